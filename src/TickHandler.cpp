@@ -1,0 +1,7 @@
+#include "TickHandler.h"
+
+TickHandler* TickHandler::getInstance() {
+    struct Instance : TickHandler {};
+    static Instance instance;
+    return &instance;
+}
