@@ -17,27 +17,17 @@ namespace {
 
 uint8_t* HexEventSerializer::serializeEvent(const HexEvent& event, uint8_t* start, uint8_t* end) {
     if (start >= end) throwPacketTooShort();
-    uint8_t* out = start;
-    const int numFields = event.getNumFields();
-    *out++ = static_cast<uint8_t>(numFields);
-    for (int i = 0; i < numFields; ++i) {
-        const HexEvent::FieldData field = event.getField(static_cast<uint64_t>(i));
-        const uint64_t room = static_cast<uint64_t>(end - out);
-        // Write what fits, byte for byte, so the buffer holds the same prefix
-        // a byte-wise writer would have left, then refuse.
-        const uint8_t header[3] = {static_cast<uint8_t>(field.type), static_cast<uint8_t>(field.size & 0xFF),
-                                   static_cast<uint8_t>(field.size >> 8)};
-        if (room < 3u + field.size) {
-            const uint64_t headerPart = room < 3 ? room : 3;
-            std::memcpy(out, header, headerPart);
-            if (room > 3) std::memcpy(out + 3, field.data, room - 3);
-            throwPacketTooShort();
-        }
-        std::memcpy(out, header, 3);
-        if (field.size > 0) std::memcpy(out + 3, field.data, field.size);
-        out += 3u + field.size;
+    *start = static_cast<uint8_t>(event.getNumFields());
+    // The event stores its records in their wire form already.
+    const std::span<const uint8_t> records = event.getRecordBytes();
+    const uint64_t room = static_cast<uint64_t>(end - start) - 1;
+    if (records.size() > room) {
+        // Leave the same prefix a byte-wise writer would have left, then refuse.
+        std::memcpy(start + 1, records.data(), room);
+        throwPacketTooShort();
     }
-    return out;
+    std::memcpy(start + 1, records.data(), records.size());
+    return start + 1 + records.size();
 }
 
 const uint8_t* HexEventSerializer::unserializeEvent(std::unique_ptr<HexEvent>& event, const uint8_t* start,
