@@ -1,5 +1,7 @@
 #include "graphics/PngLoader.h"
 
+#include "AtomicFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -10,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -167,10 +166,6 @@ bool encode(WriteState& state) {
     return true;
 }
 
-std::string systemError() {
-    return std::strerror(errno);
-}
-
 } // namespace
 
 namespace PngLoader {
@@ -179,7 +174,7 @@ Image loadPng(const std::string& path) {
     FileCloser closer;
     closer.file = std::fopen(path.c_str(), "rb");
     if (closer.file == nullptr) {
-        printError("Could not open PNG file " + path + ": " + systemError() + ".");
+        printError("Could not open PNG file " + path + ": " + std::strerror(errno) + ".");
         return {};
     }
 
@@ -245,54 +240,24 @@ bool writePng(const std::string& path, const Image& image) {
         state.rows.push_back(reinterpret_cast<png_bytep>(const_cast<Color*>(row.data())));
     }
 
-    std::string tempPath = path + ".XXXXXX";
-    const int fd = mkstemp(tempPath.data());
-    if (fd < 0) {
-        printError("Could not create a temporary file beside " + path + ": " + systemError() + ".");
-        return false;
-    }
-    fchmod(fd, 0644);
-    FileCloser closer;
-    closer.file = fdopen(fd, "wb");
-    if (closer.file == nullptr) {
-        printError("Could not open a temporary file beside " + path + ": " + systemError() + ".");
-        close(fd);
-        unlink(tempPath.c_str());
-        return false;
-    }
-
-    bool written = false;
-    state.file = closer.file;
-    state.png = png_create_write_struct(PNG_INTERFACE_VERSION, &state.error, recordError, ignoreWarning);
-    if (state.png != nullptr) {
-        state.info = png_create_info_struct(state.png);
-    }
-    if (state.png == nullptr || state.info == nullptr) {
-        std::snprintf(state.error.text, sizeof(state.error.text), "could not set up the PNG writer");
-    } else {
-        written = encode(state);
-    }
-
-    std::string failure;
-    if (!written) {
-        failure = state.error.text;
-    } else if (std::fflush(closer.file) != 0 || fsync(fd) != 0) {
-        failure = systemError();
-    }
-    const int closeResult = std::fclose(closer.file);
-    closer.file = nullptr;
-    if (failure.empty() && closeResult != 0) {
-        failure = systemError();
-    }
-    if (failure.empty() && std::rename(tempPath.c_str(), path.c_str()) != 0) {
-        failure = systemError();
-    }
-    if (!failure.empty()) {
-        unlink(tempPath.c_str());
-        printError("Could not write PNG file " + path + ": " + failure + ".");
-        return false;
-    }
-    return true;
+    // The shared atomic writer puts the bytes in a temporary file beside the
+    // target and renames it over the target only once they are all on disk.
+    return writeFileAtomically(path, [&state, &path](std::FILE* file) {
+        state.file = file;
+        state.png = png_create_write_struct(PNG_INTERFACE_VERSION, &state.error, recordError, ignoreWarning);
+        if (state.png != nullptr) {
+            state.info = png_create_info_struct(state.png);
+        }
+        if (state.png == nullptr || state.info == nullptr) {
+            printError("Could not set up the PNG writer for " + path + ".");
+            return false;
+        }
+        if (!encode(state)) {
+            printError("Could not encode PNG file " + path + ": " + state.error.text + ".");
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace PngLoader

@@ -27,7 +27,7 @@ Image loadPng(const std::string& path);
 // temporary file beside the target, which is renamed over the target only
 // once complete, so a reader never sees a half-written file. Returns false,
 // after an "Error. " line, when nothing was written; the target then keeps
-// whatever it held before.
+// whatever it held before. Goes through the shared atomic file writer.
 bool writePng(const std::string& path, const Image& image);
 
 } // namespace PngLoader

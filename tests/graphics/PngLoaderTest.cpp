@@ -236,6 +236,7 @@ TEST_F(PngLoaderTest, FailedWritesReportAndKeepTheOldFile) {
         EXPECT_FALSE(PngLoader::writePng(c.target, c.image));
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.rfind("Error. Could not", 0), 0u) << out;
+        EXPECT_NE(out.find(c.target), std::string::npos) << out;
     }
     EXPECT_EQ(readBytes(path("keep.png")), before);
     size_t files = 0;
