@@ -1,0 +1,12 @@
+// The five mana colours; the five mana costs of an ability are indexed by it.
+#pragma once
+
+#include <cstdint>
+
+enum ManaColor : int32_t {
+    BLUE = 0,
+    RED = 1,
+    BROWN = 2,
+    WHITE = 3,
+    BLACK = 4,
+};
