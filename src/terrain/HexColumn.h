@@ -141,6 +141,8 @@ public:
     // Creates the contents of height h when missing; the caller holds the
     // height's tile mutex. Null for a height outside 0..63.
     TileContents* getOrCreateTileContents(int h);
+    // Whether height h has ever needed contents.
+    bool hasTileContents(int h) const { return findTileContents(h) != nullptr; }
 
     // The shared tile mutex guarding height h of this column.
     std::mutex& tileMutex(int h) const;
