@@ -74,30 +74,30 @@ unsigned char HexColumn::getTileTypeByte(int h) const {
 void HexColumn::setTileType(int h, unsigned char id) {
     if (!inStorage(h)) return;
     storeByte(state.types[h], id);
-    maskRef(state.free_mask).fetch_or(uint64_t{1} << h, std::memory_order_relaxed);
+    maskRef(state.freeMask).fetch_or(uint64_t{1} << h, std::memory_order_relaxed);
 }
 
 bool HexColumn::isTileFree(int h) const {
     if (!inStorage(h)) return false;
-    return (maskRef(state.free_mask).load(std::memory_order_relaxed) >> h) & 1;
+    return (maskRef(state.freeMask).load(std::memory_order_relaxed) >> h) & 1;
 }
 
 void HexColumn::setTileFree(int h, bool free) {
     if (!inStorage(h)) return;
     uint64_t bit = uint64_t{1} << h;
     if (free)
-        maskRef(state.free_mask).fetch_or(bit, std::memory_order_relaxed);
+        maskRef(state.freeMask).fetch_or(bit, std::memory_order_relaxed);
     else
-        maskRef(state.free_mask).fetch_and(~bit, std::memory_order_relaxed);
+        maskRef(state.freeMask).fetch_and(~bit, std::memory_order_relaxed);
 }
 
 uint64_t HexColumn::getFreeMask() const {
-    return maskRef(state.free_mask).load(std::memory_order_relaxed);
+    return maskRef(state.freeMask).load(std::memory_order_relaxed);
 }
 
 void HexColumn::setTilesState(const TilesState& s) {
     for (int h = 0; h < TILES_PER_COLUMN; ++h) storeByte(state.types[h], s.types[h]);
-    maskRef(state.free_mask).store(s.free_mask, std::memory_order_relaxed);
+    maskRef(state.freeMask).store(s.freeMask, std::memory_order_relaxed);
 }
 
 HexColumn::TileState HexColumn::getTileState(int h) const {

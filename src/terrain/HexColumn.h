@@ -28,9 +28,9 @@ class HexColumn {
 public:
     // Network form of one tile (TILE_INFO_EVENT), 3 bytes.
     struct TileState {
-        unsigned char type = 0;     // tile type byte as stored
-        unsigned char free = 0;     // 1 free, 0 occupied (any non-zero byte reads as free)
-        unsigned char overlay = 255; // overlay type byte, 255 = no overlay
+        uint8_t type = 0;      // tile type byte as stored
+        uint8_t free = 0;      // 1 free, 0 occupied (any non-zero byte reads as free)
+        uint8_t overlay = 255; // overlay type byte, 255 = no overlay
     };
 
     // Network form of one column (COLUMN_INFO_EVENT), 72 bytes: the 64 type
@@ -38,8 +38,8 @@ public:
     // free) as an unsigned 64-bit little-endian number. The column's own
     // storage has this layout, so getTilesState hands it out directly.
     struct TilesState {
-        unsigned char types[64] = {};
-        uint64_t free_mask = 0;
+        uint8_t types[64] = {}; // tile type byte of each height 0 to 63
+        uint64_t freeMask = 0;  // bit n set when the tile at height n is free
     };
 
     using ItemList = std::vector<uint64_t>; // item ids in stacking order, each at most once

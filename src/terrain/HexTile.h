@@ -46,8 +46,9 @@ public:
     enum DrawType : int32_t { FULL = 0, WALL = 1, DOOR = 2, FRAME = 3, SPRITE = 4, ROOF = 5 };
     enum Layer : int32_t { BASE = 0, OVERLAY = 1 };
 
-    // The kind of change a TILE_UPDATE_EVENT announces, carried as TILE_UPDATE_TYPE (32-bit).
-    enum TileUpdate : int32_t {
+    // The kind of change a TILE_UPDATE_EVENT announces, carried as
+    // TILE_UPDATE_TYPE (32-bit); filtered subscriptions match on its value.
+    enum TileUpdate : uint32_t {
         TYPE_CHANGED = 0,      // value: the type id that was set
         FREE_CHANGED = 1,      // value: 1 now free, 0 now occupied
         NUM_ITEMS_CHANGED = 2, // value: the new number of items on the tile
