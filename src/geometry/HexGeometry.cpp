@@ -1,0 +1,161 @@
+#include "geometry/HexGeometry.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <queue>
+
+namespace {
+
+HexCoord sameHeightNeighbour(const HexCoord& tile, HexCoord2d::HexDirection direction) {
+    HexCoord2d unit = HexCoord2d::HexCoord2dFromDirection(direction);
+    return {tile.q + unit.q, tile.r + unit.r, tile.z};
+}
+
+int32_t countSameHeightNeighbours(const std::set<HexCoord>& area, const HexCoord& tile) {
+    int32_t count = 0;
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+        if (area.contains(sameHeightNeighbour(tile, d))) ++count;
+    return count;
+}
+
+// Linear merges: the inputs are sorted, so results are built in order with an
+// end hint instead of one tree search per element.
+template <typename T>
+std::set<T> difference(const std::set<T>& a, const std::set<T>& b) {
+    std::set<T> result;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
+    return result;
+}
+
+} // namespace
+
+std::set<HexCoord> HexGeometry::getUnion(const std::set<HexCoord>& a, const std::set<HexCoord>& b) {
+    std::set<HexCoord> result;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
+    return result;
+}
+
+std::set<HexCoord> HexGeometry::getIntersection(const std::set<HexCoord>& a, const std::set<HexCoord>& b) {
+    const std::set<HexCoord>& smaller = a.size() <= b.size() ? a : b;
+    const std::set<HexCoord>& larger = a.size() <= b.size() ? b : a;
+    std::set<HexCoord> result;
+    for (const HexCoord& tile : smaller)
+        if (larger.contains(tile)) result.insert(result.end(), tile);
+    return result;
+}
+
+std::set<HexCoord> HexGeometry::subtractArea(const std::set<HexCoord>& a, const std::set<HexCoord>& b) {
+    return difference(a, b);
+}
+
+std::set<HexCoord2d> HexGeometry::subtractArea(const std::set<HexCoord2d>& a, const std::set<HexCoord2d>& b) {
+    return difference(a, b);
+}
+
+std::set<HexCoord> HexGeometry::getAreaBorder(const std::set<HexCoord>& area) {
+    std::set<HexCoord> result;
+    for (const HexCoord& tile : area)
+        if (countSameHeightNeighbours(area, tile) < 6) result.insert(result.end(), tile);
+    return result;
+}
+
+std::set<HexCoord> HexGeometry::expandAreaBorder(const std::set<HexCoord>& area) {
+    std::set<HexCoord> result = area;
+    for (const HexCoord& tile : area)
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) result.insert(sameHeightNeighbour(tile, d));
+    return result;
+}
+
+std::set<HexCoord2d> HexGeometry::expandAreaBorder(const std::set<HexCoord2d>& area) {
+    std::set<HexCoord2d> result = area;
+    for (const HexCoord2d& column : area)
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+            result.insert(column + HexCoord2d::HexCoord2dFromDirection(d));
+    return result;
+}
+
+std::set<HexCoord> HexGeometry::removeAreaOutliers(const std::set<HexCoord>& area) {
+    std::set<HexCoord> result;
+    for (const HexCoord& tile : area)
+        if (countSameHeightNeighbours(area, tile) > 1) result.insert(result.end(), tile);
+    return result;
+}
+
+std::set<HexCoord> HexGeometry::getAreaCentroid(const std::set<HexCoord>& area) {
+    std::set<HexCoord> current = area;
+    while (!current.empty()) {
+        std::set<HexCoord> inner = subtractArea(current, getAreaBorder(current));
+        if (inner.empty()) break;
+        current = std::move(inner);
+    }
+    return current;
+}
+
+std::set<HexCoord> HexGeometry::erodeFromPoint(const std::set<HexCoord>& area, const HexCoord& start) {
+    std::set<HexCoord> remaining = area;
+    // The queue may hold a tile more than once; only tiles still present are
+    // removed and expanded, so each tile is processed once.
+    std::queue<HexCoord> pending;
+    pending.push(start);
+    while (!pending.empty()) {
+        HexCoord tile = pending.front();
+        pending.pop();
+        if (remaining.erase(tile) == 0) continue;
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) pending.push(sameHeightNeighbour(tile, d));
+        pending.push({tile.q, tile.r, tile.z - 1});
+        pending.push({tile.q, tile.r, tile.z + 1});
+    }
+    return remaining;
+}
+
+std::set<HexCoord> HexGeometry::erodeFromPointWithLimit(const std::set<HexCoord>& area, const HexCoord& start,
+                                                        int32_t limit) {
+    std::set<HexCoord> remaining = area;
+    std::queue<HexCoord> pending;
+    pending.push(start);
+    while (!pending.empty()) {
+        HexCoord tile = pending.front();
+        pending.pop();
+        int64_t reach = static_cast<int64_t>(start.getDistance2d(tile)) +
+                        std::abs(static_cast<int64_t>(start.z) - static_cast<int64_t>(tile.z));
+        if (reach > limit) continue;
+        if (remaining.erase(tile) == 0) continue;
+        // Side neighbours only: the fill stays on the start's level.
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) pending.push(sameHeightNeighbour(tile, d));
+    }
+    return remaining;
+}
+
+std::set<HexCoord2d> HexGeometry::flattenArea(const std::set<HexCoord>& area) {
+    std::set<HexCoord2d> result;
+    // Tiles of one column are adjacent in the order and columns come in order.
+    for (const HexCoord& tile : area) result.insert(result.end(), HexCoord2d(tile));
+    return result;
+}
+
+int32_t HexGeometry::getAreaMinHeight(const std::set<HexCoord>& area) {
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    for (const HexCoord& tile : area) lowest = std::min(lowest, tile.z);
+    return lowest;
+}
+
+int32_t HexGeometry::getAreaMaxHeight(const std::set<HexCoord>& area) {
+    int32_t highest = std::numeric_limits<int32_t>::min();
+    for (const HexCoord& tile : area) highest = std::max(highest, tile.z);
+    return highest;
+}
+
+std::set<HexCoord> HexGeometry::getMinHeightArea(const std::set<HexCoord>& area) {
+    std::set<HexCoord> result;
+    // The order walks each column upwards, so its first tile is its lowest.
+    bool first = true;
+    HexCoord2d lastColumn;
+    for (const HexCoord& tile : area) {
+        HexCoord2d column(tile);
+        if (first || column != lastColumn) result.insert(result.end(), tile);
+        first = false;
+        lastColumn = column;
+    }
+    return result;
+}
