@@ -4,19 +4,28 @@
 // by its id.
 #pragma once
 
-#include "abilities/HexAbilityDelayGroup.h"
-#include "abilities/HexAbilityTargetType.h"
-
 #include <cstdint>
 
 class HexWorld;
 
 class HexAbility {
 public:
-    using TargetType = HexAbilityTargetType;
-    using enum HexAbilityTargetType;
-    using DelayGroup = HexAbilityDelayGroup;
-    using enum HexAbilityDelayGroup;
+    // What an ability is aimed at.
+    enum TargetType : uint32_t {
+        TARGET_NONE = 0,
+        TARGET_SELF = 1,
+        TARGET_GROUND = 2,
+        TARGET_CREATURE = 3,
+        TARGET_ITEM = 4,
+        TARGET_TOGGLE = 5,
+    };
+
+    // Shared cooldown groups.
+    enum DelayGroup : uint32_t {
+        NO_GROUP = 0,
+        ALL_GROUPS = 1,
+        POTION_GROUP = 2,
+    };
 
     // A non-zero instance id becomes the ability's id; 0 draws a fresh unique id.
     HexAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup, uint64_t iconId,

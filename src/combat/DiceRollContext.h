@@ -3,7 +3,7 @@
 // bonus is added.
 #pragma once
 
-#include "combat/HexDiceType.h"
+#include "combat/HexCombatHandler.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class HexAbility;
 
 struct DiceRollContext {
     bool defense = false;                      // a defence roll
-    HexDiceType diceType = HexDiceType::NO_DICE;
+    HexCombatHandler::DiceType diceType = HexCombatHandler::NO_DICE;
     const HexAbility* ability = nullptr;       // the ability being used, null for none
     int32_t diceMultiplier = 1;                // times each applicable bonus is added; none when 0 or less
 };

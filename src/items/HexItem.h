@@ -12,14 +12,15 @@
 
 class HexItem {
 public:
-    // The item's property slots; the numbers travel in events and saved games.
-    enum Property : int32_t {
+    // The 25 integer property slots of an item, 0 to 24; the numbers travel in
+    // events and saved games. The item subsystem names the remaining slots.
+    enum Property : uint32_t {
         VALID = 0,        // 1 while the item exists in the world
         TYPE = 1,         // item type id
         CONTAINER_ID = 8, // at run time: id of the item's own container, 0 when it has none
     };
 
-    static constexpr std::size_t NUM_PROPERTIES = 25;
+    static constexpr uint32_t NUM_PROPERTIES = 25;
     using Properties = std::array<int32_t, NUM_PROPERTIES>;
 
     // A valid item with every other property 0.
