@@ -82,7 +82,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // Both roles. Construction order fixes the order in which managers react
     // to one event (subscribers run in the order they subscribed).
-    build(terrain, "HexTerrain", size);
+    build(terrain, "HexTerrain", static_cast<int>(size));
     build(diceRollManager, "HexDiceRollManager", this);
 
     if (!server) {
@@ -99,8 +99,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
     } else {
-        const auto [width, height] = terrain.get()->getSize();
-        const HexCoord2d middle(width / 2, height / 2);
+        const HexCoord2d extent = terrain.get()->getSize();
+        const HexCoord2d middle(extent.q / 2, extent.r / 2);
         std::set<HexCoord> regionStarts;
         switch (terrainType) {
         case BLUEPRINT_TERRAIN:
@@ -522,8 +522,8 @@ HexCoord HexWorld::getTopWalkableCoord(const HexCoord2d& column) const {
 
 HexCoord HexWorld::getNearestTopWalkableCoord(const HexCoord2d& column) const {
     if (terrain) {
-        const auto [width, height] = terrain.get()->getSize();
-        const int32_t radiusLimit = std::max<int32_t>(width, height);
+        const HexCoord2d extent = terrain.get()->getSize();
+        const int32_t radiusLimit = std::max(extent.q, extent.r);
         for (int32_t radius = 0; radius < radiusLimit; ++radius) {
             for (const HexCoord2d& ringColumn : HexCoord2d::generateRingCoords(radius, column)) {
                 if (!terrain.get()->checkInBounds(ringColumn)) {
@@ -543,8 +543,8 @@ HexCoord HexWorld::getGlobalCenter() const {
     if (!terrain) {
         return getNearestTopWalkableCoord(HexCoord2d(0, 0));
     }
-    const auto [width, height] = terrain.get()->getSize();
-    return getNearestTopWalkableCoord(HexCoord2d(width / 2, height / 2));
+    const HexCoord2d extent = terrain.get()->getSize();
+    return getNearestTopWalkableCoord(HexCoord2d(extent.q / 2, extent.r / 2));
 }
 
 // ---------------------------------------------------------------- player creatures

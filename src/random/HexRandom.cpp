@@ -27,8 +27,9 @@ int32_t HexRandom::getUniformInt(int32_t a, int32_t b) {
     auto n = static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a) + 1u);
     if (n <= 0) return 0;
     auto x = static_cast<uint32_t>(engine()());
-    // a + (x mod n) never passes b, so the sum cannot overflow.
-    return a + static_cast<int32_t>(x % static_cast<uint32_t>(n));
+    // Wrapping like the width: a range given backwards across the 32-bit
+    // boundary (a near the top, b near the bottom) has a small positive width.
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + x % static_cast<uint32_t>(n));
 }
 
 uint32_t HexRandom::getUniformUint(uint32_t a, uint32_t b) {
