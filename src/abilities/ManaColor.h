@@ -1,0 +1,14 @@
+// The five mana colours; the five mana costs of an ability are indexed by it.
+#pragma once
+
+#include <cstdint>
+
+enum class ManaColor : int32_t {
+    BLUE = 0,
+    RED = 1,
+    BROWN = 2,
+    WHITE = 3,
+    BLACK = 4,
+};
+
+inline constexpr int MANA_COLOR_COUNT = 5;

@@ -1,0 +1,176 @@
+#include "events/HexEvent.h"
+
+#include "Diagnostics.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// A UTF-8 continuation byte has the top bits 10.
+bool isContinuationByte(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+uint16_t readLength(const uint8_t* record) {
+    return static_cast<uint16_t>(record[1] | (record[2] << 8));
+}
+
+} // namespace
+
+HexEvent::HexEvent() : HexEvent(NO_EVENT) {}
+
+HexEvent::HexEvent(EventType type) {
+    uint32_t value = type;
+    setField(TYPE, &value, sizeof(value));
+}
+
+HexEvent::HexEvent(const HexEvent& other)
+    : heapBytes(other.heapBytes), usedBytes(other.usedBytes), numFields(other.numFields), onHeap(other.onHeap) {
+    if (!onHeap) std::memcpy(localBytes, other.localBytes, usedBytes);
+}
+
+HexEvent& HexEvent::operator=(const HexEvent& other) {
+    if (this == &other) return *this;
+    heapBytes = other.heapBytes;
+    usedBytes = other.usedBytes;
+    numFields = other.numFields;
+    onHeap = other.onHeap;
+    if (!onHeap) std::memcpy(localBytes, other.localBytes, usedBytes);
+    return *this;
+}
+
+HexEvent::~HexEvent() = default;
+
+uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
+    if (size > MAX_FIELD_SIZE) {
+        throw std::runtime_error("Error: event field is too large to store. Size: " + std::to_string(size));
+    }
+    const uint8_t keyByte = static_cast<uint8_t>(key);
+    uint8_t* bytes = area();
+    bool replaced = false;
+    for (uint64_t offset = 0; offset < usedBytes;) {
+        const uint16_t length = readLength(bytes + offset);
+        if (bytes[offset] == keyByte) {
+            if (length == size) return bytes + offset + 3;
+            eraseField(offset, length + 3u);
+            replaced = true;
+            break;
+        }
+        offset += 3u + length;
+    }
+    if (!replaced && numFields == MAX_FIELDS) throw std::runtime_error("Error: event has too many fields.");
+    const uint64_t total = usedBytes + size + 3;
+    if (total > MAX_USED_BYTES) {
+        throw std::runtime_error("Error: event is too large to store. Size: " + std::to_string(total));
+    }
+    uint8_t* record = reserveBytes(size + 3);
+    record[0] = keyByte;
+    record[1] = static_cast<uint8_t>(size & 0xFF);
+    record[2] = static_cast<uint8_t>(size >> 8);
+    usedBytes = static_cast<uint16_t>(total);
+    ++numFields;
+    return record + 3;
+}
+
+void HexEvent::setField(DataType key, const void* data, uint64_t size) {
+    uint8_t* value = prepareField(key, size);
+    // memmove: the caller may pass bytes of this very event (a field copied onto another key).
+    if (size > 0) std::memmove(value, data, size);
+}
+
+bool HexEvent::findField(DataType key, const uint8_t*& data, uint16_t& size) const {
+    const uint8_t keyByte = static_cast<uint8_t>(key);
+    if (keyByte != key) return false;
+    const uint8_t* bytes = area();
+    for (uint64_t offset = 0; offset < usedBytes;) {
+        const uint16_t length = readLength(bytes + offset);
+        if (bytes[offset] == keyByte) {
+            data = bytes + offset + 3;
+            size = length;
+            return true;
+        }
+        offset += 3u + length;
+    }
+    return false;
+}
+
+bool HexEvent::hasField(DataType key) const {
+    const uint8_t* data;
+    uint16_t size;
+    return findField(key, data, size);
+}
+
+HexEvent::FieldData HexEvent::getField(uint64_t index) const {
+    if (index >= numFields) {
+        throw std::runtime_error("Error: event field index out of range. Index: " + std::to_string(index));
+    }
+    const uint8_t* bytes = area();
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < index; ++i) offset += 3u + readLength(bytes + offset);
+    return FieldData{static_cast<DataType>(bytes[offset]), bytes + offset + 3, readLength(bytes + offset)};
+}
+
+void HexEvent::eraseField(uint64_t offset, uint64_t size) {
+    uint8_t* bytes = area();
+    std::memmove(bytes + offset, bytes + offset + size, usedBytes - offset - size);
+    usedBytes = static_cast<uint16_t>(usedBytes - size);
+    --numFields;
+}
+
+uint8_t* HexEvent::reserveBytes(uint64_t size) {
+    const uint64_t needed = usedBytes + size;
+    if (!onHeap && needed <= LOCAL_BYTES) return localBytes + usedBytes;
+    if (!onHeap) {
+        heapBytes.reserve(std::max<uint64_t>(needed, 2 * LOCAL_BYTES));
+        heapBytes.assign(localBytes, localBytes + usedBytes);
+        onHeap = true;
+    }
+    // std::vector grows its capacity geometrically, so repeated appends stay cheap.
+    heapBytes.resize(needed);
+    return heapBytes.data() + usedBytes;
+}
+
+uint64_t HexEvent::cutString(std::string_view text, uint64_t maxSize) {
+    uint64_t n = std::min<uint64_t>(text.size(), maxSize);
+    while (n > 0 && n < text.size() && isContinuationByte(static_cast<uint8_t>(text[n]))) --n;
+    return n;
+}
+
+std::vector<uint8_t> HexEvent::convertFromString(std::string_view text, uint64_t maxSize) {
+    const uint64_t n = cutString(text, maxSize);
+    std::vector<uint8_t> bytes(8 + n);
+    std::memcpy(bytes.data(), &n, 8);
+    if (n > 0) std::memcpy(bytes.data() + 8, text.data(), n);
+    return bytes;
+}
+
+void HexEvent::addString(DataType key, std::string_view text) {
+    const uint64_t n = cutString(text, key == TEXT ? MAX_TEXT_LENGTH : MAX_STRING_LENGTH);
+    uint8_t* value = prepareField(key, 8 + n);
+    std::memcpy(value, &n, 8);
+    if (n > 0) std::memcpy(value + 8, text.data(), n);
+}
+
+void HexEvent::addList(DataType key, const void* items, uint64_t count, uint64_t itemSize, bool warn) {
+    const uint8_t* first = static_cast<const uint8_t*>(items);
+    if (count > MAX_LIST_LENGTH) {
+        if (warn) warnListTruncated(count);
+        // The newest entries are at the back: keep the last ones.
+        first += (count - MAX_LIST_LENGTH) * itemSize;
+        count = MAX_LIST_LENGTH;
+    }
+    uint8_t* value = prepareField(key, 8 + count * itemSize);
+    std::memcpy(value, &count, 8);
+    if (count > 0) std::memcpy(value + 8, first, count * itemSize);
+}
+
+void HexEvent::warnListTruncated(uint64_t count) {
+    DiagnosticLine::warning("HexEvent", 111) << "Truncating list " << "length: " << count << " MAX_LIST_LENGTH: "
+                                             << MAX_LIST_LENGTH << ' ';
+}
+
+void HexEvent::throwNotEnoughBytes(const char* typeCode, uint64_t available) {
+    throw std::runtime_error(std::string("Error: available bytes not enough to create type. Type: ") + typeCode +
+                             " available bytes: " + std::to_string(available));
+}

@@ -1,0 +1,271 @@
+#include "events/HexEvent.h"
+#include "events/HexEventPrinter.h"
+#include "graphics/Color.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> recordBytes(const HexEvent& event) {
+    auto bytes = event.getRecordBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+// The message of the runtime error that the call raises ("" when none).
+template <typename F>
+std::string errorOf(F&& call) {
+    try {
+        call();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string notEnough(const char* code, uint64_t available) {
+    return std::string("Error: available bytes not enough to create type. Type: ") + code +
+           " available bytes: " + std::to_string(available);
+}
+
+// A value of n bytes, distinct per key so that misplaced bytes show.
+std::vector<uint8_t> filler(uint64_t n, uint8_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(seed + i);
+    return bytes;
+}
+
+} // namespace
+
+TEST(HexEventTest, NewEventHoldsOnlyType) {
+    HexEvent plain;
+    EXPECT_EQ(plain.getNumFields(), 1);
+    EXPECT_EQ(plain.getUsedBytes(), 7);
+    EXPECT_EQ(plain.getType(), HexEvent::NO_EVENT);
+    EXPECT_EQ(recordBytes(plain), (std::vector<uint8_t>{0, 4, 0, 0, 0, 0, 0}));
+    HexEvent tick(HexEvent::TICK_EVENT);
+    EXPECT_EQ(tick.getType(), HexEvent::TICK_EVENT);
+    EXPECT_FALSE(tick.isOnHeap());
+}
+
+TEST(HexEventTest, RecordBytesOfTickAndString) {
+    HexEvent tick(HexEvent::TICK_EVENT);
+    tick.addValue(HexEvent::TICK, uint32_t{5});
+    EXPECT_EQ(tick.getUsedBytes(), 14);
+    EXPECT_EQ(recordBytes(tick),
+              (std::vector<uint8_t>{0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00}));
+
+    HexEvent named;
+    named.addValue(HexEvent::NAME, std::string("abc"));
+    std::vector<uint8_t> bytes = recordBytes(named);
+    std::vector<uint8_t> nameRecord(bytes.begin() + 7, bytes.end());
+    EXPECT_EQ(nameRecord, (std::vector<uint8_t>{0x4B, 0x0B, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 0x61, 0x62, 0x63}));
+    EXPECT_EQ(named.getValue<std::string>(HexEvent::NAME), "abc");
+}
+
+TEST(HexEventTest, TypedValuesRoundTrip) {
+    HexEvent event(HexEvent::CREATURE_INFO_EVENT);
+    std::array<int32_t, 88> properties{};
+    for (int i = 0; i < 88; ++i) properties[i] = i * 3 - 50;
+    std::array<float, 3> xyz{1.5f, -2.25f, 8.0f};
+    std::vector<Color> colors{{1, 2, 3, 4}, {250, 251, 252, 253}};
+    event.addValue(HexEvent::CREATURE_ID, uint64_t{0x1122334455667788});
+    event.addValue(HexEvent::VALID, true);
+    event.addValue(HexEvent::COLOR_R, uint8_t{200});
+    event.addValue(HexEvent::AMOUNT, int32_t{-7});
+    event.addValue(HexEvent::CREATURE_PROPERTIES, properties);
+    event.addValue(HexEvent::POS_XYZ, xyz);
+    event.addValue(HexEvent::CREATURE_LIST, std::vector<uint64_t>{5, 6, 7});
+    event.addValue(HexEvent::COLOR_LIST, colors);
+    event.addValue(HexEvent::DESCRIPTION, "");
+
+    EXPECT_EQ(event.getValue<uint64_t>(HexEvent::CREATURE_ID), 0x1122334455667788u);
+    EXPECT_TRUE(event.getValue<bool>(HexEvent::VALID));
+    EXPECT_EQ(event.getValue<uint8_t>(HexEvent::COLOR_R), 200);
+    EXPECT_EQ(event.getValue<int32_t>(HexEvent::AMOUNT), -7);
+    EXPECT_EQ((event.getValue<std::array<int32_t, 88>>(HexEvent::CREATURE_PROPERTIES)), properties);
+    EXPECT_EQ((event.getValue<std::array<float, 3>>(HexEvent::POS_XYZ)), xyz);
+    EXPECT_EQ(event.getValue<std::vector<uint64_t>>(HexEvent::CREATURE_LIST), (std::vector<uint64_t>{5, 6, 7}));
+    EXPECT_EQ(event.getValue<std::vector<Color>>(HexEvent::COLOR_LIST), colors);
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::DESCRIPTION), "");
+    EXPECT_EQ(event.getNumFields(), 10);
+    // A narrower read takes the first bytes.
+    EXPECT_EQ(event.getValue<int32_t>(HexEvent::CREATURE_ID), 0x55667788);
+    EXPECT_TRUE(event.isOnHeap());
+}
+
+TEST(HexEventTest, RewriteKeepsPlaceOnlyWithSameLength) {
+    HexEvent event(HexEvent::TICK_EVENT);
+    event.addValue(HexEvent::TICK, uint32_t{1});
+    event.addValue(HexEvent::NAME, std::string("ab"));
+    event.addValue(HexEvent::AMOUNT, int32_t{3});
+
+    event.addValue(HexEvent::NAME, std::string("xy"));
+    EXPECT_EQ(event.getField(2).type, HexEvent::NAME);
+    event.addValue(HexEvent::NAME, std::string("longer"));
+    EXPECT_EQ(event.getNumFields(), 4);
+    EXPECT_EQ(event.getField(2).type, HexEvent::AMOUNT);
+    EXPECT_EQ(event.getField(3).type, HexEvent::NAME);
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::NAME), "longer");
+    EXPECT_EQ(event.getValue<int32_t>(HexEvent::AMOUNT), 3);
+    EXPECT_EQ(event.getUsedBytes(), 7 + 7 + 7 + 3 + 8 + 6);
+    // TYPE keeps the first place while rewritten with 4 bytes.
+    event.addValue(HexEvent::TYPE, HexEvent::TICK_REQUEST_EVENT);
+    EXPECT_EQ(event.getField(0).type, HexEvent::TYPE);
+    EXPECT_EQ(event.getType(), HexEvent::TICK_REQUEST_EVENT);
+}
+
+TEST(HexEventTest, FieldCountAndSizeLimits) {
+    HexEvent event;
+    for (uint32_t key = 1; key < 255; ++key) event.setField(static_cast<HexEvent::DataType>(key), "x", 1);
+    EXPECT_EQ(event.getNumFields(), 255);
+    std::vector<uint8_t> before = recordBytes(event);
+    EXPECT_EQ(errorOf([&] { event.setField(static_cast<HexEvent::DataType>(255), "x", 1); }),
+              "Error: event has too many fields.");
+    EXPECT_EQ(recordBytes(event), before);
+    // Rewriting an existing key with another length is still allowed.
+    event.setField(static_cast<HexEvent::DataType>(7), "xyz", 3);
+    EXPECT_EQ(event.getNumFields(), 255);
+
+    HexEvent fresh;
+    std::vector<uint8_t> big(65536);
+    EXPECT_EQ(errorOf([&] { fresh.setField(HexEvent::TEXT, big.data(), 65536); }),
+              "Error: event field is too large to store. Size: 65536");
+    EXPECT_EQ(errorOf([&] { fresh.setField(HexEvent::TEXT, big.data(), 65535); }),
+              "Error: event is too large to store. Size: 65545");
+    EXPECT_EQ(fresh.getNumFields(), 1);
+    EXPECT_EQ(fresh.getUsedBytes(), 7);
+
+    // The total check comes after the removal of the old record of the key.
+    HexEvent full;
+    full.setField(HexEvent::NAME, big.data(), 1000);
+    full.setField(HexEvent::TEXT, big.data(), 65535 - 7 - 1003 - 3);
+    EXPECT_EQ(full.getUsedBytes(), 65535);
+    EXPECT_EQ(errorOf([&] { full.setField(HexEvent::NAME, big.data(), 1001); }),
+              "Error: event is too large to store. Size: 65536");
+    EXPECT_FALSE(full.hasField(HexEvent::NAME));
+}
+
+TEST(HexEventTest, MovesToHeapPastLocalBytes) {
+    HexEvent event;
+    // 7 used; one record of 166 value bytes brings it to exactly 176.
+    std::vector<uint8_t> value = filler(166, 1);
+    event.setField(HexEvent::DESCRIPTION, value.data(), value.size());
+    EXPECT_EQ(event.getUsedBytes(), 176);
+    EXPECT_FALSE(event.isOnHeap());
+    event.setField(HexEvent::VALID, "\x01", 1);
+    EXPECT_TRUE(event.isOnHeap());
+    EXPECT_EQ(event.getUsedBytes(), 180);
+    const uint8_t* data;
+    uint16_t size;
+    ASSERT_TRUE(event.findField(HexEvent::DESCRIPTION, data, size));
+    EXPECT_EQ(std::vector<uint8_t>(data, data + size), value);
+    // Removing fields never brings the event back inside the object.
+    event.eraseField(7, 169);
+    EXPECT_TRUE(event.isOnHeap());
+    EXPECT_EQ(event.getNumFields(), 2);
+    EXPECT_TRUE(event.getValue<bool>(HexEvent::VALID));
+
+    HexEvent copy = event;
+    EXPECT_EQ(recordBytes(copy), recordBytes(event));
+}
+
+TEST(HexEventTest, StringsAreCutAtTheirLimitOnACharacterBoundary) {
+    HexEvent event;
+    event.addValue(HexEvent::NAME, std::string(300, 'a'));
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::NAME).size(), 256u);
+    event.addValue(HexEvent::TEXT, std::string(800, 'a'));
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::TEXT).size(), 768u);
+    event.addValue(HexEvent::TEXT, std::string(700, 'a'));
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::TEXT).size(), 700u);
+
+    // 255 ASCII bytes then a two-byte character: byte 256 is its continuation byte.
+    std::string split = std::string(255, 'a') + "\xC3\xA9" + "z";
+    event.addValue(HexEvent::NAME, split);
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::NAME), std::string(255, 'a'));
+    // A four-byte character starting at 254 is dropped whole.
+    std::string four = std::string(254, 'a') + "\xF0\x9F\x98\x80";
+    event.addValue(HexEvent::NAME, four);
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::NAME), std::string(254, 'a'));
+    // Only continuation bytes after the first: nothing is left.
+    std::string junk = "\xE2" + std::string(299, '\x80');
+    event.addValue(HexEvent::NAME, junk);
+    EXPECT_EQ(event.getValue<std::string>(HexEvent::NAME), "");
+    // A text that fits is never cut, whatever its last byte.
+    EXPECT_EQ(HexEvent::convertFromString("ab\xC3\xA9", 256).size(), 8u + 4u);
+    EXPECT_EQ(HexEvent::convertFromString("ab\xC3\xA9", 3).size(), 8u + 2u);
+}
+
+TEST(HexEventTest, ListsKeepTheirLast64Items) {
+    std::vector<uint64_t> ids;
+    for (uint64_t i = 1; i <= 70; ++i) ids.push_back(i);
+    HexEvent event;
+    testing::internal::CaptureStdout();
+    event.addValue(HexEvent::ITEM_LIST, ids);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Warning. HexEvent:111 Truncating list length: 70 MAX_LIST_LENGTH: 64 \n");
+    std::vector<uint64_t> kept = event.getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST);
+    EXPECT_EQ(kept, std::vector<uint64_t>(ids.begin() + 6, ids.end()));
+
+    std::vector<Color> colors;
+    for (int i = 0; i < 70; ++i) colors.push_back(Color{static_cast<uint8_t>(i), 0, 0, 255});
+    testing::internal::CaptureStdout();
+    event.addValue(HexEvent::COLOR_LIST, colors);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(event.getValue<std::vector<Color>>(HexEvent::COLOR_LIST),
+              std::vector<Color>(colors.begin() + 6, colors.end()));
+    EXPECT_EQ(HexEvent::convertFromValue(colors).size(), 8u + 64u * 4u);
+}
+
+TEST(HexEventTest, DecodingErrors) {
+    HexEvent event(HexEvent::TICK_EVENT);
+    event.addValue(HexEvent::TICK, uint32_t{9});
+    EXPECT_EQ(errorOf([&] { event.getValue<uint64_t>(HexEvent::CREATURE_ID); }), notEnough(typeid(uint64_t).name(), 0));
+    EXPECT_EQ(errorOf([&] { event.getValue<uint64_t>(HexEvent::TICK); }), notEnough(typeid(uint64_t).name(), 4));
+    EXPECT_EQ(errorOf([&] { event.getValue<bool>(HexEvent::VALID); }), notEnough(typeid(bool).name(), 0));
+    event.setField(HexEvent::VALID, nullptr, 0);
+    EXPECT_EQ(errorOf([&] { event.getValue<bool>(HexEvent::VALID); }), notEnough(typeid(bool).name(), 0));
+
+    // A string whose count claims more bytes than the field holds.
+    std::vector<uint8_t> lying = HexEvent::convertFromString("hello", 256);
+    lying[0] = 6;
+    event.setField(HexEvent::NAME, lying.data(), lying.size());
+    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }),
+              notEnough(typeid(std::string).name(), 13));
+    // A huge count must not wrap around the size check.
+    lying.assign(8, 0xFF);
+    event.setField(HexEvent::NAME, lying.data(), lying.size());
+    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }),
+              notEnough(typeid(std::string).name(), 8));
+    event.setField(HexEvent::ITEM_LIST, lying.data(), lying.size());
+    EXPECT_EQ(errorOf([&] { event.getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST); }),
+              notEnough(typeid(std::vector<uint64_t>).name(), 8));
+    event.setField(HexEvent::ITEM_LIST, lying.data(), 7);
+    EXPECT_EQ(errorOf([&] { event.getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST); }),
+              notEnough(typeid(uint64_t).name(), 7));
+    // A bool byte other than 0 and 1 still reads as a bool.
+    event.setField(HexEvent::VALID, "\x07", 1);
+    EXPECT_TRUE(event.getValue<bool>(HexEvent::VALID));
+
+    EXPECT_EQ(errorOf([&] { event.getField(event.getNumFields()); }),
+              "Error: event field index out of range. Index: " + std::to_string(event.getNumFields()));
+}
+
+TEST(HexEventPrinterTest, NamesOfKindsAndKeys) {
+    struct Case {
+        uint32_t value;
+        const char* kind;
+        const char* key;
+    };
+    for (const Case& c : {Case{0, "NO_EVENT", "TYPE"}, Case{3, "TICK_EVENT", "END_TICK"},
+                          Case{39, "CREATURE_PATH_MOVE_REQUEST", "POS"}, Case{47, "TILE_LEFT_PROXIMITY_EVENT", "OLD_DIRECTION"},
+                          Case{142, "CITY_ASSIGNED_EVENT", "HIT_DELAY"}, Case{143, "ROOM_ASSIGNED_EVENT", "INVALID"},
+                          Case{198, "STEADY_TICK_EVENT", "INVALID"}, Case{199, "INVALID", "INVALID"},
+                          Case{255, "INVALID", "INVALID"}, Case{100000, "INVALID", "INVALID"}}) {
+        EXPECT_EQ(HexEventPrinter::printEventType(static_cast<HexEvent::EventType>(c.value)), c.kind) << c.value;
+        EXPECT_EQ(HexEventPrinter::printEventDataType(static_cast<HexEvent::DataType>(c.value)), c.key) << c.value;
+    }
+}
