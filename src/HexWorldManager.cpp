@@ -1,5 +1,8 @@
 #include "HexWorldManager.h"
 
+#include "saving/ProfileHandler.h"
+#include "saving/SaveFileHandler.h"
+
 #include "Diagnostics.h"
 #include "DurationLog.h"
 #include "HexIdMaker.h"
@@ -105,6 +108,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         world.reset();
         world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
         world->setSeed(seed);
+        world->setWorldUid(ProfileHandler::generateUniqueId());
         bus->terminate();
         std::cout << "Initializing HexWorld\n" << std::flush;
         if (world->initializeWithoutEvents(terrainType)) {
@@ -255,8 +259,24 @@ void HexWorldManager::saveWorld() {
         std::cout << "Saving blueprint... skipped: blueprints cannot be written yet.\n" << std::flush;
         return;
     }
+    SaveFileHandler saves(argc, argv, world->getName());
     if (server) {
-        std::cout << "Saving world... skipped: saved games cannot be written yet.\n" << std::flush;
+        EventHandler* bus = EventHandler::getInstance();
+        TickHandler* clock = TickHandler::getInstance();
+        EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
+        bus->processEvents();
+        std::cout << "Saving world..." << std::flush;
+        bool saved = false;
+        try {
+            saved = saves.saveWorld(world.get());
+        } catch (const std::exception& error) {
+            // A save folder that cannot be made loses nothing already saved;
+            // the world runs on and the next save tries again.
+            std::cout << "\n" << error.what() << '\n';
+        }
+        std::cout << (saved ? "done.\n" : "failed; the previous save is kept.\n") << std::flush;
+        EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
+        bus->processEvents();
     }
 }
 
