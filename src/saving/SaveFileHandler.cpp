@@ -222,8 +222,11 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
     o.playerConfigLoad = {
         LoadStep{LoadStep::READ, RELATIVE_PATH_TO_TERRAIN_FOLDER, true, true, true,
                  [](HexWorld& world, const fs::path& path) {
-                     HexTerrainFileLoader loader;
-                     loader.loadFromDisk(path, world.getTerrain());
+                     // A client that has not built its terrain yet has nothing to read into.
+                     if (world.getTerrain() != nullptr) {
+                         HexTerrainFileLoader loader;
+                         loader.loadFromDisk(path, world.getTerrain());
+                     }
                  }},
         LoadStep{LoadStep::READ, RELATIVE_PATH_TO_EXPLORED_MAP_FILE, false, true, false, {}},
         LoadStep{LoadStep::READ, RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE, false, true, false, {}},
