@@ -189,6 +189,7 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
     SaveFileHandler::Orders o = recordingOrders();
     handler.setOrders(o);
     EventHandler* bus = EventHandler::getInstance();
+    bus->processEvents(); // whatever earlier tests left queued
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     for (auto type : {HexEvent::WORLD_LOADING_START_EVENT, HexEvent::WORLD_LOADING_COMPLETE_EVENT})
         subscriptions.push_back(EventHandler::subscribeToEvent(
