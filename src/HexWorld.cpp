@@ -14,6 +14,8 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
+#include "saving/SaveFileHandler.h"
+#include "saving/UniqueIdText.h"
 #include "terrain/HexTerrain.h"
 
 #include <algorithm>
@@ -94,10 +96,13 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
-    bool savedGameExists = false;
+    build(saveFileHandler, "SaveFileHandler", argc, argv, name);
+    // A blueprint world starts from its blueprint, never from a saved game.
+    const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->saveFileExists();
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
+        saveFileHandler.get()->loadTerrain(this);
     } else {
         const HexCoord2d extent = terrain.get()->getSize();
         const HexCoord2d middle(extent.q / 2, extent.r / 2);
@@ -141,17 +146,27 @@ void HexWorld::initializeWithEvents() {
     if (!server) {
         return;
     }
+    SaveFileHandler* saves = saveFileHandler.get();
+    if (saves != nullptr && !blueprintFileHandler && saves->saveFileExists()) {
+        HexLoadingProgress::report(0.5, "Loading world");
+        saves->loadWorld(this);
+    }
     HexLoadingProgress::report(0.9, "Preparing world");
 }
 
 void HexWorld::setWorldUid(const std::string& uid) {
-    requirePlainPathComponent("world uid", uid);
+    requireUniqueIdText("world uid", uid);
     worldUid = uid;
+    // The player-local files of this process belong to the world's uid.
+    if (SaveFileHandler* saves = saveFileHandler.get()) {
+        saves->loadPlayerConfig(this);
+    }
 }
 
 void HexWorld::setName(const std::string& newName) {
     requirePlainPathComponent("world name", newName);
     name = newName;
+    saveFileHandler.reset(std::make_unique<SaveFileHandler>(argc, argv, name));
 }
 
 // ---------------------------------------------------------------- look-ups

@@ -9,3 +9,12 @@ uint64_t HexVisualEffectLibrary::getVisualEffectId(const std::string& name) cons
     auto found = effectIds.find(name);
     return found == effectIds.end() ? 0 : found->second;
 }
+
+std::string HexVisualEffectLibrary::getVisualEffectName(uint64_t id) const {
+    for (const auto& [name, effectId] : effectIds) {
+        if (effectId == id) {
+            return name;
+        }
+    }
+    return "invalid";
+}

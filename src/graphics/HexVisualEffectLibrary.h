@@ -15,6 +15,8 @@ public:
     // Id of the visual effect of that name; 0 when no effect has that name.
     // Adds and reports nothing.
     uint64_t getVisualEffectId(const std::string& name) const;
+    // Name of the visual effect with that id; "invalid" when no effect has it.
+    std::string getVisualEffectName(uint64_t id) const;
 
 private:
     HexVisualEffectLibrary() = default;

@@ -1,0 +1,17 @@
+// Shared set-up of the save-game tests: the shipped tile types in the
+// process-wide tile library, and a 100-letter uid made from a seed letter.
+#pragma once
+
+#include "terrain/HexTileLibrary.h"
+
+#include <filesystem>
+#include <string>
+
+inline void loadShippedTiles() {
+    HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    if (tiles->getTileId("air") == 0) {
+        tiles->loadFolder(std::filesystem::path(QUILLMARSH_SOURCE_DIR) / "data" / "tiles");
+    }
+}
+
+inline std::string uidOf(char letter) { return std::string(100, letter); }
