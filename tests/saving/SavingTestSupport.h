@@ -2,16 +2,11 @@
 // process-wide tile library, and a 100-letter uid made from a seed letter.
 #pragma once
 
-#include "terrain/HexTileLibrary.h"
+#include "terrain/TerrainTestSupport.h"
 
 #include <filesystem>
 #include <string>
 
-inline void loadShippedTiles() {
-    HexTileLibrary* tiles = HexTileLibrary::getInstance();
-    if (tiles->getTileId("air") == 0) {
-        tiles->loadFolder(std::filesystem::path(QUILLMARSH_SOURCE_DIR) / "data" / "tiles");
-    }
-}
+inline void loadShippedTiles() { loadShippedTileTypes(); }
 
 inline std::string uidOf(char letter) { return std::string(100, letter); }
