@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-enum ManaColor : int32_t {
+enum class ManaColor : int32_t {
     BLUE = 0,
     RED = 1,
     BROWN = 2,
     WHITE = 3,
     BLACK = 4,
 };
+
+inline constexpr int MANA_COLOR_COUNT = 5;

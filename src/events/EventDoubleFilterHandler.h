@@ -1,0 +1,27 @@
+// Subscriptions to the events of a type whose two fields both have given
+// values, such as the property updates of one property of one creature.
+// Owned by the event bus; main thread only.
+#pragma once
+
+#include "events/EventFilterHandler.h"
+
+#include <utility>
+
+class EventDoubleFilterHandler
+    : public EventFilterHandler<std::pair<HexEvent::DataType, HexEvent::DataType>> {
+public:
+    // Calls function for each event of type whose field key1 equals value1 and key2 equals value2.
+    template <typename V1, typename V2>
+    std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key1, const V1& value1,
+                                                 HexEvent::DataType key2, const V2& value2, EventFunction function,
+                                                 std::string label) {
+        using V = std::pair<V1, V2>;
+        ValueReader<V> reader = [key1, key2](const HexEvent& event) {
+            V2 second = event.template getValue<V2>(key2);
+            V1 first = event.template getValue<V1>(key1);
+            return V(std::move(first), std::move(second));
+        };
+        return addSubscription<V>(type, std::make_pair(key1, key2), V(value1, value2), std::move(reader),
+                                  std::move(function), std::move(label));
+    }
+};

@@ -1,0 +1,165 @@
+// Field-filtered subscriptions over one key type K: one event field
+// (EventSingleFilterHandler) or a pair of fields (EventDoubleFilterHandler).
+// A module subscribes a callable to (event type, key, value); the handler
+// keeps per event type and key a map from value to subscribers, subscribes
+// itself once to the event type on the bus, and on each such event reads the
+// keyed field and calls only the subscribers of that value. Filtered
+// subscribers of a type therefore run together, at the place of the handler's
+// own bus subscription to that type. Main thread only.
+#pragma once
+
+#include "events/EventFilterHandlerBase.h"
+
+#include <any>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+template <typename K>
+class EventFilterHandler : public EventFilterHandlerBase {
+public:
+    // The subscribers of one (event type, key), by value.
+    template <typename V>
+    using ValueMap = std::map<V, SubscriberMap>;
+    // Reads the filtered value of an event; throws when the field is missing or short.
+    template <typename V>
+    using ValueReader = std::function<V(const HexEvent&)>;
+
+    struct FilterTypesData {
+        std::any subscriptions; // empty until the first subscription; then a ValueMap<V>
+        std::function<void(HexEvent*, std::any&)> processor; // reads V and calls that value's subscribers
+    };
+
+    ~EventFilterHandler() override {
+        // Callables destroyed with the filters may own handles of this handler.
+        lifetimeToken.reset();
+    }
+
+    // Registers a subscription; the handle's destruction removes it. The
+    // reader of the first subscription of a (type, key) serves them all. A
+    // (type, key) first used with another value type raises std::bad_any_cast.
+    template <typename V>
+    std::unique_ptr<EventSubscription> addSubscription(HexEvent::EventType type, const K& key, const V& value,
+                                                       ValueReader<V> reader, EventFunction function,
+                                                       std::string label) {
+        if (filters.find(type) == filters.end()) subscribeToEventType(type);
+        FilterTypesData& data = filters[type][key];
+        if (!data.subscriptions.has_value()) {
+            data.subscriptions = ValueMap<V>{};
+            data.processor = [this, reader = std::move(reader)](HexEvent* event, std::any& holder) {
+                ValueMap<V>& values = valuesOf<V>(holder);
+                auto found = values.find(reader(*event));
+                if (found != values.end()) callSubscriptions(found->second, event);
+            };
+        }
+        // Checked before the handle exists, so a refused subscription leaves nothing behind.
+        ValueMap<V>& values = valuesOf<V>(data.subscriptions);
+        std::weak_ptr<const char> token = lifetimeToken;
+        auto handle = std::make_unique<EventSubscription>([this, token, type, key, value](uint64_t id) {
+            if (!token.expired()) unsubscribe<V>(type, key, value, id);
+        });
+        values[value].emplace(handle->getId(), SubscriptionData{std::move(function), std::move(label), false});
+        return handle;
+    }
+
+    // Removes one subscription: at once, or when the running dispatch ends.
+    template <typename V>
+    void unsubscribe(HexEvent::EventType type, const K& key, const V& value, uint64_t id) {
+        ValueMap<V>* values = findValues<V>(type, key);
+        if (values == nullptr) return;
+        auto found = values->find(value);
+        if (found == values->end()) return;
+        if (dispatchDepth < 1) {
+            eraseSubscription(*values, found, id);
+            return;
+        }
+        auto entry = found->second.find(id);
+        if (entry == found->second.end()) return;
+        entry->second.removed = true;
+        pendingOperations.push_back([this, type, key, value, id]() {
+            ValueMap<V>* values = findValues<V>(type, key);
+            if (values == nullptr) return;
+            auto found = values->find(value);
+            if (found != values->end()) eraseSubscription(*values, found, id);
+        });
+    }
+
+    // Removes every subscription of one value: at once, or when the running dispatch ends.
+    template <typename V>
+    void removeAllSubscriptions(HexEvent::EventType type, const K& key, const V& value) {
+        ValueMap<V>* values = findValues<V>(type, key);
+        if (values == nullptr) return;
+        auto found = values->find(value);
+        if (found == values->end()) return;
+        if (dispatchDepth < 1) {
+            // Unlinked before destruction: a destroyed callable may own another handle of this handler.
+            auto node = values->extract(found);
+            return;
+        }
+        for (auto& entry : found->second) entry.second.removed = true;
+        pendingOperations.push_back([this, type, key, value]() {
+            ValueMap<V>* values = findValues<V>(type, key);
+            if (values == nullptr) return;
+            auto found = values->find(value);
+            if (found != values->end()) auto node = values->extract(found);
+        });
+    }
+
+    void processEvent(HexEvent* event) override {
+        auto typeEntry = filters.find(event->template getValue<HexEvent::EventType>(HexEvent::TYPE));
+        if (typeEntry == filters.end()) return;
+        DispatchScope scope(*this);
+        // Keys added during the dispatch that order after the current one are met by the increment.
+        for (auto it = typeEntry->second.begin(); it != typeEntry->second.end(); ++it) {
+            // An event that lacks the key's field (a peer's malformed event) skips this key only.
+            try {
+                it->second.processor(event, it->second.subscriptions);
+            } catch (const std::exception& e) {
+                reportFilterError(event, e.what());
+            }
+        }
+    }
+
+    // The data of a (type, key), or nullptr.
+    FilterTypesData* findValueSubsMap(HexEvent::EventType type, const K& key) {
+        auto typeEntry = filters.find(type);
+        if (typeEntry == filters.end()) return nullptr;
+        auto keyEntry = typeEntry->second.find(key);
+        return keyEntry == typeEntry->second.end() ? nullptr : &keyEntry->second;
+    }
+
+    // Clears every filter, then the base state; the bus's reset.
+    void reset() {
+        lifetimeToken = std::make_shared<const char>(0);
+        std::map<HexEvent::EventType, std::map<K, FilterTypesData>> old;
+        old.swap(filters);
+        old.clear();
+        resetBase();
+    }
+
+protected:
+    template <typename V>
+    static ValueMap<V>& valuesOf(std::any& holder) {
+        ValueMap<V>* values = std::any_cast<ValueMap<V>>(&holder);
+        if (values == nullptr) throw std::bad_any_cast();
+        return *values;
+    }
+
+    template <typename V>
+    ValueMap<V>* findValues(HexEvent::EventType type, const K& key) {
+        FilterTypesData* data = findValueSubsMap(type, key);
+        if (data == nullptr) return nullptr;
+        return std::any_cast<ValueMap<V>>(&data->subscriptions);
+    }
+
+    template <typename V>
+    static void eraseSubscription(ValueMap<V>& values, typename ValueMap<V>::iterator found, uint64_t id) {
+        auto node = found->second.extract(id);
+        if (found->second.empty()) values.erase(found);
+        // node dies here, after the maps are consistent again.
+    }
+
+    std::map<HexEvent::EventType, std::map<K, FilterTypesData>> filters;
+};

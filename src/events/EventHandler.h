@@ -1,0 +1,144 @@
+// The one event bus of the process. Every change of state travels as a
+// HexEvent: a module posts it with addEvent, the bus appends it to its FIFO
+// queue, and once per main-loop step the main thread calls processEvents,
+// which hands every queued event (and every event handlers post meanwhile) to
+// the callables subscribed to its type, in subscription order. Subscribing
+// returns an owned EventSubscription; destroying it unsubscribes at once.
+// Beside plain type subscriptions the bus offers one-shots at a game tick or
+// steady tick and owns the two field-filter handlers.
+//
+// Only the main thread touches the bus. An event posted from a thread whose
+// thread_id is not 0 is refused with a trace line and the call stack.
+#pragma once
+
+#include "events/EventDoubleFilterHandler.h"
+#include "events/EventProfiler.h"
+#include "events/EventQueue.h"
+#include "events/EventSingleFilterHandler.h"
+#include "events/EventStopwatch.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// 0 on the main thread and on service threads that never post; each worker
+// thread sets its own nonzero number when it starts (local path workers
+// 100 + index, waypoint builder 200, global path workers 300 + index, city
+// crawlers 10000 + city id modulo 100).
+extern thread_local int32_t thread_id;
+
+class EventHandler {
+public:
+    using EventFunction = std::function<void(HexEvent*)>;
+
+    struct SubscriptionData {
+        EventFunction function;
+        std::string label; // subscribing source file, ':' and line; reported to the profiler
+    };
+
+    // The process-wide bus, built on first use.
+    static EventHandler* getInstance();
+    virtual ~EventHandler();
+
+    EventHandler(const EventHandler&) = delete;
+    EventHandler& operator=(const EventHandler&) = delete;
+
+    // Events are queued only while initialized; otherwise addEvent drops them silently.
+    void initialize() { initialized = true; }
+    void terminate() { initialized = false; }
+    bool isInitialized() const { return initialized; }
+
+    // Queues the event (main thread, bus initialized) or drops it.
+    static void addEvent(std::unique_ptr<HexEvent> event);
+    // One drain: dispatches until the queue is empty, then applies the
+    // pending unsubscriptions and drops the one-shots of the current ticks.
+    // A subscriber that throws is reported as an "Error. " line and the drain
+    // goes on. Refused (with a warning) when called from inside a drain.
+    void processEvents();
+
+    // Calls function for every event of the type, after the earlier subscribers.
+    static std::unique_ptr<EventSubscription> subscribeToEvent(HexEvent::EventType type, EventFunction function,
+                                                              std::string label);
+    // The handles' unsubscribe function: the entry does nothing from now on
+    // and is erased when the current (or next) drain ends.
+    void unsubscribeToEvent(HexEvent::EventType type, uint64_t id);
+    // Erases the entries of the pending unsubscriptions. Refused inside a drain.
+    void processEventUnsubscriptions();
+
+    // Calls function once, with an event of type whose TICK is target: at once
+    // when current equals target, otherwise when such an event is dispatched.
+    // A target that is never reached never runs.
+    static std::unique_ptr<EventSubscription> subscribeToTickCountEvent(HexEvent::EventType type, uint32_t current,
+                                                                       uint32_t target, EventFunction function,
+                                                                       std::string label);
+    // One-shot at a game tick (TICK_EVENT).
+    static std::unique_ptr<EventSubscription> subscribeToTickEvent(uint32_t tick, EventFunction function,
+                                                                  std::string label);
+    // One-shot at a steady tick (STEADY_TICK_EVENT).
+    static std::unique_ptr<EventSubscription> subscribeToSteadyTickEvent(uint32_t steadyTick, EventFunction function,
+                                                                        std::string label);
+    // The same one-shots without a handle: they stay until the drain of their tick ends.
+    static void subscribeToTickEvent_nr(uint32_t tick, EventFunction function, std::string label);
+    static void subscribeToSteadyTickEvent_nr(uint32_t steadyTick, EventFunction function, std::string label);
+
+    // Calls function for each event of type whose field key equals value.
+    template <typename T>
+    static std::unique_ptr<EventSubscription> subscribeToFilteredEvent(HexEvent::EventType type,
+                                                                      HexEvent::DataType key, const T& value,
+                                                                      EventFunction function, std::string label) {
+        return getInstance()->singleFilterHandler->subscribe<T>(type, key, value, std::move(function),
+                                                                std::move(label));
+    }
+    // Two-field filtered subscriptions: getDoubleFilterHandler()->subscribe(...).
+    EventSingleFilterHandler* getSingleFilterHandler() { return singleFilterHandler.get(); }
+    EventDoubleFilterHandler* getDoubleFilterHandler() { return doubleFilterHandler.get(); }
+
+    // Drops the one-shots of the current game tick and steady tick.
+    void removeCurrentTickSubscritions();
+    // Drops every queued event and every subscription; handles held elsewhere
+    // stay valid and cancel nothing any more. Refused inside a drain.
+    void reset();
+
+    EventProfiler* getProfiler() { return &profiler; }
+    // Events dispatched by the running drain, or by the last one.
+    int32_t getNumEvents() const { return numEvents; }
+    bool isDraining() const { return draining; }
+    // Number of subscriptions of a type, pending unsubscriptions included.
+    size_t getSubscriptionCount(HexEvent::EventType type) const;
+    // The stand-by callable of an unsubscribed entry.
+    void nopFunction(HexEvent*) {}
+
+    // Prints the "Error. " diagnostic of a subscriber that threw.
+    static void reportSubscriberError(const char* file, const char* function, int line, HexEvent* event,
+                                      const std::string& label, const char* what);
+
+private:
+    EventHandler();
+
+    void removeUnsubscribedEntries();
+
+    bool initialized = false; // events are queued only while set
+    int32_t numEvents = 0;    // events dispatched by the current or last drain
+    std::unique_ptr<EventQueue> queue;
+    std::map<HexEvent::EventType, std::map<uint64_t, SubscriptionData>> subscriptions;
+    std::vector<std::pair<HexEvent::EventType, uint64_t>> pendingUnsubscriptions; // in order made
+    EventProfiler profiler;
+    EventStopwatch drainStopwatch;
+    EventStopwatch eventStopwatch;
+    EventStopwatch callStopwatch;
+    bool draining = false; // a drain is running
+    // Callables unsubscribed during a drain; one of them may still be running,
+    // so they live until the drain ends.
+    std::vector<EventFunction> retiredFunctions;
+    // Handles hold a weak reference; replaced by reset() and dropped at
+    // destruction, so older handles then touch nothing.
+    std::shared_ptr<const char> lifetimeToken;
+    std::unique_ptr<EventSingleFilterHandler> singleFilterHandler;
+    std::unique_ptr<EventDoubleFilterHandler> doubleFilterHandler;
+};

@@ -1,0 +1,17 @@
+// Subscriptions to the events of a type whose one field has a given value:
+// per-creature, per-item and per-tile watches, and the tick one-shots of the
+// bus (on the TICK field). Owned by the event bus; main thread only.
+#pragma once
+
+#include "events/EventFilterHandler.h"
+
+class EventSingleFilterHandler : public EventFilterHandler<HexEvent::DataType> {
+public:
+    // Calls function for each event of type whose field key equals value.
+    template <typename V>
+    std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key, const V& value,
+                                                 EventFunction function, std::string label) {
+        ValueReader<V> reader = [key](const HexEvent& event) { return event.template getValue<V>(key); };
+        return addSubscription<V>(type, key, value, std::move(reader), std::move(function), std::move(label));
+    }
+};
