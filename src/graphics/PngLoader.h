@@ -1,0 +1,33 @@
+// Reads and writes PNG files as plain grids of 8-bit RGBA pixels through
+// libpng. Every PNG the program touches passes through here: sprite sheets,
+// wall masks, menu skins and window icons are read; the terrain levels of
+// saved games are read and written. No state is kept between calls, so any
+// thread may call it.
+#pragma once
+
+#include "graphics/Color.h"
+
+#include <string>
+#include <vector>
+
+namespace PngLoader {
+
+// Rows top first, each row left pixel first; all rows are the image width.
+using Image = std::vector<std::vector<Color>>;
+
+// Reads any PNG colour type and bit depth as 8-bit RGBA: 16-bit samples keep
+// their high byte, palettes and grey become RGB, a tRNS chunk becomes alpha
+// and files without transparency read as opaque. A file that cannot be
+// opened, is corrupt or is truncated prints an "Error. " line and gives an
+// empty image (no rows); the process goes on.
+Image loadPng(const std::string& path);
+
+// Writes the image as an 8-bit RGBA PNG. The image needs at least one row, a
+// non-zero width and all rows as long as the first. The bytes go to a
+// temporary file beside the target, which is renamed over the target only
+// once complete, so a reader never sees a half-written file. Returns false,
+// after an "Error. " line, when nothing was written; the target then keeps
+// whatever it held before. Goes through the shared atomic file writer.
+bool writePng(const std::string& path, const Image& image);
+
+} // namespace PngLoader
