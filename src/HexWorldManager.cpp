@@ -182,6 +182,16 @@ void HexWorldManager::waitForNextTick() {
     }
 }
 
+void HexWorldManager::runMainLoopWithoutWindow() {
+    TickHandler* clock = TickHandler::getInstance();
+    while (hex_running) {
+        while (hex_running && (clock->shouldTick() || speed_fast)) {
+            tickAndSave();
+        }
+        waitForNextTick();
+    }
+}
+
 bool HexWorldManager::isSaveDue(uint32_t tickNumber, bool forceSave) {
     return forceSave || (tickNumber != 0 && tickNumber % AUTOSAVE_PERIOD_TICKS == 0);
 }
