@@ -188,7 +188,11 @@ void HexWorldManager::runMainLoopWithoutWindow() {
         while (hex_running && (clock->shouldTick() || speed_fast)) {
             tickAndSave();
         }
-        waitForNextTick();
+        // Running fast moves the due time far ahead of the clock; a "stop"
+        // given then must not sleep through the game time run ahead.
+        if (hex_running && !speed_fast) {
+            waitForNextTick();
+        }
     }
 }
 

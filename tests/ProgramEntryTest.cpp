@@ -215,3 +215,13 @@ TEST(ProgramEntryTest, CreateOnlyBuildsTheWorldAndEndsWithoutTheLoop) {
     EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos);
     EXPECT_NE(out.find("Saving world..."), std::string::npos);
 }
+
+TEST(ProgramEntryTest, StopAfterRunningFastEndsAtOnce) {
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.send("speed_fast\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.send("stop\n");
+    // Running fast puts the game far ahead of real time; stopping must not wait for it.
+    EXPECT_EQ(server.wait(std::chrono::seconds(3)), 0);
+}
