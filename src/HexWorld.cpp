@@ -309,7 +309,10 @@ void HexWorld::eraseItem(uint64_t itemId) {
     pendingItemErasures[itemId] = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
         [this, itemId](HexEvent* event) { eraseItemDelayed(event, itemId); }, label(__LINE__));
-    getItem(itemId)->setProperty(HexItem::VALID, 0);
+    // The shared placeholder is read by worker threads; it is never written.
+    if (HexItem* item = getItem(itemId); item != HexItem::getInvalidItem()) {
+        item->setProperty(HexItem::VALID, 0);
+    }
     EventHandler::addEvent(HexEvent::makeItemDeletedEvent(itemId));
 }
 
@@ -461,7 +464,13 @@ void HexWorld::changeCreatureBrain(uint64_t creatureId, uint64_t brainTypeId) {
         brains.erase(found);
         old->stopBrain();
     }
-    getCreature(creatureId)->setProperty(HexCreature::BRAIN, static_cast<int32_t>(brainTypeId), EFFECTIVE);
+    HexCreature* creature = getCreature(creatureId);
+    if (creature == HexCreature::getInvalidCreature()) {
+        // A brain for a creature the world does not hold would never be
+        // erased, and the shared placeholder must not change.
+        return;
+    }
+    creature->setProperty(HexCreature::BRAIN, static_cast<int32_t>(brainTypeId), EFFECTIVE);
     if (brainTypeId != 0) {
         brains[creatureId] = HexBrainLibrary::getInstance()->makeBrain(this, creatureId, brainTypeId, true);
         EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(creatureId));
@@ -558,6 +567,10 @@ uint64_t HexWorld::logInPlayerCreature(const std::string& profileUid) {
 
 void HexWorld::logOffCreature(uint64_t creatureId) {
     HexCreature* creature = getCreature(creatureId);
+    if (creature == HexCreature::getInvalidCreature()) {
+        // Nothing of this id is in the world; the placeholder must not change.
+        return;
+    }
     creature->setDeadState();
     removeCreatureFromTerrain(creatureId);
     destroyCreature(creatureId);

@@ -4,7 +4,6 @@
 #include "events/HexEvent.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 double toSeconds(std::chrono::steady_clock::duration d) {
@@ -96,15 +95,11 @@ void TickHandler::setTimeSource(TimeSource source) {
 }
 
 void TickHandler::postTickEvent(uint32_t number) const {
-    auto event = std::make_unique<HexEvent>(HexEvent::TICK_EVENT);
-    event->addValue<uint32_t>(HexEvent::TICK, number);
-    EventHandler::addEvent(std::move(event));
+    EventHandler::addEvent(HexEvent::makeTickEvent(number));
 }
 
 void TickHandler::postSteadyTickEvent(uint32_t number) const {
-    auto event = std::make_unique<HexEvent>(HexEvent::STEADY_TICK_EVENT);
-    event->addValue<uint32_t>(HexEvent::TICK, number);
-    EventHandler::addEvent(std::move(event));
+    EventHandler::addEvent(HexEvent::makeSteadyTickEvent(number));
 }
 
 std::string tickToDebugStr(uint32_t t) {

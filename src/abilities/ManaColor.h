@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
-enum class ManaColor : int32_t {
+enum ManaColor : int32_t {
     BLUE = 0,
     RED = 1,
     BROWN = 2,
     WHITE = 3,
     BLACK = 4,
 };
-
-inline constexpr int MANA_COLOR_COUNT = 5;

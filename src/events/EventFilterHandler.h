@@ -60,7 +60,10 @@ public:
         auto handle = std::make_unique<EventSubscription>([this, token, type, key, value](uint64_t id) {
             if (!token.expired()) unsubscribe<V>(type, key, value, id);
         });
-        values[value].emplace(handle->getId(), SubscriptionData{std::move(function), std::move(label), false});
+        SubscriptionData subscription{std::move(function), std::move(label), false};
+        bool made = values[value].emplace(handle->getId(), std::move(subscription)).second;
+        // Only a subscription id counter moved back under live subscriptions can collide.
+        if (!made) reportDuplicateId(handle->getId());
         return handle;
     }
 
@@ -132,6 +135,10 @@ public:
 
     // Clears every filter, then the base state; the bus's reset.
     void reset() {
+        if (dispatchDepth > 0) {
+            reportRefusedReset();
+            return;
+        }
         lifetimeToken = std::make_shared<const char>(0);
         std::map<HexEvent::EventType, std::map<K, FilterTypesData>> old;
         old.swap(filters);

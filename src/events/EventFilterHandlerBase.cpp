@@ -1,5 +1,6 @@
 #include "events/EventFilterHandlerBase.h"
 
+#include "Diagnostics.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 
@@ -70,4 +71,13 @@ void EventFilterHandlerBase::resetBase() {
 void EventFilterHandlerBase::reportFilterError(HexEvent* event, const char* what) {
     EventHandler::reportSubscriberError("EventFilterHandler", "processEvent", __LINE__, event,
                                         TYPE_SUBSCRIPTION_LABEL, what);
+}
+
+void EventFilterHandlerBase::reportDuplicateId(uint64_t id) {
+    DiagnosticLine::warning("EventFilterHandler", __LINE__).value("id", id)
+        << "Duplicate subscription id; not subscribed.";
+}
+
+void EventFilterHandlerBase::reportRefusedReset() {
+    DiagnosticLine::warning("EventFilterHandler", __LINE__) << "reset called during a dispatch; refused.";
 }

@@ -73,6 +73,8 @@ protected:
 
     // Prints the "Error. " line of a filter that could not be applied to an event.
     static void reportFilterError(HexEvent* event, const char* what);
+    static void reportDuplicateId(uint64_t id);
+    static void reportRefusedReset();
 
     int32_t dispatchDepth = 0; // processEvent calls of this handler now running
     std::vector<std::function<void()>> pendingOperations; // removals requested while dispatching, in order

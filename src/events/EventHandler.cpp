@@ -127,7 +127,13 @@ std::unique_ptr<EventSubscription> EventHandler::subscribeToEvent(HexEvent::Even
     auto handle = std::make_unique<EventSubscription>([bus, token, type](uint64_t id) {
         if (!token.expired()) bus->unsubscribeToEvent(type, id);
     });
-    bus->subscriptions[type].emplace(handle->getId(), SubscriptionData{std::move(function), std::move(label)});
+    SubscriptionData subscription{std::move(function), std::move(label)};
+    bool made = bus->subscriptions[type].emplace(handle->getId(), std::move(subscription)).second;
+    // Only a subscription id counter moved back under live subscriptions can collide.
+    if (!made) {
+        DiagnosticLine::warning("EventHandler", __LINE__).value("id", handle->getId())
+            << "Duplicate subscription id; not subscribed.";
+    }
     return handle;
 }
 

@@ -1,16 +1,12 @@
 #include "events/HexEvent.h"
 
 #include "Diagnostics.h"
+#include "HexUtf8.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-// A UTF-8 continuation byte has the top bits 10.
-bool isContinuationByte(uint8_t byte) {
-    return (byte & 0xC0) == 0x80;
-}
 
 uint16_t readLength(const uint8_t* record) {
     return static_cast<uint16_t>(record[1] | (record[2] << 8));
@@ -133,7 +129,7 @@ uint8_t* HexEvent::reserveBytes(uint64_t size) {
 
 uint64_t HexEvent::cutString(std::string_view text, uint64_t maxSize) {
     uint64_t n = std::min<uint64_t>(text.size(), maxSize);
-    while (n > 0 && n < text.size() && isContinuationByte(static_cast<uint8_t>(text[n]))) --n;
+    while (n > 0 && n < text.size() && HexUtf8::isContinuationByte(static_cast<unsigned char>(text[n]))) --n;
     return n;
 }
 

@@ -246,6 +246,11 @@ TEST(HexEventTest, DecodingErrors) {
     event.setField(HexEvent::ITEM_LIST, lying.data(), 7);
     EXPECT_EQ(errorOf([&] { event.getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST); }),
               notEnough(typeid(uint64_t).name(), 7));
+    // Short coordinates report the array of their components.
+    event.setField(HexEvent::POS, "12345678", 8);
+    EXPECT_EQ(errorOf([&] { event.getValue<HexCoord>(HexEvent::POS); }),
+              notEnough(typeid(std::array<int32_t, 3>).name(), 8));
+    EXPECT_EQ(event.getValue<HexCoord2d>(HexEvent::POS).toArray(), (std::array<int32_t, 2>{0x34333231, 0x38373635}));
     // A bool byte other than 0 and 1 still reads as a bool.
     event.setField(HexEvent::VALID, "\x07", 1);
     EXPECT_TRUE(event.getValue<bool>(HexEvent::VALID));

@@ -232,6 +232,7 @@ TEST_F(HexTileLibraryTest, SetTileRefusesUndefinedIds) {
 
 TEST_F(HexTileLibraryTest, InitializeReadsTheFolderOnce) {
     write("a.txt", block("one"));
+    fs::create_directories(folder / "bin");
     std::string executable = (folder / "bin" / "quillmarsh").string();
     char* argv[] = {executable.data()};
     testing::internal::CaptureStdout();

@@ -1,0 +1,221 @@
+#include "EventBusFixture.h"
+
+#include "geometry/HexCoord.h"
+
+#include <any>
+#include <stdexcept>
+
+using Log = std::vector<std::string>;
+
+class EventFilterHandlerTest : public EventBusFixture {
+protected:
+    // A creature property update carrying a creature id and a property number.
+    void postProperty(uint64_t creature, int32_t property) {
+        auto event = makeEvent(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT);
+        event->addValue<uint64_t>(HexEvent::CREATURE_ID, creature);
+        event->addValue<int32_t>(HexEvent::CREATURE_PROPERTY_TYPE, property);
+        EventHandler::addEvent(std::move(event));
+    }
+    std::unique_ptr<EventSubscription> watchCreature(uint64_t creature, std::string name) {
+        return EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creature,
+                                                                record(std::move(name)), "F:1");
+    }
+    void postDeath(uint64_t creature) { post(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creature); }
+};
+
+TEST_F(EventFilterHandlerTest, SubscriberRunsOnlyForItsValue) {
+    auto five = watchCreature(5, "5");
+    auto six = watchCreature(6, "6");
+    auto never = watchCreature(99, "99");
+    postDeath(5);
+    postDeath(6);
+    postDeath(7);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5", "6", "5"}));
+}
+
+TEST_F(EventFilterHandlerTest, FilteredSubscribersRunAtTheirHandlersPlace) {
+    auto before = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("before"), "T:1");
+    auto first = watchCreature(5, "filtered1");
+    auto after = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("after"), "T:2");
+    auto second = watchCreature(5, "filtered2"); // later, but still at the handler's place
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"before", "filtered1", "filtered2", "after"}));
+}
+
+TEST_F(EventFilterHandlerTest, KeysRunInKeyOrderAndValuesOfSeveralKinds) {
+    auto item = EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, 8,
+                                                                 record("item"), "F:1");
+    auto pos = EventHandler::subscribeToFilteredEvent<HexCoord>(HexEvent::ITEM_PLACED_EVENT, HexEvent::POS,
+                                                                HexCoord(1, 2, 3), record("pos"), "F:2");
+    auto creature = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::ITEM_PLACED_EVENT, HexEvent::CREATURE_ID, 4, record("creature"), "F:3");
+    auto event = makeEvent(HexEvent::ITEM_PLACED_EVENT);
+    event->addValue<uint64_t>(HexEvent::ITEM_ID, 8);
+    event->addValue<HexCoord>(HexEvent::POS, HexCoord(1, 2, 3));
+    event->addValue<uint64_t>(HexEvent::CREATURE_ID, 4);
+    EventHandler::addEvent(std::move(event));
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"creature", "item", "pos"})); // CREATURE_ID 9 < ITEM_ID 11 < POS 39
+}
+
+TEST_F(EventFilterHandlerTest, UnsubscribingDuringDispatchSkipsAndErasesAtTheEnd) {
+    std::unique_ptr<EventSubscription> victim;
+    auto killer = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+        [&](HexEvent*) {
+            log.push_back("killer");
+            victim.reset();
+            EXPECT_EQ(bus->getSingleFilterHandler()->getDispatchDepth(), 1);
+        },
+        "F:1");
+    victim = watchCreature(5, "victim");
+    postDeath(5);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"killer", "killer"}));
+
+    // The last subscriber of a value goes: the value goes, the handler stays subscribed to the type.
+    killer.reset();
+    auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions).empty());
+    EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 1u);
+}
+
+TEST_F(EventFilterHandlerTest, UnsubscribingFromAPlainCallbackErasesAtOnce) {
+    auto filtered = watchCreature(5, "filtered");
+    auto plain = EventHandler::subscribeToEvent(
+        HexEvent::DAMAGE_EVENT, [&](HexEvent*) { filtered.reset(); }, "T:1");
+    post(HexEvent::DAMAGE_EVENT);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_TRUE(log.empty());
+    auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
+    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions).empty());
+}
+
+TEST_F(EventFilterHandlerTest, SubscribingDuringDispatchSeesTheEventOnlyForTheSameValue) {
+    std::vector<std::unique_ptr<EventSubscription>> added;
+    auto adder = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+        [&](HexEvent*) {
+            log.push_back("adder");
+            if (!added.empty()) return;
+            added.push_back(watchCreature(5, "sameValue"));
+            added.push_back(watchCreature(6, "otherValue"));
+            // A new key that orders after CREATURE_ID is met for this event when it matches.
+            added.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
+                HexEvent::DEATH_EVENT, HexEvent::AMOUNT, 3, record("newKey"), "F:9"));
+        },
+        "F:1");
+    auto event = makeEvent(HexEvent::DEATH_EVENT);
+    event->addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+    event->addValue<uint32_t>(HexEvent::AMOUNT, 3);
+    EventHandler::addEvent(std::move(event));
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"adder", "sameValue", "newKey"}));
+}
+
+TEST_F(EventFilterHandlerTest, SubscriptionToAValueWhoseRemovalIsPendingGoesWithIt) {
+    std::unique_ptr<EventSubscription> late;
+    auto remover = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+        [&](HexEvent*) {
+            log.push_back("remover");
+            bus->getSingleFilterHandler()->removeAllSubscriptions<uint64_t>(HexEvent::DEATH_EVENT,
+                                                                            HexEvent::CREATURE_ID, 5);
+            if (!late) late = watchCreature(5, "late");
+        },
+        "F:1");
+    auto other = watchCreature(5, "other");
+    postDeath(5);
+    postDeath(5);
+    bus->processEvents();
+    // "other" was marked removed; "late" joined during the dispatch and was met, then went with the value.
+    EXPECT_EQ(log, (Log{"remover", "late"}));
+}
+
+TEST_F(EventFilterHandlerTest, ThrowingFilteredSubscriberAndMalformedEventLeaveTheHandlerWorking) {
+    auto bad = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+        [](HexEvent* event) { event->getValue<uint64_t>(HexEvent::TARGET_ID); }, "Bad:3");
+    auto good = watchCreature(5, "good");
+    auto byAmount = EventHandler::subscribeToFilteredEvent<int32_t>(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, 1,
+                                                                    record("amount"), "F:4");
+    postDeath(5);
+    // A peer's event without the CREATURE_ID field, and one with a field too short for it.
+    post(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, int32_t{1});
+    post(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, uint32_t{5});
+    testing::internal::CaptureStdout();
+    bus->processEvents();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, (Log{"good", "amount"}));
+    EXPECT_NE(out.find("Error. Event subscriber failed. type: DEATH_EVENT label: Bad:3 "), std::string::npos) << out;
+    EXPECT_NE(out.find("label: EventFilterHandler:24 Error: available bytes not enough"), std::string::npos)
+        << out;
+    EXPECT_EQ(bus->getSingleFilterHandler()->getDispatchDepth(), 0);
+    // Removal is immediate again, so the handler is not stuck in a dispatch.
+    good.reset();
+    log.clear();
+    postDeath(5);
+    testing::internal::CaptureStdout();
+    bus->processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EventFilterHandlerTest, KeyUsedWithAnotherValueTypeIsRefusedWithoutLeftovers) {
+    auto first = watchCreature(5, "5");
+    EXPECT_THROW(EventHandler::subscribeToFilteredEvent<uint32_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+                                                                   record("wrong"), "F:2"),
+                 std::bad_any_cast);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5"}));
+}
+
+TEST_F(EventFilterHandlerTest, DoubleFilterNeedsBothFieldsToMatch) {
+    auto* doubles = bus->getDoubleFilterHandler();
+    auto watch = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                       HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 2,
+                                                       record("5/2"), "D:1");
+    auto other = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                       HexEvent::CREATURE_ID, 6, HexEvent::CREATURE_PROPERTY_TYPE, 2,
+                                                       record("6/2"), "D:2");
+    postProperty(5, 2);
+    postProperty(5, 3);
+    postProperty(6, 3);
+    postProperty(6, 2);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5/2", "6/2"}));
+    watch.reset();
+    postProperty(5, 2);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5/2", "6/2"}));
+}
+
+TEST_F(EventFilterHandlerTest, ResetDropsFiltersAndOldHandlesCancelNothing) {
+    auto old = watchCreature(5, "old");
+    bus->reset();
+    bus->initialize();
+    auto fresh = watchCreature(5, "fresh");
+    old.reset();
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"fresh"}));
+}
+
+TEST_F(EventFilterHandlerTest, FilteredCallsAreProfiledUnderTheirLabels) {
+    auto a = watchCreature(5, "a");
+    TickHandler::getInstance()->setTick(601); // a tick of its own: a fresh profiler slot
+    bus->getProfiler()->start();
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    const auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
+    EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
+    EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 2);
+}
