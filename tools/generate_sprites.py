@@ -1,0 +1,995 @@
+#!/usr/bin/env python3
+"""Draws the game's own sprite sheets into data/graphics.
+
+Standard library only: pixels are plain lists of (r, g, b, a) tuples and the
+PNG files are written with zlib and struct.
+
+Every sheet follows the sprite-sheet format the renderer reads:
+  * frames of fw x fh pixels in C columns and R rows, separated and surrounded
+    by one-pixel border lines (the sheet is C*(fw+1)+1 by R*(fh+1)+1 pixels);
+  * row markers down column 0 from the top: one red pixel per frame row;
+  * column markers along row 0 from the left: one red pixel per frame column,
+    followed by one yellow pixel when the sprite is centred;
+  * the base palette at the right end of row 0, read from the rightmost pixel
+    leftwards: entry 0 is the rightmost pixel. A recoloured creature gets every
+    pixel equal to palette entry i replaced by colour i of its list, which is
+    (colour, shadow, colour, shadow, ...) in the order of its palette set's
+    slots, so the palette strip here lists each slot's colour and then its
+    shadow shade.
+
+The world is drawn at 14 sheet pixels to one world unit: a tile's hexagon is
+28 pixels wide and 24 high, one height level is 8 pixels. Creature sheets have
+six columns (the facings: 0 towards the viewer, then counter-clockwise on the
+screen: down-right, up-right, away, up-left, down-left) and five rows (0
+standing, 1 to 4 the quarters of a step).
+
+Run from anywhere: python3 tools/generate_sprites.py [output folder]
+"""
+
+import colorsys
+import math
+import os
+import struct
+import sys
+import zlib
+
+TRANSPARENT = (0, 0, 0, 0)
+RED = (255, 0, 0, 255)
+YELLOW = (255, 255, 0, 255)
+
+
+def rgb(value, alpha=255):
+    return ((value >> 16) & 255, (value >> 8) & 255, value & 255, alpha)
+
+
+def shadow(color):
+    """The shadow shade the game derives for a palette colour: the same hue
+    and saturation with the value lowered by 0.2."""
+    r, g, b, a = color
+    h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+    v = max(0.0, v - 0.2)
+    rr, gg, bb = colorsys.hsv_to_rgb(h, s, v)
+    return (int(rr * 255), int(gg * 255), int(bb * 255), a)
+
+
+def mix(c1, c2, t):
+    return tuple(int(round(c1[i] + (c2[i] - c1[i]) * t)) for i in range(3)) + (255,)
+
+
+def write_png(path, pixels):
+    height = len(pixels)
+    width = len(pixels[0])
+    raw = bytearray()
+    for row in pixels:
+        assert len(row) == width
+        raw.append(0)
+        for p in row:
+            raw.extend(p)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(png)
+    os.replace(tmp, path)
+
+
+class Sheet:
+    """One sprite sheet: a grid of frames plus the marker and palette pixels."""
+
+    def __init__(self, columns, rows, fw, fh, centered=False, palette=()):
+        self.columns, self.rows, self.fw, self.fh = columns, rows, fw, fh
+        self.centered = centered
+        self.palette = list(palette)
+        self.width = columns * (fw + 1) + 1
+        self.height = rows * (fh + 1) + 1
+        assert self.width - len(self.palette) > columns + 2, "palette would run into the column markers"
+        self.pixels = [[TRANSPARENT] * self.width for _ in range(self.height)]
+
+    def put(self, column, row, x, y, color):
+        """Sets pixel (x, y) of frame (column, row); pixels outside the frame are dropped."""
+        if color is None or not (0 <= x < self.fw and 0 <= y < self.fh):
+            return
+        self.pixels[row * (self.fh + 1) + 1 + y][column * (self.fw + 1) + 1 + x] = color
+
+    def get(self, column, row, x, y):
+        if not (0 <= x < self.fw and 0 <= y < self.fh):
+            return TRANSPARENT
+        return self.pixels[row * (self.fh + 1) + 1 + y][column * (self.fw + 1) + 1 + x]
+
+    def blit(self, column, row, image, dx=0, dy=0):
+        for y, line in enumerate(image):
+            for x, color in enumerate(line):
+                if color is not None and color[3] != 0:
+                    self.put(column, row, x + dx, y + dy, color)
+
+    def finish(self):
+        top = self.pixels[0]
+        for y in range(self.rows):
+            self.pixels[y][0] = RED
+        for x in range(self.columns):
+            top[x] = RED
+        if self.centered:
+            top[self.columns] = YELLOW
+        for i, color in enumerate(self.palette):
+            top[self.width - 1 - i] = color
+        return self.pixels
+
+    def save(self, folder, name):
+        self.check()
+        write_png(os.path.join(folder, name), self.finish())
+        return name
+
+    def check(self):
+        """Palette colours must be distinct, opaque, and apart from the
+        palette's own pixels, every other pixel of that colour must be meant
+        to be recoloured; outline and fixed colours never equal one."""
+        assert len(set(self.palette)) == len(self.palette), "palette colours repeat"
+        for color in self.palette:
+            assert color[3] != 0
+            assert color not in (RED, YELLOW)
+
+
+# --------------------------------------------------------------------------
+# Hexagon geometry: a flat-top hexagon 28 wide and 24 high.
+
+HEX_W, HEX_H = 28, 24
+
+
+def hex_span(y):
+    """Left and right x (inclusive) of the hexagon's row y, 0 <= y < 24."""
+    # Top edge from x = 7 to 20; widest (0 to 27) at the middle rows 11 and 12.
+    d = y if y < 12 else 23 - y
+    inset = 7 - (d * 7 + 5) // 11
+    return inset, HEX_W - 1 - inset
+
+
+def in_hex(x, y):
+    if not 0 <= y < HEX_H:
+        return False
+    left, right = hex_span(y)
+    return left <= x <= right
+
+
+def hex_edge(x, y):
+    """True on the hexagon's outline pixels."""
+    if not in_hex(x, y):
+        return False
+    return not (in_hex(x - 1, y) and in_hex(x + 1, y) and in_hex(x, y - 1) and in_hex(x, y + 1))
+
+
+def lower_edge(x):
+    """The lowest hexagon row at column x."""
+    for y in range(HEX_H - 1, -1, -1):
+        if in_hex(x, y):
+            return y
+    return 0
+
+
+def noise(x, y, seed):
+    """A small deterministic hash in 0..255, for texture speckles."""
+    n = (x * 374761393 + y * 668265263 + seed * 1442695040888963407) & 0xFFFFFFFF
+    n = ((n ^ (n >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (n ^ (n >> 16)) & 255
+
+
+# --------------------------------------------------------------------------
+# Full tiles: two columns (variants by column parity), two rows: row 0 the top
+# face, row 1 the side face, which is drawn 12 pixels lower.
+
+def full_tile(top_color, side_color, detail, seed, side_detail=None, lip=None):
+    sheet = Sheet(2, 2, HEX_W, HEX_H)
+    dark = mix(top_color, (0, 0, 0), 0.35)
+    for variant in range(2):
+        for y in range(HEX_H):
+            for x in range(HEX_W):
+                if not in_hex(x, y):
+                    continue
+                if hex_edge(x, y):
+                    color = mix(top_color, (0, 0, 0), 0.18)
+                else:
+                    color = detail(x, y, variant) or top_color
+                sheet.put(variant, 0, x, y, color)
+        # The side face: the lower half of the hexagon pushed down one level.
+        side_dark = mix(side_color, (0, 0, 0), 0.3)
+        for x in range(HEX_W):
+            bottom = lower_edge(x) - 12
+            for y in range(max(0, bottom - 4), bottom + 9):
+                if y < 0:
+                    continue
+                depth = y - bottom
+                if y == bottom + 8:
+                    color = side_dark
+                elif lip is not None and depth <= 1:
+                    color = lip
+                else:
+                    color = (side_detail(x, y, variant) if side_detail else None) or side_color
+                    # darker towards the right-hand faces
+                    if x >= HEX_W // 2 + 7:
+                        color = mix(color, (0, 0, 0), 0.15)
+                sheet.put(variant, 1, x, y, color)
+    del dark
+    return sheet
+
+
+def grass_detail(x, y, variant):
+    n = noise(x, y, 11 + variant)
+    if n < 22:
+        return rgb(0x7fb24a)  # light blade
+    if n < 40:
+        return rgb(0x4a7a2a)  # dark blade
+    if n == 41 and variant == 1:
+        return rgb(0xf2e25c)  # a flower
+    return None
+
+
+def dirt_detail(x, y, variant):
+    n = noise(x, y, 23 + variant)
+    if n < 18:
+        return rgb(0x6e4b2e)
+    if n < 28:
+        return rgb(0x9c7450)
+    if n < 31:
+        return rgb(0x8a8580)  # pebble
+    return None
+
+
+def stone_detail(x, y, variant):
+    # Cobbles: an offset brick pattern with mortar lines.
+    row = (y + 1) // 5
+    shift = 3 if (row + variant) % 2 else 0
+    if (y + 1) % 5 == 0 or (x + shift) % 7 == 0:
+        return rgb(0x5e5f63)
+    n = noise(x, y, 31 + variant)
+    if n < 30:
+        return rgb(0x9a9ca3)
+    if n < 45:
+        return rgb(0x7c7e84)
+    return None
+
+
+def stone_side(x, y, variant):
+    if y % 4 == 3 or (x + (3 if (y // 4) % 2 else 0)) % 7 == 0:
+        return rgb(0x4f5054)
+    return None
+
+
+def water_detail(seed):
+    def detail(x, y, variant):
+        # Short wave crests on a diagonal pattern.
+        if (x + 2 * y + variant * 5 + seed) % 13 in (0, 1) and y % 5 == 2:
+            return rgb(0x9ed4f0)
+        if noise(x, y, seed + variant) < 20:
+            return rgb(0x2f6fb0)
+        return None
+    return detail
+
+
+def earth_side(x, y, variant):
+    n = noise(x, y, 71 + variant)
+    if n < 25:
+        return rgb(0x5a3c22)
+    if n < 32:
+        return rgb(0x8a8580)
+    return None
+
+
+# --------------------------------------------------------------------------
+# Tile masks: a 28 x 56 frame stamped 8 pixels above the cell's top point.
+# The cell's hexagon lies in rows 24 to 47; "tile_mask.png" covers the whole
+# column above it up to three levels, "tile_top_mask.png" the top face alone.
+
+def tile_mask(top_only):
+    sheet = Sheet(1, 1, HEX_W, 56)
+    white = (255, 255, 255, 255)
+    for x in range(HEX_W):
+        for y in range(56):
+            in_top = in_hex(x, y - 24)
+            in_column = any(in_hex(x, y - 24 + lift) for lift in range(0, 25))
+            if in_top or (in_column and not top_only):
+                sheet.put(0, 0, x, y, white)
+    return sheet
+
+
+# --------------------------------------------------------------------------
+# Wall-like tiles: a hexagonal block one level (8 pixels) high, in 8 x 8 frames
+# (the frame is chosen by which sides the wall meets), 28 x 32 pixels each,
+# drawn with its bottom edge at the front edge of the floor hexagon.
+
+WALL_FH = 32
+
+
+def block_pixels(face, side, edge, texture=None):
+    """A hexagonal block: top face in rows 0..23, sides down to row 31."""
+    image = [[None] * HEX_W for _ in range(WALL_FH)]
+    for x in range(HEX_W):
+        bottom = lower_edge(x)
+        for y in range(WALL_FH):
+            if in_hex(x, y):
+                color = face
+                if texture:
+                    color = texture(x, y, True) or face
+                image[y][x] = color
+            elif bottom < y <= bottom + 8:
+                color = side if x < HEX_W // 2 + 7 else mix(side, (0, 0, 0), 0.18)
+                if texture:
+                    color = texture(x, y, False) or color
+                image[y][x] = color
+    # outline of the whole silhouette
+    out = [row[:] for row in image]
+    for y in range(WALL_FH):
+        for x in range(HEX_W):
+            if image[y][x] is None:
+                continue
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                nx, ny = x + dx, y + dy
+                if not (0 <= nx < HEX_W and 0 <= ny < WALL_FH) or image[ny][nx] is None:
+                    out[y][x] = edge
+    # the top face's front rim
+    for x in range(HEX_W):
+        y = lower_edge(x)
+        if out[y][x] is not None and out[y][x] != edge:
+            out[y][x] = mix(face, (0, 0, 0), 0.25)
+    return out
+
+
+def outline_of(image, color):
+    """Only the silhouette's edge pixels, the rest transparent."""
+    h, w = len(image), len(image[0])
+    out = [[None] * w for _ in range(h)]
+    for y in range(h):
+        for x in range(w):
+            if image[y][x] is None:
+                continue
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                nx, ny = x + dx, y + dy
+                if not (0 <= nx < w and 0 <= ny < h) or image[ny][nx] is None:
+                    out[y][x] = color
+    return out
+
+
+def wall_sheet(image):
+    sheet = Sheet(8, 8, HEX_W, WALL_FH)
+    for frame in range(64):
+        sheet.blit(frame % 8, frame // 8, image)
+    return sheet
+
+
+def brick_texture(x, y, top):
+    if top:
+        if (y + 1) % 6 == 0 or (x + (4 if (y // 6) % 2 else 0)) % 8 == 0:
+            return rgb(0x6b6158)
+        return None
+    if y % 4 == 0 or (x + (4 if (y // 4) % 2 else 0)) % 8 == 0:
+        return rgb(0x4a423b)
+    return None
+
+
+def plank_texture(x, y, top):
+    if top:
+        if x % 5 == 0:
+            return rgb(0x6e4a26)
+        if noise(x, y, 5) < 25:
+            return rgb(0xa87a44)
+        return None
+    if x % 5 == 0:
+        return rgb(0x5a3c1e)
+    return None
+
+
+def door_closed_pixels():
+    image = block_pixels(rgb(0x9a6a3a), rgb(0x7a5230), rgb(0x2e1d10), plank_texture)
+    # iron bands and a ring handle on the front face
+    for x in range(6, 22):
+        bottom = lower_edge(x)
+        if x in (6, 21):
+            continue
+        image[bottom + 3][x] = rgb(0x3c3c40)
+        image[bottom + 6][x] = rgb(0x3c3c40)
+    image[lower_edge(17) + 5][17] = rgb(0xd8b040)
+    return image
+
+
+def door_open_pixels():
+    """An open door: the door frame's two posts and lintel, the leaf swung
+    against the left post."""
+    wood, dark, edge = rgb(0x8a5a30), rgb(0x5a3a1c), rgb(0x2e1d10)
+    image = [[None] * HEX_W for _ in range(WALL_FH)]
+    for x in list(range(0, 4)) + list(range(24, 28)):
+        for y in range(8, 29):
+            image[y][x] = wood if x not in (0, 27) else edge
+    for x in range(0, 28):
+        for y in range(8, 11):
+            image[y][x] = wood if y != 8 else edge
+    # the leaf, seen edge-on next to the left post
+    for x in range(4, 8):
+        for y in range(11, 29):
+            image[y][x] = dark if x != 7 else edge
+    return image
+
+
+def scaffolding_pixels():
+    """Poles at the corners of the hexagon, lashed with cross braces."""
+    pole, rope, edge = rgb(0xb08850), rgb(0xd9c48a), rgb(0x4a3018)
+    image = [[None] * HEX_W for _ in range(WALL_FH)]
+    corners = (1, 7, 20, 26)
+    for px in corners:
+        top = 6 if px in (7, 20) else 10
+        for y in range(top, 31):
+            image[y][px] = pole
+            image[y][px + 1] = edge
+    # the platform rim on top
+    for x in range(HEX_W):
+        left, right = hex_span(11)
+        if left <= x <= right:
+            image[11][x] = pole
+            image[12][x] = edge
+    # diagonal braces between the front poles
+    for i in range(13):
+        x = 8 + i
+        y = 14 + (i * 15) // 13
+        if 0 <= y < WALL_FH:
+            image[y][x] = rope
+            image[30 - (y - 14)][x] = rope
+    return image
+
+
+# --------------------------------------------------------------------------
+# Sprite tiles: ladder, six facing columns of 28 x 32.
+
+def ladder_sheet():
+    sheet = Sheet(6, 1, HEX_W, WALL_FH)
+    rail, rung, edge = rgb(0xa8783c), rgb(0xc89858), rgb(0x4a3018)
+    for column in range(6):
+        # seen flat from the front and back, narrower from the sides
+        half = 6 if column in (0, 3) else 4
+        left, right = 14 - half, 13 + half
+        for y in range(0, WALL_FH - 4):
+            for x in (left, right):
+                sheet.put(column, 0, x - 1, y, edge)
+                sheet.put(column, 0, x, y, rail)
+        for y in range(3, WALL_FH - 4, 5):
+            for x in range(left + 1, right):
+                sheet.put(column, 0, x, y, rung)
+                sheet.put(column, 0, x, y + 1, edge)
+    return sheet
+
+
+# --------------------------------------------------------------------------
+# Creatures, drawn from character templates. Each letter is one pixel:
+#   '.' transparent, 'o' outline, other letters name a colour of the sprite's
+#   palette roles or a fixed colour. An upper-case letter is the shadow shade
+#   of its lower-case role. Templates are drawn facing the viewer ('front'),
+#   to the right ('side') and away ('back'); left-facing frames are mirrored.
+
+FACING_VIEWS = ["front", "side", "side_back", "back", "side_back_left", "side_left"]
+
+
+def mirror(rows):
+    return [row[::-1] for row in rows]
+
+
+def shade_right_rims(image, roles):
+    """Gives each coloured region a one-pixel shadow rim on its right side and
+    bottom, where the light from the upper left does not reach."""
+    h, w = len(image), len(image[0])
+    out = [row[:] for row in image]
+    for y in range(h):
+        for x in range(w):
+            ch = image[y][x]
+            if ch in roles and ch.islower():
+                right = image[y][x + 1] if x + 1 < w else "."
+                below = image[y + 1][x] if y + 1 < h else "."
+                if right != ch or (below not in (ch, ch.upper()) and below in ".o"):
+                    if ch.upper() in roles:
+                        out[y][x] = ch.upper()
+    return out
+
+
+def render(rows, colors):
+    return [[colors.get(ch) for ch in row] for row in rows]
+
+
+class Creature:
+    """A creature sheet: templates for its views and a leg animation."""
+
+    def __init__(self, name, fw, fh, slots, fixed, views, legs, feet_row):
+        self.name, self.fw, self.fh = name, fw, fh
+        self.slots = slots        # [(role letter, default colour)], palette slot order
+        self.fixed = fixed        # letter -> fixed colour
+        self.views = views        # view name -> list of strings (body without legs)
+        self.legs = legs          # function(view, step) -> list of strings
+        self.feet_row = feet_row  # frame row of the lowest foot pixel
+
+    def palette(self):
+        entries = []
+        for _, color in self.slots:
+            entries.append(rgb(color))
+            entries.append(shadow(rgb(color)))
+        return entries
+
+    def colors(self):
+        colors = {"o": rgb(0x1e1620)}
+        colors.update({k: rgb(v) for k, v in self.fixed.items()})
+        for letter, color in self.slots:
+            colors[letter] = rgb(color)
+            colors[letter.upper()] = shadow(rgb(color))
+        return colors
+
+    def frame(self, facing, step):
+        view = FACING_VIEWS[facing]
+        flip = view.endswith("_left")
+        base = view.replace("_left", "")
+        if base == "side_back":
+            base = "side"  # the up-right facing shows the profile too
+        body = [list(r) for r in self.views[base]]
+        legs = [list(r) for r in self.legs(base, step)]
+        bob = 1 if step in (2, 4) else 0
+        rows = [["."] * self.fw for _ in range(self.fh)]
+        top = self.feet_row + 1 - len(legs) - len(body) + bob
+        for i, r in enumerate(body):
+            for x, ch in enumerate(r):
+                if ch != "." and 0 <= top + i < self.fh:
+                    rows[top + i][x] = ch
+        leg_top = self.feet_row + 1 - len(legs)
+        for i, r in enumerate(legs):
+            for x, ch in enumerate(r):
+                if ch != "." and 0 <= leg_top + i < self.fh:
+                    rows[leg_top + i][x] = ch
+        roles = {l for l, _ in self.slots} | {l.upper() for l, _ in self.slots}
+        rows = shade_right_rims(rows, roles)
+        if flip:
+            rows = mirror(rows)
+        return rows
+
+    def sheet(self):
+        sheet = Sheet(6, 5, self.fw, self.fh, palette=self.palette())
+        colors = self.colors()
+        fixed = {colors[k] for k in colors if k not in {l for l, _ in self.slots} | {l.upper() for l, _ in self.slots}}
+        assert not (fixed & set(sheet.palette)), self.name + ": a fixed colour equals a palette colour"
+        for facing in range(6):
+            for step in range(5):
+                sheet.blit(facing, step, render(self.frame(facing, step), colors))
+        return sheet
+
+
+def pad(rows, width):
+    """Centres a template, whose rows are written left-aligned on one canvas,
+    in a frame of the given width; every row moves by the same amount."""
+    widest = max(len(r) for r in rows)
+    left = (width - widest) // 2
+    return ["." * left + r + "." * (width - len(r) - left) for r in rows]
+
+
+def substitute(rows, mapping):
+    return ["".join(mapping.get(ch, ch) for ch in r) for r in rows]
+
+
+# Two-legged creatures share one canvas 14 pixels wide: front and back views
+# have their hips at x 4 to 9, the profile (facing right) too. Legs come per
+# view and step: 0, 2 and 4 standing, 1 and 3 the two strides.
+LEG = "...oppooppo..."
+SHOE = "...obboobbo..."
+BIPED_LEGS = {
+    "front": {
+        "stand": [LEG, LEG, LEG, LEG, SHOE],
+        1: [LEG, LEG, LEG, "...obbooppo...", ".......obbo..."],
+        3: [LEG, LEG, LEG, "...oppoobbo...", "...obbo......."],
+    },
+    "side": {
+        "stand": ["....oppppo....", "....oppppo....", "....oppppo....", "....oppppo....", "....obbbbbo..."],
+        1: ["....oppppo....", "...oppooPPo...", "..oppo..oPPo..", ".oppo....oPPo.", ".obbo....obbbo"],
+        3: ["....oppppo....", "...oPPooppo...", "..oPPo..oppo..", ".oPPo....oppo.", ".obbo....obbbo"],
+    },
+}
+BIPED_LEGS["back"] = {
+    "stand": BIPED_LEGS["front"]["stand"],
+    # seen from behind, the lifted foot shows its sole
+    1: BIPED_LEGS["front"][3],
+    3: BIPED_LEGS["front"][1],
+}
+
+
+def biped_legs(mapping, rows=4):
+    """Leg frames with the leg and shoe letters replaced, cut to rows leg rows."""
+    def legs(view, step):
+        table = BIPED_LEGS[view]
+        frame = table.get(step, table["stand"])
+        return substitute(frame[len(frame) - rows - 1:], mapping)
+    return legs
+
+
+# People: skin s, hair h, eyes e, shirt t, trousers p, shoes b (palette order).
+HUMAN_VIEWS = {
+    "front": [
+        "....oooooo....",
+        "...ohhhhhho...",
+        "..ohhhhhhhho..",
+        "..ohhhhhhhho..",
+        "..ohssssssho..",
+        "..ohsessesho..",
+        "..osssssssso..",
+        "...osssssso...",
+        ".....osso.....",
+        "..oottttttoo..",
+        "otttttttttttto",
+        "ottottttttotto",
+        "ottottttttotto",
+        "ossottttttosso",
+        ".oooppppppooo.",
+    ],
+    "side": [
+        "....oooo......",
+        "...ohhhhoo....",
+        "..ohhhhhhho...",
+        "..ohhhhhssso..",
+        "..ohhhsssseo..",
+        "..ohhssssssso.",
+        "...ohsssssso..",
+        "....osssso....",
+        ".....osso.....",
+        "....otttto....",
+        "...otttttto...",
+        "...ottTttto...",
+        "...ottTttto...",
+        "...ottsttto...",
+        "...oppppppo...",
+    ],
+    "back": [
+        "....oooooo....",
+        "...ohhhhhho...",
+        "..ohhhhhhhho..",
+        "..ohhhhhhhho..",
+        "..ohhhhhhhho..",
+        "..ohhhhhhhho..",
+        "..ohhhhhhhho..",
+        "...ohhhhhho...",
+        ".....osso.....",
+        "..oottttttoo..",
+        "otttttttttttto",
+        "ottottttttotto",
+        "ottottttttotto",
+        "ossottttttosso",
+        ".oooppppppooo.",
+    ],
+}
+
+HUMAN = Creature(
+    "human", 16, 32,
+    slots=[("s", 0xe0ac69), ("h", 0x592d00), ("e", 0x027cc2), ("t", 0x264905), ("p", 0x38221f), ("b", 0x33312b)],
+    fixed={},
+    views={k: pad(v, 16) for k, v in HUMAN_VIEWS.items()},
+    legs=lambda view, step: pad(biped_legs({})(view, step), 16),
+    feet_row=24,
+)
+
+# Goblins: skin g, eyes y, tunic u; big ears, bare arms, a short body.
+GOBLIN_VIEWS = {
+    "front": [
+        "....oooooo....",
+        "...oggggggo...",
+        "oooggggggggooo",
+        "oggggggggggggo",
+        ".ooggyggyggoo.",
+        "..oggggggggo..",
+        "..oggooooggo..",
+        "...oggggggo...",
+        ".....oggo.....",
+        "..oouuuuuuoo..",
+        "ouuuuuuuuuuuuo",
+        "oggouuuuuuoggo",
+        "oggouuuuuuoggo",
+        ".ooouuuuuuooo.",
+    ],
+    "side": [
+        "....oooo......",
+        "...oggggoo....",
+        "..ogggggggo...",
+        ".oogggggggo...",
+        "oggoggggyggo..",
+        ".ooogggggggggo",
+        "...oggooggo...",
+        "....oggggo....",
+        ".....oggo.....",
+        "....ouuuuo....",
+        "...ouuuuuuo...",
+        "...ouuguuuo...",
+        "...ouuguuuo...",
+        "...ouuuuuuo...",
+    ],
+    "back": [
+        "....oooooo....",
+        "...oggggggo...",
+        "oooggggggggooo",
+        "oggggggggggggo",
+        ".ooggggggggoo.",
+        "..oggggggggo..",
+        "..oggggggggo..",
+        "...oggggggo...",
+        ".....oggo.....",
+        "..oouuuuuuoo..",
+        "ouuuuuuuuuuuuo",
+        "oggouuuuuuoggo",
+        "oggouuuuuuoggo",
+        ".ooouuuuuuooo.",
+    ],
+}
+
+GOBLIN = Creature(
+    "goblin", 16, 28,
+    slots=[("g", 0x6b8e23), ("y", 0xf7c911), ("u", 0x6e4b2a)],
+    fixed={"d": 0x3b2a1a},
+    views={k: pad(v, 16) for k, v in GOBLIN_VIEWS.items()},
+    legs=lambda view, step: pad(biped_legs({"p": "g", "P": "G", "b": "d"}, rows=3)(view, step), 16),
+    feet_row=21,
+)
+
+# Skeletons: bone k, eye glow r; the gaps between the bones are a fixed dark.
+SKELETON_VIEWS = {
+    "front": [
+        "....oooooo....",
+        "...okkkkkko...",
+        "..okkkkkkkko..",
+        "..okkkkkkkko..",
+        "..okddkkddko..",
+        "..okdrkkrdko..",
+        "..okkkddkkko..",
+        "...okdkdkko...",
+        ".....okko.....",
+        "..ookkkkkkoo..",
+        "okkokkkkkkokko",
+        "odkoddkkddokdo",
+        "odkokkkkkkokdo",
+        "okkoddkkddokko",
+        ".ooookkkkoooo.",
+    ],
+    "side": [
+        "....oooo......",
+        "...okkkkoo....",
+        "..okkkkkkko...",
+        "..okkkkkkkko..",
+        "..okkkkkddko..",
+        "..okkkkkrdko..",
+        "..okkkkkkkdo..",
+        "...okkdkdko...",
+        ".....okko.....",
+        "....okkko.....",
+        "...okkkkkko...",
+        "...okdkkdko...",
+        "...okkKkkko...",
+        "...okdkkdko...",
+        "...okkkkkko...",
+    ],
+    "back": [
+        "....oooooo....",
+        "...okkkkkko...",
+        "..okkkkkkkko..",
+        "..okkkkkkkko..",
+        "..okkkkkkkko..",
+        "..okkkkkkkko..",
+        "..okkkkkkkko..",
+        "...okkkkkko...",
+        ".....okko.....",
+        "..ookkkkkkoo..",
+        "okkokkkkkkokko",
+        "odkodkkkkdokdo",
+        "odkokkkkkkokdo",
+        "okkodkkkkdokko",
+        ".ooookkkkoooo.",
+    ],
+}
+
+SKELETON = Creature(
+    "skeleton", 16, 32,
+    slots=[("k", 0xe8e2cf), ("r", 0xd62225)],
+    fixed={"d": 0x3a3530},
+    views={k: pad(v, 16) for k, v in SKELETON_VIEWS.items()},
+    legs=lambda view, step: pad(biped_legs({"p": "k", "P": "K", "b": "k"})(view, step), 16),
+    feet_row=24,
+)
+
+
+for _views in (HUMAN_VIEWS, GOBLIN_VIEWS, SKELETON_VIEWS):
+    for _name, _rows in _views.items():
+        assert all(len(r) == 14 for r in _rows), (_name, [r for r in _rows if len(r) != 14])
+for _view in BIPED_LEGS.values():
+    for _rows in _view.values():
+        assert all(len(r) == 14 for r in _rows), _rows
+
+
+# Alpacas and llamas: fleece f, face and legs a, eyes e. Side views are drawn
+# facing right; the front view shows the long neck over the chest.
+def camelid(name, fw, fh, scale_neck, slots):
+    body_len = 12 if scale_neck == 0 else 15
+    neck = 6 + scale_neck * 2
+    side = []
+    # head and neck at the front (right), body behind
+    head = [
+        "oooo.",
+        "offfo",
+        "ofefao",
+        "offaaao",
+        ".offoo.",
+    ]
+    head_w = 7
+    width = body_len + head_w
+    rows = []
+    for r in head:
+        rows.append("." * (width - head_w - 1) + r)
+    for i in range(neck):
+        rows.append("." * (width - head_w - 1) + "offfo")
+    body_rows = [
+        "o" * (body_len + 1),
+        "o" + "f" * (body_len - 1) + "ffo",
+        "of" + "f" * (body_len - 2) + "ffo",
+        "of" + "f" * (body_len - 2) + "ffo",
+        "of" + "f" * (body_len - 2) + "ffo",
+        ".o" + "f" * (body_len - 2) + "fo",
+        "..o" + "o" * (body_len - 3) + "o",
+    ]
+    # tail tuft at the left end of the body
+    body_rows[1] = "o" + body_rows[1][1:]
+    start = width - head_w - 1 - body_len + 3
+    for r in body_rows:
+        rows.append("." * max(0, start) + r)
+    side = pad(rows, fw)
+
+    front = pad([
+        ".oooo.",
+        "ofoofo",   # ears
+        "offffo",
+        "ofeefo",
+        "offffo",
+        "oaaaao",
+        ".oaao.",
+    ] + [".offo."] * neck + [
+        "ooffffoo",
+        "offffffffo",
+        "offffffffo",
+        "offffffffo",
+        ".offffffo.",
+        "..oooooo..",
+    ], fw)
+    back = pad([
+        ".oooo.",
+        "ofoofo",
+        "offffo",
+        "offffo",
+        "offffo",
+        "offffo",
+        ".offo.",
+    ] + [".offo."] * neck + [
+        "ooffffoo",
+        "offffffffo",
+        "offffffffo",
+        "offffffffo",
+        ".offfffffo",
+        ".oooffoooo",
+    ], fw)
+
+    def legs(view, step):
+        leg_rows = 4 if scale_neck == 0 else 5
+        out = []
+        if view in ("front", "back"):
+            for i in range(leg_rows + 1):
+                hoof = i == leg_rows
+                l = "a" if not hoof else "o"
+                lift_l = step == 1 and i == leg_rows
+                lift_r = step == 3 and i == leg_rows
+                out.append(("." if lift_l else "o") + ("." if lift_l else l) + "o" + "..." +
+                           "o" + ("." if lift_r else l) + ("." if lift_r else "o"))
+            return pad(out, fw)
+        # side: front legs under the chest, hind legs under the rump
+        stride = step in (1, 3)
+        gap = body_len - 6
+        for i in range(leg_rows + 1):
+            hoof = i == leg_rows
+            l = "oo" if hoof else "oa"
+            shift = (i * 2) // (leg_rows + 1) if stride else 0
+            hind = "." * (1 - shift if step == 1 else shift) + l + "o"
+            front_l = l + "o"
+            row = "." * 2 + hind + "." * max(1, gap + (shift if step == 1 else -shift)) + front_l
+            out.append(row)
+        start_x = max(0, (fw - width) // 2 + start)
+        return ["." * start_x + r for r in out]
+
+    return Creature(name, fw, fh, slots=slots, fixed={}, views={"front": front, "side": side, "back": back},
+                    legs=legs, feet_row=fh - 8)
+
+
+ALPACA = camelid("alpaca", 24, 32, 0, [("f", 0xe8d8b8), ("a", 0x5a4636), ("e", 0x1a1410)])
+MAMA_LLAMA = camelid("mama_llama", 28, 40, 1, [("f", 0xdcc6a0), ("a", 0x4d3b2e), ("e", 0x2b1d12)])
+
+
+# --------------------------------------------------------------------------
+# The invalid sprite: drawn for any sprite id without a sheet, so it has frames
+# for every column and row a tile, wall or creature may ask for.
+
+def invalid_sheet():
+    sheet = Sheet(8, 8, HEX_W, WALL_FH)
+    magenta, black, white = rgb(0xff00ff), rgb(0x101010), rgb(0xffffff)
+    question = [
+        ".oooo.",
+        "oo..oo",
+        "....oo",
+        "...oo.",
+        "..oo..",
+        "..oo..",
+        "......",
+        "..oo..",
+    ]
+    for c in range(8):
+        for r in range(8):
+            for y in range(WALL_FH):
+                for x in range(HEX_W):
+                    sheet.put(c, r, x, y, magenta if ((x // 4) + (y // 4)) % 2 == 0 else black)
+            for y, line in enumerate(question):
+                for x, ch in enumerate(line):
+                    if ch == "o":
+                        for sy in range(2):
+                            for sx in range(2):
+                                sheet.put(c, r, 8 + 2 * x + sx, 8 + 2 * y + sy, white)
+    return sheet
+
+
+def config_text(entries):
+    lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
+    for image, outline in entries:
+        lines += [image, "{", "    OUTLINE: " + outline, "}", ""]
+    return "\n".join(lines)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "graphics")
+    os.makedirs(folder, exist_ok=True)
+    written = []
+
+    written.append(invalid_sheet().save(folder, "invalid.png"))
+    written.append(tile_mask(False).save(folder, "tile_mask.png"))
+    written.append(tile_mask(True).save(folder, "tile_top_mask.png"))
+
+    earth = rgb(0x7a5434)
+    written.append(full_tile(rgb(0x5e9c36), earth, grass_detail, 1, earth_side, lip=rgb(0x4a7a2a))
+                   .save(folder, "grass.png"))
+    written.append(full_tile(rgb(0x8b6240), earth, dirt_detail, 2, earth_side).save(folder, "dirt.png"))
+    written.append(full_tile(rgb(0x8a8c92), rgb(0x6c6e73), stone_detail, 3, stone_side).save(folder, "stone.png"))
+    written.append(full_tile(rgb(0x3f86c8), rgb(0x2d6496), water_detail(4), 4).save(folder, "water.png"))
+    written.append(full_tile(rgb(0x1f5a9e), rgb(0x173f70), water_detail(9), 9).save(folder, "ocean.png"))
+    written.append(full_tile(rgb(0xa8784a), rgb(0x7a5230),
+                             lambda x, y, v: rgb(0x6e4a26) if (x + v * 2) % 6 == 0 else
+                             (rgb(0xb88a58) if noise(x, y, 8) < 25 else None), 5).save(folder, "floor.png"))
+
+    walls = [
+        ("wall.png", block_pixels(rgb(0x9c9186), rgb(0x7d7368), rgb(0x2a2420), brick_texture)),
+        ("door_closed.png", door_closed_pixels()),
+        ("door_open.png", door_open_pixels()),
+        ("scaffolding.png", scaffolding_pixels()),
+    ]
+    outlines = []
+    for name, image in walls:
+        written.append(wall_sheet(image).save(folder, name))
+        outline_name = name.replace(".png", "_outline.png")
+        written.append(wall_sheet(outline_of(image, rgb(0x141014))).save(folder, outline_name))
+        outlines.append((name, outline_name))
+    with open(os.path.join(folder, "walls.txt"), "w") as f:
+        f.write(config_text(outlines))
+    written.append("walls.txt")
+
+    written.append(ladder_sheet().save(folder, "ladder.png"))
+
+    for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
+        written.append(creature.sheet().save(folder, creature.name + ".png"))
+
+    for name in sorted(written):
+        print(os.path.join(folder, name))
+
+
+if __name__ == "__main__":
+    main()
