@@ -5,6 +5,7 @@
 #include "HexIdMaker.h"
 #include "HexLoadingProgress.h"
 #include "HexStringLibrary.h"
+#include "HexStringListLibrary.h"
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
@@ -42,6 +43,7 @@ struct LibraryEntry {
 // Load order: a library resolves names through the libraries loaded before it.
 constexpr LibraryEntry LIBRARIES[] = {
     {"HexStringLibrary", &initializeLibrary<HexStringLibrary>},
+    {"HexStringListLibrary", &initializeLibrary<HexStringListLibrary>},
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
 };

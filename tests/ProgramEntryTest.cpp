@@ -131,6 +131,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
     const std::string out = server.output();
     const std::vector<std::string> expectedInOrder = {
         "Initializing HexStringLibrary\n",
+        "Initializing HexStringListLibrary\n",
         "Initializing PaletteLibrary\n",
         "Initializing HexTileLibrary\n",
         "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",
