@@ -115,9 +115,10 @@ public:
     const TemporaryFolder& workingFolder() const { return folder; }
 
     // Runs to the end with no input and returns the status.
-    static int run(std::vector<std::string> arguments, std::string* out = nullptr, std::string* err = nullptr) {
+    static int run(std::vector<std::string> arguments, std::string* out = nullptr, std::string* err = nullptr,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         GameProcess process(std::move(arguments));
-        const int status = process.wait();
+        const int status = process.wait(timeout);
         if (out) *out = process.output();
         if (err) *err = process.errors();
         return status;

@@ -90,7 +90,8 @@ TEST(ProgramEntryTest, RandomBenchmarkPrintsTheSeededSequence) {
 
 TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     std::string out;
-    ASSERT_EQ(GameProcess::run({"--event_benchmark"}, &out), 0);
+    // A million events: give a busy machine time.
+    ASSERT_EQ(GameProcess::run({"--event_benchmark"}, &out, nullptr, std::chrono::seconds(100)), 0);
     const std::vector<std::string> printed = lines(out);
     ASSERT_EQ(printed.size(), 2u) << out;
     EXPECT_EQ(printed[0], "EventBenchmark:runEventBenchmark:42 (0) result: 0 ");
