@@ -237,13 +237,13 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const auto paused = event->getValue<bool>(HexEvent::PAUSED);
     std::string message;
-    if (creatureId != 0 && world) {
-        const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
-                                                                           HexCreature::EFFECTIVE_PROPERTIES);
-        message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
+    if (creatureId != 0) {
+        if (world) {
+            const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
+                                                                               HexCreature::EFFECTIVE_PROPERTIES);
+            message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
+        }
         message += paused ? " has paused the game" : " has resumed the game";
-    } else if (creatureId != 0) {
-        message = paused ? " has paused the game" : " has resumed the game";
     } else {
         message = paused ? "The world is autosaving..." : "Autosave complete";
     }
