@@ -8,6 +8,7 @@
 #include "HexIdMaker.h"
 #include "HexLoadingProgress.h"
 #include "HexStringLibrary.h"
+#include "HexStringListLibrary.h"
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
@@ -45,6 +46,7 @@ struct LibraryEntry {
 // Load order: a library resolves names through the libraries loaded before it.
 constexpr LibraryEntry LIBRARIES[] = {
     {"HexStringLibrary", &initializeLibrary<HexStringLibrary>},
+    {"HexStringListLibrary", &initializeLibrary<HexStringListLibrary>},
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
 };
@@ -186,6 +188,20 @@ void HexWorldManager::waitForNextTick() {
     }
 }
 
+void HexWorldManager::runMainLoopWithoutWindow() {
+    TickHandler* clock = TickHandler::getInstance();
+    while (hex_running) {
+        while (hex_running && (clock->shouldTick() || speed_fast)) {
+            tickAndSave();
+        }
+        // Running fast moves the due time far ahead of the clock; a "stop"
+        // given then must not sleep through the game time run ahead.
+        if (hex_running && !speed_fast) {
+            waitForNextTick();
+        }
+    }
+}
+
 bool HexWorldManager::isSaveDue(uint32_t tickNumber, bool forceSave) {
     return forceSave || (tickNumber != 0 && tickNumber % AUTOSAVE_PERIOD_TICKS == 0);
 }
@@ -225,13 +241,13 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const auto paused = event->getValue<bool>(HexEvent::PAUSED);
     std::string message;
-    if (creatureId != 0 && world) {
-        const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
-                                                                           HexCreature::EFFECTIVE_PROPERTIES);
-        message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
+    if (creatureId != 0) {
+        if (world) {
+            const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
+                                                                               HexCreature::EFFECTIVE_PROPERTIES);
+            message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
+        }
         message += paused ? " has paused the game" : " has resumed the game";
-    } else if (creatureId != 0) {
-        message = paused ? " has paused the game" : " has resumed the game";
     } else {
         message = paused ? "The world is autosaving..." : "Autosave complete";
     }

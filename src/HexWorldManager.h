@@ -56,6 +56,10 @@ public:
     // rule (a server saves after a tick that is a multiple of the autosave
     // period, once per tick number, or when force_save is set, which it clears).
     void tickAndSave();
+    // The main loop without a window, while hex_running is set: the due ticks
+    // (all of them back to back while speed_fast is set), then a sleep until
+    // the next one is due.
+    void runMainLoopWithoutWindow();
     // Whether a server saves after the given tick.
     static bool isSaveDue(uint32_t tick, bool forceSave);
 

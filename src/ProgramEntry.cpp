@@ -6,7 +6,6 @@
 #include "HexTerrainType.h"
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
-#include "TickHandler.h"
 #include "benchmarks/BiomeGeneratorBenchmark.h"
 #include "benchmarks/EventBenchmark.h"
 #include "benchmarks/GameLoopBenchmark.h"
@@ -18,22 +17,6 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
-
-namespace {
-
-// Without a window: run the due ticks (all of them back to back while
-// speed_fast is set), then sleep until the next one.
-void runHeadlessMainLoop(HexWorldManager& manager) {
-    TickHandler* clock = TickHandler::getInstance();
-    while (hex_running) {
-        while (hex_running && (clock->shouldTick() || speed_fast)) {
-            manager.tickAndSave();
-        }
-        manager.waitForNextTick();
-    }
-}
-
-} // namespace
 
 std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptions& options) {
     if (options.biomeBenchmark) {
@@ -121,7 +104,7 @@ int quillmarsh_main(int argc, char** argv) {
 
     speed_fast = options.fastForward;
     if (hex_running) {
-        runHeadlessMainLoop(*manager);
+        manager->runMainLoopWithoutWindow();
     }
     manager->shutdown();
     manager.reset();

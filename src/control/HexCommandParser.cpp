@@ -21,7 +21,11 @@
 // destroys it.
 struct HexCommandParser::InputState {
     std::shared_ptr<std::istream> stream;
-    std::atomic<bool> inputRunning{true}; // cleared when the parser is destroyed
+    // Standard input has one reader for the whole process, which keeps
+    // reading between parsers: two threads reading std::cin at once would
+    // race and could hand a line to a reader whose parser is gone.
+    bool processWide = false;
+    std::atomic<bool> inputRunning{true}; // a parser takes the lines; cleared when it is destroyed
     mutable std::mutex inputMutex;        // guards inputLines
     std::deque<std::string> inputLines;   // read and not yet run
 };
@@ -30,27 +34,43 @@ namespace {
 
 std::string label(int line) { return "HexCommandParser:" + std::to_string(line); }
 
-// Standard input lives for the whole process; the shared pointer must not delete it.
-std::shared_ptr<std::istream> standardInput() {
-    return std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {});
-}
-
 } // namespace
 
 HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler)
-    : HexCommandParser(world, networkHandler, standardInput()) {}
+    : world(world), networkHandler(networkHandler) {
+    static std::once_flag readerStarted;
+    static std::shared_ptr<InputState> standardInput;
+    std::call_once(readerStarted, [] {
+        standardInput = std::make_shared<InputState>();
+        // Standard input lives for the whole process; the pointer must not delete it.
+        standardInput->stream = std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {});
+        standardInput->processWide = true;
+        std::thread(&HexCommandParser::readInputThread, standardInput).detach();
+    });
+    input = standardInput;
+    {
+        std::lock_guard<std::mutex> lock(input->inputMutex);
+        input->inputLines.clear();
+        input->inputRunning = true;
+    }
+    subscribe();
+}
 
 HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler,
                                    std::shared_ptr<std::istream> stream)
     : world(world), networkHandler(networkHandler), input(std::make_shared<InputState>()) {
     input->stream = std::move(stream);
     std::thread reader(&HexCommandParser::readInputThread, input);
+    subscribe();
+    reader.detach();
+}
+
+void HexCommandParser::subscribe() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(48)));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
         label(49)));
-    reader.detach();
 }
 
 HexCommandParser::~HexCommandParser() {
@@ -61,15 +81,15 @@ HexCommandParser::~HexCommandParser() {
 
 void HexCommandParser::readInputThread(std::shared_ptr<InputState> state) {
     std::string line;
-    while (state->inputRunning) {
+    while (state->processWide || state->inputRunning) {
         if (!std::getline(*state->stream, line)) {
             return;
         }
-        if (!state->inputRunning) {
-            return;
-        }
+        // A line that arrives while no parser listens is dropped.
         std::lock_guard<std::mutex> lock(state->inputMutex);
-        state->inputLines.push_back(line);
+        if (state->inputRunning) {
+            state->inputLines.push_back(line);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 // under its mutex. Everything else, the commands included, runs on the main
 // thread. The reader may outlive the parser (a blocked read cannot be
 // interrupted): it holds the queue, the flag and the input through a shared
-// state and never touches the parser itself.
+// state and never touches the parser itself. Standard input has one reader
+// for the process, which the parser of each new world takes over; lines
+// typed while no parser exists are dropped. One parser at a time reads it.
 //
 // The world manager creates one parser per world, right after the world is built.
 #pragma once
@@ -26,7 +28,7 @@ class NetworkHandler;
 
 class HexCommandParser {
 public:
-    // Reads standard input.
+    // Reads standard input, discarding lines queued for an earlier parser.
     HexCommandParser(HexWorld* world, NetworkHandler* networkHandler);
     // Reads the given stream instead (the parser and its reader share it).
     HexCommandParser(HexWorld* world, NetworkHandler* networkHandler, std::shared_ptr<std::istream> input);
@@ -69,6 +71,7 @@ private:
     static const std::vector<CommandEntry>& commandTable();
 
     static void readInputThread(std::shared_ptr<InputState> state);
+    void subscribe();
 
     void stop(const Arguments& arguments);
     void save(const Arguments& arguments);
