@@ -1,12 +1,13 @@
-// Runs the game executable as a child process for tests: its working folder a
-// fresh temporary folder (crash logs and saves land there), its path the real
-// one (the data folder is found beside the executable), standard input a pipe
-// the test writes to, standard output and error captured in files.
+// Runs the game executable as a child process for tests: started through a
+// fresh game root (the real data beside it, its own saves), its working folder
+// that root (crash logs land there), standard input a pipe the test writes to,
+// standard output and error captured in files.
 #pragma once
 
-#include "TemporaryFolder.h"
+#include "GameRoot.h"
 
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -17,8 +18,13 @@
 
 class GameProcess {
 public:
-    explicit GameProcess(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), QUILLMARSH_BINARY);
+    explicit GameProcess(std::vector<std::string> arguments)
+        : GameProcess(std::move(arguments), std::make_shared<GameRoot>()) {}
+
+    // Runs in a given root, so that a second run finds the first one's saves.
+    GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root) : root(std::move(root)) {
+        const GameRoot& folder = *this->root;
+        arguments.insert(arguments.begin(), folder.program());
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -110,9 +116,9 @@ public:
         return 128 + WTERMSIG(status);
     }
 
-    std::string output() const { return TemporaryFolder::read(folder.file("stdout.txt")); }
-    std::string errors() const { return TemporaryFolder::read(folder.file("stderr.txt")); }
-    const TemporaryFolder& workingFolder() const { return folder; }
+    std::string output() const { return TemporaryFolder::read(root->file("stdout.txt")); }
+    std::string errors() const { return TemporaryFolder::read(root->file("stderr.txt")); }
+    const GameRoot& workingFolder() const { return *root; }
 
     // Runs to the end with no input and returns the status.
     static int run(std::vector<std::string> arguments, std::string* out = nullptr, std::string* err = nullptr,
@@ -125,7 +131,7 @@ public:
     }
 
 private:
-    TemporaryFolder folder;
+    std::shared_ptr<GameRoot> root;
     pid_t pid = -1;
     int stdinFd = -1;
     bool finished = false;

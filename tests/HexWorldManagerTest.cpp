@@ -6,7 +6,11 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
+#include "GameRoot.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <chrono>
 
@@ -37,7 +41,8 @@ protected:
     }
     virtual bool server() const { return true; }
 
-    std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    GameRoot root;
+    std::string program = root.program();
     char* argv[2] = {program.data(), nullptr};
     std::unique_ptr<HexWorldManager> manager;
     std::string startOutput;
@@ -101,8 +106,8 @@ TEST_F(HexWorldManagerTest, ForcedSaveRunsAfterTheTickAndClearsTheFlag) {
     manager->tickAndSave();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(force_save);
-    EXPECT_NE(out.find("Saving world..."), std::string::npos) << out;
-    EXPECT_EQ(out.find("done."), std::string::npos) << "no save file was written";
+    EXPECT_NE(out.find("Saving world...done."), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(root.saves() / "manager_test" / "tick.txt"));
 }
 
 TEST_F(HexWorldManagerTest, AutosavesOnceAtTheAutosaveTickEvenWhilePaused) {

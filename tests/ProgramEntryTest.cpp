@@ -143,7 +143,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "World initialization complete.\n",
         "Initialization time:  durations: \tt0: ",
         "draw_order tracing on\n",
-        "Saving world...",
+        "Saving world...done.\n",
     };
     size_t at = 0;
     for (const std::string& text : expectedInOrder) {
@@ -151,7 +151,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << out;
         at = found + text.size();
     }
-    EXPECT_EQ(out.find("done."), std::string::npos) << "no save was written";
+    EXPECT_TRUE(std::filesystem::exists(server.workingFolder().saves() / "default_world" / "world.txt"));
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 }
 
@@ -162,6 +162,30 @@ TEST(ProgramEntryTest, ConsoleSaveCommandTriggersTheSaveAtTheNextTick) {
     ASSERT_TRUE(server.waitForOutput("Saving world...", std::chrono::seconds(5))) << server.output();
     server.send("stop\n");
     ASSERT_EQ(server.wait(), 0);
+}
+
+TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) {
+    auto root = std::make_shared<GameRoot>();
+    const std::vector<std::string> arguments = serverWith({"--world_name", "w1"});
+    {
+        GameProcess first(arguments, root);
+        ASSERT_TRUE(first.waitForOutput("World initialization complete.\n"));
+        first.send("stop\n");
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const std::filesystem::path save = root->saves() / "w1";
+    ASSERT_TRUE(std::filesystem::exists(save / "terrain" / "level_63.png"));
+    const std::string savedTick = TemporaryFolder::read((save / "tick.txt").string());
+
+    GameProcess second(arguments, root);
+    ASSERT_TRUE(second.waitForOutput("World initialization complete.\n")) << second.output();
+    second.send("stop\n");
+    ASSERT_EQ(second.wait(), 0) << second.errors();
+    const std::string out = second.output();
+    EXPECT_NE(out.find("@progress 0.050 Loading terrain"), std::string::npos) << out;
+    EXPECT_NE(out.find("@progress 0.500 Loading world"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Spawning creatures"), std::string::npos) << out;
+    EXPECT_NE(TemporaryFolder::read((save / "tick.txt").string()), savedTick);
 }
 
 TEST(ProgramEntryTest, ServerKeepsRunningWhenStandardInputEnds) {
