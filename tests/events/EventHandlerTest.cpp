@@ -105,7 +105,7 @@ TEST_F(EventHandlerTest, CallableThatUnsubscribesItselfStaysAliveUntilItReturns)
     self = EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT,
         [&, witness](HexEvent*) {
-            self.reset(); // releases the entry's callable, i.e. this very lambda
+            self.reset(); // unsubscribes the entry whose callable is this very lambda
             aliveDuringCall = !destroyed;
         },
         "T:1");
