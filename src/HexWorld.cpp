@@ -8,13 +8,17 @@
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMovementHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain_effects/HexEffectManager.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -83,6 +87,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Both roles. Construction order fixes the order in which managers react
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
+    build(effectManager, "HexEffectManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
 
     if (!server) {
@@ -94,6 +99,13 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
+
+    // Server managers, in the order in which they react to one event: the
+    // door manager sees a tile use before the ladder manager.
+    build(doorManager, "HexDoorManager", this);
+    build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    build(ladderManager, "HexLadderManager", this);
+
     bool savedGameExists = false;
 
     if (savedGameExists) {
