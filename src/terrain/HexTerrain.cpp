@@ -83,8 +83,8 @@ HexCoord HexTerrain::getRandomPos() const {
 
 // --- changes ---
 
-void HexTerrain::postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, uint32_t value) {
-    EventHandler::getInstance()->addEvent(HexEvent::makeTileUpdateEvent(p, kind, value));
+void HexTerrain::postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, int32_t value) {
+    EventHandler::addEvent(HexEvent::makeTileUpdateEvent(p, kind, value));
 }
 
 bool HexTerrain::checkExternalPosition(const HexCoord& p, int line) const {
@@ -97,7 +97,7 @@ bool HexTerrain::checkExternalPosition(const HexCoord& p, int line) const {
 void HexTerrain::setTile(const HexCoord& p, uint64_t typeId) {
     if (!checkInBounds(p)) return;
     HexTileLibrary::getInstance()->setTile(getColumn(HexCoord2d(p.q, p.r)), p.z, typeId);
-    postTileUpdate(p, HexTile::TYPE_CHANGED, static_cast<uint32_t>(typeId));
+    postTileUpdate(p, HexTile::TYPE_CHANGED, static_cast<int32_t>(typeId));
 }
 
 void HexTerrain::setTileFree(const HexCoord& p, bool free) {
@@ -119,16 +119,16 @@ void HexTerrain::addItemToTile(const HexCoord& p, uint64_t itemId, int index) {
     if (!checkExternalPosition(p, __LINE__)) return;
     HexColumn& column = getColumn(HexCoord2d(p.q, p.r));
     if (!column.addTileItem(p.z, itemId, index)) return;
-    postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<uint32_t>(column.getTileNumItems(p.z)));
-    EventHandler::getInstance()->addEvent(HexEvent::makeItemPlacedEvent(itemId, p));
+    postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<int32_t>(column.getTileNumItems(p.z)));
+    EventHandler::addEvent(HexEvent::makeItemPlacedEvent(itemId, p));
 }
 
 void HexTerrain::removeItemFromTile(const HexCoord& p, uint64_t itemId) {
     if (!checkExternalPosition(p, __LINE__)) return;
     HexColumn& column = getColumn(HexCoord2d(p.q, p.r));
     if (!column.removeTileItem(p.z, itemId)) return;
-    postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<uint32_t>(column.getTileNumItems(p.z)));
-    EventHandler::getInstance()->addEvent(HexEvent::makeItemRemovedEvent(itemId, p));
+    postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<int32_t>(column.getTileNumItems(p.z)));
+    EventHandler::addEvent(HexEvent::makeItemRemovedEvent(itemId, p));
 }
 
 void HexTerrain::setTileItems(const HexCoord& p, const HexColumn::ItemList& items) {
@@ -137,15 +137,14 @@ void HexTerrain::setTileItems(const HexCoord& p, const HexColumn::ItemList& item
     HexColumn::ItemList old = column.getTileItemsCopy(p.z);
     column.setTileItems(p.z, items);
     if (items.size() != old.size())
-        postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<uint32_t>(items.size()));
+        postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<int32_t>(items.size()));
     auto contains = [](const HexColumn::ItemList& list, uint64_t id) {
         return std::find(list.begin(), list.end(), id) != list.end();
     };
-    EventHandler* bus = EventHandler::getInstance();
     for (uint64_t id : old)
-        if (!contains(items, id)) bus->addEvent(HexEvent::makeItemRemovedEvent(id, p));
+        if (!contains(items, id)) EventHandler::addEvent(HexEvent::makeItemRemovedEvent(id, p));
     for (uint64_t id : items)
-        if (!contains(old, id)) bus->addEvent(HexEvent::makeItemPlacedEvent(id, p));
+        if (!contains(old, id)) EventHandler::addEvent(HexEvent::makeItemPlacedEvent(id, p));
 }
 
 void HexTerrain::addCreatureToTile(uint64_t creatureId, const HexCoord& p) {

@@ -91,7 +91,7 @@ private:
     // Whether a position that reaches the terrain from outside (a peer, a
     // saved game) is on the grid; warns when it is not.
     bool checkExternalPosition(const HexCoord& p, int line) const;
-    void postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, uint32_t value);
+    void postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, int32_t value);
     void setAllColumnPositions();
 
     int32_t size_q = 0;                 // columns along q
