@@ -24,13 +24,14 @@ namespace flat_world {
 
 inline constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-// Loads the shipped tile types into the process-wide library, once.
+// Loads the shipped tile types into the process-wide library, once per
+// process, as the world manager does at start-up (from "../data/tiles" beside
+// a program in the source tree's bin folder).
 inline void loadShippedTiles() {
     static const bool loaded = [] {
-        testing::internal::CaptureStdout();
-        HexTileLibrary::getInstance()->loadFolder(std::string(QUILLMARSH_SOURCE_DIR) + "/data/tiles");
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(output, "");
+        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+        char* argv[] = {executable.data()};
+        HexTileLibrary::getInstance()->initialize(1, argv);
         return true;
     }();
     (void)loaded;
