@@ -6,6 +6,8 @@
 #include "TemporaryFolder.h"
 #include "events/HexEvent.h"
 #include "geometry/HexFace.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +291,20 @@ TEST_F(MovementRequestTest, InvalidDirectionsAreRefused) {
 
 // Worker threads search steps while the main thread waits; the results must
 // equal the main thread's.
-TEST_F(HexCreatureMovementHandlerTest, MoveTargetSearchesThreads) {
+class HexCreatureMovementHandlerThreadsTest : public HexCreatureMovementHandlerTest {};
+
+TEST_F(HexCreatureMovementHandlerThreadsTest, ConcurrentSearchesAgreeWithTheMainThread) {
     set(HexCoord(9, 8, 2), "stone");
     set(HexCoord(7, 8, 1), "air");
+    set(HexCoord(8, 9, 2), "wooden_door_closed");
+    set(HexCoord(8, 9, 3), "wooden_door_closed");
+    for (int z = 2; z <= 4; ++z) {
+        set(HexCoord(9, 7, z), "ladder");
+    }
+    const HexDoorManager::DoorTarget door = HexDoorManager::getMoveTargetDoor(start, HexCoord2d::DIRECTION_2, 2, 1, terrain);
+    const HexLadderManager::LadderExtent ladder = HexLadderManager::getLadderBaseAndHeight(HexCoord(9, 7, 3), terrain);
+    ASSERT_TRUE(door.found);
+    ASSERT_EQ(ladder.height, 3);
     std::vector<MoveTarget> expected;
     for (int d = 0; d < 6; ++d) {
         const auto direction = static_cast<HexCoord2d::HexDirection>(d);
@@ -313,6 +326,13 @@ TEST_F(HexCreatureMovementHandlerTest, MoveTargetSearchesThreads) {
                         b.pos != eb.pos || b.speed != eb.speed) {
                         ++mismatches;
                     }
+                }
+                const HexDoorManager::DoorTarget d =
+                    HexDoorManager::getMoveTargetDoor(start, HexCoord2d::DIRECTION_2, 2, 1, terrain);
+                const HexLadderManager::LadderExtent l =
+                    HexLadderManager::getLadderBaseAndHeight(HexCoord(9, 7, 3), terrain);
+                if (d.found != door.found || d.pos != door.pos || l.base != ladder.base || l.height != ladder.height) {
+                    ++mismatches;
                 }
             }
         });
