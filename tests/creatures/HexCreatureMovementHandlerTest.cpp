@@ -235,6 +235,26 @@ TEST_F(MovementRequestTest, LadderClimbInThreeStages) {
     EXPECT_TRUE(recorder.take().empty());
 }
 
+TEST_F(MovementRequestTest, HalfwayUpTheLadderClimbsDownFromTheTop) {
+    for (int z = 2; z <= 5; ++z) {
+        set(HexCoord(9, 8, z), "ladder");
+    }
+    set(HexCoord(10, 8, 3), "stone"); // a ledge as far from the bottom (1) as from the top (5)
+    HexCreature* climber = addCreature(3002, HexCoord(10, 8, 3));
+    EventRecorder recorder({E::CREATURE_START_MOVE_EVENT});
+    EventHandler::addEvent(E::makeCreatureLadderMoveRequestEvent(3002, HexCoord(9, 8, 1), HexCoord(9, 8, 5)));
+    drain();
+    runUntil(1400);
+    std::vector<HexCoord> targets;
+    for (const Recorded& entry : recorder.take()) {
+        targets.push_back(entry.event->getValue<HexCoord>(E::TARGET_POS));
+    }
+    // Onto the tile below the top, down to the bottom, and off: straight on
+    // is (8, 8, 1), where the walker stands, so the next direction round.
+    EXPECT_EQ(targets, (std::vector<HexCoord>{HexCoord(9, 8, 4), HexCoord(9, 8, 1), HexCoord(9, 7, 1)}));
+    EXPECT_EQ(climber->getPos(), HexCoord(9, 7, 1));
+}
+
 TEST_F(MovementRequestTest, DyingOnALadderReleasesTheExit) {
     for (int z = 2; z <= 5; ++z) {
         set(HexCoord(9, 8, z), "ladder");
