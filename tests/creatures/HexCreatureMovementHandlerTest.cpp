@@ -164,6 +164,21 @@ TEST_F(MovementRequestTest, ARequestDuringAStepBecomesTheNextStep) {
     EXPECT_EQ(steps[0].event->getValue<HexCoord>(E::TARGET_POS), HexCoord(9, 9, 1));
 }
 
+TEST_F(MovementRequestTest, AJumpLandsAsHighAsItCan) {
+    set(HexCoord(9, 8, 4), "stone");
+    EventHandler::addEvent(E::makeCreatureMoveSpecialRequestEvent(3001, EAST, 3));
+    drain();
+    EXPECT_EQ(walker->getTargetPos(), HexCoord(9, 8, 4));
+    EXPECT_FALSE(terrain->getTile(HexCoord(9, 8, 4)).isFree());
+
+    HexCreature* other = addCreature(3002, HexCoord(8, 10, 1));
+    set(HexCoord(9, 10, 4), "stone");
+    request(EAST); // the walker is busy; this one is for nobody else
+    EventHandler::addEvent(E::makeCreatureMoveRequestEvent(3002, EAST));
+    drain();
+    EXPECT_EQ(other->getTargetPos(), HexCoord(9, 10, 1)) << "an ordinary step takes the nearest height";
+}
+
 TEST_F(MovementRequestTest, PhaseMoveGoesToTheFarthestStandableColumnBeforeAWall) {
     set(HexCoord(10, 8, 1), "air"); // a hole with open space above it
     set(HexCoord(10, 8, 0), "air");
