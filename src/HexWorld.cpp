@@ -8,6 +8,7 @@
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMovementHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -16,7 +17,10 @@
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain_effects/HexEffectManager.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -85,6 +89,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Both roles. Construction order fixes the order in which managers react
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
+    build(effectManager, "HexEffectManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
 
     if (!server) {
@@ -99,6 +104,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(saveFileHandler, "SaveFileHandler", argc, argv, name);
     // A blueprint world starts from its blueprint, never from a saved game.
     const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->saveFileExists();
+
+    // Server managers, in the order in which they react to one event: the
+    // door manager sees a tile use before the ladder manager.
+    build(doorManager, "HexDoorManager", this);
+    build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    build(ladderManager, "HexLadderManager", this);
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
