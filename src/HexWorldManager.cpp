@@ -17,9 +17,12 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/PaletteLibrary.h"
+#include "graphics/SpriteManager.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
+#include "terrain/HexTileListLibrary.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -49,6 +52,8 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexStringListLibrary", &initializeLibrary<HexStringListLibrary>},
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
+    {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
+    {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
 };
 
 // The grey of the autosave and pause messages.
@@ -71,6 +76,9 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     EventHandler* bus = EventHandler::getInstance();
     bus->reset();
     bus->initialize();
+    // Sprite ids come first: later libraries resolve image names through them.
+    std::cout << "Initializing SpriteManager\n" << std::flush;
+    SpriteManager::getInstance()->initialize(argc, argv);
     subscribeToEvents();
     for (const LibraryEntry& library : LIBRARIES) {
         std::cout << "Initializing " << library.className << '\n' << std::flush;
@@ -124,6 +132,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         idMaker->clearClassIds();
         bus->reset();
         subscribeToEvents();
+        SpriteManager::getInstance()->subscribeToEvents();
         ++seed;
     }
 

@@ -131,10 +131,13 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
 
     const std::string out = server.output();
     const std::vector<std::string> expectedInOrder = {
+        "Initializing SpriteManager\n",
         "Initializing HexStringLibrary\n",
         "Initializing HexStringListLibrary\n",
         "Initializing PaletteLibrary\n",
         "Initializing HexTileLibrary\n",
+        "Initializing HexTileListLibrary\n",
+        "Initializing HexMoveProfileLibrary\n",
         "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",
         "Initializing HexWorld\n",
         "@progress 0.850 Spawning creatures\n",
@@ -152,6 +155,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         at = found + text.size();
     }
     EXPECT_TRUE(std::filesystem::exists(server.workingFolder().saves() / "default_world" / "world.txt"));
+    EXPECT_EQ(out.find("Error"), std::string::npos) << "the shipped data loads cleanly:\n" << out;
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 }
 
