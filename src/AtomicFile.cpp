@@ -78,7 +78,21 @@ bool finish(const std::string& path, const std::string& temporaryPath, std::FILE
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& writeContents) {
+bool writeFileAtomically(const std::string& requestedPath, const std::function<bool(std::FILE*)>& writeContents) {
+    // The rename replaces whatever sits at the path: refuse anything but a
+    // regular file, and write through a symbolic link instead of replacing it.
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(requestedPath, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        printSaveError(requestedPath, "not a regular file", 0);
+        return false;
+    }
+    std::string path = requestedPath;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(requestedPath, error))) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(requestedPath, error);
+        if (!error) path = resolved.string();
+    }
+
     std::string temporaryPath;
     int fd = openTemporary(path, temporaryPath);
     if (fd < 0) {

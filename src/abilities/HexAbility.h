@@ -1,8 +1,12 @@
-// The ability base class. For now this header holds only the enumerations
-// that travel in ability events; the class comes with the ability framework.
+// The base class of every ability instance: what kind of ability it is, what
+// it targets, which cooldown group it shares and its icon. Abilities belong to
+// creatures and items by id; the world owns every instance and registers it
+// by its id.
 #pragma once
 
 #include <cstdint>
+
+class HexWorld;
 
 class HexAbility {
 public:
@@ -22,4 +26,26 @@ public:
         ALL_GROUPS = 1,
         POTION_GROUP = 2,
     };
+
+    // A non-zero instance id becomes the ability's id; 0 draws a fresh unique id.
+    HexAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup, uint64_t iconId,
+               uint64_t instanceId);
+    virtual ~HexAbility();
+    HexAbility(const HexAbility&) = delete;
+    HexAbility& operator=(const HexAbility&) = delete;
+
+    uint64_t getId() const { return id; }
+    uint64_t getTypeId() const { return typeId; }
+    TargetType getTargetType() const { return targetType; }
+    DelayGroup getDelayGroup() const { return delayGroup; }
+    uint64_t getIconId() const { return iconId; }
+    HexWorld* getWorld() const { return world; }
+
+private:
+    HexWorld* world; // the world the ability acts in (not owned)
+    uint64_t typeId; // ability definition id, 0 for none
+    TargetType targetType;
+    DelayGroup delayGroup;
+    uint64_t iconId; // sprite id of its icon
+    uint64_t id;
 };

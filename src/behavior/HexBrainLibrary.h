@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+
+class HexCreatureBrain;
+class HexWorld;
 
 class HexBrainLibrary {
 public:
@@ -15,6 +19,12 @@ public:
     // Id of the brain definition of that name; 0 when no brain has that name.
     // Adds and reports nothing.
     uint64_t getBrainId(const std::string& name) const;
+
+    // Builds the brain of that type for the creature; with main set it is the
+    // creature's main brain. A brain type the library does not hold prints an
+    // error line and yields an empty brain.
+    std::unique_ptr<HexCreatureBrain> makeBrain(HexWorld* world, uint64_t creatureId, uint64_t brainTypeId,
+                                                bool main) const;
 
 private:
     HexBrainLibrary() = default;

@@ -1,25 +1,183 @@
-// A column of the terrain grid. For now this header holds only the plain
-// records that copy tile and column state raw into events (TILE_STATE and
-// COLUMN_TILES_STATE); both ends of the network must agree on their layout.
+// One hex column of the terrain: a stack of 64 tiles. Per height it stores
+// the tile's type byte and a free bit; for heights that ever need them it
+// also keeps, created on first need, the creatures standing on the tile, the
+// items lying on it in stacking order and an overlay type. Column-wide it
+// keeps the creatures and items anywhere on the column and the creatures
+// that left the column during the current tick.
+//
+// Threads: only the main thread changes a column. Path-finding workers read
+// type bytes and free bits without locks (they are accessed atomically, one
+// byte or one mask at a time). Proximity workers read the column sets while
+// holding lockColumn(). Readers that need a stable view of one tile use the
+// Copy getters, which take that height's shared tile mutex. The reference
+// getters of per-height contents are for the main thread.
 #pragma once
 
+#include "geometry/HexCoord.h"
+
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class HexTile;
 
 class HexColumn {
 public:
-    // The state of one tile, as a client needs it to draw and walk the tile.
+    // Network form of one tile (TILE_INFO_EVENT), 3 bytes.
     struct TileState {
-        uint8_t type = 0;      // tile type index at that height
-        uint8_t free = 0;      // 1 when no creature occupies the tile
-        uint8_t overlay = 255; // overlay index of the tile's contents; 255 when none
+        uint8_t type = 0;      // tile type byte as stored
+        uint8_t free = 0;      // 1 free, 0 occupied (any non-zero byte reads as free)
+        uint8_t overlay = 255; // overlay type byte, 255 = no overlay
     };
 
-    // The tile states of a whole column.
+    // Network form of one column (COLUMN_INFO_EVENT), 72 bytes: the 64 type
+    // bytes, height 0 first, then the free mask (bit h set when height h is
+    // free) as an unsigned 64-bit little-endian number. The column's own
+    // storage has this layout, so getTilesState hands it out directly.
     struct TilesState {
-        uint8_t types[64] = {}; // tile type index of each height 0 to 63
+        uint8_t types[64] = {}; // tile type byte of each height 0 to 63
         uint64_t freeMask = 0;  // bit n set when the tile at height n is free
     };
+
+    using ItemList = std::vector<uint64_t>; // item ids in stacking order, each at most once
+    using CreatureSet = std::set<uint64_t>;
+    using ItemSet = std::set<uint64_t>;
+
+    static constexpr int TILES_PER_COLUMN = 64;
+    static constexpr unsigned char NO_OVERLAY = 255;
+
+    // Height 64, every type byte 0, no tile free, nothing on it.
+    HexColumn();
+    HexColumn(const HexColumn&) = delete;
+    HexColumn& operator=(const HexColumn&) = delete;
+    virtual ~HexColumn();
+
+    // The column returned for positions off the grid: height 0, so every
+    // tile taken from it is the invalid tile.
+    static HexColumn& getInvalidColumn();
+    // The column of the invalid tile: height 64, every type byte 255, nothing free.
+    static HexColumn& getInvalidTileColumn();
+
+    void setPos(HexCoord2d p) { pos = p; }
+    HexCoord2d getPos() const { return pos; }
+    uint32_t getHeight() const { return height; }
+
+    // The tile at height h, the invalid tile when h is outside 0..height-1.
+    HexTile operator[](int h);
+
+    // Type bytes and free bits. Lock-free; safe to read from any thread.
+    unsigned char getTileTypeByte(int h) const;
+    // Stores the byte and marks the tile free.
+    void setTileType(int h, unsigned char id);
+    bool isTileFree(int h) const;
+    void setTileFree(int h, bool free);
+    uint64_t getFreeMask() const;
+
+    // The column's own 72-byte record (main thread).
+    const TilesState& getTilesState() const { return state; }
+    // Overwrites the 64 type bytes and the free mask; overlays, items and creatures stay.
+    void setTilesState(const TilesState& s);
+    TileState getTileState(int h) const;
+    // Type byte, free bit (byte 1 non-zero = free) and overlay of height h.
+    void setTileState(int h, const TileState& s);
+
+    // Mask of the heights whose type byte equals id; 0 for ids of 256 or more.
+    uint64_t getHeightsOfType(uint64_t id) const;
+
+    // Column-wide creature and item sets, under the column mutex.
+    void addCreature(uint64_t id);
+    void removeCreature(uint64_t id);
+    void clearCreatures();
+    // Main thread, or a reader holding lockColumn().
+    const CreatureSet& getCreatures() const { return creatures; }
+    // The creatures that left the column during the current tick, in the
+    // order they left. Never a list of an earlier tick: an empty list when
+    // the list is stale and the column is busy.
+    const std::vector<uint64_t>& getRecentCreatures();
+    void addItem(uint64_t id);
+    void removeItem(uint64_t id);
+    void clearItems();
+    const ItemSet& getItems() const { return items; }
+    // Number of creatures plus recent creatures / number of items: hints for
+    // workers to pass over idle columns without locking.
+    int32_t getCreatureActivity() const { return creature_activity.load(std::memory_order_relaxed); }
+    int32_t getItemCount() const { return item_count.load(std::memory_order_relaxed); }
+    int32_t getOverlayCount() const { return overlay_count.load(std::memory_order_relaxed); }
+
+    // Holds the column mutex until the lock is dropped. The mutex is
+    // recursive so that a holder may still call getRecentCreatures.
+    std::unique_lock<std::recursive_mutex> lockColumn() const;
+
+    // Per-height contents. Heights outside 0..63 are ignored (reads give the
+    // empty placeholders).
+    void addTileCreature(int h, uint64_t id);
+    void removeTileCreature(int h, uint64_t id);
+    void clearTileCreatures(int h);
+    const CreatureSet& getTileCreatures(int h) const;
+    CreatureSet getTileCreaturesCopy(int h) const;
+    // Inserts before position index (a negative index, or one past the end,
+    // appends); false when the id is already on the tile.
+    bool addTileItem(int h, uint64_t id, int index);
+    bool removeTileItem(int h, uint64_t id);
+    void clearTileItems(int h);
+    void setTileItems(int h, const ItemList& list);
+    const ItemList& getTileItems(int h) const;
+    ItemList getTileItemsCopy(int h) const;
+    int getTileNumItems(int h) const;
+    // Sets the overlay byte (255 removes it); true when it changed.
+    bool setTileOverlay(int h, unsigned char overlay);
+    unsigned char getTileOverlay(int h) const;
+
+    // Contents of one height; created on first need and kept until the
+    // column is destroyed. Guarded by the height's tile mutex.
+    struct TileContents {
+        CreatureSet creatures;                     // creatures standing on this tile
+        ItemList items;                            // items on this tile, stacking order
+        std::atomic<unsigned char> overlay{NO_OVERLAY}; // overlay type byte, 255 = none
+    };
+    // Creates the contents of height h when missing; the caller holds the
+    // height's tile mutex. Null for a height outside 0..63.
+    TileContents* getOrCreateTileContents(int h);
+    // Whether height h has ever needed contents.
+    bool hasTileContents(int h) const { return findTileContents(h) != nullptr; }
+
+    // The shared tile mutex guarding height h of this column.
+    std::mutex& tileMutex(int h) const;
+
+    static const CreatureSet EMPTY_CREATURES;
+    static const ItemList EMPTY_ITEMS;
+    static const std::vector<uint64_t> empty_vector;
+
+private:
+    // Builds a placeholder column of the given height with every type byte set to type.
+    HexColumn(uint32_t height, unsigned char type);
+
+    using ContentsArray = std::array<std::atomic<TileContents*>, TILES_PER_COLUMN>;
+
+    TileContents* findTileContents(int h) const;
+    bool applyOverlay(int h, unsigned char overlay); // caller holds the tile mutex
+    void refreshRecentTick(uint32_t now);
+
+    HexCoord2d pos;               // the column's (q, r)
+    uint32_t height = 64;         // number of tiles
+    TilesState state;             // type bytes and free mask (the network record)
+    std::atomic<ContentsArray*> tile_contents{nullptr}; // null until some height needs contents
+    CreatureSet creatures;        // every creature standing anywhere on the column
+    std::vector<uint64_t> recent_creatures; // creatures that left during recent_tick
+    std::atomic<uint32_t> recent_tick{0};   // the tick recent_creatures belongs to
+    ItemSet items;                // every item lying anywhere on the column
+    mutable std::recursive_mutex column_mutex; // guards creatures, recent_creatures, recent_tick, items
+    std::atomic<int32_t> creature_activity{0}; // creatures plus recent creatures
+    std::atomic<int32_t> item_count{0};        // number of items
+    std::atomic<int32_t> overlay_count{0};     // heights whose overlay byte is not 255
 };
 
-static_assert(sizeof(HexColumn::TileState) == 3, "TileState travels as exactly 3 bytes");
-static_assert(sizeof(HexColumn::TilesState) == 72, "TilesState travels as exactly 72 bytes");
+static_assert(sizeof(HexColumn::TileState) == 3, "TileState travels as 3 raw bytes");
+static_assert(sizeof(HexColumn::TilesState) == 72, "TilesState travels as 72 raw bytes");
+
+// 64 mutexes shared by all columns; height h of a column is guarded by entry
+// ((address of the column >> 4) + h) & 63, which spreads a column's heights.
+extern std::array<std::mutex, 64> g_tile_mutexes;

@@ -1,0 +1,69 @@
+#include "HexStringListLibrary.h"
+
+#include "HexStringLibrary.h"
+
+namespace {
+
+// What the getters hand out for a list id that names no list.
+const std::set<uint64_t> invalid_string_list_set;
+const std::vector<uint64_t> invalid_string_list_ordered;
+
+}  // namespace
+
+HexStringListLibrary* HexStringListLibrary::getInstance() {
+    static HexStringListLibrary instance;
+    return &instance;
+}
+
+HexStringListLibrary::HexStringListLibrary()
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_STRING_LISTS_FOLDER),
+                           "Error. Duplicate string list name %s.\n", "Error. Failed to parse string list %s\n") {}
+
+void HexStringListLibrary::loadStringLists(const std::string& folder) {
+    loadFolder(folder);
+}
+
+void HexStringListLibrary::loadStringListFile(const std::string& path) {
+    loadFile(path);
+}
+
+std::pair<std::set<uint64_t>, std::vector<uint64_t>> HexStringListLibrary::makeStringList(
+    const HexFileLoader::Entries& entries) {
+    std::pair<std::set<uint64_t>, std::vector<uint64_t>> list;
+    list.second.reserve(entries.size());
+    HexStringLibrary* strings = HexStringLibrary::getInstance();
+    for (const auto& [word, ignoredValue] : entries) {
+        uint64_t id = strings->addString(word);
+        list.first.insert(id);
+        list.second.push_back(id);
+    }
+    return list;
+}
+
+bool HexStringListLibrary::hasDefinition(const std::string& name) const {
+    return listIds.contains(name);
+}
+
+void HexStringListLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
+    auto [set, ordered] = makeStringList(entries);
+    uint64_t id = nextListId;
+    listIds[name] = id;
+    lists[id] = std::move(set);
+    orderedLists[id] = std::move(ordered);
+    ++nextListId;
+}
+
+uint64_t HexStringListLibrary::getStringListId(const std::string& name) const {
+    auto found = listIds.find(name);
+    return found == listIds.end() ? 0 : found->second;
+}
+
+const std::set<uint64_t>& HexStringListLibrary::getStringList(uint64_t listId) const {
+    auto found = lists.find(listId);
+    return found == lists.end() ? invalid_string_list_set : found->second;
+}
+
+const std::vector<uint64_t>& HexStringListLibrary::getStringOrderedList(uint64_t listId) const {
+    auto found = orderedLists.find(listId);
+    return found == orderedLists.end() ? invalid_string_list_ordered : found->second;
+}

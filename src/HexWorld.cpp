@@ -1,0 +1,595 @@
+#include "HexWorld.h"
+
+#include "Diagnostics.h"
+#include "random/HexDiceRollManager.h"
+#include "HexLoadingProgress.h"
+#include "TickHandler.h"
+#include "abilities/HexAbility.h"
+#include "behavior/HexBrainLibrary.h"
+#include "behavior/HexCreatureBrain.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "graphics/HexVisualEffectLibrary.h"
+#include "items/HexItem.h"
+#include "saving/PlainPathComponent.h"
+#include "terrain/HexTerrain.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+std::string label(int line) { return "HexWorld:" + std::to_string(line); }
+
+HexCreatureBrain* invalidBrain() {
+    // Holds no world, so one placeholder serves every world of the process.
+    static HexCreatureBrain brain(nullptr);
+    return &brain;
+}
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+} // namespace
+
+HexWorld::HexWorld(unsigned size, bool server, std::string name, int argc, char** argv)
+    : argc(argc), argv(argv), size(size), server(server), name(std::move(name)) {
+    // A client learns its name from the server later and may start without one.
+    if (!this->name.empty()) {
+        requirePlainPathComponent("world name", this->name);
+    }
+}
+
+HexWorld::~HexWorld() {
+    // Brains first: they refer to creatures and managers.
+    brains.clear();
+    // Managers whose work spans many others go before the rest, in this order.
+    spawnManager.reset();
+    experienceManager.reset();
+    experienceStatTracker.reset();
+    combatExperienceManager.reset();
+    combatHandler.reset();
+    creaturePathMoveManager.reset();
+    pathThreader.reset();
+    // Items may still point at their abilities while they are destroyed.
+    auto abilitiesAside = std::move(abilities);
+    abilities.clear();
+    items.clear();
+    abilitiesAside.clear();
+    // The rest goes in reverse declaration order: pending erasures and world
+    // subscriptions, then the creatures while every remaining manager still
+    // exists, then the manager slots from the last to the first.
+}
+
+template <typename T, typename... Args>
+void HexWorld::build(OwnedSlot<T>& slot, std::string_view className, Args&&... args) {
+    slot.reset(std::make_unique<T>(std::forward<Args>(args)...));
+    constructionOrder.push_back(className);
+}
+
+std::vector<HexWorld::ManagerSlot> HexWorld::getManagerSlots() const {
+    std::vector<ManagerSlot> slots;
+#define HEX_WORLD_REPORT_SLOT(Type, member) slots.push_back({#Type, static_cast<bool>(member)});
+    HEX_WORLD_MANAGER_SLOTS(HEX_WORLD_REPORT_SLOT)
+#undef HEX_WORLD_REPORT_SLOT
+    return slots;
+}
+
+bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
+    terrainType = type;
+
+    // Both roles. Construction order fixes the order in which managers react
+    // to one event (subscribers run in the order they subscribed).
+    build(terrain, "HexTerrain", static_cast<int>(size));
+    build(diceRollManager, "HexDiceRollManager", this);
+
+    if (!server) {
+        // A client's terrain comes from the server; it has no save-file
+        // handler, no terrain making, no spawners and no tile actions.
+        subscribeWorldEvents();
+        return true;
+    }
+
+    // The name names the saved-game folder from here on.
+    requirePlainPathComponent("world name", name);
+    bool savedGameExists = false;
+
+    if (savedGameExists) {
+        HexLoadingProgress::report(0.05, "Loading terrain");
+    } else {
+        const HexCoord2d extent = terrain.get()->getSize();
+        const HexCoord2d middle(extent.q / 2, extent.r / 2);
+        std::set<HexCoord> regionStarts;
+        switch (terrainType) {
+        case BLUEPRINT_TERRAIN:
+            terrain.get()->generateScaffoldingTerrain();
+            regionStarts.insert(HexCoord(middle.q, middle.r, 32));
+            break;
+        case FLAT_TERRAIN:
+            terrain.get()->generateFlatTerrain();
+            regionStarts.insert(HexCoord(middle.q, middle.r, 1));
+            break;
+        default:
+            // Generated terrain needs the region generator, which places the
+            // regions and gives their start cells.
+            throw std::runtime_error("Error: generated terrain is not available; use a flat or blueprint world.");
+        }
+        terrain.get()->setRegionStarts(regionStarts);
+
+        HexLoadingProgress::report(0.85, "Spawning creatures");
+        terrain.get()->clearThreatLevels();
+    }
+
+    subscribeWorldEvents();
+    return true;
+}
+
+void HexWorld::subscribeWorldEvents() {
+    worldSubscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_UPDATE_POS_EVENT, [this](HexEvent* event) { handleUpdatePosEvent(event); },
+        label(__LINE__)));
+    worldSubscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { handleDeathEvent(event); }, label(__LINE__)));
+    worldSubscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::MAIN_CREATURE_CREATED_EVENT, [this](HexEvent* event) { processMainCreatureEvent(event); },
+        label(__LINE__)));
+}
+
+void HexWorld::initializeWithEvents() {
+    if (!server) {
+        return;
+    }
+    HexLoadingProgress::report(0.9, "Preparing world");
+}
+
+void HexWorld::setWorldUid(const std::string& uid) {
+    requirePlainPathComponent("world uid", uid);
+    worldUid = uid;
+}
+
+void HexWorld::setName(const std::string& newName) {
+    requirePlainPathComponent("world name", newName);
+    name = newName;
+}
+
+// ---------------------------------------------------------------- look-ups
+
+HexCreature* HexWorld::getCreature(uint64_t id) const {
+    std::lock_guard<std::mutex> lock(creatureMutex);
+    auto found = creatures.find(id);
+    if (found != creatures.end()) {
+        return found->second.get();
+    }
+    if (id != 0) {
+        // Posting only queues the event; it never calls back into the world.
+        EventHandler::addEvent(HexEvent::makeCreatureInvalidEvent(id));
+    }
+    return HexCreature::getInvalidCreature();
+}
+
+HexCreature* HexWorld::getCreatureThreadSafe(uint64_t id) const {
+    std::lock_guard<std::mutex> lock(creatureMutex);
+    auto found = creatures.find(id);
+    return found != creatures.end() ? found->second.get() : HexCreature::getInvalidCreature();
+}
+
+HexItem* HexWorld::getItem(uint64_t id) const {
+    std::lock_guard<std::mutex> lock(itemMutex);
+    auto found = items.find(id);
+    if (found != items.end()) {
+        return found->second.get();
+    }
+    if (id != 0) {
+        EventHandler::addEvent(HexEvent::makeItemInvalidEvent(id));
+    }
+    return HexItem::getInvalidItem();
+}
+
+HexItem* HexWorld::getItemThreadSafe(uint64_t id) const {
+    std::lock_guard<std::mutex> lock(itemMutex);
+    auto found = items.find(id);
+    return found != items.end() ? found->second.get() : HexItem::getInvalidItem();
+}
+
+HexAbility* HexWorld::getAbility(uint64_t id) {
+    auto found = abilities.find(id);
+    if (found != abilities.end()) {
+        return found->second.get();
+    }
+    if (id != 0) {
+        EventHandler::addEvent(HexEvent::makeAbilityInvalidEvent(id));
+    }
+    if (!invalidAbility) {
+        // Owned by this world, so it never outlives the world it refers to.
+        invalidAbility = std::make_unique<HexAbility>(this, 0, HexAbility::TARGET_SELF, HexAbility::NO_GROUP, 0,
+                                                      INVALID_ABILITY_ID);
+    }
+    return invalidAbility.get();
+}
+
+HexCreatureBrain* HexWorld::getBrain(uint64_t creatureId) const {
+    auto found = brains.find(creatureId);
+    return found != brains.end() ? found->second.get() : invalidBrain();
+}
+
+bool HexWorld::isCreature(uint64_t id) const {
+    return getCreature(id)->getProperty(HexCreature::VALID, EFFECTIVE) == 1;
+}
+
+bool HexWorld::isItem(uint64_t id) const { return getItem(id)->getProperty(HexItem::VALID) == 1; }
+
+bool HexWorld::isAbility(uint64_t id) const { return abilities.count(id) != 0; }
+
+uint64_t HexWorld::getItemFromAbility(uint64_t abilityId) const {
+    auto found = abilityToItem.find(abilityId);
+    return found != abilityToItem.end() ? found->second : 0;
+}
+
+bool HexWorld::isPlayerCreature(uint64_t creatureId) const {
+    if (creatureId == controlledCreatureId()) {
+        return true;
+    }
+    return remotePlayerCreatures().count(creatureId) != 0;
+}
+
+std::set<uint64_t> HexWorld::getPlayerCreatures() const {
+    std::set<uint64_t> players = remotePlayerCreatures();
+    if (uint64_t controlled = controlledCreatureId(); controlled != 0) {
+        players.insert(controlled);
+    }
+    return players;
+}
+
+std::vector<HexCreature*> HexWorld::getCreaturesInArea(const std::vector<HexCoord>& cells) const {
+    std::vector<HexCreature*> found;
+    if (!terrain) {
+        return found;
+    }
+    for (const HexCoord& cell : cells) {
+        for (uint64_t id : terrain.get()->getTile(cell).getCreatures()) {
+            found.push_back(getCreature(id));
+        }
+    }
+    return found;
+}
+
+// The creature control manager, the remote creature handler and the creature
+// master manager are not part of this world yet: while their slots are empty,
+// no creature is controlled here and no remote player is connected.
+uint64_t HexWorld::controlledCreatureId() const { return 0; }
+
+std::set<uint64_t> HexWorld::remotePlayerCreatures() const { return {}; }
+
+std::string HexWorld::remoteProfileUid(uint64_t) const { return {}; }
+
+// ---------------------------------------------------------------- changes
+
+void HexWorld::addCreature(std::unique_ptr<HexCreature> creature) {
+    const uint64_t id = creature->getId();
+    EventHandler::addEvent(HexEvent::makeCreatureCreatedEvent(id));
+    creature->setHexWorld(this);
+    std::unique_ptr<HexCreature> replaced;
+    {
+        std::lock_guard<std::mutex> lock(creatureMutex);
+        replaced = std::exchange(creatures[id], std::move(creature));
+    }
+    pendingCreatureErasures.erase(id);
+    // A replaced creature is destroyed outside the lock, as in the erasure.
+}
+
+void HexWorld::addItem(std::unique_ptr<HexItem> item) {
+    const uint64_t id = item->getId();
+    for (uint64_t abilityId : item->getAbilities()) {
+        abilityToItem[abilityId] = id;
+    }
+    std::unique_ptr<HexItem> replaced;
+    {
+        std::lock_guard<std::mutex> lock(itemMutex);
+        replaced = std::exchange(items[id], std::move(item));
+    }
+    pendingItemErasures.erase(id);
+}
+
+void HexWorld::addAbility(std::unique_ptr<HexAbility> ability) {
+    const uint64_t id = ability->getId();
+    abilities[id] = std::move(ability);
+    pendingAbilityErasures.erase(id);
+}
+
+void HexWorld::destroyCreature(uint64_t creatureId) {
+    EventHandler::addEvent(HexEvent::makeCreatureDestroyedEvent(creatureId));
+    pendingCreatureErasures[creatureId] = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
+        [this, creatureId](HexEvent* event) { eraseCreature(event, creatureId); }, label(__LINE__));
+}
+
+void HexWorld::eraseItem(uint64_t itemId) {
+    pendingItemErasures[itemId] = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
+        [this, itemId](HexEvent* event) { eraseItemDelayed(event, itemId); }, label(__LINE__));
+    // The shared placeholder is read by worker threads; it is never written.
+    if (HexItem* item = getItem(itemId); item != HexItem::getInvalidItem()) {
+        item->setProperty(HexItem::VALID, 0);
+    }
+    EventHandler::addEvent(HexEvent::makeItemDeletedEvent(itemId));
+}
+
+void HexWorld::eraseAbility(uint64_t abilityId) {
+    pendingAbilityErasures[abilityId] = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
+        [this, abilityId](HexEvent* event) { eraseAbilityDelayed(event, abilityId); }, label(__LINE__));
+}
+
+void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
+    // The one-shot that runs this is owned by the entry; keep it alive until
+    // this call returns.
+    std::unique_ptr<EventSubscription> running;
+    if (auto pending = pendingCreatureErasures.find(creatureId); pending != pendingCreatureErasures.end()) {
+        running = std::move(pending->second);
+        pendingCreatureErasures.erase(pending);
+    }
+
+    HexCreature* creature = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(creatureMutex);
+        auto found = creatures.find(creatureId);
+        if (found == creatures.end()) {
+            return;
+        }
+        creature = found->second.get();
+    }
+    for (uint64_t abilityId : creature->getBaseAbilities()) {
+        eraseAbility(abilityId);
+    }
+    // The inventory and the stomach containers go with the creature; the
+    // container manager joins the world later, and until then holds none.
+
+    std::unique_ptr<HexCreatureBrain> brain;
+    if (auto found = brains.find(creatureId); found != brains.end()) {
+        brain = std::move(found->second);
+        brains.erase(found);
+    }
+    std::unique_ptr<HexCreature> erased;
+    {
+        std::lock_guard<std::mutex> lock(creatureMutex);
+        auto found = creatures.find(creatureId);
+        erased = std::move(found->second);
+        creatures.erase(found);
+    }
+    brain.reset();
+    erased.reset();
+}
+
+void HexWorld::eraseItemDelayed(HexEvent*, uint64_t itemId) {
+    std::unique_ptr<EventSubscription> running;
+    if (auto pending = pendingItemErasures.find(itemId); pending != pendingItemErasures.end()) {
+        running = std::move(pending->second);
+        pendingItemErasures.erase(pending);
+    }
+
+    HexItem* item = getItem(itemId);
+    for (uint64_t abilityId : item->getAbilities()) {
+        eraseAbility(abilityId);
+    }
+    std::unique_ptr<HexItem> erased;
+    {
+        std::lock_guard<std::mutex> lock(itemMutex);
+        auto found = items.find(itemId);
+        if (found == items.end()) {
+            return;
+        }
+        erased = std::move(found->second);
+        items.erase(found);
+    }
+}
+
+void HexWorld::eraseAbilityDelayed(HexEvent*, uint64_t abilityId) {
+    std::unique_ptr<EventSubscription> running;
+    if (auto pending = pendingAbilityErasures.find(abilityId); pending != pendingAbilityErasures.end()) {
+        running = std::move(pending->second);
+        pendingAbilityErasures.erase(pending);
+    }
+    abilities.erase(abilityId);
+    abilityToItem.erase(abilityId);
+}
+
+void HexWorld::removeCreatureFromTerrain(uint64_t creatureId) {
+    HexCreature* creature = getCreature(creatureId);
+    if (terrain) {
+        terrain.get()->removeCreatureFromTile(creatureId, creature->getPos());
+        if (creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1) {
+            terrain.get()->removeCreatureFromTile(creatureId, creature->getTargetPos());
+        }
+    }
+    EventHandler::addEvent(HexEvent::makeCreatureRemovedEvent(creatureId));
+}
+
+void HexWorld::removeCreature(uint64_t creatureId) {
+    removeCreatureFromTerrain(creatureId);
+    destroyCreature(creatureId);
+}
+
+void HexWorld::setCreature(uint64_t creatureId, const HexCoord& start, const HexCoord& target, uint32_t startTick,
+                           uint32_t endTick) {
+    HexCreature* creature = getCreature(creatureId);
+    if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1) {
+        setCreature(creature, start, target, startTick, endTick);
+    }
+}
+
+void HexWorld::setCreature(uint64_t creatureId, const HexCoord& pos) {
+    HexCreature* creature = getCreature(creatureId);
+    if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1) {
+        setCreature(creature, pos);
+    }
+}
+
+void HexWorld::setCreature(HexCreature* creature, const HexCoord& start, const HexCoord& target, uint32_t startTick,
+                           uint32_t endTick) {
+    creature->setMove(start, target, startTick, endTick);
+}
+
+void HexWorld::setCreature(HexCreature* creature, const HexCoord& pos) { creature->setPos(pos); }
+
+void HexWorld::updateCreature(uint64_t creatureId, const std::array<int32_t, 88>& properties) {
+    HexCreature* creature = getCreature(creatureId);
+    if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1) {
+        creature->setAllProperties(properties, EFFECTIVE);
+    }
+}
+
+void HexWorld::updateItem(uint64_t itemId, const std::array<int32_t, 25>& properties) {
+    HexItem* item = getItem(itemId);
+    if (item->getProperty(HexItem::VALID) == 1) {
+        item->setAllProperties(properties);
+    }
+}
+
+void HexWorld::setCreatureTarget(uint64_t creatureId, uint64_t targetId) {
+    if (creatureId == targetId) {
+        return;
+    }
+    HexCreature* creature = getCreature(creatureId);
+    if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1 &&
+        creature->getProperty(HexCreature::ALIVE, EFFECTIVE) == 1) {
+        creature->setTarget(targetId);
+    }
+}
+
+void HexWorld::changeCreatureBrain(uint64_t creatureId, uint64_t brainTypeId) {
+    if (auto found = brains.find(creatureId); found != brains.end()) {
+        std::unique_ptr<HexCreatureBrain> old = std::move(found->second);
+        brains.erase(found);
+        old->stopBrain();
+    }
+    HexCreature* creature = getCreature(creatureId);
+    if (creature == HexCreature::getInvalidCreature()) {
+        // A brain for a creature the world does not hold would never be
+        // erased, and the shared placeholder must not change.
+        return;
+    }
+    creature->setProperty(HexCreature::BRAIN, static_cast<int32_t>(brainTypeId), EFFECTIVE);
+    if (brainTypeId != 0) {
+        brains[creatureId] = HexBrainLibrary::getInstance()->makeBrain(this, creatureId, brainTypeId, true);
+        EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(creatureId));
+    }
+}
+
+void HexWorld::createCreatureBrain(uint64_t creatureId) {
+    const int32_t brainType = getCreature(creatureId)->getProperty(HexCreature::BRAIN, EFFECTIVE);
+    changeCreatureBrain(creatureId, static_cast<uint64_t>(static_cast<uint32_t>(brainType)));
+}
+
+// ---------------------------------------------------------------- handlers
+
+void HexWorld::handleUpdatePosEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    HexCreature* creature = getCreature(creatureId);
+    if (creature->getProperty(HexCreature::VALID, EFFECTIVE) != 1) {
+        return;
+    }
+    const HexCoord oldPos = event->getValue<HexCoord>(HexEvent::OLD_POS);
+    if (terrain) {
+        terrain.get()->removeCreatureFromTile(creatureId, oldPos);
+    }
+    if (creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 1) {
+        return;
+    }
+    const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
+    if (terrain) {
+        terrain.get()->addCreatureToTile(creatureId, pos);
+    }
+}
+
+void HexWorld::handleDeathEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    removeCreatureFromTerrain(creatureId);
+    // Main creatures (players, citizens) stay registered after death.
+    if (mainCreatureIds.count(creatureId) != 0) {
+        return;
+    }
+    destroyCreature(creatureId);
+}
+
+void HexWorld::processMainCreatureEvent(HexEvent* event) {
+    mainCreatureIds.insert(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+}
+
+// ---------------------------------------------------------------- walkable cells
+
+HexCoord HexWorld::getTopWalkableCoord(const HexCoord2d& column) const {
+    for (int32_t height = 63; height >= 1; --height) {
+        const HexCoord cell(column.q, column.r, height);
+        if (terrain && terrain.get()->isTileWalkable(cell)) {
+            return cell;
+        }
+    }
+    return HexCoord(column.q, column.r, 0);
+}
+
+HexCoord HexWorld::getNearestTopWalkableCoord(const HexCoord2d& column) const {
+    if (terrain) {
+        const HexCoord2d extent = terrain.get()->getSize();
+        const int32_t radiusLimit = std::max(extent.q, extent.r);
+        for (int32_t radius = 0; radius < radiusLimit; ++radius) {
+            for (const HexCoord2d& ringColumn : HexCoord2d::generateRingCoords(radius, column)) {
+                if (!terrain.get()->checkInBounds(ringColumn)) {
+                    continue;
+                }
+                const HexCoord top = getTopWalkableCoord(ringColumn);
+                if (terrain.get()->isTileWalkable(top)) {
+                    return top;
+                }
+            }
+        }
+    }
+    return getTopWalkableCoord(column);
+}
+
+HexCoord HexWorld::getGlobalCenter() const {
+    if (!terrain) {
+        return getNearestTopWalkableCoord(HexCoord2d(0, 0));
+    }
+    const HexCoord2d extent = terrain.get()->getSize();
+    return getNearestTopWalkableCoord(HexCoord2d(extent.q / 2, extent.r / 2));
+}
+
+// ---------------------------------------------------------------- player creatures
+
+uint64_t HexWorld::logInPlayerCreature(const std::string& profileUid) {
+    requirePlainPathComponent("profile uid", profileUid);
+    // The player's group lives in the saved game until log-in; without a
+    // save-file handler there is nothing to load it from.
+    throw std::runtime_error("Error: cannot log in a player creature: this world has no save-file handler.");
+}
+
+void HexWorld::logOffCreature(uint64_t creatureId) {
+    HexCreature* creature = getCreature(creatureId);
+    if (creature == HexCreature::getInvalidCreature()) {
+        // Nothing of this id is in the world; the placeholder must not change.
+        return;
+    }
+    creature->setDeadState();
+    removeCreatureFromTerrain(creatureId);
+    destroyCreature(creatureId);
+    static const uint64_t logoffEffectId = HexVisualEffectLibrary::getInstance()->getVisualEffectId("logoff_effect");
+    EventHandler::addEvent(HexEvent::makeTriggerEffectEvent(creature->getPos(), 0, logoffEffectId));
+}
+
+void HexWorld::logOutPlayerCreature(uint64_t, const std::string& profileUid) {
+    requirePlainPathComponent("profile uid", profileUid);
+    // Taking the group out of the world before it is stored would lose it.
+    throw std::runtime_error("Error: cannot log out a player creature: this world has no save-file handler.");
+}
+
+void HexWorld::disconnectPlayerCreature(uint64_t creatureId) {
+    const std::string profileUid = remoteProfileUid(creatureId);
+    if (!profileUid.empty()) {
+        logOutPlayerCreature(creatureId, profileUid);
+        return;
+    }
+    DiagnosticLine("HexWorld", "disconnectPlayerCreature", 847).value("creature_id", creatureId)
+        << "No profile id found.";
+}

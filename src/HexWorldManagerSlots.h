@@ -1,0 +1,82 @@
+// The one list of the world's manager slots, in declaration order. The order
+// fixes the order in which the slots are destroyed (last first); the world
+// declares one OwnedSlot per entry and reports the list to whoever asks which
+// managers a world holds. Each entry: X(class, member name).
+#pragma once
+
+#define HEX_WORLD_MANAGER_SLOTS(X)                                   \
+    X(HexTerrain, terrain)                                           \
+    X(HexProximityDetector, proximityDetector)                       \
+    X(HexEffectManager, effectManager)                               \
+    X(HexCityItemClaimTracker, cityItemClaimTracker)                 \
+    X(HexCityInhabitantTracker, cityInhabitantTracker)               \
+    X(HexCityManager, cityManager)                                   \
+    X(HexCityTaskDirector, cityTaskDirector)                         \
+    X(HexCityTileTracker, cityTileTracker)                           \
+    X(HexCreatureTaskDirector, creatureTaskDirector)                 \
+    X(HexCombatExperienceManager, combatExperienceManager)           \
+    X(HexCombatHandler, combatHandler)                               \
+    X(HexContainerManager, containerManager)                         \
+    X(HexCraftingManager, craftingManager)                           \
+    X(HexDoorManager, doorManager)                                   \
+    X(HexExperienceManager, experienceManager)                       \
+    X(HexExperienceStatTracker, experienceStatTracker)               \
+    X(HexInventoryTracker, inventoryTracker)                         \
+    X(HexItemLootManager, itemLootManager)                           \
+    X(HexItemMovementHandler, itemMovementHandler)                   \
+    X(HexItemTargetManager, itemTargetManager)                       \
+    X(HexCreatureTargetManager, creatureTargetManager)               \
+    X(HexItemTileManager, itemTileManager)                           \
+    X(HexItemUseHandler, itemUseHandler)                             \
+    X(HexLookManager, lookManager)                                   \
+    X(HexLootManager, lootManager)                                   \
+    X(HexMainCreatureManager, mainCreatureManager)                   \
+    X(HexSpawnManager, spawnManager)                                 \
+    X(HexPathThreader, pathThreader)                                 \
+    X(HexPlantManager, plantManager)                                 \
+    X(HexPopulationManager, populationManager)                       \
+    X(HexSpecialFunctionManager, specialFunctionManager)             \
+    X(HexCreatureMovementHandler, creatureMovementHandler)           \
+    X(HexCreatureHealthManager, creatureHealthManager)               \
+    X(HexCreatureNutritionManager, creatureNutritionManager)         \
+    X(HexDamageOverTimeManager, damageOverTimeManager)               \
+    X(HexCreatureMasterManager, creatureMasterManager)               \
+    X(HexItemCreatorManager, itemCreatorManager)                     \
+    X(HexActiveWeaponManager, activeWeaponManager)                   \
+    X(HexCreatureStatManager, creatureStatManager)                   \
+    X(HexBlockedStatIconManager, blockedStatIconManager)             \
+    X(HexLevelDiceManager, levelDiceManager)                         \
+    X(HexDiceRollManager, diceRollManager)                           \
+    X(HexCreatureStomachManager, creatureStomachManager)             \
+    X(HexAbilityManager, abilityManager)                             \
+    X(RemoteCreatureHandler, remoteCreatureHandler)                  \
+    X(HexTileLootManager, tileLootManager)                           \
+    X(HexTileActionManager, tileActionManager)                       \
+    X(HexTileRespawnManager, tileRespawnManager)                     \
+    X(HexJobManager, jobManager)                                     \
+    X(HexChatManager, chatManager)                                   \
+    X(HexDebugManager, debugManager)                                 \
+    X(HexTaskManager, taskManager)                                   \
+    X(HexCreatureControlManager, creatureControlManager)             \
+    X(HexGlobalPathFinder, globalPathFinder)                         \
+    X(HexGlobalPathFinderProfiler, globalPathFinderProfiler)         \
+    X(HexGlobalPathThreader, globalPathThreader)                     \
+    X(HexTaskLogger, taskLogger)                                     \
+    X(SaveFileHandler, saveFileHandler)                              \
+    X(HexBlueprintFileHandler, blueprintFileHandler)                 \
+    X(CustomizedSpriteHandler, customizedSpriteHandler)              \
+    X(HexLadderManager, ladderManager)                               \
+    X(HexRopeManager, ropeManager)                                   \
+    X(HexFarmPlotManager, farmPlotManager)                           \
+    X(HexRespawnManager, respawnManager)                             \
+    X(HexBloodManager, bloodManager)                                 \
+    X(HexCreatureConstraintEnforcer, creatureConstraintEnforcer)     \
+    X(HexCreaturePathMoveManager, creaturePathMoveManager)           \
+    X(HexCreaturePathLogger, creaturePathLogger)                     \
+    X(HexTaskItemClaimManager, taskItemClaimManager)                 \
+    X(HexCityCreatureCounter, cityCreatureCounter)                   \
+    X(HexMinimapMarkerManager, minimapMarkerManager)                 \
+    X(HexExploredMap, exploredMap)                                   \
+    X(HexAbilityShortcutManager, abilityShortcutManager)             \
+    X(HexStatusEffectDescriptionManager, statusEffectDescriptionManager) \
+    X(SpriteOverlapManager, spriteOverlapManager)

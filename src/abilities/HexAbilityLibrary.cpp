@@ -1,0 +1,6 @@
+#include "abilities/HexAbilityLibrary.h"
+
+HexAbilityLibrary* HexAbilityLibrary::getInstance() {
+    static HexAbilityLibrary instance;
+    return &instance;
+}

@@ -1,0 +1,23 @@
+// The ability definitions of the data folder, a process-wide library.
+// Only the dice rolls named by the definitions are reachable so far; reading
+// the definitions fills them.
+#pragma once
+
+#include "random/HexDiceRoll.h"
+
+#include <cstdint>
+#include <map>
+
+class HexAbilityLibrary {
+public:
+    static HexAbilityLibrary* getInstance();
+    virtual ~HexAbilityLibrary() = default;
+
+    // The dice rolls named by the definitions, by dice-roll id.
+    const std::map<uint64_t, HexDiceRoll>& getAbilityDiceRolls() const { return diceRolls; }
+
+private:
+    HexAbilityLibrary() = default;
+
+    std::map<uint64_t, HexDiceRoll> diceRolls; // dice-roll id -> roll
+};

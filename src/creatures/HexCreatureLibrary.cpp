@@ -1,0 +1,6 @@
+#include "creatures/HexCreatureLibrary.h"
+
+HexCreatureLibrary* HexCreatureLibrary::getInstance() {
+    static HexCreatureLibrary instance;
+    return &instance;
+}

@@ -1,0 +1,6 @@
+#include "items/HexItemLibrary.h"
+
+HexItemLibrary* HexItemLibrary::getInstance() {
+    static HexItemLibrary instance;
+    return &instance;
+}

@@ -1,0 +1,344 @@
+#include "terrain/HexColumn.h"
+
+#include "TickHandler.h"
+#include "terrain/HexTile.h"
+
+#include <algorithm>
+#include <bit>
+
+static_assert(std::endian::native == std::endian::little,
+              "TilesState is sent as raw bytes; its free mask must be little-endian");
+
+std::array<std::mutex, 64> g_tile_mutexes;
+
+const HexColumn::CreatureSet HexColumn::EMPTY_CREATURES;
+const HexColumn::ItemList HexColumn::EMPTY_ITEMS;
+const std::vector<uint64_t> HexColumn::empty_vector;
+
+namespace {
+
+// Type bytes and the free mask are written by the main thread and read by
+// path-finding workers without locks; every access goes through atomic_ref
+// so that both sides see whole values.
+unsigned char loadByte(const unsigned char& b) {
+    return std::atomic_ref<unsigned char>(const_cast<unsigned char&>(b)).load(std::memory_order_relaxed);
+}
+
+void storeByte(unsigned char& b, unsigned char v) {
+    std::atomic_ref<unsigned char>(b).store(v, std::memory_order_relaxed);
+}
+
+std::atomic_ref<uint64_t> maskRef(const uint64_t& m) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(m));
+}
+
+bool inStorage(int h) { return h >= 0 && h < HexColumn::TILES_PER_COLUMN; }
+
+uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
+
+} // namespace
+
+HexColumn::HexColumn() = default;
+
+HexColumn::HexColumn(uint32_t placeholderHeight, unsigned char type) : height(placeholderHeight) {
+    std::fill(std::begin(state.types), std::end(state.types), type);
+}
+
+HexColumn::~HexColumn() {
+    ContentsArray* array = tile_contents.load(std::memory_order_acquire);
+    if (!array) return;
+    for (auto& entry : *array) delete entry.load(std::memory_order_relaxed);
+    delete array;
+}
+
+HexColumn& HexColumn::getInvalidColumn() {
+    static HexColumn column(0, 0);
+    return column;
+}
+
+HexColumn& HexColumn::getInvalidTileColumn() {
+    static HexColumn column(TILES_PER_COLUMN, HexTile::INVALID_TYPE_BYTE);
+    return column;
+}
+
+HexTile HexColumn::operator[](int h) {
+    if (h < 0 || h >= static_cast<int>(height)) return HexTile::getInvalidTile();
+    return HexTile(this, h);
+}
+
+unsigned char HexColumn::getTileTypeByte(int h) const {
+    if (!inStorage(h)) return HexTile::INVALID_TYPE_BYTE;
+    return loadByte(state.types[h]);
+}
+
+void HexColumn::setTileType(int h, unsigned char id) {
+    if (!inStorage(h)) return;
+    storeByte(state.types[h], id);
+    maskRef(state.freeMask).fetch_or(uint64_t{1} << h, std::memory_order_relaxed);
+}
+
+bool HexColumn::isTileFree(int h) const {
+    if (!inStorage(h)) return false;
+    return (maskRef(state.freeMask).load(std::memory_order_relaxed) >> h) & 1;
+}
+
+void HexColumn::setTileFree(int h, bool free) {
+    if (!inStorage(h)) return;
+    uint64_t bit = uint64_t{1} << h;
+    if (free)
+        maskRef(state.freeMask).fetch_or(bit, std::memory_order_relaxed);
+    else
+        maskRef(state.freeMask).fetch_and(~bit, std::memory_order_relaxed);
+}
+
+uint64_t HexColumn::getFreeMask() const {
+    return maskRef(state.freeMask).load(std::memory_order_relaxed);
+}
+
+void HexColumn::setTilesState(const TilesState& s) {
+    for (int h = 0; h < TILES_PER_COLUMN; ++h) storeByte(state.types[h], s.types[h]);
+    maskRef(state.freeMask).store(s.freeMask, std::memory_order_relaxed);
+}
+
+HexColumn::TileState HexColumn::getTileState(int h) const {
+    if (!inStorage(h)) return TileState{HexTile::INVALID_TYPE_BYTE, 0, NO_OVERLAY};
+    TileState s;
+    s.type = getTileTypeByte(h);
+    s.free = isTileFree(h) ? 1 : 0;
+    s.overlay = getTileOverlay(h);
+    return s;
+}
+
+void HexColumn::setTileState(int h, const TileState& s) {
+    if (!inStorage(h)) return;
+    storeByte(state.types[h], s.type);
+    setTileFree(h, s.free != 0);
+    std::lock_guard lock(tileMutex(h));
+    applyOverlay(h, s.overlay);
+}
+
+uint64_t HexColumn::getHeightsOfType(uint64_t id) const {
+    if (id >= static_cast<uint64_t>(HexTile::NUM_TYPES)) return 0;
+    uint64_t mask = 0;
+    for (int h = 0; h < TILES_PER_COLUMN; ++h)
+        if (loadByte(state.types[h]) == static_cast<unsigned char>(id)) mask |= uint64_t{1} << h;
+    if (height < static_cast<uint32_t>(TILES_PER_COLUMN)) mask &= (uint64_t{1} << height) - 1;
+    return mask;
+}
+
+// --- column-wide sets ---
+
+void HexColumn::refreshRecentTick(uint32_t now) {
+    if (recent_tick.load(std::memory_order_relaxed) != now) {
+        recent_creatures.clear();
+        recent_tick.store(now, std::memory_order_release);
+    }
+}
+
+void HexColumn::addCreature(uint64_t id) {
+    uint32_t now = currentTick();
+    std::lock_guard lock(column_mutex);
+    creatures.insert(id);
+    refreshRecentTick(now);
+    creature_activity.store(static_cast<int32_t>(creatures.size() + recent_creatures.size()),
+                            std::memory_order_relaxed);
+}
+
+void HexColumn::removeCreature(uint64_t id) {
+    uint32_t now = currentTick();
+    std::lock_guard lock(column_mutex);
+    if (creatures.erase(id) == 0) return;
+    refreshRecentTick(now);
+    recent_creatures.push_back(id);
+    creature_activity.store(static_cast<int32_t>(creatures.size() + recent_creatures.size()),
+                            std::memory_order_relaxed);
+}
+
+void HexColumn::clearCreatures() {
+    std::lock_guard lock(column_mutex);
+    creatures.clear();
+    recent_creatures.clear();
+    creature_activity.store(0, std::memory_order_relaxed);
+}
+
+const std::vector<uint64_t>& HexColumn::getRecentCreatures() {
+    uint32_t now = currentTick();
+    if (recent_tick.load(std::memory_order_acquire) == now) return recent_creatures;
+    std::unique_lock lock(column_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return empty_vector;
+    recent_creatures.clear();
+    recent_tick.store(now, std::memory_order_release);
+    creature_activity.store(static_cast<int32_t>(creatures.size()), std::memory_order_relaxed);
+    return recent_creatures;
+}
+
+void HexColumn::addItem(uint64_t id) {
+    std::lock_guard lock(column_mutex);
+    items.insert(id);
+    item_count.store(static_cast<int32_t>(items.size()), std::memory_order_relaxed);
+}
+
+void HexColumn::removeItem(uint64_t id) {
+    std::lock_guard lock(column_mutex);
+    items.erase(id);
+    item_count.store(static_cast<int32_t>(items.size()), std::memory_order_relaxed);
+}
+
+void HexColumn::clearItems() {
+    std::lock_guard lock(column_mutex);
+    items.clear();
+    item_count.store(0, std::memory_order_relaxed);
+}
+
+std::unique_lock<std::recursive_mutex> HexColumn::lockColumn() const {
+    return std::unique_lock<std::recursive_mutex>(column_mutex);
+}
+
+// --- per-height contents ---
+
+std::mutex& HexColumn::tileMutex(int h) const {
+    auto address = reinterpret_cast<std::uintptr_t>(this);
+    return g_tile_mutexes[((address >> 4) + static_cast<std::uintptr_t>(h)) & 63];
+}
+
+HexColumn::TileContents* HexColumn::findTileContents(int h) const {
+    if (!inStorage(h)) return nullptr;
+    ContentsArray* array = tile_contents.load(std::memory_order_acquire);
+    if (!array) return nullptr;
+    return (*array)[h].load(std::memory_order_acquire);
+}
+
+HexColumn::TileContents* HexColumn::getOrCreateTileContents(int h) {
+    if (!inStorage(h)) return nullptr;
+    ContentsArray* array = tile_contents.load(std::memory_order_acquire);
+    if (!array) {
+        auto* fresh = new ContentsArray;
+        for (auto& entry : *fresh) entry.store(nullptr, std::memory_order_relaxed);
+        // Different heights are guarded by different tile mutexes, so two
+        // of them may race to create the array: the first one wins.
+        if (tile_contents.compare_exchange_strong(array, fresh, std::memory_order_acq_rel)) {
+            array = fresh;
+        } else {
+            delete fresh;
+        }
+    }
+    TileContents* contents = (*array)[h].load(std::memory_order_acquire);
+    if (!contents) {
+        contents = new TileContents;
+        (*array)[h].store(contents, std::memory_order_release);
+    }
+    return contents;
+}
+
+void HexColumn::addTileCreature(int h, uint64_t id) {
+    if (!inStorage(h)) return;
+    std::lock_guard lock(tileMutex(h));
+    getOrCreateTileContents(h)->creatures.insert(id);
+}
+
+void HexColumn::removeTileCreature(int h, uint64_t id) {
+    if (!inStorage(h)) return;
+    std::lock_guard lock(tileMutex(h));
+    if (TileContents* c = findTileContents(h)) c->creatures.erase(id);
+}
+
+void HexColumn::clearTileCreatures(int h) {
+    if (!inStorage(h)) return;
+    std::lock_guard lock(tileMutex(h));
+    if (TileContents* c = findTileContents(h)) c->creatures.clear();
+}
+
+const HexColumn::CreatureSet& HexColumn::getTileCreatures(int h) const {
+    TileContents* c = findTileContents(h);
+    return c ? c->creatures : EMPTY_CREATURES;
+}
+
+HexColumn::CreatureSet HexColumn::getTileCreaturesCopy(int h) const {
+    if (!inStorage(h)) return {};
+    std::lock_guard lock(tileMutex(h));
+    TileContents* c = findTileContents(h);
+    return c ? c->creatures : CreatureSet{};
+}
+
+bool HexColumn::addTileItem(int h, uint64_t id, int index) {
+    if (!inStorage(h)) return false;
+    std::lock_guard lock(tileMutex(h));
+    ItemList& list = getOrCreateTileContents(h)->items;
+    if (std::find(list.begin(), list.end(), id) != list.end()) return false;
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        list.push_back(id);
+    else
+        list.insert(list.begin() + index, id);
+    return true;
+}
+
+bool HexColumn::removeTileItem(int h, uint64_t id) {
+    if (!inStorage(h)) return false;
+    std::lock_guard lock(tileMutex(h));
+    TileContents* c = findTileContents(h);
+    if (!c) return false;
+    auto it = std::find(c->items.begin(), c->items.end(), id);
+    if (it == c->items.end()) return false;
+    c->items.erase(it);
+    return true;
+}
+
+void HexColumn::clearTileItems(int h) {
+    if (!inStorage(h)) return;
+    std::lock_guard lock(tileMutex(h));
+    if (TileContents* c = findTileContents(h)) c->items.clear();
+}
+
+void HexColumn::setTileItems(int h, const ItemList& list) {
+    if (!inStorage(h)) return;
+    std::lock_guard lock(tileMutex(h));
+    TileContents* c = findTileContents(h);
+    if (!c && list.empty()) return;
+    if (!c) c = getOrCreateTileContents(h);
+    c->items = list;
+}
+
+const HexColumn::ItemList& HexColumn::getTileItems(int h) const {
+    TileContents* c = findTileContents(h);
+    return c ? c->items : EMPTY_ITEMS;
+}
+
+HexColumn::ItemList HexColumn::getTileItemsCopy(int h) const {
+    if (!inStorage(h)) return {};
+    std::lock_guard lock(tileMutex(h));
+    TileContents* c = findTileContents(h);
+    return c ? c->items : ItemList{};
+}
+
+int HexColumn::getTileNumItems(int h) const {
+    TileContents* c = findTileContents(h);
+    return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+bool HexColumn::applyOverlay(int h, unsigned char overlay) {
+    TileContents* c = findTileContents(h);
+    if (!c) {
+        if (overlay == NO_OVERLAY) return false;
+        c = getOrCreateTileContents(h);
+    }
+    unsigned char old = c->overlay.load(std::memory_order_relaxed);
+    if (old == overlay) return false;
+    c->overlay.store(overlay, std::memory_order_relaxed);
+    if (old == NO_OVERLAY)
+        overlay_count.fetch_add(1, std::memory_order_relaxed);
+    else if (overlay == NO_OVERLAY)
+        overlay_count.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool HexColumn::setTileOverlay(int h, unsigned char overlay) {
+    if (!inStorage(h)) return false;
+    std::lock_guard lock(tileMutex(h));
+    return applyOverlay(h, overlay);
+}
+
+unsigned char HexColumn::getTileOverlay(int h) const {
+    if (overlay_count.load(std::memory_order_relaxed) <= 0) return NO_OVERLAY;
+    TileContents* c = findTileContents(h);
+    return c ? c->overlay.load(std::memory_order_relaxed) : NO_OVERLAY;
+}

@@ -1,0 +1,160 @@
+#include "HexFileLoader.h"
+
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using Entries = HexFileLoader::Entries;
+using FileContents = HexFileLoader::FileContents;
+
+namespace {
+
+FileContents parse(const std::string& text) {
+    return HexFileLoader::parseFileContents(text);
+}
+
+// The entries of the only block of a file made of one block around the given lines.
+Entries entriesOf(const std::string& lines) {
+    FileContents contents = parse("BLOCK\n{\n" + lines + "}\n");
+    EXPECT_EQ(contents.size(), 1u);
+    return contents["BLOCK"];
+}
+
+}  // namespace
+
+TEST(HexFileLoaderTest, EmptyAndCommentOnlyFilesYieldNothing) {
+    EXPECT_TRUE(parse("").empty());
+    EXPECT_TRUE(parse("\n\n   \n# just a comment\n\t# another\r\n").empty());
+}
+
+TEST(HexFileLoaderTest, EntryLinesSplitAtTheFirstColon) {
+    Entries entries = entriesOf(
+        "  KEY: a:b\n"
+        "  EMPTY:\n"
+        "  : x\n"
+        "  WORD\n"
+        "  SPACED  :   padded value   \r\n");
+    Entries expected = {{"KEY", "a:b"}, {"EMPTY", ""}, {"", "x"}, {"WORD", ""}, {"SPACED", "padded value"}};
+    EXPECT_EQ(entries, expected);
+}
+
+TEST(HexFileLoaderTest, CommentsAndEscapes) {
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"KEY: 50 \\# of all # note", "50 # of all"},
+        {"PATH: C:\\\\data\\n", "C:\\data\n"},
+        {"KEY: a\\x", "a\\x"},
+        {"KEY: a\\t", "a\\t"},
+        {"KEY: ends\\", "ends\\"},
+        {"KEY: \\\\#cut", "\\"},  // the backslash escapes a backslash, so the "#" is a comment
+        {"KEY: caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},
+    };
+    for (const Case& c : cases) {
+        Entries entries = entriesOf(std::string(c.line) + "\n");
+        ASSERT_EQ(entries.size(), 1u) << c.line;
+        EXPECT_EQ(entries[0].second, c.value) << c.line;
+    }
+}
+
+TEST(HexFileLoaderTest, RepeatedKeysStayInFileOrder) {
+    Entries entries = entriesOf("LINE: one\nX: y\nLINE: two\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(HexFileLoader::joinPropertyValues(entries, "LINE"), "one\ntwo");
+    EXPECT_EQ(HexFileLoader::joinPropertyValues(entries, "line"), "");
+    EXPECT_EQ(HexFileLoader::joinPropertyValues(entries, "X"), "y");
+}
+
+TEST(HexFileLoaderTest, BlockStructure) {
+    // Later block of one name replaces the earlier; blocks come back in name order.
+    FileContents contents = parse("B\n{\nK: 1\n}\nA\n{\nK: 2\n}\nB\n{\nK: 3\n}\n");
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents.begin()->first, "A");
+    EXPECT_EQ(contents["B"], (Entries{{"K", "3"}}));
+
+    // The block-name line is taken whole, the blank before its comment included.
+    EXPECT_TRUE(parse("ORC # big\n{\n}\n").contains("ORC "));
+
+    // "{ # open" inside a block is an entry with key "{"; extra "{" lines are ignored.
+    EXPECT_EQ(entriesOf("{ # open\n{\nK: v\n"), (Entries{{"{", ""}, {"K", "v"}}));
+
+    // Braces while no block is open name a block.
+    FileContents braces = parse("}\n{\nK: v\n}\n");
+    EXPECT_EQ(braces["}"], (Entries{{"K", "v"}}));
+
+    // A second bare line inside a block is an entry, not a nested block.
+    EXPECT_EQ(entriesOf("INNER\n"), (Entries{{"INNER", ""}}));
+}
+
+TEST(HexFileLoaderTest, UnclosedLastBlockIsDropped) {
+    FileContents contents = parse("DONE\n{\nK: v\n}\nOPEN\n{\nK: lost");
+    EXPECT_EQ(contents.size(), 1u);
+    EXPECT_TRUE(contents.contains("DONE"));
+    // The last line needs no line feed when it closes the block.
+    EXPECT_EQ(parse("A\n{\nK: v\n}").size(), 1u);
+}
+
+TEST(HexFileLoaderTest, WriterLayout) {
+    FileContents contents;
+    contents["B"] = {{"NAME", "first line\nsecond line"}, {"# a remark", "__COMMENT__"}};
+    contents["A"] = {{"COUNT", "3"}};
+    EXPECT_EQ(HexFileLoader::formatFileContents(contents),
+              "A\n{\n    COUNT: 3\n}\n"
+              "B\n{\n    NAME: first line\\nsecond line\n    # a remark\n}\n");
+}
+
+TEST(HexFileLoaderTest, WriteThenReadGivesTheSameContents) {
+    TemporaryFolder folder;
+    FileContents contents;
+    contents["EXAMPLE"] = {{"NAME", "line\nback\\slash # hash"}, {"EMPTY", ""}, {"NAME", "again"}};
+    contents["\xc3\x84PFEL"] = {{"K", "\xe2\x82\xac 5"}};
+    std::string path = folder.file("out.txt");
+    ASSERT_TRUE(HexFileLoader::saveFileContents(path, contents));
+    EXPECT_EQ(HexFileLoader::loadFileContents(path), contents);
+
+    // A comment entry comes back as nothing.
+    FileContents withComment;
+    withComment["A"] = {{"# note", "__COMMENT__"}, {"K", "v"}};
+    ASSERT_TRUE(HexFileLoader::saveFileContents(path, withComment));
+    EXPECT_EQ(HexFileLoader::loadFileContents(path)["A"], (Entries{{"K", "v"}}));
+}
+
+TEST(HexFileLoaderTest, FailuresAreReported) {
+    TemporaryFolder folder;
+    std::string missing = folder.file("missing.txt");
+    try {
+        HexFileLoader::loadFileContents(missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Error. Could not open file " + missing + ".");
+    }
+    EXPECT_THROW(HexFileLoader::loadFileContents(folder.path().string()), std::runtime_error);
+
+    testing::internal::CaptureStdout();
+    bool saved = HexFileLoader::saveFileContents(folder.file("no_such_folder/out.txt"), {{"A", {}}});
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(output.rfind("Error. ", 0), 0u) << output;
+}
+
+TEST(HexFileLoaderTest, SplitAndTrim) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(HexFileLoader::splitString("a, b,,c,", ','), (Pieces{"a", "b", "", "c"}));
+    EXPECT_EQ(HexFileLoader::splitString("", ','), Pieces{});
+    EXPECT_EQ(HexFileLoader::splitString(" , ", ','), (Pieces{"", ""}));
+    EXPECT_EQ(HexFileLoader::splitString(",x", ','), (Pieces{"", "x"}));
+    EXPECT_EQ(HexFileLoader::trim(" \t\v\f\r\n"), "");
+    EXPECT_EQ(HexFileLoader::trim("\xa0x\xa0"), "\xa0x\xa0");  // bytes above 127 are never white space
+}
+
+TEST(HexFileLoaderTest, HostileBytesNeverCrash) {
+    // Every byte value, NULs and lone braces included: the reader returns something.
+    std::string noise;
+    for (int round = 0; round < 8; ++round)
+        for (int b = 0; b < 256; ++b) noise += static_cast<char>((b * 37 + round * 11) & 0xff);
+    noise += "\nX\n{\n\\";
+    EXPECT_NO_THROW(parse(noise));
+}

@@ -1,0 +1,281 @@
+#include "TickHandler.h"
+#include "terrain/HexColumn.h"
+#include "terrain/HexDetachedTile.h"
+#include "terrain/HexTile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using Items = HexColumn::ItemList;
+
+class TickScope {
+public:
+    explicit TickScope(uint32_t tick) { set(tick); }
+    ~TickScope() { set(0); }
+    void set(uint32_t tick) { TickHandler::getInstance()->setTick(tick); }
+};
+
+} // namespace
+
+TEST(HexColumnTest, NewColumnIsEmptyAndOccupied) {
+    HexColumn column;
+    EXPECT_EQ(column.getHeight(), 64u);
+    for (int h = 0; h < 64; ++h) {
+        HexColumn::TileState s = column.getTileState(h);
+        EXPECT_EQ(s.type, 0);
+        EXPECT_EQ(s.free, 0);
+        EXPECT_EQ(s.overlay, 255);
+        EXPECT_EQ(column.getTileOverlay(h), 255);
+        EXPECT_EQ(column.getTileNumItems(h), 0);
+        EXPECT_TRUE(column.getTileCreatures(h).empty());
+        EXPECT_FALSE(column.hasTileContents(h));
+    }
+}
+
+TEST(HexColumnTest, SetTileTypeMarksTheTileFree) {
+    HexColumn column;
+    column.setTileFree(7, false);
+    column.setTileType(7, 3);
+    EXPECT_TRUE(column.isTileFree(7));
+    EXPECT_EQ(column.getTileTypeByte(7), 3);
+    EXPECT_EQ(column.getFreeMask(), uint64_t{1} << 7);
+}
+
+TEST(HexColumnTest, AddTileItemInsertsBeforeIndexAndRefusesDuplicates) {
+    struct Case {
+        uint64_t id;
+        int index;
+        bool added;
+        Items expected;
+    };
+    const uint64_t a = 11, b = 12, x = 99;
+    const Case cases[] = {
+        {x, 0, true, {x, a, b}},
+        {x, 1, true, {a, x, b}},
+        {x, 2, true, {a, b, x}},
+        {x, -1, true, {a, b, x}},
+        {x, 17, true, {a, b, x}}, // past the end appends
+        {a, 0, false, {a, b}},
+    };
+    for (const Case& c : cases) {
+        HexColumn column;
+        column.setTileItems(4, {a, b});
+        EXPECT_EQ(column.addTileItem(4, c.id, c.index), c.added) << "index " << c.index;
+        EXPECT_EQ(column.getTileItems(4), c.expected) << "index " << c.index;
+    }
+}
+
+TEST(HexColumnTest, RemoveTileItemKeepsTheOrderOfTheOthers) {
+    HexColumn column;
+    EXPECT_FALSE(column.removeTileItem(2, 5)); // no contents yet
+    EXPECT_FALSE(column.hasTileContents(2));
+    column.setTileItems(2, {1, 2, 3});
+    EXPECT_FALSE(column.removeTileItem(2, 9));
+    EXPECT_TRUE(column.removeTileItem(2, 1));
+    EXPECT_EQ(column.getTileItems(2), (Items{2, 3}));
+    EXPECT_EQ(column.getTileItemsCopy(2), (Items{2, 3}));
+    EXPECT_EQ(column.getTileNumItems(2), 2);
+}
+
+TEST(HexColumnTest, EmptyItemListOnAHeightWithoutContentsCreatesNothing) {
+    HexColumn column;
+    column.setTileItems(9, {});
+    column.clearTileItems(9);
+    column.clearTileCreatures(9);
+    EXPECT_FALSE(column.hasTileContents(9));
+    column.setTileItems(9, {4});
+    column.setTileItems(9, {});
+    EXPECT_TRUE(column.hasTileContents(9));
+    EXPECT_EQ(column.getTileNumItems(9), 0);
+}
+
+TEST(HexColumnTest, OverlaySequenceKeepsTheCount) {
+    HexColumn column;
+    struct Step {
+        unsigned char overlay;
+        bool changed;
+        int count;
+    };
+    const Step steps[] = {{7, true, 1}, {7, false, 1}, {9, true, 1}, {255, true, 0}, {255, false, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(column.setTileOverlay(3, s.overlay), s.changed) << int(s.overlay);
+        EXPECT_EQ(column.getOverlayCount(), s.count) << int(s.overlay);
+        EXPECT_EQ(column.getTileOverlay(3), s.overlay);
+    }
+    EXPECT_FALSE(column.setTileOverlay(5, 255));
+    EXPECT_FALSE(column.hasTileContents(5));
+}
+
+TEST(HexColumnTest, TileStateWritesTypeFreeAndOverlay) {
+    HexColumn column;
+    column.setTileState(6, HexColumn::TileState{4, 2, 255});
+    EXPECT_TRUE(column.isTileFree(6));
+    EXPECT_EQ(column.getTileTypeByte(6), 4);
+    EXPECT_FALSE(column.hasTileContents(6));
+
+    column.setTileState(6, HexColumn::TileState{5, 0, 8});
+    HexColumn::TileState s = column.getTileState(6);
+    EXPECT_EQ(s.type, 5);
+    EXPECT_EQ(s.free, 0);
+    EXPECT_EQ(s.overlay, 8);
+    EXPECT_EQ(column.getOverlayCount(), 1);
+}
+
+TEST(HexColumnTest, TilesStateRoundTripsAndLeavesOverlays) {
+    HexColumn source;
+    for (int h = 0; h < 64; ++h) source.setTileType(h, static_cast<unsigned char>(h * 3));
+    source.setTileFree(0, false);
+    source.setTileFree(62, false);
+    ASSERT_TRUE(source.isTileFree(63));
+
+    HexColumn target;
+    target.setTileOverlay(10, 42);
+    target.setTilesState(source.getTilesState());
+    EXPECT_EQ(std::memcmp(&target.getTilesState(), &source.getTilesState(), sizeof(HexColumn::TilesState)), 0);
+    EXPECT_EQ(target.getFreeMask(), ~((uint64_t{1} << 0) | (uint64_t{1} << 62)));
+    EXPECT_EQ(target.getTileOverlay(10), 42);
+
+    // The free mask travels little-endian right after the 64 type bytes.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&source.getTilesState());
+    EXPECT_EQ(bytes[5], 15);
+    EXPECT_EQ(bytes[64], 0xFE);  // heights 1..7 free, 0 not
+    EXPECT_EQ(bytes[71], 0xBF);  // height 63 free, 62 not
+}
+
+TEST(HexColumnTest, RecentCreaturesBelongToTheCurrentTickOnly) {
+    TickScope tick(10);
+    HexColumn column;
+    column.addCreature(1);
+    column.addCreature(2);
+    column.addCreature(3);
+    column.removeCreature(1);
+    column.removeCreature(2);
+    EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(column.getCreatureActivity(), 3);
+
+    tick.set(11);
+    EXPECT_TRUE(column.getRecentCreatures().empty());
+    EXPECT_EQ(column.getCreatureActivity(), 1);
+
+    column.removeCreature(3);
+    tick.set(12);
+    column.removeCreature(77); // not on the column: the list of tick 11 stays
+    tick.set(11);
+    EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{3}));
+}
+
+TEST(HexColumnTest, RecentCreaturesAreNotReturnedStaleWhileTheColumnIsBusy) {
+    TickScope tick(20);
+    HexColumn column;
+    column.addCreature(1);
+    column.removeCreature(1);
+    tick.set(21);
+    auto lock = column.lockColumn();
+    // The holder itself may still read (the column mutex is recursive).
+    EXPECT_TRUE(column.getRecentCreatures().empty());
+}
+
+TEST(HexColumnTest, ColumnItemSetKeepsItsCount) {
+    HexColumn column;
+    column.addItem(5);
+    column.addItem(6);
+    column.addItem(5);
+    EXPECT_EQ(column.getItemCount(), 2);
+    column.removeItem(5);
+    EXPECT_EQ(column.getItemCount(), 1);
+    column.clearItems();
+    EXPECT_EQ(column.getItemCount(), 0);
+    EXPECT_TRUE(column.getItems().empty());
+}
+
+TEST(HexColumnTest, HeightsOfType) {
+    HexColumn column;
+    column.setTileType(0, 3);
+    column.setTileType(5, 3);
+    column.setTileType(63, 2);
+    EXPECT_EQ(column.getHeightsOfType(3), 33u);
+    EXPECT_EQ(column.getHeightsOfType(256), 0u);
+    EXPECT_EQ(column.getHeightsOfType(3 + 256), 0u);
+    EXPECT_EQ(column.getHeightsOfType(2), uint64_t{1} << 63);
+    EXPECT_EQ(HexColumn::getInvalidColumn().getHeightsOfType(0), 0u);
+}
+
+TEST(HexColumnTest, HeightsOutsideTheColumnAreIgnored) {
+    HexColumn column;
+    EXPECT_FALSE(column.addTileItem(64, 1, -1));
+    EXPECT_FALSE(column.addTileItem(-1, 1, -1));
+    column.setTileItems(70, {1, 2});
+    column.addTileCreature(-3, 1);
+    column.setTileType(64, 9);
+    EXPECT_FALSE(column.setTileOverlay(64, 3));
+    EXPECT_EQ(column.getTileNumItems(70), 0);
+    EXPECT_TRUE(column.getTileItems(70).empty());
+    EXPECT_EQ(column.getFreeMask(), 0u);
+    EXPECT_EQ(column[64].getTypeByte(), 255);
+    EXPECT_EQ(column[-1].getTypeByte(), 255);
+}
+
+TEST(HexTileTest, InvalidTileAndTypeTableEdges) {
+    HexTile invalid = HexTile::getInvalidTile();
+    HexColumn::TileState s = invalid.getState();
+    EXPECT_EQ(s.type, 255);
+    EXPECT_EQ(s.free, 0);
+    EXPECT_EQ(s.overlay, 255);
+    EXPECT_EQ(invalid.getTypeId(), 0u);
+    EXPECT_EQ(invalid.getOverlayTypeId(), 0u);
+    EXPECT_FALSE(invalid.isFree());
+    EXPECT_TRUE(invalid.getItems().empty());
+    EXPECT_TRUE(invalid.getCreatures().empty());
+
+    EXPECT_EQ(&HexTile::getTypeProperties(300), &HexTile::getTypeProperties(255));
+    EXPECT_EQ(HexTile::getTypeProperties(255)[HexTile::WALK_SPEED], 100);
+    EXPECT_EQ(HexTile::getTypeProperties(255)[HexTile::PASSABLE_CREATURES], 0);
+    const HexTile::PropertyRow& empty = HexTile::getTypeProperties(0);
+    EXPECT_EQ(empty[HexTile::WALK_SPEED], 100);
+    EXPECT_EQ(empty[HexTile::VALID], 1);
+    EXPECT_EQ(empty[HexTile::PASSABLE_CREATURES], 1);
+    EXPECT_EQ(empty[HexTile::PASSABLE_PROJECTILES], 1);
+    EXPECT_EQ(empty[HexTile::WALKABLE], 0);
+
+    HexColumn& offGrid = HexColumn::getInvalidColumn();
+    EXPECT_EQ(offGrid.getHeight(), 0u);
+    EXPECT_EQ(offGrid[0].getTypeByte(), 255);
+}
+
+TEST(HexTileTest, SetTypePropertiesRefusesIdsAboveTheTypeByte) {
+    HexTile::PropertyRow row{};
+    row[HexTile::WALK_SPEED] = 7;
+    testing::internal::CaptureStdout();
+    HexTile::setTypeProperties(256, row);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("HexTile:setTypeProperties:"), std::string::npos);
+    EXPECT_NE(out.find("type: 256 "), std::string::npos);
+    EXPECT_NE(out.find("Error. Tile type does not fit the tile type field "), std::string::npos);
+    EXPECT_EQ(HexTile::getTypeProperties(255)[HexTile::WALK_SPEED], 100);
+    EXPECT_EQ(HexTile::getTypeProperties(0)[HexTile::WALK_SPEED], 100);
+}
+
+TEST(HexTileTest, OverlayTypeIdReadsTheOverlayRow) {
+    HexTile::PropertyRow saved = HexTile::getTypeProperties(200);
+    HexTile::PropertyRow row{};
+    row[HexTile::TYPE_ID] = 200;
+    HexTile::setTypeProperties(200, row);
+    HexColumn column;
+    column.setTileOverlay(2, 200);
+    EXPECT_EQ(column[2].getOverlayTypeId(), 200u);
+    EXPECT_EQ(column[3].getOverlayTypeId(), 0u);
+    HexTile::setTypeProperties(200, saved);
+}
+
+TEST(HexTileTest, DetachedTileHasATypeOfItsOwn) {
+    HexDetachedTile detached;
+    detached.setType(0x105); // truncated to a byte
+    HexTile tile = detached;
+    EXPECT_EQ(tile.getTypeByte(), 5);
+    EXPECT_TRUE(tile.isFree());
+    EXPECT_EQ(tile.getHeight(), 0);
+}

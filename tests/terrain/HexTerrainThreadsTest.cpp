@@ -1,0 +1,74 @@
+#include "TerrainTestSupport.h"
+#include "TickHandler.h"
+#include "events/EventHandler.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTileLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// Worker threads read the terrain the way path finders, proximity workers
+// and city crawlers do while the main thread changes tiles, creatures,
+// items and overlays. Run under ThreadSanitizer this shows the lock-free
+// reads and the shared tile mutexes are sound.
+TEST(HexTerrainThreadsTest, WorkersReadWhileTheMainThreadWrites) {
+    loadShippedTileTypes();
+    EventHandler::getInstance()->terminate(); // the announcements are not needed here
+    HexTerrain terrain(8);
+    terrain.generateFlatTerrain();
+    HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    const uint64_t stone = tiles->getTileId("stone");
+    const uint64_t air = tiles->getAirTileId();
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> reads{0};
+    auto worker = [&](int seed) {
+        uint64_t sum = 0;
+        int i = seed;
+        while (!stop.load(std::memory_order_relaxed)) {
+            HexCoord p(i % 8, (i / 8) % 8, 2 + i % 3);
+            ++i;
+            HexTile tile = terrain.getTile(p);
+            sum += tile.getTypeId() + (tile.isFree() ? 1 : 0) + tile.getState().overlay;
+            sum += terrain.isTileWalkable(HexCoord(p.q, p.r, 1)) ? 1 : 0;
+            sum += tile.getCreaturesCopy().size() + tile.getItemsCopy().size();
+            HexColumn& column = terrain.getColumn(HexCoord2d(p.q, p.r));
+            sum += static_cast<uint64_t>(column.getHeightsOfType(stone));
+            if (column.getCreatureActivity() > 0 || column.getItemCount() > 0) {
+                auto lock = column.lockColumn();
+                sum += column.getCreatures().size() + column.getItems().size();
+                for (uint64_t id : column.getRecentCreatures()) sum += id;
+            }
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+        return sum;
+    };
+
+    std::vector<std::thread> workers;
+    std::atomic<uint64_t> sink{0};
+    for (int w = 0; w < 3; ++w) workers.emplace_back([&, w] { sink += worker(w * 17); });
+
+    TickHandler* ticks = TickHandler::getInstance();
+    for (int step = 0; step < 3000; ++step) {
+        ticks->setTick(static_cast<uint32_t>(step / 10));
+        HexCoord p(step % 8, (step / 8) % 8, 2 + step % 3);
+        terrain.setTile(p, step % 2 ? stone : air);
+        terrain.addCreatureToTile(1000 + step % 5, p);
+        terrain.addItemToTile(p, 5000 + step % 7, step % 3 - 1);
+        terrain.addItemToColumn(5000 + step % 7, HexCoord2d(p.q, p.r));
+        terrain.setTileOverlay(p, step % 4 == 0 ? 0 : stone);
+        terrain.removeCreatureFromTile(1000 + (step + 2) % 5, p);
+        terrain.removeItemFromTile(p, 5000 + (step + 3) % 7);
+        terrain.removeItemFromColumn(5000 + (step + 3) % 7, HexCoord2d(p.q, p.r));
+        if (step % 500 == 0) terrain.clearCreaturesAndItemsOnColumn(HexCoord2d(p.q, p.r));
+    }
+    // Make sure the readers overlapped with some writes.
+    while (reads.load() < 1000) std::this_thread::yield();
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    ticks->setTick(0);
+    EXPECT_GE(reads.load(), 1000u);
+}
