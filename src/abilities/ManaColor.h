@@ -10,5 +10,3 @@ enum ManaColor : int32_t {
     WHITE = 3,
     BLACK = 4,
 };
-
-inline constexpr int MANA_COLOR_COUNT = 5;

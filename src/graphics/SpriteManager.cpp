@@ -1,11 +1,202 @@
 #include "graphics/SpriteManager.h"
 
+#include "HexDefinitionLibrary.h"
+#include "HexFileLoader.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+const char* const RELATIVE_PATH_TO_GRAPHICS_FOLDER = "../data/graphics";
+
+namespace {
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The wall connection a configuration key sets; none for any other key.
+std::optional<DebugSpriteDrawer::WallConnections> maskConnection(std::string_view key) {
+    if (key == "MASK_TOP") return DebugSpriteDrawer::WALL_TOP;
+    if (key == "MASK_DIR_1") return DebugSpriteDrawer::WALL_DIR_1;
+    if (key == "MASK_DIR_2") return DebugSpriteDrawer::WALL_DIR_2;
+    if (key == "MASK_DIR_3") return DebugSpriteDrawer::WALL_DIR_3;
+    if (key == "MASK_DIR_4") return DebugSpriteDrawer::WALL_DIR_4;
+    if (key == "MASK_DIR_5") return DebugSpriteDrawer::WALL_DIR_5;
+    if (key == "MASK_DIR_6") return DebugSpriteDrawer::WALL_DIR_6;
+    if (key == "MASK_BOT") return DebugSpriteDrawer::WALL_BOTTOM;
+    return std::nullopt;
+}
+
+// A relative path that never climbs: no root, no drive, no ".." component.
+bool staysInsideFolder(const std::string& relative) {
+    if (relative.empty()) return false;
+    std::filesystem::path path(relative);
+    if (path.has_root_path()) return false;
+    for (const auto& component : path)
+        if (component == "..") return false;
+    return true;
+}
+
+} // namespace
+
 SpriteManager* SpriteManager::getInstance() {
     static SpriteManager instance;
     return &instance;
 }
 
+SpriteManager::SpriteManager() = default;
+
+SpriteManager::~SpriteManager() = default;
+
+void SpriteManager::initialize(int argc, char** argv) {
+    if (initialized) return;
+    initialized = true;
+    std::string_view programPath = (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
+    loadImages(HexDefinitionLibrary::pathBesideProgram(programPath, RELATIVE_PATH_TO_GRAPHICS_FOLDER));
+    subscribeToEvents();
+}
+
+void SpriteManager::loadImages(const std::filesystem::path& folder) {
+    graphicsFolder = folder;
+    std::vector<std::string> images;
+    std::vector<std::string> configFiles;
+    // Sorted byte by byte on the whole path; all share the folder prefix, so
+    // this is the byte order of the file names that peers rely on for ids.
+    for (const std::string& path : HexDefinitionLibrary::listRegularFilesSorted(folder.string())) {
+        if (path.size() > 3 && endsWith(path, ".png"))
+            images.push_back(path);
+        else if (endsWith(path, ".txt"))
+            configFiles.push_back(path);
+    }
+    for (const std::string& path : images) {
+        std::string name = std::filesystem::path(path).filename().string();
+        imageIds.try_emplace(name, nextImageId);
+        imageNames.try_emplace(nextImageId, name);
+        imagePaths.try_emplace(nextImageId, path);
+        ++nextImageId;
+    }
+    // Every image has its id by now, so outlines may name any of them.
+    for (const std::string& path : configFiles) loadImageConfigFile(path);
+}
+
+void SpriteManager::loadImageConfigFile(const std::string& path) {
+    for (const auto& [blockName, entries] : HexFileLoader::loadFileContents(path)) {
+        DebugSpriteDrawer::WallMasks masks;
+        std::string outline;
+        for (const auto& [key, value] : entries) {
+            if (key == "OUTLINE") {
+                outline = value;
+            } else if (auto connection = maskConnection(key)) {
+                std::string maskPath = resolveMaskPath(blockName, key, value);
+                if (!maskPath.empty()) masks[*connection] = std::move(maskPath);
+            }
+        }
+        if (!masks.empty()) wallMasks[blockName] = std::move(masks);
+        if (!outline.empty()) {
+            auto image = imageIds.find(blockName);
+            if (image != imageIds.end()) outlineIds[image->second] = getImageId(outline);
+        }
+    }
+}
+
+std::string SpriteManager::resolveMaskPath(const std::string& imageName, const std::string& key,
+                                           const std::string& value) const {
+    // Configuration files may come with third-party data; a mask path must not
+    // make the renderer read files outside the sprite folder.
+    if (!staysInsideFolder(value)) {
+        std::cout << "Error. Mask path \"" << value << "\" of " << key << " of image " << imageName
+                  << " does not name a file inside the sprite folder; mask ignored.\n"
+                  << std::flush;
+        return {};
+    }
+    return (graphicsFolder / value).string();
+}
+
 uint64_t SpriteManager::getImageId(const std::string& name) const {
     auto found = imageIds.find(name);
-    return found == imageIds.end() ? 0 : found->second;
+    return found == imageIds.end() ? INVALID_ID : found->second;
+}
+
+std::string SpriteManager::getImageName(uint64_t id) const {
+    auto found = imageNames.find(id);
+    return found == imageNames.end() ? std::string(INVALID_NAME) : found->second;
+}
+
+uint64_t SpriteManager::getImageOutline(uint64_t id) const {
+    auto found = outlineIds.find(id);
+    return found == outlineIds.end() ? INVALID_ID : found->second;
+}
+
+std::string SpriteManager::getImagePath(uint64_t id) const {
+    auto found = imagePaths.find(id);
+    return found == imagePaths.end() ? std::string() : found->second;
+}
+
+bool SpriteManager::hasSprite(uint64_t id) const {
+    return sprites.contains(id);
+}
+
+DebugSpriteDrawer* SpriteManager::getSprite(uint64_t id) {
+    auto found = sprites.find(id);
+    if (found != sprites.end()) return found->second.get();
+    EventHandler::addEvent(HexEvent::makeGraphicsInvalidEvent(id));
+    auto invalid = sprites.find(INVALID_ID);
+    return invalid == sprites.end() ? nullptr : invalid->second.get();
+}
+
+uint64_t SpriteManager::getUniqueGraphicsId() {
+    return nextImageId++;
+}
+
+void SpriteManager::initializeGraphics() {
+    // The sheets are GL textures made by the renderer's sheet loader; without
+    // it nothing is loaded and graphicsReady stays false, so custom sprite
+    // definitions keep being dropped rather than half-built.
+}
+
+void SpriteManager::subscribeToEvents() {
+    subscriptions.clear();
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT,
+        [this](HexEvent* event) { processCustomGraphicsDefinitionEvent(event); },
+        "SpriteManager:" + std::to_string(__LINE__)));
+}
+
+void SpriteManager::processCustomGraphicsDefinitionEvent(HexEvent* event) {
+    if (!graphicsReady) return;
+    auto customId = event->getValue<uint64_t>(HexEvent::GRAPHICS_ID);
+    auto baseId = event->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID);
+    auto colors = event->getValue<std::vector<Color>>(HexEvent::COLOR_LIST);
+    createCustomizedSpriteId(customId, baseId, colors);
+}
+
+void SpriteManager::createCustomizedSpriteId(uint64_t /*customId*/, uint64_t baseId,
+                                             const std::vector<Color>& /*colors*/) {
+    // Only file images can be recoloured: a custom id has no image of its own.
+    if (!imagePaths.contains(baseId)) return;
+    // Building the recoloured sheet is the renderer's sheet loader's work
+    // (base palette replaced by the colours); until it exists no sheet is made.
+}
+
+std::string SpriteManager::makeCustomizedSpriteName(uint64_t baseId, const std::vector<Color>& colors) const {
+    std::string name = getImageName(baseId);
+    name.reserve(name.size() + 9 * colors.size());
+    char group[10];
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const Color& c = colors[i];
+        std::snprintf(group, sizeof group, "%c%02x%02x%02x%02x", i == 0 ? '@' : '-', c.r, c.g, c.b, c.a);
+        name += group;
+    }
+    return name;
+}
+
+void SpriteManager::registerCustomizedSpriteName(uint64_t customId, uint64_t baseId,
+                                                 const std::vector<Color>& colors) {
+    std::string name = makeCustomizedSpriteName(baseId, colors);
+    imageIds[name] = customId;
+    imageNames[customId] = std::move(name);
 }

@@ -11,8 +11,6 @@
 #include <iostream>
 #include <stdexcept>
 
-const char* const RELATIVE_PATH_TO_TILES_FOLDER = "../data/tiles";
-
 namespace {
 
 // How the value of a keyword is read into its slot.
@@ -73,36 +71,35 @@ HexTileLibrary* HexTileLibrary::getInstance() {
     return &instance;
 }
 
+HexTileLibrary::HexTileLibrary()
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILES_FOLDER), "Error. Duplicate tile name %s.\n", "") {}
+
 HexTileLibrary::~HexTileLibrary() = default;
 
 void HexTileLibrary::initialize(int argc, char** argv) {
     if (initialized) return;
     initialized = true;
-    std::filesystem::path executable = argc > 0 && argv && argv[0] ? argv[0] : "";
-    loadFolder(executable.parent_path() / RELATIVE_PATH_TO_TILES_FOLDER);
+    std::string_view programPath = (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "";
+    loadTiles(pathBesideProgram(programPath, RELATIVE_PATH_TO_TILES_FOLDER));
 }
 
-void HexTileLibrary::loadFolder(const std::filesystem::path& folder) {
+void HexTileLibrary::loadTiles(const std::string& folder) {
     next_id = 1;
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    std::sort(paths.begin(), paths.end());
-    for (const std::string& path : paths) loadTileFile(path);
+    loadFolder(folder);
     resolveDoorTargets();
     initializeNamedTileIds();
     checkTileTypeCapacity();
 }
 
-void HexTileLibrary::loadTileFile(const std::string& path) {
-    for (const auto& [name, entries] : HexFileLoader::loadFileContents(path)) loadTileEntry(name, entries);
+bool HexTileLibrary::hasDefinition(const std::string& name) const {
+    return names.count(name) != 0;
 }
 
-void HexTileLibrary::loadTileEntry(const std::string& name, const Entries& entries) {
-    if (names.count(name)) {
-        std::cout << "Error. Duplicate tile name " << name << ".\n";
-        return;
-    }
+void HexTileLibrary::reportFailure(const std::string&, const std::exception*) {
+    throw;
+}
+
+void HexTileLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     // Id 255 is the invalid tile's row; a type there would make every
     // off-grid tile read as that type.
     if (next_id > MAX_TILE_TYPE_ID) {
@@ -117,7 +114,7 @@ void HexTileLibrary::loadTileEntry(const std::string& name, const Entries& entri
     ++next_id;
 }
 
-void HexTileLibrary::setTileProperties(HexTile::PropertyRow& row, const Entries& entries) {
+void HexTileLibrary::setTileProperties(HexTile::PropertyRow& row, const HexFileLoader::Entries& entries) {
     row.fill(0);
     row[HexTile::WALK_SPEED] = 100;
     row[HexTile::VALID] = 1;

@@ -5,37 +5,35 @@
 // type names so that other definitions can name tile types. It also writes
 // type ids into columns, checking each id first.
 //
+// Follows the shared loading pattern (HexDefinitionLibrary), except that a
+// malformed value is not skipped: it ends start-up. Door targets are
+// resolved at the end of loading, loot names by a later call.
+//
 // Threads: loaded once on the main thread before any world exists; after
 // that only read, from any thread, without locks.
 #pragma once
 
+#include "HexDefinitionLibrary.h"
 #include "terrain/HexTile.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 class HexColumn;
 
-extern const char* const RELATIVE_PATH_TO_TILES_FOLDER; // "../data/tiles"
-
-class HexTileLibrary {
+class HexTileLibrary : public HexDefinitionLibrary {
 public:
-    // One block's (key, value) lines in file order.
-    using Entries = std::vector<std::pair<std::string, std::string>>;
-
+    static constexpr std::string_view RELATIVE_PATH_TO_TILES_FOLDER = "../data/tiles";
     static constexpr uint64_t MAX_TILE_TYPE_ID = 254; // 255 is the invalid tile's row
 
     static HexTileLibrary* getInstance();
-
-    HexTileLibrary() = default;
-    HexTileLibrary(const HexTileLibrary&) = delete;
-    HexTileLibrary& operator=(const HexTileLibrary&) = delete;
-    virtual ~HexTileLibrary();
+    // A library of its own; the process uses getInstance, tests make their own.
+    // Every library writes the one shared type table.
+    HexTileLibrary();
+    ~HexTileLibrary() override;
 
     // Loads the folder next to the executable (argv[0]) once per process;
     // later calls do nothing. A malformed value (DRAW_TYPE, LAYER, an
@@ -72,14 +70,20 @@ public:
     // id of 0 or of no defined type is reported and stored as type 0.
     void setTile(HexColumn& column, int height, uint64_t id) const;
 
-    // Loads one tile folder into this instance: what initialize does after
-    // finding the folder. Used by initialize and by tests of data folders.
-    void loadFolder(const std::filesystem::path& folder);
+    // Loads one tile folder: ids from 1, every file, then the door targets,
+    // the named ids and the capacity check. What initialize does once it has
+    // found the folder; tests point it at folders of their own.
+    void loadTiles(const std::string& folder);
+
+protected:
+    bool hasDefinition(const std::string& name) const override;
+    // Defines one type from its block (the type takes the next id).
+    void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
+    // A malformed value ends start-up instead of skipping its block.
+    void reportFailure(const std::string& name, const std::exception* error) override;
 
 private:
-    void loadTileFile(const std::string& path);
-    void loadTileEntry(const std::string& name, const Entries& entries);
-    void setTileProperties(HexTile::PropertyRow& row, const Entries& entries);
+    void setTileProperties(HexTile::PropertyRow& row, const HexFileLoader::Entries& entries);
     void resolveDoorTargets();
     void initializeNamedTileIds();
     void checkTileTypeCapacity() const;
@@ -87,7 +91,7 @@ private:
         return static_cast<uint64_t>(static_cast<uint32_t>(getTileTypeProperty(id, p)));
     }
 
-    bool initialized = false;                                  // run-once flag of initialize
+    bool initialized = false;                                  // initialize has run
     uint64_t next_id = 1;                                      // id of the next defined type
     std::map<std::string, uint64_t> names;                     // type name to id
     std::unordered_map<uint64_t, std::string> door_target_names; // DOOR_TO texts until resolved

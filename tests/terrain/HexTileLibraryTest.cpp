@@ -38,7 +38,7 @@ protected:
     std::string load() {
         testing::internal::CaptureStdout();
         try {
-            library.loadFolder(folder / "data" / "tiles");
+            library.loadTiles((folder / "data" / "tiles").string());
         } catch (...) {
             testing::internal::GetCapturedStdout();
             throw;
@@ -130,7 +130,7 @@ TEST_F(HexTileLibraryTest, MalformedValuesStopLoading) {
         write("a.txt", block("bad", c.body));
         testing::internal::CaptureStdout();
         try {
-            fresh.loadFolder(folder / "data" / "tiles");
+            fresh.loadTiles((folder / "data" / "tiles").string());
             ADD_FAILURE() << "no error for " << c.body;
         } catch (const std::exception& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -191,7 +191,7 @@ TEST_F(HexTileLibraryTest, CapacityIsReportedAndTheInvalidRowIsNeverOverwritten)
     HexTileLibrary second;
     write("a.txt", manyBlocks(254));
     testing::internal::CaptureStdout();
-    second.loadFolder(folder / "data" / "tiles");
+    second.loadTiles((folder / "data" / "tiles").string());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("current_id: 255 Error. Too many tile types defined "), std::string::npos) << out;
     EXPECT_EQ(second.getTileId("t253"), 254u);
@@ -199,7 +199,7 @@ TEST_F(HexTileLibraryTest, CapacityIsReportedAndTheInvalidRowIsNeverOverwritten)
     HexTileLibrary third;
     write("a.txt", manyBlocks(256));
     testing::internal::CaptureStdout();
-    third.loadFolder(folder / "data" / "tiles");
+    third.loadTiles((folder / "data" / "tiles").string());
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Error. No tile type id left for tile t254, tile type skipped.\n"), std::string::npos);
     EXPECT_NE(out.find("Error. No tile type id left for tile t255, tile type skipped.\n"), std::string::npos);
@@ -245,12 +245,12 @@ TEST_F(HexTileLibraryTest, InitializeReadsTheFolderOnce) {
 }
 
 TEST_F(HexTileLibraryTest, MissingFolderRaises) {
-    EXPECT_THROW(library.loadFolder(folder / "nothing_here"), std::filesystem::filesystem_error);
+    EXPECT_THROW(library.loadTiles((folder / "nothing_here").string()), std::filesystem::filesystem_error);
 }
 
 TEST_F(HexTileLibraryTest, ShippedTilesLoadCleanly) {
     testing::internal::CaptureStdout();
-    library.loadFolder(fs::path(QUILLMARSH_SOURCE_DIR) / "data" / "tiles");
+    library.loadTiles((fs::path(QUILLMARSH_SOURCE_DIR) / "data" / "tiles").string());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     for (const char* name : {"air", "grass", "dirt", "scaffolding", "default_ocean", "stone", "water",
                              "stone_wall", "stone_floor", "ladder", "wooden_door_open", "wooden_door_closed"})
