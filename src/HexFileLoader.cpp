@@ -78,8 +78,8 @@ Enum readKeyword(const KeywordTable<Enum>& table, const std::string& text, const
     return found->second;
 }
 
-const KeywordTable<HexCreatureProperty>& creaturePropertyKeywords() {
-    using P = HexCreatureProperty;
+const KeywordTable<HexCreature::Property>& creaturePropertyKeywords() {
+    using P = HexCreature::Property;
     static const KeywordTable<P> table = {
         {"VALID", P::VALID},
         {"TYPE", P::TYPE},
@@ -141,8 +141,8 @@ const KeywordTable<HexCreatureProperty>& creaturePropertyKeywords() {
         {"RANGED_DICE_LEVEL", P::RANGED_DICE_LEVEL},
         {"SPELL_DICE_LEVEL", P::SPELL_DICE_LEVEL},
         {"INVENTORY_ID", P::INVENTORY_ID},
-        {"DIET", P::DIET_ID},
-        {"DIET_ID", P::DIET_ID},
+        {"DIET", P::DIET},
+        {"DIET_ID", P::DIET},
         {"ATTACK_ID", P::ATTACK_ID},
         {"ATTACK_TYPE", P::ATTACK_TYPE},
         {"ATTACK_DICE_TYPE", P::ATTACK_DICE_TYPE},
@@ -306,9 +306,9 @@ ManaColor HexFileLoader::readManaColor(const std::string& text) {
     return readKeyword(table, text, "Error: mana color ");
 }
 
-HexStatEffectType HexFileLoader::readCreatureEffectType(const std::string& text) {
-    using T = HexStatEffectType;
-    // STAT_ICON is made by code only and has no keyword.
+HexCreature::StatEffectType HexFileLoader::readCreatureEffectType(const std::string& text) {
+    using T = HexCreature::StatEffectType;
+    // Value 4, the display-only status icon, is made by code only and has no keyword.
     static const KeywordTable<T> table = {
         {"STAT_DELTA", T::STAT_DELTA},
         {"STAT_OVERRIDE", T::STAT_OVERRIDE},
@@ -319,15 +319,15 @@ HexStatEffectType HexFileLoader::readCreatureEffectType(const std::string& text)
     return readKeyword(table, text, "Error: effect type ");
 }
 
-HexAbilityDelayGroup HexFileLoader::readDelayGroup(const std::string& text) {
-    using G = HexAbilityDelayGroup;
+HexAbility::DelayGroup HexFileLoader::readDelayGroup(const std::string& text) {
+    using G = HexAbility::DelayGroup;
     static const KeywordTable<G> table = {
         {"NO_GROUP", G::NO_GROUP}, {"ALL_GROUPS", G::ALL_GROUPS}, {"POTION_GROUP", G::POTION_GROUP}};
     return readKeyword(table, text, "Error: delay group ");
 }
 
-HexAbilityTargetType HexFileLoader::readTargetType(const std::string& text) {
-    using T = HexAbilityTargetType;
+HexAbility::TargetType HexFileLoader::readTargetType(const std::string& text) {
+    using T = HexAbility::TargetType;
     static const KeywordTable<T> table = {
         {"TARGET_NONE", T::TARGET_NONE},         {"TARGET_SELF", T::TARGET_SELF},
         {"TARGET_GROUND", T::TARGET_GROUND},     {"TARGET_CREATURE", T::TARGET_CREATURE},
@@ -336,8 +336,8 @@ HexAbilityTargetType HexFileLoader::readTargetType(const std::string& text) {
     return readKeyword(table, text, "Error: target type ");
 }
 
-HexContainerSlotType HexFileLoader::readContainerSlotType(const std::string& text) {
-    using S = HexContainerSlotType;
+HexContainer::ContainerSlotType HexFileLoader::readContainerSlotType(const std::string& text) {
+    using S = HexContainer::ContainerSlotType;
     static const KeywordTable<S> table = {
         {"FEET_SLOT", S::FEET_SLOT},   {"LEGS_SLOT", S::LEGS_SLOT},           {"TORSO_SLOT", S::TORSO_SLOT},
         {"HEAD_SLOT", S::HEAD_SLOT},   {"HAND_SLOT", S::HAND_SLOT},           {"ACCESSORY_SLOT", S::ACCESSORY_SLOT},
@@ -346,8 +346,8 @@ HexContainerSlotType HexFileLoader::readContainerSlotType(const std::string& tex
     return readKeyword(table, text, "Error: container slot type ");
 }
 
-HexItemSlotType HexFileLoader::readItemSlot(const std::string& text) {
-    using S = HexItemSlotType;
+HexItem::SlotType HexFileLoader::readItemSlot(const std::string& text) {
+    using S = HexItem::SlotType;
     static const KeywordTable<S> table = {
         {"NO_SLOT", S::NO_SLOT},
         {"FEET_SLOT", S::FEET_SLOT},
@@ -363,16 +363,16 @@ HexItemSlotType HexFileLoader::readItemSlot(const std::string& text) {
     return readKeyword(table, text, "Error: slot type ");
 }
 
-HexDiceType HexFileLoader::readDiceType(const std::string& text) {
-    using D = HexDiceType;
+HexCombatHandler::DiceType HexFileLoader::readDiceType(const std::string& text) {
+    using D = HexCombatHandler::DiceType;
     static const KeywordTable<D> table = {
         {"NO_DICE", D::NO_DICE}, {"MEELE_DICE", D::MEELE_DICE}, {"RANGED_DICE", D::RANGED_DICE},
         {"SPELL_DICE", D::SPELL_DICE}};
     return readKeyword(table, text, "Error: dice type ");
 }
 
-HexAttackType HexFileLoader::readAttackType(const std::string& text) {
-    using A = HexAttackType;
+HexCombatHandler::AttackType HexFileLoader::readAttackType(const std::string& text) {
+    using A = HexCombatHandler::AttackType;
     static const KeywordTable<A> table = {
         {"NO_ATTACK_TYPE", A::NO_ATTACK_TYPE},
         {"MEELE_ATTACK_TYPE", A::MEELE_ATTACK_TYPE},
@@ -383,39 +383,39 @@ HexAttackType HexFileLoader::readAttackType(const std::string& text) {
     return readKeyword(table, text, "Error: attack type ");
 }
 
-HexCreatureProperty HexFileLoader::readCreatureProperty(const std::string& text) {
+HexCreature::Property HexFileLoader::readCreatureProperty(const std::string& text) {
     return readKeyword(creaturePropertyKeywords(), text, "Error: property ");
 }
 
-std::string HexFileLoader::diceTypeToString(HexDiceType type) {
+std::string HexFileLoader::diceTypeToString(HexCombatHandler::DiceType type) {
     switch (type) {
-    case HexDiceType::MEELE_DICE: return "MEELE_DICE";
-    case HexDiceType::RANGED_DICE: return "RANGED_DICE";
-    case HexDiceType::SPELL_DICE: return "SPELL_DICE";
+    case HexCombatHandler::DiceType::MEELE_DICE: return "MEELE_DICE";
+    case HexCombatHandler::DiceType::RANGED_DICE: return "RANGED_DICE";
+    case HexCombatHandler::DiceType::SPELL_DICE: return "SPELL_DICE";
     default: return "NO_DICE";
     }
 }
 
-std::pair<HexCreatureProperty, int32_t> HexFileLoader::readCreaturePropertyValue(const std::string& text) {
+std::pair<HexCreature::Property, int32_t> HexFileLoader::readCreaturePropertyValue(const std::string& text) {
     std::vector<std::string> pieces = splitString(text, ',');
     if (pieces.size() < 2) throw std::runtime_error("Error: not enough parameters for property value: " + text);
-    HexCreatureProperty property = readCreatureProperty(pieces[0]);
+    HexCreature::Property property = readCreatureProperty(pieces[0]);
     const std::string& value = pieces[1];
     // Ids are stored in the 32-bit property slots, as the creature record keeps them.
     switch (property) {
-    case HexCreatureProperty::NAME:
+    case HexCreature::Property::NAME:
         return {property, static_cast<int32_t>(HexStringLibrary::getInstance()->addString(value))};
-    case HexCreatureProperty::BRAIN:
+    case HexCreature::Property::BRAIN:
         return {property, static_cast<int32_t>(HexBrainLibrary::getInstance()->getBrainId(value))};
-    case HexCreatureProperty::ATTACK_TYPE:
+    case HexCreature::Property::ATTACK_TYPE:
         return {property, static_cast<int32_t>(readAttackType(value))};
-    case HexCreatureProperty::ATTACK_DICE_TYPE:
+    case HexCreature::Property::ATTACK_DICE_TYPE:
         return {property, static_cast<int32_t>(readDiceType(value))};
-    case HexCreatureProperty::GRAPHICS_ID:
+    case HexCreature::Property::GRAPHICS_ID:
         return {property, static_cast<int32_t>(SpriteManager::getInstance()->getImageId(value))};
-    case HexCreatureProperty::ATTACK_EFFECT_ID:
-    case HexCreatureProperty::ATTACK_HIT_EFFECT_ID:
-    case HexCreatureProperty::DEFENSE_EFFECT_ID:
+    case HexCreature::Property::ATTACK_EFFECT_ID:
+    case HexCreature::Property::ATTACK_HIT_EFFECT_ID:
+    case HexCreature::Property::DEFENSE_EFFECT_ID:
         return {property, static_cast<int32_t>(HexVisualEffectLibrary::getInstance()->getVisualEffectId(value))};
     default:
         return {property, std::stoi(value)};

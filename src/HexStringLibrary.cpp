@@ -1,5 +1,8 @@
 #include "HexStringLibrary.h"
 
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+
 #include <mutex>
 
 HexStringLibrary* HexStringLibrary::getInstance() {
@@ -48,7 +51,8 @@ uint64_t HexStringLibrary::getId(const std::string& text) const {
     return found == ids.end() ? 0 : found->second;
 }
 
-void HexStringLibrary::reportMissingString(uint64_t /*id*/) {
-    // Posted as HexEvent::makeStringInvalidEvent(id) through
-    // EventHandler::addEvent once the event bus is part of the build.
+void HexStringLibrary::reportMissingString(uint64_t id) {
+    // On a client the network layer answers this by asking the server for the
+    // text. The bus drops it while closed and when posted off the main thread.
+    EventHandler::addEvent(HexEvent::makeStringInvalidEvent(id));
 }

@@ -45,8 +45,8 @@ public:
     uint64_t getId(const std::string& text) const;
 
 private:
-    // Announces an id the table does not hold as a STRING_INVALID_EVENT on
-    // the event bus, once the bus exists; called outside the lock.
+    // Queues a STRING_INVALID_EVENT for an id the table does not hold;
+    // called outside the lock.
     void reportMissingString(uint64_t id);
 
     mutable std::shared_mutex mutex;       // guards the three fields below

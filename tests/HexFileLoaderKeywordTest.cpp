@@ -26,9 +26,9 @@ std::string errorOf(const std::function<void()>& read) {
 TEST(HexFileLoaderKeywordTest, SmallEnumerations) {
     EXPECT_EQ(HexFileLoader::readManaColor("BLUE"), ManaColor::BLUE);
     EXPECT_EQ(HexFileLoader::readManaColor("BLACK"), ManaColor::BLACK);
-    EXPECT_EQ(HexFileLoader::readCreatureEffectType("STAT_DICE_BONUS"), HexStatEffectType::STAT_DICE_BONUS);
+    EXPECT_EQ(HexFileLoader::readCreatureEffectType("STAT_DICE_BONUS"), HexCreature::StatEffectType::STAT_DICE_BONUS);
     EXPECT_EQ(static_cast<int>(HexFileLoader::readCreatureEffectType("STAT_INVERSE_PERCENT")), 3);
-    EXPECT_EQ(HexFileLoader::readDelayGroup("POTION_GROUP"), HexAbilityDelayGroup::POTION_GROUP);
+    EXPECT_EQ(HexFileLoader::readDelayGroup("POTION_GROUP"), HexAbility::DelayGroup::POTION_GROUP);
     EXPECT_EQ(static_cast<int>(HexFileLoader::readTargetType("TARGET_TOGGLE")), 5);
     EXPECT_EQ(static_cast<int>(HexFileLoader::readContainerSlotType("ACCESSORY_SLOT")), 6);
     EXPECT_EQ(static_cast<int>(HexFileLoader::readItemSlot("ACCESSORY_SLOT")), 7);
@@ -78,15 +78,15 @@ TEST(HexFileLoaderKeywordTest, CreaturePropertiesAndAliases) {
 }
 
 TEST(HexFileLoaderKeywordTest, DiceTypeText) {
-    EXPECT_EQ(HexFileLoader::diceTypeToString(HexDiceType::SPELL_DICE), "SPELL_DICE");
-    EXPECT_EQ(HexFileLoader::diceTypeToString(static_cast<HexDiceType>(7)), "NO_DICE");
-    EXPECT_EQ(HexFileLoader::readDiceType(HexFileLoader::diceTypeToString(HexDiceType::NO_DICE)), HexDiceType::NO_DICE);
-    for (HexDiceType type : {HexDiceType::MEELE_DICE, HexDiceType::RANGED_DICE, HexDiceType::SPELL_DICE})
+    EXPECT_EQ(HexFileLoader::diceTypeToString(HexCombatHandler::DiceType::SPELL_DICE), "SPELL_DICE");
+    EXPECT_EQ(HexFileLoader::diceTypeToString(static_cast<HexCombatHandler::DiceType>(7)), "NO_DICE");
+    EXPECT_EQ(HexFileLoader::readDiceType(HexFileLoader::diceTypeToString(HexCombatHandler::DiceType::NO_DICE)), HexCombatHandler::DiceType::NO_DICE);
+    for (HexCombatHandler::DiceType type : {HexCombatHandler::DiceType::MEELE_DICE, HexCombatHandler::DiceType::RANGED_DICE, HexCombatHandler::DiceType::SPELL_DICE})
         EXPECT_EQ(HexFileLoader::readDiceType(HexFileLoader::diceTypeToString(type)), type);
 }
 
 TEST(HexFileLoaderKeywordTest, PropertyWithValue) {
-    using P = HexCreatureProperty;
+    using P = HexCreature::Property;
     auto read = HexFileLoader::readCreaturePropertyValue;
 
     auto name = read("NAME, old rat");

@@ -1,5 +1,7 @@
 #include "HexStringLibrary.h"
 
+#include "events/EventBusFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,4 +64,21 @@ TEST(HexStringLibraryThreadsTest, ReadersRunWhileTheMainThreadAdds) {
     for (int i = 0; i < 2000; ++i) strings.addString("word " + std::to_string(i));
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(strings.getId("word 1999"), 2001u);
+}
+
+class HexStringLibraryBusTest : public EventBusFixture {};
+
+TEST_F(HexStringLibraryBusTest, EachMissingLookUpQueuesOneStringInvalidEvent) {
+    HexStringLibrary strings;
+    strings.addString("rat");
+    std::vector<uint64_t> reported;
+    auto subscription = EventHandler::subscribeToEvent(
+        HexEvent::STRING_INVALID_EVENT,
+        [&reported](HexEvent* event) { reported.push_back(event->getValue<uint64_t>(HexEvent::STRING_ID)); },
+        "HexStringLibraryTest:1");
+    EXPECT_EQ(strings.getString(99), "");
+    EXPECT_EQ(strings.getString(99), "");
+    EXPECT_EQ(strings.getString(1), "rat");
+    bus->processEvents();
+    EXPECT_EQ(reported, (std::vector<uint64_t>{99, 99}));
 }

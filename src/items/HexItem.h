@@ -23,6 +23,21 @@ public:
     static constexpr uint32_t NUM_PROPERTIES = 25;
     using Properties = std::array<int32_t, NUM_PROPERTIES>;
 
+    // Where an item can be worn or carried. The slot words carry other numbers
+    // than in HexContainer's slot types (ACCESSORY_SLOT is 7 here).
+    enum SlotType : uint32_t {
+        NO_SLOT = 0,
+        FEET_SLOT = 1,
+        LEGS_SLOT = 2,
+        TORSO_SLOT = 3,
+        HEAD_SLOT = 4,
+        HAND_SLOT = 5,
+        TWO_HANDS_SLOT = 6,
+        ACCESSORY_SLOT = 7,
+        INVENTORY_SLOT = 8,
+        UNMOVABLE = 9,
+    };
+
     // A valid item with every other property 0.
     explicit HexItem(uint64_t id);
     virtual ~HexItem();

@@ -1,0 +1,5 @@
+#include "HexTerrainExposed.h"
+
+HexTerrainExposed::HexTerrainExposed(int size) : HexTerrain(size) {}
+
+HexTerrainExposed::~HexTerrainExposed() = default;
