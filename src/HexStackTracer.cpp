@@ -126,11 +126,16 @@ long currentThreadId() {
 }  // namespace
 
 void HexStackTracer::install() {
+    // One alternate stack serves one thread only; never hand it to a second.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
     // The debug information itself is read by the first trace, inside the
     // handler: libbacktrace does that with open, read and mmap only, and
     // reading it here would cost every start of the program a few tenths of a
     // second.
-    if (traceState == nullptr) traceState = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
+    traceState = backtrace_create_state(nullptr, 1, ignoreError, nullptr);
 
     stack_t signalStack{};
     signalStack.ss_sp = alternateStack;

@@ -2,9 +2,9 @@
 //
 // printStack is used by code that reports an impossible argument and carries
 // on. install is called by the program entry before anything else runs: it
-// prepares the symbolised trace ahead of time and points SIGSEGV, SIGFPE,
-// SIGABRT, SIGILL, SIGINT and SIGTERM at handler, which writes the message and
-// the trace to standard error and to the crash log
+// creates the state of the symbolised trace ahead of time and points SIGSEGV,
+// SIGFPE, SIGABRT, SIGILL, SIGINT and SIGTERM at handler, which writes the
+// message and the trace to standard error and to the crash log
 // "quillmarsh_crash_log_<seconds>.txt" in the working folder and ends the
 // process with status 1. Interrupt and termination end the program as a crash.
 #pragma once
@@ -14,9 +14,9 @@ public:
     HexStackTracer() = delete;
 
     // Creates the trace state (after which tracing is async-signal-safe),
-    // gives the calling thread an alternate signal
-    // stack so that a stack overflow is reported too, and installs handler.
-    // Call once, early, from the main thread; later calls change nothing.
+    // gives the calling thread an alternate signal stack so that a stack
+    // overflow is reported too, and installs handler. Call early, from the
+    // main thread; later calls change nothing.
     static void install();
 
     // Writes the calling thread's stack, one numbered line per frame in
