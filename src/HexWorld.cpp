@@ -8,6 +8,9 @@
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
+#include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -83,7 +86,9 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Both roles. Construction order fixes the order in which managers react
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
+    build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager");
     build(diceRollManager, "HexDiceRollManager", this);
+    build(creatureMasterManager, "HexCreatureMasterManager", this, server);
 
     if (!server) {
         // A client's terrain comes from the server; it has no save-file
@@ -94,6 +99,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
+    build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     bool savedGameExists = false;
 
     if (savedGameExists) {

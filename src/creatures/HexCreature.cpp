@@ -66,3 +66,14 @@ void HexCreature::setDeadState() {
     target = 0;
     subscriptions.clear();
 }
+
+void HexCreature::addStatEffect(uint64_t sourceId, const StatEffect& effect) {
+    effects.erase(sourceId);
+    effects.emplace(sourceId, effect);
+    EventHandler::addEvent(HexEvent::makeStatEffectUpdateEvent(id, sourceId));
+}
+
+void HexCreature::removeStatEffect(uint64_t sourceId) {
+    effects.erase(sourceId);
+    EventHandler::addEvent(HexEvent::makeStatEffectUpdateEvent(id, sourceId));
+}

@@ -125,6 +125,9 @@ public:
         StatEffectType type = STAT_DELTA;
         Property property = VALID; // the property it changes
         int32_t value = 0;         // for STAT_DICE_BONUS: a dice-bonus id
+        uint64_t iconId = 0;       // sprite id of the status icon; 0 none
+        uint32_t startTick = 0;    // game tick the effect began; 0 with endTick 0: until removed
+        uint32_t endTick = 0;      // game tick the effect ends
     };
 
     // A valid, living creature with every other property 0.
@@ -157,6 +160,12 @@ public:
 
     const std::multimap<uint64_t, StatEffect>& getEffects() const { return effects; }
     void addEffect(uint64_t sourceId, const StatEffect& effect) { effects.emplace(sourceId, effect); }
+    // One effect per source: replaces the source's effects; announces
+    // STAT_EFFECT_UPDATE_EVENT (creature, source id).
+    void addStatEffect(uint64_t sourceId, const StatEffect& effect);
+    // Erases the source's effects, if any; announces STAT_EFFECT_UPDATE_EVENT
+    // in every case.
+    void removeStatEffect(uint64_t sourceId);
 
     void setHexWorld(HexWorld* value) { world = value; }
     HexWorld* getHexWorld() const { return world; }

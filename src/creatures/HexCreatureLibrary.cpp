@@ -21,7 +21,7 @@
 
 namespace {
 
-using P = HexCreatureProperty;
+using P = HexCreature::Property;
 
 constexpr size_t slot(P property) {
     return static_cast<size_t>(property);
@@ -30,7 +30,7 @@ constexpr size_t slot(P property) {
 // Returned for every type id that is not defined.
 const HexCreatureLibrary::Properties properties{};
 const std::vector<uint64_t> no_abilities;
-const std::vector<HexContainerSlotType> no_slots;
+const std::vector<HexContainer::ContainerSlotType> no_slots;
 
 // The (max, current, regen, full time) slots of the groups whose current
 // value starts full and whose rate follows from the full time.
@@ -59,7 +59,7 @@ ValueKind valueKind(P property) {
     case P::CORPSE:
     case P::BLOOD: return ValueKind::ITEM;
     case P::LOOT: return ValueKind::LOOT;
-    case P::DIET_ID: return ValueKind::ITEM_LIST;
+    case P::DIET: return ValueKind::ITEM_LIST;
     case P::ATTACK_TYPE: return ValueKind::ATTACK_TYPE;
     case P::ATTACK_DICE_TYPE: return ValueKind::DICE_TYPE;
     case P::GRAPHICS_ID:
@@ -144,7 +144,7 @@ int32_t HexCreatureLibrary::calculateRegen(int32_t max, int32_t fullTime) {
     return std::max(1, rate);
 }
 
-void HexCreatureLibrary::setCreatureProperty(Properties& values, HexCreatureProperty property,
+void HexCreatureLibrary::setCreatureProperty(Properties& values, HexCreature::Property property,
                                              const std::string& value, bool& diceTypeSeen) {
     int32_t& target = values[slot(property)];
     switch (valueKind(property)) {
@@ -194,7 +194,7 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
     setDefaultProperties(values);
     bool diceTypeSeen = false;
     std::vector<uint64_t> abilities;
-    std::vector<HexContainerSlotType> slots;
+    std::vector<HexContainer::ContainerSlotType> slots;
     std::vector<std::pair<uint64_t, HexDiceRoll>> rolls;
     uint64_t attackRollId = 0;
     uint64_t defenseRollId = 0;
@@ -296,7 +296,7 @@ const std::vector<uint64_t>& HexCreatureLibrary::getCreatureAbilities(uint64_t t
     return found == typeAbilities.end() ? no_abilities : found->second;
 }
 
-const std::vector<HexContainerSlotType>& HexCreatureLibrary::getCreatureSlotTypes(uint64_t typeId) const {
+const std::vector<HexContainer::ContainerSlotType>& HexCreatureLibrary::getCreatureSlotTypes(uint64_t typeId) const {
     auto found = slotTypes.find(typeId);
     return found == slotTypes.end() ? no_slots : found->second;
 }

@@ -13,8 +13,8 @@
 
 #include "HexDefinitionLibrary.h"
 #include "combat/HexCombatHandler.h"
-#include "creatures/HexCreatureProperty.h"
-#include "items/HexContainerSlotType.h"
+#include "creatures/HexCreature.h"
+#include "items/HexContainer.h"
 #include "random/HexDiceRoll.h"
 
 #include <array>
@@ -29,7 +29,7 @@ class HexCreatureLibrary : public HexDefinitionLibrary {
 public:
     static constexpr std::string_view RELATIVE_PATH_TO_CREATURES_FOLDER = "../data/creatures";
 
-    using Properties = std::array<int32_t, HEX_CREATURE_PROPERTY_COUNT>;
+    using Properties = std::array<int32_t, HexCreature::NUM_PROPERTIES>;
 
     // The process-wide library, made empty on first use.
     static HexCreatureLibrary* getInstance();
@@ -65,7 +65,7 @@ public:
     // Ability type ids of the type's ABILITY lines, in file order.
     const std::vector<uint64_t>& getCreatureAbilities(uint64_t typeId) const;
     // Inventory slot types of the type's SLOT lines, in file order.
-    const std::vector<HexContainerSlotType>& getCreatureSlotTypes(uint64_t typeId) const;
+    const std::vector<HexContainer::ContainerSlotType>& getCreatureSlotTypes(uint64_t typeId) const;
 
     // Every attack and defence roll of every type, by roll id (global ids).
     const std::map<uint64_t, HexDiceRoll>& getCreatureDiceRolls() const { return diceRolls; }
@@ -87,7 +87,7 @@ protected:
 private:
     // Applies one property line to the values; a slot that no file may set
     // prints its "can't be read" line and is skipped.
-    static void setCreatureProperty(Properties& properties, HexCreatureProperty property, const std::string& value,
+    static void setCreatureProperty(Properties& properties, HexCreature::Property property, const std::string& value,
                                     bool& diceTypeSeen);
     // The anchor-free derived values: dice type, type id, full currents, rates.
     static void deriveProperties(Properties& properties, uint64_t typeId, bool diceTypeSeen);
@@ -99,7 +99,7 @@ private:
     std::map<uint64_t, uint64_t> paletteSets;                  // type id -> palette set id
     std::map<uint64_t, uint64_t> spriteAlternatives;           // type id -> string list id
     std::map<uint64_t, uint64_t> descriptions;                 // type id -> interned string id
-    std::map<uint64_t, std::vector<HexContainerSlotType>> slotTypes; // type id -> inventory slots
+    std::map<uint64_t, std::vector<HexContainer::ContainerSlotType>> slotTypes; // type id -> inventory slots
     std::map<uint64_t, HexDiceRoll> diceRolls;                 // roll id -> roll
     std::map<uint64_t, uint64_t> attackRollIds;                // type id -> roll id
     std::map<uint64_t, uint64_t> defenseRollIds;               // type id -> roll id

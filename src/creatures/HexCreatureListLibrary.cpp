@@ -41,7 +41,7 @@ std::set<uint64_t> HexCreatureListLibrary::makeCreatureSpriteList(const std::set
     const SpriteManager* spriteManager = SpriteManager::getInstance();
     for (uint64_t typeId : creatureTypes) {
         const auto& values = creatures.getCreatureTypeProperties(typeId);
-        sprites.insert(static_cast<uint32_t>(values[static_cast<size_t>(HexCreatureProperty::GRAPHICS_ID)]));
+        sprites.insert(static_cast<uint32_t>(values[static_cast<size_t>(HexCreature::GRAPHICS_ID)]));
         uint64_t alternatives = creatures.getCreatureSpriteAlternativesId(typeId);
         if (alternatives == 0) continue;
         for (uint64_t stringId : HexStringListLibrary::getInstance()->getStringList(alternatives)) {

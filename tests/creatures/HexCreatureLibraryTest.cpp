@@ -10,7 +10,7 @@
 
 namespace {
 
-using P = HexCreatureProperty;
+using P = HexCreature::Property;
 
 int32_t value(const HexCreatureLibrary& library, const std::string& type, P property) {
     return library.getCreatureTypeProperties(library.getCreatureId(type))[static_cast<size_t>(property)];
@@ -44,7 +44,7 @@ TEST(HexCreatureLibraryTest, DefaultsAndDerivedRatesOfAnEmptyType) {
         {P::CURRENT_NUTRITION, 10000}, {P::NUTRITION_REGEN, -100}, {P::FULL_HEALTH_REGEN_TIME, 24000},
         {P::FULL_STAMINA_REGEN_TIME, 12000}, {P::FULL_WHITE_MANA_REGEN_TIME, 6000}, {P::ATTACK_RANGE, 1},
         {P::ATTACK_DELAY, 200}, {P::ATTACK_PROJECTILE_DELAY, 20}, {P::ATTACK_DICE_TYPE, 0},
-        {P::FULL_NUTRITION_REGEN_TIME, 0}, {P::INVENTORY_ID, 0}, {P::ACTIVE_WEAPON_SLOT, 0},
+        {static_cast<P>(61), 0}, {P::INVENTORY_ID, 0}, {static_cast<P>(71), 0},  // 61, 71: no keyword
     };
     for (const Case& c : cases) {
         EXPECT_EQ(value(library, "blob", c.property), c.expected) << "slot " << static_cast<int>(c.property);
@@ -150,12 +150,12 @@ TEST(HexCreatureLibraryTest, TextsSlotsRollsAndUnknownNames) {
               "Sir Knight");
     EXPECT_EQ(library.getCreatureDescription(id), "first\nsecond");
     EXPECT_EQ(library.getCreatureSlotTypes(id),
-              (std::vector<HexContainerSlotType>{HexContainerSlotType::HAND_SLOT, HexContainerSlotType::HAND_SLOT}));
+              (std::vector<HexContainer::ContainerSlotType>{HexContainer::HAND_SLOT, HexContainer::HAND_SLOT}));
     EXPECT_EQ(library.getCreatureDiceRolls().at(library.getCreatureAttackRollId(id)).serialize(),
               HexDiceRoll::parse("2d6+1").serialize());
     EXPECT_EQ(library.getCreatureDiceRolls().at(library.getCreatureDefenseRollId(id)).serialize(),
               HexDiceRoll::parse("1d8").serialize());
-    for (P property : {P::BRAIN, P::CORPSE, P::LOOT, P::DIET_ID, P::MOVE_PROFILE, P::ATTACK_EFFECT_ID,
+    for (P property : {P::BRAIN, P::CORPSE, P::LOOT, P::DIET, P::MOVE_PROFILE, P::ATTACK_EFFECT_ID,
                        P::GRAPHICS_ID}) {
         EXPECT_EQ(value(library, "knight", property), 0);
     }
