@@ -7,6 +7,7 @@
 #include "abilities/HexAbility.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
+#include "cities/HexCityInhabitantTracker.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
@@ -99,6 +100,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
+    build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     bool savedGameExists = false;
 

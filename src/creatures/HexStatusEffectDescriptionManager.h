@@ -13,14 +13,11 @@ public:
     virtual ~HexStatusEffectDescriptionManager() = default;
 
     // Stores the text as the effect's description, replacing an earlier one.
-    void addDescription(uint64_t effectId, const std::string& text) { descriptions[effectId] = text; }
+    void addDescription(uint64_t effectId, const std::string& text);
     // Forgets the effect's description.
-    void removeDescription(uint64_t effectId) { descriptions.erase(effectId); }
+    void removeDescription(uint64_t effectId);
     // The effect's description; empty when it has none.
-    std::string getDescription(uint64_t effectId) const {
-        auto found = descriptions.find(effectId);
-        return found == descriptions.end() ? std::string() : found->second;
-    }
+    std::string getDescription(uint64_t effectId) const;
 
 private:
     std::map<uint64_t, std::string> descriptions; // stat-effect id -> text
