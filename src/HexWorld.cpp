@@ -10,6 +10,7 @@
 #include "cities/HexCityInhabitantTracker.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
+#include "creatures/HexCreatureMovementHandler.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
@@ -18,7 +19,10 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain_effects/HexEffectManager.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -87,6 +91,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Both roles. Construction order fixes the order in which managers react
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
+    build(effectManager, "HexEffectManager", this);
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager");
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);
@@ -100,8 +105,15 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
+
+    // Server managers, in the order in which they react to one event: the
+    // door manager sees a tile use before the ladder manager.
+    build(doorManager, "HexDoorManager", this);
+    build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
+    build(ladderManager, "HexLadderManager", this);
+
     bool savedGameExists = false;
 
     if (savedGameExists) {

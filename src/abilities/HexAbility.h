@@ -40,6 +40,9 @@ public:
     DelayGroup getDelayGroup() const { return delayGroup; }
     uint64_t getIconId() const { return iconId; }
     HexWorld* getWorld() const { return world; }
+    // Ticks the ability's delay group stays blocked after a use.
+    uint32_t getCooldown() const { return cooldown; }
+    void setCooldown(uint32_t ticks) { cooldown = ticks; }
 
 private:
     HexWorld* world; // the world the ability acts in (not owned)
@@ -48,4 +51,5 @@ private:
     DelayGroup delayGroup;
     uint64_t iconId; // sprite id of its icon
     uint64_t id;
+    uint32_t cooldown = 0; // ticks
 };

@@ -10,3 +10,5 @@ enum ManaColor : int32_t {
     WHITE = 3,
     BLACK = 4,
 };
+
+inline constexpr int MANA_COLOR_COUNT = 5;

@@ -1,21 +1,32 @@
 // A creature of the world: its id, its 88 integer properties in a base and an
-// effective set, its place and step, its target, its innate abilities and its
-// stat effects. The world owns every creature and registers it by id; all
-// other code refers to it by id and looks it up through the world.
+// effective set, its abilities, stat effects and cooldowns, its place and the
+// step it is taking, its target with the automatic attacks on it, and its
+// death. The world owns every creature and registers it by id; all other code
+// refers to it by id and looks it up through the world. Every change others
+// must learn of is announced on the event bus.
 //
-// Threads: changed on the main thread only; worker threads reach creatures
-// through HexWorld::getCreatureThreadSafe and only read them.
+// Health, stamina, the five manas and nutrition regenerate without per-tick
+// work: each stores an anchor value, an anchor tick and a rate in 1/65536
+// units per tick, and every read computes the amount from them.
+//
+// Threads: changed on the main thread only, inside event handlers; worker
+// threads reach creatures through HexWorld::getCreatureThreadSafe and only
+// read them.
 #pragma once
 
+#include "abilities/HexAbility.h"
+#include "abilities/ManaColor.h"
 #include "geometry/HexCoord.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class EventSubscription;
+class HexEvent;
 class HexWorld;
 
 class HexCreature {
@@ -40,35 +51,43 @@ public:
         MAX_HEALTH = 14,
         CURRENT_HEALTH = 15,
         BLOCKED_HEALTH = 16,
-        HEALTH_REGEN = 17,
+        HEALTH_REGEN = 17,       // health regained per tick, in 1/65536 units
+        HEALTH_TICK = 18,        // anchor tick of CURRENT_HEALTH
         MAX_STAMINA = 19,
         CURRENT_STAMINA = 20,
         BLOCKED_STAMINA = 21,
         STAMINA_REGEN = 22,
+        STAMINA_TICK = 23,
         MAX_BLUE_MANA = 24,
         CURRENT_BLUE_MANA = 25,
         BLOCKED_BLUE_MANA = 26,
         BLUE_MANA_REGEN = 27,
+        BLUE_MANA_TICK = 28,
         MAX_RED_MANA = 29,
         CURRENT_RED_MANA = 30,
         BLOCKED_RED_MANA = 31,
         RED_MANA_REGEN = 32,
+        RED_MANA_TICK = 33,
         MAX_BROWN_MANA = 34,
         CURRENT_BROWN_MANA = 35,
         BLOCKED_BROWN_MANA = 36,
         BROWN_MANA_REGEN = 37,
+        BROWN_MANA_TICK = 38,
         MAX_WHITE_MANA = 39,
         CURRENT_WHITE_MANA = 40,
         BLOCKED_WHITE_MANA = 41,
         WHITE_MANA_REGEN = 42,
+        WHITE_MANA_TICK = 43,
         MAX_BLACK_MANA = 44,
         CURRENT_BLACK_MANA = 45,
         BLOCKED_BLACK_MANA = 46,
         BLACK_MANA_REGEN = 47,
+        BLACK_MANA_TICK = 48,
         MAX_NUTRITION = 49,
         CURRENT_NUTRITION = 50,
         BLOCKED_NUTRITION = 51,
         NUTRITION_REGEN = 52,
+        NUTRITION_TICK = 53,
         FULL_HEALTH_REGEN_TIME = 54,
         FULL_STAMINA_REGEN_TIME = 55,
         FULL_BLUE_MANA_REGEN_TIME = 56,
@@ -76,6 +95,7 @@ public:
         FULL_BROWN_MANA_REGEN_TIME = 58,
         FULL_WHITE_MANA_REGEN_TIME = 59,
         FULL_BLACK_MANA_REGEN_TIME = 60,
+        FULL_NUTRITION_REGEN_TIME = 61, // never used to derive a rate
         LEVEL = 62,
         EXPERIENCE = 63,
         REWARD_EXPERIENCE = 64,
@@ -83,7 +103,10 @@ public:
         RANGED_DICE_LEVEL = 66,
         SPELL_DICE_LEVEL = 67,
         INVENTORY_ID = 68,
-        DIET = 70,
+        STOMACH_ID = 69,
+        DIET = 70, // item list id of what the creature eats
+        DIET_ID = 70,
+        ACTIVE_WEAPON_SLOT = 71, // inventory slot of the active weapon, -1 none
         ATTACK_ID = 72, // id of the creature's attack dice roll
         ATTACK_TYPE = 73,
         ATTACK_DICE_TYPE = 74,
@@ -96,6 +119,7 @@ public:
         ATTACK_EFFECT_ID = 81,
         ATTACK_HIT_EFFECT_ID = 82,
         DEFENSE_EFFECT_ID = 83,
+        MOVE_PROFILE_ID = 84,
         MOVE_PROFILE = 84,
         OPENS_DOORS = 85,
         MOVES_ITEMS = 86,
@@ -109,84 +133,206 @@ public:
         EFFECTIVE_PROPERTIES = 1, // base plus equipment and stat effects
     };
 
-    // Kinds of stat effect; value 4 exists but has no written keyword.
+    // Kinds of stat effect.
     enum StatEffectType : uint32_t {
         STAT_DELTA = 0,
         STAT_OVERRIDE = 1,
         STAT_PERCENT = 2,
         STAT_INVERSE_PERCENT = 3,
+        STAT_ICON = 4,       // shows an icon and a text only; no keyword in definition files
         STAT_DICE_BONUS = 5, // the effect's value is a dice-bonus id
     };
 
     using Properties = std::array<int32_t, NUM_PROPERTIES>;
 
-    // One status effect on the creature, keyed in the effects by its source id.
+    // The queued follow-up action of a step.
+    enum MoveType : uint32_t {
+        MOVE_NONE = 0,
+        MOVE_STEP = 1,
+        MOVE_ROTATE = 2,
+    };
+
+    // One status effect on the creature, one per source id (an ability, an
+    // item, a manager).
     struct StatEffect {
         StatEffectType type = STAT_DELTA;
         Property property = VALID; // the property it changes
         int32_t value = 0;         // for STAT_DICE_BONUS: a dice-bonus id
-        uint64_t iconId = 0;       // sprite id of the status icon; 0 none
-        uint32_t startTick = 0;    // game tick the effect began; 0 with endTick 0: until removed
-        uint32_t endTick = 0;      // game tick the effect ends
+        uint64_t iconId = 0;       // sprite id of the status icon, 0 none
+        uint32_t startTick = 0;    // game tick the effect began
+        uint32_t endTick = 0;      // game tick it ends, 0 without end
     };
 
-    // A valid, living creature with every other property 0.
+    // The slots of one regenerating resource.
+    struct TickingProperties {
+        Property current;
+        Property max;
+        Property blocked;
+        Property regen;    // rate in 1/65536 units per tick
+        Property tick;     // anchor tick of current
+        Property fullTime; // ticks to regenerate from 0 to max
+    };
+    static const TickingProperties health_properties;
+    static const TickingProperties stamina_properties;
+    static const TickingProperties mana_properties; // blue mana
+    static const TickingProperties red_mana_properties;
+    static const TickingProperties brown_mana_properties;
+    static const TickingProperties white_mana_properties;
+    static const TickingProperties black_mana_properties;
+    static const TickingProperties nutrition_properties;
+
+    // Id of the shared invalid creature.
+    static constexpr uint64_t INVALID_CREATURE_ID = 201;
+
+    // A creature with a fresh id from the global id counter; both property
+    // arrays are 0 and are the caller's to fill.
+    HexCreature();
+    // A creature with this id; both property arrays become the given values.
+    HexCreature(uint64_t id, const Properties& values);
+    // A creature with this id whose VALID and ALIVE are 1 and every other
+    // property 0 (tests and simple set-ups).
     explicit HexCreature(uint64_t id);
     virtual ~HexCreature();
     HexCreature(const HexCreature&) = delete;
     HexCreature& operator=(const HexCreature&) = delete;
 
     // The one shared creature that stands for every id the world does not
-    // hold: id 0, VALID 0. Never change it.
+    // hold: id 201, VALID and ALIVE 0. It reacts to no event; never change it.
     static HexCreature* getInvalidCreature();
-
-    uint64_t getId() const { return id; }
-    int32_t getProperty(Property property, PropertyType type) const;
-    void setProperty(Property property, int32_t value, PropertyType type);
-    const Properties& getAllProperties(PropertyType type) const;
-    void setAllProperties(const Properties& values, PropertyType type);
-
-    HexCoord getPos() const { return pos; }
-    HexCoord getTargetPos() const { return targetPos; }
-    // Moves the creature at once; posts CREATURE_UPDATE_POS_EVENT (new, old cell).
-    void setPos(const HexCoord& cell);
-    // Starts a step from start to target between the two game ticks.
-    void setMove(const HexCoord& start, const HexCoord& target, uint32_t startTick, uint32_t endTick);
-    void setTarget(uint64_t creatureId) { target = creatureId; }
-    uint64_t getTarget() const { return target; }
-
-    const std::vector<uint64_t>& getBaseAbilities() const { return baseAbilities; }
-    void addBaseAbility(uint64_t abilityId) { baseAbilities.push_back(abilityId); }
-
-    const std::multimap<uint64_t, StatEffect>& getEffects() const { return effects; }
-    void addEffect(uint64_t sourceId, const StatEffect& effect) { effects.emplace(sourceId, effect); }
-    // One effect per source: replaces the source's effects; announces
-    // STAT_EFFECT_UPDATE_EVENT (creature, source id).
-    void addStatEffect(uint64_t sourceId, const StatEffect& effect);
-    // Erases the source's effects, if any; announces STAT_EFFECT_UPDATE_EVENT
-    // in every case.
-    void removeStatEffect(uint64_t sourceId);
 
     void setHexWorld(HexWorld* value) { world = value; }
     HexWorld* getHexWorld() const { return world; }
+    uint64_t getId() const { return id; }
+    HexCoord getPos() const { return pos; }
 
-    // Not alive any more, without a death: ALIVE 0 (announced), no step, no
-    // target, and the creature's own subscriptions cancelled.
+    // ---- Properties. A ticking slot (a CURRENT slot) reads its computed amount.
+    int32_t getProperty(Property property, PropertyType type) const;
+    // Stores the value (re-anchoring and re-deriving the rate of a resource as
+    // needed) and announces one CREATURE_UPDATE_PROPERTY_EVENT.
+    void setProperty(Property property, int32_t value, PropertyType type);
+    const Properties& getAllProperties(PropertyType type) const { return properties[index(type)]; }
+    // Replaces the whole array; announces nothing and re-anchors nothing.
+    void setAllProperties(const Properties& values, PropertyType type) { properties[index(type)] = values; }
+
+    static bool isTickingProperty(Property property);
+    static bool isRegenProperty(Property property);      // MAX and full time of health, stamina, manas
+    static bool isRegenValueProperty(Property property); // the eight REGEN slots
+    // The group of a CURRENT, MAX, REGEN or full-time slot; throws
+    // "Invalid ticking property." for any other slot.
+    static const TickingProperties& getTickingProperties(Property property);
+    // Throws "Invalid mana color." outside 0 to 4.
+    static const TickingProperties& getManaTickingProperties(ManaColor color);
+    // The rate that regenerates max in fullTime ticks, at least 1; 0 when
+    // fullTime <= 0.
+    static int32_t calculateRegen(int32_t max, int32_t fullTime);
+
+    // The current amount of a resource: anchor + elapsed * rate, within 0 and
+    // MAX - BLOCKED.
+    int32_t getTickingProperty(Property property, PropertyType type) const;
+    // Stores min(value, MAX - BLOCKED) anchored at the current tick; a value
+    // below 0 is stored as 0 and announced as CREATURE_PROPERTY_CONSTRAINT_EVENT.
+    void setTickingProperty(Property property, int32_t value, PropertyType type);
+    int32_t calculateRegenProperty(Property property, PropertyType type) const;
+
+    // ---- Abilities (instance ids; duplicates possible).
+    const std::vector<uint64_t>& getAbilities() const { return abilities; }
+    const std::vector<uint64_t>& getBaseAbilities() const { return baseAbilities; }
+    bool isAbility(uint64_t abilityId) const;
+    void addAbility(uint64_t abilityId);
+    void addBaseAbility(uint64_t abilityId);
+    void removeAbility(uint64_t abilityId);
+    void setAllAbilities(const std::vector<uint64_t>& abilityIds);
+
+    // ---- Cooldowns per delay group: (start tick, duration).
+    std::pair<uint32_t, uint32_t> getAbilityGroupCooldownTicks(HexAbility::DelayGroup group) const;
+    bool isAbilityGroupOnCooldown(HexAbility::DelayGroup group) const;
+    void processAbilityUseEvent(HexEvent* event);
+
+    // ---- Stat effects, one per source id.
+    void addStatEffect(uint64_t sourceId, const StatEffect& effect);
+    void addEffect(uint64_t sourceId, const StatEffect& effect) { addStatEffect(sourceId, effect); }
+    void removeStatEffect(uint64_t sourceId);
+    const std::map<uint64_t, StatEffect>& getEffects() const { return effects; }
+
+    // ---- Steps.
+    // Moves the creature at once; announces CREATURE_UPDATE_POS_EVENT.
+    void setPos(const HexCoord& cell);
+    // Starts a step from the current cell lasting MOVE_DELAY * 100 / speed
+    // ticks; the position switches halfway. Speed must be above 0.
+    void startMove(const HexCoord& target, int32_t speed);
+    // Starts a step with given ticks (a client mirroring the server's step).
+    void setMove(const HexCoord& start, const HexCoord& target, uint32_t startTick, uint32_t endTick);
+    void processTickEvent(HexEvent* event);
+    // Ends a running step where the creature stands, without an end event.
+    void cancelMove();
+    // Queues one follow-up action for the end of the running step, replacing
+    // an earlier one; nothing once the queue is disabled.
+    void setNextMove(MoveType type, HexCoord2d::HexDirection direction);
+    void disableMoveQueue() { moveQueueEnabled = false; }
+    MoveType getNextMoveType() const { return nextMoveType; }
+    HexCoord getStartPos() const { return startPos; }
+    HexCoord getTargetPos() const { return targetPos; }
+    uint32_t getMoveStartTick() const { return moveStartTick; }
+    uint32_t getMoveHalfwayTick() const { return moveHalfwayTick; }
+    uint32_t getMoveEndTick() const { return moveEndTick; }
+
+    // ---- Target and attacks.
+    // Chooses a target (0 clears it); the first attack check comes half an
+    // attack delay later.
+    void setTarget(uint64_t creatureId);
+    uint64_t getTarget() const { return target; }
+    uint32_t getAttackTick() const { return attackTick; }
+    bool isTargetReachable() const;
+    void attackTarget();
+    void processAttackTickEvent(HexEvent* event);
+    void processSelfMoveEvent(HexEvent* event);
+    void processTargetMoveEvent(HexEvent* event);
+    void processTargetDestroyedEvent(HexEvent* event);
+
+    // ---- Damage and death.
+    // Lowers health (a negative amount heals); a lethal blow kills first.
+    void applyDamage(int32_t amount);
+    // Dies: ALIVE 0, no step callbacks, no target, DEATH_EVENT.
+    void kill();
+    // Leaves play without dying: kill without the ALIVE test and DEATH_EVENT.
     void setDeadState();
+    // Drops the five single subscriptions; the own-id ones stay.
+    void cancelAllSubscriptions();
 
 private:
     struct InvalidTag {};
     explicit HexCreature(InvalidTag);
 
+    static std::size_t index(PropertyType type) { return type == BASE_PROPERTIES ? 0 : 1; }
+    int32_t stored(Property property, PropertyType type) const { return properties[index(type)][property]; }
+    int32_t& stored(Property property, PropertyType type) { return properties[index(type)][property]; }
+    void subscribeToEvents();
+    void endMove();
+    void scheduleAttackCheck();
+    void combatMovementCheck();
+
     uint64_t id;
-    HexWorld* world = nullptr;           // the world that registered it
     std::array<Properties, 2> properties{}; // indexed by PropertyType
-    HexCoord pos;
-    HexCoord targetPos;                  // end cell of the current step
-    uint32_t moveStartTick = 0;          // game tick the current step began
-    uint32_t moveEndTick = 0;            // game tick the current step completes
-    uint64_t target = 0;                 // creature id of the current target, 0 none
-    std::vector<uint64_t> baseAbilities; // ids of its innate abilities, in order
-    std::multimap<uint64_t, StatEffect> effects; // source id -> effect
-    std::vector<std::unique_ptr<EventSubscription>> subscriptions; // the creature's own
+    std::vector<uint64_t> abilities;        // ability instance ids it has now
+    std::vector<uint64_t> baseAbilities;    // the innate ones, given by its type
+    std::map<uint64_t, StatEffect> effects; // source id -> effect
+    HexCoord pos;                           // current cell
+    HexCoord startPos;                      // cell where the running or last step began
+    HexCoord targetPos;                     // cell where the running or last step ends
+    uint32_t moveStartTick = 0;             // game ticks of the running or last step
+    uint32_t moveHalfwayTick = 0;
+    uint32_t moveEndTick = 0;
+    MoveType nextMoveType = MOVE_NONE;      // queued follow-up action
+    HexCoord2d::HexDirection nextMoveDirection = HexCoord2d::HexDirection(0);
+    bool moveQueueEnabled = true;
+    uint32_t attackTick = 0;                // tick of the next attack check, 0 none
+    uint64_t target = 0;                    // target creature id, 0 none
+    std::map<HexAbility::DelayGroup, std::pair<uint32_t, uint32_t>> cooldowns; // (start tick, duration)
+    HexWorld* world = nullptr;              // the owning world, not owned
+    std::unique_ptr<EventSubscription> targetRemovedSubscription;
+    std::unique_ptr<EventSubscription> targetMoveSubscription;
+    std::unique_ptr<EventSubscription> halfwayTickSubscription;
+    std::unique_ptr<EventSubscription> endTickSubscription;
+    std::unique_ptr<EventSubscription> attackTickSubscription;
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions; // the two own-id ones of construction
 };

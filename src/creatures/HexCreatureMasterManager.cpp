@@ -20,23 +20,16 @@ namespace {
 const std::set<uint64_t> EMPTY_SLAVE_SET;
 const std::vector<uint64_t> no_effects;
 
-constexpr int MANA_COLOR_COUNT = 5;  // blue, red, brown, white, black (ManaColor)
 
 constexpr const char* color_words[MANA_COLOR_COUNT] = {"blue", "red", "brown", "white", "black"};
 
-// The slots of a colour: its group is five slots wide, starting at MAX_BLUE_MANA.
-constexpr int32_t GROUP_WIDTH = HexCreature::MAX_RED_MANA - HexCreature::MAX_BLUE_MANA;
-
-HexCreature::Property blockedManaProperty(int color) {
-    return static_cast<HexCreature::Property>(HexCreature::BLOCKED_BLUE_MANA + GROUP_WIDTH * color);
-}
-HexCreature::Property maxManaProperty(int color) {
-    return static_cast<HexCreature::Property>(HexCreature::MAX_BLUE_MANA + GROUP_WIDTH * color);
+const HexCreature::TickingProperties& manaGroup(int color) {
+    return HexCreature::getManaTickingProperties(static_cast<ManaColor>(color));
 }
 // The colour whose ticking group starts with the property (its CURRENT_ slot); -1 for none.
 int colorOfCurrentMana(uint32_t property) {
     for (int color = 0; color < MANA_COLOR_COUNT; ++color) {
-        if (property == static_cast<uint32_t>(HexCreature::CURRENT_BLUE_MANA + GROUP_WIDTH * color)) return color;
+        if (property == static_cast<uint32_t>(manaGroup(color).current)) return color;
     }
     return -1;
 }
@@ -190,7 +183,7 @@ void HexCreatureMasterManager::addControlEffects(uint64_t masterId, uint64_t fol
         summary += "\n" + line;
         HexCreature::StatEffect effect;
         effect.type = HexCreature::STAT_DELTA;
-        effect.property = blockedManaProperty(color);
+        effect.property = manaGroup(color).blocked;
         effect.value = costs[color];
         effect.iconId = paying == 1 ? iconId : 0;
         uint64_t effectId = HexIdMaker::getInstance()->getUniqueId();
@@ -305,8 +298,8 @@ void HexCreatureMasterManager::processPropertyConstraintEvent(HexEvent* event) {
     int color = colorOfCurrentMana(property);
     if (color < 0 || !world->isCreature(masterId)) return;
     const HexCreature* master = world->getCreature(masterId);
-    int32_t excess = master->getProperty(blockedManaProperty(color), HexCreature::EFFECTIVE_PROPERTIES) -
-                     master->getProperty(maxManaProperty(color), HexCreature::EFFECTIVE_PROPERTIES);
+    int32_t excess = master->getProperty(manaGroup(color).blocked, HexCreature::EFFECTIVE_PROPERTIES) -
+                     master->getProperty(manaGroup(color).max, HexCreature::EFFECTIVE_PROPERTIES);
     if (excess > 0) releaseSlavesForOverload(masterId, color, excess);
 }
 

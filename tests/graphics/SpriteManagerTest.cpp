@@ -1,4 +1,6 @@
 #include "../TemporaryFolder.h"
+#include "HexDefinitionLibrary.h"
+#include "HexFileLoader.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -231,6 +233,25 @@ TEST(SpriteManagerDataTest, ShippedSpriteFolderLoadsCleanly) {
         ASSERT_NE(id, 0u) << name;
         EXPECT_NE(sprites.getImageOutline(id), 0u) << name;
     }
+}
+
+// The tile definitions name their images by sprite name; each must be an
+// image of the sprite folder, or the tile silently draws as the invalid sprite.
+TEST(SpriteManagerDataTest, ShippedTileImagesAreInTheSpriteFolder) {
+    SpriteManager sprites;
+    sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+    int count = 0;
+    for (const std::string& path :
+         HexDefinitionLibrary::listRegularFilesSorted(std::string(QUILLMARSH_SOURCE_DIR) + "/data/tiles")) {
+        for (const auto& [tile, entries] : HexFileLoader::loadFileContents(path)) {
+            for (const auto& [key, value] : entries) {
+                if (key != "GRAPHICS" && key != "BACK_GRAPHICS") continue;
+                ++count;
+                EXPECT_NE(sprites.getImageId(value), 0u) << tile << " " << key << ": " << value;
+            }
+        }
+    }
+    EXPECT_GT(count, 0);
 }
 
 // Every PNG the game ships reads without an "Error. " line.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ TEST_F(HexTerrainReachabilityTest, PositionsOffTheTerrainBlock) {
     EXPECT_FALSE(clear({0, 2, 1}, {-2, 2, 1}));
     EXPECT_FALSE(clear({2, 2, 62}, {2, 2, 64}));
     EXPECT_FALSE(clear({2, 2, 1}, {2, 2, -1}));
+    // A far-off end from a peer ends the test at the terrain's border, not
+    // after billions of samples.
+    EXPECT_FALSE(clear({2, 2, 1}, {INT32_MAX, INT32_MIN, INT32_MAX}));
+    EXPECT_FALSE(clear({INT32_MIN, INT32_MIN, INT32_MIN}, {2, 2, 1}, {{INT32_MIN, INT32_MIN, INT32_MIN}}));
 }
 
 TEST_F(HexTerrainReachabilityTest, HeightsOfSamplesRoundUp) {
