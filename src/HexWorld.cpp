@@ -17,6 +17,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
+#include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
 #include "terrain/HexDoorManager.h"
@@ -92,6 +93,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
     build(effectManager, "HexEffectManager", this);
+    build(containerManager, "HexContainerManager", this);
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager");
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);

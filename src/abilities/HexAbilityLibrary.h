@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+
+class HexAbility;
+class HexWorld;
 
 class HexAbilityLibrary {
 public:
@@ -18,6 +22,10 @@ public:
     const std::map<uint64_t, HexDiceRoll>& getAbilityDiceRolls() const { return diceRolls; }
     // Type id of the ability definition of that name; 0 when none.
     uint64_t getAbilityId(const std::string& name) const;
+    // A new instance of the ability type (a fresh id when instanceId is 0).
+    // An undefined type prints "Error. Invalid ability_type_id = <id>" and
+    // gives a placeholder ability of type 0 that does nothing.
+    std::unique_ptr<HexAbility> makeAbility(HexWorld* world, uint64_t typeId, uint64_t instanceId) const;
 
 private:
     HexAbilityLibrary() = default;

@@ -1,9 +1,12 @@
 #include "creatures/HexCreatureLibrary.h"
 
+#include "Diagnostics.h"
 #include "HexIdMaker.h"
 #include "HexStringLibrary.h"
 #include "HexStringListLibrary.h"
+#include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "combat/HexDiceBonusLibrary.h"
@@ -11,6 +14,10 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "random/HexRandom.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "items/HexContainerManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
@@ -324,4 +331,102 @@ uint64_t HexCreatureLibrary::getLevelDiceBonusId(HexCombatHandler::DiceType dice
     HexDiceBonusLibrary::getInstance()->addDiceBonus(bonusId, roll, std::move(conditions));
     levelDiceBonuses.emplace(key, bonusId);
     return bonusId;
+}
+
+uint64_t HexCreatureLibrary::makeCreature(HexWorld* world, uint64_t typeId) {
+    auto owned = std::make_unique<HexCreature>();
+    HexCreature* creature = owned.get();
+    const uint64_t creatureId = creature->getId();
+
+    auto type = typeProperties.find(typeId);
+    if (type == typeProperties.end()) {
+        DiagnosticLine("HexCreatureLibrary", "makeCreature", 780).value("creature_type_id", typeId)
+            << "Error. Invalid creature_type_id requested to be created ";
+        creature->setAllProperties(HexCreature::Properties{}, HexCreature::BASE_PROPERTIES);
+        creature->setAllProperties(HexCreature::Properties{}, HexCreature::EFFECTIVE_PROPERTIES);
+        world->addCreature(std::move(owned));
+        return creatureId;
+    }
+
+    creature->setAllProperties(type->second, HexCreature::BASE_PROPERTIES);
+    creature->setAllProperties(type->second, HexCreature::EFFECTIVE_PROPERTIES);
+    const auto now = static_cast<int32_t>(TickHandler::getInstance()->getTick());
+    // Red, brown, white and black start full with rates that are never
+    // negative, so their anchors may stay 0.
+    for (P anchor : {P::HEALTH_TICK, P::STAMINA_TICK, P::BLUE_MANA_TICK, P::NUTRITION_TICK}) {
+        creature->setProperty(anchor, now, HexCreature::EFFECTIVE_PROPERTIES);
+    }
+
+    if (world->getContainerManager() != nullptr) {
+        auto inventory = static_cast<int32_t>(makeCreatureInventory(creatureId, typeId, world));
+        creature->setProperty(P::INVENTORY_ID, inventory, HexCreature::BASE_PROPERTIES);
+        creature->setProperty(P::INVENTORY_ID, inventory, HexCreature::EFFECTIVE_PROPERTIES);
+        auto stomach = static_cast<int32_t>(makeCreatureStomach(creatureId, world));
+        creature->setProperty(P::STOMACH_ID, stomach, HexCreature::BASE_PROPERTIES);
+        creature->setProperty(P::STOMACH_ID, stomach, HexCreature::EFFECTIVE_PROPERTIES);
+    }
+
+    for (uint64_t abilityTypeId : getCreatureAbilities(typeId)) {
+        std::unique_ptr<HexAbility> ability = HexAbilityLibrary::getInstance()->makeAbility(world, abilityTypeId, 0);
+        uint64_t abilityId = ability->getId();
+        world->addAbility(std::move(ability));
+        creature->addBaseAbility(abilityId);
+    }
+
+    if (getCreaturePaletteSetId(typeId) != 0) {
+        requestAppearance(creatureId, typeId,
+                          static_cast<uint32_t>(creature->getProperty(P::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES)));
+    }
+
+    world->addCreature(std::move(owned));
+    return creatureId;
+}
+
+void HexCreatureLibrary::requestAppearance(uint64_t creatureId, uint64_t typeId, uint64_t spriteId) const {
+    const std::vector<Color> colors = PaletteLibrary::getInstance()->generatePaletteFromSet(getCreaturePaletteSetId(typeId));
+    HexStringLibrary* strings = HexStringLibrary::getInstance();
+    HexStringListLibrary* lists = HexStringListLibrary::getInstance();
+    SpriteManager* sprites = SpriteManager::getInstance();
+
+    // An empty list of alternatives or of second layers is skipped: drawing
+    // from it would throw halfway through making the creature.
+    uint64_t alternatives = getCreatureSpriteAlternativesId(typeId);
+    if (alternatives != 0 && !lists->getStringList(alternatives).empty()) {
+        spriteId = sprites->getImageId(strings->getString(HexRandom::randFromSet(lists->getStringList(alternatives))));
+    }
+    EventHandler::addEvent(HexEvent::makeCustomizeCreatureGraphicsRequestEvent(creatureId, spriteId, colors));
+
+    // A string list named like the sprite's image lists its second layers.
+    uint64_t layers = lists->getStringListId(sprites->getImageName(spriteId));
+    if (layers != 0 && !lists->getStringList(layers).empty()) {
+        uint64_t extra = sprites->getImageId(strings->getString(HexRandom::randFromSet(lists->getStringList(layers))));
+        EventHandler::addEvent(HexEvent::makeCustomizeCreatureExtraGraphicsRequestEvent(creatureId, extra, colors));
+    }
+}
+
+uint64_t HexCreatureLibrary::makeCreatureInventory(uint64_t creatureId, uint64_t typeId, HexWorld* world) const {
+    static constexpr HexContainer::ContainerSlotType default_slots[] = {
+        HexContainer::HEAD_SLOT,      HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
+        HexContainer::TORSO_SLOT,     HexContainer::HAND_SLOT,      HexContainer::HAND_SLOT,
+        HexContainer::LEGS_SLOT,      HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
+        HexContainer::FEET_SLOT,
+    };
+    const std::vector<HexContainer::ContainerSlotType>& typeSlots = getCreatureSlotTypes(typeId);
+    const HexContainer::ContainerSlotType* layout = typeSlots.empty() ? default_slots : typeSlots.data();
+    const size_t count = typeSlots.empty() ? std::size(default_slots) : typeSlots.size();
+
+    auto container = std::make_unique<HexContainer>(static_cast<int32_t>(count), world);
+    for (size_t i = 0; i < count; ++i) container->setSlotType(static_cast<int32_t>(i), layout[i]);
+    container->setCreatureOwner(creatureId);
+    uint64_t containerId = container->getId();
+    world->getContainerManager()->addContainer(std::move(container));
+    return containerId;
+}
+
+uint64_t HexCreatureLibrary::makeCreatureStomach(uint64_t creatureId, HexWorld* world) const {
+    auto container = std::make_unique<HexContainer>(7, world);
+    container->setCreatureOwner(creatureId);
+    uint64_t containerId = container->getId();
+    world->getContainerManager()->addContainer(std::move(container));
+    return containerId;
 }

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+class HexWorld;
+
 class HexCreatureLibrary : public HexDefinitionLibrary {
 public:
     static constexpr std::string_view RELATIVE_PATH_TO_CREATURES_FOLDER = "../data/creatures";
@@ -77,6 +79,20 @@ public:
     // (dice type, level); 0 for a level of 0 or less. Main thread.
     uint64_t getLevelDiceBonusId(HexCombatHandler::DiceType diceType, int32_t level);
 
+    // Makes a creature of the type, hands it to the world and returns its id:
+    // the type's values in both property sets, resources anchored at the
+    // current tick, an inventory and a stomach, the type's abilities and, for a
+    // type with a palette set, recolouring requests for its sprite and second
+    // layer. An undefined type prints a diagnostic and still registers a
+    // creature (all properties 0: not valid, not alive) without containers,
+    // abilities or appearance. Main thread.
+    uint64_t makeCreature(HexWorld* world, uint64_t typeId);
+    // The creature's inventory: one slot per SLOT line, or the ten default
+    // slots; owned by the creature and filed with the world's containers.
+    uint64_t makeCreatureInventory(uint64_t creatureId, uint64_t typeId, HexWorld* world) const;
+    // The creature's stomach: seven generic slots.
+    uint64_t makeCreatureStomach(uint64_t creatureId, HexWorld* world) const;
+
 protected:
     bool hasDefinition(const std::string& name) const override;
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
@@ -91,6 +107,9 @@ private:
                                     bool& diceTypeSeen);
     // The anchor-free derived values: dice type, type id, full currents, rates.
     static void deriveProperties(Properties& properties, uint64_t typeId, bool diceTypeSeen);
+
+    // Posts the recolouring requests of a creature of a type with a palette set.
+    void requestAppearance(uint64_t creatureId, uint64_t typeId, uint64_t spriteId) const;
 
     uint64_t nextId = 1;                                       // id of the next defined type
     std::map<std::string, uint64_t> creatureIds;               // type name -> type id
