@@ -234,6 +234,20 @@ TEST_F(HexCreatureMasterManagerTest, DeathReleasesFollowersAndDropsTheDeadFollow
     EXPECT_EQ(changes().size(), 2u);
 }
 
+TEST_F(HexCreatureMasterManagerTest, FollowersOfADeadMasterAreReleasedInAscendingIdOrder) {
+    enslave(5001, 5004, 0, NO_COST);
+    enslave(5001, 5002, 0, NO_COST);
+    enslave(5001, 5003, 0, NO_COST);
+    enslave(5003, 5005, 0, NO_COST);  // an indirect follower keeps its own master
+    drainQuietly();
+    watchChanges();
+    EventHandler::addEvent(HexEvent::makeDeathEvent(5001));
+    drainQuietly();
+    EXPECT_EQ(changes(), (std::vector<std::pair<uint64_t, uint64_t>>{{5002, 0}, {5003, 0}, {5004, 0}}));
+    EXPECT_EQ(masters().getMaster(5005), 5003u);
+    EXPECT_EQ(masters().getTopMaster(5005), 5003u);
+}
+
 TEST_F(HexCreatureMasterManagerTest, RecreatedMasterCarriesItsControlEffectsAgain) {
     enslave(5001, 5002, 0, RED_2, 3);
     uint64_t before = masters().getControlEffects(5002).at(0);
