@@ -20,7 +20,7 @@ constexpr int SIZE = 64;
 HexTerrain* benchTerrain() {
     static HexTerrain* terrain = [] {
         HexTileLibrary* tiles = HexTileLibrary::getInstance();
-        tiles->loadFolder(std::string(QUILLMARSH_SOURCE_DIR) + "/data/tiles");
+        tiles->loadTiles(std::string(QUILLMARSH_SOURCE_DIR) + "/data/tiles");
         auto* built = new HexTerrain(SIZE);
         built->generateFlatTerrain();
         const uint64_t stone = tiles->getTileId("stone");

@@ -6,6 +6,8 @@
 #include "TemporaryFolder.h"
 #include "events/HexEvent.h"
 #include "geometry/HexFace.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,21 @@ TEST_F(MovementRequestTest, ARequestDuringAStepBecomesTheNextStep) {
     EXPECT_EQ(steps[0].event->getValue<HexCoord>(E::TARGET_POS), HexCoord(9, 9, 1));
 }
 
+TEST_F(MovementRequestTest, AJumpLandsAsHighAsItCan) {
+    set(HexCoord(9, 8, 4), "stone");
+    EventHandler::addEvent(E::makeCreatureMoveSpecialRequestEvent(3001, EAST, 3));
+    drain();
+    EXPECT_EQ(walker->getTargetPos(), HexCoord(9, 8, 4));
+    EXPECT_FALSE(terrain->getTile(HexCoord(9, 8, 4)).isFree());
+
+    HexCreature* other = addCreature(3002, HexCoord(8, 10, 1));
+    set(HexCoord(9, 10, 4), "stone");
+    request(EAST); // the walker is busy; this one is for nobody else
+    EventHandler::addEvent(E::makeCreatureMoveRequestEvent(3002, EAST));
+    drain();
+    EXPECT_EQ(other->getTargetPos(), HexCoord(9, 10, 1)) << "an ordinary step takes the nearest height";
+}
+
 TEST_F(MovementRequestTest, PhaseMoveGoesToTheFarthestStandableColumnBeforeAWall) {
     set(HexCoord(10, 8, 1), "air"); // a hole with open space above it
     set(HexCoord(10, 8, 0), "air");
@@ -233,6 +250,26 @@ TEST_F(MovementRequestTest, LadderClimbInThreeStages) {
     EXPECT_TRUE(recorder.take().empty());
 }
 
+TEST_F(MovementRequestTest, HalfwayUpTheLadderClimbsDownFromTheTop) {
+    for (int z = 2; z <= 5; ++z) {
+        set(HexCoord(9, 8, z), "ladder");
+    }
+    set(HexCoord(10, 8, 3), "stone"); // a ledge as far from the bottom (1) as from the top (5)
+    HexCreature* climber = addCreature(3002, HexCoord(10, 8, 3));
+    EventRecorder recorder({E::CREATURE_START_MOVE_EVENT});
+    EventHandler::addEvent(E::makeCreatureLadderMoveRequestEvent(3002, HexCoord(9, 8, 1), HexCoord(9, 8, 5)));
+    drain();
+    runUntil(1400);
+    std::vector<HexCoord> targets;
+    for (const Recorded& entry : recorder.take()) {
+        targets.push_back(entry.event->getValue<HexCoord>(E::TARGET_POS));
+    }
+    // Onto the tile below the top, down to the bottom, and off: straight on
+    // is (8, 8, 1), where the walker stands, so the next direction round.
+    EXPECT_EQ(targets, (std::vector<HexCoord>{HexCoord(9, 8, 4), HexCoord(9, 8, 1), HexCoord(9, 7, 1)}));
+    EXPECT_EQ(climber->getPos(), HexCoord(9, 7, 1));
+}
+
 TEST_F(MovementRequestTest, DyingOnALadderReleasesTheExit) {
     for (int z = 2; z <= 5; ++z) {
         set(HexCoord(9, 8, z), "ladder");
@@ -289,9 +326,20 @@ TEST_F(MovementRequestTest, InvalidDirectionsAreRefused) {
 
 // Worker threads search steps while the main thread waits; the results must
 // equal the main thread's.
-TEST_F(HexCreatureMovementHandlerTest, MoveTargetSearchesThreads) {
+class HexCreatureMovementHandlerThreadsTest : public HexCreatureMovementHandlerTest {};
+
+TEST_F(HexCreatureMovementHandlerThreadsTest, ConcurrentSearchesAgreeWithTheMainThread) {
     set(HexCoord(9, 8, 2), "stone");
     set(HexCoord(7, 8, 1), "air");
+    set(HexCoord(8, 9, 2), "wooden_door_closed");
+    set(HexCoord(8, 9, 3), "wooden_door_closed");
+    for (int z = 2; z <= 4; ++z) {
+        set(HexCoord(9, 7, z), "ladder");
+    }
+    const HexDoorManager::DoorTarget door = HexDoorManager::getMoveTargetDoor(start, HexCoord2d::DIRECTION_2, 2, 1, terrain);
+    const HexLadderManager::LadderExtent ladder = HexLadderManager::getLadderBaseAndHeight(HexCoord(9, 7, 3), terrain);
+    ASSERT_TRUE(door.found);
+    ASSERT_EQ(ladder.height, 3);
     std::vector<MoveTarget> expected;
     for (int d = 0; d < 6; ++d) {
         const auto direction = static_cast<HexCoord2d::HexDirection>(d);
@@ -313,6 +361,13 @@ TEST_F(HexCreatureMovementHandlerTest, MoveTargetSearchesThreads) {
                         b.pos != eb.pos || b.speed != eb.speed) {
                         ++mismatches;
                     }
+                }
+                const HexDoorManager::DoorTarget d =
+                    HexDoorManager::getMoveTargetDoor(start, HexCoord2d::DIRECTION_2, 2, 1, terrain);
+                const HexLadderManager::LadderExtent l =
+                    HexLadderManager::getLadderBaseAndHeight(HexCoord(9, 7, 3), terrain);
+                if (d.found != door.found || d.pos != door.pos || l.base != ladder.base || l.height != ladder.height) {
+                    ++mismatches;
                 }
             }
         });
