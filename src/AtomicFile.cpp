@@ -27,10 +27,10 @@ std::string temporaryNameFor(const std::string& path) {
 }
 
 // Opens a fresh temporary file beside path; returns its descriptor or -1.
-int openTemporary(const std::string& path, std::string& temporaryPath) {
+int openTemporary(const std::string& path, std::string& temporaryPath, unsigned permissions) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryPath = temporaryNameFor(path);
-        int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -78,7 +78,10 @@ bool finish(const std::string& path, const std::string& temporaryPath, std::FILE
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& requestedPath, const std::function<bool(std::FILE*)>& writeContents) {
+namespace {
+
+bool writeAtomically(const std::string& requestedPath, const std::function<bool(std::FILE*)>& writeContents,
+                     unsigned permissions) {
     // The rename replaces whatever sits at the path: refuse anything but a
     // regular file, and write through a symbolic link instead of replacing it.
     std::error_code error;
@@ -94,7 +97,7 @@ bool writeFileAtomically(const std::string& requestedPath, const std::function<b
     }
 
     std::string temporaryPath;
-    int fd = openTemporary(path, temporaryPath);
+    int fd = openTemporary(path, temporaryPath, permissions);
     if (fd < 0) {
         printSaveError(path, "could not create a temporary file", errno);
         return false;
@@ -126,8 +129,24 @@ bool writeFileAtomically(const std::string& requestedPath, const std::function<b
     return finish(path, temporaryPath, file);
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
-    return writeFileAtomically(path, [bytes](std::FILE* file) {
+std::function<bool(std::FILE*)> bytesWriter(std::string_view bytes) {
+    return [bytes](std::FILE* file) {
         return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    });
+    };
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& writeContents) {
+    return writeAtomically(path, writeContents, 0666);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+    return writeAtomically(path, bytesWriter(bytes), 0666);
+}
+
+bool writeFileAtomicallyPrivate(const std::string& path, std::string_view bytes) {
+    // Created with owner-only permissions, so the bytes are never readable by
+    // others, not even in the temporary file.
+    return writeAtomically(path, bytesWriter(bytes), 0600);
 }

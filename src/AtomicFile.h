@@ -14,6 +14,10 @@
 // Replaces the file at path with exactly the given bytes.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// As above, but the file is readable and writable by its owner only (mode
+// 0600) from its creation on: for secrets such as the user profile.
+bool writeFileAtomicallyPrivate(const std::string& path, std::string_view bytes);
+
 // Streaming form for writers that produce their output piecewise (libpng):
 // writeContents receives the open temporary file and returns false to abort
 // the save. Stream errors are detected after it returns.

@@ -144,7 +144,8 @@ public:
         return list();
     }
 
-    bool atEnd() const { return type == Token::End; }
+    // True when the whole text was one formula of an acceptable size.
+    bool succeeded() const { return type == Token::End && nodeCount <= MAX_NODES; }
     int consumed() const { return static_cast<int>(next - start); }
 
 private:
@@ -232,7 +233,9 @@ private:
     }
 
     // Every node is made here, so that a hostile formula cannot build a tree
-    // deep enough to exhaust the stack when it is evaluated or freed.
+    // deep enough to exhaust the stack when it is evaluated or freed. The
+    // error token stops the descent early, but a leaf or call scans on and may
+    // replace it, so te_compile also checks the count itself.
     std::unique_ptr<te_node> makeNode(int nodeKind) {
         if (++nodeCount > MAX_NODES) type = Token::Error;
         auto node = std::make_unique<te_node>();
@@ -495,7 +498,7 @@ te_node* te_compile(const char* expression, const te_binding* bindings, int bind
     }
     Compiler compiler(expression, bindings, bindingCount);
     std::unique_ptr<te_node> root = compiler.compile();
-    if (!compiler.atEnd()) {
+    if (!compiler.succeeded()) {
         if (errorPosition) *errorPosition = std::max(compiler.consumed(), 1);
         return nullptr;
     }

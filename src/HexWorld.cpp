@@ -20,6 +20,8 @@
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
+#include "saving/SaveFileHandler.h"
+#include "saving/UniqueIdText.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
@@ -107,6 +109,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
+    build(saveFileHandler, "SaveFileHandler", argc, argv, name);
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
@@ -116,10 +119,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
 
-    bool savedGameExists = false;
+    // A blueprint world starts from its blueprint, never from a saved game.
+    const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->saveFileExists();
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
+        saveFileHandler.get()->loadTerrain(this);
     } else {
         const HexCoord2d extent = terrain.get()->getSize();
         const HexCoord2d middle(extent.q / 2, extent.r / 2);
@@ -163,17 +168,27 @@ void HexWorld::initializeWithEvents() {
     if (!server) {
         return;
     }
+    SaveFileHandler* saves = saveFileHandler.get();
+    if (saves != nullptr && !blueprintFileHandler && saves->saveFileExists()) {
+        HexLoadingProgress::report(0.5, "Loading world");
+        saves->loadWorld(this);
+    }
     HexLoadingProgress::report(0.9, "Preparing world");
 }
 
 void HexWorld::setWorldUid(const std::string& uid) {
-    requirePlainPathComponent("world uid", uid);
+    requireUniqueIdText("world uid", uid);
     worldUid = uid;
+    // The player-local files of this process belong to the world's uid.
+    if (SaveFileHandler* saves = saveFileHandler.get()) {
+        saves->loadPlayerConfig(this);
+    }
 }
 
 void HexWorld::setName(const std::string& newName) {
     requirePlainPathComponent("world name", newName);
     name = newName;
+    saveFileHandler.reset(std::make_unique<SaveFileHandler>(argc, argv, name));
 }
 
 // ---------------------------------------------------------------- look-ups

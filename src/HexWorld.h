@@ -67,8 +67,9 @@ public:
 
     void setSeed(uint32_t value) { seed = value; }
     uint32_t getSeed() const { return seed; }
-    // Refuses (throws) a uid that is not a plain path component: it names the
-    // folder of the player-local files.
+    // Refuses (throws) a uid that is not 100 letters a to z: it names the
+    // folder of the player-local files. Then loads those files when the world
+    // holds a save-file handler.
     void setWorldUid(const std::string& uid);
     std::string getWorldUid() const { return worldUid; }
     void setSaveVersion(HexVersionNumber version) { saveVersion = version; }

@@ -1,12 +1,112 @@
 #include "ProgramEntry.h"
 
+#include "CommandLineOptions.h"
+#include "DurationLog.h"
+#include "HexStackTracer.h"
+#include "HexTerrainType.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "benchmarks/BiomeGeneratorBenchmark.h"
+#include "benchmarks/EventBenchmark.h"
+#include "benchmarks/GameLoopBenchmark.h"
+#include "benchmarks/GlobalPathBenchmark.h"
+#include "benchmarks/RandomSeedBenchmark.h"
+#include "benchmarks/SuperPathBenchmark.h"
+
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
+#include <memory>
 
-namespace ProgramEntry {
-
-int run(int /*argc*/, char** /*argv*/) {
-    std::cout << "Quillmarsh 0.1.2169" << std::endl;
-    return 0;
+std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptions& options) {
+    if (options.biomeBenchmark) {
+        return runBiomeGeneratorBenchmark();
+    }
+    if (options.gameloopBenchmark) {
+        runGameLoopBenchmark(argc, argv, options.seed, options.gameloopBenchmarkTicks, options.worldName);
+        return 0;
+    }
+    if (options.eventBenchmark) {
+        runEventBenchmark();
+        return 0;
+    }
+    if (options.superPathBenchmark) {
+        return runSuperPathBenchmark(argc, argv, options.superPathBenchmarkPaths, options.worldName);
+    }
+    if (options.globalPathBenchmark) {
+        return runGlobalPathBenchmark(argc, argv, options.globalPathBenchmarkTicks, options.worldName);
+    }
+    if (options.randomBenchmark) {
+        runRandomSeedBenchmark(options.seed);
+        return 0;
+    }
+    return std::nullopt;
 }
 
-}  // namespace ProgramEntry
+int quillmarsh_main(int argc, char** argv) {
+    HexStackTracer::install();
+
+    CommandLineOptions options;
+    try {
+        options = CommandLineOptions::parse(argc, argv);
+    } catch (const CommandLineError& error) {
+        std::cerr << error.what() << "\n\n" << CommandLineOptions::describe() << "\n" << std::flush;
+        return 1;
+    }
+    if (options.help) {
+        std::cout << CommandLineOptions::describe() << "\n" << std::flush;
+        return 0;
+    }
+    if (std::optional<int> status = checkBenchmarks(argc, argv, options)) {
+        return *status;
+    }
+
+    uint32_t seed = options.seed;
+    if (seed == 0) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        seed = static_cast<uint32_t>(std::rand() % 32768);
+    }
+
+    uint32_t worldSize = options.worldSize;
+    std::string worldName = options.worldName;
+    HexTerrainType terrainType = options.flatTerrain ? FLAT_TERRAIN : GENERATED_TERRAIN;
+    if (!options.blueprint.empty()) {
+        // The blueprint's own recorded size is read with the blueprint files,
+        // which are not built yet; until then the size falls back as for a
+        // blueprint that records none. A blueprint starts at once (no title screen).
+        worldName = options.blueprint;
+        worldSize = options.worldSizeGiven ? options.worldSize : 32;
+        terrainType = BLUEPRINT_TERRAIN;
+    }
+
+    if (!options.createOnly && !options.disableGraphics) {
+        std::cerr << "Error: the window is not available yet; run with --disable_graphics.\n" << std::flush;
+        return 1;
+    }
+
+    hex_running = !options.createOnly;
+    auto manager = std::make_unique<HexWorldManager>();
+    manager->initialize(argc, argv);
+
+    DurationLog durations;
+    try {
+        manager->initializeWorld(seed, worldSize, terrainType, true, false, worldName, options.ip, options.port,
+                                 options.debugPort, options.name);
+    } catch (const std::exception& error) {
+        // A world that cannot be built (a terrain kind not available yet, a
+        // world name that is no plain folder name) ends the start-up with its
+        // message instead of a crash report.
+        std::cerr << error.what() << '\n' << std::flush;
+        return 1;
+    }
+    durations.addTimePoint();
+    durations.print("Initialization time: ");
+
+    speed_fast = options.fastForward;
+    if (hex_running) {
+        manager->runMainLoopWithoutWindow();
+    }
+    manager->shutdown();
+    manager.reset();
+    return 0;
+}

@@ -2,6 +2,17 @@
 // over the command line.
 #include "ProgramEntry.h"
 
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
 int main(int argc, char** argv) {
-    return ProgramEntry::run(argc, argv);
+    const int status = quillmarsh_main(argc, argv);
+    // The process ends at once, without static destructors or exit handlers
+    // (the console reader may still be blocked in its read); what is buffered
+    // for a pipe must be written first.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -114,4 +116,77 @@ TEST(HexFileLoaderKeywordTest, PropertyWithValue) {
     EXPECT_THROW(read("MAX_HEALTH, 99999999999"), std::out_of_range);
     EXPECT_EQ(errorOf([&] { read("ATTACK_TYPE, MEELE"); }), "Error: attack type MEELE is invalid.");
     EXPECT_EQ(errorOf([&] { read("HP, 3"); }), "Error: property HP is invalid.");
+}
+
+TEST(HexFileLoaderKeywordTest, EveryKeywordOfEveryReader) {
+    struct Case {
+        const char* keyword;
+        int value;
+    };
+    auto check = [](const char* reader, const std::vector<Case>& cases, const std::function<int(const std::string&)>& read) {
+        for (const Case& c : cases) EXPECT_EQ(read(c.keyword), c.value) << reader << ' ' << c.keyword;
+    };
+    check("mana", {{"BLUE", 0}, {"RED", 1}, {"BROWN", 2}, {"WHITE", 3}, {"BLACK", 4}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readManaColor(t)); });
+    check("effect",
+          {{"STAT_DELTA", 0}, {"STAT_OVERRIDE", 1}, {"STAT_PERCENT", 2}, {"STAT_INVERSE_PERCENT", 3},
+           {"STAT_DICE_BONUS", 5}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readCreatureEffectType(t)); });
+    check("delay", {{"NO_GROUP", 0}, {"ALL_GROUPS", 1}, {"POTION_GROUP", 2}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readDelayGroup(t)); });
+    check("target",
+          {{"TARGET_NONE", 0}, {"TARGET_SELF", 1}, {"TARGET_GROUND", 2}, {"TARGET_CREATURE", 3}, {"TARGET_ITEM", 4},
+           {"TARGET_TOGGLE", 5}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readTargetType(t)); });
+    check("container slot",
+          {{"FEET_SLOT", 1}, {"LEGS_SLOT", 2}, {"TORSO_SLOT", 3}, {"HEAD_SLOT", 4}, {"HAND_SLOT", 5},
+           {"ACCESSORY_SLOT", 6}, {"GENERIC_SLOT", 7}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readContainerSlotType(t)); });
+    check("item slot",
+          {{"NO_SLOT", 0}, {"FEET_SLOT", 1}, {"LEGS_SLOT", 2}, {"TORSO_SLOT", 3}, {"HEAD_SLOT", 4}, {"HAND_SLOT", 5},
+           {"TWO_HANDS_SLOT", 6}, {"ACCESSORY_SLOT", 7}, {"INVENTORY_SLOT", 8}, {"UNMOVABLE", 9}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readItemSlot(t)); });
+    check("dice", {{"NO_DICE", 0}, {"MEELE_DICE", 1}, {"RANGED_DICE", 2}, {"SPELL_DICE", 3}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readDiceType(t)); });
+    check("attack",
+          {{"NO_ATTACK_TYPE", 0}, {"MEELE_ATTACK_TYPE", 1}, {"RANGED_ATTACK_TYPE", 2}, {"BOOMERANG_ATTACK_TYPE", 3},
+           {"TERRAIN_ABILITY_ATTACK_TYPE", 4}},
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readAttackType(t)); });
+
+    const std::vector<Case> properties = {
+        {"VALID", 0}, {"TYPE", 1}, {"NAME", 2}, {"BRAIN", 3}, {"CORPSE", 4}, {"BLOOD", 5}, {"LOOT", 6},
+        {"ALIVE", 7}, {"ORIENTATION", 8}, {"MOVE_STATE", 9}, {"MOVE_DELAY", 10}, {"STEP_HEIGHT", 11},
+        {"CLEARANCE_HEIGHT", 12}, {"NAME_HEIGHT", 13},
+        {"MAX_HEALTH", 14}, {"CURRENT_HEALTH", 15}, {"BLOCKED_HEALTH", 16}, {"HEALTH_REGEN", 17},
+        {"MAX_STAMINA", 19}, {"CURRENT_STAMINA", 20}, {"BLOCKED_STAMINA", 21}, {"STAMINA_REGEN", 22},
+        {"MAX_BLUE_MANA", 24}, {"CURRENT_BLUE_MANA", 25}, {"BLOCKED_BLUE_MANA", 26}, {"BLUE_MANA_REGEN", 27},
+        {"MAX_RED_MANA", 29}, {"CURRENT_RED_MANA", 30}, {"BLOCKED_RED_MANA", 31}, {"RED_MANA_REGEN", 32},
+        {"MAX_BROWN_MANA", 34}, {"CURRENT_BROWN_MANA", 35}, {"BLOCKED_BROWN_MANA", 36}, {"BROWN_MANA_REGEN", 37},
+        {"MAX_WHITE_MANA", 39}, {"CURRENT_WHITE_MANA", 40}, {"BLOCKED_WHITE_MANA", 41}, {"WHITE_MANA_REGEN", 42},
+        {"MAX_BLACK_MANA", 44}, {"CURRENT_BLACK_MANA", 45}, {"BLOCKED_BLACK_MANA", 46}, {"BLACK_MANA_REGEN", 47},
+        {"MAX_NUTRITION", 49}, {"CURRENT_NUTRITION", 50}, {"BLOCKED_NUTRITION", 51}, {"NUTRITION_REGEN", 52},
+        {"FULL_HEALTH_REGEN_TIME", 54}, {"FULL_STAMINA_REGEN_TIME", 55}, {"FULL_BLUE_MANA_REGEN_TIME", 56},
+        {"FULL_RED_MANA_REGEN_TIME", 57}, {"FULL_BROWN_MANA_REGEN_TIME", 58}, {"FULL_WHITE_MANA_REGEN_TIME", 59},
+        {"FULL_BLACK_MANA_REGEN_TIME", 60},
+        {"LEVEL", 62}, {"EXPERIENCE", 63}, {"REWARD_EXPERIENCE", 64}, {"MEELE_DICE_LEVEL", 65},
+        {"RANGED_DICE_LEVEL", 66}, {"SPELL_DICE_LEVEL", 67}, {"INVENTORY_ID", 68}, {"DIET", 70}, {"DIET_ID", 70},
+        {"ATTACK_ID", 72}, {"ATTACK_TYPE", 73}, {"ATTACK_DICE_TYPE", 74}, {"ATTACK_RANGE", 75},
+        {"ATTACK_DELAY", 76}, {"ATTACK_PROJECTILE_DELAY", 77}, {"DEFENSE_ID", 78}, {"GRAPHICS_ID", 79},
+        {"GRAPHICS", 79}, {"EXTRA_GRAPHICS_ID", 80}, {"EXTRA_GRAPHICS", 80}, {"ATTACK_EFFECT_ID", 81},
+        {"ATTACK_EFFECT", 81}, {"ATTACK_HIT_EFFECT_ID", 82}, {"ATTACK_HIT_EFFECT", 82}, {"DEFENSE_EFFECT_ID", 83},
+        {"DEFENSE_EFFECT", 83}, {"MOVE_PROFILE", 84}, {"MOVE_PROFILE_ID", 84}, {"OPENS_DOORS", 85},
+        {"MOVES_ITEMS", 86}, {"USES_LADDERS", 87},
+    };
+    ASSERT_EQ(properties.size(), 84u);
+    check("property", properties,
+          [](const std::string& t) { return static_cast<int>(HexFileLoader::readCreatureProperty(t)); });
+    // 77 values are named; the eleven others have no keyword.
+    std::set<int> named;
+    for (const Case& c : properties) named.insert(c.value);
+    EXPECT_EQ(named.size(), 77u);
+    for (int unnamed : {18, 23, 28, 33, 38, 43, 48, 53, 61, 69, 71}) EXPECT_EQ(named.count(unnamed), 0u) << unnamed;
+    // Keywords are whole, case-sensitive words: no prefix, no lower case.
+    for (const char* text : {"MAX_HEALT", "max_health", "GRAPHIC", "MELEE_DICE_LEVEL"})
+        EXPECT_EQ(errorOf([&] { HexFileLoader::readCreatureProperty(text); }),
+                  std::string("Error: property ") + text + " is invalid.");
 }

@@ -171,6 +171,11 @@ TEST(HexFormulaTest, HostileNestingFailsInsteadOfExhaustingTheStack) {
     for (int i = 0; i < 200000; ++i) longSum += "+1";
     EXPECT_EQ(te_compile(longSum.c_str(), nullptr, 0, nullptr), nullptr);
 
+    // A wide tree of calls only, shallow but with tens of thousands of nodes.
+    std::string wide = "1";
+    for (int level = 0; level < 14; ++level) wide = "pow(" + wide + "," + wide + ")";
+    EXPECT_EQ(te_compile(wide.c_str(), nullptr, 0, nullptr), nullptr);
+
     // Ordinary sizes still compile.
     std::string nested(100, '(');
     nested += "2";

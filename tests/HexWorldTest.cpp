@@ -194,8 +194,10 @@ TEST_F(HexWorldTest, NamesAndUidsThatAreNotOnePlainFolderNameAreRefused) {
     EXPECT_EQ(world.getName(), "renamed");
     EXPECT_THROW(world.setWorldUid(".."), std::runtime_error);
     EXPECT_EQ(world.getWorldUid(), "");
-    world.setWorldUid("uid-1234");
-    EXPECT_EQ(world.getWorldUid(), "uid-1234");
+    // A world uid is exactly 100 letters a to z, as every new world gets.
+    EXPECT_THROW(world.setWorldUid("uid-1234"), std::runtime_error);
+    world.setWorldUid(std::string(100, 'w'));
+    EXPECT_EQ(world.getWorldUid(), std::string(100, 'w'));
 
     HexWorld unnamedServer(16, true, "", 0, nullptr);
     EXPECT_THROW(unnamedServer.initializeWithoutEvents(FLAT_TERRAIN), std::runtime_error);

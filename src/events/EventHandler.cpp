@@ -59,15 +59,11 @@ void EventHandler::processEvents() {
     const uint32_t tick = TickHandler::getInstance()->getTick();
     numEvents = 0;
     {
-        // Whatever happens, the bus leaves the drain usable and releases the retired callables.
+        // Whatever happens, the bus leaves the drain usable.
         struct DrainScope {
             EventHandler& bus;
             explicit DrainScope(EventHandler& bus) : bus(bus) { bus.draining = true; }
-            ~DrainScope() {
-                bus.draining = false;
-                std::vector<EventFunction> retired;
-                retired.swap(bus.retiredFunctions);
-            }
+            ~DrainScope() { bus.draining = false; }
         } scope(*this);
 
         while (!queue->isEmpty()) {
@@ -90,7 +86,11 @@ void EventHandler::processEvents() {
                 for (auto it = entries.begin(); it != entries.end(); ++it) {
                     if (profiling) callStopwatch.start();
                     try {
-                        it->second.function(event.get());
+                        if (it->second.unsubscribed) {
+                            nopFunction(event.get());
+                        } else {
+                            it->second.function(event.get());
+                        }
                     } catch (const std::exception& e) {
                         reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(),
                                               it->second.label, e.what());
@@ -127,7 +127,7 @@ std::unique_ptr<EventSubscription> EventHandler::subscribeToEvent(HexEvent::Even
     auto handle = std::make_unique<EventSubscription>([bus, token, type](uint64_t id) {
         if (!token.expired()) bus->unsubscribeToEvent(type, id);
     });
-    SubscriptionData subscription{std::move(function), std::move(label)};
+    SubscriptionData subscription{std::move(function), std::move(label), false};
     bool made = bus->subscriptions[type].emplace(handle->getId(), std::move(subscription)).second;
     // Only a subscription id counter moved back under live subscriptions can collide.
     if (!made) {
@@ -142,12 +142,18 @@ void EventHandler::unsubscribeToEvent(HexEvent::EventType type, uint64_t id) {
     if (typeEntry == subscriptions.end()) return;
     auto entry = typeEntry->second.find(id);
     if (entry == typeEntry->second.end()) return;
+    if (entry->second.unsubscribed) return;
+    pendingUnsubscriptions.emplace_back(type, id);
+    if (draining) {
+        // The callable may be the one running now (it unsubscribed itself):
+        // moving it out would move a small callable's captures from under it.
+        // It stays in place, is skipped, and dies with its entry when the drain ends.
+        entry->second.unsubscribed = true;
+        return;
+    }
+    // Taken out before it dies: a destroyed callable may own another handle.
     EventFunction replaced = std::move(entry->second.function);
     entry->second.function = [this](HexEvent* event) { nopFunction(event); };
-    pendingUnsubscriptions.emplace_back(type, id);
-    // The replaced callable may be the one running now (it unsubscribed
-    // itself); it must outlive its call, so it is kept until the drain ends.
-    if (draining) retiredFunctions.push_back(std::move(replaced));
 }
 
 void EventHandler::processEventUnsubscriptions() {

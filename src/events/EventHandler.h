@@ -40,6 +40,10 @@ public:
     struct SubscriptionData {
         EventFunction function;
         std::string label; // subscribing source file, ':' and line; reported to the profiler
+        // Unsubscribed during the running drain: visited as a no-op until the
+        // drain ends. The callable itself is left in place, since it may be the
+        // one running and a small callable lives inside this very object.
+        bool unsubscribed = false;
     };
 
     // The process-wide bus, built on first use.
@@ -133,9 +137,6 @@ private:
     EventStopwatch eventStopwatch;
     EventStopwatch callStopwatch;
     bool draining = false; // a drain is running
-    // Callables unsubscribed during a drain; one of them may still be running,
-    // so they live until the drain ends.
-    std::vector<EventFunction> retiredFunctions;
     // Handles hold a weak reference; replaced by reset() and dropped at
     // destruction, so older handles then touch nothing.
     std::shared_ptr<const char> lifetimeToken;

@@ -4,6 +4,7 @@
 #include "HexUtf8.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -70,9 +71,18 @@ uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
 }
 
 void HexEvent::setField(DataType key, const void* data, uint64_t size) {
+    // The caller may pass bytes of this very event (a field copied onto another
+    // key); removing the old record or moving to the heap would shift or free
+    // them before they are copied, so such values are copied out first.
+    const uint8_t* source = static_cast<const uint8_t*>(data);
+    const std::less<const uint8_t*> before;
+    if (size > 0 && !before(source, area()) && before(source, area() + usedBytes)) {
+        const std::vector<uint8_t> copy(source, source + size);
+        std::memcpy(prepareField(key, size), copy.data(), size);
+        return;
+    }
     uint8_t* value = prepareField(key, size);
-    // memmove: the caller may pass bytes of this very event (a field copied onto another key).
-    if (size > 0) std::memmove(value, data, size);
+    if (size > 0) std::memcpy(value, source, size);
 }
 
 bool HexEvent::findField(DataType key, const uint8_t*& data, uint16_t& size) const {

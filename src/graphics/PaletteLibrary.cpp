@@ -1,5 +1,6 @@
 #include "graphics/PaletteLibrary.h"
 
+#include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
 #include "HexIdMaker.h"
 #include "graphics/HexColor.h"
@@ -46,8 +47,8 @@ void PaletteLibrary::initialize(int argc, char** argv) {
         return;
     }
     initialized = true;
-    const fs::path executable = argc > 0 && argv != nullptr && argv[0] != nullptr ? fs::path(argv[0]) : fs::path();
-    loadPalettes((executable.parent_path() / RELATIVE_PATH_TO_PALETTES_FOLDER).string());
+    const std::string_view programPath = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "";
+    loadPalettes(HexDefinitionLibrary::pathBesideProgram(programPath, RELATIVE_PATH_TO_PALETTES_FOLDER));
 }
 
 void PaletteLibrary::loadPalettes(const std::string& folder) {
@@ -56,17 +57,12 @@ void PaletteLibrary::loadPalettes(const std::string& folder) {
         return;
     }
     std::vector<std::string> paths;
-    fs::directory_iterator listing(folder, error);
-    if (error) {
-        printError("Error. Could not list the palette folder " + folder + ": " + error.message() + ".");
+    try {
+        paths = HexDefinitionLibrary::listRegularFilesSorted(folder);
+    } catch (const fs::filesystem_error& listingError) {
+        printError("Error. Could not list the palette folder " + folder + ": " + listingError.code().message() + ".");
         return;
     }
-    for (const fs::directory_entry& entry : listing) {
-        if (entry.is_regular_file(error)) {  // follows symbolic links
-            paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
         loadPaletteFile(path);
     }

@@ -1,5 +1,7 @@
 #include "random/HexDiceRoll.h"
 
+#include "HexFileLoader.h"
+
 #include "random/HexRandom.h"
 
 #include <sstream>
@@ -14,25 +16,6 @@ int32_t wrappingAdd(int32_t a, int32_t b) {
 
 int32_t wrappingMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\f\v";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-// Pieces as a stream read with the delimiter as line end, each trimmed: a
-// trailing delimiter adds no piece, an empty text gives none. The same rule
-// as the data-file reader's splitString.
-std::vector<std::string> splitPieces(const std::string& text, char delimiter) {
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, delimiter)) pieces.push_back(trimmed(piece));
-    return pieces;
 }
 
 } // namespace
@@ -98,8 +81,8 @@ HexDiceRoll HexDiceRoll::parse(std::string_view text) {
     }
 
     HexDiceRoll result;
-    for (const std::string& piece : splitPieces(signedText, '+')) {
-        std::vector<std::string> parts = splitPieces(piece, 'd');
+    for (const std::string& piece : HexFileLoader::splitString(signedText, '+')) {
+        std::vector<std::string> parts = HexFileLoader::splitString(piece, 'd');
         if (parts.size() == 2) {
             int32_t count = std::stoi(parts[0]);
             int32_t sides = std::stoi(parts[1]);

@@ -105,7 +105,7 @@ TEST_F(EventHandlerTest, CallableThatUnsubscribesItselfStaysAliveUntilItReturns)
     self = EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT,
         [&, witness](HexEvent*) {
-            self.reset(); // releases the entry's callable, i.e. this very lambda
+            self.reset(); // unsubscribes the entry whose callable is this very lambda
             aliveDuringCall = !destroyed;
         },
         "T:1");
@@ -317,4 +317,23 @@ TEST(EventHandlerThreadsTest, EventFromAWorkerThreadIsRefusedWithATrace) {
     EXPECT_NE(out.find("\n 0# "), std::string::npos) << out; // the call stack follows
     bus->reset();
     bus->terminate();
+}
+
+TEST_F(EventHandlerTest, SmallCallableThatUnsubscribesItselfKeepsItsCapturesUntilItReturns) {
+    // Two references: small and trivially copyable, so the callable lives
+    // inside the entry's own storage rather than on the heap.
+    std::unique_ptr<EventSubscription> self;
+    int afterwards = 0;
+    self = EventHandler::subscribeToEvent(
+        HexEvent::DEATH_EVENT,
+        [&self, &afterwards](HexEvent*) {
+            self.reset();
+            afterwards = 5; // reads a capture after the entry was unsubscribed
+        },
+        "T:1");
+    post(HexEvent::DEATH_EVENT);
+    post(HexEvent::DEATH_EVENT);
+    bus->processEvents();
+    EXPECT_EQ(afterwards, 5);
+    EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 0u);
 }

@@ -152,3 +152,44 @@ TEST(HexEventFactoriesTest, EveryFieldIsWrittenEvenWhenEmpty) {
     EXPECT_EQ(back.freeMask, 1ull << 63);
     EXPECT_EQ(HexEvent::makeTileInfoEvent(HexCoord(), HexColumn::TileState{})->getField(2).data[2], 255);
 }
+
+// Kind and key numbers, names, value sizes, factories and field orders are
+// the protocol that peers, saved data and every subsystem rely on, and the
+// catalogue is their only source: a slip there would pass every other test.
+// This pins a fingerprint of the whole catalogue; if it changes, the protocol
+// has changed.
+TEST(HexEventFactoriesTest, CatalogueMatchesTheProtocol) {
+    using Catalogue = HexEventCatalogue;
+    std::string text;
+    for (const Catalogue::DataTypeRow& row : Catalogue::DATA_TYPES) {
+        std::string bytes;
+        switch (row.kind) {
+        case Catalogue::ValueKind::NONE: bytes = "-"; break;
+        case Catalogue::ValueKind::FIXED: bytes = std::to_string(row.size); break;
+        case Catalogue::ValueKind::STRING: bytes = "8 + n"; break;
+        case Catalogue::ValueKind::TEXT: bytes = "8 + n (768)"; break;
+        case Catalogue::ValueKind::ID_LIST:
+        case Catalogue::ValueKind::SLOT_TYPE_LIST:
+        case Catalogue::ValueKind::COLOR_LIST: bytes = "8 + " + std::to_string(row.size) + "k"; break;
+        }
+        text += std::to_string(row.key) + " " + std::string(row.name) + " " + bytes + "\n";
+    }
+    auto addKind = [&text](const Catalogue::EventKindRow& row) {
+        static const char* const nets[] = {"local", "to server", "to clients", "answer"};
+        text += std::to_string(row.type) + " " + std::string(row.name) + " " +
+                (row.factory.empty() ? std::string("none") : std::string(row.factory)) + " " +
+                nets[static_cast<int>(row.net)] + " ";
+        for (int i = 0; i < row.numFields; ++i) {
+            if (i > 0) text += ",";
+            text += std::string(Catalogue::dataType(row.fields[i]).name);
+        }
+        text += "\n";
+    };
+    for (const Catalogue::EventKindRow& row : Catalogue::EVENT_KINDS) addKind(row);
+    for (const Catalogue::EventKindRow& row : Catalogue::SECOND_FORMS) addKind(row);
+
+    uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
+    EXPECT_EQ(text.size(), 20396u);
+    EXPECT_EQ(hash, 0x29f1bebfe4e835f3ull);
+}

@@ -118,6 +118,29 @@ TEST(HexEventTest, RewriteKeepsPlaceOnlyWithSameLength) {
     EXPECT_EQ(event.getType(), HexEvent::TICK_REQUEST_EVENT);
 }
 
+TEST(HexEventTest, ValueTakenFromTheSameEvent) {
+    // The old record of the key lies before the source: removing it shifts the source.
+    HexEvent event;
+    event.addValue(HexEvent::AMOUNT, uint8_t{1});
+    event.addValue(HexEvent::TICK, uint32_t{0x04030201});
+    const uint8_t* tick;
+    uint16_t size;
+    ASSERT_TRUE(event.findField(HexEvent::TICK, tick, size));
+    event.setField(HexEvent::AMOUNT, tick, size);
+    EXPECT_EQ(event.getValue<uint32_t>(HexEvent::AMOUNT), 0x04030201u);
+
+    // The append moves the records to the heap and frees the source.
+    HexEvent grown;
+    std::vector<uint8_t> value = filler(160, 3);
+    grown.setField(HexEvent::DESCRIPTION, value.data(), value.size());
+    const uint8_t* description;
+    ASSERT_TRUE(grown.findField(HexEvent::DESCRIPTION, description, size));
+    grown.setField(HexEvent::TASK_STR, description, size);
+    ASSERT_TRUE(grown.isOnHeap());
+    ASSERT_TRUE(grown.findField(HexEvent::TASK_STR, description, size));
+    EXPECT_EQ(std::vector<uint8_t>(description, description + size), value);
+}
+
 TEST(HexEventTest, FieldCountAndSizeLimits) {
     HexEvent event;
     for (uint32_t key = 1; key < 255; ++key) event.setField(static_cast<HexEvent::DataType>(key), "x", 1);

@@ -1,0 +1,119 @@
+#include "CommandLineOptions.h"
+
+#include <boost/program_options.hpp>
+
+#include <sstream>
+
+namespace po = boost::program_options;
+
+namespace {
+
+// An unsigned 32-bit option value. The library's own conversion turns "-1"
+// into 4294967295; a port or a world size written with a minus sign is a
+// mistake, so only digits are accepted.
+struct UnsignedValue {
+    uint32_t value = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnsignedValue& v) {
+    return out << v.value;
+}
+
+void validate(boost::any& result, const std::vector<std::string>& values, UnsignedValue*, int) {
+    po::validators::check_first_occurrence(result);
+    const std::string& text = po::validators::get_single_string(values);
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw po::invalid_option_value(text);
+    }
+    const unsigned long long number = std::stoull(text);
+    if (number > UINT32_MAX) {
+        throw po::invalid_option_value(text);
+    }
+    result = UnsignedValue{static_cast<uint32_t>(number)};
+}
+
+po::typed_value<UnsignedValue>* unsignedValue(uint32_t defaultValue) {
+    return po::value<UnsignedValue>()->default_value(UnsignedValue{defaultValue});
+}
+
+po::options_description makeTable() {
+    po::options_description table("Allowed options", 80, 40);
+    table.add_options()
+        ("help,h", "help message")
+        ("ip", po::value<std::string>()->default_value(""), "server ip address to connect")
+        ("port", unsignedValue(6083), "port to connect")
+        ("debug_port", unsignedValue(8888), "port to host debug web server")
+        ("world_size", unsignedValue(250), "world size")
+        ("print_times", po::bool_switch(), "print ticks time deltas")
+        ("disable_graphics", po::bool_switch(), "disable graphics on server")
+        ("flat_terrain", po::bool_switch(), "flat terrain")
+        ("seed", unsignedValue(0), "seed")
+        ("name", po::value<std::string>()->default_value("Human"), "character name")
+        ("fast_forward", po::bool_switch(), "run game as fast as possible, ignoring real time")
+        ("world_name", po::value<std::string>()->default_value("default_world"), "world name")
+        ("create_only", po::bool_switch(), "exit after creating world")
+        ("biome_benchmark", po::bool_switch(), "benchmark biome generation")
+        ("gameloop_benchmark", po::bool_switch(), "benchmark game loop")
+        ("gameloop_benchmark_ticks", unsignedValue(100), "game loop benchmark number of ticks")
+        ("global_path_benchmark", po::bool_switch(), "benchmark global paths")
+        ("super_path_benchmark", po::bool_switch(), "benchmark creature path finding")
+        ("super_path_benchmark_paths", unsignedValue(2000), "number of paths to search")
+        ("global_path_benchmark_ticks", unsignedValue(1000), "global paths benchmark number of ticks")
+        ("event_benchmark", po::bool_switch(), "benchmark events")
+        ("random_benchmark", po::bool_switch(), "benchmark random number generation")
+        ("skip_title", po::bool_switch(), "Skip title screen and start world immediately")
+        ("blueprint", po::value<std::string>()->default_value(""),
+         "edit the terrain blueprint with this name, instead of playing a world");
+    return table;
+}
+
+} // namespace
+
+CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
+    const po::options_description table = makeTable();
+    po::variables_map values;
+    try {
+        po::store(po::parse_command_line(argc, argv, table), values);
+        po::notify(values);
+    } catch (const po::error& error) {
+        throw CommandLineError(error.what());
+    }
+
+    const auto text = [&](const char* key) { return values[key].as<std::string>(); };
+    const auto number = [&](const char* key) { return values[key].as<UnsignedValue>().value; };
+    const auto on = [&](const char* key) { return values[key].as<bool>(); };
+
+    CommandLineOptions options;
+    options.help = values.count("help") > 0;
+    options.ip = text("ip");
+    options.port = number("port");
+    options.debugPort = number("debug_port");
+    options.worldSize = number("world_size");
+    options.worldSizeGiven = !values["world_size"].defaulted();
+    options.printTimes = on("print_times");
+    options.disableGraphics = on("disable_graphics");
+    options.flatTerrain = on("flat_terrain");
+    options.seed = number("seed");
+    options.name = text("name");
+    options.fastForward = on("fast_forward");
+    options.worldName = text("world_name");
+    options.createOnly = on("create_only");
+    options.biomeBenchmark = on("biome_benchmark");
+    options.gameloopBenchmark = on("gameloop_benchmark");
+    options.gameloopBenchmarkTicks = number("gameloop_benchmark_ticks");
+    options.globalPathBenchmark = on("global_path_benchmark");
+    options.superPathBenchmark = on("super_path_benchmark");
+    options.superPathBenchmarkPaths = number("super_path_benchmark_paths");
+    options.globalPathBenchmarkTicks = number("global_path_benchmark_ticks");
+    options.eventBenchmark = on("event_benchmark");
+    options.randomBenchmark = on("random_benchmark");
+    options.skipTitle = on("skip_title");
+    options.blueprint = text("blueprint");
+    return options;
+}
+
+std::string CommandLineOptions::describe() {
+    std::ostringstream text;
+    text << makeTable();
+    return text.str();
+}

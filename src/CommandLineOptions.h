@@ -1,0 +1,50 @@
+// The program's command line: one option table, captioned "Allowed options",
+// parsed into plain values. The program entry reads it; the benchmarks and
+// world creation get the values they need from the entry.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A command line that the table does not accept: an undeclared option, a
+// missing value or a value that does not convert. what() is the parser's text.
+class CommandLineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLineOptions {
+    bool help = false;               // "help,h"
+    std::string ip;                  // server address to connect to
+    uint32_t port = 6083;
+    uint32_t debugPort = 8888;       // port of the debug web server
+    uint32_t worldSize = 250;        // columns per side
+    bool worldSizeGiven = false;     // "world_size" was on the command line
+    bool printTimes = false;         // accepted, no effect
+    bool disableGraphics = false;
+    bool flatTerrain = false;
+    uint32_t seed = 0;               // 0 asks for a seed from the clock
+    std::string name = "Human";      // the player's character name
+    bool fastForward = false;
+    std::string worldName = "default_world";
+    bool createOnly = false;
+    bool biomeBenchmark = false;
+    bool gameloopBenchmark = false;
+    uint32_t gameloopBenchmarkTicks = 100;
+    bool globalPathBenchmark = false;
+    bool superPathBenchmark = false;
+    uint32_t superPathBenchmarkPaths = 2000;
+    uint32_t globalPathBenchmarkTicks = 1000;
+    bool eventBenchmark = false;
+    bool randomBenchmark = false;
+    bool skipTitle = false;
+    std::string blueprint;           // edit this blueprint instead of playing a world
+
+    // Parses the arguments (argv[0] is the program and is skipped). Throws
+    // CommandLineError on a command line the table does not accept.
+    static CommandLineOptions parse(int argc, char** argv);
+
+    // The option table as the help text shows it, ending with a line feed.
+    static std::string describe();
+};

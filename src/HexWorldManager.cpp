@@ -1,0 +1,314 @@
+#include "HexWorldManager.h"
+
+#include "saving/ProfileHandler.h"
+#include "saving/SaveFileHandler.h"
+
+#include "Diagnostics.h"
+#include "DurationLog.h"
+#include "HexIdMaker.h"
+#include "HexLoadingProgress.h"
+#include "HexStringLibrary.h"
+#include "HexStringListLibrary.h"
+#include "HexWorld.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "control/HexCommandParser.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "graphics/PaletteLibrary.h"
+#include "random/HexRandom.h"
+#include "terrain/HexTileLibrary.h"
+#include "webserver/HexWebServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+std::string label(int line) { return "HexWorldManager:" + std::to_string(line); }
+
+template <typename Library>
+void initializeLibrary(int argc, char** argv) {
+    Library::getInstance()->initialize(argc, argv);
+}
+
+struct LibraryEntry {
+    std::string_view className;
+    void (*initialize)(int argc, char** argv);
+};
+
+// Load order: a library resolves names through the libraries loaded before it.
+constexpr LibraryEntry LIBRARIES[] = {
+    {"HexStringLibrary", &initializeLibrary<HexStringLibrary>},
+    {"HexStringListLibrary", &initializeLibrary<HexStringListLibrary>},
+    {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
+    {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
+};
+
+// The grey of the autosave and pause messages.
+constexpr uint8_t MESSAGE_GREY = 185;
+
+} // namespace
+
+HexWorldManager::HexWorldManager() = default;
+
+HexWorldManager::~HexWorldManager() {
+    subscriptions.clear();
+    commandParser.reset();
+    webServer.reset();
+    world.reset();
+}
+
+void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
+    argc = argumentCount;
+    argv = argumentVector;
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    subscribeToEvents();
+    for (const LibraryEntry& library : LIBRARIES) {
+        std::cout << "Initializing " << library.className << '\n' << std::flush;
+        library.initialize(argc, argv);
+    }
+    // Tile LOOT names become loot ids once the loot and tile libraries are complete.
+    HexTileLibrary::getInstance()->initialize_loot_map();
+}
+
+void HexWorldManager::subscribeToEvents() {
+    subscriptions.clear();
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::PAUSE_GAME_REQUEST_EVENT, [this](HexEvent* event) { processPauseGameRequestEvent(event); },
+        label(254)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) { processPauseGameEvent(event); }, label(256)));
+}
+
+void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
+                                      bool /*withPlayer*/, const std::string& name, const std::string& /*address*/,
+                                      uint32_t /*port*/, uint32_t debugPort, const std::string& /*playerName*/) {
+    server = isServer;
+    worldName = name;
+    terrainType = type;
+    DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
+    if (!server) {
+        TickHandler::getInstance()->setTick(0);
+    }
+    HexIdMaker* idMaker = HexIdMaker::getInstance();
+    const uint64_t lastId = idMaker->getLastId();
+    EventHandler* bus = EventHandler::getInstance();
+
+    while (true) {
+        HexRandom::seed(seed);
+        // The previous world goes before the new one is built: its managers
+        // still hold subscriptions and worker threads.
+        world.reset();
+        world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
+        world->setSeed(seed);
+        world->setWorldUid(ProfileHandler::generateUniqueId());
+        bus->terminate();
+        std::cout << "Initializing HexWorld\n" << std::flush;
+        if (world->initializeWithoutEvents(terrainType)) {
+            break;
+        }
+        DiagnosticLine::warning("HexWorldManager", 313) << "Terrain generation failed. Retrying...";
+        HexLoadingProgress::report(0, "Retrying world generation");
+        terminate();
+        world.reset();
+        idMaker->setLastId(lastId);
+        idMaker->clearClassIds();
+        bus->reset();
+        subscribeToEvents();
+        ++seed;
+    }
+
+    commandParser.reset();
+    commandParser = std::make_unique<HexCommandParser>(world.get(), nullptr);
+    bus->initialize();
+    tick();
+    world->initializeWithEvents();
+    tick();
+    if (server) {
+        HexLoadingProgress::report(0.95, "Starting server");
+        initializeWebServer(debugPort);
+    }
+    // The ticks that fell due while the world was built are not run.
+    TickHandler::getInstance()->resyncTime();
+    std::cout << "World initialization complete.\n" << std::flush;
+}
+
+void HexWorldManager::initializeWebServer(uint32_t port) {
+    webServer.reset();
+    webServer = std::make_unique<HexWebServer>(world.get(), port);
+    webServer->initialize(argc, argv);
+}
+
+void HexWorldManager::tick() {
+    DurationLog durations;
+    TickHandler* clock = TickHandler::getInstance();
+    clock->tick();
+    EventHandler::getInstance()->processEvents();
+    durations.addTimePoint();
+    if (server) {
+        // The waits for the local path, global path and proximity queues.
+        durations.addTimePoint();
+        durations.addTimePoint();
+        durations.addTimePoint();
+    } else {
+        durations.addTimePoint();
+    }
+    const double limit = static_cast<double>(TickHandler::TICK_MILLISECONDS) / 1000.0;
+    if (durations.getTotalSeconds() > limit) {
+        const auto ticksAhead =
+            static_cast<int64_t>(clock->getTimeError() * 1000.0 / static_cast<double>(TickHandler::TICK_MILLISECONDS));
+        std::string text = "Warning(" + std::to_string(clock->getTick()) + ") ";
+        if (ticksAhead > 0) {
+            text += std::to_string(ticksAhead) + " ticks ahead. ";
+        } else if (ticksAhead < 0) {
+            text += std::to_string(-ticksAhead) + " ticks behind. ";
+        }
+        durations.print(text);
+    }
+}
+
+void HexWorldManager::waitForNextTick() {
+    const double seconds = TickHandler::getInstance()->getTimeToTick();
+    if (seconds <= 0) {
+        return;
+    }
+    timespec remaining;
+    remaining.tv_sec = static_cast<time_t>(seconds);
+    remaining.tv_nsec = static_cast<long>((seconds - static_cast<double>(remaining.tv_sec)) * 1e9);
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+void HexWorldManager::runMainLoopWithoutWindow() {
+    TickHandler* clock = TickHandler::getInstance();
+    while (hex_running) {
+        while (hex_running && (clock->shouldTick() || speed_fast)) {
+            tickAndSave();
+        }
+        // Running fast moves the due time far ahead of the clock; a "stop"
+        // given then must not sleep through the game time run ahead.
+        if (hex_running && !speed_fast) {
+            waitForNextTick();
+        }
+    }
+}
+
+bool HexWorldManager::isSaveDue(uint32_t tickNumber, bool forceSave) {
+    return forceSave || (tickNumber != 0 && tickNumber % AUTOSAVE_PERIOD_TICKS == 0);
+}
+
+void HexWorldManager::tickAndSave() {
+    tick();
+    if (!server) {
+        return;
+    }
+    const uint32_t tickNumber = TickHandler::getInstance()->getTick();
+    // While paused the tick number stands still; its autosave is done once.
+    const bool autosaveDone = tickNumber == lastAutosaveTick;
+    if (force_save || (!autosaveDone && isSaveDue(tickNumber, false))) {
+        saveWorld();
+        force_save = false;
+        if (isSaveDue(tickNumber, false)) {
+            lastAutosaveTick = tickNumber;
+        }
+    }
+}
+
+void HexWorldManager::processPauseGameRequestEvent(HexEvent* event) {
+    if (!server) {
+        return;
+    }
+    TickHandler* clock = TickHandler::getInstance();
+    if (clock->isPaused()) {
+        clock->resumeTicking();
+    } else {
+        clock->pauseTicking();
+    }
+    EventHandler::addEvent(HexEvent::makeGamePauseEvent(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
+                                                        clock->isPaused(), clock->getTick()));
+}
+
+void HexWorldManager::processPauseGameEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto paused = event->getValue<bool>(HexEvent::PAUSED);
+    std::string message;
+    if (creatureId != 0) {
+        if (world) {
+            const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
+                                                                               HexCreature::EFFECTIVE_PROPERTIES);
+            message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
+        }
+        message += paused ? " has paused the game" : " has resumed the game";
+    } else {
+        message = paused ? "The world is autosaving..." : "Autosave complete";
+    }
+    TickHandler* clock = TickHandler::getInstance();
+    if (paused) {
+        clock->pauseTicking();
+        if (!server) {
+            clock->syncToTick(event->getValue<uint32_t>(HexEvent::TICK));
+        }
+    } else {
+        if (!server) {
+            clock->syncToTick(event->getValue<uint32_t>(HexEvent::TICK));
+        }
+        clock->resumeTicking();
+    }
+    // No creature control yet: the message goes to no creature (0).
+    EventHandler::addEvent(HexEvent::makeInfoMessageEvent(0, message, MESSAGE_GREY, MESSAGE_GREY, MESSAGE_GREY));
+}
+
+void HexWorldManager::saveWorld() {
+    if (!world) {
+        return;
+    }
+    if (terrainType == BLUEPRINT_TERRAIN) {
+        std::cout << "Saving blueprint... skipped: blueprints cannot be written yet.\n" << std::flush;
+        return;
+    }
+    SaveFileHandler saves(argc, argv, world->getName());
+    if (server) {
+        EventHandler* bus = EventHandler::getInstance();
+        TickHandler* clock = TickHandler::getInstance();
+        EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
+        bus->processEvents();
+        std::cout << "Saving world..." << std::flush;
+        bool saved = false;
+        try {
+            saved = saves.saveWorld(world.get());
+        } catch (const std::exception& error) {
+            // A save folder that cannot be made loses nothing already saved;
+            // the world runs on and the next save tries again.
+            std::cout << "\n" << error.what() << '\n';
+        }
+        std::cout << (saved ? "done.\n" : "failed; the previous save is kept.\n") << std::flush;
+        EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
+        bus->processEvents();
+    }
+}
+
+void HexWorldManager::disconnectAllRemotePlayers() {
+    EventHandler::getInstance()->processEvents();
+}
+
+void HexWorldManager::terminate() {
+    EventHandler::getInstance()->terminate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void HexWorldManager::shutdown() {
+    if (server) {
+        disconnectAllRemotePlayers();
+    }
+    terminate();
+    saveWorld();
+}

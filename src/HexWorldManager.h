@@ -1,0 +1,97 @@
+// The one object of the process that owns a running game: the world and what
+// lives beside it (the console command parser, the debug web server). It loads
+// every definition library once (initialize), builds worlds with retries
+// (initializeWorld), runs one simulation step (tick), saves and shuts down.
+// The program entry and the world benchmarks create exactly one.
+//
+// Threads: main thread only.
+#pragma once
+
+#include "HexTerrainType.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class EventSubscription;
+class HexCommandParser;
+class HexEvent;
+class HexWebServer;
+class HexWorld;
+
+class HexWorldManager {
+public:
+    // A world is autosaved after every tick whose number is a multiple of this
+    // (one hour of game time at 10 ms a tick).
+    static constexpr uint32_t AUTOSAVE_PERIOD_TICKS = 360000;
+
+    HexWorldManager();
+    virtual ~HexWorldManager();
+    HexWorldManager(const HexWorldManager&) = delete;
+    HexWorldManager& operator=(const HexWorldManager&) = delete;
+
+    // Keeps the command line (libraries and files are found from argv[0]),
+    // resets and opens the event bus, subscribes, and loads every definition
+    // library in its fixed order, printing "Initializing <Class>" for each.
+    void initialize(int argc, char** argv);
+    // Drops the current subscriptions and subscribes anew.
+    void subscribeToEvents();
+
+    // Builds a world. A failed terrain or region generation is retried with
+    // the next seed, without limit; the failed world is dropped and the id
+    // counter restored first. Ends with "World initialization complete.".
+    void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
+                         const std::string& worldName, const std::string& address, uint32_t port,
+                         uint32_t debugPort, const std::string& playerName);
+    // Replaces the debug web server by one on the port.
+    void initializeWebServer(uint32_t port);
+
+    // One simulation step: the clock, the event drain, the wait for the worker
+    // pools; a step longer than a tick prints a warning with its durations.
+    void tick();
+    // Sleeps until the next tick is due; returns at once when one is due.
+    void waitForNextTick();
+    // One step of the headless main loop's inner part: tick, then the save
+    // rule (a server saves after a tick that is a multiple of the autosave
+    // period, once per tick number, or when force_save is set, which it clears).
+    void tickAndSave();
+    // The main loop without a window, while hex_running is set: the due ticks
+    // (all of them back to back while speed_fast is set), then a sleep until
+    // the next one is due.
+    void runMainLoopWithoutWindow();
+    // Whether a server saves after the given tick.
+    static bool isSaveDue(uint32_t tick, bool forceSave);
+
+    void processPauseGameRequestEvent(HexEvent* event);
+    void processPauseGameEvent(HexEvent* event);
+
+    // Saves the world, or a blueprint world as its blueprint. Saved games are
+    // not built yet: says so and writes nothing.
+    void saveWorld();
+    // Logs out the remote players and dispatches the queued events.
+    void disconnectAllRemotePlayers();
+    // Closes the event bus, stops a server's worker pools, waits 100 ms.
+    void terminate();
+    // After the main loop: disconnect, terminate, save.
+    void shutdown();
+
+    HexWorld* getWorld() const { return world.get(); }
+    HexCommandParser* getCommandParser() const { return commandParser.get(); }
+    bool isServer() const { return server; }
+    bool hasGraphics() const { return graphics; }
+    size_t getSubscriptionCount() const { return subscriptions.size(); }
+
+private:
+    std::unique_ptr<HexWorld> world;      // none before the first world creation
+    std::string worldName;                // given to the last world creation
+    std::unique_ptr<HexWebServer> webServer; // servers only
+    std::unique_ptr<HexCommandParser> commandParser;
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    int argc = 0;
+    char** argv = nullptr;
+    bool server = false;   // this process owns the authoritative world
+    bool graphics = false; // a window is open
+    HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
+    uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
+};

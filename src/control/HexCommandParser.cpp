@@ -1,0 +1,229 @@
+#include "control/HexCommandParser.h"
+
+#include "HexWorld.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "graphics/DebugDrawFlags.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+// What the reader thread and the parser share; the last of the two to go
+// destroys it.
+struct HexCommandParser::InputState {
+    std::shared_ptr<std::istream> stream;
+    // Standard input has one reader for the whole process, which keeps
+    // reading between parsers: two threads reading std::cin at once would
+    // race and could hand a line to a reader whose parser is gone.
+    bool processWide = false;
+    std::atomic<bool> inputRunning{true}; // a parser takes the lines; cleared when it is destroyed
+    mutable std::mutex inputMutex;        // guards inputLines
+    std::deque<std::string> inputLines;   // read and not yet run
+};
+
+namespace {
+
+std::string label(int line) { return "HexCommandParser:" + std::to_string(line); }
+
+} // namespace
+
+HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler)
+    : world(world), networkHandler(networkHandler) {
+    static std::once_flag readerStarted;
+    static std::shared_ptr<InputState> standardInput;
+    std::call_once(readerStarted, [] {
+        standardInput = std::make_shared<InputState>();
+        // Standard input lives for the whole process; the pointer must not delete it.
+        standardInput->stream = std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {});
+        standardInput->processWide = true;
+        std::thread(&HexCommandParser::readInputThread, standardInput).detach();
+    });
+    input = standardInput;
+    {
+        std::lock_guard<std::mutex> lock(input->inputMutex);
+        input->inputLines.clear();
+        input->inputRunning = true;
+    }
+    subscribe();
+}
+
+HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler,
+                                   std::shared_ptr<std::istream> stream)
+    : world(world), networkHandler(networkHandler), input(std::make_shared<InputState>()) {
+    input->stream = std::move(stream);
+    std::thread reader(&HexCommandParser::readInputThread, input);
+    subscribe();
+    reader.detach();
+}
+
+void HexCommandParser::subscribe() {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(48)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
+        label(49)));
+}
+
+HexCommandParser::~HexCommandParser() {
+    input->inputRunning = false;
+    std::lock_guard<std::mutex> lock(input->inputMutex);
+    input->inputLines.clear();
+}
+
+void HexCommandParser::readInputThread(std::shared_ptr<InputState> state) {
+    std::string line;
+    while (state->processWide || state->inputRunning) {
+        if (!std::getline(*state->stream, line)) {
+            return;
+        }
+        // A line that arrives while no parser listens is dropped.
+        std::lock_guard<std::mutex> lock(state->inputMutex);
+        if (state->inputRunning) {
+            state->inputLines.push_back(line);
+        }
+    }
+}
+
+size_t HexCommandParser::getQueuedLineCount() const {
+    std::lock_guard<std::mutex> lock(input->inputMutex);
+    return input->inputLines.size();
+}
+
+void HexCommandParser::processTickEvent(HexEvent* /*event*/) {
+    // Held for the whole drain: every line queued before it runs in this tick,
+    // and a line the reader completes meanwhile waits for the next one.
+    std::lock_guard<std::mutex> lock(input->inputMutex);
+    while (!input->inputLines.empty()) {
+        const std::string line = input->inputLines.front();
+        input->inputLines.pop_front();
+        try {
+            processCommand(line);
+        } catch (...) {
+            // A console command that fails does nothing; the game goes on.
+        }
+    }
+}
+
+void HexCommandParser::processCreatureControlEvent(HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (world != nullptr && world->isServer() && connectionId != 0) {
+        return;
+    }
+    controlledCreatureId = creatureId;
+}
+
+const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTable() {
+    static const std::vector<CommandEntry> table = {
+        {"stop", &HexCommandParser::stop},
+        {"save", &HexCommandParser::save},
+        {"speed_fast", &HexCommandParser::speedFast},
+        {"speed_normal", &HexCommandParser::speedNormal},
+        {"debug_global_waypoints", &HexCommandParser::toggleGlobalWaypoints},
+        {"draw_order", &HexCommandParser::toggleDrawOrder},
+    };
+    return table;
+}
+
+void HexCommandParser::processCommand(const std::string& line) {
+    Arguments words = splitString(line, ' ');
+    if (words.empty()) {
+        return;
+    }
+    const std::string word = std::move(words.front());
+    words.erase(words.begin());
+    for (const CommandEntry& entry : commandTable()) {
+        if (entry.word == word) {
+            (this->*entry.command)(words);
+            return;
+        }
+    }
+}
+
+void HexCommandParser::stop(const Arguments&) {
+    hex_running = false;
+}
+
+void HexCommandParser::save(const Arguments&) {
+    force_save = true;
+}
+
+void HexCommandParser::speedFast(const Arguments&) {
+    speed_fast = true;
+}
+
+void HexCommandParser::speedNormal(const Arguments&) {
+    // The ticks that fell due while running fast are not caught up.
+    TickHandler::getInstance()->resyncTime();
+    speed_fast = false;
+}
+
+void HexCommandParser::toggleGlobalWaypoints(const Arguments&) {
+    debug_global_waypoints = !debug_global_waypoints;
+}
+
+void HexCommandParser::toggleDrawOrder(const Arguments&) {
+    debug_draw_order = !debug_draw_order;
+    std::cout << "draw_order tracing " << (debug_draw_order ? "on" : "off") << '\n' << std::flush;
+}
+
+std::vector<std::string> HexCommandParser::splitString(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            pieces.emplace_back(text.substr(start));
+            break;
+        }
+        pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+namespace {
+
+// strtoll and strtoull skip leading white space and take a sign; a word
+// without digits after them leaves the end pointer at the start.
+bool beginsWithNumber(const std::string& word) {
+    size_t i = 0;
+    while (i < word.size() && std::isspace(static_cast<unsigned char>(word[i]))) ++i;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    return i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]));
+}
+
+} // namespace
+
+std::optional<int32_t> HexCommandParser::readInt32(const std::string& word) {
+    if (!beginsWithNumber(word)) {
+        return std::nullopt;
+    }
+    errno = 0;
+    const long long value = std::strtoll(word.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::optional<uint64_t> HexCommandParser::readUint64(const std::string& word) {
+    if (!beginsWithNumber(word)) {
+        return std::nullopt;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(word.c_str(), nullptr, 10);
+    if (errno == ERANGE) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(value);
+}

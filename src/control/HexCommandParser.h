@@ -1,0 +1,88 @@
+// Console commands typed on standard input while a world runs, in either role.
+// A detached reader thread queues the lines; the main thread runs them in its
+// TICK_EVENT handler, between event dispatches, like any event handler.
+//
+// Threads: the reader only reads its input and appends to the shared queue
+// under its mutex. Everything else, the commands included, runs on the main
+// thread. The reader may outlive the parser (a blocked read cannot be
+// interrupted): it holds the queue, the flag and the input through a shared
+// state and never touches the parser itself. Standard input has one reader
+// for the process, which the parser of each new world takes over; lines
+// typed while no parser exists are dropped. One parser at a time reads it.
+//
+// The world manager creates one parser per world, right after the world is built.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EventSubscription;
+class HexEvent;
+class HexWorld;
+class NetworkHandler;
+
+class HexCommandParser {
+public:
+    // Reads standard input, discarding lines queued for an earlier parser.
+    HexCommandParser(HexWorld* world, NetworkHandler* networkHandler);
+    // Reads the given stream instead (the parser and its reader share it).
+    HexCommandParser(HexWorld* world, NetworkHandler* networkHandler, std::shared_ptr<std::istream> input);
+    virtual ~HexCommandParser();
+    HexCommandParser(const HexCommandParser&) = delete;
+    HexCommandParser& operator=(const HexCommandParser&) = delete;
+
+    // Runs every queued line in arrival order; an error a command raises is
+    // dropped and the next line runs. Called for each TICK_EVENT.
+    void processTickEvent(HexEvent* event);
+    // Takes the controlled creature from a control event; a server ignores
+    // events about remote players (non-zero connection id).
+    void processCreatureControlEvent(HexEvent* event);
+    // Splits one line at blanks and runs the command it names; unknown words
+    // and empty lines do nothing.
+    void processCommand(const std::string& line);
+
+    uint64_t getControlledCreatureId() const { return controlledCreatureId; }
+    // Lines read and not yet run.
+    size_t getQueuedLineCount() const;
+
+    // The pieces between separators, empty ones included; a separator at the
+    // very end adds no piece; an empty text gives none. Nothing is trimmed.
+    static std::vector<std::string> splitString(std::string_view text, char separator);
+    // Decimal numbers at the start of a word: optional white space and sign,
+    // then digits; whatever follows the digits is ignored. Empty when the word
+    // does not begin with a number or the value does not fit.
+    static std::optional<int32_t> readInt32(const std::string& word);
+    // As readInt32 for unsigned 64-bit ids; a minus sign negates modulo 2^64.
+    static std::optional<uint64_t> readUint64(const std::string& word);
+
+private:
+    struct InputState;
+    using Arguments = std::vector<std::string>;
+    using Command = void (HexCommandParser::*)(const Arguments& arguments);
+    struct CommandEntry {
+        std::string_view word;
+        Command command;
+    };
+    static const std::vector<CommandEntry>& commandTable();
+
+    static void readInputThread(std::shared_ptr<InputState> state);
+    void subscribe();
+
+    void stop(const Arguments& arguments);
+    void save(const Arguments& arguments);
+    void speedFast(const Arguments& arguments);
+    void speedNormal(const Arguments& arguments);
+    void toggleGlobalWaypoints(const Arguments& arguments);
+    void toggleDrawOrder(const Arguments& arguments);
+
+    uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
+    HexWorld* world;                   // not owned
+    NetworkHandler* networkHandler;    // not owned; asked for the client's connection id
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    std::shared_ptr<InputState> input; // shared with the reader thread
+};

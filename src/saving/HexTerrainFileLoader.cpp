@@ -1,0 +1,224 @@
+#include "saving/HexTerrainFileLoader.h"
+
+#include "Diagnostics.h"
+#include "HexFileLoader.h"
+#include "random/HexRandom.h"
+#include "saving/SaveSerializer.h"
+#include "terrain/HexColumn.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char* const COLOR_MAP_FILE = "colormap.txt";
+const char* const REGION_STARTS_FILE = "region_starts.txt";
+
+std::string levelFileName(int level) { return "level_" + std::to_string(level) + ".png"; }
+
+std::string colorKey(const Color& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}
+
+} // namespace
+
+bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain) {
+    std::filesystem::create_directories(folder);
+    for (int level = 0; level < LEVEL_COUNT; ++level) {
+        if (!saveTerrainLevelToDisk(folder / levelFileName(level), terrain, level)) {
+            return false;
+        }
+    }
+    // After all levels: the map lists exactly the types met in them.
+    if (!saveColorMapToDisk(folder / COLOR_MAP_FILE)) {
+        return false;
+    }
+    return saveRegionStartsToDisk(folder / REGION_STARTS_FILE, terrain);
+}
+
+bool HexTerrainFileLoader::saveTerrainLevelToDisk(const std::filesystem::path& file, HexTerrain* terrain,
+                                                  int level) {
+    const HexCoord2d size = terrain->getSize();
+    if (size.q <= 0 || size.r <= 0) {
+        std::printf("Error. Could not save file %s: the terrain has no columns.\n", file.string().c_str());
+        return false;
+    }
+    PngLoader::Image rows(static_cast<std::size_t>(size.q));
+    for (int q = 0; q < size.q; ++q) {
+        std::vector<Color>& row = rows[static_cast<std::size_t>(q)];
+        row.reserve(static_cast<std::size_t>(size.r));
+        for (int r = 0; r < size.r; ++r) {
+            const HexColumn& column = terrain->getColumn(HexCoord2d(q, r));
+            // The key is the type's own id of the stored byte, as a byte.
+            const uint8_t key =
+                static_cast<uint8_t>(HexTile::getTypeProperties(column.getTileTypeByte(level))[HexTile::TYPE_ID]);
+            row.push_back(colorOfTypeKey(key));
+        }
+    }
+    return PngLoader::writePng(file.string(), rows);
+}
+
+Color HexTerrainFileLoader::getTileColor(const HexTile& tile) {
+    return colorOfTypeKey(static_cast<uint8_t>(tile.getTypeId()));
+}
+
+Color HexTerrainFileLoader::colorOfTypeKey(uint8_t key) {
+    auto found = tileColors.find(key);
+    if (found != tileColors.end()) {
+        return found->second;
+    }
+    const Color color = getNewColor();
+    tileColors.emplace(key, color);
+    return color;
+}
+
+Color HexTerrainFileLoader::getNewColor() {
+    for (;;) {
+        Color color;
+        color.r = static_cast<uint8_t>(HexRandom::getUniformUint(0, 255));
+        color.g = static_cast<uint8_t>(HexRandom::getUniformUint(0, 255));
+        color.b = static_cast<uint8_t>(HexRandom::getUniformUint(0, 255));
+        color.a = static_cast<uint8_t>(HexRandom::getUniformUint(0, 255));
+        if (usedColors.insert(color).second) {
+            return color;
+        }
+    }
+}
+
+bool HexTerrainFileLoader::saveColorMapToDisk(const std::filesystem::path& file) {
+    HexFileLoader::FileContents contents;
+    if (!tileColors.empty()) {
+        HexFileLoader::Entries& entries = contents["colormap"];
+        for (const auto& [type, color] : tileColors) {
+            entries.emplace_back(colorKey(color), SaveSerializer::tileTypeToString(type));
+        }
+    }
+    return HexFileLoader::saveFileContents(file.string(), contents);
+}
+
+bool HexTerrainFileLoader::saveRegionStartsToDisk(const std::filesystem::path& file, HexTerrain* terrain) {
+    HexFileLoader::FileContents contents;
+    const std::set<HexCoord> starts = terrain->getRegionStarts();
+    if (!starts.empty()) {
+        HexFileLoader::Entries& entries = contents["region_starts"];
+        std::size_t index = 0;
+        for (const HexCoord& start : starts) {
+            entries.emplace_back(std::to_string(index++), SaveSerializer::coordToString(start));
+        }
+    }
+    return HexFileLoader::saveFileContents(file.string(), contents);
+}
+
+void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, HexTerrain* terrain) {
+    // The colour map first: the level images are decoded with it.
+    loadColorMapFromDisk(folder / COLOR_MAP_FILE);
+    expectedLevelRows = -1;
+    // The platform's listing order decides which of two files naming the same
+    // level wins; the writer never makes two.
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("level_") == std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        if (!entry.is_regular_file(error)) {
+            DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
+                << "Skipping " << entry.path().string() << ": not a regular file.";
+            continue;
+        }
+        const int level = std::stoi(name.substr(name.find('_') + 1));
+        if (level < 0 || level >= LEVEL_COUNT) {
+            DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
+                << "Skipping " << entry.path().string() << ": level " << level << " is outside 0 to 63.";
+            continue;
+        }
+        loadLevelFromDisk(entry.path().string(), level, terrain);
+    }
+    loadRegionStartsFromDisk(folder / REGION_STARTS_FILE, terrain);
+}
+
+void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level, HexTerrain* terrain) {
+    const PngLoader::Image image = PngLoader::loadPng(file);
+    applyLevel(image, file, level, terrain);
+}
+
+void HexTerrainFileLoader::applyLevel(const PngLoader::Image& image, const std::string& file, int level,
+                                      HexTerrain* terrain) {
+    if (image.empty() || image.front().empty()) {
+        throw std::runtime_error("Error. Could not read the terrain level image " + file + ".");
+    }
+    const int rows = static_cast<int>(image.size());
+    const int width = static_cast<int>(image.front().size());
+    // Every level of one folder has the same size; a stray image of another
+    // size must not resize (and so wipe) the levels already read.
+    if (expectedLevelRows >= 0 && rows != expectedLevelRows) {
+        throw std::runtime_error("Error. The terrain level image " + file + " has " + std::to_string(rows) +
+                                 " rows where the other levels have " + std::to_string(expectedLevelRows) + ".");
+    }
+    if (width < rows) {
+        throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(width) +
+                                 " pixels wide, less than its " + std::to_string(rows) + " rows.");
+    }
+    if (level < 0 || level >= LEVEL_COUNT) {
+        throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
+    }
+    expectedLevelRows = rows;
+    if (terrain->getSize().q != rows || terrain->getSize().r != rows) {
+        terrain->setSize(rows);
+    }
+    if (width > rows) {
+        DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
+            << "Ignoring the pixels beyond " << rows << " of each row of " << file << ".";
+    }
+    for (int q = 0; q < rows; ++q) {
+        const std::vector<Color>& row = image[static_cast<std::size_t>(q)];
+        const int pixels = std::min(static_cast<int>(row.size()), rows);
+        for (int r = 0; r < pixels; ++r) {
+            // A colour the map does not list gives type 0, and is remembered as such.
+            const auto found = colorTiles.try_emplace(row[static_cast<std::size_t>(r)], uint8_t{0}).first;
+            terrain->getColumn(HexCoord2d(q, r)).setTileType(level, found->second);
+        }
+    }
+}
+
+void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& file) {
+    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(file.string());
+    for (const auto& [section, entries] : contents) {
+        if (section != "colormap") {
+            std::printf("Error. Unknown property %s.\n", section.c_str());
+            continue;
+        }
+        for (const auto& [key, value] : entries) {
+            const std::vector<std::string> pieces = HexFileLoader::splitString(key, ',');
+            if (pieces.size() != 4) {
+                throw std::runtime_error("Error: invalid color: " + key + ".");
+            }
+            // Low 8 bits without a range check: 256 reads as 0, -1 as 255.
+            Color color;
+            color.r = static_cast<uint8_t>(std::stoi(pieces[0]));
+            color.g = static_cast<uint8_t>(std::stoi(pieces[1]));
+            color.b = static_cast<uint8_t>(std::stoi(pieces[2]));
+            color.a = static_cast<uint8_t>(std::stoi(pieces[3]));
+            colorTiles[color] = static_cast<uint8_t>(SaveSerializer::stringToTileType(value));
+        }
+    }
+}
+
+void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain) {
+    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(file.string());
+    for (const auto& [section, entries] : contents) {
+        if (section != "region_starts") {
+            std::printf("Error. Unknown property %s.\n", section.c_str());
+            continue;
+        }
+        std::set<HexCoord> starts;
+        for (const auto& entry : entries) {
+            starts.insert(SaveSerializer::stringToCoord(entry.second));
+        }
+        terrain->setRegionStarts(starts);
+    }
+}

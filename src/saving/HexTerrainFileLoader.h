@@ -1,0 +1,74 @@
+// Writes a terrain as a folder and reads it back: one PNG image per height
+// level ("level_<n>.png", row q, pixel r, colour = tile type), "colormap.txt"
+// tying each colour to a tile type name, and "region_starts.txt" with the
+// terrain's region start positions. Used for the terrain of a saved world and
+// for a client's copy of the terrain. Made on the stack for one save or one
+// load: the colours are drawn afresh (from the simulation's generator) at
+// every save, and only the colour map of the same save gives them meaning.
+#pragma once
+
+#include "graphics/Color.h"
+#include "graphics/PngLoader.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+class HexTerrain;
+class HexTile;
+
+class HexTerrainFileLoader {
+public:
+    static constexpr int LEVEL_COUNT = 64;
+
+    HexTerrainFileLoader() = default;
+    virtual ~HexTerrainFileLoader() = default;
+
+    // Creates the folder (and its parents), writes the 64 level images, then
+    // the colour map, then the region starts. Every file goes through the
+    // atomic writer; false after the first file that could not be written
+    // (an "Error. " line says which), the files not yet written left as they
+    // were. Throws the file system's error when the folder cannot be made.
+    bool saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain);
+    // Reads the colour map, then every "level_" image the folder lists, then
+    // the region starts. Throws on a bad colour map, an unknown tile name, an
+    // unreadable level image, a level image whose size differs from the
+    // other levels' (before it changes anything), a level number without
+    // digits ("stoi") and a missing region starts file. Level numbers outside
+    // 0 to 63 are skipped with a warning.
+    void loadFromDisk(const std::filesystem::path& folder, HexTerrain* terrain);
+
+    // The steps of the two above.
+    bool saveTerrainLevelToDisk(const std::filesystem::path& file, HexTerrain* terrain, int level);
+    bool saveColorMapToDisk(const std::filesystem::path& file);
+    bool saveRegionStartsToDisk(const std::filesystem::path& file, HexTerrain* terrain);
+    // Reads one image into the level. An image of another number of rows
+    // than the terrain's size resizes the terrain first (every column rebuilt
+    // empty); pixels beyond the terrain's size are ignored with a warning.
+    // Throws for an unreadable or empty image and for rows shorter than the
+    // terrain's size.
+    void loadLevelFromDisk(const std::string& file, int level, HexTerrain* terrain);
+    void loadColorMapFromDisk(const std::filesystem::path& file);
+    void loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain);
+
+    // The colour of the tile's type, drawn on first use.
+    Color getTileColor(const HexTile& tile);
+    // Four draws (red, green, blue, alpha) of the simulation's generator,
+    // repeated until the colour is one this loader has not handed out.
+    Color getNewColor();
+
+    // The colour map as read by loadColorMapFromDisk.
+    const std::map<Color, uint8_t>& getColorTiles() const { return colorTiles; }
+
+private:
+    Color colorOfTypeKey(uint8_t key);
+    void applyLevel(const PngLoader::Image& image, const std::string& file, int level, HexTerrain* terrain);
+
+    std::set<Color> usedColors;           // every colour handed out by getNewColor
+    std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving
+    std::map<Color, uint8_t> colorTiles;  // colour -> tile type id, while loading
+    int expectedLevelRows = -1;           // rows of the first level image of a folder load
+};

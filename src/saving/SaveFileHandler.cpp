@@ -1,0 +1,448 @@
+#include "saving/SaveFileHandler.h"
+
+#include "HexFileLoader.h"
+#include "HexWorld.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "saving/HexTerrainFileLoader.h"
+#include "saving/HexTickLoader.h"
+#include "saving/HexWorldLoader.h"
+#include "saving/PlainPathComponent.h"
+#include "saving/UniqueIdText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+
+const char* const RELATIVE_PATH_TO_SAVES_FOLDER = "../saves";
+const char* const RELATIVE_PATH_TO_TERRAIN_FOLDER = "terrain";
+const char* const RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER = "players";
+const char* const RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER = "slaves";
+const char* const RELATIVE_PATH_TO_LOCAL_FOLDER = "local";
+const char* const RELATIVE_PATH_TO_WORLD_FILE = "world.txt";
+const char* const RELATIVE_PATH_TO_TICK_FILE = "tick.txt";
+const char* const RELATIVE_PATH_TO_CREATURES_FILE = "creatures.txt";
+const char* const RELATIVE_PATH_TO_STAT_TRACKER_FILE = "experience_stats.txt";
+const char* const RELATIVE_PATH_TO_CONTAINERS_FILE = "containers.txt";
+const char* const RELATIVE_PATH_TO_ITEMS_FILE = "items.txt";
+const char* const RELATIVE_PATH_TO_ABILITIES_FILE = "abilities.txt";
+const char* const RELATIVE_PATH_TO_CONTROL_FILE = "control.txt";
+const char* const RELATIVE_PATH_TO_CITIES_FILE = "cities.txt";
+const char* const RELATIVE_PATH_TO_SPAWNS_FILE = "spawns.txt";
+const char* const RELATIVE_PATH_TO_PLANTS_FILE = "plants.txt";
+const char* const RELATIVE_PATH_TO_TILE_RESPAWN_FILE = "tile_respawn.txt";
+const char* const RELATIVE_PATH_TO_EFFECTS_FILE = "effects.txt";
+const char* const RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE = "damage_over_time.txt";
+const char* const RELATIVE_PATH_TO_CREATURE_MASTERS_FILE = "creature_masters.txt";
+const char* const RELATIVE_PATH_TO_ITEM_CREATORS_FILE = "item_creators.txt";
+const char* const RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE = "custom_sprites.txt";
+const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE = "respawns.txt";
+const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE = "minimap_markers.txt";
+const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE = "ability_shortcuts.txt";
+const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE = "explored.bin";
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where one save is assembled before it replaces the previous one. Starts
+// with a dot, so it never looks like an entry of the folder.
+const char* const STAGING_FOLDER = ".saving";
+
+using SaveStep = SaveFileHandler::SaveStep;
+using LoadStep = SaveFileHandler::LoadStep;
+
+// A step whose writer or reader belongs to a loader not built yet: it stays
+// in its place in the order and does nothing until that loader fills it in.
+SaveStep pendingSave(const char* entry) { return SaveStep{entry, false, {}}; }
+LoadStep pendingLoad(const char* entry) { return LoadStep{LoadStep::READ, entry, false, false, false, {}}; }
+
+LoadStep readStep(const char* entry, std::function<void(HexWorld&, const fs::path&)> read) {
+    return LoadStep{LoadStep::READ, entry, false, false, false, std::move(read)};
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(fs::status(path, ignored));
+}
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_regular_file(fs::status(path, ignored));
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// Puts a staged file or folder in the place of target. A file is renamed over
+// the old one; a folder is exchanged with the old one in one step where the
+// file system allows it, so a reader sees either the old or the new folder.
+bool moveIntoPlace(const fs::path& staged, const fs::path& target) {
+    std::error_code error;
+    const bool replacesFolder = fs::is_directory(fs::symlink_status(staged, error)) &&
+                                fs::exists(fs::symlink_status(target, error));
+    if (!replacesFolder) {
+        fs::rename(staged, target, error);
+    } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        fs::remove_all(staged, error);
+    } else {
+        const fs::path old = target.string() + ".old";
+        fs::remove_all(old, error);
+        fs::rename(target, old, error);
+        if (!error) {
+            fs::rename(staged, target, error);
+            if (error) {
+                std::error_code restoreError;
+                fs::rename(old, target, restoreError);
+            } else {
+                fs::remove_all(old, error);
+            }
+        }
+    }
+    if (error) {
+        std::cout << "Error. Could not move " << staged.string() << " to " << target.string() << ": "
+                  << error.message() << ".\n"
+                  << std::flush;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
+    Orders o;
+
+    // The order fixes what a save holds when it is read back in another order;
+    // the tick comes late so that it counts the ids the writers before it took.
+    o.worldSave = {
+        SaveStep{RELATIVE_PATH_TO_TERRAIN_FOLDER, false,
+                 [](HexWorld& world, const fs::path& path, const CreatureSet&) {
+                     HexTerrainFileLoader loader;
+                     return loader.saveToDisk(path, world.getTerrain());
+                 }},
+        SaveStep{RELATIVE_PATH_TO_WORLD_FILE, false,
+                 [](HexWorld& world, const fs::path& path, const CreatureSet&) {
+                     HexWorldLoader loader(&world);
+                     return loader.saveWorldToDisk(path.string());
+                 }},
+        pendingSave(RELATIVE_PATH_TO_CREATURES_FILE),
+        pendingSave(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
+        pendingSave(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
+        pendingSave(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        pendingSave(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ITEMS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ABILITIES_FILE),
+        pendingSave(RELATIVE_PATH_TO_CITIES_FILE),
+        pendingSave(RELATIVE_PATH_TO_SPAWNS_FILE),
+        pendingSave(RELATIVE_PATH_TO_PLANTS_FILE),
+        pendingSave(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
+        pendingSave(RELATIVE_PATH_TO_EFFECTS_FILE),
+        SaveStep{RELATIVE_PATH_TO_TICK_FILE, false,
+                 [](HexWorld&, const fs::path& path, const CreatureSet&) {
+                     HexTickLoader loader;
+                     return loader.saveTickToDisk(path.string());
+                 }},
+        pendingSave(RELATIVE_PATH_TO_CONTROL_FILE),
+        pendingSave(RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
+        pendingSave(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+    };
+
+    // Tick and world first: the entities are read with the saved id counters
+    // and the saved world uid already in place. The creature stat manager
+    // holds back its recomputation between the two events.
+    o.worldLoad = {
+        readStep(RELATIVE_PATH_TO_TICK_FILE,
+                 [](HexWorld&, const fs::path& path) {
+                     HexTickLoader loader;
+                     loader.loadTickFromDisk(path.string());
+                 }),
+        readStep(RELATIVE_PATH_TO_WORLD_FILE,
+                 [](HexWorld& world, const fs::path& path) {
+                     HexWorldLoader loader(&world);
+                     loader.loadWorldFromDisk(path.string());
+                 }),
+        LoadStep{LoadStep::QUEUE_LOADING_START, "", false, false, false, {}},
+        pendingLoad(RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CONTROL_FILE),
+        pendingLoad(RELATIVE_PATH_TO_ABILITIES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CREATURES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_ITEMS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CITIES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_SPAWNS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_PLANTS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
+        pendingLoad(RELATIVE_PATH_TO_EFFECTS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+        LoadStep{LoadStep::QUEUE_LOADING_COMPLETE, "", false, false, false, {}},
+    };
+
+    o.playerSave = {
+        pendingSave(RELATIVE_PATH_TO_CREATURES_FILE),
+        pendingSave(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        pendingSave(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ITEMS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ABILITIES_FILE),
+    };
+    // Abilities before creatures: a creature read in finds its abilities.
+    o.playerLoad = {
+        pendingLoad(RELATIVE_PATH_TO_ABILITIES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CREATURES_FILE),
+        pendingLoad(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        pendingLoad(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        pendingLoad(RELATIVE_PATH_TO_ITEMS_FILE),
+    };
+    o.slaveMastersSave = pendingSave(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
+    o.slaveMastersLoad = pendingLoad(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
+
+    // The terrain copy is written last and read first: the explored map and
+    // the markers refer to its cells.
+    o.playerConfigSave = {
+        pendingSave(RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE),
+        pendingSave(RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE),
+        pendingSave(RELATIVE_PATH_TO_EXPLORED_MAP_FILE),
+        SaveStep{RELATIVE_PATH_TO_TERRAIN_FOLDER, true,
+                 [](HexWorld& world, const fs::path& path, const CreatureSet&) {
+                     HexTerrainFileLoader loader;
+                     return loader.saveToDisk(path, world.getTerrain());
+                 }},
+    };
+    o.playerConfigLoad = {
+        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_TERRAIN_FOLDER, true, true, true,
+                 [](HexWorld& world, const fs::path& path) {
+                     // A client that has not built its terrain yet has nothing to read into.
+                     if (world.getTerrain() != nullptr) {
+                         HexTerrainFileLoader loader;
+                         loader.loadFromDisk(path, world.getTerrain());
+                     }
+                 }},
+        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_EXPLORED_MAP_FILE, false, true, false, {}},
+        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE, false, true, false, {}},
+        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE, false, true, false, {}},
+    };
+    return o;
+}
+
+fs::path SaveFileHandler::savesFolderOf(int argc, char** argv) {
+    fs::path executable;
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+        executable = argv[0];
+    }
+    // A bare file name has no parent: the saves folder is then relative to
+    // the working directory. Nothing is normalised, the ".." stays.
+    return executable.parent_path() / RELATIVE_PATH_TO_SAVES_FOLDER;
+}
+
+SaveFileHandler::SaveFileHandler(int argc, char** argv, const std::string& name)
+    : argumentCount(argc), argumentVector(argv), saveName(name), orders(defaultOrders()) {
+    requirePlainPathComponent("world name", saveName);
+    saveFolder = savesFolderOf(argumentCount, argumentVector) / saveName;
+}
+
+bool SaveFileHandler::saveFileExists() const { return isFolder(saveFolder); }
+
+std::vector<std::string> SaveFileHandler::getSavedGames(int argc, char** argv) {
+    std::vector<std::string> names;
+    const fs::path saves = savesFolderOf(argc, argv);
+    std::error_code error;
+    if (!fs::exists(saves, error)) {
+        return names;
+    }
+    fs::directory_iterator it(saves, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError)) {
+            names.push_back(it->path().filename().string());
+        }
+    }
+    return names;
+}
+
+bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, const std::vector<SaveStep>& steps,
+                                   const CreatureSet& creatures) const {
+    fs::create_directories(folder);
+    const fs::path staging = folder / STAGING_FOLDER;
+    // A staging folder left by a save that was cut short holds nothing of value.
+    fs::remove_all(staging);
+    fs::create_directory(staging);
+    std::vector<const SaveStep*> written;
+    try {
+        for (const SaveStep& step : steps) {
+            if (!step.write || (step.clientOnly && world.isServer())) {
+                continue;
+            }
+            if (!step.write(world, staging / step.entry, creatures)) {
+                std::cout << "Error. Could not save " << step.entry << " in " << folder.string()
+                          << "; the previous save is kept.\n"
+                          << std::flush;
+                removeQuietly(staging);
+                return false;
+            }
+            written.push_back(&step);
+        }
+    } catch (...) {
+        removeQuietly(staging);
+        throw;
+    }
+    bool moved = true;
+    for (const SaveStep* step : written) {
+        moved = moveIntoPlace(staging / step->entry, folder / step->entry) && moved;
+    }
+    removeQuietly(staging);
+    return moved;
+}
+
+void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
+                                   const std::vector<LoadStep>& steps) const {
+    for (const LoadStep& step : steps) {
+        switch (step.kind) {
+        case LoadStep::QUEUE_LOADING_START:
+            EventHandler::addEvent(HexEvent::makeWorldLoadingStartEvent());
+            break;
+        case LoadStep::QUEUE_LOADING_COMPLETE:
+            EventHandler::addEvent(HexEvent::makeWorldLoadingCompleteEvent());
+            break;
+        case LoadStep::READ: {
+            if (step.clientOnly && world.isServer()) {
+                break;
+            }
+            const fs::path path = folder / step.entry;
+            if (step.onlyWhenPresent && !(step.isFolder ? isFolder(path) : isRegularFile(path))) {
+                break;
+            }
+            if (step.read) {
+                step.read(world, path);
+            }
+            break;
+        }
+        }
+    }
+}
+
+bool SaveFileHandler::saveWorld(HexWorld* world) {
+    return runSaveOrder(*world, saveFolder, orders.worldSave, {});
+}
+
+void SaveFileHandler::loadWorld(HexWorld* world) { runLoadOrder(*world, saveFolder, orders.worldLoad); }
+
+void SaveFileHandler::loadTerrain(HexWorld* world) {
+    HexTerrainFileLoader loader;
+    loader.loadFromDisk(saveFolder / RELATIVE_PATH_TO_TERRAIN_FOLDER, world->getTerrain());
+}
+
+// ---------------------------------------------------------------- player creature folders
+
+fs::path SaveFileHandler::getPlayerFolder(const std::string& profileUid) const {
+    requireUniqueIdText("profile uid", profileUid);
+    return saveFolder / RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER / profileUid;
+}
+
+bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
+    requireUniqueIdText("profile uid", profileUid);
+    const fs::path players = saveFolder / RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER;
+    if (!isFolder(players)) {
+        return false;
+    }
+    std::error_code error;
+    fs::directory_iterator it(players, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError) && it->path().filename().string() == profileUid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SaveFileHandler::savePlayerCreatures(HexWorld* world, const fs::path& folder, const CreatureSet& creatures) {
+    return runSaveOrder(*world, folder, orders.playerSave, creatures);
+}
+
+bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, const CreatureSet& slaves,
+                                         const std::string& profileUid) {
+    const fs::path player = getPlayerFolder(profileUid);
+    const fs::path slavesFolder = player / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER;
+    if (!savePlayerCreatures(world, player, CreatureSet{creatureId})) {
+        return false;
+    }
+    if (slaves.empty()) {
+        // A creature that lost its slaves leaves no slaves folder behind.
+        fs::remove_all(slavesFolder);
+        return true;
+    }
+    // The slaves folder always starts empty: it is built whole beside the old
+    // one and then put in its place.
+    std::vector<SaveStep> steps = orders.playerSave;
+    steps.push_back(orders.slaveMastersSave);
+    const fs::path fresh = player / ".slaves.saving";
+    fs::remove_all(fresh);
+    fs::create_directories(fresh);
+    if (!runSaveOrder(*world, fresh, steps, slaves)) {
+        removeQuietly(fresh);
+        return false;
+    }
+    return moveIntoPlace(fresh, slavesFolder);
+}
+
+std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, const fs::path& folder) {
+    const HexFileLoader::FileContents creatures =
+        HexFileLoader::loadFileContents((folder / RELATIVE_PATH_TO_CREATURES_FILE).string());
+    // Every id is read before any creature is touched.
+    std::vector<uint64_t> ids;
+    for (const auto& section : creatures) {
+        ids.push_back(std::stoull(section.first));
+    }
+    for (uint64_t id : ids) {
+        HexCreature* creature = world->getCreature(id);
+        if (creature->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
+            creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+            // Room for the stored copy with the same id.
+            world->removeCreatureFromTerrain(id);
+        }
+    }
+    runLoadOrder(*world, folder, orders.playerLoad);
+    return ids;
+}
+
+uint64_t SaveFileHandler::loadPlayerCreature(HexWorld* world, const std::string& profileUid) {
+    const std::vector<uint64_t> ids = loadPlayerCreatures(world, getPlayerFolder(profileUid));
+    return ids.empty() ? 0 : ids.front();
+}
+
+SaveFileHandler::CreatureSet SaveFileHandler::loadPlayerSlaves(HexWorld* world, const std::string& profileUid) {
+    const fs::path slavesFolder = getPlayerFolder(profileUid) / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER;
+    if (!isFolder(slavesFolder)) {
+        return {};
+    }
+    const std::vector<uint64_t> ids = loadPlayerCreatures(world, slavesFolder);
+    runLoadOrder(*world, slavesFolder, {orders.slaveMastersLoad});
+    return CreatureSet(ids.begin(), ids.end());
+}
+
+// ---------------------------------------------------------------- player-local files
+
+fs::path SaveFileHandler::getLocalFolder(HexWorld& world) const {
+    const std::string uid = world.getWorldUid();
+    requireUniqueIdText("world uid", uid);
+    return saveFolder / RELATIVE_PATH_TO_LOCAL_FOLDER / uid;
+}
+
+bool SaveFileHandler::savePlayerConfig(HexWorld* world) {
+    return runSaveOrder(*world, getLocalFolder(*world), orders.playerConfigSave, {});
+}
+
+void SaveFileHandler::loadPlayerConfig(HexWorld* world) {
+    runLoadOrder(*world, getLocalFolder(*world), orders.playerConfigLoad);
+}

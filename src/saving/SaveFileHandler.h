@@ -1,0 +1,161 @@
+// The save folder of one world: "../saves/<world name>" beside the
+// executable's folder. The handler knows the name of every file and folder
+// in it, builds their paths, and drives the per-file writers and readers in
+// fixed orders: the whole world (save and load), a logged-out player's
+// creatures ("players/<profile uid>") and the process's player-local files
+// ("local/<world uid>"). It reads and writes no file format itself.
+//
+// A save never leaves a half-written folder: every entry of one save is first
+// written into a staging folder inside the target folder, each file through
+// the atomic writer, and only when every writer has succeeded are the entries
+// moved into place (files renamed over the old ones, folders exchanged). A
+// failed writer leaves the previous save untouched and makes the save report
+// false after an "Error. " line.
+//
+// The world owns one (its save-file slot); the world manager and the remote
+// creature handler make one on the stack for one call. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class HexWorld;
+
+extern const char* const RELATIVE_PATH_TO_SAVES_FOLDER;            // "../saves"
+extern const char* const RELATIVE_PATH_TO_TERRAIN_FOLDER;          // "terrain"
+extern const char* const RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER; // "players"
+extern const char* const RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER;    // "slaves"
+extern const char* const RELATIVE_PATH_TO_LOCAL_FOLDER;            // "local"
+extern const char* const RELATIVE_PATH_TO_WORLD_FILE;              // "world.txt"
+extern const char* const RELATIVE_PATH_TO_TICK_FILE;               // "tick.txt"
+extern const char* const RELATIVE_PATH_TO_CREATURES_FILE;          // "creatures.txt"
+extern const char* const RELATIVE_PATH_TO_STAT_TRACKER_FILE;       // "experience_stats.txt"
+extern const char* const RELATIVE_PATH_TO_CONTAINERS_FILE;         // "containers.txt"
+extern const char* const RELATIVE_PATH_TO_ITEMS_FILE;              // "items.txt"
+extern const char* const RELATIVE_PATH_TO_ABILITIES_FILE;          // "abilities.txt"
+extern const char* const RELATIVE_PATH_TO_CONTROL_FILE;            // "control.txt"
+extern const char* const RELATIVE_PATH_TO_CITIES_FILE;             // "cities.txt"
+extern const char* const RELATIVE_PATH_TO_SPAWNS_FILE;             // "spawns.txt"
+extern const char* const RELATIVE_PATH_TO_PLANTS_FILE;             // "plants.txt"
+extern const char* const RELATIVE_PATH_TO_TILE_RESPAWN_FILE;       // "tile_respawn.txt"
+extern const char* const RELATIVE_PATH_TO_EFFECTS_FILE;            // "effects.txt"
+extern const char* const RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE;   // "damage_over_time.txt"
+extern const char* const RELATIVE_PATH_TO_CREATURE_MASTERS_FILE;   // "creature_masters.txt"
+extern const char* const RELATIVE_PATH_TO_ITEM_CREATORS_FILE;      // "item_creators.txt"
+extern const char* const RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE;     // "custom_sprites.txt"
+extern const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE;    // "respawns.txt"
+extern const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE;    // "minimap_markers.txt"
+extern const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE;  // "ability_shortcuts.txt"
+extern const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE;       // "explored.bin"
+
+class SaveFileHandler {
+public:
+    using CreatureSet = std::set<uint64_t>; // creature ids, ascending
+
+    // One step of a save order: the entry it writes and its writer. The
+    // writer gets the world, the path to write and, for the player folders,
+    // the creatures to write (empty otherwise); it returns false when it
+    // could not write. A step whose writer is not built yet has no function
+    // and writes nothing.
+    struct SaveStep {
+        std::string entry;  // file or folder name inside the target folder
+        bool clientOnly = false; // only for a world that is not the server (the local terrain copy)
+        std::function<bool(HexWorld& world, const std::filesystem::path& path, const CreatureSet& creatures)> write;
+    };
+    // One step of a load order: a reader of one entry, or one of the two
+    // loading events queued between the readers. A reader not built yet has
+    // no function and reads nothing.
+    struct LoadStep {
+        enum Kind { READ, QUEUE_LOADING_START, QUEUE_LOADING_COMPLETE };
+        Kind kind = READ;
+        std::string entry;          // file or folder name inside the source folder
+        bool clientOnly = false;    // only for a world that is not the server
+        bool onlyWhenPresent = false; // skipped when the entry is missing or of the wrong kind
+        bool isFolder = false;      // the entry is a folder (else a regular file)
+        std::function<void(HexWorld& world, const std::filesystem::path& path)> read;
+    };
+    // Every order the handler follows.
+    struct Orders {
+        std::vector<SaveStep> worldSave;         // the save folder, terrain first
+        std::vector<LoadStep> worldLoad;         // the save folder but the terrain, tick first
+        std::vector<SaveStep> playerSave;        // one player or slaves folder
+        std::vector<LoadStep> playerLoad;        // one player or slaves folder
+        SaveStep slaveMastersSave;               // "creature_masters.txt" of a slaves folder
+        LoadStep slaveMastersLoad;
+        std::vector<SaveStep> playerConfigSave;  // the local folder
+        std::vector<LoadStep> playerConfigLoad;
+    };
+
+    // The orders of the system, with the writers and readers built so far.
+    static Orders defaultOrders();
+
+    // Builds the save folder path from argv[0] and the name. Creates nothing.
+    // Throws when the name is not a plain path component.
+    SaveFileHandler(int argc, char** argv, const std::string& saveName);
+    virtual ~SaveFileHandler() = default;
+
+    // Replaces the orders (tests record the calls with their own steps).
+    void setOrders(Orders replacement) { orders = std::move(replacement); }
+
+    // Whether the save folder exists as a folder (links followed).
+    bool saveFileExists() const;
+    // The names of the folders in the saves folder, in listing order; empty
+    // when the saves folder does not exist or cannot be listed.
+    static std::vector<std::string> getSavedGames(int argc, char** argv);
+
+    // Writes the whole save folder but the player and local folders. True
+    // when every step wrote; false (the previous save intact) otherwise.
+    // Throws the file system's error when the folder cannot be created.
+    bool saveWorld(HexWorld* world);
+    // Reads everything but the terrain, queuing the two loading events
+    // around the entities. Throws the first reader's error.
+    void loadWorld(HexWorld* world);
+    // Reads the terrain folder into the world's terrain. Throws on a missing
+    // or bad terrain folder.
+    void loadTerrain(HexWorld* world);
+
+    // ---- Player creature folders (server).
+    // "players/<uid>"; throws unless the uid is 100 letters a to z.
+    std::filesystem::path getPlayerFolder(const std::string& profileUid) const;
+    // Whether "players" holds a folder named exactly the uid. Throws for a
+    // malformed uid, like every operation below that takes one.
+    bool isPlayerCreature(const std::string& profileUid) const;
+    // Stores the creature in its player folder and the slaves in a fresh
+    // "slaves" folder (removed when there are none). False when a writer failed.
+    bool savePlayerCreature(HexWorld* world, uint64_t creatureId, const CreatureSet& slaves,
+                            const std::string& profileUid);
+    bool savePlayerCreatures(HexWorld* world, const std::filesystem::path& folder, const CreatureSet& creatures);
+    // The stored player creature's id (0 when the folder holds none).
+    uint64_t loadPlayerCreature(HexWorld* world, const std::string& profileUid);
+    // The ids of the folder's "creatures.txt" in text order; a stored creature
+    // still alive in the world is taken off the terrain before it is read.
+    std::vector<uint64_t> loadPlayerCreatures(HexWorld* world, const std::filesystem::path& folder);
+    CreatureSet loadPlayerSlaves(HexWorld* world, const std::string& profileUid);
+
+    // ---- Player-local files ("local/<world uid>").
+    // True when every step wrote. Throws for a malformed world uid.
+    bool savePlayerConfig(HexWorld* world);
+    void loadPlayerConfig(HexWorld* world);
+
+    const std::filesystem::path& getSaveFolder() const { return saveFolder; }
+    // The saves folder of an executable path: its folder joined with "../saves".
+    static std::filesystem::path savesFolderOf(int argc, char** argv);
+
+private:
+    // Writes the steps into a staging folder inside folder, then moves the
+    // written entries into place. False (nothing moved) when a step failed.
+    bool runSaveOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<SaveStep>& steps,
+                      const CreatureSet& creatures) const;
+    void runLoadOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<LoadStep>& steps) const;
+    std::filesystem::path getLocalFolder(HexWorld& world) const;
+
+    int argumentCount;
+    char** argumentVector;              // not owned; only the first is read
+    std::string saveName;               // the world's name
+    std::filesystem::path saveFolder;   // the saves folder joined with the name
+    Orders orders;                      // the orders followed, defaultOrders unless replaced
+};

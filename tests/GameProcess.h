@@ -1,0 +1,138 @@
+// Runs the game executable as a child process for tests: started through a
+// fresh game root (the real data beside it, its own saves), its working folder
+// that root (crash logs land there), standard input a pipe the test writes to,
+// standard output and error captured in files.
+#pragma once
+
+#include "GameRoot.h"
+
+#include <chrono>
+#include <memory>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class GameProcess {
+public:
+    explicit GameProcess(std::vector<std::string> arguments)
+        : GameProcess(std::move(arguments), std::make_shared<GameRoot>()) {}
+
+    // Runs in a given root, so that a second run finds the first one's saves.
+    GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root) : root(std::move(root)) {
+        const GameRoot& folder = *this->root;
+        arguments.insert(arguments.begin(), folder.program());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const std::string outPath = folder.file("stdout.txt");
+        const std::string errPath = folder.file("stderr.txt");
+        const std::string workingFolder = folder.path().string();
+
+        int input[2];
+        if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
+        pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || ::chdir(workingFolder.c_str()) != 0) _exit(127);
+            ::dup2(input[0], 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::close(input[0]);
+            ::close(input[1]);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ::close(input[0]);
+        stdinFd = input[1];
+    }
+
+    ~GameProcess() {
+        closeInput();
+        if (!finished) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    void send(const std::string& text) {
+        const char* data = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(stdinFd, data, left);
+            if (n <= 0) return;
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
+    void closeInput() {
+        if (stdinFd >= 0) {
+            ::close(stdinFd);
+            stdinFd = -1;
+        }
+    }
+
+    void signal(int number) { ::kill(pid, number); }
+
+    // True once standard output holds the text; false after the time-out.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The exit status; -1 when it did not end within the time-out (it is then
+    // killed), 128 + n when a signal n ended it without the handler.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        closeInput();
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (true) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (std::chrono::steady_clock::now() >= end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                finished = true;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        finished = true;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return 128 + WTERMSIG(status);
+    }
+
+    std::string output() const { return TemporaryFolder::read(root->file("stdout.txt")); }
+    std::string errors() const { return TemporaryFolder::read(root->file("stderr.txt")); }
+    const GameRoot& workingFolder() const { return *root; }
+
+    // Runs to the end with no input and returns the status.
+    static int run(std::vector<std::string> arguments, std::string* out = nullptr, std::string* err = nullptr,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        GameProcess process(std::move(arguments));
+        const int status = process.wait(timeout);
+        if (out) *out = process.output();
+        if (err) *err = process.errors();
+        return status;
+    }
+
+private:
+    std::shared_ptr<GameRoot> root;
+    pid_t pid = -1;
+    int stdinFd = -1;
+    bool finished = false;
+};

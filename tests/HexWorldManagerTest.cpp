@@ -1,0 +1,206 @@
+#include "HexWorldManager.h"
+
+#include "HexWorld.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+
+#include "GameRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <chrono>
+
+namespace {
+
+// A flat server world of size 8, with the libraries found through a program
+// path beside the shipped data folder.
+class HexWorldManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hex_running = true;
+        speed_fast = false;
+        force_save = false;
+        TickHandler::getInstance()->resumeTicking();
+        testing::internal::CaptureStdout();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->initializeWorld(11, 8, FLAT_TERRAIN, server(), false, "manager_test", "", 0, 0, "player");
+        startOutput = testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override {
+        manager.reset();
+        hex_running = false;
+        speed_fast = false;
+        force_save = false;
+        TickHandler::getInstance()->resumeTicking();
+        EventHandler::getInstance()->reset();
+    }
+    virtual bool server() const { return true; }
+
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    std::unique_ptr<HexWorldManager> manager;
+    std::string startOutput;
+};
+
+class HexWorldManagerClientTest : public HexWorldManagerTest {
+protected:
+    bool server() const override { return false; }
+};
+
+} // namespace
+
+TEST(HexWorldManagerStateTest, StartsEmpty) {
+    HexWorldManager manager;
+    EXPECT_EQ(manager.getWorld(), nullptr);
+    EXPECT_FALSE(manager.isServer());
+    EXPECT_FALSE(manager.hasGraphics());
+    EXPECT_EQ(manager.getSubscriptionCount(), 0u);
+    manager.subscribeToEvents();
+    const size_t count = manager.getSubscriptionCount();
+    manager.subscribeToEvents();
+    EXPECT_EQ(manager.getSubscriptionCount(), count) << "earlier subscriptions are dropped first";
+    EventHandler::getInstance()->reset();
+}
+
+TEST(HexWorldManagerStateTest, SaveIsDueAtEveryAutosavePeriodOrWhenForced) {
+    struct Case {
+        uint32_t tick;
+        bool forced;
+        bool due;
+    };
+    for (const Case& c : std::vector<Case>{{0, false, false},
+                                           {1, false, false},
+                                           {359999, false, false},
+                                           {360000, false, true},
+                                           {360001, false, false},
+                                           {720000, false, true},
+                                           {17, true, true}}) {
+        EXPECT_EQ(HexWorldManager::isSaveDue(c.tick, c.forced), c.due) << c.tick << " " << c.forced;
+    }
+}
+
+TEST_F(HexWorldManagerTest, BuildsTheWorldAndReportsItsStart) {
+    ASSERT_NE(manager->getWorld(), nullptr);
+    EXPECT_TRUE(manager->isServer());
+    EXPECT_EQ(manager->getWorld()->getSeed(), 11u);
+    EXPECT_EQ(manager->getWorld()->getName(), "manager_test");
+    EXPECT_NE(manager->getCommandParser(), nullptr);
+    EXPECT_TRUE(EventHandler::getInstance()->isInitialized());
+    const size_t library = startOutput.find("Initializing HexStringLibrary\n");
+    const size_t world = startOutput.find("Initializing HexWorld\n");
+    const size_t complete = startOutput.find("World initialization complete.\n");
+    EXPECT_LT(library, world);
+    EXPECT_LT(world, complete);
+    EXPECT_NE(complete, std::string::npos) << startOutput;
+}
+
+TEST_F(HexWorldManagerTest, ForcedSaveRunsAfterTheTickAndClearsTheFlag) {
+    force_save = true;
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(force_save);
+    EXPECT_NE(out.find("Saving world...done."), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(root.saves() / "manager_test" / "tick.txt"));
+}
+
+TEST_F(HexWorldManagerTest, AutosavesOnceAtTheAutosaveTickEvenWhilePaused) {
+    TickHandler* clock = TickHandler::getInstance();
+    clock->setTick(HexWorldManager::AUTOSAVE_PERIOD_TICKS - 2);
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    const std::string before = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(before.find("Saving world"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    ASSERT_EQ(clock->getTick(), HexWorldManager::AUTOSAVE_PERIOD_TICKS);
+    clock->pauseTicking();
+    manager->tickAndSave();
+    manager->tickAndSave();
+    const std::string at = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(clock->getTick(), HexWorldManager::AUTOSAVE_PERIOD_TICKS);
+    size_t saves = 0;
+    for (size_t at_ = at.find("Saving world"); at_ != std::string::npos; at_ = at.find("Saving world", at_ + 1)) {
+        ++saves;
+    }
+    EXPECT_EQ(saves, 1u) << at;
+}
+
+TEST_F(HexWorldManagerClientTest, ClientNeverSavesItsWorld) {
+    EXPECT_FALSE(manager->isServer());
+    EXPECT_EQ(startOutput.find("Starting server"), std::string::npos) << "a client starts no server";
+    force_save = true;
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Saving"), std::string::npos);
+}
+
+TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
+    std::vector<std::string> messages;
+    auto messageSubscription = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); }, "test:1");
+    TickHandler* clock = TickHandler::getInstance();
+
+    EventHandler::addEvent(HexEvent::makeGamePauseRequestEvent(0));
+    EventHandler::getInstance()->processEvents();
+    EXPECT_TRUE(clock->isPaused());
+    const uint32_t pausedAt = clock->getTick();
+    manager->tick();
+    EXPECT_EQ(clock->getTick(), pausedAt) << "the game tick stands still while paused";
+
+    EventHandler::addEvent(HexEvent::makeGamePauseRequestEvent(0));
+    EventHandler::getInstance()->processEvents();
+    EXPECT_FALSE(clock->isPaused());
+    EXPECT_EQ(messages, (std::vector<std::string>{"The world is autosaving...", "Autosave complete"}));
+
+    // An event without PAUSED is refused by the bus's error report, not a crash.
+    auto broken = std::make_unique<HexEvent>(HexEvent::PAUSE_GAME_EVENT);
+    broken->addValue<uint64_t>(HexEvent::CREATURE_ID, 0);
+    testing::internal::CaptureStdout();
+    EventHandler::addEvent(std::move(broken));
+    EventHandler::getInstance()->processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(clock->isPaused());
+}
+
+TEST_F(HexWorldManagerTest, HeadlessLoopTicksEveryTenMilliseconds) {
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t first = clock->getTick();
+    auto stopper = EventHandler::subscribeToEvent(
+        HexEvent::TICK_EVENT,
+        [&](HexEvent*) {
+            if (clock->getTick() >= first + 30) hex_running = false;
+        },
+        "test:2");
+    clock->resyncTime();
+    const auto start = std::chrono::steady_clock::now();
+    manager->runMainLoopWithoutWindow();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(clock->getTick(), first + 30);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(290));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+}
+
+TEST_F(HexWorldManagerTest, FastForwardRunsTicksWithoutWaiting) {
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t first = clock->getTick();
+    auto stopper = EventHandler::subscribeToEvent(
+        HexEvent::TICK_EVENT,
+        [&](HexEvent*) {
+            if (clock->getTick() >= first + 200) hex_running = false;
+        },
+        "test:3");
+    speed_fast = true;
+    const auto start = std::chrono::steady_clock::now();
+    manager->runMainLoopWithoutWindow();
+    EXPECT_EQ(clock->getTick(), first + 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}

@@ -1,0 +1,253 @@
+// The executable end to end: the command line, the benchmarks, a headless
+// flat server stopped from the console and a crash.
+#include "GameProcess.h"
+
+#include "random/HexRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+const std::vector<std::string> SERVER = {"--disable_graphics", "--flat_terrain", "--world_size", "32"};
+
+std::vector<std::string> serverWith(std::vector<std::string> more) {
+    std::vector<std::string> arguments = SERVER;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+} // namespace
+
+TEST(ProgramEntryTest, HelpPrintsTheOptionTableAndSucceeds) {
+    std::string out, err;
+    // Help wins over a benchmark switch.
+    EXPECT_EQ(GameProcess::run({"--help", "--random_benchmark"}, &out, &err), 0);
+    EXPECT_EQ(out.rfind("Allowed options:", 0), 0u) << out;
+    EXPECT_NE(out.find("--gameloop_benchmark_ticks arg (=100)"), std::string::npos);
+    EXPECT_NE(out.find("--blueprint arg"), std::string::npos);
+    EXPECT_EQ(out.find("\n114\n"), std::string::npos) << "the benchmark ran";
+    EXPECT_TRUE(err.empty());
+
+    std::string shortOut;
+    EXPECT_EQ(GameProcess::run({"-h"}, &shortOut), 0);
+    EXPECT_EQ(shortOut, out);
+}
+
+TEST(ProgramEntryTest, BadCommandLinesPrintTheErrorAndTheTableOnStandardError) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--no_such_option"}, "unrecognised option '--no_such_option'"},
+        {{"--port", "-1"}, "the argument ('-1') for option '--port' is invalid"},
+        {{"--world_size", "12x"}, "the argument ('12x') for option '--world_size' is invalid"},
+        {{"--seed", "4294967296"}, "the argument ('4294967296') for option '--seed' is invalid"},
+        {{"--seed"}, "the required argument for option '--seed' is missing"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(GameProcess::run(c.arguments, &out, &err), 1) << c.arguments[0];
+        EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
+        EXPECT_NE(err.find("\n\nAllowed options:"), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
+}
+
+TEST(ProgramEntryTest, RandomBenchmarkPrintsTheSeededSequence) {
+    std::string first, second;
+    ASSERT_EQ(GameProcess::run({"--random_benchmark", "--seed", "5"}, &first), 0);
+    ASSERT_EQ(GameProcess::run({"--random_benchmark", "--seed", "5"}, &second), 0);
+    EXPECT_EQ(first, second);
+
+    // The generator's own rule: x' = 48271 x mod 2147483647 from the seed;
+    // each value is x mod 1001.
+    const std::vector<std::string> printed = lines(first);
+    ASSERT_EQ(printed.size(), 100u);
+    uint64_t x = 5;
+    for (const std::string& line : printed) {
+        x = x * 48271 % 2147483647;
+        EXPECT_EQ(line, std::to_string(x % 1001));
+    }
+
+    // Seed 0 follows the generator's rule for 0 (state 1), the same as seed 1.
+    std::string zero, one;
+    ASSERT_EQ(GameProcess::run({"--random_benchmark"}, &zero), 0);
+    ASSERT_EQ(GameProcess::run({"--random_benchmark", "--seed", "1"}, &one), 0);
+    EXPECT_EQ(zero, one);
+}
+
+TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
+    std::string out;
+    // A million events: give a busy machine time.
+    ASSERT_EQ(GameProcess::run({"--event_benchmark"}, &out, nullptr, std::chrono::seconds(100)), 0);
+    const std::vector<std::string> printed = lines(out);
+    ASSERT_EQ(printed.size(), 2u) << out;
+    EXPECT_EQ(printed[0], "EventBenchmark:runEventBenchmark:42 (0) result: 0 ");
+    EXPECT_EQ(printed[1].rfind("Event benchmark time:  durations: \tt0: ", 0), 0u) << printed[1];
+    EXPECT_NE(printed[1].find("\tt1: "), std::string::npos);
+    EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
+}
+
+TEST(ProgramEntryTest, BenchmarksNotBuiltYetSaySoAndFail) {
+    for (const char* option : {"--biome_benchmark", "--super_path_benchmark", "--global_path_benchmark"}) {
+        std::string out, err;
+        EXPECT_EQ(GameProcess::run({option}, &out, &err), 1) << option;
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_NE(err.find(std::string(option) + " is not available yet"), std::string::npos) << err;
+    }
+    // The first switch in the fixed order wins: biome before random.
+    std::string out, err;
+    EXPECT_EQ(GameProcess::run({"--random_benchmark", "--biome_benchmark"}, &out, &err), 1);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(ProgramEntryTest, GameLoopBenchmarkTimesTicksOfAFlatWorld) {
+    std::string out;
+    ASSERT_EQ(GameProcess::run({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "20"}, &out), 0);
+    // Built with the seed as given (0), before any seed from the clock.
+    EXPECT_NE(out.find("HexWorldManager:initializeWorld:268 (0) seed: 0 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GameLoop benchmark on a flat world of size 250"), std::string::npos) << out;
+    EXPECT_NE(out.find("GameLoop benchmark time:  durations: \tt0: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Saving"), std::string::npos) << "a benchmark never saves";
+}
+
+TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
+    GameProcess server(serverWith({"--seed", "7"}));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n")) << server.output() << server.errors();
+    server.send("draw_order\nstop\n");
+    ASSERT_EQ(server.wait(), 0) << server.errors();
+
+    const std::string out = server.output();
+    const std::vector<std::string> expectedInOrder = {
+        "Initializing HexStringLibrary\n",
+        "Initializing HexStringListLibrary\n",
+        "Initializing PaletteLibrary\n",
+        "Initializing HexTileLibrary\n",
+        "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",
+        "Initializing HexWorld\n",
+        "@progress 0.850 Spawning creatures\n",
+        "@progress 0.900 Preparing world\n",
+        "@progress 0.950 Starting server\n",
+        "World initialization complete.\n",
+        "Initialization time:  durations: \tt0: ",
+        "draw_order tracing on\n",
+        "Saving world...done.\n",
+    };
+    size_t at = 0;
+    for (const std::string& text : expectedInOrder) {
+        const size_t found = out.find(text, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text << "\n" << out;
+        at = found + text.size();
+    }
+    EXPECT_TRUE(std::filesystem::exists(server.workingFolder().saves() / "default_world" / "world.txt"));
+    EXPECT_TRUE(server.errors().empty()) << server.errors();
+}
+
+TEST(ProgramEntryTest, ConsoleSaveCommandTriggersTheSaveAtTheNextTick) {
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.send("save\n");
+    ASSERT_TRUE(server.waitForOutput("Saving world...", std::chrono::seconds(5))) << server.output();
+    server.send("stop\n");
+    ASSERT_EQ(server.wait(), 0);
+}
+
+TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) {
+    auto root = std::make_shared<GameRoot>();
+    const std::vector<std::string> arguments = serverWith({"--world_name", "w1"});
+    {
+        GameProcess first(arguments, root);
+        ASSERT_TRUE(first.waitForOutput("World initialization complete.\n"));
+        first.send("stop\n");
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const std::filesystem::path save = root->saves() / "w1";
+    ASSERT_TRUE(std::filesystem::exists(save / "terrain" / "level_63.png"));
+    const std::string savedTick = TemporaryFolder::read((save / "tick.txt").string());
+
+    GameProcess second(arguments, root);
+    ASSERT_TRUE(second.waitForOutput("World initialization complete.\n")) << second.output();
+    second.send("stop\n");
+    ASSERT_EQ(second.wait(), 0) << second.errors();
+    const std::string out = second.output();
+    EXPECT_NE(out.find("@progress 0.050 Loading terrain"), std::string::npos) << out;
+    EXPECT_NE(out.find("@progress 0.500 Loading world"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Spawning creatures"), std::string::npos) << out;
+    EXPECT_NE(TemporaryFolder::read((save / "tick.txt").string()), savedTick);
+}
+
+TEST(ProgramEntryTest, ServerKeepsRunningWhenStandardInputEnds) {
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.closeInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.signal(SIGTERM);
+    // Termination is handled as a crash: status 1, no save.
+    EXPECT_EQ(server.wait(), 1);
+    EXPECT_EQ(server.output().find("Saving world"), std::string::npos);
+}
+
+TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.signal(SIGSEGV);
+    ASSERT_EQ(server.wait(), 1);
+    EXPECT_NE(server.errors().find("Error: signal 11:"), std::string::npos) << server.errors();
+
+    std::string crashLog;
+    for (const auto& entry : std::filesystem::directory_iterator(server.workingFolder().path())) {
+        if (entry.path().filename().string().rfind("quillmarsh_crash_log_", 0) == 0) {
+            crashLog = TemporaryFolder::read(entry.path().string());
+        }
+    }
+    EXPECT_EQ(crashLog.rfind("Error: signal 11:\n", 0), 0u) << crashLog;
+}
+
+TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--flat_terrain", "--world_size", "32"}, "Error: the window is not available yet"},
+        {{"--disable_graphics", "--world_size", "32"}, "Error: generated terrain is not available"},
+        {serverWith({"--world_name", "../elsewhere"}), "Error"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(GameProcess::run(c.arguments, &out, &err), 1) << c.arguments[0];
+        EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
+        EXPECT_EQ(err.find("Error: signal"), std::string::npos) << "ended as a crash: " << err;
+    }
+}
+
+TEST(ProgramEntryTest, CreateOnlyBuildsTheWorldAndEndsWithoutTheLoop) {
+    GameProcess process(serverWith({"--create_only"}));
+    // No console input: the program must end on its own.
+    ASSERT_EQ(process.wait(std::chrono::seconds(10)), 0) << process.errors();
+    const std::string out = process.output();
+    EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos);
+    EXPECT_NE(out.find("Saving world..."), std::string::npos);
+}
+
+TEST(ProgramEntryTest, StopAfterRunningFastEndsAtOnce) {
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.send("speed_fast\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.send("stop\n");
+    // Running fast puts the game far ahead of real time; stopping must not wait for it.
+    EXPECT_EQ(server.wait(std::chrono::seconds(3)), 0);
+}

@@ -1,0 +1,159 @@
+#include "saving/HexTerrainFileLoader.h"
+
+#include "../TemporaryFolder.h"
+#include "HexFileLoader.h"
+#include "SavingTestSupport.h"
+#include "graphics/PngLoader.h"
+#include "random/HexRandom.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TerrainFolderFixture : testing::Test {
+    TemporaryFolder folder;
+    HexTerrain terrain{8};
+    uint64_t stone = 0;
+
+    TerrainFolderFixture() {
+        loadShippedTiles();
+        terrain.generateFlatTerrain();
+        stone = HexTileLibrary::getInstance()->getTileId("stone");
+        terrain.getColumn(HexCoord2d(3, 5)).setTileType(40, static_cast<unsigned char>(stone));
+        terrain.setRegionStarts({HexCoord(4, 4, 1), HexCoord(1, 2, 3)});
+    }
+
+    static bool sameTypes(HexTerrain& a, HexTerrain& b) {
+        if (!(a.getSize() == b.getSize())) return false;
+        for (int q = 0; q < a.getSize().q; ++q)
+            for (int r = 0; r < a.getSize().r; ++r)
+                for (int z = 0; z < 64; ++z)
+                    if (a.getColumn(HexCoord2d(q, r)).getTileTypeByte(z) != b.getColumn(HexCoord2d(q, r)).getTileTypeByte(z))
+                        return false;
+        return true;
+    }
+    void save(const fs::path& to) {
+        HexTerrainFileLoader loader;
+        ASSERT_TRUE(loader.saveToDisk(to, &terrain));
+    }
+};
+
+} // namespace
+
+TEST_F(TerrainFolderFixture, RoundTripThroughLevelsColorMapAndRegionStarts) {
+    HexRandom::seed(7);
+    save(folder.path() / "terrain");
+    for (int level = 0; level < 64; ++level) {
+        const PngLoader::Image image = PngLoader::loadPng((folder.path() / "terrain" / ("level_" + std::to_string(level) + ".png")).string());
+        ASSERT_EQ(image.size(), 8u);
+        ASSERT_EQ(image[0].size(), 8u);
+    }
+    // Ordered by tile type id, not by first occurrence: stone (met at level 40) is listed too.
+    const auto map = HexFileLoader::loadFileContents((folder.path() / "terrain" / "colormap.txt").string());
+    std::vector<std::string> names;
+    for (const auto& entry : map.at("colormap")) names.push_back(entry.second);
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "stone"), names.end());
+    EXPECT_EQ(TemporaryFolder::read((folder.path() / "terrain" / "region_starts.txt").string()),
+              "region_starts\n{\n    0: 1,2,3\n    1: 4,4,1\n}\n");
+
+    HexTerrain loaded(3);
+    HexTerrainFileLoader().loadFromDisk(folder.path() / "terrain", &loaded);
+    EXPECT_TRUE(sameTypes(terrain, loaded));
+    EXPECT_EQ(loaded.getRegionStarts(), terrain.getRegionStarts());
+    EXPECT_TRUE(loaded.getColumn(HexCoord2d(3, 5)).isTileFree(40));
+}
+
+TEST_F(TerrainFolderFixture, SameSeedGivesByteIdenticalFoldersAndFourDrawsPerType) {
+    HexRandom::seed(99);
+    save(folder.path() / "a");
+    const auto afterFirst = HexRandom::getGenerator();
+    HexRandom::seed(99);
+    save(folder.path() / "b");
+    for (const auto& entry : fs::directory_iterator(folder.path() / "a")) {
+        EXPECT_EQ(TemporaryFolder::read(entry.path().string()),
+                  TemporaryFolder::read((folder.path() / "b" / entry.path().filename()).string()))
+            << entry.path().filename();
+    }
+    // Four types (dirt, grass, air, stone): 16 draws.
+    HexRandom::seed(99);
+    HexRandom::getGenerator().discard(16);
+    EXPECT_EQ(HexRandom::getGenerator(), afterFirst);
+}
+
+TEST_F(TerrainFolderFixture, ColorMapReadingRules) {
+    HexTerrainFileLoader loader;
+    const std::string file = folder.write("map.txt", "colormap\n{\n    300,-1,0,256: grass\n    1,2,3,4: unwritten\n}\nodd\n{\n}\n");
+    testing::internal::CaptureStdout();
+    loader.loadColorMapFromDisk(file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. Unknown property odd.\n");
+    EXPECT_EQ(loader.getColorTiles().at(Color{44, 255, 0, 0}), HexTileLibrary::getInstance()->getTileId("grass"));
+    EXPECT_EQ(loader.getColorTiles().at(Color{1, 2, 3, 4}), 0u);
+    try {
+        loader.loadColorMapFromDisk(folder.write("bad.txt", "colormap\n{\n    1,2,3: grass\n}\n"));
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Error: invalid color: 1,2,3.");
+    }
+}
+
+TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
+    save(folder.path() / "t");
+    const fs::path t = folder.path() / "t";
+    HexTerrain loaded(8);
+    // Out-of-range level numbers are skipped with a warning.
+    fs::copy_file(t / "level_3.png", t / "level_64.png");
+    testing::internal::CaptureStdout();
+    HexTerrainFileLoader().loadFromDisk(t, &loaded);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("outside 0 to 63"), std::string::npos);
+    EXPECT_TRUE(sameTypes(terrain, loaded));
+    fs::remove(t / "level_64.png");
+
+    // An image of another size stops the load instead of wiping the levels read.
+    PngLoader::writePng((t / "level_7.png").string(), PngLoader::Image(4, std::vector<Color>(4)));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded.getSize().q, 8);
+
+    // An unreadable image stops the load with a clear error.
+    folder.write("t/level_7.png", "not a png");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+
+    // A level name without digits raises the conversion error.
+    fs::remove(t / "level_7.png");
+    folder.write("t/level_x.png", "x");
+    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::invalid_argument);
+}
+
+TEST_F(TerrainFolderFixture, WidePixelsIgnoredAndUnlistedColorsGiveTypeZero) {
+    HexTerrain small(2);
+    HexTerrainFileLoader loader;
+    const std::string map = folder.write("m.txt", "colormap\n{\n    1,1,1,1: grass\n}\n");
+    loader.loadColorMapFromDisk(map);
+    PngLoader::Image image(2, std::vector<Color>(3, Color{1, 1, 1, 1}));
+    image[1][0] = Color{1, 1, 1, 2}; // alpha differs: not in the map
+    const std::string png = (folder.path() / "level_5.png").string();
+    ASSERT_TRUE(PngLoader::writePng(png, image));
+    testing::internal::CaptureStdout();
+    loader.loadLevelFromDisk(png, 5, &small);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Ignoring the pixels beyond 2"), std::string::npos);
+    const unsigned char grass = static_cast<unsigned char>(HexTileLibrary::getInstance()->getTileId("grass"));
+    EXPECT_EQ(small.getColumn(HexCoord2d(0, 1)).getTileTypeByte(5), grass);
+    EXPECT_EQ(small.getColumn(HexCoord2d(1, 0)).getTileTypeByte(5), 0);
+}
+
+TEST_F(TerrainFolderFixture, NoRegionStartsWritesNoSectionAndLoadKeepsThem) {
+    terrain.setRegionStarts({});
+    save(folder.path() / "t");
+    EXPECT_EQ(TemporaryFolder::read((folder.path() / "t" / "region_starts.txt").string()), "");
+    HexTerrain loaded(8);
+    loaded.setRegionStarts({HexCoord(1, 1, 1)});
+    HexTerrainFileLoader().loadFromDisk(folder.path() / "t", &loaded);
+    EXPECT_EQ(loaded.getRegionStarts(), (std::set<HexCoord>{HexCoord(1, 1, 1)}));
+}

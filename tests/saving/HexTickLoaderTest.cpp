@@ -1,0 +1,62 @@
+#include "saving/HexTickLoader.h"
+
+#include "../TemporaryFolder.h"
+#include "HexFileLoader.h"
+#include "HexIdMaker.h"
+#include "TickHandler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TickFileFixture : testing::Test {
+    TemporaryFolder folder;
+    HexTickLoader loader;
+    HexIdMaker* ids = HexIdMaker::getInstance();
+    uint64_t savedGlobal = ids->getLastId();
+    uint32_t savedTick = TickHandler::getInstance()->getTick();
+
+    ~TickFileFixture() override {
+        ids->setLastId(savedGlobal);
+        TickHandler::getInstance()->setTick(savedTick);
+    }
+    void load(const std::string& text) { loader.loadTickFromDisk(folder.write("tick.txt", text)); }
+};
+
+} // namespace
+
+TEST_F(TickFileFixture, SavesTickFreshGlobalIdAndClassCountersButSubscriptions) {
+    TickHandler::getInstance()->setTick(123456);
+    ids->setLastId(5000);
+    ids->setLastId(1999, 1);
+    ids->setLastId(42, 4);
+    ASSERT_TRUE(loader.saveTickToDisk(folder.file("a.txt")));
+    ASSERT_TRUE(loader.saveTickToDisk(folder.file("b.txt")));
+    const auto a = HexFileLoader::loadFileContents(folder.file("a.txt"));
+    const auto b = HexFileLoader::loadFileContents(folder.file("b.txt"));
+    EXPECT_EQ(a.at("tick"), (HexFileLoader::Entries{{"tick", "123456"}}));
+    ASSERT_GE(a.at("uid").size(), 2u);
+    EXPECT_EQ(a.at("uid")[0], (HexFileLoader::Entry{"0", "5001"}));
+    EXPECT_EQ(b.at("uid")[0], (HexFileLoader::Entry{"0", "5002"}));
+    EXPECT_EQ(a.at("uid")[1], (HexFileLoader::Entry{"1", "1999"}));
+    for (const auto& entry : a.at("uid")) EXPECT_NE(entry.first, "4");
+}
+
+TEST_F(TickFileFixture, LoadsTickAndCounters) {
+    load("tick\n{\n    tick: 4294967297\n}\nuid\n{\n    0: 5000\n    2: 1234\n    00: 77\n}\nother\n{\n    a: b\n}\n");
+    EXPECT_EQ(TickHandler::getInstance()->getTick(), 1u);
+    EXPECT_EQ(ids->getUniqueId(), 5001u);
+    EXPECT_EQ(ids->getUniqueId(2), 1235u);
+    // Only the exact key "0" is the global counter; "00" is class 0.
+    EXPECT_EQ(ids->getUniqueId(0), 78u);
+}
+
+TEST_F(TickFileFixture, BadNumbersRaiseStoull) {
+    try {
+        load("uid\n{\n    x: 5\n}\n");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "stoull");
+    }
+    EXPECT_THROW(load("tick\n{\n    tick: 99999999999999999999\n}\n"), std::out_of_range);
+}

@@ -1,0 +1,283 @@
+#include "saving/SaveFileHandler.h"
+
+#include "../TemporaryFolder.h"
+#include "HexWorld.h"
+#include "SavingTestSupport.h"
+#include "events/EventHandler.h"
+#include "random/HexRandom.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A save folder under a temporary "bin/../saves", a world of 8 x 8 flat
+// columns that is not initialised (its terrain is built here), and writers
+// and readers that record their calls.
+struct SaveFolderFixture : testing::Test {
+    TemporaryFolder folder;
+    std::string executable = (folder.path() / "bin" / "quillmarsh").string();
+    char* argv[1] = {executable.data()};
+    std::vector<std::string> calls;
+
+    SaveFolderFixture() {
+        loadShippedTiles();
+        fs::create_directories(folder.path() / "bin");
+    }
+
+    fs::path savesFolder() const { return folder.path() / "bin" / ".." / "saves"; }
+
+    SaveFileHandler::SaveStep recordingWriter(const std::string& entry, bool succeed = true) {
+        return {entry, false, [this, entry, succeed](HexWorld&, const fs::path& path, const SaveFileHandler::CreatureSet& set) {
+                    std::string call = "write " + entry;
+                    for (uint64_t id : set) call += " " + std::to_string(id);
+                    calls.push_back(call);
+                    if (succeed) std::ofstream(path) << "new " << entry;
+                    return succeed;
+                }};
+    }
+    SaveFileHandler::LoadStep recordingReader(const std::string& entry, bool fail = false) {
+        SaveFileHandler::LoadStep step;
+        step.entry = entry;
+        step.read = [this, entry, fail](HexWorld&, const fs::path&) {
+            calls.push_back("read " + entry);
+            if (fail) throw std::runtime_error("Error. Could not open file " + entry + ".");
+        };
+        return step;
+    }
+    // Every step of the default orders replaced by a recorder of the same entry.
+    SaveFileHandler::Orders recordingOrders() {
+        SaveFileHandler::Orders o = SaveFileHandler::defaultOrders();
+        for (auto* steps : {&o.worldSave, &o.playerSave, &o.playerConfigSave})
+            for (auto& step : *steps) step = recordingWriter(step.entry);
+        for (auto* steps : {&o.worldLoad, &o.playerLoad, &o.playerConfigLoad})
+            for (auto& step : *steps)
+                if (step.kind == SaveFileHandler::LoadStep::READ) {
+                    auto recorder = recordingReader(step.entry);
+                    recorder.onlyWhenPresent = step.onlyWhenPresent;
+                    recorder.isFolder = step.isFolder;
+                    recorder.clientOnly = step.clientOnly;
+                    step = recorder;
+                }
+        o.slaveMastersSave = recordingWriter(o.slaveMastersSave.entry);
+        o.slaveMastersLoad = recordingReader(o.slaveMastersLoad.entry);
+        return o;
+    }
+};
+
+std::vector<std::string> entries(const std::vector<SaveFileHandler::SaveStep>& steps) {
+    std::vector<std::string> names;
+    for (const auto& step : steps) names.push_back(step.entry);
+    return names;
+}
+
+} // namespace
+
+TEST_F(SaveFolderFixture, OrdersNameEveryEntryInItsPlace) {
+    const SaveFileHandler::Orders o = SaveFileHandler::defaultOrders();
+    EXPECT_EQ(entries(o.worldSave),
+              (std::vector<std::string>{"terrain", "world.txt", "creatures.txt", "damage_over_time.txt",
+                                        "creature_masters.txt", "experience_stats.txt", "containers.txt", "items.txt",
+                                        "item_creators.txt", "abilities.txt", "cities.txt", "spawns.txt", "plants.txt",
+                                        "tile_respawn.txt", "effects.txt", "tick.txt", "control.txt",
+                                        "custom_sprites.txt", "respawns.txt"}));
+    std::vector<std::string> load;
+    for (const auto& step : o.worldLoad)
+        load.push_back(step.kind == SaveFileHandler::LoadStep::READ ? step.entry
+                       : step.kind == SaveFileHandler::LoadStep::QUEUE_LOADING_START ? "START" : "COMPLETE");
+    EXPECT_EQ(load, (std::vector<std::string>{"tick.txt", "world.txt", "START", "custom_sprites.txt", "control.txt",
+                                              "abilities.txt", "creatures.txt", "damage_over_time.txt",
+                                              "creature_masters.txt", "experience_stats.txt", "containers.txt",
+                                              "items.txt", "item_creators.txt", "cities.txt", "spawns.txt",
+                                              "plants.txt", "tile_respawn.txt", "effects.txt", "respawns.txt",
+                                              "COMPLETE"}));
+    EXPECT_EQ(entries(o.playerSave), (std::vector<std::string>{"creatures.txt", "experience_stats.txt",
+                                                               "containers.txt", "items.txt", "abilities.txt"}));
+}
+
+TEST_F(SaveFolderFixture, SavedGamesAndFolderChecks) {
+    EXPECT_TRUE(SaveFileHandler::getSavedGames(1, argv).empty());
+    folder.write("saves/user_profile.txt", "x");
+    fs::create_directories(folder.path() / "saves" / "alpha");
+    fs::create_directories(folder.path() / "saves" / "beta");
+    folder.write("saves/gamma", "a file, not a save");
+    auto games = SaveFileHandler::getSavedGames(1, argv);
+    std::sort(games.begin(), games.end());
+    EXPECT_EQ(games, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(SaveFileHandler(1, argv, "alpha").saveFileExists());
+    EXPECT_FALSE(SaveFileHandler(1, argv, "gamma").saveFileExists());
+    EXPECT_FALSE(SaveFileHandler(1, argv, "delta").saveFileExists());
+
+    char bare[] = "quillmarsh";
+    char* bareArgv[1] = {bare};
+    EXPECT_EQ(SaveFileHandler(1, bareArgv, "w").getSaveFolder(), fs::path("../saves/w"));
+    for (const char* name : {"", "..", "../x", "a/b", ".hidden"})
+        EXPECT_THROW(SaveFileHandler(1, argv, name), std::runtime_error) << name;
+}
+
+TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
+    HexWorld world(8, true, "w1", 1, argv);
+    ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
+    world.getTerrain()->setRegionStarts({HexCoord(4, 4, 1)});
+    world.setSeed(77);
+    world.setWorldUid(uidOf('m'));
+    SaveFileHandler handler(1, argv, "w1");
+    fs::create_directories(handler.getSaveFolder() / "players" / uidOf('p'));
+    folder.write("saves/w1/notes.txt", "kept");
+    HexRandom::seed(5);
+    ASSERT_TRUE(handler.saveWorld(&world));
+    const fs::path save = handler.getSaveFolder();
+    EXPECT_TRUE(fs::is_directory(save / "players" / uidOf('p')));
+    EXPECT_EQ(TemporaryFolder::read((save / "notes.txt").string()), "kept");
+    EXPECT_FALSE(fs::exists(save / ".saving"));
+    EXPECT_TRUE(fs::exists(save / "terrain" / "level_63.png"));
+    // Nothing writes a file for a writer that is not built yet.
+    EXPECT_FALSE(fs::exists(save / "creatures.txt"));
+
+    // Same seed, same data: byte-identical save folders.
+    HexRandom::seed(5);
+    SaveFileHandler other(1, argv, "w2");
+    ASSERT_TRUE(other.saveWorld(&world));
+    for (const auto& entry : fs::directory_iterator(save / "terrain"))
+        EXPECT_EQ(TemporaryFolder::read(entry.path().string()),
+                  TemporaryFolder::read((other.getSaveFolder() / "terrain" / entry.path().filename()).string()));
+    EXPECT_EQ(TemporaryFolder::read((save / "world.txt").string()),
+              TemporaryFolder::read((other.getSaveFolder() / "world.txt").string()));
+
+    // A world built under the same name finds the save: its terrain while the
+    // managers are built, the rest once events flow.
+    HexWorld loaded(3, true, "w1", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
+    loaded.initializeWithEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded.getTerrain()->getSize().q, 8);
+    EXPECT_EQ(loaded.getTerrain()->getRegionStarts(), (std::set<HexCoord>{HexCoord(4, 4, 1)}));
+    EXPECT_EQ(loaded.getSeed(), 77u);
+    EXPECT_EQ(loaded.getWorldUid(), uidOf('m'));
+}
+
+TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    SaveFileHandler::Orders o = recordingOrders();
+    handler.setOrders(o);
+    ASSERT_TRUE(handler.saveWorld(&world));
+    EXPECT_EQ(calls.size(), 19u);
+    EXPECT_EQ(calls.front(), "write terrain");
+    EXPECT_EQ(calls[15], "write tick.txt");
+
+    o.worldSave[10] = recordingWriter("cities.txt", false);
+    folder.write("saves/w1/world.txt", "old world");
+    handler.setOrders(o);
+    calls.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(handler.saveWorld(&world));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error. Could not save cities.txt"), std::string::npos);
+    EXPECT_EQ(calls.size(), 11u);
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "old world");
+    EXPECT_FALSE(fs::exists(folder.path() / "saves" / "w1" / ".saving"));
+}
+
+TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    SaveFileHandler::Orders o = recordingOrders();
+    handler.setOrders(o);
+    EventHandler* bus = EventHandler::getInstance();
+    bus->processEvents(); // whatever earlier tests left queued
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    for (auto type : {HexEvent::WORLD_LOADING_START_EVENT, HexEvent::WORLD_LOADING_COMPLETE_EVENT})
+        subscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this](HexEvent* e) { calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE"); },
+            "test"));
+    bus->initialize();
+    handler.loadWorld(&world);
+    bus->processEvents();
+    // Eighteen readers, then the two queued events as they are dispatched.
+    ASSERT_EQ(calls.size(), 20u);
+    EXPECT_EQ(calls[0], "read tick.txt");
+    EXPECT_EQ(calls[1], "read world.txt");
+    EXPECT_EQ(calls[17], "read respawns.txt");
+    EXPECT_EQ(calls[18], "START");
+    EXPECT_EQ(calls[19], "COMPLETE");
+
+    o.worldLoad[6] = recordingReader("creatures.txt", true);
+    handler.setOrders(o);
+    calls.clear();
+    EXPECT_THROW(handler.loadWorld(&world), std::runtime_error);
+    bus->processEvents();
+    bus->terminate();
+    EXPECT_EQ(calls.back(), "START");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "COMPLETE"), 0);
+}
+
+TEST_F(SaveFolderFixture, PlayerFolderRules) {
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    handler.setOrders(recordingOrders());
+    const std::string uid = uidOf('u');
+    EXPECT_FALSE(handler.isPlayerCreature(uid));
+    EXPECT_THROW(handler.isPlayerCreature("../../x"), std::runtime_error);
+    EXPECT_THROW(handler.getPlayerFolder(std::string(100, 'U')), std::runtime_error);
+
+    ASSERT_TRUE(handler.savePlayerCreature(&world, 2001, {3001, 3002}, uid));
+    EXPECT_EQ(calls, (std::vector<std::string>{"write creatures.txt 2001", "write experience_stats.txt 2001",
+                                               "write containers.txt 2001", "write items.txt 2001",
+                                               "write abilities.txt 2001", "write creatures.txt 3001 3002",
+                                               "write experience_stats.txt 3001 3002",
+                                               "write containers.txt 3001 3002", "write items.txt 3001 3002",
+                                               "write abilities.txt 3001 3002",
+                                               "write creature_masters.txt 3001 3002"}));
+    EXPECT_TRUE(handler.isPlayerCreature(uid));
+    const fs::path player = handler.getPlayerFolder(uid);
+    EXPECT_TRUE(fs::exists(player / "slaves" / "creature_masters.txt"));
+
+    // A log-out without slaves leaves no slaves folder; the log-in finds none.
+    ASSERT_TRUE(handler.savePlayerCreature(&world, 2001, {}, uid));
+    EXPECT_FALSE(fs::exists(player / "slaves"));
+    EXPECT_TRUE(handler.loadPlayerSlaves(&world, uid).empty());
+
+    // The ids come from the section names of "creatures.txt", sorted as text.
+    folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(),
+                 "2001\n{\n    a: b\n}\n10\n{\n}\n");
+    calls.clear();
+    EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 10u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"read abilities.txt", "read creatures.txt",
+                                               "read experience_stats.txt", "read containers.txt",
+                                               "read items.txt"}));
+    folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "");
+    EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 0u);
+    folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "x1\n{\n}\n");
+    EXPECT_THROW(handler.loadPlayerCreature(&world, uid), std::invalid_argument);
+}
+
+TEST_F(SaveFolderFixture, PlayerLocalFilesFollowTheWorldUid) {
+    HexWorld client(8, false, "", 1, argv);
+    ASSERT_TRUE(client.initializeWithoutEvents(FLAT_TERRAIN));
+    client.getTerrain()->generateFlatTerrain();
+    client.setName("w1");
+    client.setWorldUid(uidOf('c'));
+    SaveFileHandler handler(1, argv, "w1");
+    ASSERT_TRUE(handler.savePlayerConfig(&client));
+    const fs::path local = handler.getSaveFolder() / "local" / uidOf('c');
+    EXPECT_TRUE(fs::exists(local / "terrain" / "colormap.txt"));
+
+    // A server writes no terrain copy.
+    HexWorld server(8, true, "w1", 1, argv);
+    server.setWorldUid(uidOf('s'));
+    ASSERT_TRUE(handler.savePlayerConfig(&server));
+    EXPECT_TRUE(fs::is_directory(handler.getSaveFolder() / "local" / uidOf('s')));
+    EXPECT_FALSE(fs::exists(handler.getSaveFolder() / "local" / uidOf('s') / "terrain"));
+
+    // A client joining again reads its terrain copy when the uid is set.
+    HexWorld again(3, false, "", 1, argv);
+    ASSERT_TRUE(again.initializeWithoutEvents(FLAT_TERRAIN));
+    again.setName("w1");
+    again.setWorldUid(uidOf('c'));
+    EXPECT_EQ(again.getTerrain()->getSize().q, 8);
+}
