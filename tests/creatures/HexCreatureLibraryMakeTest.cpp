@@ -5,6 +5,7 @@
 #include "WorldFixture.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/PaletteLibrary.h"
+#include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 
@@ -23,9 +24,14 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 void loadSharedDefinitions() {
     static const bool loaded = [] {
         PaletteLibrary::getInstance()->loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
+        SpriteManager::getInstance()->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
         TemporaryFolder folder;
+        // "alpaca.png" lists the second layers of the alpaca sprite; the
+        // skeleton's list of second layers is empty.
         std::string path = folder.write("lists.txt",
-                                        "make_test_no_looks\n{\n}\nmake_test_looks\n{\n    a.png\n    b.png\n}\n");
+                                        "make_test_no_looks\n{\n}\nmake_test_looks\n{\n    a.png\n    b.png\n}\n"
+                                        "make_test_alpaca\n{\n    alpaca.png\n}\nalpaca.png\n{\n    goblin.png\n}\n"
+                                        "skeleton.png\n{\n}\n");
         HexStringListLibrary::getInstance()->loadStringListFile(path);
         return true;
     }();
@@ -42,7 +48,10 @@ protected:
                      "bare\n{\n    MAX_HEALTH: 12\n}\n"
                      "handy\n{\n    SLOT: HAND_SLOT\n    SLOT: HAND_SLOT\n}\n"
                      "painted\n{\n    PALETTE_SET: goblin\n    GRAPHICS_ALTERNATIVES: make_test_no_looks\n}\n"
-                     "plain_looks\n{\n    GRAPHICS_ALTERNATIVES: make_test_looks\n}\n");
+                     "plain_looks\n{\n    GRAPHICS_ALTERNATIVES: make_test_looks\n}\n"
+                     "two_layers\n{\n    GRAPHICS: human.png\n    PALETTE_SET: alpaca\n"
+                     "    GRAPHICS_ALTERNATIVES: make_test_alpaca\n}\n"
+                     "bony\n{\n    GRAPHICS: skeleton.png\n    PALETTE_SET: skeleton\n}\n");
         testing::internal::CaptureStdout();
         library.loadCreatures(folder.path().string());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -123,4 +132,31 @@ TEST_F(HexCreatureLibraryMakeTest, PalettedTypeIsRecolouredAndEmptyAlternativesA
     make("plain_looks");
     drain();
     EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(HexCreatureLibraryMakeTest, AlternativeSpriteAndItsSecondLayerAreRecolouredTogether) {
+    SpriteManager* sprites = SpriteManager::getInstance();
+    auto& requests = collect(HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT);
+    auto& extras = collect(HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT);
+    uint64_t id = make("two_layers");
+    drain();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(requests[0]->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID), sprites->getImageId("alpaca.png"));
+    EXPECT_EQ(extras[0]->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID), sprites->getImageId("goblin.png"));
+    EXPECT_EQ(extras[0]->getValue<std::vector<Color>>(HexEvent::COLOR_LIST),
+              requests[0]->getValue<std::vector<Color>>(HexEvent::COLOR_LIST));
+    const CustomizedSpriteHandler* handler = world.getCustomizedSpriteHandler();
+    const HexCreature* creature = world.getCreature(id);
+    EXPECT_EQ(handler->resolveBaseSpriteId(static_cast<uint64_t>(creature->getProperty(P::GRAPHICS_ID, EFFECTIVE))),
+              sprites->getImageId("alpaca.png"));
+    EXPECT_EQ(handler->resolveBaseSpriteId(
+                  static_cast<uint64_t>(creature->getProperty(P::EXTRA_GRAPHICS_ID, EFFECTIVE))),
+              sprites->getImageId("goblin.png"));
+
+    // An empty list of second layers is skipped.
+    make("bony");
+    drain();
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(extras.size(), 1u);
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,4 +118,27 @@ TEST(HexVisualEffectLibraryTest, ShippedEffectsLoadWithoutErrors) {
     ASSERT_NE(logoff, 0u);
     EXPECT_EQ(library.getVisualEffectProperties(logoff).effectType, HexVisualEffectLibrary::SLIDING_TEXT);
     EXPECT_EQ(library.getVisualEffectProperties(logoff).text, "Logged off");
+}
+
+// Abilities on worker threads read durations while the main thread does too;
+// a look-up of an undefined id must not write anything shared.
+TEST(HexVisualEffectLibraryThreadsTest, ConcurrentLookUpsOfDefinedAndUndefinedIds) {
+    TemporaryFolder folder;
+    folder.write("effects.txt", "slow\n{\n    DURATION: 90\n}\n");
+    HexVisualEffectLibrary library;
+    loadCapturing(library, folder.path().string());
+    const uint64_t slow = library.getVisualEffectId("slow");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&library, &wrong, slow] {
+            for (int i = 0; i < 2000; ++i) {
+                if (library.getVisualEffectProperties(0).duration != 30) ++wrong;
+                if (library.getVisualEffectProperties(slow).duration != 90) ++wrong;
+                if (library.getVisualEffectId("slow") != slow) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
