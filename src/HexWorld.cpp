@@ -7,12 +7,17 @@
 #include "abilities/HexAbility.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
+#include "cities/HexCityInhabitantTracker.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
+#include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
+#include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
@@ -90,7 +95,10 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // to one event (subscribers run in the order they subscribed).
     build(terrain, "HexTerrain", static_cast<int>(size));
     build(effectManager, "HexEffectManager", this);
+    build(containerManager, "HexContainerManager", this);
+    build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager");
     build(diceRollManager, "HexDiceRollManager", this);
+    build(creatureMasterManager, "HexCreatureMasterManager", this, server);
 
     if (!server) {
         // A client's terrain comes from the server; it has no save-file
@@ -109,6 +117,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // door manager sees a tile use before the ladder manager.
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    build(cityInhabitantTracker, "HexCityInhabitantTracker");
+    build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
 
     if (savedGameExists) {

@@ -27,4 +27,15 @@ public:
         ABILITY_ATTACK_SOURCE = 0, // abilities, damage over time and every other non-weapon source
         WEAPON_ATTACK_SOURCE = 1,  // the creature's own weapon attack
     };
+
+    // The dice a weapon attack of that type rolls: melee dice for melee,
+    // ranged dice for ranged and boomerang attacks, none otherwise.
+    static DiceType getWeaponDiceType(AttackType type) {
+        switch (type) {
+        case MEELE_ATTACK_TYPE: return MEELE_DICE;
+        case RANGED_ATTACK_TYPE:
+        case BOOMERANG_ATTACK_TYPE: return RANGED_DICE;
+        default: return NO_DICE;
+        }
+    }
 };

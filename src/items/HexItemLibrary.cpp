@@ -4,3 +4,8 @@ HexItemLibrary* HexItemLibrary::getInstance() {
     static HexItemLibrary instance;
     return &instance;
 }
+
+uint64_t HexItemLibrary::getItemId(const std::string& name) const {
+    auto found = itemIds.find(name);
+    return found == itemIds.end() ? 0 : found->second;
+}

@@ -1,0 +1,24 @@
+// The texts that explain a creature's stat effects in the status window, by
+// stat-effect id. Managers that put effects on creatures (the master manager's
+// control costs, abilities) add a text with the effect and remove it with it.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class HexStatusEffectDescriptionManager {
+public:
+    virtual ~HexStatusEffectDescriptionManager() = default;
+
+    // Stores the text as the effect's description, replacing an earlier one.
+    void addDescription(uint64_t effectId, const std::string& text);
+    // Forgets the effect's description.
+    void removeDescription(uint64_t effectId);
+    // The effect's description; empty when it has none.
+    std::string getDescription(uint64_t effectId) const;
+
+private:
+    std::map<uint64_t, std::string> descriptions; // stat-effect id -> text
+};

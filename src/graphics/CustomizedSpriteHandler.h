@@ -1,0 +1,85 @@
+// The server's record of recoloured sprites. A recoloured sprite is a file
+// image drawn with a colour list in place of its base palette; it is known by
+// a custom sprite id from the sprite registry's counter and defined by the
+// pair (base sprite id, colour list). The handler gives each pair requested for
+// a creature one custom id, records every definition made on the server,
+// enters each custom id under its generated name in the sprite registry and
+// announces it with CUSTOM_GRAPHICS_DEFINITION_EVENT, on which every process
+// with a window builds the recoloured sheet.
+//
+// Built by the world on the server only; a client learns definitions through
+// events. Main thread only, no locks.
+#pragma once
+
+#include "graphics/Color.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class EventSubscription;
+class HexEvent;
+class HexWorld;
+
+class CustomizedSpriteHandler {
+public:
+    // A recolouring request with more colours than this is refused: no sprite
+    // has a base palette anywhere near as long.
+    static constexpr size_t MAX_COLORS = 64;
+
+    // One custom sprite: the file image it recolours and the replacement colours.
+    struct CustomSpriteDefinition {
+        uint64_t baseId = 0;       // 0 for an id that is not a custom sprite
+        std::vector<Color> colors; // colour i replaces base palette entry i
+    };
+
+    // Subscribes the two recolouring request handlers.
+    explicit CustomizedSpriteHandler(HexWorld* world);
+    virtual ~CustomizedSpriteHandler();
+    CustomizedSpriteHandler(const CustomizedSpriteHandler&) = delete;
+    CustomizedSpriteHandler& operator=(const CustomizedSpriteHandler&) = delete;
+
+    // Whether a recolouring request for the creature is served: the world holds
+    // the creature and it is valid, and the colour list has at most MAX_COLORS
+    // colours. The one check of every request, local or from a peer; the
+    // network adds its own rule of which connection may ask for which creature.
+    bool acceptsRequest(uint64_t creatureId, const std::vector<Color>& colors) const;
+
+    // Handlers of CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT and
+    // CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT: the creature's
+    // GRAPHICS_ID / EXTRA_GRAPHICS_ID become the custom id of (base, colours),
+    // base value first, then effective. An extra-graphics request with base 0
+    // clears EXTRA_GRAPHICS_ID. A refused request changes nothing and prints a
+    // warning. A missing field raises the event's error.
+    void processCustomizeCreatureGraphicsRequestEvent(HexEvent* event);
+    void processCustomizeCreatureExtraGraphicsRequestEvent(HexEvent* event);
+
+    // The sprite id to show for base recoloured by colours: the base itself
+    // for an empty list, the pair's earlier id, or a new id (defined and
+    // announced).
+    uint64_t getCustomGraphicsId(uint64_t baseId, const std::vector<Color>& colors);
+    // Records a custom id (a pair keeps its first id, an id its first
+    // definition), registers its generated name with the sprite registry and
+    // announces CUSTOM_GRAPHICS_DEFINITION_EVENT. Items, loot, corpses and the
+    // saved-game loader register fresh ids here directly, without reuse.
+    void addCustomSpriteDefinition(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors);
+
+    // The id's definition; base 0 and no colours when it is not custom.
+    CustomSpriteDefinition getCustomSpriteDefinition(uint64_t spriteId) const;
+    bool isCustomSprite(uint64_t spriteId) const;
+    // The base of a custom id; any other id unchanged.
+    uint64_t resolveBaseSpriteId(uint64_t spriteId) const;
+    // Every definition by ascending custom id (for the saved-game writer).
+    const std::map<uint64_t, CustomSpriteDefinition>& getAllCustomSprites() const { return customSprites; }
+
+private:
+    enum class Layer { GRAPHICS, EXTRA_GRAPHICS };
+    void processRequest(HexEvent* event, Layer layer);
+
+    HexWorld* world; // the world that owns the handler
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    std::map<uint64_t, std::map<std::vector<Color>, uint64_t>> customIdsByBase; // base -> colours -> custom id
+    std::map<uint64_t, CustomSpriteDefinition> customSprites;                     // custom id -> definition
+};

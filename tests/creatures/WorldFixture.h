@@ -1,0 +1,61 @@
+// A flat server world of size 8 on a clean, open event bus, with helpers to
+// add bare creatures and to collect the events of one kind.
+#pragma once
+
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+class WorldFixture : public ::testing::Test {
+protected:
+    explicit WorldFixture(bool server = true) : world(8, server, "fixture_world", 0, nullptr) {}
+
+    void SetUp() override {
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        TickHandler::getInstance()->setTick(100);
+        testing::internal::CaptureStdout();
+        world.initializeWithoutEvents(FLAT_TERRAIN);
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override {
+        subscriptions.clear();
+        collected.clear();
+        EventHandler::getInstance()->reset();
+    }
+
+    // A valid, living creature of the given type registered with the world.
+    HexCreature* addCreature(uint64_t id, int32_t type = 0) {
+        auto creature = std::make_unique<HexCreature>(id);
+        HexCreature* raw = creature.get();
+        raw->setProperty(HexCreature::TYPE, type, HexCreature::BASE_PROPERTIES);
+        raw->setProperty(HexCreature::TYPE, type, HexCreature::EFFECTIVE_PROPERTIES);
+        world.addCreature(std::move(creature));
+        return raw;
+    }
+
+    // Dispatches every queued event.
+    static void drain() { EventHandler::getInstance()->processEvents(); }
+
+    // Collects a copy of every event of the type from now on.
+    std::vector<std::unique_ptr<HexEvent>>& collect(HexEvent::EventType type) {
+        auto& list = collected.emplace_back();
+        subscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [&list](HexEvent* event) { list.push_back(std::make_unique<HexEvent>(*event)); },
+            "WorldFixture"));
+        return list;
+    }
+
+    HexWorld world;
+    std::list<std::vector<std::unique_ptr<HexEvent>>> collected; // a list: references stay valid
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+};

@@ -1,0 +1,150 @@
+#include "graphics/CustomizedSpriteHandler.h"
+
+#include "../creatures/WorldFixture.h"
+#include "graphics/SpriteManager.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr auto BASE = HexCreature::BASE_PROPERTIES;
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+const std::vector<Color> RED_GREEN = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+const std::vector<Color> GREEN_RED = {{0, 255, 0, 255}, {255, 0, 0, 255}};
+
+class CustomizedSpriteHandlerTest : public WorldFixture {
+protected:
+    CustomizedSpriteHandler& handler() { return *world.getCustomizedSpriteHandler(); }
+
+    static void requestGraphics(uint64_t creature, uint64_t base, const std::vector<Color>& colors) {
+        EventHandler::addEvent(HexEvent::makeCustomizeCreatureGraphicsRequestEvent(creature, base, colors));
+        drain();
+    }
+    static void requestExtra(uint64_t creature, uint64_t base, const std::vector<Color>& colors) {
+        EventHandler::addEvent(HexEvent::makeCustomizeCreatureExtraGraphicsRequestEvent(creature, base, colors));
+        drain();
+    }
+    static uint64_t graphics(const HexCreature* creature, HexCreature::Property property = HexCreature::GRAPHICS_ID) {
+        EXPECT_EQ(creature->getProperty(property, BASE), creature->getProperty(property, EFFECTIVE));
+        return static_cast<uint64_t>(creature->getProperty(property, EFFECTIVE));
+    }
+};
+
+}  // namespace
+
+TEST_F(CustomizedSpriteHandlerTest, OnePairOneIdAndOneDefinitionEvent) {
+    ASSERT_NE(world.getCustomizedSpriteHandler(), nullptr);
+    auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
+    HexCreature* first = addCreature(5001);
+    HexCreature* second = addCreature(5002);
+
+    requestGraphics(5001, 3, RED_GREEN);
+    requestGraphics(5002, 3, RED_GREEN);
+    uint64_t id = graphics(first);
+    EXPECT_EQ(graphics(second), id);
+    EXPECT_NE(id, 3u);
+    ASSERT_EQ(definitions.size(), 1u);
+    EXPECT_EQ(definitions[0]->getValue<uint64_t>(HexEvent::GRAPHICS_ID), id);
+    EXPECT_EQ(definitions[0]->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID), 3u);
+    EXPECT_EQ(definitions[0]->getValue<std::vector<Color>>(HexEvent::COLOR_LIST), RED_GREEN);
+
+    // Another order of the colours, or another base, is another sprite.
+    requestGraphics(5002, 3, GREEN_RED);
+    uint64_t swapped = graphics(second);
+    requestGraphics(5002, 4, RED_GREEN);
+    uint64_t otherBase = graphics(second);
+    EXPECT_NE(swapped, id);
+    EXPECT_NE(otherBase, id);
+    EXPECT_NE(otherBase, swapped);
+    EXPECT_EQ(definitions.size(), 3u);
+
+    EXPECT_TRUE(handler().isCustomSprite(id));
+    EXPECT_EQ(handler().resolveBaseSpriteId(id), 3u);
+    EXPECT_EQ(handler().resolveBaseSpriteId(otherBase), 4u);
+    EXPECT_EQ(handler().getCustomSpriteDefinition(swapped).colors, GREEN_RED);
+    EXPECT_EQ(handler().getAllCustomSprites().size(), 3u);
+}
+
+TEST_F(CustomizedSpriteHandlerTest, EmptyColoursShowTheBaseAndExtraBaseZeroClears) {
+    auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
+    HexCreature* creature = addCreature(5001);
+    requestGraphics(5001, 7, {});
+    EXPECT_EQ(graphics(creature), 7u);
+
+    requestExtra(5001, 9, RED_GREEN);
+    EXPECT_TRUE(handler().isCustomSprite(graphics(creature, HexCreature::EXTRA_GRAPHICS_ID)));
+    requestExtra(5001, 0, RED_GREEN);
+    EXPECT_EQ(graphics(creature, HexCreature::EXTRA_GRAPHICS_ID), 0u);
+    EXPECT_EQ(definitions.size(), 1u);  // only the extra layer's sprite of base 9
+}
+
+TEST_F(CustomizedSpriteHandlerTest, NonCustomIdsResolveToThemselves) {
+    EXPECT_FALSE(handler().isCustomSprite(12));
+    EXPECT_EQ(handler().resolveBaseSpriteId(12), 12u);
+    CustomizedSpriteHandler::CustomSpriteDefinition none = handler().getCustomSpriteDefinition(12);
+    EXPECT_EQ(none.baseId, 0u);
+    EXPECT_TRUE(none.colors.empty());
+}
+
+TEST_F(CustomizedSpriteHandlerTest, RefusedRequestsWriteNothingAndDefineNothing) {
+    auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
+    HexCreature* invalid = addCreature(5001);
+    invalid->setProperty(HexCreature::VALID, 0, EFFECTIVE);
+    HexCreature* valid = addCreature(5002);
+    const HexCreature* placeholder = HexCreature::getInvalidCreature();
+    int32_t placeholderGraphics = placeholder->getProperty(HexCreature::GRAPHICS_ID, EFFECTIVE);
+
+    testing::internal::CaptureStdout();
+    requestGraphics(4242, 3, RED_GREEN);                        // no such creature
+    requestExtra(4242, 3, RED_GREEN);
+    requestGraphics(5001, 3, RED_GREEN);                        // not valid
+    // Too many colours: the event factories keep 64, but a peer's packet may
+    // carry more, so the field is written by hand here.
+    {
+        std::array<uint8_t, 8 + 65 * 4> list{};
+        uint64_t count = 65;
+        std::memcpy(list.data(), &count, 8);
+        auto event = std::make_unique<HexEvent>(HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT);
+        event->addValue<uint64_t>(HexEvent::CREATURE_ID, 5002);
+        event->addValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID, 3);
+        event->addValue(HexEvent::COLOR_LIST, list);
+        ASSERT_EQ(event->getValue<std::vector<Color>>(HexEvent::COLOR_LIST).size(), 65u);
+        EventHandler::addEvent(std::move(event));
+        drain();
+    }
+    std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(placeholder->getProperty(HexCreature::GRAPHICS_ID, EFFECTIVE), placeholderGraphics);
+    EXPECT_EQ(placeholder->getProperty(HexCreature::EXTRA_GRAPHICS_ID, EFFECTIVE), 0);
+    EXPECT_EQ(invalid->getProperty(HexCreature::GRAPHICS_ID, EFFECTIVE), 0);
+    EXPECT_EQ(valid->getProperty(HexCreature::GRAPHICS_ID, EFFECTIVE), 0);
+    EXPECT_TRUE(definitions.empty());
+    EXPECT_TRUE(handler().getAllCustomSprites().empty());
+    EXPECT_NE(output.find("Warning. CustomizedSpriteHandler:"), std::string::npos);
+
+    EXPECT_FALSE(handler().acceptsRequest(5002, std::vector<Color>(65)));
+    EXPECT_FALSE(handler().acceptsRequest(0, {}));
+    EXPECT_TRUE(handler().acceptsRequest(5002, {}));
+    // Exactly 64 colours are served.
+    requestGraphics(5002, 3, std::vector<Color>(64, Color{1, 2, 3, 255}));
+    EXPECT_TRUE(handler().isCustomSprite(static_cast<uint64_t>(valid->getProperty(HexCreature::GRAPHICS_ID, EFFECTIVE))));
+}
+
+TEST_F(CustomizedSpriteHandlerTest, DirectDefinitionsAreNotReusedAndTheNameLeadsToTheLatest) {
+    auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
+    SpriteManager* sprites = SpriteManager::getInstance();
+    uint64_t firstId = sprites->getUniqueGraphicsId();
+    uint64_t secondId = sprites->getUniqueGraphicsId();
+    handler().addCustomSpriteDefinition(firstId, 3, RED_GREEN);
+    handler().addCustomSpriteDefinition(secondId, 3, RED_GREEN);
+    drain();
+    EXPECT_EQ(definitions.size(), 2u);
+    EXPECT_EQ(sprites->getImageId(sprites->makeCustomizedSpriteName(3, RED_GREEN)), secondId);
+    // The reuse table keeps the first id of the pair.
+    EXPECT_EQ(handler().getCustomGraphicsId(3, RED_GREEN), firstId);
+}
