@@ -10,7 +10,7 @@ namespace {
 
 // An unsigned 32-bit option value. The library's own conversion turns "-1"
 // into 4294967295; a port or a world size written with a minus sign is a
-// mistake, so only digits are accepted.
+// mistake, so only digits (after an optional plus sign) are accepted.
 struct UnsignedValue {
     uint32_t value = 0;
 };
@@ -22,12 +22,16 @@ std::ostream& operator<<(std::ostream& out, const UnsignedValue& v) {
 void validate(boost::any& result, const std::vector<std::string>& values, UnsignedValue*, int) {
     po::validators::check_first_occurrence(result);
     const std::string& text = po::validators::get_single_string(values);
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    const size_t first = !text.empty() && text[0] == '+' ? 1 : 0;
+    if (first == text.size() || text.find_first_not_of("0123456789", first) != std::string::npos) {
         throw po::invalid_option_value(text);
     }
-    const unsigned long long number = std::stoull(text);
-    if (number > UINT32_MAX) {
-        throw po::invalid_option_value(text);
+    uint64_t number = 0;
+    for (size_t i = first; i < text.size(); ++i) {
+        number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (number > UINT32_MAX) {
+            throw po::invalid_option_value(text);
+        }
     }
     result = UnsignedValue{static_cast<uint32_t>(number)};
 }

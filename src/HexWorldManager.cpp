@@ -173,16 +173,20 @@ void HexWorldManager::tick() {
     }
     const double limit = static_cast<double>(TickHandler::TICK_MILLISECONDS) / 1000.0;
     if (durations.getTotalSeconds() > limit) {
-        const auto ticksAhead =
-            static_cast<int64_t>(clock->getTimeError() * 1000.0 / static_cast<double>(TickHandler::TICK_MILLISECONDS));
-        std::string text = "Warning(" + std::to_string(clock->getTick()) + ") ";
-        if (ticksAhead > 0) {
-            text += std::to_string(ticksAhead) + " ticks ahead. ";
-        } else if (ticksAhead < 0) {
-            text += std::to_string(-ticksAhead) + " ticks behind. ";
-        }
-        durations.print(text);
+        durations.print(slowTickLabel(clock->getTick(), clock->getTimeError()));
     }
+}
+
+std::string HexWorldManager::slowTickLabel(uint32_t tickNumber, double timeErrorSeconds) {
+    const auto ticksAhead =
+        static_cast<int64_t>(timeErrorSeconds * 1000.0 / static_cast<double>(TickHandler::TICK_MILLISECONDS));
+    std::string text = "Warning(" + std::to_string(tickNumber) + ") ";
+    if (ticksAhead > 0) {
+        text += std::to_string(ticksAhead) + " ticks ahead. ";
+    } else if (ticksAhead < 0) {
+        text += std::to_string(-ticksAhead) + " ticks behind. ";
+    }
+    return text;
 }
 
 void HexWorldManager::waitForNextTick() {

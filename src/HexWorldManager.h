@@ -50,6 +50,10 @@ public:
     // One simulation step: the clock, the event drain, the wait for the worker
     // pools; a step longer than a tick prints a warning with its durations.
     void tick();
+    // The label of a slow tick's duration log: "Warning(<tick>) ", then the
+    // clock error in whole ticks (truncated) as "<n> ticks ahead. " or
+    // "<n> ticks behind. ", nothing when under one tick.
+    static std::string slowTickLabel(uint32_t tickNumber, double timeErrorSeconds);
     // Sleeps until the next tick is due; returns at once when one is due.
     void waitForNextTick();
     // One step of the headless main loop's inner part: tick, then the save
@@ -66,8 +70,9 @@ public:
     void processPauseGameRequestEvent(HexEvent* event);
     void processPauseGameEvent(HexEvent* event);
 
-    // Saves the world, or a blueprint world as its blueprint. Saved games are
-    // not built yet: says so and writes nothing.
+    // A server writes its world through a save-file handler, between a pause
+    // and a resume announcement. A blueprint world is never written as a
+    // saved game (blueprint files are not built yet: says so, writes nothing).
     void saveWorld();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();

@@ -20,7 +20,8 @@
 
 std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptions& options) {
     if (options.biomeBenchmark) {
-        return runBiomeGeneratorBenchmark();
+        runBiomeGeneratorBenchmark();
+        return 0;
     }
     if (options.gameloopBenchmark) {
         runGameLoopBenchmark(argc, argv, options.seed, options.gameloopBenchmarkTicks, options.worldName);

@@ -204,3 +204,18 @@ TEST_F(HexWorldManagerTest, FastForwardRunsTicksWithoutWaiting) {
     EXPECT_EQ(clock->getTick(), first + 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
+
+TEST(HexWorldManagerStateTest, SlowTickLabelCountsWholeTicksAheadOrBehind) {
+    struct Case {
+        uint32_t tick;
+        double timeError; // seconds, positive when ahead
+        std::string label;
+    };
+    for (const Case& c : std::vector<Case>{{12, -0.030, "Warning(12) 3 ticks behind. "},
+                                           {12, -0.0399, "Warning(12) 3 ticks behind. "},
+                                           {7, -0.009, "Warning(7) "},
+                                           {7, 0.0, "Warning(7) "},
+                                           {360000, 0.021, "Warning(360000) 2 ticks ahead. "}}) {
+        EXPECT_EQ(HexWorldManager::slowTickLabel(c.tick, c.timeError), c.label) << c.timeError;
+    }
+}

@@ -101,16 +101,24 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
 }
 
 TEST(ProgramEntryTest, BenchmarksNotBuiltYetSaySoAndFail) {
-    for (const char* option : {"--biome_benchmark", "--super_path_benchmark", "--global_path_benchmark"}) {
+    for (const char* option : {"--super_path_benchmark", "--global_path_benchmark"}) {
         std::string out, err;
         EXPECT_EQ(GameProcess::run({option}, &out, &err), 1) << option;
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_NE(err.find(std::string(option) + " is not available yet"), std::string::npos) << err;
     }
+}
+
+TEST(ProgramEntryTest, BiomeBenchmarkPrintsOneIntervalAndWinsOverLaterSwitches) {
     // The first switch in the fixed order wins: biome before random.
     std::string out, err;
-    EXPECT_EQ(GameProcess::run({"--random_benchmark", "--biome_benchmark"}, &out, &err), 1);
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(GameProcess::run({"--random_benchmark", "--biome_benchmark"}, &out, &err), 0) << err;
+    const std::vector<std::string> printed = lines(out);
+    ASSERT_EQ(printed.size(), 1u) << out;
+    EXPECT_EQ(printed[0].rfind("Biome generation time:  durations: \tt0: ", 0), 0u) << printed[0];
+    EXPECT_EQ(printed[0].find("\tt1: "), std::string::npos) << "two time points, one interval";
+    EXPECT_NE(printed[0].find("\ttotal: "), std::string::npos);
+    EXPECT_TRUE(err.empty()) << err;
 }
 
 TEST(ProgramEntryTest, GameLoopBenchmarkTimesTicksOfAFlatWorld) {

@@ -1,8 +1,14 @@
 #include "benchmarks/BiomeGeneratorBenchmark.h"
 
-#include <iostream>
+#include "DurationLog.h"
+#include "HexTerrainExposed.h"
 
-int runBiomeGeneratorBenchmark() {
-    std::cerr << "Error: --biome_benchmark is not available yet: world generation is not built.\n" << std::flush;
-    return 1;
+#include <memory>
+
+void runBiomeGeneratorBenchmark() {
+    auto terrain = std::make_unique<HexTerrainExposed>(250);
+    DurationLog durations;
+    durations.addTimePoint();
+    durations.print("Biome generation time: ");
+    terrain.reset();
 }

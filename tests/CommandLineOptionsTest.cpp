@@ -1,0 +1,58 @@
+#include "CommandLineOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+CommandLineOptions parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "quillmarsh");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return CommandLineOptions::parse(static_cast<int>(arguments.size()), argv.data());
+}
+
+} // namespace
+
+TEST(CommandLineOptionsTest, DefaultsAndValueForms) {
+    const CommandLineOptions defaults = parse({});
+    EXPECT_FALSE(defaults.help);
+    EXPECT_EQ(defaults.port, 6083u);
+    EXPECT_EQ(defaults.debugPort, 8888u);
+    EXPECT_EQ(defaults.worldSize, 250u);
+    EXPECT_FALSE(defaults.worldSizeGiven);
+    EXPECT_EQ(defaults.seed, 0u);
+    EXPECT_EQ(defaults.name, "Human");
+    EXPECT_EQ(defaults.worldName, "default_world");
+    EXPECT_EQ(defaults.gameloopBenchmarkTicks, 100u);
+    EXPECT_EQ(defaults.superPathBenchmarkPaths, 2000u);
+    EXPECT_EQ(defaults.globalPathBenchmarkTicks, 1000u);
+    EXPECT_TRUE(defaults.ip.empty());
+    EXPECT_TRUE(defaults.blueprint.empty());
+
+    const CommandLineOptions given = parse({"-h", "--world_size=250", "--seed", "7", "--skip_title"});
+    EXPECT_TRUE(given.help);
+    EXPECT_TRUE(given.worldSizeGiven) << "given on the command line, even at the default value";
+    EXPECT_EQ(given.seed, 7u);
+    EXPECT_TRUE(given.skipTitle);
+}
+
+TEST(CommandLineOptionsTest, UnsignedValuesConvertAsDecimalOrFail) {
+    const std::vector<std::pair<std::string, std::optional<uint32_t>>> cases = {
+        {"0", 0u},          {"+5", 5u},          {"000000000007", 7u}, {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt}, {"99999999999999999999999", std::nullopt},
+        {"-1", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt}, {"12x", std::nullopt},
+        {" 3", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        if (value) {
+            EXPECT_EQ(parse({"--seed", text}).seed, *value) << "'" << text << "'";
+        } else {
+            EXPECT_THROW(parse({"--seed", text}), CommandLineError) << "'" << text << "'";
+        }
+    }
+}
