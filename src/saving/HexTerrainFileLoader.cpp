@@ -27,6 +27,11 @@ std::string colorKey(const Color& c) {
 } // namespace
 
 bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain) {
+    if (terrain == nullptr) {
+        // A client that has not received its terrain yet has nothing to write.
+        std::printf("Error. Could not save the terrain folder %s: there is no terrain.\n", folder.string().c_str());
+        return false;
+    }
     std::filesystem::create_directories(folder);
     for (int level = 0; level < LEVEL_COUNT; ++level) {
         if (!saveTerrainLevelToDisk(folder / levelFileName(level), terrain, level)) {
@@ -117,11 +122,20 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
     // The colour map first: the level images are decoded with it.
     loadColorMapFromDisk(folder / COLOR_MAP_FILE);
     expectedLevelRows = -1;
-    // The platform's listing order decides which of two files naming the same
-    // level wins; the writer never makes two.
+    // Every image is read and checked before the terrain is touched, so an
+    // unreadable or wrongly sized image stops the load with the terrain as it
+    // was. The listing order is kept; each level has one exact file name.
+    std::vector<DecodedLevel> levels;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.find("level_") == std::string::npos) {
+        const int level = levelOfFileName(name);
+        if (level == NOT_A_LEVEL_NAME) {
+            // Leftovers of an interrupted save ("level_3.png.tmp.<pid>.<n>") or
+            // copies must never be read as a level.
+            if (name.find("level_") != std::string::npos) {
+                DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
+                    << "Skipping " << entry.path().string() << ": not a level image name (level_<n>.png).";
+            }
             continue;
         }
         std::error_code error;
@@ -130,31 +144,59 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
                 << "Skipping " << entry.path().string() << ": not a regular file.";
             continue;
         }
-        const int level = std::stoi(name.substr(name.find('_') + 1));
-        if (level < 0 || level >= LEVEL_COUNT) {
+        if (level >= LEVEL_COUNT) {
             DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
-                << "Skipping " << entry.path().string() << ": level " << level << " is outside 0 to 63.";
+                << "Skipping " << entry.path().string() << ": its level is outside 0 to 63.";
             continue;
         }
-        loadLevelFromDisk(entry.path().string(), level, terrain);
+        const std::string file = entry.path().string();
+        levels.push_back(decodeLevel(PngLoader::loadPng(file), file, level));
+    }
+    for (const DecodedLevel& decoded : levels) {
+        writeLevel(decoded, terrain);
     }
     loadRegionStartsFromDisk(folder / REGION_STARTS_FILE, terrain);
 }
 
-void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level, HexTerrain* terrain) {
-    const PngLoader::Image image = PngLoader::loadPng(file);
-    applyLevel(image, file, level, terrain);
+int HexTerrainFileLoader::levelOfFileName(std::string_view name) {
+    constexpr std::string_view prefix = "level_";
+    constexpr std::string_view suffix = ".png";
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+        return NOT_A_LEVEL_NAME;
+    }
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    // The writer puts the plain decimal number: no sign, blanks or leading zeros.
+    if (digits.size() > 1 && digits.front() == '0') {
+        return NOT_A_LEVEL_NAME;
+    }
+    int level = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return NOT_A_LEVEL_NAME;
+        }
+        // Any number from 64 on is out of range; cap it instead of overflowing.
+        level = std::min(level * 10 + (c - '0'), LEVEL_COUNT);
+    }
+    return level;
 }
 
-void HexTerrainFileLoader::applyLevel(const PngLoader::Image& image, const std::string& file, int level,
-                                      HexTerrain* terrain) {
+void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level, HexTerrain* terrain) {
+    if (level < 0 || level >= LEVEL_COUNT) {
+        throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
+    }
+    writeLevel(decodeLevel(PngLoader::loadPng(file), file, level), terrain);
+}
+
+HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::decodeLevel(const PngLoader::Image& image,
+                                                                     const std::string& file, int level) {
     if (image.empty() || image.front().empty()) {
         throw std::runtime_error("Error. Could not read the terrain level image " + file + ".");
     }
     const int rows = static_cast<int>(image.size());
     const int width = static_cast<int>(image.front().size());
     // Every level of one folder has the same size; a stray image of another
-    // size must not resize (and so wipe) the levels already read.
+    // size must not resize (and so wipe) the other levels.
     if (expectedLevelRows >= 0 && rows != expectedLevelRows) {
         throw std::runtime_error("Error. The terrain level image " + file + " has " + std::to_string(rows) +
                                  " rows where the other levels have " + std::to_string(expectedLevelRows) + ".");
@@ -163,24 +205,37 @@ void HexTerrainFileLoader::applyLevel(const PngLoader::Image& image, const std::
         throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(width) +
                                  " pixels wide, less than its " + std::to_string(rows) + " rows.");
     }
-    if (level < 0 || level >= LEVEL_COUNT) {
-        throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
-    }
     expectedLevelRows = rows;
-    if (terrain->getSize().q != rows || terrain->getSize().r != rows) {
-        terrain->setSize(rows);
-    }
     if (width > rows) {
         DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
             << "Ignoring the pixels beyond " << rows << " of each row of " << file << ".";
     }
+    DecodedLevel decoded{level, rows, {}};
+    std::vector<uint8_t>& types = decoded.types;
+    types.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rows));
     for (int q = 0; q < rows; ++q) {
         const std::vector<Color>& row = image[static_cast<std::size_t>(q)];
-        const int pixels = std::min(static_cast<int>(row.size()), rows);
-        for (int r = 0; r < pixels; ++r) {
+        if (row.size() < static_cast<std::size_t>(rows)) {
+            throw std::runtime_error("Error. Row " + std::to_string(q) + " of the terrain level image " + file +
+                                     " is shorter than its " + std::to_string(rows) + " rows.");
+        }
+        for (int r = 0; r < rows; ++r) {
             // A colour the map does not list gives type 0, and is remembered as such.
-            const auto found = colorTiles.try_emplace(row[static_cast<std::size_t>(r)], uint8_t{0}).first;
-            terrain->getColumn(HexCoord2d(q, r)).setTileType(level, found->second);
+            types.push_back(colorTiles.try_emplace(row[static_cast<std::size_t>(r)], uint8_t{0}).first->second);
+        }
+    }
+    return decoded;
+}
+
+void HexTerrainFileLoader::writeLevel(const DecodedLevel& decoded, HexTerrain* terrain) {
+    const int rows = decoded.rows;
+    if (terrain->getSize().q != rows || terrain->getSize().r != rows) {
+        terrain->setSize(rows);
+    }
+    std::size_t index = 0;
+    for (int q = 0; q < rows; ++q) {
+        for (int r = 0; r < rows; ++r) {
+            terrain->getColumn(HexCoord2d(q, r)).setTileType(decoded.level, decoded.types[index++]);
         }
     }
 }

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class HexTerrain;
 class HexTile;
@@ -33,12 +35,15 @@ public:
     // (an "Error. " line says which), the files not yet written left as they
     // were. Throws the file system's error when the folder cannot be made.
     bool saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain);
-    // Reads the colour map, then every "level_" image the folder lists, then
-    // the region starts. Throws on a bad colour map, an unknown tile name, an
-    // unreadable level image, a level image whose size differs from the
-    // other levels' (before it changes anything), a level number without
-    // digits ("stoi") and a missing region starts file. Level numbers outside
-    // 0 to 63 are skipped with a warning.
+    // Reads the colour map, then every level image the folder lists, then
+    // the region starts. Only names of the writer's exact form
+    // "level_<n>.png" are level images; other names holding "level_" (such
+    // as a temporary file left by an interrupted save), levels outside 0 to
+    // 63 and entries that are not regular files are skipped with a warning.
+    // All images are read and checked before the terrain changes: throws,
+    // leaving the terrain as it was, on a bad colour map, an unknown tile
+    // name, an unreadable level image or one whose size differs from the
+    // other levels'. Throws on a missing region starts file.
     void loadFromDisk(const std::filesystem::path& folder, HexTerrain* terrain);
 
     // The steps of the two above.
@@ -48,8 +53,8 @@ public:
     // Reads one image into the level. An image of another number of rows
     // than the terrain's size resizes the terrain first (every column rebuilt
     // empty); pixels beyond the terrain's size are ignored with a warning.
-    // Throws for an unreadable or empty image and for rows shorter than the
-    // terrain's size.
+    // Throws for a level outside 0 to 63, an unreadable or empty image and
+    // rows shorter than the image is high.
     void loadLevelFromDisk(const std::string& file, int level, HexTerrain* terrain);
     void loadColorMapFromDisk(const std::filesystem::path& file);
     void loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain);
@@ -63,9 +68,26 @@ public:
     // The colour map as read by loadColorMapFromDisk.
     const std::map<Color, uint8_t>& getColorTiles() const { return colorTiles; }
 
+    // The level of a file name of the exact form "level_<n>.png" (n in plain
+    // decimal, as the writer puts it), LEVEL_COUNT for any n from 64 on, and
+    // NOT_A_LEVEL_NAME for every other name.
+    static constexpr int NOT_A_LEVEL_NAME = -1;
+    static int levelOfFileName(std::string_view name);
+
 private:
+    // One level image turned into tile type ids, row q after row q.
+    struct DecodedLevel {
+        int level;                  // 0 to 63
+        int rows;                   // the image's height, the terrain size it stands for
+        std::vector<uint8_t> types; // rows * rows type ids, index q * rows + r
+    };
+
     Color colorOfTypeKey(uint8_t key);
-    void applyLevel(const PngLoader::Image& image, const std::string& file, int level, HexTerrain* terrain);
+    // Checks the image against the other levels of this load and turns its
+    // colours into tile type ids; throws before anything changes.
+    DecodedLevel decodeLevel(const PngLoader::Image& image, const std::string& file, int level);
+    // Writes decoded ids into their level, resizing the terrain when its size differs.
+    void writeLevel(const DecodedLevel& decoded, HexTerrain* terrain);
 
     std::set<Color> usedColors;           // every colour handed out by getNewColor
     std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving

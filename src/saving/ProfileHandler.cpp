@@ -21,7 +21,13 @@ ProfileHandler::ProfileHandler(int argc, char** argv) : argumentCount(argc), arg
 std::string ProfileHandler::getProfileUniqueId() {
     const std::filesystem::path file = savesFolder / RELATIVE_PATH_TO_PROFILE_FILE;
     std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, ignored);
+    if (std::filesystem::exists(status)) {
+        if (std::filesystem::is_regular_file(status)) {
+            // A profile made before it was kept private: close it to others now.
+            std::filesystem::permissions(file, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                         std::filesystem::perm_options::remove, ignored);
+        }
         UserProfile profile = loadProfileFromDisk(file);
         if (!isUniqueIdText(profile.uid)) {
             // Handing a server an empty or malformed uid would only be refused

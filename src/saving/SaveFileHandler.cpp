@@ -90,7 +90,9 @@ bool moveIntoPlace(const fs::path& staged, const fs::path& target) {
     if (!replacesFolder) {
         fs::rename(staged, target, error);
     } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        fs::remove_all(staged, error);
+        // The new folder is in place; the old one, now at the staged name, is
+        // only left over, so failing to remove it does not fail the save.
+        removeQuietly(staged);
     } else {
         const fs::path old = target.string() + ".old";
         fs::remove_all(old, error);
@@ -101,7 +103,7 @@ bool moveIntoPlace(const fs::path& staged, const fs::path& target) {
                 std::error_code restoreError;
                 fs::rename(old, target, restoreError);
             } else {
-                fs::remove_all(old, error);
+                removeQuietly(old);
             }
         }
     }

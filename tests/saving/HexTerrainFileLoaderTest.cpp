@@ -125,10 +125,80 @@ TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
     EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::runtime_error);
     testing::internal::GetCapturedStdout();
 
-    // A level name without digits raises the conversion error.
+    // A level name without digits is no level image: skipped with a warning, not a conversion error.
     fs::remove(t / "level_7.png");
     folder.write("t/level_x.png", "x");
-    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::invalid_argument);
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("level_x.png: not a level image name"), std::string::npos);
+    EXPECT_TRUE(sameTypes(terrain, loaded));
+}
+
+TEST_F(TerrainFolderFixture, OnlyExactLevelNamesAreRead) {
+    save(folder.path() / "t");
+    const fs::path t = folder.path() / "t";
+    // Stray files that hold another (readable) image of the right size: read as
+    // a level, each would turn level 3 (or 0) into stone everywhere.
+    const std::string stoneKey = [&] {
+        for (const auto& entry : HexFileLoader::loadFileContents((t / "colormap.txt").string()).at("colormap"))
+            if (entry.second == "stone") return entry.first;
+        return std::string();
+    }();
+    ASSERT_FALSE(stoneKey.empty());
+    const std::vector<std::string> rgba = HexFileLoader::splitString(stoneKey, ',');
+    const Color stoneColor{static_cast<uint8_t>(std::stoi(rgba[0])), static_cast<uint8_t>(std::stoi(rgba[1])),
+                           static_cast<uint8_t>(std::stoi(rgba[2])), static_cast<uint8_t>(std::stoi(rgba[3]))};
+    const PngLoader::Image allStone(8, std::vector<Color>(8, stoneColor));
+    const std::vector<std::string> strays = {
+        "level_3.png.tmp.4242.0", // left by an interrupted save
+        "level_03.png", "level_+3.png", "level_ 3.png", "level_3.PNG", "level_3.png.bak", "old_level_3.png",
+        "level_.png", "level_99999999999999999999.png",
+    };
+    for (const std::string& name : strays) {
+        ASSERT_TRUE(PngLoader::writePng((t / name).string(), allStone)) << name;
+    }
+    fs::create_directory(t / "level_5.png.d");
+
+    HexTerrain loaded(8);
+    testing::internal::CaptureStdout();
+    HexTerrainFileLoader().loadFromDisk(t, &loaded);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sameTypes(terrain, loaded));
+    for (const std::string& name : strays) {
+        EXPECT_NE(out.find(name), std::string::npos) << name << " was skipped without a warning";
+    }
+
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("level_0.png"), 0);
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("level_63.png"), 63);
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("level_64.png"), HexTerrainFileLoader::LEVEL_COUNT);
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("level_4294967297.png"), HexTerrainFileLoader::LEVEL_COUNT);
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("level_-1.png"), HexTerrainFileLoader::NOT_A_LEVEL_NAME);
+    EXPECT_EQ(HexTerrainFileLoader::levelOfFileName("colormap.txt"), HexTerrainFileLoader::NOT_A_LEVEL_NAME);
+}
+
+TEST_F(TerrainFolderFixture, BadLevelImageLeavesTheTerrainUntouched) {
+    save(folder.path() / "t");
+    const fs::path t = folder.path() / "t";
+    // A terrain of another size, which a good folder would resize: a bad image
+    // anywhere in the folder must stop the load before that happens.
+    HexTerrain other(5);
+    other.generateFlatTerrain();
+    other.getColumn(HexCoord2d(1, 1)).setTileType(30, static_cast<unsigned char>(stone));
+    HexTerrain reference(5);
+    reference.generateFlatTerrain();
+    reference.getColumn(HexCoord2d(1, 1)).setTileType(30, static_cast<unsigned char>(stone));
+
+    PngLoader::writePng((t / "level_63.png").string(), PngLoader::Image(4, std::vector<Color>(4)));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &other), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sameTypes(other, reference));
+
+    folder.write("t/level_63.png", "truncated");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &other), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sameTypes(other, reference));
 }
 
 TEST_F(TerrainFolderFixture, WidePixelsIgnoredAndUnlistedColorsGiveTypeZero) {

@@ -71,6 +71,11 @@ TEST_F(ProfileFixture, LastUidEntryWinsAndBadProfilesAreRefused) {
                                           "profile\n{\n    uid: " + uidOf('a') + "\n    uid: " + uidOf('b') + "\n}\n");
     EXPECT_EQ(ProfileHandler::loadProfileFromDisk(file).uid, uidOf('b'));
     EXPECT_EQ(ProfileHandler(1, argv).getProfileUniqueId(), uidOf('b'));
+    // A profile readable by others (an older installation's) is closed to them on use.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    EXPECT_EQ(ProfileHandler(1, argv).getProfileUniqueId(), uidOf('b'));
+    EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     folder.write("saves/user_profile.txt", "other\n{\n    uid: x\n}\n");
     EXPECT_EQ(ProfileHandler::loadProfileFromDisk(file).uid, "");
