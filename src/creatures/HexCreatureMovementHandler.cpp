@@ -176,6 +176,9 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, co
 MoveTarget HexCreatureMovementHandler::getMoveTargetTileReversed(HexTerrain* terrain, const HexCoord& start,
                                                                  HexCoord2d::HexDirection direction, int clearance,
                                                                  int stepHeight, uint64_t moveProfileId) {
+    // A negative step height finds nothing, as in the forward search: walked
+    // from a negative start the offset sequence would try heights above the
+    // step height (-2 goes on to +1).
     if (!terrain || stepHeight < 0 || !isDirection(direction)) {
         return {};
     }
