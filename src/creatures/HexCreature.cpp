@@ -240,6 +240,10 @@ void HexCreature::setTickingProperty(Property property, int32_t value, PropertyT
 }
 
 int32_t HexCreature::getProperty(Property property, PropertyType type) const {
+    // A slot number can come from a peer; none past the array is read.
+    if (property >= NUM_PROPERTIES) {
+        return 0;
+    }
     if (isTickingProperty(property)) {
         return getTickingProperty(property, type);
     }
@@ -247,6 +251,10 @@ int32_t HexCreature::getProperty(Property property, PropertyType type) const {
 }
 
 void HexCreature::setProperty(Property property, int32_t value, PropertyType type) {
+    if (property >= NUM_PROPERTIES) {
+        DiagnosticLine::warning("HexCreature", __LINE__) << "Invalid creature property. property: " << property;
+        return;
+    }
     const bool source = isRegenProperty(property);
     if (source || isRegenValueProperty(property)) {
         // Keep what accumulated under the old rate and limits in the anchor.

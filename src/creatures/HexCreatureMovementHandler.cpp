@@ -176,6 +176,9 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, co
 MoveTarget HexCreatureMovementHandler::getMoveTargetTileReversed(HexTerrain* terrain, const HexCoord& start,
                                                                  HexCoord2d::HexDirection direction, int clearance,
                                                                  int stepHeight, uint64_t moveProfileId) {
+    // A negative step height finds nothing, as in the forward search: walked
+    // from a negative start the offset sequence would try heights above the
+    // step height (-2 goes on to +1).
     if (!terrain || stepHeight < 0 || !isDirection(direction)) {
         return {};
     }
@@ -325,7 +328,10 @@ void HexCreatureMovementHandler::phaseMoveCreature(uint64_t creatureId, HexCoord
         static_cast<uint32_t>(creature->getProperty(HexCreature::MOVE_PROFILE_ID, EFFECTIVE)));
     const int clearance = creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE);
     // Columns beyond the terrain are never passable; no need to look further.
-    const int limit = std::min<int64_t>(distance, static_cast<int64_t>(world->getSize()) * 2 + 2);
+    // The terrain's own size: a loaded game may have resized it.
+    const HexCoord2d size = terrain->getSize();
+    const int limit = static_cast<int>(
+        std::min<int64_t>(distance, static_cast<int64_t>(std::max(size.q, size.r)) * 2 + 2));
     MoveTarget chosen;
     for (int i = 1; i <= limit; ++i) {
         const HexCoord candidate = start + columnStep(direction, i);

@@ -47,7 +47,12 @@ void HexLadderManager::processTileUseRequestEvent(HexEvent* event) {
     HexTerrain* terrain = world->getTerrain();
     HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
     if (!isLadder(terrain, pos)) {
-        // The floor under a ladder leads onto it.
+        // The floor under a ladder leads onto it. Above the column's top
+        // there is no ladder, and a height from a peer may be the largest
+        // integer, where adding one would overflow.
+        if (pos.z >= HexTerrain::TERRAIN_HEIGHT - 1) {
+            return;
+        }
         pos = pos + HexCoord(0, 0, 1);
         if (!isLadder(terrain, pos)) {
             return;

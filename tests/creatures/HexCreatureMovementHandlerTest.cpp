@@ -196,6 +196,19 @@ TEST_F(MovementRequestTest, PhaseMoveGoesToTheFarthestStandableColumnBeforeAWall
     EXPECT_EQ(other->getTargetPos(), HexCoord(10, 10, 1)) << "the hole is passed over";
 }
 
+TEST_F(MovementRequestTest, PhaseMoveReachesAcrossATerrainLargerThanTheWorldWasMadeWith) {
+    // A loaded game sizes the terrain from its own files.
+    terrain->setSize(48);
+    for (int q = 0; q < 48; ++q) {
+        terrain->setTile(HexCoord(q, 8, 1), tileId("grass"));
+    }
+    world.setCreature(walker, HexCoord(1, 8, 1));
+    drain();
+    EventHandler::addEvent(E::makeCreaturePhaseMoveRequestEvent(3001, EAST, 40));
+    drain();
+    EXPECT_EQ(walker->getTargetPos(), HexCoord(41, 8, 1));
+}
+
 TEST_F(MovementRequestTest, DeferredPhaseMoveRunsAtTheStepEndOnlyForTheLiving) {
     request(EAST);
     EventHandler::addEvent(E::makeCreaturePhaseMoveRequestEvent(3001, EAST, 2));

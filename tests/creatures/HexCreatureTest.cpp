@@ -140,6 +140,20 @@ TEST_F(HexCreatureTest, GroupLookUps) {
     EXPECT_THROW(creature.getTickingProperty(C::BLOCKED_HEALTH, EFFECTIVE), std::runtime_error);
 }
 
+TEST_F(HexCreatureTest, SlotNumbersPastTheArrayAreNeitherReadNorWritten) {
+    const C::Properties before = creature.getAllProperties(EFFECTIVE);
+    const auto outside = static_cast<C::Property>(C::NUM_PROPERTIES);
+    EventRecorder recorder({HexEvent::CREATURE_UPDATE_PROPERTY_EVENT});
+    testing::internal::CaptureStdout();
+    creature.setProperty(outside, 7, EFFECTIVE);
+    const std::string output = testing::internal::GetCapturedStdout();
+    drain();
+    EXPECT_NE(output.find("Warning. HexCreature"), std::string::npos) << output;
+    EXPECT_EQ(creature.getProperty(outside, EFFECTIVE), 0);
+    EXPECT_EQ(creature.getAllProperties(EFFECTIVE), before);
+    EXPECT_TRUE(recorder.take().empty());
+}
+
 TEST_F(HexCreatureTest, AbilitiesAnnounceEachChange) {
     EventRecorder recorder({HexEvent::ABILITY_UPDATE_EVENT});
     creature.addBaseAbility(7);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace flat_world;
 
 namespace {
@@ -140,6 +142,7 @@ TEST_F(HexDoorManagerTest, LadderExtentAndUse) {
     }
     use(HexCoord(9, 8, 0)); // two below the ladder: neither it nor the tile above is a ladder
     use(HexCoord(9, 8, 5)); // out of reach: four levels up
+    use(HexCoord(9, 8, std::numeric_limits<int32_t>::max())); // a peer's height at the top of the range
     EXPECT_TRUE(recorder.take().empty());
 }
 
