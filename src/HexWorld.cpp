@@ -168,7 +168,11 @@ void HexWorld::initializeWithEvents() {
         return;
     }
     SaveFileHandler* saves = saveFileHandler.get();
-    if (saves != nullptr && !blueprintFileHandler && saves->saveFileExists()) {
+    // A blueprint world starts from its blueprint alone, even before its
+    // blueprint handler exists: a saved game of the same name is not loaded
+    // onto the scaffolding.
+    const bool blueprintWorld = blueprintFileHandler || terrainType == BLUEPRINT_TERRAIN;
+    if (saves != nullptr && !blueprintWorld && saves->saveFileExists()) {
         HexLoadingProgress::report(0.5, "Loading world");
         saves->loadWorld(this);
     }
@@ -293,12 +297,15 @@ std::vector<HexCreature*> HexWorld::getCreaturesInArea(const std::vector<HexCoor
 
 // The creature control manager, the remote creature handler and the creature
 // master manager are not part of this world yet: while their slots are empty,
-// no creature is controlled here and no remote player is connected.
+// no creature is controlled here, no remote player is connected and no
+// creature has slaves.
 uint64_t HexWorld::controlledCreatureId() const { return 0; }
 
 std::set<uint64_t> HexWorld::remotePlayerCreatures() const { return {}; }
 
 std::string HexWorld::remoteProfileUid(uint64_t) const { return {}; }
+
+std::set<uint64_t> HexWorld::allSlaves(uint64_t) const { return {}; }
 
 // ---------------------------------------------------------------- changes
 
@@ -595,10 +602,29 @@ HexCoord HexWorld::getGlobalCenter() const {
 // ---------------------------------------------------------------- player creatures
 
 uint64_t HexWorld::logInPlayerCreature(const std::string& profileUid) {
-    requirePlainPathComponent("profile uid", profileUid);
-    // The player's group lives in the saved game until log-in; without a
-    // save-file handler there is nothing to load it from.
-    throw std::runtime_error("Error: cannot log in a player creature: this world has no save-file handler.");
+    SaveFileHandler* saves = saveFileHandler.get();
+    if (saves == nullptr) {
+        // The player's group lives in the saved game until log-in.
+        throw std::runtime_error("Error: cannot log in a player creature: this world has no save-file handler.");
+    }
+    const uint64_t playerId = saves->loadPlayerCreature(this, profileUid);
+    const std::set<uint64_t> slaves = saves->loadPlayerSlaves(this, profileUid);
+    postCreatureInfo(playerId);
+    for (uint64_t slave : slaves) {
+        postCreatureInfo(slave);
+    }
+    return playerId;
+}
+
+void HexWorld::postCreatureInfo(uint64_t creatureId) {
+    // A stored id that the loaders did not register would otherwise travel
+    // with the placeholder's properties.
+    HexCreature* creature = getCreatureThreadSafe(creatureId);
+    if (creature == HexCreature::getInvalidCreature()) {
+        return;
+    }
+    EventHandler::addEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(),
+                                                           creature->getAllProperties(EFFECTIVE), EFFECTIVE));
 }
 
 void HexWorld::logOffCreature(uint64_t creatureId) {
@@ -614,10 +640,24 @@ void HexWorld::logOffCreature(uint64_t creatureId) {
     EventHandler::addEvent(HexEvent::makeTriggerEffectEvent(creature->getPos(), 0, logoffEffectId));
 }
 
-void HexWorld::logOutPlayerCreature(uint64_t, const std::string& profileUid) {
-    requirePlainPathComponent("profile uid", profileUid);
-    // Taking the group out of the world before it is stored would lose it.
-    throw std::runtime_error("Error: cannot log out a player creature: this world has no save-file handler.");
+void HexWorld::logOutPlayerCreature(uint64_t creatureId, const std::string& profileUid) {
+    SaveFileHandler* saves = saveFileHandler.get();
+    if (saves == nullptr) {
+        // Taking the group out of the world before it is stored would lose it.
+        throw std::runtime_error("Error: cannot log out a player creature: this world has no save-file handler.");
+    }
+    const std::set<uint64_t> slaves = allSlaves(creatureId);
+    if (!saves->savePlayerCreature(this, creatureId, slaves, profileUid)) {
+        // The group was not stored: it stays in the world, and with the next
+        // world save, rather than being erased.
+        DiagnosticLine("HexWorld", "logOutPlayerCreature", __LINE__).value("creature_id", creatureId)
+            << "Error. Player creature could not be stored; it stays in the world.";
+        return;
+    }
+    for (uint64_t slave : slaves) {
+        logOffCreature(slave);
+    }
+    logOffCreature(creatureId);
 }
 
 void HexWorld::disconnectPlayerCreature(uint64_t creatureId) {

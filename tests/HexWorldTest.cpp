@@ -1,5 +1,6 @@
 #include "HexWorld.h"
 
+#include "TemporaryFolder.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "behavior/HexCreatureBrain.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -411,6 +413,60 @@ TEST_F(HexWorldTest, PlayerGroupsNeedASaveHandlerAndUnknownPlayersStay) {
     EXPECT_TRUE(world.isPlayerCreature(0)) << "nothing is controlled locally";
     EXPECT_FALSE(world.isPlayerCreature(100));
     EXPECT_TRUE(world.getPlayerCreatures().empty());
+}
+
+// A server world whose saved games live in a temporary "bin/../saves".
+class HexWorldSaveFolderTest : public HexWorldTest {
+protected:
+    TemporaryFolder folder;
+    std::string executable = (folder.path() / "bin" / "quillmarsh").string();
+    char* argv[1] = {executable.data()};
+
+    std::filesystem::path saveFolder(const std::string& name) const {
+        return folder.path() / "bin" / ".." / "saves" / name;
+    }
+};
+
+TEST_F(HexWorldSaveFolderTest, BlueprintWorldNeverLoadsASavedGameOfItsName) {
+    std::filesystem::create_directories(saveFolder("bp"));
+    HexWorld blueprint(8, true, "bp", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(blueprint.initializeWithoutEvents(BLUEPRINT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(blueprint.initializeWithEvents());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "@progress 0.900 Preparing world\n");
+}
+
+TEST_F(HexWorldSaveFolderTest, LogOutStoresThePlayerBeforeTakingItOutAndLogInAnnouncesIt) {
+    HexWorld server(8, true, "w", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(server.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    server.addCreature(std::make_unique<HexCreature>(100));
+    server.getCreature(100)->setPos(HexCoord(2, 3, 1));
+    EventHandler::getInstance()->processEvents();
+
+    // A uid that cannot name a player folder stores nothing and takes nothing out.
+    EXPECT_THROW(server.logOutPlayerCreature(100, "../x"), std::runtime_error);
+    EXPECT_EQ(server.getCreature(100)->getProperty(HexCreature::ALIVE, EFFECTIVE), 1);
+
+    EventLog log({{HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
+    const std::string uid(100, 'p');
+    server.logOutPlayerCreature(100, uid);
+    EXPECT_TRUE(std::filesystem::is_directory(saveFolder("w") / "players" / uid));
+    EXPECT_FALSE(std::filesystem::exists(saveFolder("w") / "players" / uid / "slaves"));
+    using E = EventLog::Entry;
+    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},
+                                           {HexEvent::CREATURE_DESTROYED_EVENT, 100}}));
+    EXPECT_EQ(server.getCreature(100)->getProperty(HexCreature::ALIVE, EFFECTIVE), 0);
+
+    // Log-in reads the stored group and announces the player creature.
+    std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt") << "100\n{\n}\n";
+    EXPECT_EQ(server.logInPlayerCreature(uid), 100u);
+    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_INFO_EVENT, 100}}));
 }
 
 TEST_F(HexWorldTest, NearestTopWalkableCellOfAFlatWorld) {

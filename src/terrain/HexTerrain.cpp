@@ -69,7 +69,9 @@ bool HexTerrain::isTileWalkable(const HexCoord& p) {
 }
 
 int HexTerrain::findFirstWalkableHeightBelow(const HexCoord2d& column, int h) {
-    for (int z = h; z >= 0; --z)
+    // Nothing above the top tile is walkable; starting there spares a long
+    // walk down from a large h.
+    for (int z = std::min(h, height - 1); z >= 0; --z)
         if (isTileWalkable(HexCoord(column.q, column.r, z))) return z;
     return -1;
 }
@@ -89,8 +91,10 @@ void HexTerrain::postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, int
 
 bool HexTerrain::checkExternalPosition(const HexCoord& p, int line) const {
     if (checkInBounds(p)) return true;
-    DiagnosticLine::warning("HexTerrain", line).value("q", p.q).value("r", p.r).value("z", p.z)
-        << "Position outside the terrain ignored";
+    (DiagnosticLine::warning("HexTerrain", line) << "Position outside the terrain ignored. ")
+        .value("q", p.q)
+        .value("r", p.r)
+        .value("z", p.z);
     return false;
 }
 

@@ -270,6 +270,7 @@ TEST_F(HexTerrainTest, FlatTerrainAndItsWalkableSurface) {
     EXPECT_EQ(terrain.findFirstWalkableHeightBelow(HexCoord2d(2, 2), 63), 1);
     EXPECT_EQ(terrain.findFirstWalkableHeightBelow(HexCoord2d(2, 2), 0), -1); // grass does not let creatures in
     EXPECT_EQ(terrain.findFirstWalkableHeightBelow(HexCoord2d(2, 2), -1), -1);
+    EXPECT_EQ(terrain.findFirstWalkableHeightBelow(HexCoord2d(2, 2), 2147483647), 1); // starts at the top tile
     EXPECT_EQ(terrain.findFirstWalkableHeightBelow(HexCoord2d(9, 2), 63), -1);
     EXPECT_FALSE(terrain.isTileWalkable(HexCoord(2, 2, 2)));
 
