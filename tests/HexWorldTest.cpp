@@ -438,7 +438,7 @@ TEST_F(HexWorldSaveFolderTest, BlueprintWorldNeverLoadsASavedGameOfItsName) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "@progress 0.900 Preparing world\n");
 }
 
-TEST_F(HexWorldSaveFolderTest, LogOutStoresThePlayerBeforeTakingItOutAndLogInAnnouncesIt) {
+TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogInAnnouncesIt) {
     HexWorld server(8, true, "w", 1, argv);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(server.initializeWithoutEvents(FLAT_TERRAIN));
@@ -454,19 +454,24 @@ TEST_F(HexWorldSaveFolderTest, LogOutStoresThePlayerBeforeTakingItOutAndLogInAnn
     EventLog log({{HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID},
                   {HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID},
                   {HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
-    const std::string uid(100, 'p');
-    server.logOutPlayerCreature(100, uid);
-    EXPECT_TRUE(std::filesystem::is_directory(saveFolder("w") / "players" / uid));
-    EXPECT_FALSE(std::filesystem::exists(saveFolder("w") / "players" / uid / "slaves"));
     using E = EventLog::Entry;
-    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},
-                                           {HexEvent::CREATURE_DESTROYED_EVENT, 100}}));
-    EXPECT_EQ(server.getCreature(100)->getProperty(HexCreature::ALIVE, EFFECTIVE), 0);
+    // The creature file cannot be written yet: the player stays in the world
+    // rather than being erased with nothing stored.
+    const std::string uid(100, 'p');
+    testing::internal::CaptureStdout();
+    server.logOutPlayerCreature(100, uid);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error. Could not store creatures"), std::string::npos) << out;
+    EXPECT_EQ(log.drain(), std::vector<E>{});
+    EXPECT_EQ(server.getCreature(100)->getProperty(HexCreature::ALIVE, EFFECTIVE), 1);
 
-    // Log-in reads the stored group and announces the player creature.
+    // Log-in reads the stored group, makes room for the stored copy of a
+    // creature still in the world and announces the player creature.
+    std::filesystem::create_directories(saveFolder("w") / "players" / uid);
     std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt") << "100\n{\n}\n";
     EXPECT_EQ(server.logInPlayerCreature(uid), 100u);
-    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_INFO_EVENT, 100}}));
+    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},
+                                           {HexEvent::CREATURE_INFO_EVENT, 100}}));
 }
 
 TEST_F(HexWorldTest, NearestTopWalkableCellOfAFlatWorld) {

@@ -369,6 +369,15 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
 }
 
 bool SaveFileHandler::savePlayerCreatures(HexWorld* world, const fs::path& folder, const CreatureSet& creatures) {
+    // Storing creatures takes them out of the world afterwards: a folder that
+    // would miss any of its files must not count as stored.
+    for (const SaveStep& step : orders.playerSave) {
+        if (!step.write) {
+            std::cout << "Error. Could not store creatures in " << folder.string() << ": the writer of "
+                      << step.entry << " is not available." << std::endl;
+            return false;
+        }
+    }
     return runSaveOrder(*world, folder, orders.playerSave, creatures);
 }
 
