@@ -6,6 +6,7 @@
 #include "events/HexEvent.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "TickHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -206,10 +207,16 @@ TEST_F(SpriteManagerBusTest, InitializeRunsOnceAndSubscribesOnce) {
     // Before the sheets are loaded definitions are dropped: nothing is read,
     // nothing is built, nothing raised.
     EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(9, 1, {Color{1, 2, 3, 4}}));
+    TickHandler::getInstance()->setTick(777); // a tick of its own: a fresh profiler slot
+    bus->getProfiler()->start();
     testing::internal::CaptureStdout();
     bus->processEvents();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    bus->getProfiler()->stop();
     EXPECT_FALSE(sprites.hasSprite(9));
+    // The handler reports to the profiler under the registry's fixed label.
+    auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
+    EXPECT_EQ(slot.perCallback.count("SpriteManager:207"), 1u);
 }
 
 TEST_F(SpriteManagerBusTest, MissingSpriteFolderRaises) {
