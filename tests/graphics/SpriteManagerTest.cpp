@@ -57,6 +57,16 @@ TEST_F(SpriteManagerTest, ImagesTakeIdsInByteOrderOfTheirFileNames) {
     EXPECT_EQ(sprites.getUniqueGraphicsId(), 7u);
 }
 
+TEST_F(SpriteManagerTest, NamesBeyondAsciiSortAsUnsignedBytes) {
+    // "\xc3\xa9" is e-acute in UTF-8; as unsigned bytes it comes after every
+    // ASCII letter, whatever the signedness of char on the machine.
+    for (const char* name : {"z.png", "\xc3\xa9.png", "A.png"}) folder.write(name, "");
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(sprites.getImageId("A.png"), 1u);
+    EXPECT_EQ(sprites.getImageId("z.png"), 2u);
+    EXPECT_EQ(sprites.getImageId("\xc3\xa9.png"), 3u);
+}
+
 TEST_F(SpriteManagerTest, EmptyFolderGivesNoIdsAndCustomIdsStartAtOne) {
     EXPECT_EQ(load(), "");
     EXPECT_EQ(sprites.getImageId("invalid.png"), 0u);
