@@ -163,7 +163,9 @@ void SpriteManager::subscribeToEvents() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT,
         [this](HexEvent* event) { processCustomGraphicsDefinitionEvent(event); },
-        "SpriteManager:" + std::to_string(__LINE__)));
+        // A fixed label, like every manager's: the event profiles that the
+        // debug pages show compare between builds by it.
+        "SpriteManager:207"));
 }
 
 void SpriteManager::processCustomGraphicsDefinitionEvent(HexEvent* event) {

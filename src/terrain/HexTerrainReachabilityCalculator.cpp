@@ -55,10 +55,15 @@ bool HexTerrainReachabilityCalculator::isReachable(const HexCoord& from, const H
 
     const int64_t samples = 2 * n;
     for (int64_t i = 0; i <= samples; ++i) {
-        // Computed from the start each time rather than accumulated, so the
-        // last sample is exactly `to`.
-        double t = static_cast<double>(i) / static_cast<double>(samples);
-        if (!isPointClear(from.q + dq * t, from.r + dr * t, from.z + dz * t, terrain, ignore)) return false;
+        // Computed from the start each time rather than accumulated, and as
+        // d * i / (2n) rather than d * (i / (2n)), so that a sample whose
+        // height is a whole number is exactly that number: the height rounds
+        // up, and a stray 1e-15 above it would test the tile one level higher.
+        double step = static_cast<double>(i);
+        double div = static_cast<double>(samples);
+        if (!isPointClear(from.q + dq * step / div, from.r + dr * step / div, from.z + dz * step / div, terrain,
+                          ignore))
+            return false;
     }
     return true;
 }

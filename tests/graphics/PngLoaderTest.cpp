@@ -195,13 +195,16 @@ TEST_F(PngLoaderTest, CorruptTruncatedOrMissingFilesGiveAnEmptyImageAndAnError) 
         corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
     }
     std::ofstream(path("corrupt.png"), std::ios::binary) << corrupt;
+    // Cut just before the closing IEND chunk: the pixels are all there, but
+    // the file is still incomplete.
+    std::ofstream(path("noend.png"), std::ios::binary) << bytes.substr(0, bytes.size() - 12);
     std::ofstream(path("text.png"), std::ios::binary) << "not a png at all";
     std::ofstream(path("empty.png"), std::ios::binary);
     std::string badHeader = bytes;
     badHeader[16] = '\x7f';  // width far beyond any limit; the CRC no longer matches either
     std::ofstream(path("header.png"), std::ios::binary) << badHeader;
 
-    for (const char* name : {"truncated.png", "corrupt.png", "text.png", "empty.png", "header.png", "missing.png"}) {
+    for (const char* name : {"truncated.png", "noend.png", "corrupt.png", "text.png", "empty.png", "header.png", "missing.png"}) {
         SCOPED_TRACE(name);
         testing::internal::CaptureStdout();
         PngLoader::Image result = PngLoader::loadPng(path(name));

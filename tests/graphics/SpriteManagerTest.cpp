@@ -6,6 +6,7 @@
 #include "events/HexEvent.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "TickHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,16 @@ TEST_F(SpriteManagerTest, ImagesTakeIdsInByteOrderOfTheirFileNames) {
     // Custom ids continue the same counter.
     EXPECT_EQ(sprites.getUniqueGraphicsId(), 6u);
     EXPECT_EQ(sprites.getUniqueGraphicsId(), 7u);
+}
+
+TEST_F(SpriteManagerTest, NamesBeyondAsciiSortAsUnsignedBytes) {
+    // "\xc3\xa9" is e-acute in UTF-8; as unsigned bytes it comes after every
+    // ASCII letter, whatever the signedness of char on the machine.
+    for (const char* name : {"z.png", "\xc3\xa9.png", "A.png"}) folder.write(name, "");
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(sprites.getImageId("A.png"), 1u);
+    EXPECT_EQ(sprites.getImageId("z.png"), 2u);
+    EXPECT_EQ(sprites.getImageId("\xc3\xa9.png"), 3u);
 }
 
 TEST_F(SpriteManagerTest, EmptyFolderGivesNoIdsAndCustomIdsStartAtOne) {
@@ -206,10 +217,16 @@ TEST_F(SpriteManagerBusTest, InitializeRunsOnceAndSubscribesOnce) {
     // Before the sheets are loaded definitions are dropped: nothing is read,
     // nothing is built, nothing raised.
     EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(9, 1, {Color{1, 2, 3, 4}}));
+    TickHandler::getInstance()->setTick(777); // a tick of its own: a fresh profiler slot
+    bus->getProfiler()->start();
     testing::internal::CaptureStdout();
     bus->processEvents();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    bus->getProfiler()->stop();
     EXPECT_FALSE(sprites.hasSprite(9));
+    // The handler reports to the profiler under the registry's fixed label.
+    auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
+    EXPECT_EQ(slot.perCallback.count("SpriteManager:207"), 1u);
 }
 
 TEST_F(SpriteManagerBusTest, MissingSpriteFolderRaises) {

@@ -102,6 +102,18 @@ TEST_F(HexTerrainReachabilityTest, HeightsOfSamplesRoundUp) {
     EXPECT_TRUE(clear({2, 2, 1}, {2, 2, 3}));
 }
 
+TEST_F(HexTerrainReachabilityTest, WholeHeightsOfSamplesAreNotRoundedUpByStrayFractions) {
+    // From (1,1,0) to (1,6,25): n = 25, and sample 14 lies at (1, 2.4, 7.0)
+    // exactly. Computing 25 * (14 / 50) gives 7.000000000000001, which would
+    // round up to height 8 and test (1,2,8) alone; the true sample tests
+    // (1,2,7), and (1,2,8) is only ever tested beside (1,3,8) on an edge.
+    place({1, 2, 8}, stone);
+    EXPECT_TRUE(clear({1, 1, 0}, {1, 6, 25}));
+    place({1, 2, 8}, air);
+    place({1, 2, 7}, stone);
+    EXPECT_FALSE(clear({1, 1, 0}, {1, 6, 25}));
+}
+
 // Lines that run exactly along the edge between two columns: every sample on
 // the edge is tested at the cells nudged to either side of it, and one of the
 // two being clear is enough. One row per kind of edge (the three ways two
