@@ -26,6 +26,9 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 
 # Code that worker threads share is also run under ThreadSanitizer.
 tsan_dir="${build_dir}-tsan"
-cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF
+# Optimised lightly and with line tables only: it is built for the race
+# reports, and this keeps the second build cheap.
+cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+  -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF
 cmake --build "$tsan_dir" -j "$jobs" --target quillmarsh_tests
 TSAN_OPTIONS="halt_on_error=1" "$tsan_dir/tests/quillmarsh_tests" --gtest_filter='*Threads*:*Threaded*'

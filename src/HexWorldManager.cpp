@@ -17,7 +17,10 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
+#include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "random/HexRandom.h"
@@ -54,6 +57,9 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
+    {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
+    {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
+    {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
 };
 
 // The grey of the autosave and pause messages.
