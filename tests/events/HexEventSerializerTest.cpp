@@ -3,6 +3,9 @@
 #include "events/HexEventPrinter.h"
 #include "events/HexEventSerializer.h"
 
+#include "ErrorText.h"
+#include "events/EventTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,21 +18,6 @@ namespace {
 
 using Catalogue = HexEventCatalogue;
 using Packet = std::array<uint8_t, HexEventSerializer::PACKET_SIZE>;
-
-std::vector<uint8_t> recordBytes(const HexEvent& event) {
-    auto bytes = event.getRecordBytes();
-    return {bytes.begin(), bytes.end()};
-}
-
-template <typename F>
-std::string errorOf(F&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // An event of the row's kind holding every field of the row with the largest
 // value its key allows, so that the packet size limits are exercised too.

@@ -2,6 +2,9 @@
 #include "events/HexEventPrinter.h"
 #include "graphics/Color.h"
 
+#include "ErrorText.h"
+#include "events/EventTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,22 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> recordBytes(const HexEvent& event) {
-    auto bytes = event.getRecordBytes();
-    return {bytes.begin(), bytes.end()};
-}
-
-// The message of the runtime error that the call raises ("" when none).
-template <typename F>
-std::string errorOf(F&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::string notEnough(const char* code, uint64_t available) {
     return std::string("Error: available bytes not enough to create type. Type: ") + code +
