@@ -633,7 +633,7 @@ def biped_legs(mapping, rows=4):
 
 
 # People: skin s, hair h, eyes e, shirt t, trousers p, shoes b (palette order).
-# Eyes here and on the other creatures are two pixels tall, the base colour
+# Eyes of the two-legged creatures are two pixels tall, the base colour
 # over its shadow, so a recoloured eye shows both the chosen colour and its shade.
 HUMAN_VIEWS = {
     "front": [
