@@ -477,18 +477,32 @@ def mirror(rows):
 
 def shade_right_rims(image, roles):
     """Gives each coloured region a one-pixel shadow rim on its right side and
-    bottom, where the light from the upper left does not reach."""
+    bottom, where the light from the upper left does not reach.
+
+    A pixel takes the shadow only when its region goes on past it on the lit
+    side (to its left for the right rim, above it for the bottom rim), so a
+    region one pixel wide or tall, such as a shoe tip, keeps its base colour,
+    and the top-left pixel of every region is always lit. Recolouring swaps the
+    base colour and the shadow separately, so both must show wherever a region
+    is big enough to have a lit and a shaded side."""
     h, w = len(image), len(image[0])
     out = [row[:] for row in image]
+
+    def at(x, y):
+        return image[y][x] if 0 <= x < w and 0 <= y < h else "."
+
     for y in range(h):
         for x in range(w):
             ch = image[y][x]
-            if ch in roles and ch.islower():
-                right = image[y][x + 1] if x + 1 < w else "."
-                below = image[y + 1][x] if y + 1 < h else "."
-                if right != ch or (below not in (ch, ch.upper()) and below in ".o"):
-                    if ch.upper() in roles:
-                        out[y][x] = ch.upper()
+            if ch not in roles or not ch.islower() or ch.upper() not in roles:
+                continue
+            # A one-pixel feature inside the region (an eye in a face) is no
+            # rim: the region goes on right behind it.
+            inner = at(x + 1, y) not in (".", "o", ch.upper()) and at(x + 2, y) == ch
+            right_rim = at(x + 1, y) != ch and at(x - 1, y) == ch and not inner
+            bottom_rim = at(x, y + 1) in ".o" and at(x, y - 1) == ch
+            if right_rim or bottom_rim:
+                out[y][x] = ch.upper()
     return out
 
 
@@ -556,6 +570,12 @@ class Creature:
         for facing in range(6):
             for step in range(5):
                 sheet.blit(facing, step, render(self.frame(facing, step), colors))
+        # A recoloured creature shows a slot's chosen colour only on pixels of
+        # the slot's base colour and its shade only on the shadow pixels, so
+        # both have to be drawn somewhere.
+        used = {color for row in sheet.pixels[1:] for color in row[1:]}
+        unused = [color for color in sheet.palette if color not in used]
+        assert not unused, self.name + ": palette colours without a pixel: " + repr(unused)
         return sheet
 
 
@@ -565,6 +585,13 @@ def pad(rows, width):
     widest = max(len(r) for r in rows)
     left = (width - widest) // 2
     return ["." * left + r + "." * (width - len(r) - left) for r in rows]
+
+
+def centre_rows(rows):
+    """Centres every row of a front or back view on the widest one, so a neck
+    stands over the middle of the chest (odd leftovers go to the right)."""
+    widest = max(len(r) for r in rows)
+    return ["." * ((widest - len(r)) // 2) + r for r in rows]
 
 
 def substitute(rows, mapping):
@@ -606,6 +633,8 @@ def biped_legs(mapping, rows=4):
 
 
 # People: skin s, hair h, eyes e, shirt t, trousers p, shoes b (palette order).
+# Eyes of the two-legged creatures are two pixels tall, the base colour
+# over its shadow, so a recoloured eye shows both the chosen colour and its shade.
 HUMAN_VIEWS = {
     "front": [
         "....oooooo....",
@@ -614,7 +643,7 @@ HUMAN_VIEWS = {
         "..ohhhhhhhho..",
         "..ohssssssho..",
         "..ohsessesho..",
-        "..osssssssso..",
+        "..ossEssEsso..",
         "...osssssso...",
         ".....osso.....",
         "..oottttttoo..",
@@ -630,7 +659,7 @@ HUMAN_VIEWS = {
         "..ohhhhhhho...",
         "..ohhhhhssso..",
         "..ohhhsssseo..",
-        "..ohhssssssso.",
+        "..ohhssssEsso.",
         "...ohsssssso..",
         "....osssso....",
         ".....osso.....",
@@ -677,7 +706,7 @@ GOBLIN_VIEWS = {
         "oooggggggggooo",
         "oggggggggggggo",
         ".ooggyggyggoo.",
-        "..oggggggggo..",
+        "..oggYggYggo..",
         "..oggooooggo..",
         "...oggggggo...",
         ".....oggo.....",
@@ -693,7 +722,7 @@ GOBLIN_VIEWS = {
         "..ogggggggo...",
         ".oogggggggo...",
         "oggoggggyggo..",
-        ".ooogggggggggo",
+        ".oooggggYggggo",
         "...oggooggo...",
         "....oggggo....",
         ".....oggo.....",
@@ -737,8 +766,8 @@ SKELETON_VIEWS = {
         "...okkkkkko...",
         "..okkkkkkkko..",
         "..okkkkkkkko..",
-        "..okddkkddko..",
         "..okdrkkrdko..",
+        "..okdRkkRdko..",
         "..okkkddkkko..",
         "...okdkdkko...",
         ".....okko.....",
@@ -754,8 +783,8 @@ SKELETON_VIEWS = {
         "...okkkkoo....",
         "..okkkkkkko...",
         "..okkkkkkkko..",
-        "..okkkkkddko..",
         "..okkkkkrdko..",
+        "..okkkkkRdko..",
         "..okkkkkkkdo..",
         "...okkdkdko...",
         ".....okko.....",
@@ -840,7 +869,7 @@ def camelid(name, fw, fh, scale_neck, slots):
         rows.append("." * max(0, start) + r)
     side = pad(rows, fw)
 
-    front = pad([
+    front = pad(centre_rows([
         ".oooo.",
         "ofoofo",   # ears
         "offffo",
@@ -855,8 +884,8 @@ def camelid(name, fw, fh, scale_neck, slots):
         "offffffffo",
         ".offffffo.",
         "..oooooo..",
-    ], fw)
-    back = pad([
+    ]), fw)
+    back = pad(centre_rows([
         ".oooo.",
         "ofoofo",
         "offffo",
@@ -871,7 +900,7 @@ def camelid(name, fw, fh, scale_neck, slots):
         "offffffffo",
         ".offfffffo",
         ".oooffoooo",
-    ], fw)
+    ]), fw)
 
     def legs(view, step):
         leg_rows = 4 if scale_neck == 0 else 5

@@ -95,3 +95,28 @@ TEST(ShippedSpritesTest, CreatureSheetsHaveSixFacingsFiveStepsAndTheirPalettes) 
         EXPECT_EQ(layout.rows, 1u) << name;
     }
 }
+
+// A recoloured creature gets its chosen colour on the pixels of each slot's base colour and the chosen colour's
+// shade on the slot's shadow pixels. A palette entry that no frame pixel uses therefore hides that choice: a
+// player's eye or shoe colour would never show, or show only as its shade.
+TEST(ShippedSpritesTest, EveryCreaturePaletteColourIsDrawnInTheFrames) {
+    for (const char* name : {"human.png", "goblin.png", "skeleton.png", "alpaca.png", "mama_llama.png"}) {
+        SCOPED_TRACE(name);
+        const PngLoader::Image image = loadShipped(name);
+        ASSERT_FALSE(image.empty());
+        const SheetLayout layout = readLayout(image);
+        ASSERT_GE(layout.paletteSize, 2u);
+        const std::vector<Color>& top = image[0];
+        for (size_t entry = 0; entry < layout.paletteSize; ++entry) {
+            const Color colour = top[top.size() - 1 - entry];
+            size_t pixels = 0;
+            // Row 0 holds the markers and the palette itself, column 0 the row markers.
+            for (size_t y = 1; y < image.size(); ++y) {
+                for (size_t x = 1; x < image[y].size(); ++x) {
+                    pixels += image[y][x] == colour ? 1 : 0;
+                }
+            }
+            EXPECT_GT(pixels, 0u) << "slot " << entry / 2 << (entry % 2 == 0 ? " base colour" : " shadow");
+        }
+    }
+}
