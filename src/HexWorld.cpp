@@ -9,6 +9,7 @@
 #include "behavior/HexCreatureBrain.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
@@ -523,6 +524,16 @@ void HexWorld::changeCreatureBrain(uint64_t creatureId, uint64_t brainTypeId) {
 void HexWorld::createCreatureBrain(uint64_t creatureId) {
     const int32_t brainType = getCreature(creatureId)->getProperty(HexCreature::BRAIN, EFFECTIVE);
     changeCreatureBrain(creatureId, static_cast<uint64_t>(static_cast<uint32_t>(brainType)));
+}
+
+uint64_t HexWorld::createCreature(uint64_t creatureTypeId, const HexCoord& cell) {
+    const uint64_t creatureId = HexCreatureLibrary::getInstance()->makeCreature(this, creatureTypeId);
+    HexCreature* creature = getCreature(creatureId);
+    creature->setPos(cell);
+    createCreatureBrain(creatureId);
+    EventHandler::addEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(),
+                                                           creature->getAllProperties(EFFECTIVE), EFFECTIVE));
+    return creatureId;
 }
 
 // ---------------------------------------------------------------- handlers

@@ -199,6 +199,10 @@ public:
     void setCreatureTarget(uint64_t creatureId, uint64_t targetId);
     void changeCreatureBrain(uint64_t creatureId, uint64_t brainTypeId);
     void createCreatureBrain(uint64_t creatureId);
+    // Makes a creature of the library type, puts it at the cell (which places
+    // it on the terrain when its position update is handled), starts the brain
+    // of its BRAIN property and announces its information; returns its id.
+    uint64_t createCreature(uint64_t creatureTypeId, const HexCoord& cell);
 
     // Event handlers and the delayed erasers.
     void handleUpdatePosEvent(HexEvent* event);

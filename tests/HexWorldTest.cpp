@@ -5,8 +5,11 @@
 #include "abilities/HexAbility.h"
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "graphics/PaletteLibrary.h"
+#include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "terrain/HexTerrain.h"
 
@@ -365,6 +368,85 @@ TEST_F(HexWorldTest, BrainChangesStartTheNewBrainAndForgetUnknownCreatures) {
     world.changeCreatureBrain(999, 33);
     EXPECT_TRUE(world.getAllBrains().empty()) << "no brain for a creature the world does not hold";
     EXPECT_EQ(HexCreature::getInvalidCreature()->getProperty(HexCreature::BRAIN, EFFECTIVE), 0);
+}
+
+// The shipped palettes and creature types in the process-wide libraries, as
+// start-up loads them (palettes first: the creature types name palette sets).
+void loadShippedCreatureTypes() {
+    static const bool loaded = [] {
+        testing::internal::CaptureStdout();
+        if (PaletteLibrary::getInstance()->getPaletteSetId("human") == 0) {
+            PaletteLibrary::getInstance()->loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
+        }
+        HexCreatureLibrary::getInstance()->loadCreatures(std::string(QUILLMARSH_SOURCE_DIR) + "/data/creatures");
+        testing::internal::GetCapturedStdout();
+        return true;
+    }();
+    (void)loaded;
+}
+
+TEST_F(HexWorldTest, CreatedCreatureIsRegisteredPlacedAndAnnounced) {
+    loadShippedCreatureTypes();
+    const uint64_t humanType = HexCreatureLibrary::getInstance()->getCreatureId("human");
+    ASSERT_NE(humanType, 0u);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    EventHandler::getInstance()->processEvents();
+    EventLog log({{HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_CREATED_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_BRAIN_START_REQUEST_EVENT, HexEvent::CREATURE_ID},
+                  {HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
+    std::vector<std::unique_ptr<HexEvent>> infos;
+    auto infoSubscription = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_INFO_EVENT, [&infos](HexEvent* event) { infos.push_back(std::make_unique<HexEvent>(*event)); },
+        "HexWorldTest:info");
+    const HexCoord cell(5, 6, 1);
+
+    const uint64_t id = world.createCreature(humanType, cell);
+    HexCreature* creature = world.getCreature(id);
+    ASSERT_TRUE(world.isCreature(id));
+    EXPECT_EQ(creature->getProperty(HexCreature::TYPE, EFFECTIVE), static_cast<int32_t>(humanType));
+    EXPECT_EQ(creature->getPos(), cell);
+    EXPECT_NE(world.getContainerManager()->getContainer(
+                  static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE))),
+              nullptr);
+    // A human has no brain of its own: none is made or started.
+    EXPECT_EQ(creature->getProperty(HexCreature::BRAIN, EFFECTIVE), 0);
+    EXPECT_TRUE(world.getAllBrains().empty());
+
+    using E = EventLog::Entry;
+    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT, id},
+                                           {HexEvent::CREATURE_CREATED_EVENT, id},
+                                           {HexEvent::CREATURE_UPDATE_POS_EVENT, id},
+                                           {HexEvent::CREATURE_INFO_EVENT, id}}));
+    EXPECT_EQ(world.getTerrain()->getTile(cell).getCreatures().count(id), 1u) << "placed on the terrain";
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0]->getValue<HexCoord>(HexEvent::POS), cell);
+    const auto sent = infos[0]->getValue<HexEvent::CreatureProperties>(HexEvent::CREATURE_PROPERTIES);
+    EXPECT_EQ(sent[HexCreature::TYPE], static_cast<int32_t>(humanType));
+    EXPECT_EQ(sent[HexCreature::VALID], 1);
+    EXPECT_EQ(infos[0]->getValue<uint32_t>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE),
+              static_cast<uint32_t>(HexCreature::EFFECTIVE_PROPERTIES));
+}
+
+TEST_F(HexWorldTest, CreatingAnUnknownTypeRegistersAnInvalidCreatureOffTheTerrain) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    EventHandler::getInstance()->processEvents();
+    const HexCoord cell(2, 2, 1);
+
+    testing::internal::CaptureStdout();
+    const uint64_t id = world.createCreature(0, cell);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error. Invalid creature_type_id requested to be created"),
+              std::string::npos);
+    EventLog log({{HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
+    EXPECT_EQ(log.drain(), (std::vector<EventLog::Entry>{{HexEvent::CREATURE_INFO_EVENT, id}}));
+    EXPECT_NE(world.getCreature(id), HexCreature::getInvalidCreature()) << "registered under its fresh id";
+    EXPECT_FALSE(world.isCreature(id));
+    EXPECT_TRUE(world.getTerrain()->getTile(cell).getCreatures().empty());
 }
 
 TEST_F(HexWorldTest, LogOffTakesTheCreatureOutInOrder) {

@@ -170,9 +170,14 @@ void HexCreatureLibrary::setCreatureProperty(Properties& values, HexCreature::Pr
     case ValueKind::EFFECT: target = toId(HexVisualEffectLibrary::getInstance()->getVisualEffectId(value)); break;
     case ValueKind::MOVE_PROFILE: target = toId(HexMoveProfileLibrary::getInstance()->getMoveProfileId(value)); break;
     case ValueKind::NUTRITION_RATE:
+    {
         // The file gives nutrition lost per second; stored per tick in 1/65536 units.
-        target = static_cast<int32_t>(TickHandler::TICK_MILLISECONDS * -65.536 * std::stod(value));
+        double rate = TickHandler::TICK_MILLISECONDS * -65.536 * std::stod(value);
+        // A rate that fits no 32-bit slot (or "nan") fails like a number out of range.
+        if (!(rate > -2147483649.0 && rate < 2147483648.0)) throw std::out_of_range("stod");
+        target = static_cast<int32_t>(rate);
         break;
+    }
     case ValueKind::NOT_READ:
         std::cout << "Error. Creature property " << static_cast<int32_t>(property) << " can't be read.\n";
         break;

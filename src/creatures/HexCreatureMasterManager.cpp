@@ -227,11 +227,16 @@ bool HexCreatureMasterManager::isAcceptableName(const std::string& name) {
     return true;
 }
 
-bool HexCreatureMasterManager::renameSlave(uint64_t requesterId, uint64_t followerId, const std::string& name) {
+bool HexCreatureMasterManager::acceptsRename(uint64_t requesterId, uint64_t followerId,
+                                             const std::string& name) const {
     if (requesterId == 0 || getMaster(followerId) != requesterId) return false;
-    if (!isAcceptableName(name) || !world->isCreature(followerId)) return false;
+    // isCreature also keeps an unknown id from reaching the shared placeholder.
+    return isAcceptableName(name) && world->isCreature(followerId);
+}
+
+bool HexCreatureMasterManager::renameSlave(uint64_t requesterId, uint64_t followerId, const std::string& name) {
+    if (!acceptsRename(requesterId, followerId, name)) return false;
     HexCreature* follower = world->getCreature(followerId);
-    if (follower->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES) != 1) return false;
     auto nameId = static_cast<int32_t>(HexStringLibrary::getInstance()->addString(name));
     follower->setProperty(HexCreature::NAME, nameId, HexCreature::BASE_PROPERTIES);
     follower->setProperty(HexCreature::NAME, nameId, HexCreature::EFFECTIVE_PROPERTIES);

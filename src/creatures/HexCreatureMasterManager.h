@@ -69,6 +69,10 @@ public:
     // direct master and the name is acceptable (not empty, at most
     // MAX_NAME_BYTES, no control characters); false otherwise, changing nothing.
     bool renameSlave(uint64_t requesterId, uint64_t followerId, const std::string& name);
+    // Whether renameSlave would accept the request: the one check of every
+    // rename, local or from a peer (the network adds its own rule of which
+    // connection may speak for the requester). Changes nothing.
+    bool acceptsRename(uint64_t requesterId, uint64_t followerId, const std::string& name) const;
     // Whether a text may become a creature's name.
     static bool isAcceptableName(const std::string& name);
 

@@ -23,7 +23,10 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 // of them empty), loaded once into the process-wide libraries.
 void loadSharedDefinitions() {
     static const bool loaded = [] {
-        PaletteLibrary::getInstance()->loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
+        // Another test may have loaded the shipped palettes already.
+        if (PaletteLibrary::getInstance()->getPaletteSetId("human") == 0) {
+            PaletteLibrary::getInstance()->loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
+        }
         SpriteManager::getInstance()->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
         TemporaryFolder folder;
         // "alpaca.png" lists the second layers of the alpaca sprite; the

@@ -97,7 +97,9 @@ TEST(HexCreatureLibraryTest, LoadErrorsNameTheCreatureAndFailedEntriesGiveUpThei
                               "k_attack\n{\n    ATTACK_TYPE: BITE\n}\n"
                               "l_dice\n{\n    DEFENSE: 2dx\n}\n"
                               "m_nutrition\n{\n    NUTRITION_REGEN: fast\n}\n"
-                              "n_range\n{\n    MAX_HEALTH: 99999999999\n}\n");
+                              "n_range\n{\n    MAX_HEALTH: 99999999999\n}\n"
+                              "o_nutrition\n{\n    NUTRITION_REGEN: 1e9\n}\n"
+                              "p_nutrition\n{\n    NUTRITION_REGEN: nan\n}\n");
     EXPECT_EQ(output.substr(0, output.find("Error. Failed to parse creature l_dice")),
               "Error. Creature property 15 can't be read.\n"
               "Error. Failed to parse creature goblin. Error: property SPEED is invalid.\n"
@@ -107,6 +109,10 @@ TEST(HexCreatureLibraryTest, LoadErrorsNameTheCreatureAndFailedEntriesGiveUpThei
     EXPECT_NE(output.find("Error. Failed to parse creature l_dice. "), std::string::npos);
     EXPECT_NE(output.find("Error. Failed to parse creature m_nutrition. stod\n"), std::string::npos);
     EXPECT_NE(output.find("Error. Failed to parse creature n_range. stoi\n"), std::string::npos);
+    // A nutrition rate no 32-bit slot can hold fails the entry rather than wrapping.
+    EXPECT_NE(output.find("Error. Failed to parse creature o_nutrition. stod\n"), std::string::npos);
+    EXPECT_NE(output.find("Error. Failed to parse creature p_nutrition. stod\n"), std::string::npos);
+    EXPECT_EQ(library.getCreatureId("o_nutrition"), 0u);
 
     EXPECT_EQ(library.getCreatureId("a_first"), 1u);
     EXPECT_EQ(library.getCreatureId("b_current"), 2u);

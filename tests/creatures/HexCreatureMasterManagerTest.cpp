@@ -285,6 +285,7 @@ TEST_F(HexCreatureMasterManagerTest, OnlyTheDirectMasterRenamesWithAnAcceptableN
         {5001, 5002, "Rex", true},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(masters().acceptsRename(c.requester, c.follower, c.name), c.accepted) << c.name;
         EXPECT_EQ(masters().renameSlave(c.requester, c.follower, c.name), c.accepted) << c.name;
     }
     EXPECT_EQ(nameOf(5002), "Rex");
