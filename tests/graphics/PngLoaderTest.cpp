@@ -57,7 +57,7 @@ bool writeRaw(const std::string& path, const RawPng& raw) {
     for (const auto& row : raw.rows) {
         rows.push_back(const_cast<png_bytep>(row.data()));
     }
-    bool ok = false;
+    volatile bool ok = false; // survives the longjmp of a libpng error
     if (!setjmp(png_jmpbuf(png))) {
         png_init_io(png, file);
         png_set_IHDR(png, info, raw.width, raw.height, raw.bitDepth, raw.colorType, PNG_INTERLACE_NONE,

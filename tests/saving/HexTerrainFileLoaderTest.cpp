@@ -140,7 +140,8 @@ TEST_F(TerrainFolderFixture, OnlyExactLevelNamesAreRead) {
     // Stray files that hold another (readable) image of the right size: read as
     // a level, each would turn level 3 (or 0) into stone everywhere.
     const std::string stoneKey = [&] {
-        for (const auto& entry : HexFileLoader::loadFileContents((t / "colormap.txt").string()).at("colormap"))
+        const HexFileLoader::FileContents colorMap = HexFileLoader::loadFileContents((t / "colormap.txt").string());
+        for (const auto& entry : colorMap.at("colormap"))
             if (entry.second == "stone") return entry.first;
         return std::string();
     }();
