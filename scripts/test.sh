@@ -18,11 +18,12 @@ cmake --build "$build_dir" -j "$jobs"
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=:97
 fi
 
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+summary="$(mktemp)"
+trap 'rm -f "$summary"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" | tee -a "$summary"
 
 # Code that worker threads share is also run under ThreadSanitizer.
 tsan_dir="${build_dir}-tsan"
@@ -31,4 +32,9 @@ tsan_dir="${build_dir}-tsan"
 cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF
 cmake --build "$tsan_dir" -j "$jobs" --target quillmarsh_tests
-TSAN_OPTIONS="halt_on_error=1" "$tsan_dir/tests/quillmarsh_tests" --gtest_filter='*Threads*:*Threaded*'
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" \
+  -R 'Threads|Threaded' | tee -a "$summary"
+
+# One closing line over both runs.
+awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+     END { printf "Quillmarsh: %d passed, %d failed\n", total - failed, failed }' "$summary"
