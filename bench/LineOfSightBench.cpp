@@ -4,6 +4,8 @@
 #include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTileLibrary.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <set>
@@ -12,13 +14,7 @@
 namespace {
 
 void BM_LineOfSight(benchmark::State& state) {
-    static const bool loaded = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
-        HexTileLibrary::getInstance()->initialize(1, argv);
-        return true;
-    }();
-    (void)loaded;
+    loadShippedTileTypes();
     HexTerrain terrain(64);
     terrain.generateFlatTerrain();
     const int length = static_cast<int>(state.range(0));

@@ -8,6 +8,8 @@
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,8 +21,8 @@ constexpr int SIZE = 64;
 
 HexTerrain* benchTerrain() {
     static HexTerrain* terrain = [] {
+        loadShippedTileTypes();
         HexTileLibrary* tiles = HexTileLibrary::getInstance();
-        tiles->loadTiles(std::string(QUILLMARSH_SOURCE_DIR) + "/data/tiles");
         auto* built = new HexTerrain(SIZE);
         built->generateFlatTerrain();
         const uint64_t stone = tiles->getTileId("stone");

@@ -6,6 +6,8 @@
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,8 +38,7 @@ struct BenchFolder {
 };
 
 void loadTiles() {
-    HexTileLibrary* tiles = HexTileLibrary::getInstance();
-    if (tiles->getTileId("air") == 0) tiles->loadFolder(fs::path(QUILLMARSH_SOURCE_DIR) / "data" / "tiles");
+    loadShippedTileTypes();
 }
 
 void BM_SaveFlatWorld250(benchmark::State& state) {

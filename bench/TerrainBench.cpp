@@ -4,22 +4,14 @@
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
 namespace {
-
-void loadTileTypes() {
-    static const bool loaded = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
-        HexTileLibrary::getInstance()->initialize(1, argv);
-        return true;
-    }();
-    (void)loaded;
-}
 
 // Resident memory of the process in bytes (Linux), 0 when unknown.
 long residentBytes() {
@@ -30,7 +22,7 @@ long residentBytes() {
 }
 
 void BM_FlatTerrainBuild(benchmark::State& state) {
-    loadTileTypes();
+    loadShippedTileTypes();
     const int size = static_cast<int>(state.range(0));
     long grown = 0;
     for (auto _ : state) {
@@ -49,7 +41,7 @@ BENCHMARK(BM_FlatTerrainBuild)->Arg(250)->Unit(benchmark::kMillisecond);
 
 // The lock-free read a path finder makes for every cell it expands.
 void BM_WalkableTest(benchmark::State& state) {
-    loadTileTypes();
+    loadShippedTileTypes();
     HexTerrain terrain(64);
     terrain.generateFlatTerrain();
     int i = 0;
