@@ -220,14 +220,21 @@ void HexCreatureMovementHandler::moveCreature(HexCreature* creature, HexCoord2d:
         creature->setNextMove(HexCreature::MOVE_STEP, direction);
         return;
     }
+    stepOrBlock(creature, creature->getId(), direction, stepHeight, false);
+}
+
+void HexCreatureMovementHandler::stepOrBlock(HexCreature* creature, uint64_t blockedId,
+                                             HexCoord2d::HexDirection direction, int stepHeight, bool reversed) {
     creature->setProperty(HexCreature::ORIENTATION, direction, EFFECTIVE);
-    const MoveTarget target = getMoveTargetTile(
-        world->getTerrain(), creature->getPos(), direction, creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE),
-        stepHeight, static_cast<uint32_t>(creature->getProperty(HexCreature::MOVE_PROFILE_ID, EFFECTIVE)));
+    const int clearance = creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE);
+    const auto profile = static_cast<uint32_t>(creature->getProperty(HexCreature::MOVE_PROFILE_ID, EFFECTIVE));
+    const MoveTarget target =
+        reversed ? getMoveTargetTileReversed(world->getTerrain(), creature->getPos(), direction, clearance, stepHeight, profile)
+                 : getMoveTargetTile(world->getTerrain(), creature->getPos(), direction, clearance, stepHeight, profile);
     if (target.found && target.free) {
         startStep(creature, target);
     } else {
-        EventHandler::addEvent(HexEvent::makeCreatureMoveBlockedEvent(creature->getId(), direction));
+        EventHandler::addEvent(HexEvent::makeCreatureMoveBlockedEvent(blockedId, direction));
     }
 }
 
@@ -257,15 +264,7 @@ void HexCreatureMovementHandler::processMoveSpecialRequestEvent(HexEvent* event)
         creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) != 0) {
         return;
     }
-    creature->setProperty(HexCreature::ORIENTATION, direction, EFFECTIVE);
-    const MoveTarget target = getMoveTargetTileReversed(
-        world->getTerrain(), creature->getPos(), direction, creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE),
-        stepHeight, static_cast<uint32_t>(creature->getProperty(HexCreature::MOVE_PROFILE_ID, EFFECTIVE)));
-    if (target.found && target.free) {
-        startStep(creature, target);
-    } else {
-        EventHandler::addEvent(HexEvent::makeCreatureMoveBlockedEvent(creatureId, direction));
-    }
+    stepOrBlock(creature, creatureId, direction, stepHeight, true);
 }
 
 // ---------------------------------------------------------------- phase moves

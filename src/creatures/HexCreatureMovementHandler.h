@@ -104,6 +104,11 @@ private:
     void callAtTick(uint32_t tick, Callback callback, int line);
     // Starts a step to the target with the average of the start and target speeds.
     void startStep(HexCreature* creature, const MoveTarget& target);
+    // Turns the creature to the direction, searches the step target (forward
+    // or reversed) and starts the step, or announces the move as blocked
+    // under blockedId.
+    void stepOrBlock(HexCreature* creature, uint64_t blockedId, HexCoord2d::HexDirection direction, int stepHeight,
+                     bool reversed);
     void releaseReservedTarget(HexCreature* creature);
 
     HexWorld* world; // not owned
