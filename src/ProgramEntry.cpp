@@ -87,7 +87,15 @@ int quillmarsh_main(int argc, char** argv) {
 
     hex_running = !options.createOnly;
     auto manager = std::make_unique<HexWorldManager>();
-    manager->initialize(argc, argv);
+    try {
+        manager->initialize(argc, argv);
+    } catch (const std::exception& error) {
+        // A definition library whose error stops start-up (a bad entry, a
+        // missing folder) has printed or carries its line; the process ends
+        // with status 1 instead of a crash report.
+        std::cerr << error.what() << '\n' << std::flush;
+        return 1;
+    }
 
     DurationLog durations;
     try {

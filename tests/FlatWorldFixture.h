@@ -6,6 +6,7 @@
 // events of chosen kinds in dispatch order with the tick they came in.
 #pragma once
 
+#include "TestPaths.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"

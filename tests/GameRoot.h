@@ -5,6 +5,7 @@
 // never see each other's.
 #pragma once
 
+#include "TestPaths.h"
 #include "TemporaryFolder.h"
 
 #include <filesystem>

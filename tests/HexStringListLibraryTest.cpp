@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "HexStringListLibrary.h"
 
 #include "HexStringLibrary.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "HexWorld.h"
 
 #include "TemporaryFolder.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "creatures/HexCreatureLibrary.h"
 
 #include "HexStringListLibrary.h"

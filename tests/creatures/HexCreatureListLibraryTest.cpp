@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "creatures/HexCreatureListLibrary.h"
 
 #include "HexStringListLibrary.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "creatures/HexMoveProfileLibrary.h"
 
 #include "FlatWorldFixture.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "graphics/HexVisualEffectLibrary.h"
 
 #include "TemporaryFolder.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "HexIdMaker.h"
 #include "graphics/ColorDefs.h"
 #include "graphics/HexColor.h"
@@ -185,7 +186,7 @@ TEST_F(PaletteLibraryTest, InitializeReadsTheFolderBesideTheExecutableOnce) {
 TEST(PaletteLibraryDataTest, ShippedHumanSetCoversTheSixHumanSlots) {
     PaletteLibrary library;
     testing::internal::CaptureStdout();
-    library.loadPalettes(QUILLMARSH_SOURCE_DIR "/data/palettes");
+    library.loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const uint64_t human = library.getPaletteSetId("human");
     ASSERT_NE(human, 0u);

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "graphics/PngLoader.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ PngLoader::Image loadShipped(const std::string& name) {
 
 TEST(ShippedSpritesTest, EverySheetHasMarkersMatchingItsFrameGrid) {
     size_t sheets = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QUILLMARSH_SOURCE_DIR "/data/graphics")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics")) {
         if (entry.path().extension() != ".png") {
             continue;
         }

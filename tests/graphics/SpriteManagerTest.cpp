@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "../TemporaryFolder.h"
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "terrain/HexColumn.h"
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"

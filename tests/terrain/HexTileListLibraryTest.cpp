@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "../TemporaryFolder.h"
 #include "TerrainTestSupport.h"
 #include "terrain/HexTileLibrary.h"

@@ -4,6 +4,7 @@
 // types, so every call puts the shipped rows back.
 #pragma once
 
+#include "TestPaths.h"
 #include "terrain/HexTileLibrary.h"
 
 #include <iostream>
