@@ -146,6 +146,10 @@ std::string HexStatusEffectDescriptionManager::generateDescription(const HexCrea
         name = "Move speed";
     }
     const std::string text = getEffectDescription(effect);
+    if (text.empty()) {
+        // A kind this side does not know (a newer peer's) has no value part.
+        return name.empty() ? "Status" : name;
+    }
     if (name.empty()) {
         return "Status " + text;
     }

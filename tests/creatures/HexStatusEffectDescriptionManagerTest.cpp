@@ -63,6 +63,8 @@ TEST_F(HexStatusEffectDescriptionManagerTest, EveryKindOfEffectHasItsText) {
         {C::STAT_ICON, C::LEVEL, 3, "Level"},
         {C::STAT_ICON, C::ACTIVE_WEAPON_SLOT, 3, "Status"},
         {C::STAT_ICON, 200, 3, "Status"},
+        {static_cast<C::StatEffectType>(9), C::LEVEL, 3, "Level"},
+        {static_cast<C::StatEffectType>(9), 200, 3, "Status"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts()->generateDescription(effect(c.type, static_cast<C::Property>(c.property), c.value)), c.text)
