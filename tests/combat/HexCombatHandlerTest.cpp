@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,40 @@ TEST_F(HexCombatHandlerTest, HitFindsTheCreaturesByIdWhenItLands) {
     EventHandler::addEvent(E::makeDirectDamageRequestEvent(ATTACKER, TARGET, 5, H::NO_DICE, H::ABILITY_ATTACK_SOURCE, true));
     drain();
     EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST_F(HexCombatHandlerTest, RequestsLackingAFieldAnnounceNothing) {
+    EventRecorder recorder(FIGHT_EVENTS);
+    // A custom attack without its hit delay is refused before anything is announced.
+    auto custom = E::makeCustomAttackRequestEvent(ATTACKER, TARGET, ATTACKER, 5, 1, 0, H::MEELE_ATTACK_TYPE,
+                                                  H::NO_DICE, H::ABILITY_ATTACK_SOURCE, 0, 0, 9, 0);
+    HexEvent shortened(E::CUSTOM_ATTACK_REQUEST_EVENT);
+    for (E::DataType key : {E::CREATURE_ID, E::TARGET_ID, E::ATTACK_START_ID, E::EFFECT_ID, E::TRACK_ID}) {
+        shortened.addValue<uint64_t>(key, custom->getValue<uint64_t>(key));
+    }
+    for (E::DataType key : {E::ATTACK_DAMAGE, E::ATTACK_RANGE, E::ATTACK_PROJECTILE_DELAY, E::ATTACK_BOUNCE_COUNT}) {
+        shortened.addValue<int32_t>(key, custom->getValue<int32_t>(key));
+    }
+    for (E::DataType key : {E::ATTACK_TYPE, E::DICE_TYPE, E::ATTACK_SOURCE}) {
+        shortened.addValue<uint32_t>(key, custom->getValue<uint32_t>(key));
+    }
+    EXPECT_THROW(handler()->processCustomAttackRequestEvent(&shortened), std::runtime_error);
+    drain();
+    EXPECT_TRUE(recorder.take().empty());
+
+    // An attack start without its attack type has scheduled its hit already.
+    HexEvent start(E::ATTACK_START_EVENT);
+    start.addValue<uint64_t>(E::CREATURE_ID, ATTACKER);
+    start.addValue<uint64_t>(E::TARGET_ID, TARGET);
+    start.addValue<uint64_t>(E::TRACK_ID, 0);
+    start.addValue<uint32_t>(E::END_TICK, START_TICK + 1);
+    start.addValue<uint32_t>(E::HIT_DELAY, 0);
+    start.addValue<int32_t>(E::ATTACK_DAMAGE, 5);
+    start.addValue<uint32_t>(E::DICE_TYPE, H::NO_DICE);
+    start.addValue<uint32_t>(E::ATTACK_SOURCE, H::ABILITY_ATTACK_SOURCE);
+    EXPECT_THROW(handler()->processAttackStartEvent(&start), std::runtime_error);
+    runTick(START_TICK + 1);
+    EXPECT_EQ(types(recorder.take()), std::vector<E::EventType>{E::DAMAGE_EVENT});
 }
 
 TEST_F(HexCombatHandlerTest, HitsScheduledByAWorldThatIsGoneNeverRun) {
