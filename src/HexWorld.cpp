@@ -8,6 +8,7 @@
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -97,7 +98,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(terrain, "HexTerrain", static_cast<int>(size));
     build(effectManager, "HexEffectManager", this);
     build(containerManager, "HexContainerManager", this);
-    build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager");
+    build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);
 
@@ -116,6 +117,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
+    build(combatHandler, "HexCombatHandler", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");

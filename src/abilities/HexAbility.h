@@ -4,8 +4,13 @@
 // by its id.
 #pragma once
 
+#include "abilities/ManaColor.h"
+#include "combat/HexCombatHandler.h"
+
+#include <array>
 #include <cstdint>
 
+class HexCreature;
 class HexWorld;
 
 class HexAbility {
@@ -44,6 +49,21 @@ public:
     uint32_t getCooldown() const { return cooldown; }
     void setCooldown(uint32_t ticks) { cooldown = ticks; }
 
+    // The kind of dice its rolls use (none by default) and how many times
+    // each applicable dice bonus joins them (once by default).
+    HexCombatHandler::DiceType getDiceType() const { return diceType; }
+    void setDiceType(HexCombatHandler::DiceType type) { diceType = type; }
+    int32_t getDiceMultiplier() const { return diceMultiplier; }
+    void setDiceMultiplier(int32_t multiplier) { diceMultiplier = multiplier; }
+    // Its cost in one mana colour; 0 for a colour outside the five.
+    int32_t getManaCost(ManaColor color) const;
+    void setManaCost(ManaColor color, int32_t cost);
+
+    // One draw of the roll registered under the id in the world's dice-roll
+    // manager, with the creature's dice bonuses that apply to a roll of this
+    // ability; 0 when the world has no dice-roll manager.
+    int32_t rollWithBonuses(uint64_t rollId, const HexCreature* creature) const;
+
 private:
     HexWorld* world; // the world the ability acts in (not owned)
     uint64_t typeId; // ability definition id, 0 for none
@@ -52,4 +72,7 @@ private:
     uint64_t iconId; // sprite id of its icon
     uint64_t id;
     uint32_t cooldown = 0; // ticks
+    HexCombatHandler::DiceType diceType = HexCombatHandler::NO_DICE;
+    int32_t diceMultiplier = 1;
+    std::array<int32_t, MANA_COLOR_COUNT> manaCosts{}; // indexed by ManaColor
 };

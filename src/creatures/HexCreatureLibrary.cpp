@@ -9,6 +9,7 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "behavior/HexBrainLibrary.h"
+#include "combat/DiceTypeCondition.h"
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
@@ -330,10 +331,9 @@ uint64_t HexCreatureLibrary::getLevelDiceBonusId(HexCombatHandler::DiceType dice
     if (found != levelDiceBonuses.end()) return found->second;
 
     HexDiceRoll roll = HexDiceRoll::parse("1d" + std::to_string(level));
-    std::vector<HexDiceBonusLibrary::Condition> conditions;
-    conditions.emplace_back([diceType](const DiceRollContext& context) { return context.diceType == diceType; });
-    uint64_t bonusId = HexIdMaker::getInstance()->getUniqueId();
-    HexDiceBonusLibrary::getInstance()->addDiceBonus(bonusId, roll, std::move(conditions));
+    HexDiceBonusLibrary::Conditions conditions;
+    conditions.push_back(std::make_unique<DiceTypeCondition>(diceType));
+    const uint64_t bonusId = HexDiceBonusLibrary::getInstance()->addDiceBonus(roll, std::move(conditions));
     levelDiceBonuses.emplace(key, bonusId);
     return bonusId;
 }

@@ -3,6 +3,7 @@
 
 #include "HexStringLibrary.h"
 #include "TemporaryFolder.h"
+#include "combat/DiceRollContext.h"
 #include "combat/HexDiceBonusLibrary.h"
 
 #include <gtest/gtest.h>

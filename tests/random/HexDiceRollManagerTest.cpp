@@ -1,6 +1,8 @@
 #include "random/HexDiceRollManager.h"
 
+#include "combat/DefenseCondition.h"
 #include "combat/DiceRollContext.h"
+#include "combat/DiceTypeCondition.h"
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -52,11 +54,15 @@ TEST_F(HexDiceRollManagerTest, RegisterReplacesAndRollUsesTheStoredRoll) {
 
 TEST_F(HexDiceRollManagerTest, ApplicableBonusIsCombinedOncePerMultiplier) {
     const uint64_t appliesOnDefense = 9101, neverApplies = 9102;
-    HexDiceBonusLibrary::getInstance()->addDiceBonus(
-        appliesOnDefense, HexDiceRoll::parse("1d4"),
-        {[](const DiceRollContext&) { return false; }, [](const DiceRollContext& c) { return c.defense; }});
-    HexDiceBonusLibrary::getInstance()->addDiceBonus(neverApplies, HexDiceRoll::parse("1d20"),
-                                                     {[](const DiceRollContext&) { return false; }});
+    HexDiceBonusLibrary::Conditions spellOrDefense;
+    spellOrDefense.push_back(std::make_unique<DiceTypeCondition>(HexCombatHandler::SPELL_DICE));
+    spellOrDefense.push_back(std::make_unique<DefenseCondition>());
+    HexDiceBonusLibrary::getInstance()->registerDiceBonus(appliesOnDefense, HexDiceRoll::parse("1d4"),
+                                                          std::move(spellOrDefense));
+    HexDiceBonusLibrary::Conditions spellOnly;
+    spellOnly.push_back(std::make_unique<DiceTypeCondition>(HexCombatHandler::SPELL_DICE));
+    HexDiceBonusLibrary::getInstance()->registerDiceBonus(neverApplies, HexDiceRoll::parse("1d20"),
+                                                          std::move(spellOnly));
     manager.registerRoll(5, HexDiceRoll::parse("2d6"));
 
     HexCreature creature(1);
