@@ -266,3 +266,13 @@ TEST(ProgramEntryTest, StopAfterRunningFastEndsAtOnce) {
     // Running fast puts the game far ahead of real time; stopping must not wait for it.
     EXPECT_EQ(server.wait(std::chrono::seconds(3)), 0);
 }
+
+TEST(ProgramEntryTest, StopEndsTheProcessWhileTheConsoleStaysOpen) {
+    // A terminal is never closed: the console reader stays blocked in its read
+    // while the program ends, and the exit must not wait for it.
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.send("stop\n");
+    ASSERT_TRUE(server.waitForOutput("Saving world...done.\n")) << server.output();
+    EXPECT_EQ(server.wait(std::chrono::seconds(5), true), 0) << "hung after the shutdown save";
+}
