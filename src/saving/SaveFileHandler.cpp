@@ -352,7 +352,10 @@ fs::path SaveFileHandler::getPlayerFolder(const std::string& profileUid) const {
 }
 
 bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
-    requireUniqueIdText("profile uid", profileUid);
+    // No folder can bear a malformed uid, so it names no stored player.
+    if (!isUniqueIdText(profileUid)) {
+        return false;
+    }
     const fs::path players = saveFolder / RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER;
     if (!isFolder(players)) {
         return false;

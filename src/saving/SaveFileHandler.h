@@ -121,8 +121,8 @@ public:
     // ---- Player creature folders (server).
     // "players/<uid>"; throws unless the uid is 100 letters a to z.
     std::filesystem::path getPlayerFolder(const std::string& profileUid) const;
-    // Whether "players" holds a folder named exactly the uid. Throws for a
-    // malformed uid, like every operation below that takes one.
+    // Whether "players" holds a folder named exactly the uid; false for a
+    // malformed uid. Every operation below that takes a uid throws for one.
     bool isPlayerCreature(const std::string& profileUid) const;
     // Stores the creature in its player folder and the slaves in a fresh
     // "slaves" folder (removed when there are none). False when a writer failed.

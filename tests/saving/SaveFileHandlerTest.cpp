@@ -222,7 +222,11 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
     handler.setOrders(recordingOrders());
     const std::string uid = uidOf('u');
     EXPECT_FALSE(handler.isPlayerCreature(uid));
-    EXPECT_THROW(handler.isPlayerCreature("../../x"), std::runtime_error);
+    // A malformed uid names no stored player; it is never turned into a path.
+    for (const std::string& malformed : {std::string("../../x"), std::string(100, 'U'), std::string(99, 'u'),
+                                         std::string(101, 'u'), std::string()}) {
+        EXPECT_FALSE(handler.isPlayerCreature(malformed)) << malformed;
+    }
     EXPECT_THROW(handler.getPlayerFolder(std::string(100, 'U')), std::runtime_error);
 
     ASSERT_TRUE(handler.savePlayerCreature(&world, 2001, {3001, 3002}, uid));
