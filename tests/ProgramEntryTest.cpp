@@ -276,3 +276,11 @@ TEST(ProgramEntryTest, StopEndsTheProcessWhileTheConsoleStaysOpen) {
     ASSERT_TRUE(server.waitForOutput("Saving world...done.\n")) << server.output();
     EXPECT_EQ(server.wait(std::chrono::seconds(5), true), 0) << "hung after the shutdown save";
 }
+
+TEST(ProgramEntryTest, WorldNamesWithBlanksAndOtherScriptsAreSavedUnderThatName) {
+    for (const std::string name : {"my world", "\xd0\xbc\xd0\xb8\xd1\x80"}) {
+        GameProcess process(serverWith({"--create_only", "--world_name", name}));
+        ASSERT_EQ(process.wait(), 0) << name << process.errors();
+        EXPECT_TRUE(std::filesystem::exists(process.workingFolder().saves() / name / "world.txt")) << name;
+    }
+}

@@ -265,8 +265,10 @@ std::vector<std::string> SaveFileHandler::getSavedGames(int argc, char** argv) {
     fs::directory_iterator it(saves, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code kindError;
-        if (it->is_directory(kindError)) {
-            names.push_back(it->path().filename().string());
+        // A folder whose name no world may bear could never be opened again.
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(kindError) && isPlainPathComponent(name)) {
+            names.push_back(name);
         }
     }
     return names;

@@ -103,8 +103,9 @@ public:
 
     // Whether the save folder exists as a folder (links followed).
     bool saveFileExists() const;
-    // The names of the folders in the saves folder, in listing order; empty
-    // when the saves folder does not exist or cannot be listed.
+    // The names of the folders in the saves folder that a world may bear, in
+    // listing order; empty when the saves folder does not exist or cannot be
+    // listed.
     static std::vector<std::string> getSavedGames(int argc, char** argv);
 
     // Writes the whole save folder but the player and local folders. True
