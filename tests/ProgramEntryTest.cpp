@@ -328,6 +328,14 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
             EXPECT_NE(entry.path().filename().string().rfind("quillmarsh_crash_log_", 0), 0u) << c.folder;
         }
     }
+
+    // The game-loop benchmark loads the libraries as a game does and stops the same way.
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    std::filesystem::remove_all(root->path() / "data" / "effects");
+    GameProcess benchmark({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "5"}, root);
+    ASSERT_EQ(benchmark.wait(), 1) << benchmark.errors();
+    EXPECT_EQ(benchmark.errors(), "Error. HexVisualEffectLibrary could not read " +
+                                      (root->data() / "effects").string() + missing);
 }
 
 TEST(ProgramEntryTest, APaletteFolderThatCannotLoadLeavesThePalettesEmptyAndTheGameStarts) {
