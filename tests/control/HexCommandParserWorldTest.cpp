@@ -181,3 +181,23 @@ TEST_F(HexCommandParserWorldTest, SpawnCreatureMakesOneInFrontOfTheControlledCre
     EXPECT_EQ(world.getCreature(*there.begin())->getProperty(C::TYPE, C::EFFECTIVE_PROPERTIES),
               static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("goblin")));
 }
+
+TEST_F(HexCommandParserWorldTest, CellsOffTheGridDoNoHarm) {
+    loadShippedCreatureTypes();
+    HexCreature* ann = addCreature(3002, HexCoord(6, 6, 1));
+    name(ann, "Ann");
+    EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(3002));
+    drain();
+    testing::internal::CaptureStdout();
+    for (const char* line : {"teleport Ann 100000,-5,2", "teleport Ann 3,3,-4000", "teleport Ann 6,6,1"}) {
+        parser->processCommand(line);
+        drain();
+    }
+    // Without a controlled creature the spawn cell lies beside the placeholder's.
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
+    drain();
+    parser->processCommand("spawn_creature goblin");
+    drain();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ann->getPos(), HexCoord(6, 6, 1));
+}
