@@ -22,6 +22,8 @@ void HexDefinitionLibrary::loadFolder(const std::string& folder) {
 }
 
 void HexDefinitionLibrary::loadFile(const std::string& path) {
+    loadingFile = path;
+    loadingEntry.clear();
     loadBlocks(path, HexFileLoader::loadFileContents(path));
 }
 
@@ -30,6 +32,7 @@ void HexDefinitionLibrary::loadBlocks(const std::string& /*path*/, const HexFile
 }
 
 void HexDefinitionLibrary::loadBlock(const std::string& name, const HexFileLoader::Entries& entries) {
+    loadingEntry = name;
     try {
         if (hasDefinition(name)) {
             reportDuplicate(name);
@@ -84,4 +87,22 @@ std::string HexDefinitionLibrary::formatMessage(std::string_view format, std::st
         }
     }
     return out;
+}
+
+std::string HexDefinitionLibrary::describeLoadingError(std::string_view className, const std::exception& error,
+                                                       const HexDefinitionLibrary* library) {
+    std::string line = "Error. " + std::string(className);
+    if (const auto* folderError = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        // The file system's own text repeats its prefix and brackets the path.
+        return line + " could not read " + folderError->path1().string() + ": " + folderError->code().message() +
+               ".";
+    }
+    if (library != nullptr && !library->loadingFile.empty()) {
+        if (!library->loadingEntry.empty()) line += " stopped at entry " + library->loadingEntry + " of";
+        else line += " stopped in";
+        line += " " + library->loadingFile;
+    } else {
+        line += " stopped";
+    }
+    return line + ": " + error.what();
 }

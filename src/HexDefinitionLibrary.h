@@ -52,6 +52,18 @@ public:
     // format with its first "%s" replaced by first and its second by second.
     static std::string formatMessage(std::string_view format, std::string_view first, std::string_view second = {});
 
+    // Where loading stood when an error left initialize: the file being read
+    // and the entry being defined; empty when the error came before either.
+    const std::string& getLoadingFile() const { return loadingFile; }
+    const std::string& getLoadingEntry() const { return loadingEntry; }
+
+    // The one line that ends start-up for an error that left the initialize of
+    // the library named className: "Error. ", the name, the folder, file and
+    // entry where loading stood (library may be null for a registry that does
+    // not keep them) and the error's own text.
+    static std::string describeLoadingError(std::string_view className, const std::exception& error,
+                                            const HexDefinitionLibrary* library);
+
 protected:
     // relativeFolder: the folder relative to the program's folder, e.g.
     // "../data/string_lists". duplicateFormat and failureFormat: the printed
@@ -85,4 +97,6 @@ private:
     std::string duplicateFormat;  // printed for a name defined twice
     std::string failureFormat;    // printed for a block that failed
     bool initialized = false;     // initialize has run
+    std::string loadingFile;      // the file being or last read
+    std::string loadingEntry;     // the block of that file being or last defined
 };

@@ -298,17 +298,14 @@ std::vector<HexCreature*> HexWorld::getCreaturesInArea(const std::vector<HexCoor
     return found;
 }
 
-// The creature control manager, the remote creature handler and the creature
-// master manager are not part of this world yet: while their slots are empty,
-// no creature is controlled here, no remote player is connected and no
-// creature has slaves.
+// The creature control manager and the remote creature handler are not part
+// of this world yet: while their slots are empty, no creature is controlled
+// here and no remote player is connected.
 uint64_t HexWorld::controlledCreatureId() const { return 0; }
 
 std::set<uint64_t> HexWorld::remotePlayerCreatures() const { return {}; }
 
 std::string HexWorld::remoteProfileUid(uint64_t) const { return {}; }
-
-std::set<uint64_t> HexWorld::allSlaves(uint64_t) const { return {}; }
 
 // ---------------------------------------------------------------- changes
 
@@ -659,7 +656,9 @@ void HexWorld::logOutPlayerCreature(uint64_t creatureId, const std::string& prof
         // Taking the group out of the world before it is stored would lose it.
         throw std::runtime_error("Error: cannot log out a player creature: this world has no save-file handler.");
     }
-    const std::set<uint64_t> slaves = allSlaves(creatureId);
+    // The whole group under the creature, slaves of slaves included.
+    const HexCreatureMasterManager* masters = getControlCreatureManager();
+    const std::set<uint64_t> slaves = masters ? masters->getAllSlaves(creatureId) : std::set<uint64_t>{};
     if (!saves->savePlayerCreature(this, creatureId, slaves, profileUid)) {
         // The group was not stored: it stays in the world, and with the next
         // world save, rather than being erased.

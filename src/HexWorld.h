@@ -234,8 +234,6 @@ private:
     uint64_t controlledCreatureId() const;
     std::set<uint64_t> remotePlayerCreatures() const;
     std::string remoteProfileUid(uint64_t creatureId) const;
-    // Every creature under the creature, slaves of slaves included.
-    std::set<uint64_t> allSlaves(uint64_t creatureId) const;
     // CREATURE_INFO_EVENT of a registered creature: position and effective properties.
     void postCreatureInfo(uint64_t creatureId);
 

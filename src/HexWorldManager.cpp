@@ -6,6 +6,7 @@
 #include "Diagnostics.h"
 #include "DurationLog.h"
 #include "HexIdMaker.h"
+#include "HexDefinitionLibrary.h"
 #include "HexLoadingProgress.h"
 #include "HexStringLibrary.h"
 #include "HexStringListLibrary.h"
@@ -31,22 +32,33 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <time.h>
 
 namespace {
 
 std::string label(int line) { return "HexWorldManager:" + std::to_string(line); }
 
+// A library whose error must stop start-up lets it leave initialize; it
+// leaves here as one line that names the library, the file and the entry.
 template <typename Library>
-void initializeLibrary(int argc, char** argv) {
-    Library::getInstance()->initialize(argc, argv);
+void initializeLibrary(std::string_view className, int argc, char** argv) {
+    Library* library = Library::getInstance();
+    try {
+        library->initialize(argc, argv);
+    } catch (const std::exception& error) {
+        const HexDefinitionLibrary* place = nullptr;
+        if constexpr (std::is_base_of_v<HexDefinitionLibrary, Library>) place = library;
+        throw std::runtime_error(HexDefinitionLibrary::describeLoadingError(className, error, place));
+    }
 }
 
 struct LibraryEntry {
     std::string_view className;
-    void (*initialize)(int argc, char** argv);
+    void (*initialize)(std::string_view className, int argc, char** argv);
 };
 
 // Load order: a library resolves names through the libraries loaded before it.
@@ -84,11 +96,11 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     bus->initialize();
     // Sprite ids come first: later libraries resolve image names through them.
     std::cout << "Initializing SpriteManager\n" << std::flush;
-    SpriteManager::getInstance()->initialize(argc, argv);
+    initializeLibrary<SpriteManager>("SpriteManager", argc, argv);
     subscribeToEvents();
     for (const LibraryEntry& library : LIBRARIES) {
         std::cout << "Initializing " << library.className << '\n' << std::flush;
-        library.initialize(argc, argv);
+        library.initialize(library.className, argc, argv);
     }
     // Tile LOOT names become loot ids once the loot and tile libraries are complete.
     HexTileLibrary::getInstance()->initialize_loot_map();

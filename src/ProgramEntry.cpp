@@ -58,8 +58,15 @@ int quillmarsh_main(int argc, char** argv) {
         std::cout << CommandLineOptions::describe() << "\n" << std::flush;
         return 0;
     }
-    if (std::optional<int> status = checkBenchmarks(argc, argv, options)) {
-        return *status;
+    try {
+        if (std::optional<int> status = checkBenchmarks(argc, argv, options)) {
+            return *status;
+        }
+    } catch (const std::exception& error) {
+        // A benchmark starts the libraries and a world like a game does, and
+        // stops the same way when they cannot start.
+        std::cerr << error.what() << '\n' << std::flush;
+        return 1;
     }
 
     uint32_t seed = options.seed;

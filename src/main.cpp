@@ -10,9 +10,12 @@ int main(int argc, char** argv) {
     const int status = quillmarsh_main(argc, argv);
     // The process ends at once, without static destructors or exit handlers
     // (the console reader may still be blocked in its read); what is buffered
-    // for a pipe must be written first.
+    // for a pipe must be written first. Only the output streams are flushed:
+    // flushing every stream would wait for standard input's lock, which the
+    // blocked reader holds until another line arrives.
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
     _exit(status);
 }

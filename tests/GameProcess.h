@@ -95,9 +95,11 @@ public:
     }
 
     // The exit status; -1 when it did not end within the time-out (it is then
-    // killed), 128 + n when a signal n ended it without the handler.
-    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        closeInput();
+    // killed), 128 + n when a signal n ended it without the handler. Standard
+    // input is closed first unless keepInputOpen (a console left open, as a
+    // terminal stays).
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20), bool keepInputOpen = false) {
+        if (!keepInputOpen) closeInput();
         const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
         while (true) {

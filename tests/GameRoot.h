@@ -2,7 +2,8 @@
 // <root>/bin/quillmarsh links to the built executable and <root>/data to the
 // shipped data, so "../data" resolves to the real definitions while "../saves"
 // lands in the temporary root. Tests never touch the repository's saves and
-// never see each other's.
+// never see each other's. A root made with COPIED_DATA holds its own copy of
+// the data, which a test may break without touching the shipped files.
 #pragma once
 
 #include "TestPaths.h"
@@ -13,11 +14,17 @@
 
 class GameRoot {
 public:
-    GameRoot() {
+    enum DataKind { LINKED_DATA, COPIED_DATA };
+
+    explicit GameRoot(DataKind data = LINKED_DATA) {
         std::filesystem::create_directories(folder.path() / "bin");
         std::filesystem::create_symlink(QUILLMARSH_BINARY, folder.path() / "bin" / "quillmarsh");
-        std::filesystem::create_directory_symlink(std::filesystem::path(QUILLMARSH_SOURCE_DIR) / "data",
-                                                  folder.path() / "data");
+        const std::filesystem::path shipped = std::filesystem::path(QUILLMARSH_SOURCE_DIR) / "data";
+        if (data == COPIED_DATA) {
+            std::filesystem::copy(shipped, folder.path() / "data", std::filesystem::copy_options::recursive);
+        } else {
+            std::filesystem::create_directory_symlink(shipped, folder.path() / "data");
+        }
     }
 
     const std::filesystem::path& path() const { return folder.path(); }
@@ -25,6 +32,8 @@ public:
     // The program path to hand over as argv[0].
     std::string program() const { return (folder.path() / "bin" / "quillmarsh").string(); }
     std::filesystem::path saves() const { return folder.path() / "saves"; }
+    // The data folder as the game finds it, beside its executable's folder.
+    std::filesystem::path data() const { return folder.path() / "bin" / ".." / "data"; }
 
 private:
     TemporaryFolder folder;

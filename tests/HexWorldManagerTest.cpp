@@ -61,11 +61,22 @@ TEST(HexWorldManagerStateTest, StartsEmpty) {
     EXPECT_FALSE(manager.isServer());
     EXPECT_FALSE(manager.hasGraphics());
     EXPECT_EQ(manager.getSubscriptionCount(), 0u);
-    manager.subscribeToEvents();
-    const size_t count = manager.getSubscriptionCount();
-    manager.subscribeToEvents();
-    EXPECT_EQ(manager.getSubscriptionCount(), count) << "earlier subscriptions are dropped first";
-    EventHandler::getInstance()->reset();
+    // The bus holds one subscription of the manager per handled event, and a
+    // second subscribeToEvents replaces them instead of adding to them.
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    const std::vector<HexEvent::EventType> handled = {HexEvent::PAUSE_GAME_REQUEST_EVENT,
+                                                      HexEvent::PAUSE_GAME_EVENT};
+    for (HexEvent::EventType type : handled) ASSERT_EQ(bus->getSubscriptionCount(type), 0u);
+    for (int round = 0; round < 2; ++round) {
+        manager.subscribeToEvents();
+        bus->processEvents(); // erases the entries the dropped handles left
+        EXPECT_EQ(manager.getSubscriptionCount(), handled.size());
+        for (HexEvent::EventType type : handled) {
+            EXPECT_EQ(bus->getSubscriptionCount(type), 1u) << "round " << round << " type " << type;
+        }
+    }
+    bus->reset();
 }
 
 TEST(HexWorldManagerStateTest, SaveIsDueAtEveryAutosavePeriodOrWhenForced) {
@@ -167,8 +178,12 @@ TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
     testing::internal::CaptureStdout();
     EventHandler::addEvent(std::move(broken));
     EventHandler::getInstance()->processEvents();
-    testing::internal::GetCapturedStdout();
+    const std::string report = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(clock->isPaused());
+    // The handler did run: its failure names the manager's subscription.
+    EXPECT_NE(report.find("Error. Event subscriber failed. type: PAUSE_GAME_EVENT label: HexWorldManager:256 "),
+              std::string::npos)
+        << report;
 }
 
 TEST_F(HexWorldManagerTest, HeadlessLoopTicksEveryTenMilliseconds) {

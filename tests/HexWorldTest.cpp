@@ -2,6 +2,7 @@
 #include "HexWorld.h"
 
 #include "TemporaryFolder.h"
+#include "creatures/ShippedCreatureTypes.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "behavior/HexCreatureBrain.h"
@@ -369,21 +370,6 @@ TEST_F(HexWorldTest, BrainChangesStartTheNewBrainAndForgetUnknownCreatures) {
     world.changeCreatureBrain(999, 33);
     EXPECT_TRUE(world.getAllBrains().empty()) << "no brain for a creature the world does not hold";
     EXPECT_EQ(HexCreature::getInvalidCreature()->getProperty(HexCreature::BRAIN, EFFECTIVE), 0);
-}
-
-// The shipped palettes and creature types in the process-wide libraries, as
-// start-up loads them (palettes first: the creature types name palette sets).
-void loadShippedCreatureTypes() {
-    static const bool loaded = [] {
-        testing::internal::CaptureStdout();
-        if (PaletteLibrary::getInstance()->getPaletteSetId("human") == 0) {
-            PaletteLibrary::getInstance()->loadPalettes(std::string(QUILLMARSH_SOURCE_DIR) + "/data/palettes");
-        }
-        HexCreatureLibrary::getInstance()->loadCreatures(std::string(QUILLMARSH_SOURCE_DIR) + "/data/creatures");
-        testing::internal::GetCapturedStdout();
-        return true;
-    }();
-    (void)loaded;
 }
 
 TEST_F(HexWorldTest, CreatedCreatureIsRegisteredPlacedAndAnnounced) {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -265,4 +266,93 @@ TEST(ProgramEntryTest, StopAfterRunningFastEndsAtOnce) {
     server.send("stop\n");
     // Running fast puts the game far ahead of real time; stopping must not wait for it.
     EXPECT_EQ(server.wait(std::chrono::seconds(3)), 0);
+}
+
+TEST(ProgramEntryTest, StopEndsTheProcessWhileTheConsoleStaysOpen) {
+    // A terminal is never closed: the console reader stays blocked in its read
+    // while the program ends, and the exit must not wait for it.
+    GameProcess server(SERVER);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    server.send("stop\n");
+    ASSERT_TRUE(server.waitForOutput("Saving world...done.\n")) << server.output();
+    EXPECT_EQ(server.wait(std::chrono::seconds(5), true), 0) << "hung after the shutdown save";
+}
+
+TEST(ProgramEntryTest, WorldNamesWithBlanksAndOtherScriptsAreSavedUnderThatName) {
+    for (const std::string name : {"my world", "\xd0\xbc\xd0\xb8\xd1\x80"}) {
+        GameProcess process(serverWith({"--create_only", "--world_name", name}));
+        ASSERT_EQ(process.wait(), 0) << name << process.errors();
+        EXPECT_TRUE(std::filesystem::exists(process.workingFolder().saves() / name / "world.txt")) << name;
+    }
+}
+
+TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
+    // Each library loaded at start-up, given a broken copy of its folder. The
+    // data folder's path as the game builds it: beside the executable's folder.
+    struct Case {
+        std::string folder;     // the library's folder under data
+        std::string brokenFile; // a file written into it; none: the folder is removed
+        std::string line;       // the error line, "<data>" standing for the data folder
+    };
+    const std::string missing = ": No such file or directory.\n";
+    const std::vector<Case> cases = {
+        {"graphics", "", "Error. SpriteManager could not read <data>/graphics" + missing},
+        {"string_lists", "", "Error. HexStringListLibrary could not read <data>/string_lists" + missing},
+        {"tiles", "broken\n{\n    WALKABLE: yes\n}\n",
+         "Error. HexTileLibrary stopped at entry broken of <data>/tiles/zz_broken.txt: stoi\n"},
+        {"tiles", "broken\n{\n    DRAW_TYPE: sprite\n}\n",
+         "Error. HexTileLibrary stopped at entry broken of <data>/tiles/zz_broken.txt: "
+         "Error: draw type sprite is invalid.\n"},
+        {"tile_lists", "", "Error. HexTileListLibrary could not read <data>/tile_lists" + missing},
+        {"move_profiles", "", "Error. HexMoveProfileLibrary could not read <data>/move_profiles" + missing},
+        {"effects", "", "Error. HexVisualEffectLibrary could not read <data>/effects" + missing},
+        {"creatures", "", "Error. HexCreatureLibrary could not read <data>/creatures" + missing},
+        {"creature_lists", "", "Error. HexCreatureListLibrary could not read <data>/creature_lists" + missing},
+    };
+    for (const Case& c : cases) {
+        auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+        const std::filesystem::path folder = root->path() / "data" / c.folder;
+        if (c.brokenFile.empty()) {
+            std::filesystem::remove_all(folder);
+        } else {
+            std::ofstream(folder / "zz_broken.txt") << c.brokenFile;
+        }
+        GameProcess process(serverWith({"--create_only"}), root);
+        ASSERT_EQ(process.wait(), 1) << c.folder << "\n" << process.errors();
+
+        std::string line = c.line;
+        line.replace(line.find("<data>"), 6, root->data().string());
+        EXPECT_EQ(process.errors(), line) << c.folder;
+        EXPECT_EQ(process.output().find("World initialization"), std::string::npos) << c.folder;
+        for (const auto& entry : std::filesystem::directory_iterator(root->path())) {
+            EXPECT_NE(entry.path().filename().string().rfind("quillmarsh_crash_log_", 0), 0u) << c.folder;
+        }
+    }
+
+    // The game-loop benchmark loads the libraries as a game does and stops the same way.
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    std::filesystem::remove_all(root->path() / "data" / "effects");
+    GameProcess benchmark({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "5"}, root);
+    ASSERT_EQ(benchmark.wait(), 1) << benchmark.errors();
+    EXPECT_EQ(benchmark.errors(), "Error. HexVisualEffectLibrary could not read " +
+                                      (root->data() / "effects").string() + missing);
+}
+
+TEST(ProgramEntryTest, APaletteFolderThatCannotLoadLeavesThePalettesEmptyAndTheGameStarts) {
+    // The palette library reports what it cannot read and goes on.
+    for (const bool removed : {true, false}) {
+        auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+        const std::filesystem::path folder = root->path() / "data" / "palettes";
+        if (removed) {
+            std::filesystem::remove_all(folder);
+        } else {
+            std::ofstream(folder / "zz_broken.txt") << "broken\n{\n    COLOR: x, ffffff\n}\n";
+        }
+        GameProcess process(serverWith({"--create_only"}), root);
+        EXPECT_EQ(process.wait(), 0) << process.errors();
+        EXPECT_NE(process.output().find("World initialization complete."), std::string::npos);
+        if (!removed) {
+            EXPECT_NE(process.output().find("Error. Palette set broken in "), std::string::npos) << process.output();
+        }
+    }
 }

@@ -1,13 +1,19 @@
 #include "control/HexCommandParser.h"
 
+#include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "graphics/DebugDrawFlags.h"
+#include "network/NetworkHandler.h"
+#include "random/HexRandom.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -130,6 +136,10 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"speed_normal", &HexCommandParser::speedNormal},
         {"debug_global_waypoints", &HexCommandParser::toggleGlobalWaypoints},
         {"draw_order", &HexCommandParser::toggleDrawOrder},
+        {"skill", &HexCommandParser::processSkill},
+        {"control", &HexCommandParser::processControl},
+        {"teleport", &HexCommandParser::processTeleport},
+        {"spawn_creature", &HexCommandParser::processSpawnCreature},
     };
     return table;
 }
@@ -174,6 +184,127 @@ void HexCommandParser::toggleGlobalWaypoints(const Arguments&) {
 void HexCommandParser::toggleDrawOrder(const Arguments&) {
     debug_draw_order = !debug_draw_order;
     std::cout << "draw_order tracing " << (debug_draw_order ? "on" : "off") << '\n' << std::flush;
+}
+
+void HexCommandParser::processSkill(const Arguments& arguments) {
+    if (arguments.size() < 2) {
+        std::cout << "usage: skill <melee|ranged|magic> <level>\n" << std::flush;
+        return;
+    }
+    HexCreature::Property property;
+    if (arguments[0] == "melee") {
+        property = HexCreature::MEELE_DICE_LEVEL;
+    } else if (arguments[0] == "ranged") {
+        property = HexCreature::RANGED_DICE_LEVEL;
+    } else if (arguments[0] == "magic") {
+        property = HexCreature::SPELL_DICE_LEVEL;
+    } else {
+        std::cout << "unknown skill " << arguments[0] << '\n' << std::flush;
+        return;
+    }
+    const std::optional<int32_t> level = readInt32(arguments[1]);
+    if (!level || world == nullptr) {
+        return;
+    }
+    // Without a registered controlled creature the world would hand out its
+    // shared placeholder, which every unknown id must keep seeing unchanged.
+    if (world->getAllCreatures().count(controlledCreatureId) == 0) {
+        return;
+    }
+    HexCreature* creature = world->getCreature(controlledCreatureId);
+    creature->setProperty(property, *level, HexCreature::BASE_PROPERTIES);
+    creature->setProperty(property, *level, HexCreature::EFFECTIVE_PROPERTIES);
+}
+
+void HexCommandParser::processControl(const Arguments& arguments) {
+    if (arguments.empty() || world == nullptr) {
+        return;
+    }
+    const uint64_t connectionId =
+        world->isServer() || networkHandler == nullptr ? 0 : networkHandler->getConnectionId();
+    auto requestControl = [connectionId](uint64_t creatureId) {
+        EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(connectionId, "", creatureId, 0, ""));
+    };
+    const std::string& word = arguments[0];
+    if (const std::optional<uint64_t> id = readUint64(word)) {
+        // Whether such a creature exists is for the server to judge.
+        requestControl(*id);
+        return;
+    }
+    const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(word);
+    const auto& creatures = world->getAllCreatures();
+    // A random start, so that repeating the command with a type name picks
+    // among the creatures of that type.
+    const uint32_t start = HexRandom::getUniformUint(0, static_cast<uint32_t>(creatures.size()) - 1);
+    auto matches = [&](const HexCreature& creature) {
+        const auto name = static_cast<uint64_t>(
+            static_cast<uint32_t>(creature.getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+        if (HexStringLibrary::getInstance()->getString(name) == word) return true;
+        return typeId != 0 &&
+               static_cast<uint64_t>(creature.getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) ==
+                   typeId;
+    };
+    // From the start position to the end, then from the first entry up to it.
+    auto startEntry = creatures.begin();
+    std::advance(startEntry, std::min<size_t>(start, creatures.size()));
+    for (auto it = startEntry; it != creatures.end(); ++it) {
+        if (matches(*it->second)) return requestControl(it->first);
+    }
+    for (auto it = creatures.begin(); it != startEntry; ++it) {
+        if (matches(*it->second)) return requestControl(it->first);
+    }
+}
+
+void HexCommandParser::processTeleport(const Arguments& arguments) {
+    if (arguments.size() < 2 || world == nullptr) {
+        return;
+    }
+    HexCreature* mover = nullptr;
+    HexCreature* destination = nullptr;
+    // In ascending id order: a later match replaces an earlier one.
+    for (uint64_t id : world->getMainCreatures()) {
+        HexCreature* creature = world->getCreature(id);
+        const auto nameId = static_cast<uint64_t>(
+            static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+        const std::string name = HexStringLibrary::getInstance()->getString(nameId);
+        if (name == arguments[0]) mover = creature;
+        if (name == arguments[1]) destination = creature;
+    }
+    if (mover == nullptr) {
+        return;
+    }
+    if (destination != nullptr) {
+        world->setCreature(mover->getId(), destination->getPos());
+        return;
+    }
+    const std::vector<std::string> pieces = splitString(arguments[1], ',');
+    if (pieces.size() != 3) {
+        return;
+    }
+    const std::optional<int32_t> q = readInt32(pieces[0]);
+    const std::optional<int32_t> r = readInt32(pieces[1]);
+    const std::optional<int32_t> z = readInt32(pieces[2]);
+    if (q && r && z) {
+        world->setCreature(mover->getId(), HexCoord(*q, *r, *z));
+    }
+}
+
+void HexCommandParser::processSpawnCreature(const Arguments& arguments) {
+    if (arguments.empty() || world == nullptr) {
+        return;
+    }
+    const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(arguments[0]);
+    if (typeId == 0) {
+        return;
+    }
+    world->createCreature(typeId, cellInFrontOfControlledCreature());
+}
+
+HexCoord HexCommandParser::cellInFrontOfControlledCreature() const {
+    const HexCreature* creature = world->getCreature(controlledCreatureId);
+    const auto direction = static_cast<HexCoord2d::HexDirection>(
+        creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES));
+    return creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
 }
 
 std::vector<std::string> HexCommandParser::splitString(std::string_view text, char separator) {

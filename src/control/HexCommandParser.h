@@ -13,6 +13,8 @@
 // The world manager creates one parser per world, right after the world is built.
 #pragma once
 
+#include "geometry/HexCoord.h"
+
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -79,6 +81,15 @@ private:
     void speedNormal(const Arguments& arguments);
     void toggleGlobalWaypoints(const Arguments& arguments);
     void toggleDrawOrder(const Arguments& arguments);
+
+    // Commands that act on creatures of the world.
+    void processSkill(const Arguments& arguments);
+    void processControl(const Arguments& arguments);
+    void processTeleport(const Arguments& arguments);
+    void processSpawnCreature(const Arguments& arguments);
+    // The cell in front of the controlled creature: its position plus the unit
+    // step of its effective orientation, at the same height.
+    HexCoord cellInFrontOfControlledCreature() const;
 
     uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
     HexWorld* world;                   // not owned

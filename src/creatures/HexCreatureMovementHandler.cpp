@@ -176,16 +176,15 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, co
 MoveTarget HexCreatureMovementHandler::getMoveTargetTileReversed(HexTerrain* terrain, const HexCoord& start,
                                                                  HexCoord2d::HexDirection direction, int clearance,
                                                                  int stepHeight, uint64_t moveProfileId) {
-    // A negative step height finds nothing, as in the forward search: walked
-    // from a negative start the offset sequence would try heights above the
-    // step height (-2 goes on to +1).
-    if (!terrain || stepHeight < 0 || !isDirection(direction)) {
+    if (!terrain || !isDirection(direction)) {
         return {};
     }
     const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
     const HexCoord base = start + columnStep(direction);
-    // Offsets stepHeight, -stepHeight, stepHeight - 1, ..., 1, -1, 0.
-    int offset = std::min(stepHeight, MAX_HEIGHT_RANGE);
+    // Offsets stepHeight, -stepHeight, stepHeight - 1, ..., 1, -1, 0. A
+    // negative step height walks the same rule from its start and still ends
+    // at 0: -1 tries -1 then 0, and -2 tries -2, +1, -1, 0.
+    int offset = std::clamp(stepHeight, -MAX_HEIGHT_RANGE, MAX_HEIGHT_RANGE);
     while (true) {
         const HexCoord candidate = raised(base, offset);
         const auto [walk, speed] = isTileWalkableForHeight(terrain, candidate, clearance, profile);

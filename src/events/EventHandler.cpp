@@ -49,13 +49,34 @@ void EventHandler::addEvent(std::unique_ptr<HexEvent> event) {
     if (bus->initialized) bus->queue->addEvent(std::move(event));
 }
 
+namespace {
+
+// Starts the stopwatch when the profiler runs; true when it did.
+bool startIfProfiling(const EventProfiler& profiler, EventStopwatch& stopwatch) {
+    if (!profiler.isRunning()) return false;
+    stopwatch.start();
+    return true;
+}
+
+// The seconds since the stopwatch started; 0 when it was not started for this
+// measurement (the profiler came on meanwhile), so no stale start is read.
+double stopReading(EventStopwatch& stopwatch, bool started) {
+    if (!started) return 0.0;
+    stopwatch.stop();
+    return stopwatch.seconds();
+}
+
+} // namespace
+
 void EventHandler::processEvents() {
     if (draining) {
         DiagnosticLine::warning("EventHandler", __LINE__) << "processEvents called during a drain; refused.";
         return;
     }
-    const bool profiling = profiler.isRunning();
-    if (profiling) drainStopwatch.start();
+    // Whether the profiler runs is asked at each measuring step, so a profiler
+    // switched on during the drain records the rest of it; a measurement that
+    // did not start while it ran reports no time.
+    bool drainTimed = startIfProfiling(profiler, drainStopwatch);
     const uint32_t tick = TickHandler::getInstance()->getTick();
     numEvents = 0;
     {
@@ -67,7 +88,8 @@ void EventHandler::processEvents() {
         } scope(*this);
 
         while (!queue->isEmpty()) {
-            if (profiling) eventStopwatch.start();
+            if (!drainTimed) drainTimed = startIfProfiling(profiler, drainStopwatch);
+            const bool eventTimed = startIfProfiling(profiler, eventStopwatch);
             std::unique_ptr<HexEvent> event = queue->readEvent();
             HexEvent::EventType type;
             try {
@@ -84,7 +106,7 @@ void EventHandler::processEvents() {
                 // stays valid; an entry added during a call is met by the increment.
                 auto& entries = typeEntry->second;
                 for (auto it = entries.begin(); it != entries.end(); ++it) {
-                    if (profiling) callStopwatch.start();
+                    const bool callTimed = startIfProfiling(profiler, callStopwatch);
                     try {
                         if (it->second.unsubscribed) {
                             nopFunction(event.get());
@@ -98,25 +120,22 @@ void EventHandler::processEvents() {
                         reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(),
                                               it->second.label, "unknown error");
                     }
-                    if (profiling) {
-                        callStopwatch.stop();
-                        profiler.reportSingleCall(tick, it->second.label, callStopwatch.seconds());
+                    if (profiler.isRunning()) {
+                        profiler.reportSingleCall(tick, it->second.label, stopReading(callStopwatch, callTimed));
                     }
                 }
             }
             ++numEvents;
-            if (profiling) {
-                eventStopwatch.stop();
+            if (profiler.isRunning()) {
                 int32_t count = typeEntry == subscriptions.end() ? 0 : static_cast<int32_t>(typeEntry->second.size());
-                profiler.reportSingleEvent(tick, type, count, eventStopwatch.seconds());
+                profiler.reportSingleEvent(tick, type, count, stopReading(eventStopwatch, eventTimed));
             }
         }
     }
     removeUnsubscribedEntries();
     removeCurrentTickSubscritions();
-    if (profiling) {
-        drainStopwatch.stop();
-        profiler.reportEventsTotals(tick, numEvents, drainStopwatch.seconds());
+    if (profiler.isRunning()) {
+        profiler.reportEventsTotals(tick, numEvents, stopReading(drainStopwatch, drainTimed));
     }
 }
 

@@ -1,13 +1,20 @@
 #include "saving/PlainPathComponent.h"
 
+#include "HexUtf8.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-bool isAllowedByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+// Blanks that show nothing: a name that begins or ends with one looks like
+// another name.
+bool isBlank(uint32_t codePoint) {
+    return codePoint == 0x20 || codePoint == 0xA0 || codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200B) ||
+           codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x202F || codePoint == 0x205F ||
+           codePoint == 0x3000 || codePoint == 0xFEFF;
 }
 
 // Shows at most the first 64 bytes, printable ASCII as is and every other byte as \xNN.
@@ -34,11 +41,17 @@ std::string quoted(std::string_view text) {
 } // namespace
 
 bool isPlainPathComponent(std::string_view text) {
-    if (text.empty() || text.size() > PLAIN_PATH_COMPONENT_MAX_LENGTH || text.front() == '.') {
+    if (text.empty() || text.size() > PLAIN_PATH_COMPONENT_MAX_LENGTH || text == "." || text == ".." ||
+        !HexUtf8::isValid(text)) {
         return false;
     }
-    for (unsigned char c : text) {
-        if (!isAllowedByte(c)) {
+    const std::vector<uint32_t> codePoints = HexUtf8::decode(text);
+    if (isBlank(codePoints.front()) || isBlank(codePoints.back())) {
+        return false;
+    }
+    for (uint32_t codePoint : codePoints) {
+        // Control characters include NUL, tabs and line breaks.
+        if (codePoint == '/' || codePoint == '\\' || !HexUtf8::isPrintable(codePoint)) {
             return false;
         }
     }
@@ -50,5 +63,6 @@ void requirePlainPathComponent(std::string_view what, std::string_view text) {
         return;
     }
     throw std::runtime_error("Error: invalid " + std::string(what) + " " + quoted(text) +
-                             ": it must be 1 to 64 letters, digits, '_', '-' or '.', not beginning with '.'.");
+                             ": it must be 1 to 64 bytes of UTF-8 without '/', '\\' or control characters, not \".\" or \"..\", "
+                             "and not begin or end with a blank.");
 }

@@ -265,8 +265,10 @@ std::vector<std::string> SaveFileHandler::getSavedGames(int argc, char** argv) {
     fs::directory_iterator it(saves, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code kindError;
-        if (it->is_directory(kindError)) {
-            names.push_back(it->path().filename().string());
+        // A folder whose name no world may bear could never be opened again.
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(kindError) && isPlainPathComponent(name)) {
+            names.push_back(name);
         }
     }
     return names;
@@ -352,7 +354,10 @@ fs::path SaveFileHandler::getPlayerFolder(const std::string& profileUid) const {
 }
 
 bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
-    requireUniqueIdText("profile uid", profileUid);
+    // No folder can bear a malformed uid, so it names no stored player.
+    if (!isUniqueIdText(profileUid)) {
+        return false;
+    }
     const fs::path players = saveFolder / RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER;
     if (!isFolder(players)) {
         return false;

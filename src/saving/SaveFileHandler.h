@@ -103,8 +103,9 @@ public:
 
     // Whether the save folder exists as a folder (links followed).
     bool saveFileExists() const;
-    // The names of the folders in the saves folder, in listing order; empty
-    // when the saves folder does not exist or cannot be listed.
+    // The names of the folders in the saves folder that a world may bear, in
+    // listing order; empty when the saves folder does not exist or cannot be
+    // listed.
     static std::vector<std::string> getSavedGames(int argc, char** argv);
 
     // Writes the whole save folder but the player and local folders. True
@@ -121,8 +122,8 @@ public:
     // ---- Player creature folders (server).
     // "players/<uid>"; throws unless the uid is 100 letters a to z.
     std::filesystem::path getPlayerFolder(const std::string& profileUid) const;
-    // Whether "players" holds a folder named exactly the uid. Throws for a
-    // malformed uid, like every operation below that takes one.
+    // Whether "players" holds a folder named exactly the uid; false for a
+    // malformed uid. Every operation below that takes a uid throws for one.
     bool isPlayerCreature(const std::string& profileUid) const;
     // Stores the creature in its player folder and the slaves in a fresh
     // "slaves" folder (removed when there are none). False when a writer failed.

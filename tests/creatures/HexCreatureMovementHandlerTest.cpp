@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using namespace flat_world;
@@ -59,7 +60,20 @@ TEST_F(HexCreatureMovementHandlerTest, FlatStepFindsTheNeighbourAtTheSameHeight)
     EXPECT_EQ(target.pos, HexCoord(9, 8, 1));
     EXPECT_EQ(target.speed, 100);
     EXPECT_FALSE(forward(start, 2, -1).found);
+    // The reversed search walks its offset rule from -1 and reaches 0.
+    EXPECT_EQ(reversed(start, 2, -1).pos, HexCoord(9, 8, 1));
+    EXPECT_TRUE(reversed(start, 2, -1).found);
+}
+
+TEST_F(HexCreatureMovementHandlerTest, ReversedSearchWithANegativeStepHeightFollowsItsOffsetRule) {
+    // Only offset +1 is standable: -1 tries -1 and 0 and finds nothing, -2
+    // tries -2, +1, -1, 0 and finds +1.
+    set(HexCoord(9, 8, 2), "stone");
     EXPECT_FALSE(reversed(start, 2, -1).found);
+    EXPECT_EQ(reversed(start, 2, -2).pos, HexCoord(9, 8, 2));
+    EXPECT_FALSE(forward(start, 2, -2).found);
+    // Any step height ends, however far below 0.
+    EXPECT_EQ(reversed(start, 2, std::numeric_limits<int>::min()).pos, HexCoord(9, 8, 2));
 }
 
 TEST_F(HexCreatureMovementHandlerTest, OffsetOrderOfBothSearches) {

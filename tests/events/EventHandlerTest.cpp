@@ -337,3 +337,25 @@ TEST_F(EventHandlerTest, SmallCallableThatUnsubscribesItselfKeepsItsCapturesUnti
     EXPECT_EQ(afterwards, 5);
     EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 0u);
 }
+
+TEST_F(EventHandlerTest, ProfilerSwitchedOnDuringADrainRecordsTheRestOfIt) {
+    EventProfiler* profiler = bus->getProfiler();
+    ASSERT_FALSE(profiler->isRunning());
+    auto starter = EventHandler::subscribeToEvent(
+        HexEvent::DEATH_EVENT, [&](HexEvent*) { profiler->start(); }, "Starter:1");
+    auto later = EventHandler::subscribeToEvent(HexEvent::DAMAGE_EVENT, record("later"), "Later:1");
+    TickHandler::getInstance()->setTick(91); // a tick of its own: a fresh profiler slot
+    post(HexEvent::DEATH_EVENT);
+    post(HexEvent::DAMAGE_EVENT);
+    bus->processEvents();
+    ASSERT_TRUE(profiler->isRunning());
+    const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
+    ASSERT_EQ(slot.tick, 91u);
+    // The call that switched it on reports, without a time it did not measure.
+    EXPECT_EQ(slot.perCallback.at("Starter:1").count, 1);
+    EXPECT_EQ(slot.perCallback.at("Starter:1").time, 0.0);
+    EXPECT_EQ(slot.perEvent.at(HexEvent::DEATH_EVENT).count, 1);
+    EXPECT_EQ(slot.perCallback.at("Later:1").count, 1);
+    EXPECT_EQ(slot.perEvent.at(HexEvent::DAMAGE_EVENT).count, 1);
+    EXPECT_EQ(slot.totalEventCount, 2);
+}

@@ -103,19 +103,22 @@ TEST_F(SaveFolderFixture, SavedGamesAndFolderChecks) {
     EXPECT_TRUE(SaveFileHandler::getSavedGames(1, argv).empty());
     folder.write("saves/user_profile.txt", "x");
     fs::create_directories(folder.path() / "saves" / "alpha");
-    fs::create_directories(folder.path() / "saves" / "beta");
+    fs::create_directories(folder.path() / "saves" / "beta world");
     folder.write("saves/gamma", "a file, not a save");
+    fs::create_directories(folder.path() / "saves" / "trailing blank ");
+    fs::create_directories(folder.path() / "saves" / "line\nbreak");
     auto games = SaveFileHandler::getSavedGames(1, argv);
     std::sort(games.begin(), games.end());
-    EXPECT_EQ(games, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(games, (std::vector<std::string>{"alpha", "beta world"}));
     EXPECT_TRUE(SaveFileHandler(1, argv, "alpha").saveFileExists());
+    EXPECT_TRUE(SaveFileHandler(1, argv, "beta world").saveFileExists());
     EXPECT_FALSE(SaveFileHandler(1, argv, "gamma").saveFileExists());
     EXPECT_FALSE(SaveFileHandler(1, argv, "delta").saveFileExists());
 
     char bare[] = "quillmarsh";
     char* bareArgv[1] = {bare};
     EXPECT_EQ(SaveFileHandler(1, bareArgv, "w").getSaveFolder(), fs::path("../saves/w"));
-    for (const char* name : {"", "..", "../x", "a/b", ".hidden"})
+    for (const char* name : {"", ".", "..", "../x", "a/b", " x", "x\n"})
         EXPECT_THROW(SaveFileHandler(1, argv, name), std::runtime_error) << name;
 }
 
@@ -222,7 +225,11 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
     handler.setOrders(recordingOrders());
     const std::string uid = uidOf('u');
     EXPECT_FALSE(handler.isPlayerCreature(uid));
-    EXPECT_THROW(handler.isPlayerCreature("../../x"), std::runtime_error);
+    // A malformed uid names no stored player; it is never turned into a path.
+    for (const std::string& malformed : {std::string("../../x"), std::string(100, 'U'), std::string(99, 'u'),
+                                         std::string(101, 'u'), std::string()}) {
+        EXPECT_FALSE(handler.isPlayerCreature(malformed)) << malformed;
+    }
     EXPECT_THROW(handler.getPlayerFolder(std::string(100, 'U')), std::runtime_error);
 
     ASSERT_TRUE(handler.savePlayerCreature(&world, 2001, {3001, 3002}, uid));

@@ -1,0 +1,5 @@
+#include "network/NetworkHandler.h"
+
+NetworkHandler::NetworkHandler() = default;
+
+NetworkHandler::~NetworkHandler() = default;

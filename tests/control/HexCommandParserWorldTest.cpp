@@ -1,0 +1,203 @@
+// The console commands that act on the creatures of a world: "skill",
+// "control", "teleport" and "spawn_creature", on a flat server world.
+#include "control/HexCommandParser.h"
+
+#include "FlatWorldFixture.h"
+#include "HexStringLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
+#include "random/HexRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+using namespace flat_world;
+
+namespace {
+
+using C = HexCreature;
+
+class HexCommandParserWorldTest : public FlatWorldTest {
+protected:
+    void SetUp() override {
+        FlatWorldTest::SetUp();
+        parser = std::make_unique<HexCommandParser>(&world, nullptr, std::make_shared<std::istringstream>(""));
+        player = addCreature(3001, HexCoord(5, 5, 1));
+        EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 3001));
+        drain();
+        ASSERT_EQ(parser->getControlledCreatureId(), 3001u);
+    }
+    void TearDown() override {
+        parser.reset();
+        FlatWorldTest::TearDown();
+    }
+
+    // Runs the line and dispatches what it posted; returns what it printed.
+    std::string run(const std::string& line) {
+        testing::internal::CaptureStdout();
+        parser->processCommand(line);
+        drain();
+        return testing::internal::GetCapturedStdout();
+    }
+    static void name(HexCreature* creature, const std::string& text) {
+        const auto id = static_cast<int32_t>(HexStringLibrary::getInstance()->addString(text));
+        creature->setProperty(C::NAME, id, C::BASE_PROPERTIES);
+        creature->setProperty(C::NAME, id, C::EFFECTIVE_PROPERTIES);
+    }
+    // The creature ids of the control requests posted by the line.
+    std::vector<uint64_t> controlRequests(const std::string& line) {
+        EventRecorder requests({HexEvent::CREATURE_CONTROL_REQUEST_EVENT});
+        run(line);
+        std::vector<uint64_t> ids;
+        for (const Recorded& entry : requests.take()) {
+            EXPECT_EQ(entry.event->getValue<uint64_t>(HexEvent::CONNECTION_ID), 0u) << "a server's own request";
+            EXPECT_EQ(entry.event->getValue<std::string>(HexEvent::PROFILE_UID), "");
+            EXPECT_EQ(entry.event->getValue<uint64_t>(HexEvent::CREATURE_TYPE), 0u);
+            ids.push_back(entry.event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+        }
+        return ids;
+    }
+
+    std::unique_ptr<HexCommandParser> parser;
+    HexCreature* player = nullptr;
+};
+
+} // namespace
+
+TEST_F(HexCommandParserWorldTest, SkillSetsADiceLevelInBothArraysOrExplainsItself) {
+    struct Case {
+        std::string line;
+        std::string printed;
+        C::Property property; // the property the line sets, with value
+        int32_t value;        // 0: nothing changes
+    };
+    const std::string usage = "usage: skill <melee|ranged|magic> <level>\n";
+    const std::vector<Case> cases = {
+        {"skill", usage, C::MEELE_DICE_LEVEL, 0},
+        {"skill melee", usage, C::MEELE_DICE_LEVEL, 0},
+        {"skill fire 3", "unknown skill fire\n", C::MEELE_DICE_LEVEL, 0},
+        {"skill Melee 3", "unknown skill Melee\n", C::MEELE_DICE_LEVEL, 0},
+        {"skill melee high", "", C::MEELE_DICE_LEVEL, 0},
+        {"skill magic 4", "", C::SPELL_DICE_LEVEL, 4},
+        {"skill ranged -2", "", C::RANGED_DICE_LEVEL, -2},
+        {"skill melee 7th ignored", "", C::MEELE_DICE_LEVEL, 7},
+    };
+    for (const Case& c : cases) {
+        for (C::Property p : {C::MEELE_DICE_LEVEL, C::RANGED_DICE_LEVEL, C::SPELL_DICE_LEVEL}) {
+            player->setProperty(p, 0, C::BASE_PROPERTIES);
+            player->setProperty(p, 0, C::EFFECTIVE_PROPERTIES);
+        }
+        drain();
+        EventRecorder changes({HexEvent::CREATURE_UPDATE_PROPERTY_EVENT});
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(player->getProperty(c.property, C::BASE_PROPERTIES), c.value) << c.line;
+        EXPECT_EQ(player->getProperty(c.property, C::EFFECTIVE_PROPERTIES), c.value) << c.line;
+        EXPECT_EQ(changes.take().size(), c.value == 0 ? 0u : 2u) << c.line << ": each change is announced";
+    }
+
+    // Without a controlled creature the world's placeholder stays untouched.
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
+    drain();
+    run("skill melee 9");
+    EXPECT_EQ(world.getCreature(0)->getProperty(C::MEELE_DICE_LEVEL, C::EFFECTIVE_PROPERTIES), 0);
+}
+
+TEST_F(HexCommandParserWorldTest, ControlRequestsAnIdANamedCreatureOrOneOfAType) {
+    loadShippedCreatureTypes();
+    // An id is requested whether or not such a creature exists.
+    EXPECT_EQ(controlRequests("control 1234"), (std::vector<uint64_t>{1234}));
+    EXPECT_EQ(controlRequests("control 12abc"), (std::vector<uint64_t>{12}));
+    EXPECT_TRUE(controlRequests("control").empty());
+    EXPECT_TRUE(controlRequests("control nobody").empty());
+
+    HexCreature* ann = addCreature(3002, HexCoord(6, 6, 1));
+    name(ann, "Ann");
+    EXPECT_EQ(controlRequests("control Ann"), (std::vector<uint64_t>{3002}));
+    EXPECT_TRUE(controlRequests("control ann").empty()) << "names match exactly";
+
+    // A type name picks one creature of the type from a random start, so
+    // repeated requests spread over them.
+    const auto goblin = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("goblin"));
+    ASSERT_NE(goblin, 0);
+    for (uint64_t id : {3010, 3011, 3012}) {
+        HexCreature* creature = addCreature(id, HexCoord(static_cast<int32_t>(id - 3005), 2, 1));
+        creature->setProperty(C::TYPE, goblin, C::EFFECTIVE_PROPERTIES);
+    }
+    HexRandom::seed(5);
+    std::set<uint64_t> picked;
+    for (int i = 0; i < 30; ++i) {
+        const std::vector<uint64_t> ids = controlRequests("control goblin");
+        ASSERT_EQ(ids.size(), 1u);
+        picked.insert(ids[0]);
+    }
+    EXPECT_EQ(picked, (std::set<uint64_t>{3010, 3011, 3012}));
+}
+
+TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell) {
+    HexCreature* ann = addCreature(3002, HexCoord(6, 6, 1));
+    HexCreature* bob = addCreature(3003, HexCoord(9, 2, 1));
+    HexCreature* stranger = addCreature(3004, HexCoord(1, 1, 1)); // not a player creature
+    name(ann, "Ann");
+    name(bob, "Bob");
+    name(stranger, "Zed");
+    for (uint64_t id : {3002, 3003}) EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(id));
+    drain();
+
+    struct Case {
+        std::string line;
+        HexCoord annAfter;
+    };
+    const std::vector<Case> cases = {
+        {"teleport Ann Bob", HexCoord(9, 2, 1)},
+        {"teleport Ann 10,10,2", HexCoord(10, 10, 2)},
+        {"teleport Ann 3,4", HexCoord(10, 10, 2)},
+        {"teleport Ann 3,x,1", HexCoord(10, 10, 2)},
+        {"teleport Ann", HexCoord(10, 10, 2)},
+        {"teleport Zed Ann", HexCoord(10, 10, 2)},
+        {"teleport Bob Ann", HexCoord(10, 10, 2)},
+    };
+    for (const Case& c : cases) {
+        run(c.line);
+        EXPECT_EQ(ann->getPos(), c.annAfter) << c.line;
+    }
+    EXPECT_EQ(bob->getPos(), HexCoord(10, 10, 2)) << "Bob joined Ann";
+    EXPECT_EQ(stranger->getPos(), HexCoord(1, 1, 1)) << "only player creatures move";
+}
+
+TEST_F(HexCommandParserWorldTest, SpawnCreatureMakesOneInFrontOfTheControlledCreature) {
+    loadShippedCreatureTypes();
+    player->setProperty(C::ORIENTATION, HexCoord2d::DIRECTION_1, C::EFFECTIVE_PROPERTIES); // step (1, 0)
+    const size_t before = world.getAllCreatures().size();
+    run("spawn_creature nothing_by_that_name");
+    run("spawn_creature");
+    EXPECT_EQ(world.getAllCreatures().size(), before);
+
+    run("spawn_creature goblin");
+    ASSERT_EQ(world.getAllCreatures().size(), before + 1);
+    const HexCoord front(6, 5, 1);
+    const std::set<uint64_t>& there = terrain->getTile(front).getCreatures();
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(world.getCreature(*there.begin())->getProperty(C::TYPE, C::EFFECTIVE_PROPERTIES),
+              static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("goblin")));
+}
+
+TEST_F(HexCommandParserWorldTest, CellsOffTheGridDoNoHarm) {
+    loadShippedCreatureTypes();
+    HexCreature* ann = addCreature(3002, HexCoord(6, 6, 1));
+    name(ann, "Ann");
+    EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(3002));
+    drain();
+    testing::internal::CaptureStdout();
+    for (const char* line : {"teleport Ann 100000,-5,2", "teleport Ann 3,3,-4000", "teleport Ann 6,6,1"}) {
+        parser->processCommand(line);
+        drain();
+    }
+    // Without a controlled creature the spawn cell lies beside the placeholder's.
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
+    drain();
+    parser->processCommand("spawn_creature goblin");
+    drain();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ann->getPos(), HexCoord(6, 6, 1));
+}
