@@ -130,6 +130,8 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"speed_normal", &HexCommandParser::speedNormal},
         {"debug_global_waypoints", &HexCommandParser::toggleGlobalWaypoints},
         {"draw_order", &HexCommandParser::toggleDrawOrder},
+        {"start_brain", &HexCommandParser::startBrain},
+        {"stop_brain", &HexCommandParser::stopBrain},
     };
     return table;
 }
@@ -226,4 +228,12 @@ std::optional<uint64_t> HexCommandParser::readUint64(const std::string& word) {
         return std::nullopt;
     }
     return static_cast<uint64_t>(value);
+}
+
+void HexCommandParser::startBrain(const Arguments&) {
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(controlledCreatureId));
+}
+
+void HexCommandParser::stopBrain(const Arguments&) {
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(controlledCreatureId));
 }

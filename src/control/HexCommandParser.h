@@ -79,6 +79,10 @@ private:
     void speedNormal(const Arguments& arguments);
     void toggleGlobalWaypoints(const Arguments& arguments);
     void toggleDrawOrder(const Arguments& arguments);
+    // The controlled creature's main brain starts / stops (a request on the
+    // local bus only; a client does not forward it).
+    void startBrain(const Arguments& arguments);
+    void stopBrain(const Arguments& arguments);
 
     uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
     HexWorld* world;                   // not owned
