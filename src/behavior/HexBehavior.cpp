@@ -32,12 +32,17 @@ std::string HexBehavior::getName() const { return "HexBehavior"; }
 std::string HexBehavior::getDebugDetail() const { return ""; }
 
 bool HexBehavior::isOnCreatureList(unsigned long long creatureId, unsigned long long creatureListId) const {
+    const std::optional<uint64_t> appearance = getListedAppearance(creatureId);
+    return appearance && HexCreatureListLibrary::getInstance()->getCreatureSpriteList(creatureListId).count(*appearance) != 0;
+}
+
+std::optional<uint64_t> HexBehavior::getListedAppearance(unsigned long long creatureId) const {
     uint64_t topMaster = creatureId;
     if (HexCreatureMasterManager* masters = world->getControlCreatureManager()) {
         topMaster = masters->getTopMaster(creatureId);
     }
     if (topMaster == 0) {
-        return false;
+        return std::nullopt;
     }
     const int32_t sprite =
         world->getCreature(topMaster)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
@@ -45,5 +50,5 @@ bool HexBehavior::isOnCreatureList(unsigned long long creatureId, unsigned long 
     if (CustomizedSpriteHandler* sprites = world->getCustomizedSpriteHandler()) {
         baseSprite = sprites->resolveBaseSpriteId(baseSprite);
     }
-    return HexCreatureListLibrary::getInstance()->getCreatureSpriteList(creatureListId).count(baseSprite) != 0;
+    return baseSprite;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     // master, a recoloured one like the sprite it recolours. False when the
     // master links run in a circle.
     bool isOnCreatureList(unsigned long long creatureId, unsigned long long creatureListId) const;
+    // The sprite a creature is judged by: the base sprite of its top master's
+    // sprite; empty when the master links run in a circle.
+    std::optional<uint64_t> getListedAppearance(unsigned long long creatureId) const;
 
 protected:
     // Reports (id, score) to the owner.

@@ -2,6 +2,8 @@
 
 #include "BrainTestSupport.h"
 #include "behavior/HexCreaturePathLogger.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "graphics/CustomizedSpriteHandler.h"
 
 #include <set>
 
@@ -191,4 +193,27 @@ TEST_F(HexCreatureBrainTest, BehavioursTakeDistinctIdsAndTheBaseDoesNothing) {
     plain.start();
     plain.start();
     EXPECT_EQ(plain.getCreatureId(), 0u);
+}
+
+TEST_F(HexCreatureBrainTest, CreaturesAreJudgedByTheBaseSpriteOfTheirTopMaster) {
+    constexpr uint64_t MASTER = CREATURE + 1, OTHER = CREATURE + 2;
+    world.addCreature(std::make_unique<HexCreature>(MASTER));
+    world.addCreature(std::make_unique<HexCreature>(OTHER));
+    world.getCreature(CREATURE)->setProperty(HexCreature::GRAPHICS_ID, 11, HexCreature::EFFECTIVE_PROPERTIES);
+    world.getCreature(MASTER)->setProperty(HexCreature::GRAPHICS_ID, 5000, HexCreature::EFFECTIVE_PROPERTIES);
+    world.getCustomizedSpriteHandler()->addCustomSpriteDefinition(5000, 22, {});
+    drain();
+    HexBehavior behavior(&world);
+    EXPECT_EQ(behavior.getListedAppearance(CREATURE), std::optional<uint64_t>(11));
+    EXPECT_EQ(behavior.getListedAppearance(MASTER), std::optional<uint64_t>(22)) << "recoloured: the sprite it recolours";
+
+    const HexCreatureMasterManager::ManaCosts noCosts{};
+    HexCreatureMasterManager* masters = world.getControlCreatureManager();
+    masters->restoreEnslavement(MASTER, CREATURE, 0, noCosts, 0);
+    EXPECT_EQ(behavior.getListedAppearance(CREATURE), std::optional<uint64_t>(22)) << "a follower looks like its master";
+    masters->restoreEnslavement(CREATURE, OTHER, 0, noCosts, 0);
+    masters->restoreEnslavement(OTHER, MASTER, 0, noCosts, 0);
+    EXPECT_EQ(behavior.getListedAppearance(CREATURE), std::nullopt) << "master links in a circle";
+    EXPECT_FALSE(behavior.isOnCreatureList(CREATURE, 1));
+    drain();
 }
