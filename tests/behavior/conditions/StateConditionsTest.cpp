@@ -99,3 +99,12 @@ TEST_F(StateConditionsTest, AlwaysIsTrueWithoutReporting) {
     EXPECT_EQ(condition->getScore(), 1);
     EXPECT_TRUE(reports.empty());
 }
+
+TEST_F(StateConditionsTest, ADestroyedConditionHearsNoMoreEvents) {
+    auto condition = std::make_unique<ConditionHasPathToTarget>(&world);
+    init(condition);
+    condition.reset();
+    post(HexEvent::makeTargetSetEvent(CREATURE, 10));
+    post(HexEvent::makePathFoundEvent(CREATURE, 10, true));
+    EXPECT_TRUE(reports.empty());
+}
