@@ -7,10 +7,12 @@
 #include "behavior/conditions/ConditionAlways.h"
 #include "behavior/conditions/ConditionHasPathToTarget.h"
 #include "behavior/conditions/ConditionHasTarget.h"
+#include "behavior/conditions/ConditionInRoom.h"
 #include "behavior/conditions/ConditionItemCountGreater.h"
 #include "behavior/conditions/ConditionItemCountGreaterDelayed.h"
 #include "behavior/conditions/ConditionItemCountLess.h"
 #include "behavior/conditions/ConditionItemCountLessDelayed.h"
+#include "behavior/conditions/ConditionNearSpawn.h"
 #include "behavior/conditions/ConditionPropertyRange.h"
 #include "behavior/conditions/ConditionPropertyRatioRange.h"
 #include "behavior/conditions/ConditionTime.h"
@@ -248,6 +250,8 @@ const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBr
         {"conditionAlways", &HexBrainLibrary::loadConditionAlways},
         {"conditionHasPathToTarget", &HexBrainLibrary::loadConditionHasPathToTarget},
         {"conditionHasTarget", &HexBrainLibrary::loadConditionHasTarget},
+        {"conditionInRoom", &HexBrainLibrary::loadConditionInRoom},
+        {"conditionNearSpawn", &HexBrainLibrary::loadConditionNearSpawn},
         {"conditionTime", &HexBrainLibrary::loadConditionTime},
         {"conditionPropertyRange", &HexBrainLibrary::loadConditionPropertyRange},
         {"conditionPropertyRatioRange", &HexBrainLibrary::loadConditionPropertyRatioRange},
@@ -280,6 +284,17 @@ HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionHasTarget(const s
 
 HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionHasPathToTarget(const std::string&) {
     return plainFactory<ConditionHasPathToTarget>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionInRoom(const std::string&) {
+    return plainFactory<ConditionInRoom>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionNearSpawn(const std::string& parameters) {
+    const int maxDistance = std::stoi(parameters);
+    return [maxDistance](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<ConditionNearSpawn>(world, maxDistance);
+    };
 }
 
 HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionTime(const std::string& parameters) {

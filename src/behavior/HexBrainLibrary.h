@@ -80,6 +80,8 @@ public:
     BehaviorFactory loadConditionAlways(const std::string& parameters);
     BehaviorFactory loadConditionHasTarget(const std::string& parameters);
     BehaviorFactory loadConditionHasPathToTarget(const std::string& parameters);
+    BehaviorFactory loadConditionInRoom(const std::string& parameters);
+    BehaviorFactory loadConditionNearSpawn(const std::string& parameters);
     BehaviorFactory loadConditionTime(const std::string& parameters);
     BehaviorFactory loadConditionPropertyRange(const std::string& parameters);
     BehaviorFactory loadConditionPropertyRatioRange(const std::string& parameters);

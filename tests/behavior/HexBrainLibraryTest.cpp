@@ -126,6 +126,9 @@ TEST_F(HexBrainLibraryTest, KeywordParametersAndTheirErrors) {
     const std::vector<Case> cases = {
         {"conditionAlways", "anything, at all", ""},
         {"conditionHasTarget", "", ""},
+        {"conditionInRoom", "", ""},
+        {"conditionNearSpawn", "3 steps", ""},
+        {"conditionNearSpawn", "", "stoi"},
         {"conditionTime", "10, 20", ""},
         {"conditionTime", "10", "Error. Wrong number of parameters for conditionTime. Expected conditionTime(min_delay, max_delay)."},
         {"conditionTime", "ten, 20", "stoi"},

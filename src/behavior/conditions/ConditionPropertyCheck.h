@@ -29,7 +29,7 @@ public:
     void processUpdatePropertyEvent(HexEvent* event);
     void processTickEvent(HexEvent* event);
 
-    // The tick of the pending re-check; 0 when none is pending.
+    // The tick of the last re-check scheduled; 0 when none ever was.
     uint32_t getRecheckTick() const { return recheckTick; }
 
 protected:

@@ -2,6 +2,8 @@
 #include "behavior/conditions/ConditionAlways.h"
 #include "behavior/conditions/ConditionHasPathToTarget.h"
 #include "behavior/conditions/ConditionHasTarget.h"
+#include "behavior/conditions/ConditionInRoom.h"
+#include "behavior/conditions/ConditionNearSpawn.h"
 #include "behavior/conditions/ConditionTime.h"
 
 using namespace brain_test;
@@ -107,4 +109,39 @@ TEST_F(StateConditionsTest, ADestroyedConditionHearsNoMoreEvents) {
     post(HexEvent::makeTargetSetEvent(CREATURE, 10));
     post(HexEvent::makePathFoundEvent(CREATURE, 10, true));
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StateConditionsTest, NearSpawnAddsTheHeightDifferenceToTheColumnDistance) {
+    struct Case {
+        HexCoord a, b;
+        int32_t distance;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, {3, 0, 0}, 3}, Case{{0, 0, 0}, {3, 0, 1}, 4}, Case{{0, 0, 0}, {2, 0, 1}, 3},
+                          Case{{1, 1, 5}, {3, -1, 2}, 5}, Case{{0, 0, 0}, {-2, 2, -1}, 3}}) {
+        EXPECT_EQ(ConditionNearSpawn::distance(c.a, c.b), c.distance) << c.b.q << "," << c.b.r << "," << c.b.z;
+    }
+
+    // A creature no spawner made is measured from (0, 0, 0), after each step.
+    auto condition = std::make_unique<ConditionNearSpawn>(&world, 3);
+    init(condition);
+    const auto stepTo = [&](const HexCoord& pos) {
+        world.setCreature(CREATURE, pos);
+        post(HexEvent::makeCreatureEndMoveEvent(CREATURE));
+        return condition->getScore();
+    };
+    EXPECT_EQ(stepTo({3, 0, 0}), 1);
+    EXPECT_EQ(stepTo({3, 0, 1}), -1);
+    EXPECT_EQ(stepTo({2, 0, 1}), 1);
+    EXPECT_EQ(stepTo({2, -1, 0}), 1);
+    EXPECT_EQ(reports, (std::vector<int>{1, -1, 1}));
+}
+
+TEST_F(StateConditionsTest, InRoomIsFalseWhileNoRoomHoldsTheCreature) {
+    auto condition = std::make_unique<ConditionInRoom>(&world);
+    init(condition);
+    post(HexEvent::makeRoomAssignedEvent(CREATURE, 3, 4));  // ids that name no city
+    post(HexEvent::makeCreatureEndMoveEvent(CREATURE));
+    EXPECT_EQ(condition->getScore(), -1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(condition->getName(), "ConditionInRoom");
 }
