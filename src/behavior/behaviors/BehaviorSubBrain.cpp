@@ -10,7 +10,9 @@ BehaviorSubBrain::BehaviorSubBrain(HexWorld* world, std::unique_ptr<HexBehavior>
       condition(std::move(condition)),
       thenBrain(std::move(thenBrain)),
       elseBrain(std::move(elseBrain)) {
-    this->thenBrain->setScoreCallback([this](int score) { updateSubBrainScore(score); });
+    if (this->thenBrain) {
+        this->thenBrain->setScoreCallback([this](int score) { updateSubBrainScore(score); });
+    }
     if (this->elseBrain) {
         this->elseBrain->setScoreCallback([this](int score) { updateElseSubBrainScore(score); });
     }
