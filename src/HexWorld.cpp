@@ -7,6 +7,7 @@
 #include "abilities/HexAbility.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
+#include "behavior/HexCreaturePathLogger.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
@@ -123,6 +124,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
+    build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");

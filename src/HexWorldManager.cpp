@@ -18,6 +18,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
@@ -70,6 +71,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
+    {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
 };

@@ -148,6 +148,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
+        "Initializing HexBrainLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",
         "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",

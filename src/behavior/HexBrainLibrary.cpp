@@ -1,24 +1,400 @@
 #include "behavior/HexBrainLibrary.h"
 
+#include "Diagnostics.h"
+#include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
+#include "behavior/behaviors/BehaviorSubBrain.h"
+#include "behavior/conditions/ConditionAlways.h"
+#include "behavior/conditions/ConditionHasPathToTarget.h"
+#include "behavior/conditions/ConditionHasTarget.h"
+#include "behavior/conditions/ConditionInRoom.h"
+#include "behavior/conditions/ConditionItemCountGreater.h"
+#include "behavior/conditions/ConditionItemCountGreaterDelayed.h"
+#include "behavior/conditions/ConditionItemCountLess.h"
+#include "behavior/conditions/ConditionItemCountLessDelayed.h"
+#include "behavior/conditions/ConditionNearSpawn.h"
+#include "behavior/conditions/ConditionPropertyRange.h"
+#include "behavior/conditions/ConditionPropertyRatioRange.h"
+#include "behavior/conditions/ConditionTime.h"
+#include "items/HexItemListLibrary.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* FAILURE_FORMAT = "Error. Failed to parse brain %s. %s\n";
+
+// The pieces of a parameter text, or the keyword's count message.
+std::vector<std::string> pieces(const std::string& parameters, std::size_t count, const char* countMessage) {
+    std::vector<std::string> result = HexFileLoader::splitString(parameters, ',');
+    if (result.size() != count) {
+        throw std::runtime_error(countMessage);
+    }
+    return result;
+}
+
+uint64_t itemList(const std::string& name) { return HexItemListLibrary::getInstance()->getItemListId(name); }
+
+template <typename Condition>
+HexBrainLibrary::BehaviorFactory itemCountFactory(const std::string& parameters, const char* countMessage) {
+    const std::vector<std::string> values = pieces(parameters, 3, countMessage);
+    const uint64_t list = itemList(values[0]);
+    const int first = std::stoi(values[1]);
+    const int second = std::stoi(values[2]);
+    return [list, first, second](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Condition>(world, list, first, second);
+    };
+}
+
+template <typename Condition>
+HexBrainLibrary::BehaviorFactory delayedItemCountFactory(const std::string& parameters, const char* countMessage) {
+    const std::vector<std::string> values = pieces(parameters, 3, countMessage);
+    const uint64_t list = itemList(values[0]);
+    const int count = std::stoi(values[1]);
+    const uint32_t delay = static_cast<uint32_t>(std::stoi(values[2]));
+    return [list, count, delay](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Condition>(world, list, count, delay);
+    };
+}
+
+template <typename Condition>
+HexBrainLibrary::BehaviorFactory plainFactory() {
+    return [](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Condition>(world);
+    };
+}
+
+} // namespace
 
 HexBrainLibrary* HexBrainLibrary::getInstance() {
-    static HexBrainLibrary instance;
-    return &instance;
+    static HexBrainLibrary brain_library;
+    return &brain_library;
+}
+
+HexBrainLibrary::HexBrainLibrary()
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BRAINS_FOLDER), "Error. Duplicate brain name %s.\n",
+                           FAILURE_FORMAT) {}
+
+void HexBrainLibrary::initialize(int argc, char** argv) {
+    HexDefinitionLibrary::initialize(argc, argv);
+    refuseSelfContainingBrains();
+}
+
+void HexBrainLibrary::loadBrains(const std::string& folder) {
+    loadFolder(folder);
+    refuseSelfContainingBrains();
+}
+
+void HexBrainLibrary::loadBrainFile(const std::string& path) {
+    loadFile(path);
+    refuseSelfContainingBrains();
+}
+
+uint64_t HexBrainLibrary::defineBrain(const std::string& name, const HexFileLoader::Entries& entries) {
+    loadBrainEntry(name, entries);
+    refuseSelfContainingBrains();
+    return getBrainId(name);
+}
+
+bool HexBrainLibrary::hasDefinition(const std::string& name) const { return brain_name_to_id.count(name) != 0; }
+
+void HexBrainLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
+    loadBrainEntry(name, entries);
+}
+
+void HexBrainLibrary::loadBrainEntry(const std::string& name, const HexFileLoader::Entries& entries) {
+    const uint64_t brainId = next_brain_id;
+    brain_name_to_id[name] = brainId;
+    // Every section that gets this far uses up its id, failed or not, so the
+    // next brain never shares an id with a failed one.
+    struct AdvanceId {
+        uint64_t& next;
+        ~AdvanceId() { ++next; }
+    } advance{next_brain_id};
+
+    for (const auto& [key, value] : entries) {
+        if (key == "pathCostProfile") {
+            const uint64_t profile = lookUpPathCostProfile(value);
+            if (profile == 0) {
+                throw std::runtime_error("Error. Unknown path cost profile " + value + ".");
+            }
+            brain_path_cost_profiles[brainId] = profile;
+            continue;
+        }
+        BehaviorFactory factory = loadBehavior(key, value);
+        if (key == "subBrain") {
+            const SubBrainEntry entry = parseSubBrain(value);
+            std::vector<std::string>& nested = brain_sub_brains[brainId];
+            nested.push_back(entry.thenBrain);
+            if (!entry.elseBrain.empty()) {
+                nested.push_back(entry.elseBrain);
+            }
+        }
+        brain_behaviors[brainId].push_back(std::move(factory));
+    }
+}
+
+uint64_t HexBrainLibrary::lookUpPathCostProfile(const std::string&) {
+    // No path cost profiles are loaded yet, so no name names one.
+    return 0;
+}
+
+void HexBrainLibrary::refuseSelfContainingBrains() {
+    const auto nestedIds = [this](uint64_t brainId) {
+        std::vector<uint64_t> ids;
+        auto found = brain_sub_brains.find(brainId);
+        if (found != brain_sub_brains.end()) {
+            for (const std::string& name : found->second) {
+                if (const uint64_t id = getBrainId(name); id != 0 && brain_behaviors.count(id) != 0) {
+                    ids.push_back(id);
+                }
+            }
+        }
+        return ids;
+    };
+    std::vector<uint64_t> refused;
+    for (const auto& [brainId, names] : brain_sub_brains) {
+        if (brain_behaviors.count(brainId) == 0) {
+            continue;
+        }
+        // Whether the brain is reachable from its own sub brains.
+        std::set<uint64_t> seen;
+        std::vector<uint64_t> pending = nestedIds(brainId);
+        bool reachesItself = false;
+        while (!pending.empty() && !reachesItself) {
+            const uint64_t current = pending.back();
+            pending.pop_back();
+            if (current == brainId) {
+                reachesItself = true;
+            } else if (seen.insert(current).second) {
+                for (uint64_t next : nestedIds(current)) {
+                    pending.push_back(next);
+                }
+            }
+        }
+        if (reachesItself) {
+            refused.push_back(brainId);
+        }
+    }
+    for (uint64_t brainId : refused) {
+        const std::string name = getBrainName(brainId);
+        std::cout << formatMessage(FAILURE_FORMAT, name,
+                                   "Error. Brain " + name + " contains itself through its sub brains.")
+                  << std::flush;
+        brain_behaviors.erase(brainId);
+        brain_sub_brains.erase(brainId);
+    }
 }
 
 uint64_t HexBrainLibrary::getBrainId(const std::string& name) const {
-    auto found = brainIds.find(name);
-    return found == brainIds.end() ? 0 : found->second;
+    auto found = brain_name_to_id.find(name);
+    return found == brain_name_to_id.end() ? 0 : found->second;
 }
 
-std::unique_ptr<HexCreatureBrain> HexBrainLibrary::makeBrain(HexWorld* world, uint64_t creatureId, uint64_t brainTypeId,
-                                                            bool) const {
-    // No brain definitions are held yet, so every type is unknown here.
-    std::printf("Error. Invalid brain type %" PRIu64 " for creature %" PRIu64 ".\n", brainTypeId, creatureId);
-    std::fflush(stdout);
-    return std::make_unique<HexCreatureBrain>(world);
+std::string HexBrainLibrary::getBrainName(uint64_t brainId) const {
+    for (const auto& [name, id] : brain_name_to_id) {
+        if (id == brainId) {
+            return name;
+        }
+    }
+    return "invalid";
+}
+
+uint64_t HexBrainLibrary::getPathCostProfileId(uint64_t brainId) const {
+    auto found = brain_path_cost_profiles.find(brainId);
+    return found == brain_path_cost_profiles.end() ? 0 : found->second;
+}
+
+std::unique_ptr<HexCreatureBrain> HexBrainLibrary::makeBrain(HexWorld* world, uint64_t creatureId, uint64_t brainId,
+                                                            bool main) {
+    auto brain = std::make_unique<HexCreatureBrain>(world);
+    brain->setCreature(creatureId);
+    if (main) {
+        brain->setAsMainBrain();
+    } else if (brain_path_cost_profiles.count(brainId) != 0) {
+        DiagnosticLine("HexBrainLibrary", "makeBrain", __LINE__)
+            << "Error. A path cost profile is only read from a creature's main brain, so the one in sub brain "
+            << getBrainName(brainId) << " is ignored.";
+    }
+    auto behaviors = brain_behaviors.find(brainId);
+    if (behaviors == brain_behaviors.end()) {
+        (DiagnosticLine("HexBrainLibrary", "makeBrain", __LINE__) << "Error. Invalid brain_id requested to be created ")
+            .value("brain_id", brainId);
+        return brain;
+    }
+    // Brains defined after the load-time check could still close a circle;
+    // the inner copy is then left empty instead of being built without end.
+    if (std::find(brainsInMaking.begin(), brainsInMaking.end(), brainId) != brainsInMaking.end()) {
+        DiagnosticLine("HexBrainLibrary", "makeBrain", __LINE__)
+            << "Error. Brain " << getBrainName(brainId) << " contains itself through its sub brains.";
+        return brain;
+    }
+    brainsInMaking.push_back(brainId);
+    struct Done {
+        std::vector<uint64_t>& making;
+        ~Done() { making.pop_back(); }
+    } done{brainsInMaking};
+    for (const BehaviorFactory& factory : behaviors->second) {
+        brain->addBehavior(factory(world, creatureId));
+    }
+    return brain;
+}
+
+// ---------------------------------------------------------------- keywords
+
+const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBrainLibrary::keywordTable() {
+    static const std::map<std::string, BehaviorLoader, std::less<>> table = {
+        {"conditionAlways", &HexBrainLibrary::loadConditionAlways},
+        {"conditionHasPathToTarget", &HexBrainLibrary::loadConditionHasPathToTarget},
+        {"conditionHasTarget", &HexBrainLibrary::loadConditionHasTarget},
+        {"conditionInRoom", &HexBrainLibrary::loadConditionInRoom},
+        {"conditionNearSpawn", &HexBrainLibrary::loadConditionNearSpawn},
+        {"conditionTime", &HexBrainLibrary::loadConditionTime},
+        {"conditionPropertyRange", &HexBrainLibrary::loadConditionPropertyRange},
+        {"conditionPropertyRatioRange", &HexBrainLibrary::loadConditionPropertyRatioRange},
+        {"conditionItemCountLess", &HexBrainLibrary::loadConditionItemCountLess},
+        {"conditionItemCountGreater", &HexBrainLibrary::loadConditionItemCountGreater},
+        {"conditionItemCountLessDelayed", &HexBrainLibrary::loadConditionItemCountLessDelayed},
+        {"conditionItemCountGreaterDelayed", &HexBrainLibrary::loadConditionItemCountGreaterDelayed},
+        {"subBrain", &HexBrainLibrary::loadSubBrain},
+    };
+    return table;
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadBehavior(const std::string& keyword,
+                                                               const std::string& parameters) {
+    const auto& table = keywordTable();
+    auto found = table.find(keyword);
+    if (found == table.end()) {
+        throw std::runtime_error("Error. Unknown behavior: " + keyword + ".");
+    }
+    return (this->*(found->second))(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionAlways(const std::string&) {
+    return plainFactory<ConditionAlways>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionHasTarget(const std::string&) {
+    return plainFactory<ConditionHasTarget>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionHasPathToTarget(const std::string&) {
+    return plainFactory<ConditionHasPathToTarget>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionInRoom(const std::string&) {
+    return plainFactory<ConditionInRoom>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionNearSpawn(const std::string& parameters) {
+    const int maxDistance = std::stoi(parameters);
+    return [maxDistance](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<ConditionNearSpawn>(world, maxDistance);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionTime(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2,
+               "Error. Wrong number of parameters for conditionTime. Expected conditionTime(min_delay, max_delay).");
+    const int minDelay = std::stoi(values[0]);
+    const int maxDelay = std::stoi(values[1]);
+    return [minDelay, maxDelay](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<ConditionTime>(world, minDelay, maxDelay);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionPropertyRange(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 3,
+               "Error. Wrong number of parameters for conditionPropertyRange. Expected "
+               "conditionPropertyRange(property, min_value, max_value).");
+    const HexCreature::Property property = HexFileLoader::readCreatureProperty(values[0]);
+    const int minValue = std::stoi(values[1]);
+    const int maxValue = std::stoi(values[2]);
+    return [property, minValue, maxValue](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<ConditionPropertyRange>(world, property, minValue, maxValue);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionPropertyRatioRange(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 3,
+               "Error. Wrong number of parameters for conditionPropertyRange. Expected "
+               "conditionPropertyRange(property, min_ratio, max_ratio).");
+    const HexCreature::Property property = HexFileLoader::readCreatureProperty(values[0]);
+    const double minRatio = std::stod(values[1]);
+    const double maxRatio = std::stod(values[2]);
+    return [property, minRatio, maxRatio](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<ConditionPropertyRatioRange>(world, property, minRatio, maxRatio);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionItemCountLess(const std::string& parameters) {
+    return itemCountFactory<ConditionItemCountLess>(
+        parameters, "Error. Wrong number of parameters for conditionItemCountLess. Expected "
+                    "conditionItemCountLess(item_list, min_count, max_count).");
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionItemCountGreater(const std::string& parameters) {
+    return itemCountFactory<ConditionItemCountGreater>(
+        parameters, "Error. Wrong number of parameters for conditionItemCountGreater. Expected "
+                    "conditionItemCountGreater(item_list, min_count, max_count).");
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionItemCountLessDelayed(const std::string& parameters) {
+    return delayedItemCountFactory<ConditionItemCountLessDelayed>(
+        parameters, "Error. Wrong number of parameters for conditionItemCountLessDelayed. Expected "
+                    "conditionItemCountLessDelayed(item_list, count, delay).");
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadConditionItemCountGreaterDelayed(const std::string& parameters) {
+    return delayedItemCountFactory<ConditionItemCountGreaterDelayed>(
+        parameters, "Error. Wrong number of parameters for conditionItemCountGreaterDelayed. Expected "
+                    "conditionItemCountGreaterDelayed(item_list, count, delay).");
+}
+
+HexBrainLibrary::SubBrainEntry HexBrainLibrary::parseSubBrain(const std::string& parameters) {
+    // "condition(parameters), then[, else]": the brain names follow the last
+    // ")"; what stands between it and the first comma is not read.
+    const std::vector<std::string> closing = HexFileLoader::splitString(parameters, ')');
+    if (closing.empty()) {
+        throw std::runtime_error("Error. Wrong number of parameters for subBrain.");
+    }
+    const std::vector<std::string> names = HexFileLoader::splitString(closing.back(), ',');
+    if (names.size() != 2 && names.size() != 3) {
+        throw std::runtime_error("Error. Wrong number of parameters for subBrain.");
+    }
+    SubBrainEntry entry;
+    entry.thenBrain = names[1];
+    if (names.size() == 3) {
+        entry.elseBrain = names[2];
+    }
+    const std::vector<std::string> opening = HexFileLoader::splitString(parameters, '(');
+    entry.conditionKeyword = opening.front();
+    const std::vector<std::string> inner = HexFileLoader::splitString(opening.back(), ')');
+    entry.conditionParameters = inner.empty() ? std::string() : inner.front();
+    return entry;
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSubBrain(const std::string& parameters) {
+    SubBrainEntry entry = parseSubBrain(parameters);
+    // Made now, so the condition's errors fail the entry at load time.
+    BehaviorFactory condition = loadBehavior(entry.conditionKeyword, entry.conditionParameters);
+    return [this, condition = std::move(condition), thenName = std::move(entry.thenBrain),
+            elseName = std::move(entry.elseBrain)](HexWorld* world,
+                                                   unsigned long long creatureId) -> std::unique_ptr<HexBehavior> {
+        std::unique_ptr<HexBehavior> made = condition(world, creatureId);
+        std::unique_ptr<HexCreatureBrain> thenBrain = makeBrain(world, creatureId, getBrainId(thenName), false);
+        std::unique_ptr<HexCreatureBrain> elseBrain;
+        if (!elseName.empty()) {
+            elseBrain = makeBrain(world, creatureId, getBrainId(elseName), false);
+        }
+        return std::make_unique<BehaviorSubBrain>(world, std::move(made), std::move(thenBrain), std::move(elseBrain),
+                                                  thenName);
+    };
 }

@@ -1,24 +1,88 @@
-// The brain of one creature: runs the best-scoring behaviour of its brain
-// definition. The world keeps one per creature that has a brain type, builds
-// them through HexBrainLibrary::makeBrain, and stops and destroys them when
-// the creature's brain changes or the creature is erased.
+// The brain of one creature: holds its behaviours in priority order (the
+// order they were added, which is their order in the brain file), records the
+// score each one last reported, and runs the first behaviour whose score is
+// positive. Reports never switch synchronously: all reports of one tick lead
+// to one decision when the next tick's event is dispatched. Adding a
+// behaviour and starting the brain decide at once.
+//
+// A creature's main brain is made by HexBrainLibrary and owned by the world
+// under the creature's id; it obeys the creature's brain start and stop
+// requests. Inner brains live in sub-brain behaviours and report their best
+// score upward through the score callback. Every brain starts stopped; a
+// stopped brain still records scores and reports upward, it only never
+// starts a behaviour.
+//
+// Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class EventSubscription;
+class HexBehavior;
+class HexEvent;
 class HexWorld;
 
 class HexCreatureBrain {
 public:
-    // A brain without behaviours; the world's placeholder brain has no world.
+    // An empty, stopped brain. The world's placeholder brain has no world.
     explicit HexCreatureBrain(HexWorld* world);
     virtual ~HexCreatureBrain();
     HexCreatureBrain(const HexCreatureBrain&) = delete;
     HexCreatureBrain& operator=(const HexCreatureBrain&) = delete;
 
-    // Stops every behaviour; afterwards no behaviour runs.
-    void stopBrain();
+    // Binds the brain to its creature and switches off the creature's move
+    // queue. Called before setAsMainBrain and addBehavior.
+    void setCreature(unsigned long long creatureId);
+    unsigned long long getCreature() const { return creature; }
+    // Obeys the creature's CREATURE_BRAIN_START/STOP_REQUEST_EVENTs.
+    void setAsMainBrain();
+    // Takes the behaviour, initializes it for the brain's creature, appends it
+    // to the priority order and decides at once.
+    void addBehavior(std::unique_ptr<HexBehavior> behavior);
+    // Called with the brain's score after every decision.
+    void setScoreCallback(std::function<void(int)> callback);
 
+    // A behaviour's report: recorded now, decided at the next tick.
+    void updateScore(unsigned long long behaviorId, int score);
+    // The decision subscribed for a tick.
+    void updateBehaviorTick(HexEvent* event);
+    // The decision: runs the first behaviour of the order with a positive score.
+    void updateBehavior();
+
+    void startBrain();
+    // Stops every behaviour, running or not; the scores stay.
+    void stopBrain();
+    bool isStopped() const { return stopped; }
+
+    // The running behaviour; a shared placeholder ("HexBehavior") when none runs.
+    HexBehavior* getCurrentBehavior() const;
+    unsigned long long getCurrentBehaviorId() const { return currentBehavior; }
+    // The running or best behaviour's score; -1 when none is positive.
+    int getCurrentScore() const { return currentScore; }
+    const std::map<unsigned long long, std::unique_ptr<HexBehavior>>& getAllBehaviors() const { return behaviors; }
+    const std::map<unsigned long long, int>& getAllBehaviorScores() const { return scores; }
+    const std::vector<unsigned long long>& getPriorityOrder() const { return priorities; }
     HexWorld* getWorld() const { return world; }
 
 private:
-    HexWorld* world; // the world the brain acts in (not owned), null for the placeholder
+    void logSwitch(unsigned long long from, unsigned long long to) const;
+    std::string behaviorName(unsigned long long behaviorId) const;
+
+    HexWorld* world;                           // not owned; null for the placeholder
+    unsigned long long creature = 0;           // the creature driven
+    unsigned long long currentBehavior = 0;    // running behaviour id; 0 none
+    int currentScore = 0;                      // the score last worked out
+    bool stopped = true;
+    std::vector<unsigned long long> priorities; // behaviour ids in the order added
+    std::map<unsigned long long, std::unique_ptr<HexBehavior>> behaviors;
+    std::map<unsigned long long, int> scores;  // behaviour id -> last reported score
+    std::function<void(int)> scoreCallback;    // set when the brain sits in a sub-brain
+    // One pending decision per tick at most: a second report in the same tick
+    // replaces (and so cancels) the first one's subscription.
+    std::map<uint32_t, std::unique_ptr<EventSubscription>> decisionSubscriptions;
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions; // start and stop requests
 };

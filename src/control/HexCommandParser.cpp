@@ -140,6 +140,8 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"control", &HexCommandParser::processControl},
         {"teleport", &HexCommandParser::processTeleport},
         {"spawn_creature", &HexCommandParser::processSpawnCreature},
+        {"start_brain", &HexCommandParser::startBrain},
+        {"stop_brain", &HexCommandParser::stopBrain},
     };
     return table;
 }
@@ -357,4 +359,12 @@ std::optional<uint64_t> HexCommandParser::readUint64(const std::string& word) {
         return std::nullopt;
     }
     return static_cast<uint64_t>(value);
+}
+
+void HexCommandParser::startBrain(const Arguments&) {
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(controlledCreatureId));
+}
+
+void HexCommandParser::stopBrain(const Arguments&) {
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(controlledCreatureId));
 }

@@ -81,6 +81,10 @@ private:
     void speedNormal(const Arguments& arguments);
     void toggleGlobalWaypoints(const Arguments& arguments);
     void toggleDrawOrder(const Arguments& arguments);
+    // The controlled creature's main brain starts / stops (a request on the
+    // local bus only; a client does not forward it).
+    void startBrain(const Arguments& arguments);
+    void stopBrain(const Arguments& arguments);
 
     // Commands that act on creatures of the world.
     void processSkill(const Arguments& arguments);

@@ -1,0 +1,1 @@
+#include "behavior/conditions/ConditionItemCountLessDelayed.h"

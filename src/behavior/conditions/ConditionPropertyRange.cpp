@@ -1,0 +1,1 @@
+#include "behavior/conditions/ConditionPropertyRange.h"
