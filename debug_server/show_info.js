@@ -44,19 +44,27 @@
     return value;
   }
 
-  // The one-line summary of a record: its values, the running number aside.
+  // A field name without its ordering number: "02_current" reads "current".
+  function shortName(field) {
+    return field.replace(/^[0-9]+_/, "");
+  }
+
+  // The one-line summary of a record, so a closed record still reads whole:
+  // "id: 201" for a label-value row, else "health: current=10, max=10, ...".
   function recordSummary(index, record) {
-    var parts = [];
-    Object.keys(record).forEach(function (field) {
-      if (field !== "00_" && record[field] !== "") {
-        parts.push(plainText(record[field]));
-      }
-    });
-    var text = "#" + index + "  " + parts.slice(0, 4).join(" | ");
-    if (parts.length > 4) {
-      text += " | ...";
+    var fields = Object.keys(record).filter(function (field) { return field !== "00_"; });
+    var text = "#" + index + "  ";
+    if (fields.length === 0) {
+      return text + "(no fields)";
     }
-    return text;
+    text += plainText(record[fields[0]]) + ":";
+    if (fields.length === 2) {
+      return text + " ";
+    }
+    var parts = fields.slice(1, 7).map(function (field) {
+      return shortName(field) + "=" + plainText(record[field]);
+    });
+    return text + " " + parts.join(", ") + (fields.length > 7 ? ", ..." : "");
   }
 
   function recordNode(index, record) {
@@ -64,6 +72,11 @@
     node.className = "record";
     var summary = document.createElement("summary");
     summary.textContent = recordSummary(index, record);
+    var fields = Object.keys(record).filter(function (field) { return field !== "00_"; });
+    if (fields.length === 2) {
+      // A label-value row: the value, a link included, stands in the summary.
+      summary.appendChild(valueNode(String(record[fields[1]])));
+    }
     node.appendChild(summary);
     var table = document.createElement("table");
     table.className = "record";
@@ -92,10 +105,7 @@
     summary.appendChild(count);
     node.appendChild(summary);
     records.forEach(function (record, index) {
-      var child = recordNode(index, record);
-      // Label-value rows read best open; long lists start with closed records.
-      child.open = records.length <= 40;
-      node.appendChild(child);
+      node.appendChild(recordNode(index, record));
     });
     return node;
   }

@@ -7,6 +7,7 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -263,6 +264,11 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
         return getCreatureBrainJson(parseId(query, "creature_id"));
     }
     return {};
+}
+
+int32_t HexWebServer::getPendingRequests() {
+    std::lock_guard<std::mutex> lock(requestMutex);
+    return pendingRequests;
 }
 
 void HexWebServer::processTickEvent(HexEvent* /*event*/) {

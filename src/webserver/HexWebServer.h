@@ -54,6 +54,8 @@ public:
     uint32_t getPort() const { return port; }
     bool isServing() const { return context != nullptr; }
     const std::filesystem::path& getDocumentRoot() const { return documentRoot; }
+    // JSON requests counted in and not finished (waiting or being built).
+    int32_t getPendingRequests();
 
     // The request-thread side of the hand-over and the dispatch to the views:
     // the view's text, or an empty text for an unknown info type, a bad
