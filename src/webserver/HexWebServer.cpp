@@ -7,7 +7,15 @@
 
 #include <civetweb.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -82,10 +90,34 @@ HexWebServer::~HexWebServer() {
     }
     mainParkedCondition.notify_all();
     if (context) {
-        mg_stop(context);
-        context = nullptr;
+        stopHttpServer();
     }
     subscriptions.clear();
+}
+
+void HexWebServer::stopHttpServer() {
+    // The HTTP server's listening thread notices the stop only when its poll
+    // ends, which without a connection takes up to two seconds; short
+    // connections from here end the wait at once.
+    std::atomic<bool> stopped{false};
+    std::thread waker([this, &stopped] {
+        while (!stopped) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd >= 0) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    mg_stop(context);
+    context = nullptr;
+    stopped = true;
+    waker.join();
 }
 
 void HexWebServer::initialize(int argc, char** argv) {

@@ -86,6 +86,8 @@ private:
     static int fileHandler(mg_connection* connection, void* callbackData);
     static int getInfo(mg_connection* connection, void* callbackData);
 
+    // Stops the HTTP server; waits for its threads.
+    void stopHttpServer();
     // The view of an info type with the query's parameters.
     std::string dispatch(const std::string& infoType, const std::string& query);
     // The file a request path names, when it lies inside the page folder
