@@ -260,7 +260,9 @@ std::string HexWebServer::getInfoJson(const std::string& infoType, const std::st
         DiagnosticLine("HexWebServer", "getInfoJson", __LINE__).value("info_type", infoType);
         try {
             text = dispatch(infoType, query);
-        } catch (const std::exception&) {
+        } catch (...) {
+            // A bad parameter or a view that failed: an empty answer, and the
+            // hand-over completes as usual.
             DiagnosticLine("HexWebServer", "getInfoJson", __LINE__) << "Error parsing html request.";
             text.clear();
         }

@@ -250,9 +250,15 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
 
     const HexStatusEffectDescriptionManager* descriptions = world->getStatusEffectDescriptionManager();
     for (const auto& [sourceId, effect] : creature->getEffects()) {
-        (void)effect;
-        data["06_effects"].push_back({{"01_effect_id", std::to_string(sourceId)},
-                                      {"02_description", descriptions ? descriptions->getDescription(sourceId) : ""}});
+        std::string description;
+        if (descriptions) {
+            description = descriptions->getDescription(sourceId);
+            if (description.empty()) {
+                description = descriptions->generateDescription(effect);
+            }
+        }
+        data["06_effects"].push_back(
+            {{"01_effect_id", std::to_string(sourceId)}, {"02_description", description}});
     }
     return dataToJson(data);
 }

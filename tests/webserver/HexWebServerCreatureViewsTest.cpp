@@ -142,6 +142,9 @@ TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
     effect.property = HexCreature::MAX_HEALTH;
     effect.value = 5;
     creature->addStatEffect(9001, effect);
+    effect.type = HexCreature::STAT_PERCENT;
+    effect.value = -15;
+    creature->addStatEffect(9002, effect); // no text of its own: a composed one
     world.getStatusEffectDescriptionManager()->addDescription(9001, "Blessed\nby the shrine");
     drain();
 
@@ -173,7 +176,8 @@ TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
                         "\"04_base\":\"\"\n}\n]"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"06_effects\":[\n{\n\"01_effect_id\":\"9001\",\n\"02_description\":\"Blessed\\nby the shrine\"\n}"),
+    EXPECT_NE(json.find("\"06_effects\":[\n{\n\"01_effect_id\":\"9001\",\n\"02_description\":\"Blessed\\nby the shrine\"\n},\n"
+                        "{\n\"01_effect_id\":\"9002\",\n\"02_description\":\"-15% Health\"\n}"),
               std::string::npos)
         << json;
 }
