@@ -19,6 +19,14 @@
 using web_test::httpGet;
 using web_test::HttpAnswer;
 
+// CivetWeb's worker threads write each answer's Date header through gmtime,
+// whose shared buffer the library itself races on; the library is not built
+// for ThreadSanitizer, so its own calls are left out of the reports. Code of
+// this project that races is still reported.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcivetweb.so\n";
+}
+
 namespace {
 
 class HexWebServerThreadsTest : public ::testing::Test {
