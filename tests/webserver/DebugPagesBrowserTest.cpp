@@ -70,12 +70,13 @@ protected:
     }
 
     // Runs Chromium headless on the URL with the extra arguments while this
-    // thread ticks the world; returns its standard output. At most 60 s.
+    // thread ticks the world; returns its standard output. At most 35 s, so
+    // the three runs stay within the test time-out.
     std::string runBrowser(const std::vector<std::string>& extra, const std::string& address) {
         TemporaryFolder profile;
         std::vector<std::string> arguments = {chromium, "--headless", "--no-sandbox", "--disable-gpu",
                                               "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                              "--disable-component-update", "--disable-sync",
+                                              "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                                               "--user-data-dir=" + profile.file("user"),
                                               "--virtual-time-budget=5000"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -97,14 +98,14 @@ protected:
             ::execv(argv[0], argv.data());
             _exit(127);
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(35);
         int status = 0;
         while (::waitpid(pid, &status, WNOHANG) != pid) {
             if (std::chrono::steady_clock::now() > end) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 testing::internal::GetCapturedStdout();
-                ADD_FAILURE() << "Chromium did not finish within 60 s";
+                ADD_FAILURE() << "Chromium did not finish within 35 s";
                 return {};
             }
             web_test::runOneTick();
