@@ -51,12 +51,7 @@ TEST(DebugWebServerGameTest, ARunningServerAnswersPagesViewsAndRefusesEscapes) {
         EXPECT_EQ(creature.contentType, "text/plain");
         EXPECT_NE(creature.body.find("\"01_property\":\"id\",\n\"02_value\":\"201\""), std::string::npos);
         const HttpAnswer perTick = httpGet(port, "/getInfo?type=events_profile_per_tick");
-        size_t records = 0;
-        for (size_t at = perTick.body.find("\"tick\":"); at != std::string::npos;
-             at = perTick.body.find("\"tick\":", at + 1)) {
-            ++records;
-        }
-        EXPECT_EQ(records, 10000u);
+        EXPECT_EQ(web_test::count(perTick.body, "\"tick\":"), 10000u);
         // The profiler now records: the callbacks of the ticks since show up.
         const HttpAnswer perCallback = httpGet(port, "/getInfo?type=events_profile_per_callback");
         EXPECT_NE(perCallback.body.find("\"callback\":\"HexWebServer:"), std::string::npos) << perCallback.body;

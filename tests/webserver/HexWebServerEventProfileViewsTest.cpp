@@ -1,5 +1,6 @@
 #include "webserver/HexWebServer.h"
 
+#include "WebServerTestSupport.h"
 #include "events/EventHandler.h"
 #include "events/EventProfiler.h"
 
@@ -9,11 +10,7 @@
 
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using web_test::count;
 
 // The bus's profiler as it is at start-up: off, with an empty ring.
 class HexWebServerEventProfileViewsTest : public ::testing::Test {

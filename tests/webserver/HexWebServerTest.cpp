@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 using web_test::getWhileTicking;
@@ -18,11 +17,7 @@ using web_test::HttpAnswer;
 
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using web_test::count;
 
 // A server on a free port of a small flat world, its page folder a temporary
 // debug_server beside a temporary bin folder, and a secret file outside it.

@@ -65,6 +65,13 @@ inline HttpAnswer httpGet(uint32_t port, const std::string& path) {
     return answer;
 }
 
+// How many times the part occurs in the text (overlaps included).
+inline size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // A port that was free a moment ago (bound to port 0, then released).
 inline uint32_t freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
