@@ -14,6 +14,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev
   xvfb xauth
   fonts-dejavu-core
+  chromium
 )
 
 missing=()

@@ -14,6 +14,15 @@ uint64_t HexAbilityLibrary::getAbilityId(const std::string& name) const {
     return found == abilityIds.end() ? 0 : found->second;
 }
 
+std::string HexAbilityLibrary::getAbilityName(uint64_t typeId) const {
+    for (const auto& [name, id] : abilityIds) {
+        if (id == typeId) {
+            return name;
+        }
+    }
+    return "invalid";
+}
+
 std::unique_ptr<HexAbility> HexAbilityLibrary::makeAbility(HexWorld* world, uint64_t typeId, uint64_t instanceId) const {
     // No ability definitions are held yet, so every type is undefined here.
     std::cout << "Error. Invalid ability_type_id = " << typeId << '\n' << std::flush;

@@ -22,6 +22,8 @@ public:
     const std::map<uint64_t, HexDiceRoll>& getAbilityDiceRolls() const { return diceRolls; }
     // Type id of the ability definition of that name; 0 when none.
     uint64_t getAbilityId(const std::string& name) const;
+    // Definition name of the ability type; "invalid" for a type the library does not hold.
+    std::string getAbilityName(uint64_t typeId) const;
     // A new instance of the ability type (a fresh id when instanceId is 0).
     // An undefined type prints "Error. Invalid ability_type_id = <id>" and
     // gives a placeholder ability of type 0 that does nothing.

@@ -18,6 +18,8 @@ public:
     const std::map<uint64_t, HexDiceRoll>& getItemDiceRolls() const { return diceRolls; }
     // Type id of the item definition of that name; 0 when none.
     uint64_t getItemId(const std::string& name) const;
+    // Definition name of the item type; "invalid" for a type the library does not hold.
+    std::string getItemName(uint64_t typeId) const;
 
 private:
     HexItemLibrary() = default;

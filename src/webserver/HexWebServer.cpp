@@ -1,10 +1,316 @@
 #include "webserver/HexWebServer.h"
 
 #include "Diagnostics.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
 
-HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(port) {}
+#include <civetweb.h>
 
-void HexWebServer::initialize(int /*argc*/, char** /*argv*/) {
-    DiagnosticLine("HexWebServer", "initialize", __LINE__).value("port", port)
-        << "the debug web server is not available yet; nothing is served";
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+constexpr const char* INDEX_PAGE =
+    "<!DOCTYPE html>\n"
+    "<html>\n"
+    "<style></style>\n"
+    "<body>\n"
+    "<div>Quillmarsh</div>\n"
+    "<a href=\"cities.html\">Cities</a><br>\n"
+    "<a href=\"debug_path.html\">Debug Path</a><br>\n"
+    "<a href=\"minimap.html\">Waypoint Map</a><br>\n"
+    "<a href=\"show_info.html?type=creatures_global_paths\">Creatures Global Paths</a><br>\n"
+    "<a href=\"show_info.html?type=global_waypoints\">Global Waypoints</a><br>\n"
+    "<a href=\"show_info.html?type=creature_task_log&creature_id=0000\">Creature Task Log</a><br>\n"
+    "<a href=\"show_info.html?type=creature_brain&creature_id=0000\">Creature Brain</a><br>\n"
+    "<a href=\"show_info.html?type=creature_path_log&creature_id=0000\">Creature Path Log</a><br>\n"
+    "<a href=\"show_info.html?type=all_tasks\">All tasks</a><br>\n"
+    "<a href=\"show_info.html?type=events_profile_per_tick\">Events Profile Per Tick</a><br>\n"
+    "<a href=\"show_info.html?type=events_profile_per_event\">Events Profile Per Event</a><br>\n"
+    "<a href=\"show_info.html?type=events_profile_per_callback\">Events Profile Per Callback</a><br>\n"
+    "</body>\n"
+    "</html>\n";
+
+constexpr size_t QUERY_VALUE_BUFFER = 1000;
+
+int log_message(const mg_connection* /*connection*/, const char* message) {
+    DiagnosticLine("HexWebServer", "log_message", __LINE__) << message;
+    // Handled: the HTTP server writes no error log of its own.
+    return 1;
+}
+
+HexWebServer* serverOf(mg_connection* connection) {
+    return static_cast<HexWebServer*>(mg_get_user_data(mg_get_context(connection)));
+}
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+uint64_t parseId(const std::string& query, const char* name) {
+    return HexWebServer::parseUnsigned32(getQueryParam(name, query));
+}
+
+} // namespace
+
+std::string getQueryParam(const std::string& name, const std::string& query) {
+    char buffer[QUERY_VALUE_BUFFER];
+    buffer[0] = '\0';
+    if (mg_get_var(query.c_str(), query.size(), name.c_str(), buffer, sizeof buffer) < 0) {
+        return {};
+    }
+    return buffer;
+}
+
+HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(port) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
+        "HexWebServer:" + std::to_string(__LINE__)));
+}
+
+HexWebServer::~HexWebServer() {
+    {
+        // No tick will come any more: a request still waiting for one gives up
+        // with an empty answer, so stopping the HTTP server cannot hang on it.
+        std::lock_guard<std::mutex> lock(requestMutex);
+        stopping = true;
+    }
+    mainParkedCondition.notify_all();
+    if (context) {
+        stopHttpServer();
+    }
+    subscriptions.clear();
+}
+
+void HexWebServer::stopHttpServer() {
+    // The HTTP server's listening thread notices the stop only when its poll
+    // ends, which without a connection takes up to two seconds; short
+    // connections from here end the wait at once.
+    std::atomic<bool> stopped{false};
+    std::thread waker([this, &stopped] {
+        while (!stopped) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd >= 0) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(port));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    mg_stop(context);
+    context = nullptr;
+    stopped = true;
+    waker.join();
+}
+
+void HexWebServer::initialize(int argc, char** argv) {
+    const std::filesystem::path program = argc > 0 && argv && argv[0] ? argv[0] : "";
+    documentRoot = program.parent_path() / RELATIVE_PATH_TO_DEBUG_SERVER_FOLDER;
+
+    const std::string listeningPorts = std::string(LISTEN_ADDRESS) + ":" + std::to_string(port);
+    const char* options[] = {"listening_ports", listeningPorts.c_str(),
+                             "request_timeout_ms", "10000",
+                             "error_log_file", "civetweb.log",
+                             "enable_auth_domain_check", "no",
+                             nullptr};
+    mg_callbacks callbacks;
+    std::memset(&callbacks, 0, sizeof callbacks);
+    callbacks.log_message = &log_message;
+    context = mg_start(&callbacks, this, options);
+    if (!context) {
+        return;
+    }
+    mg_set_request_handler(context, "", &HexWebServer::genericHandler, nullptr);
+    mg_server_port ports[1];
+    if (mg_get_server_ports(context, 1, ports) == 1) {
+        port = static_cast<uint32_t>(ports[0].port);
+    }
+}
+
+int HexWebServer::genericHandler(mg_connection* connection, void* callbackData) {
+    DiagnosticLine("HexWebServer", "genericHandler", __LINE__);
+    const mg_request_info* request = mg_get_request_info(connection);
+    const std::string uri = request && request->local_uri ? request->local_uri : "";
+    const std::string name = uri.empty() ? uri : uri.substr(1);
+    if (name.empty() || name == "index.html") {
+        return defaultHandler(connection, callbackData);
+    }
+    if (name.size() > 4 && endsWith(name, ".html")) {
+        return fileHandler(connection, callbackData);
+    }
+    if (name.size() > 2 && endsWith(name, ".js")) {
+        return fileHandler(connection, callbackData);
+    }
+    if (name.size() >= 7 && name.compare(0, 7, "getInfo") == 0) {
+        return getInfo(connection, callbackData);
+    }
+    DiagnosticLine("HexWebServer", "genericHandler", __LINE__);
+    return 0;
+}
+
+int HexWebServer::defaultHandler(mg_connection* connection, void* /*callbackData*/) {
+    const size_t length = std::strlen(INDEX_PAGE);
+    mg_send_http_ok(connection, "text/html", static_cast<long long>(length));
+    mg_write(connection, INDEX_PAGE, length);
+    return 1;
+}
+
+int HexWebServer::fileHandler(mg_connection* connection, void* /*callbackData*/) {
+    const HexWebServer* server = serverOf(connection);
+    const mg_request_info* request = mg_get_request_info(connection);
+    const std::string uri = request && request->local_uri ? request->local_uri : "";
+    const std::filesystem::path file = uri.empty() ? std::filesystem::path() : server->resolvePageFile(uri.substr(1));
+    if (file.empty()) {
+        // Outside the page folder (or nothing there): the same answer as a
+        // missing file, so the answer tells nothing about the rest of the disk.
+        mg_send_http_error(connection, 404, "%s", "Not Found");
+        return 1;
+    }
+    mg_send_file(connection, file.string().c_str());
+    return 1;
+}
+
+std::filesystem::path HexWebServer::resolvePageFile(const std::string& relativePath) const {
+    namespace fs = std::filesystem;
+    const fs::path requested(relativePath);
+    if (relativePath.empty() || requested.is_absolute() || relativePath.find('\0') != std::string::npos) {
+        return {};
+    }
+    for (const fs::path& part : requested) {
+        if (part == "..") {
+            return {};
+        }
+    }
+    std::error_code error;
+    const fs::path root = fs::canonical(documentRoot, error);
+    if (error) {
+        return {};
+    }
+    // Resolves symbolic links: a link inside the folder that points out of it
+    // is refused like a path that names the outside directly.
+    const fs::path file = fs::canonical(root / requested, error);
+    if (error || !fs::is_regular_file(file, error)) {
+        return {};
+    }
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (rootEnd != root.end()) {
+        return {};
+    }
+    (void)fileAt;
+    return file;
+}
+
+int HexWebServer::getInfo(mg_connection* connection, void* /*callbackData*/) {
+    DiagnosticLine("HexWebServer", "getInfo", __LINE__);
+    const mg_request_info* request = mg_get_request_info(connection);
+    const std::string query = request && request->query_string ? request->query_string : "";
+    const std::string type = getQueryParam("type", query);
+    const std::string text = serverOf(connection)->getInfoJson(type, query);
+    mg_send_http_ok(connection, "text/plain", static_cast<long long>(text.size()));
+    mg_write(connection, text.data(), text.size());
+    DiagnosticLine("HexWebServer", "getInfo", __LINE__);
+    return 1;
+}
+
+uint32_t HexWebServer::parseUnsigned32(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+        ++at;
+    }
+    if (at == text.size()) {
+        throw std::runtime_error("Error: not a number: " + text);
+    }
+    uint64_t value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9') {
+            throw std::runtime_error("Error: not a number: " + text);
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX) {
+            throw std::runtime_error("Error: number out of range: " + text);
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::string HexWebServer::getInfoJson(const std::string& infoType, const std::string& query) {
+    std::unique_lock<std::mutex> lock(requestMutex);
+    ++pendingRequests;
+    mainParkedCondition.wait(lock, [this] { return mainParked || stopping; });
+    std::string text;
+    if (!stopping) {
+        DiagnosticLine("HexWebServer", "getInfoJson", __LINE__).value("info_type", infoType);
+        try {
+            text = dispatch(infoType, query);
+        } catch (...) {
+            // A bad parameter or a view that failed: an empty answer, and the
+            // hand-over completes as usual.
+            DiagnosticLine("HexWebServer", "getInfoJson", __LINE__) << "Error parsing html request.";
+            text.clear();
+        }
+    }
+    --pendingRequests;
+    requestDoneCondition.notify_all();
+    return text;
+}
+
+std::string HexWebServer::dispatch(const std::string& infoType, const std::string& query) {
+    if (infoType == "creature_task_log") {
+        return getCreatureTaskLogJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "creature_info") {
+        return getCreatureInfoJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "events_profile_per_tick") {
+        return getEventsProfilePerTickJson();
+    }
+    if (infoType == "tick_event_profile") {
+        return getTickEventsProfileJson(parseUnsigned32(getQueryParam("tick", query)));
+    }
+    if (infoType == "events_profile_per_event") {
+        return getEventsProfilePerEventJson();
+    }
+    if (infoType == "events_profile_per_callback") {
+        return getEventsProfilePerCallbackJson();
+    }
+    if (infoType == "creature_training") {
+        return getCreatureTrainingJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "creature_brain") {
+        return getCreatureBrainJson(parseId(query, "creature_id"));
+    }
+    return {};
+}
+
+int32_t HexWebServer::getPendingRequests() {
+    std::lock_guard<std::mutex> lock(requestMutex);
+    return pendingRequests;
+}
+
+void HexWebServer::processTickEvent(HexEvent* /*event*/) {
+    std::unique_lock<std::mutex> lock(requestMutex);
+    mainParked = true;
+    while (pendingRequests != 0) {
+        mainParkedCondition.notify_all();
+        requestDoneCondition.wait(lock);
+    }
+    mainParked = false;
 }

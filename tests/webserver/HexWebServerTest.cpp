@@ -1,0 +1,189 @@
+#include "webserver/HexWebServer.h"
+
+#include "TemporaryFolder.h"
+#include "WebServerTestSupport.h"
+#include "HexWorld.h"
+#include "events/EventHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using web_test::getWhileTicking;
+using web_test::httpGet;
+using web_test::HttpAnswer;
+
+namespace {
+
+using web_test::count;
+
+// A server on a free port of a small flat world, its page folder a temporary
+// debug_server beside a temporary bin folder, and a secret file outside it.
+class HexWebServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        testing::internal::CaptureStdout();
+        world.initializeWithoutEvents(FLAT_TERRAIN);
+        testing::internal::GetCapturedStdout();
+
+        root.write("secret.html", "SECRET");
+        root.write("debug_server/page.html", "<p>page</p>");
+        root.write("debug_server/sub/a.js", "var a = 1;");
+        std::filesystem::create_directories(root.path() / "bin");
+        std::filesystem::create_symlink(root.path() / "secret.html", root.path() / "debug_server" / "escape.html");
+        std::filesystem::create_symlink("page.html", root.path() / "debug_server" / "alias.html");
+        program = (root.path() / "bin" / "quillmarsh").string();
+        char* argv[] = {program.data()};
+        server = std::make_unique<HexWebServer>(&world, 0);
+        server->initialize(1, argv);
+        ASSERT_TRUE(server->isServing());
+        port = server->getPort();
+        ASSERT_NE(port, 0u);
+    }
+    void TearDown() override {
+        server.reset();
+        EventHandler::getInstance()->reset();
+    }
+
+    // A GET answered while the test ticks, with the trace lines it printed.
+    HttpAnswer get(const std::string& path, std::string* output = nullptr) {
+        testing::internal::CaptureStdout();
+        HttpAnswer answer = getWhileTicking(port, path);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (output) *output = printed;
+        return answer;
+    }
+
+    TemporaryFolder root;
+    std::string program;
+    HexWorld world{8, true, "web_world", 0, nullptr};
+    std::unique_ptr<HexWebServer> server;
+    uint32_t port = 0;
+};
+
+} // namespace
+
+TEST_F(HexWebServerTest, ServesIndexPageFilesAndLeavesOtherPathsToTheHttpServer) {
+    const HttpAnswer root = get("/");
+    EXPECT_EQ(root.status, 200);
+    EXPECT_EQ(root.contentType, "text/html");
+    EXPECT_EQ(get("/index.html").body, root.body);
+    const std::vector<std::string> links = {
+        "cities.html", "debug_path.html", "minimap.html", "show_info.html?type=creatures_global_paths",
+        "show_info.html?type=global_waypoints", "show_info.html?type=creature_task_log&creature_id=0000",
+        "show_info.html?type=creature_brain&creature_id=0000",
+        "show_info.html?type=creature_path_log&creature_id=0000", "show_info.html?type=all_tasks",
+        "show_info.html?type=events_profile_per_tick", "show_info.html?type=events_profile_per_event",
+        "show_info.html?type=events_profile_per_callback"};
+    size_t at = root.body.find("<div>Quillmarsh</div>");
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& link : links) {
+        at = root.body.find("<a href=\"" + link + "\">", at);
+        EXPECT_NE(at, std::string::npos) << link;
+    }
+    EXPECT_EQ(count(root.body, "<br>"), 12u);
+
+    const HttpAnswer page = get("/page.html");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<p>page</p>");
+    EXPECT_EQ(get("/sub/a.js").body, "var a = 1;");
+    EXPECT_EQ(get("/alias.html").body, "<p>page</p>"); // a link that stays inside the folder
+    EXPECT_EQ(get("/missing.html").status, 404);
+
+    std::string output;
+    EXPECT_EQ(get("/favicon.ico", &output).status, 404);
+    EXPECT_EQ(count(output, "HexWebServer:genericHandler:"), 2u) << output;
+}
+
+TEST_F(HexWebServerTest, FileRequestsNeverLeaveThePageFolder) {
+    for (const std::string& path : std::vector<std::string>{"/../secret.html", "/%2e%2e/secret.html", "/..%2fsecret.html",
+                                   "/sub/../../secret.html", "/sub/%2E%2E/%2E%2E/secret.html",
+                                   "//secret.html", "/escape.html", "/" + root.path().string() + "/secret.html",
+                                   "/..%5csecret.html"}) {
+        const HttpAnswer answer = get(path);
+        EXPECT_NE(answer.status, 200) << path;
+        EXPECT_EQ(answer.raw.find("SECRET"), std::string::npos) << path;
+    }
+}
+
+TEST_F(HexWebServerTest, JsonRequestsAnswerPlainTextEvenWhenEmpty) {
+    std::string output;
+    const HttpAnswer bare = get("/getInfo", &output);
+    EXPECT_EQ(bare.status, 200);
+    EXPECT_EQ(bare.contentType, "text/plain");
+    EXPECT_EQ(bare.body, "");
+
+    const HttpAnswer unknown = get("/getInfo?type=no_such_view", &output);
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(unknown.body, "");
+    EXPECT_NE(output.find("HexWebServer:getInfoJson:"), std::string::npos);
+    EXPECT_NE(output.find("info_type: no_such_view \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+
+    const HttpAnswer profile = get("/getInfo?type=events_profile_per_event");
+    EXPECT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.body.rfind("{\n", 0), 0u);
+    EXPECT_NE(profile.body.find("\"totals_data\":["), std::string::npos);
+    // Any name that begins with getInfo is a JSON request.
+    EXPECT_NE(get("/getInfoMore?type=events_profile_per_event").body.find("\"totals_data\""), std::string::npos);
+}
+
+TEST_F(HexWebServerTest, BadParametersGiveAnEmptyAnswerAndTheErrorLine) {
+    for (const std::string query : {"type=creature_info", "type=creature_info&creature_id=",
+                                    "type=creature_info&creature_id=abc", "type=creature_info&creature_id=4294967296",
+                                    "type=creature_info&creature_id=-1", "type=creature_info&creature_id=12abc",
+                                    "type=creature_brain&creature_id=99999999999999999999999",
+                                    "type=creature_training&creature_id=0x10", "type=tick_event_profile&tick=1.5",
+                                    "type=creature_task_log&creature_id=%00"}) {
+        std::string output;
+        const HttpAnswer answer = get("/getInfo?" + query, &output);
+        EXPECT_EQ(answer.status, 200) << query;
+        EXPECT_EQ(answer.body, "") << query;
+        EXPECT_NE(output.find("Error parsing html request."), std::string::npos) << query;
+    }
+    std::string output;
+    EXPECT_NE(get("/getInfo?type=creature_info&creature_id=%20+4294967295", &output).body.find("\"01_info\""),
+              std::string::npos);
+    EXPECT_EQ(output.find("Error parsing"), std::string::npos);
+}
+
+TEST(HexWebServerParseTest, UnsignedNumbersOfAQuery) {
+    EXPECT_EQ(HexWebServer::parseUnsigned32("0"), 0u);
+    EXPECT_EQ(HexWebServer::parseUnsigned32("  0001001"), 1001u);
+    EXPECT_EQ(HexWebServer::parseUnsigned32("4294967295"), 4294967295u);
+    for (const char* bad : {"", " ", "4294967296", "-1", "+1", "1 ", "1e3", "18446744073709551617"}) {
+        EXPECT_THROW(HexWebServer::parseUnsigned32(bad), std::runtime_error) << bad;
+    }
+}
+
+TEST(HexWebServerQueryTest, ParametersAreDecodedAndAbsentOnesEmpty) {
+    EXPECT_EQ(getQueryParam("type", "type=creature_info&creature_id=12"), "creature_info");
+    EXPECT_EQ(getQueryParam("creature_id", "type=creature_info&creature_id=12"), "12");
+    EXPECT_EQ(getQueryParam("tick", "type=x"), "");
+    EXPECT_EQ(getQueryParam("type", ""), "");
+    EXPECT_EQ(getQueryParam("a", "a=%41+b"), "A b");
+    EXPECT_EQ(getQueryParam("a", "a=" + std::string(1200, 'x')), ""); // longer than the buffer
+}
+
+TEST(HexWebServerPortTest, ATakenPortLeavesTheGameRunningWithoutAServer) {
+    EventHandler::getInstance()->reset();
+    EventHandler::getInstance()->initialize();
+    HexWebServer first(nullptr, 0);
+    std::string program = "bin/quillmarsh";
+    char* argv[] = {program.data()};
+    testing::internal::CaptureStdout();
+    first.initialize(1, argv);
+    HexWebServer second(nullptr, first.getPort());
+    second.initialize(1, argv);
+    web_test::runOneTick(); // the tick handler of a server that never started returns at once
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(first.isServing());
+    EXPECT_FALSE(second.isServing());
+    EXPECT_NE(output.find("HexWebServer:log_message:"), std::string::npos) << output;
+    EXPECT_EQ(second.getDocumentRoot(), std::filesystem::path("bin/../debug_server/"));
+    EventHandler::getInstance()->reset();
+}
