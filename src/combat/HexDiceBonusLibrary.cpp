@@ -1,5 +1,6 @@
 #include "combat/HexDiceBonusLibrary.h"
 
+#include "HexIdMaker.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
@@ -10,6 +11,12 @@ HexDiceBonusLibrary* HexDiceBonusLibrary::getInstance() {
 
 void HexDiceBonusLibrary::addDiceBonus(uint64_t bonusId, const HexDiceRoll& roll, std::vector<Condition> conditions) {
     bonuses[bonusId] = DiceBonus{roll, std::move(conditions)};
+}
+
+uint64_t HexDiceBonusLibrary::addDefenseDiceBonus(const HexDiceRoll& roll) {
+    const uint64_t bonusId = HexIdMaker::getInstance()->getUniqueId();
+    addDiceBonus(bonusId, roll, {[](const DiceRollContext& context) { return context.defense; }});
+    return bonusId;
 }
 
 bool HexDiceBonusLibrary::appliesTo(uint64_t bonusId, const DiceRollContext& context) const {

@@ -22,6 +22,9 @@ public:
 
     // Registers (or replaces) the bonus of that id.
     void addDiceBonus(uint64_t bonusId, const HexDiceRoll& roll, std::vector<Condition> conditions);
+    // Registers a bonus that joins defence rolls only, under a fresh id from
+    // the global id counter, and returns the id.
+    uint64_t addDefenseDiceBonus(const HexDiceRoll& roll);
 
     // True when one of the bonus's conditions accepts the context (tried in
     // order, the first acceptance answers). An unregistered id is false and

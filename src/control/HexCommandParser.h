@@ -79,6 +79,9 @@ private:
     void speedNormal(const Arguments& arguments);
     void toggleGlobalWaypoints(const Arguments& arguments);
     void toggleDrawOrder(const Arguments& arguments);
+    // "spawn_item <item name> [count]": one item of that type, holding count
+    // units, on the cell in front of the controlled creature.
+    void processSpawnItem(const Arguments& arguments);
 
     uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
     HexWorld* world;                   // not owned
