@@ -147,6 +147,8 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
+        "Initializing HexItemLibrary\n",
+        "Initializing HexItemListLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",
         "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",
