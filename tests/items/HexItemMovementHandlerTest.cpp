@@ -231,4 +231,21 @@ TEST_F(HexItemMovementHandlerTest, TerrainChecksForDropsAndFixtures) {
               HexItemMovementHandler::TILE_ITEM_OWN_TILE);
     EXPECT_EQ(mover->verifyTileItemRestrictions(make("apple"), std::nullopt, HexCoord()),
               HexItemMovementHandler::TILE_ITEM_ALLOWED);
+    struct Case {
+        const char* what;
+        HexCoord target;
+        HexItemMovementHandler::TileItemRestriction expected;
+    };
+    const Case cases[] = {
+        {"onto a cell with air above", HexCoord(4, 4, 1), HexItemMovementHandler::TILE_ITEM_ALLOWED},
+        {"into the ground", HexCoord(4, 4, 0), HexItemMovementHandler::TILE_ITEM_BLOCKED},
+        {"onto a tile a creature holds", HexCoord(3, 4, 1), HexItemMovementHandler::TILE_ITEM_BLOCKED},
+    };
+    terrain->addCreatureToTile(900, HexCoord(3, 4, 1));
+    for (const Case& c : cases) {
+        EXPECT_EQ(mover->verifyTileItemRestrictions(door, terrain->getTile(c.target), c.target), c.expected) << c.what;
+    }
+    // Nothing may take the leaf while a creature stands in the tile it makes.
+    terrain->addCreatureToTile(901, HexCoord(8, 8, 2));
+    EXPECT_EQ(mover->verifyTileItemRestrictions(door, std::nullopt, HexCoord()), HexItemMovementHandler::TILE_ITEM_BLOCKED);
 }

@@ -1,6 +1,8 @@
 #include "ItemWorldFixture.h"
 
 #include "events/HexEvent.h"
+#include "graphics/CustomizedSpriteHandler.h"
+#include "graphics/PaletteLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +142,23 @@ TEST_F(HexItemTest, MakeItemGivesContainersAndAbilitiesAndNeverFails) {
     EXPECT_EQ(nothing->getProperty(HexItem::TYPE), 0);
     EXPECT_EQ(nothing->getProperty(HexItem::CURRENT_STACK_SIZE), 1);
     EXPECT_TRUE(nothing->getAbilities().empty());
+}
+
+TEST_F(HexItemTest, ItemsOfATypeWithAPaletteSetAreRecolouredOnRequest) {
+    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    char* argv[] = {executable.data()};
+    PaletteLibrary::getInstance()->initialize(1, argv);
+    ASSERT_NE(PaletteLibrary::getInstance()->getPaletteSetId("alpaca"), 0u);
+    HexItemLibrary library;
+    const uint64_t dyed = library.defineItem("dyed_wool", {{"PALETTE_SET", "alpaca"}});
+    const uint64_t plain = library.defineItem("plain_wool", {});
+    ASSERT_NE(library.getItemPaletteSetId(dyed), 0u);
+
+    const uint64_t first = library.makeItem(&world, dyed, true)->getProperty(HexItem::GRAPHICS);
+    const uint64_t second = library.makeItem(&world, dyed, true)->getProperty(HexItem::GRAPHICS);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(world.getCustomizedSpriteHandler()->isCustomSprite(first));
+    EXPECT_EQ(library.makeItem(&world, dyed, false)->getProperty(HexItem::GRAPHICS), 0);
+    EXPECT_EQ(library.makeItem(&world, plain, true)->getProperty(HexItem::GRAPHICS), 0);
 }
