@@ -72,7 +72,7 @@ void HexContainerManager::removeContainer(uint64_t containerId) {
         if (itemId == 0) continue;
         if (mover != nullptr) {
             mover->eraseItem(itemId);
-        } else {
+        } else if (world != nullptr) {
             container->setItemOnSlot(slot, 0);
             world->eraseItem(itemId);
         }

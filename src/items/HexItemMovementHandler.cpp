@@ -41,6 +41,9 @@ HexItemMovementHandler::~HexItemMovementHandler() = default;
 
 void HexItemMovementHandler::addItemToPos(uint64_t itemId, const HexCoord& pos, int index) {
     HexItem* item = world->getItem(itemId);
+    if (item == HexItem::getInvalidItem()) {
+        return; // an id the world does not hold is never put anywhere
+    }
     HexTerrain* terrain = world->getTerrain();
     terrain->addItemToTile(pos, itemId, index);
     terrain->addItemToColumn(itemId, HexCoord2d(pos.q, pos.r));
@@ -74,7 +77,7 @@ bool HexItemMovementHandler::wouldNestInItself(const HexItem* item, uint64_t con
 
 bool HexItemMovementHandler::addItemToContainer(uint64_t itemId, uint64_t containerId, int32_t slot) {
     HexItem* item = world->getItem(itemId);
-    if (wouldNestInItself(item, containerId)) {
+    if (item == HexItem::getInvalidItem() || wouldNestInItself(item, containerId)) {
         return false;
     }
     world->getContainerManager()->getContainer(containerId)->setItemOnSlot(slot, itemId);
@@ -117,10 +120,10 @@ uint64_t HexItemMovementHandler::splitOff(HexItem* source, int32_t count, int32_
 }
 
 bool HexItemMovementHandler::moveItem(uint64_t itemId, int32_t count, uint64_t containerId, int32_t slot) {
-    if (count <= 0) {
+    HexItem* item = world->getItem(itemId);
+    if (count <= 0 || item == HexItem::getInvalidItem()) {
         return false;
     }
-    HexItem* item = world->getItem(itemId);
     const int32_t stack = item->getProperty(HexItem::CURRENT_STACK_SIZE);
     HexContainer* target = world->getContainerManager()->getContainer(containerId);
     if (count < stack) {
@@ -141,10 +144,10 @@ bool HexItemMovementHandler::moveItem(uint64_t itemId, int32_t count, uint64_t c
 }
 
 void HexItemMovementHandler::moveItem(uint64_t itemId, int32_t count, const HexCoord& pos, int32_t orientation) {
-    if (count <= 0) {
+    HexItem* item = world->getItem(itemId);
+    if (count <= 0 || item == HexItem::getInvalidItem()) {
         return;
     }
-    HexItem* item = world->getItem(itemId);
     int32_t left = std::min(count, item->getProperty(HexItem::CURRENT_STACK_SIZE));
     left -= tryItemStackingOnTile(item, pos, left);
     if (left <= 0) {
@@ -177,8 +180,9 @@ void HexItemMovementHandler::moveItem(uint64_t itemId, int32_t count, const HexC
 // ---------------------------------------------------------------- stacks
 
 int32_t HexItemMovementHandler::tryItemStacking(HexItem* moving, HexItem* target, int32_t count) {
-    if (count <= 0 || moving->getProperty(HexItem::MAX_STACK_SIZE) <= 1 || typeOf(target) != typeOf(moving) ||
-        target == moving) {
+    const HexItem* invalid = HexItem::getInvalidItem();
+    if (count <= 0 || moving == invalid || target == invalid || moving->getProperty(HexItem::MAX_STACK_SIZE) <= 1 ||
+        typeOf(target) != typeOf(moving) || target == moving) {
         return 0;
     }
     const int32_t had = target->getProperty(HexItem::CURRENT_STACK_SIZE);

@@ -7,8 +7,9 @@
 // the server) calls these primitives directly; the request handlers that
 // check creatures' moves use them too. Built by the world in both roles.
 //
-// No primitive ever puts a container inside itself, directly or deeper: such
-// a move is refused and changes nothing.
+// No primitive ever puts a container inside itself, directly or deeper, nor
+// places an id the world does not hold: such a move is refused and changes
+// nothing.
 //
 // Main thread only.
 #pragma once

@@ -149,6 +149,15 @@ TEST_F(HexItemMovementHandlerTest, AContainerIsNeverPutInsideItself) {
     EXPECT_EQ(itemsAt(ground), (HexColumn::ItemList{bag->getId()}));
     EXPECT_EQ(container(purse->getContainerId())->getItemOnSlot(1), 0u);
 
+    // An id the world does not hold is never written into a slot or onto a tile.
+    EXPECT_FALSE(mover->moveItem(424242, 1, bag->getContainerId(), 5));
+    EXPECT_FALSE(mover->addItemToContainer(424242, bag->getContainerId(), 5));
+    mover->moveItem(424242, 1, ground, 0);
+    mover->addItemToPos(424242, ground);
+    EXPECT_EQ(container(bag->getContainerId())->getItemOnSlot(5), 0u);
+    EXPECT_EQ(itemsAt(ground), (HexColumn::ItemList{bag->getId()}));
+    EXPECT_EQ(HexItem::getInvalidItem()->getPosContainerId(), 0u);
+
     // Sideways and outward moves are fine.
     EXPECT_TRUE(mover->moveItem(purse->getId(), 1, bag->getContainerId(), 3));
     EXPECT_EQ(container(bag->getContainerId())->getItemOnSlot(3), purse->getId());
