@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -228,5 +229,16 @@ TEST(HexItemLibraryTest, TheShippedItemsLoadCleanly) {
         EXPECT_NE(library.getItemId(name), 0u) << name;
     }
     EXPECT_GT(value(library, "leather_bag", P::CONTAINER_SIZE), 0);
+    // Every sprite an item names is a shipped sheet.
+    for (const std::string& path :
+         HexDefinitionLibrary::listRegularFilesSorted(std::string(QUILLMARSH_SOURCE_DIR) + "/data/items")) {
+        for (const auto& [name, entries] : HexFileLoader::loadFileContents(path)) {
+            for (const auto& [key, sprite] : entries) {
+                if (key != "GRAPHICS") continue;
+                EXPECT_TRUE(std::filesystem::exists(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics/" + sprite))
+                    << name << " names " << sprite;
+            }
+        }
+    }
     EXPECT_NE(value(library, "wooden_door", P::TILE_ID), 0);
 }
