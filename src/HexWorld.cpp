@@ -21,11 +21,14 @@
 #include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexContainerManager.h"
+#include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
+#include "items/HexItemMovementHandler.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
 #include "terrain/HexDoorManager.h"
+#include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
@@ -99,6 +102,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(terrain, "HexTerrain", static_cast<int>(size));
     build(effectManager, "HexEffectManager", this);
     build(containerManager, "HexContainerManager", this);
+    build(itemMovementHandler, "HexItemMovementHandler", this, server);
+    build(itemTileManager, "HexItemTileManager", this);
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);
@@ -119,6 +124,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
     build(combatHandler, "HexCombatHandler", this);
+    build(inventoryTracker, "HexInventoryTracker", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
@@ -388,8 +394,16 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
     for (uint64_t abilityId : creature->getBaseAbilities()) {
         eraseAbility(abilityId);
     }
-    // The inventory and the stomach containers go with the creature; the
-    // container manager joins the world later, and until then holds none.
+    // The inventory and the stomach go with the creature, and the items in them.
+    if (containerManager) {
+        for (auto property : {HexCreature::INVENTORY_ID, HexCreature::STOMACH_ID}) {
+            const auto containerId = static_cast<uint64_t>(
+                static_cast<int64_t>(creature->getProperty(property, EFFECTIVE)));
+            if (containerId != 0) {
+                containerManager.get()->removeContainer(containerId);
+            }
+        }
+    }
 
     std::unique_ptr<HexCreatureBrain> brain;
     if (auto found = brains.find(creatureId); found != brains.end()) {
@@ -417,6 +431,10 @@ void HexWorld::eraseItemDelayed(HexEvent*, uint64_t itemId) {
     HexItem* item = getItem(itemId);
     for (uint64_t abilityId : item->getAbilities()) {
         eraseAbility(abilityId);
+    }
+    // The item's own container goes with it, and the items in it.
+    if (const uint64_t containerId = item->getContainerId(); containerId != 0 && containerManager) {
+        containerManager.get()->removeContainer(containerId);
     }
     std::unique_ptr<HexItem> erased;
     {

@@ -25,6 +25,8 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "items/HexItemLibrary.h"
+#include "items/HexItemListLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
@@ -71,6 +73,8 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
+    {"HexItemLibrary", &initializeLibrary<HexItemLibrary>},
+    {"HexItemListLibrary", &initializeLibrary<HexItemListLibrary>},
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
@@ -106,6 +110,7 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     }
     // Tile LOOT names become loot ids once the loot and tile libraries are complete.
     HexTileLibrary::getInstance()->initialize_loot_map();
+    HexItemLibrary::getInstance()->initialize_loot_map();
 }
 
 void HexWorldManager::subscribeToEvents() {

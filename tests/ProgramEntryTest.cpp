@@ -148,6 +148,8 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
+        "Initializing HexItemLibrary\n",
+        "Initializing HexItemListLibrary\n",
         "Initializing HexBrainLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",

@@ -967,6 +967,224 @@ def invalid_sheet():
     return sheet
 
 
+# --------------------------------------------------------------------------
+# Items: one centred frame of ITEM_W x ITEM_H pixels each, drawn from a few
+# shapes and given a dark outline, as an item lies on a tile or sits in a slot.
+
+ITEM_W, ITEM_H = 20, 20
+ITEM_OUTLINE = rgb(0x1a1418)
+
+
+class Canvas:
+    """A small image for drawing one item with shapes."""
+
+    def __init__(self):
+        self.pixels = [[None] * ITEM_W for _ in range(ITEM_H)]
+
+    def dot(self, x, y, color):
+        if 0 <= x < ITEM_W and 0 <= y < ITEM_H:
+            self.pixels[y][x] = color
+
+    def rect(self, x0, y0, x1, y1, color):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.dot(x, y, color)
+
+    def line(self, x0, y0, x1, y1, color, width=1):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(steps + 1):
+            x = round(x0 + (x1 - x0) * i / steps)
+            y = round(y0 + (y1 - y0) * i / steps)
+            self.rect(x - (width - 1) // 2, y - (width - 1) // 2, x + width // 2, y + width // 2, color)
+
+    def disc(self, cx, cy, rx, ry, color):
+        for y in range(ITEM_H):
+            for x in range(ITEM_W):
+                if ((x - cx) / max(rx, 0.5)) ** 2 + ((y - cy) / max(ry, 0.5)) ** 2 <= 1.0:
+                    self.dot(x, y, color)
+
+    def outlined(self):
+        out = [row[:] for row in self.pixels]
+        for y in range(ITEM_H):
+            for x in range(ITEM_W):
+                if self.pixels[y][x] is not None:
+                    continue
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    nx, ny = x + dx, y + dy
+                    if 0 <= nx < ITEM_W and 0 <= ny < ITEM_H and self.pixels[ny][nx] not in (None, ITEM_OUTLINE):
+                        out[y][x] = ITEM_OUTLINE
+                        break
+        return out
+
+
+COPPER, WOOD, STONE_GREY, LEATHER = rgb(0xc8733a), rgb(0x8a5a2e), rgb(0x8e8e96), rgb(0x9a6236)
+IRON, CLOTH, BONE = rgb(0xb8bcc4), rgb(0xd8c8a0), rgb(0xe6dcc4)
+
+
+def blade(c, metal, hilt):
+    c.line(4, 15, 14, 5, metal, 2)
+    c.line(3, 12, 7, 16, hilt, 1)
+    c.line(2, 17, 4, 15, hilt, 2)
+
+
+def tool(c, head, handle, shape):
+    c.line(5, 16, 13, 6, handle, 2)
+    if shape == "axe":
+        c.disc(13, 6, 3, 4, head)
+    elif shape == "pick":
+        c.line(8, 3, 17, 9, head, 2)
+    elif shape == "hoe":
+        c.rect(12, 4, 16, 6, head)
+    elif shape == "cleaver":
+        c.rect(10, 3, 16, 9, head)
+
+
+def draw_item(kind):
+    c = Canvas()
+    k = kind
+    if k == "copper_sword":
+        blade(c, COPPER, WOOD)
+    elif k == "iron_sword":
+        blade(c, IRON, LEATHER)
+    elif k == "wooden_bow":
+        for i in range(13):
+            c.dot(6 + round(3 * math.sin(math.pi * i / 12)), 4 + i, WOOD)
+            c.dot(7 + round(3 * math.sin(math.pi * i / 12)), 4 + i, WOOD)
+        c.line(6, 4, 6, 16, CLOTH)
+    elif k == "arrow":
+        c.line(4, 15, 15, 4, WOOD)
+        c.rect(14, 3, 16, 5, IRON)
+        c.line(3, 14, 5, 16, rgb(0xe0e0e0))
+    elif k in ("copper_hatchet", "copper_pickaxe", "stone_hoe", "meat_cleaver"):
+        head = {"copper_hatchet": COPPER, "copper_pickaxe": COPPER, "stone_hoe": STONE_GREY, "meat_cleaver": IRON}[k]
+        shape = {"copper_hatchet": "axe", "copper_pickaxe": "pick", "stone_hoe": "hoe", "meat_cleaver": "cleaver"}[k]
+        tool(c, head, WOOD, shape)
+    elif k == "copper_scissors":
+        c.line(5, 5, 14, 14, COPPER)
+        c.line(5, 14, 14, 5, COPPER)
+        c.disc(5, 15, 2, 2, WOOD)
+        c.disc(14, 15, 2, 2, WOOD)
+    elif k == "sharp_stone":
+        c.disc(10, 12, 5, 3, STONE_GREY)
+        c.line(6, 10, 14, 9, rgb(0xb0b0b8))
+    elif k == "leather_helmet":
+        c.disc(10, 11, 6, 5, LEATHER)
+        c.rect(4, 12, 15, 14, rgb(0x6e4424))
+    elif k == "leather_armor":
+        c.rect(5, 5, 14, 16, LEATHER)
+        c.rect(2, 5, 4, 10, LEATHER)
+        c.rect(15, 5, 17, 10, LEATHER)
+        c.rect(8, 4, 11, 6, None)
+    elif k == "leather_pants":
+        c.rect(5, 4, 14, 8, LEATHER)
+        c.rect(5, 9, 8, 17, LEATHER)
+        c.rect(11, 9, 14, 17, LEATHER)
+    elif k == "leather_boots":
+        c.rect(4, 6, 7, 15, LEATHER)
+        c.rect(4, 14, 9, 16, LEATHER)
+        c.rect(11, 6, 14, 15, LEATHER)
+        c.rect(11, 14, 16, 16, LEATHER)
+    elif k == "wooden_shield":
+        c.disc(10, 10, 7, 7, WOOD)
+        c.disc(10, 10, 2, 2, IRON)
+    elif k == "bread":
+        c.disc(10, 12, 7, 4, rgb(0xd09850))
+        c.line(6, 11, 14, 11, rgb(0xa87030))
+    elif k == "apple":
+        c.disc(10, 12, 5, 5, rgb(0xc8302a))
+        c.line(10, 5, 11, 7, WOOD)
+        c.dot(12, 6, rgb(0x4a9a3a))
+    elif k == "raw_meat":
+        c.disc(10, 11, 6, 4, rgb(0xb83a3a))
+        c.disc(12, 11, 2, 1, rgb(0xf0d0d0))
+    elif k == "cooked_meat":
+        c.disc(10, 11, 6, 4, rgb(0x7a4222))
+        c.line(4, 13, 2, 16, BONE, 2)
+    elif k == "wheat_seed":
+        c.disc(10, 12, 5, 5, CLOTH)
+        c.rect(8, 6, 12, 8, rgb(0xa89060))
+        for x, y in ((8, 12), (11, 11), (10, 14)):
+            c.dot(x, y, rgb(0xd8b040))
+    elif k == "wheat":
+        for x in (7, 10, 13):
+            c.line(x, 17, x, 8, rgb(0xb89a40))
+            c.disc(x, 6, 1, 2, rgb(0xe0c050))
+    elif k == "leather_bag":
+        c.disc(10, 12, 6, 5, LEATHER)
+        c.rect(8, 5, 12, 8, LEATHER)
+        c.line(7, 8, 13, 8, rgb(0x5a3a1a))
+    elif k == "quiver":
+        c.rect(7, 6, 12, 17, LEATHER)
+        for x in (8, 10, 12):
+            c.line(x, 6, x + 1, 2, WOOD)
+    elif k == "wooden_chest":
+        c.rect(3, 7, 16, 16, WOOD)
+        c.rect(3, 6, 16, 8, rgb(0x6a421e))
+        c.rect(9, 9, 10, 11, IRON)
+    elif k.endswith("_corpse"):
+        body = {"alpaca_corpse": rgb(0xe8d8b8), "mama_llama_corpse": rgb(0xdcc6a0), "human_corpse": rgb(0xd0a080),
+                "goblin_corpse": rgb(0x6a9a40), "skeleton_corpse": BONE}[k]
+        c.disc(10, 13, 8, 3, body)
+        c.disc(16, 11, 2, 2, body)
+        c.line(4, 16, 7, 16, rgb(0x6a5040))
+    elif k == "blood":
+        c.disc(10, 13, 6, 3, rgb(0x8a1010))
+        c.disc(5, 12, 1, 1, rgb(0x8a1010))
+        c.disc(15, 15, 1, 1, rgb(0x8a1010))
+    elif k in ("stone_anvil", "copper_anvil", "tantalum_anvil"):
+        metal = {"stone_anvil": STONE_GREY, "copper_anvil": COPPER, "tantalum_anvil": rgb(0x6a7a9a)}[k]
+        c.rect(3, 6, 16, 9, metal)
+        c.rect(8, 10, 11, 13, metal)
+        c.rect(5, 14, 14, 16, metal)
+    elif k == "workbench":
+        c.rect(2, 7, 17, 9, WOOD)
+        c.rect(3, 10, 4, 17, WOOD)
+        c.rect(15, 10, 16, 17, WOOD)
+        c.rect(11, 5, 14, 6, IRON)
+    elif k == "furnace":
+        c.rect(4, 4, 15, 17, STONE_GREY)
+        c.rect(7, 11, 12, 15, rgb(0xe86020))
+        c.rect(8, 13, 11, 15, rgb(0xf8c040))
+    elif k == "leather":
+        c.rect(4, 7, 15, 14, LEATHER)
+        c.dot(4, 7, None)
+        c.dot(15, 14, None)
+    elif k == "wood_log":
+        c.rect(3, 8, 15, 13, WOOD)
+        c.disc(16, 10, 2, 3, rgb(0xc89a60))
+    elif k in ("adventuring_manual", "the_atlas"):
+        cover = {"adventuring_manual": rgb(0x3a5a9a), "the_atlas": rgb(0x2a7a4a)}[k]
+        c.rect(5, 4, 14, 16, cover)
+        c.rect(13, 5, 14, 15, CLOTH)
+        c.line(7, 7, 11, 7, rgb(0xe0c050))
+    elif k == "ruler":
+        c.line(3, 15, 16, 4, rgb(0xd8b870), 3)
+        for i in range(4, 16, 3):
+            c.dot(i, 18 - i, rgb(0x2a2420))
+    elif k == "teleport_base":
+        c.disc(10, 14, 8, 4, rgb(0x4a3a6a))
+        c.disc(10, 14, 5, 2, rgb(0x9a7ae8))
+    else:
+        raise ValueError("no drawing for item " + kind)
+    return c.outlined()
+
+
+ITEM_SPRITES = [
+    "copper_sword", "iron_sword", "wooden_bow", "arrow", "copper_hatchet", "copper_pickaxe", "stone_hoe",
+    "meat_cleaver", "copper_scissors", "sharp_stone", "leather_helmet", "leather_armor", "leather_pants",
+    "leather_boots", "wooden_shield", "bread", "apple", "raw_meat", "cooked_meat", "wheat_seed", "wheat",
+    "leather_bag", "quiver", "wooden_chest", "alpaca_corpse", "mama_llama_corpse", "human_corpse",
+    "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
+    "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
+]
+
+
+def item_sheet(kind):
+    sheet = Sheet(1, 1, ITEM_W, ITEM_H, centered=True)
+    sheet.blit(0, 0, draw_item(kind))
+    return sheet
+
+
 def config_text(entries):
     lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
     for image, outline in entries:
@@ -1015,6 +1233,9 @@ def main():
 
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
+
+    for kind in ITEM_SPRITES:
+        written.append(item_sheet(kind).save(folder, kind + ".png"))
 
     for name in sorted(written):
         print(os.path.join(folder, name))

@@ -16,11 +16,17 @@ uint64_t HexAbilityLibrary::getAbilityId(const std::string& name) const {
 
 std::string HexAbilityLibrary::getAbilityName(uint64_t typeId) const {
     for (const auto& [name, id] : abilityIds) {
-        if (id == typeId) {
-            return name;
-        }
+        if (id == typeId) return name;
     }
     return "invalid";
+}
+
+uint64_t HexAbilityLibrary::createImplicitPassiveStatAbility(HexCreature::Property property,
+                                                             HexCreature::StatEffectType effectType, int32_t value) {
+    const uint64_t typeId = nextId++;
+    abilityIds[std::string(IMPLICIT_ABILITY_PREFIX) + std::to_string(typeId)] = typeId;
+    implicitAbilities[typeId] = ImplicitPassiveStat{property, effectType, value};
+    return typeId;
 }
 
 std::unique_ptr<HexAbility> HexAbilityLibrary::makeAbility(HexWorld* world, uint64_t typeId, uint64_t instanceId) const {

@@ -10,6 +10,9 @@
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "graphics/DebugDrawFlags.h"
+#include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
+#include "items/HexItemMovementHandler.h"
 #include "network/NetworkHandler.h"
 #include "random/HexRandom.h"
 
@@ -142,6 +145,7 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"spawn_creature", &HexCommandParser::processSpawnCreature},
         {"start_brain", &HexCommandParser::startBrain},
         {"stop_brain", &HexCommandParser::stopBrain},
+        {"spawn_item", &HexCommandParser::processSpawnItem},
     };
     return table;
 }
@@ -307,6 +311,37 @@ HexCoord HexCommandParser::cellInFrontOfControlledCreature() const {
     const auto direction = static_cast<HexCoord2d::HexDirection>(
         creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES));
     return creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
+}
+
+void HexCommandParser::processSpawnItem(const Arguments& arguments) {
+    if (arguments.empty() || world == nullptr || world->getItemMovementHandler() == nullptr) {
+        return;
+    }
+    const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(arguments[0]);
+    int32_t count = 1;
+    if (arguments.size() > 1) {
+        const std::optional<int32_t> given = readInt32(arguments[1]);
+        if (!given) {
+            return;
+        }
+        count = *given;
+    }
+    if (typeId == 0) {
+        return;
+    }
+    const HexCreature* creature = world->getCreature(controlledCreatureId);
+    const int32_t orientation = creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
+    // An orientation outside 0 to 5 (a placeholder creature reads 0) steps
+    // like the nearest valid one rather than off the table of directions.
+    const auto direction = static_cast<HexCoord2d::HexDirection>(((orientation % 6) + 6) % 6);
+    const HexCoord target = creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
+
+    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(world, typeId, true);
+    item->setProperty(HexItem::ORIENTATION, orientation);
+    item->setProperty(HexItem::CURRENT_STACK_SIZE, count);
+    const uint64_t itemId = item->getId();
+    world->addItem(std::move(item));
+    world->getItemMovementHandler()->addItemToPos(itemId, target);
 }
 
 std::vector<std::string> HexCommandParser::splitString(std::string_view text, char separator) {

@@ -95,6 +95,10 @@ private:
     // step of its effective orientation, at the same height.
     HexCoord cellInFrontOfControlledCreature() const;
 
+    // "spawn_item <item name> [count]": one item of that type, holding count
+    // units, on the cell in front of the controlled creature.
+    void processSpawnItem(const Arguments& arguments);
+
     uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
     HexWorld* world;                   // not owned
     NetworkHandler* networkHandler;    // not owned; asked for the client's connection id

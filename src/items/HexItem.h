@@ -1,23 +1,52 @@
-// An item of the world: its id, its 25 integer properties and the ids of the
-// ability instances it carries. The world owns every item and registers it by
-// id; all other code refers to it by id and looks it up through the world.
+// An item of the world: its id, its 25 integer properties, the ids of the
+// ability instances it carries and where it lies (a terrain cell or a slot of
+// a container). The world owns every item and registers it by id; all other
+// code refers to it by id and looks it up through the world. The record never
+// moves anything: the item movement handler keeps terrain, containers and the
+// recorded location in step. Property changes are announced as events.
 //
 // Threads: changed on the main thread only; worker threads reach items through
 // HexWorld::getItemThreadSafe and only read them.
 #pragma once
 
+#include "geometry/HexCoord.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class HexItem {
 public:
-    // The 25 integer property slots of an item, 0 to 24; the numbers travel in
-    // events and saved games. The item subsystem names the remaining slots.
+    // The 25 integer property slots of an item; the numbers travel in events
+    // and saved games. Slot 14 carries no meaning.
     enum Property : uint32_t {
-        VALID = 0,        // 1 while the item exists in the world
-        TYPE = 1,         // item type id
-        CONTAINER_ID = 8, // at run time: id of the item's own container, 0 when it has none
+        VALID = 0,                    // 1 for a live item, 0 for the invalid and erased items
+        TYPE = 1,                     // item type id
+        ORIENTATION = 2,              // facing 0 to 5 of an item on terrain
+        GRAPHICS = 3,                 // sprite id
+        WEIGHT = 4,                   // weight of the whole stack (and of a carrier's contents)
+        MAX_STACK_SIZE = 5,           // largest stack; 1 or less: does not stack
+        CURRENT_STACK_SIZE = 6,       // units in this stack
+        SLOT_TYPE = 7,                // a SlotType
+        CONTAINER_SIZE = 8,           // definition: slot count; live item: id of its own container, 0 none
+        TILE_ID = 9,                  // tile type the item stands for while on terrain, 0 none
+        ATTACK_TYPE = 10,             // HexCombatHandler::AttackType of a weapon
+        DICE_TYPE = 11,               // HexCombatHandler::DiceType of a weapon
+        ATTACK_RANGE = 12,            // weapon range in cells
+        ATTACK_PROJECTILE_DELAY = 13, // projectile flight delay in ticks
+        BLOCKED_HEALTH = 15,          // blocked while directly in a creature's inventory
+        BLOCKED_STAMINA = 16,
+        BLOCKED_BLUE_MANA = 17,
+        BLOCKED_RED_MANA = 18,
+        BLOCKED_BROWN_MANA = 19,
+        BLOCKED_WHITE_MANA = 20,
+        BLOCKED_BLACK_MANA = 21,
+        EFFECT = 22,                  // visual-effect id
+        HIT_EFFECT = 23,              // visual-effect id
+        DEFENSE_EFFECT = 24,          // visual-effect id
+        // The run-time meaning of CONTAINER_SIZE, under the name older code uses.
+        CONTAINER_ID = CONTAINER_SIZE,
     };
 
     static constexpr uint32_t NUM_PROPERTIES = 25;
@@ -35,28 +64,68 @@ public:
         TWO_HANDS_SLOT = 6,
         ACCESSORY_SLOT = 7,
         INVENTORY_SLOT = 8,
-        UNMOVABLE = 9,
+        UNMOVABLE = 9, // furniture: fits no slot, creatures may not drag it
     };
 
-    // A valid item with every other property 0.
+    // Where the item lies.
+    enum LocationType : int32_t {
+        ON_TERRAIN = 0,
+        ON_CONTAINER = 1,
+    };
+
+    // The id of the shared invalid item; global ids start at 1001, so it
+    // never names a live item.
+    static constexpr uint64_t INVALID_ITEM_ID = 203;
+    // Container ids above this betray an id of another kind.
+    static constexpr uint64_t MAX_PLAUSIBLE_CONTAINER_ID = 1000000000;
+
+    // A fresh id from the global counter, VALID 1 and every other property 0,
+    // in no container.
+    HexItem();
+    // A valid item of the given id with every other property 0.
     explicit HexItem(uint64_t id);
+    // The given id and properties, in no container (saved games, clients).
+    HexItem(uint64_t id, const Properties& properties);
     virtual ~HexItem();
     HexItem(const HexItem&) = delete;
     HexItem& operator=(const HexItem&) = delete;
 
     // The one shared item that stands for every id the world does not hold:
-    // id 0, VALID 0. Never change it.
+    // id 203, VALID 0, a stack of 1. Never change it.
     static HexItem* getInvalidItem();
+    // A new record with the invalid item's contents.
+    static std::unique_ptr<HexItem> makeInvalidItem();
 
     uint64_t getId() const { return id; }
     int32_t getProperty(Property property) const { return properties[static_cast<std::size_t>(property)]; }
-    void setProperty(Property property, int32_t value) { properties[static_cast<std::size_t>(property)] = value; }
+    // Stores the value and posts ITEM_UPDATE_PROPERTY_EVENT, also for an
+    // unchanged value. A new CURRENT_STACK_SIZE also rescales WEIGHT by the
+    // weight of one unit and announces the stack change.
+    void setProperty(Property property, int32_t value);
     const Properties& getAllProperties() const { return properties; }
+    // Overwrites every property; announces nothing.
     void setAllProperties(const Properties& values) { properties = values; }
+    // The item's own container id (CONTAINER_SIZE read as a signed value).
+    uint64_t getContainerId() const;
 
     // Ids of the ability instances the item carries, in order.
     const std::vector<uint64_t>& getAbilities() const { return abilities; }
-    void addAbility(uint64_t abilityId) { abilities.push_back(abilityId); }
+    bool isAbility(uint64_t abilityId) const;
+    // Appends and posts ABILITY_ITEM_ADD_EVENT.
+    void addAbility(uint64_t abilityId);
+    // Removes the first occurrence; announces nothing.
+    void removeAbility(uint64_t abilityId);
+    void setAllAbilities(const std::vector<uint64_t>& ids) { abilities = ids; }
+
+    LocationType getLocationType() const { return locationType; }
+    const HexCoord& getPosTerrain() const { return terrainPos; }
+    uint64_t getPosContainerId() const { return containerId; }
+    int32_t getPosSlotNum() const { return slotNum; }
+    // Record the place only; the fields of the other kind of place stay.
+    void setPos(const HexCoord& pos);
+    // A container id above MAX_PLAUSIBLE_CONTAINER_ID is still recorded, after
+    // a diagnostic line and a stack trace.
+    void setPos(uint64_t containerId, int32_t slot);
 
 private:
     struct InvalidTag {};
@@ -64,5 +133,9 @@ private:
 
     uint64_t id;
     Properties properties{};
-    std::vector<uint64_t> abilities;
+    std::vector<uint64_t> abilities; // ability instance ids, owned by the world
+    LocationType locationType = ON_CONTAINER;
+    HexCoord terrainPos;             // meaningful ON_TERRAIN
+    uint64_t containerId = 0;        // meaningful ON_CONTAINER
+    int32_t slotNum = 0;             // slot of that container
 };

@@ -7,6 +7,7 @@
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "HexIdMaker.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 
@@ -80,6 +81,7 @@ protected:
 
 TEST_F(HexCreatureLibraryMakeTest, CreatureTakesTheTypeValuesAnchorsAndContainers) {
     TickHandler::getInstance()->setTick(345);
+    HexIdMaker::getInstance()->clearClassIds();
     uint64_t id = make("bare");
     ASSERT_TRUE(world.isCreature(id));
     HexCreature* creature = world.getCreature(id);
@@ -100,6 +102,9 @@ TEST_F(HexCreatureLibraryMakeTest, CreatureTakesTheTypeValuesAnchorsAndContainer
     HexContainer* stomach = container(id, P::STOMACH_ID);
     EXPECT_EQ(stomach->getNumSlots(), 7);
     EXPECT_EQ(stomach->getSlotType(6), HexContainer::GENERIC_SLOT);
+    // Containers are numbered by their own counter, apart from creature ids.
+    EXPECT_EQ(inventory->getId(), 1000u);
+    EXPECT_EQ(stomach->getId(), 1001u);
 
     HexContainer* hands = container(make("handy"), P::INVENTORY_ID);
     ASSERT_EQ(hands->getNumSlots(), 2);

@@ -7,14 +7,12 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
+#include "items/HexItemListLibrary.h"
 
 #include <vector>
 
-const std::set<uint64_t>& ConditionItemCount::getItemListTypes(uint64_t) {
-    // The item-list library does not read its lists yet, so no id names a
-    // list and every list is empty.
-    static const std::set<uint64_t> noTypes;
-    return noTypes;
+const std::set<uint64_t>& ConditionItemCount::getItemListTypes(uint64_t listId) {
+    return HexItemListLibrary::getInstance()->getItemList(listId);
 }
 
 int32_t ConditionItemCount::countItemsInContainer(HexWorld* world, uint64_t containerId,
