@@ -25,6 +25,9 @@
 #include "saving/UniqueIdText.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
+#include "terrain/HexRopeManager.h"
+#include "pathfinding/HexPathThreader.h"
+#include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
 
@@ -116,11 +119,16 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
+    // The local path workers and the proximity detector only read the world;
+    // their results reach their requesters on a later tick.
+    build(pathThreader, "HexPathThreader", this);
+    build(proximityDetector, "HexProximityDetector", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
+    build(ropeManager, "HexRopeManager", this);
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");

@@ -22,6 +22,9 @@
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexPathThreader.h"
+#include "proximity/HexProximityDetector.h"
 #include "graphics/SpriteManager.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
@@ -57,6 +60,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
+    {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
@@ -171,8 +175,14 @@ void HexWorldManager::tick() {
     durations.addTimePoint();
     if (server) {
         // The waits for the local path, global path and proximity queues.
+        if (HexPathThreader* paths = world ? world->getPathThreader() : nullptr) {
+            paths->waitEmptyQueue();
+        }
         durations.addTimePoint();
         durations.addTimePoint();
+        if (HexProximityDetector* proximity = world ? world->getProximityDetector() : nullptr) {
+            proximity->waitEmptyQueue();
+        }
         durations.addTimePoint();
     } else {
         durations.addTimePoint();
@@ -321,6 +331,14 @@ void HexWorldManager::disconnectAllRemotePlayers() {
 
 void HexWorldManager::terminate() {
     EventHandler::getInstance()->terminate();
+    if (world) {
+        if (HexPathThreader* paths = world->getPathThreader()) {
+            paths->stop();
+        }
+        if (HexProximityDetector* proximity = world->getProximityDetector()) {
+            proximity->stop();
+        }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 

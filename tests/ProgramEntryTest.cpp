@@ -146,6 +146,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileLibrary\n",
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
+        "Initializing HexPathCostProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",
