@@ -18,8 +18,10 @@ HexPathCostProfileLibrary::HexPathCostProfileLibrary()
 
 uint64_t HexPathCostProfileLibrary::definePathCostProfile(const std::string& name,
                                                           const HexFileLoader::Entries& entries) {
+    // A duplicate is reported and answers 0, though the name has an id.
+    const bool duplicate = hasDefinition(name);
     loadBlock(name, entries);
-    return getPathCostProfileId(name);
+    return duplicate ? 0 : getPathCostProfileId(name);
 }
 
 int32_t HexPathCostProfileLibrary::readPathCost(const std::string& value) {
