@@ -10,7 +10,8 @@ namespace {
 std::string label(int line) { return "HexPathThreader:" + std::to_string(line); }
 } // namespace
 
-HexPathThreader::HexPathThreader(HexWorld* world) : world(world) {
+HexPathThreader::HexPathThreader(HexWorld* world)
+    : world(world), lifetime(std::make_shared<HexPathThreader*>(this)) {
     for (int i = 0; i < WORKER_COUNT; ++i) {
         workers.emplace_back([this, i] { pathThread(i); });
     }
@@ -19,6 +20,7 @@ HexPathThreader::HexPathThreader(HexWorld* world) : world(world) {
 }
 
 HexPathThreader::~HexPathThreader() {
+    lifetime.reset();
     stop();
     subscriptions.clear();
 }
@@ -26,7 +28,11 @@ HexPathThreader::~HexPathThreader() {
 std::unique_ptr<EventSubscription> HexPathThreader::findPath(const HexCoord& start, const HexCoord& target,
                                                              const HexSuperPathFinder::PathFindConfig& config,
                                                              PathCallback callback) {
-    auto handle = std::make_unique<EventSubscription>([this](uint64_t id) { unsubscribeToFindPath(id); });
+    auto handle = std::make_unique<EventSubscription>([pool = std::weak_ptr<HexPathThreader*>(lifetime)](uint64_t id) {
+        if (auto alive = pool.lock()) {
+            (*alive)->unsubscribeToFindPath(id);
+        }
+    });
     const uint64_t id = handle->getId();
     // The queue lock is held until the callback and the wait slot are in place,
     // so no worker can take the request before.

@@ -83,6 +83,8 @@ private:
 
     HexWorld* world; // not owned
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    // Handles hold a weak copy: a handle dropped after the pool is gone does nothing.
+    std::shared_ptr<HexPathThreader*> lifetime;
     std::vector<std::thread> workers;
     std::atomic<bool> running{true};
 

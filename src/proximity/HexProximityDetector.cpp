@@ -29,7 +29,8 @@ auto* findIn(Map& map, const typename Map::key_type& key) {
 
 } // namespace
 
-HexProximityDetector::HexProximityDetector(HexWorld* world) : world(world), terrain(world->getTerrain()) {
+HexProximityDetector::HexProximityDetector(HexWorld* world)
+    : world(world), terrain(world->getTerrain()), lifetime(std::make_shared<HexProximityDetector*>(this)) {
     {
         std::unique_lock<std::shared_mutex> lock(searchMutex);
         calculateSearchCoords();
@@ -55,6 +56,7 @@ HexProximityDetector::HexProximityDetector(HexWorld* world) : world(world), terr
 }
 
 HexProximityDetector::~HexProximityDetector() {
+    lifetime.reset();
     stop();
     busSubscriptions.clear();
 }
@@ -100,11 +102,22 @@ int32_t HexProximityDetector::getSearchRadius() const {
 
 // ---------------------------------------------------------------- subscriptions
 
+template <typename Body>
+std::unique_ptr<EventSubscription> HexProximityDetector::makeHandle(Body body) {
+    return std::make_unique<EventSubscription>(
+        [detector = std::weak_ptr<HexProximityDetector*>(lifetime), body](uint64_t id) {
+            if (auto alive = detector.lock()) {
+                body(*alive, id);
+            }
+        });
+}
+
 std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToCreatureProximityEvent(uint64_t creatureId,
                                                                                           int32_t range,
                                                                                           ProximityCallback callback) {
-    auto handle = std::make_unique<EventSubscription>(
-        [this, creatureId](uint64_t id) { unsubscribeToCreatureProximityEvent(creatureId, id); });
+    auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToCreatureProximityEvent(creatureId, id);
+    });
     storeSubscription(CREATURE_KIND, creatureId, handle->getId(), 0, range,
                       std::make_shared<ProximityCallback>(std::move(callback)));
     return handle;
@@ -113,8 +126,9 @@ std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToCreatureProx
 std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToItemProximityEvent(uint64_t creatureId,
                                                                                       int32_t range,
                                                                                       ProximityCallback callback) {
-    auto handle = std::make_unique<EventSubscription>(
-        [this, creatureId](uint64_t id) { unsubscribeToItemProximityEvent(creatureId, id); });
+    auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToItemProximityEvent(creatureId, id);
+    });
     storeSubscription(ITEM_KIND, creatureId, handle->getId(), 0, range,
                       std::make_shared<ProximityCallback>(std::move(callback)));
     return handle;
@@ -124,8 +138,8 @@ std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToTileProximit
                                                                                       uint64_t tileTypeId,
                                                                                       int32_t range,
                                                                                       ProximityCallback callback) {
-    auto handle = std::make_unique<EventSubscription>([this, creatureId, tileTypeId](uint64_t id) {
-        unsubscribeToTileProximityEvent(creatureId, tileTypeId, id);
+    auto handle = makeHandle([creatureId, tileTypeId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToTileProximityEvent(creatureId, tileTypeId, id);
     });
     storeSubscription(TILE_KIND, creatureId, handle->getId(), tileTypeId, range,
                       std::make_shared<ProximityCallback>(std::move(callback)));

@@ -183,8 +183,13 @@ private:
                            int32_t range, std::shared_ptr<ProximityCallback> callback);
     void removeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId);
 
+    // The unsubscribe function of a handle, which does nothing once the detector is gone.
+    template <typename Body>
+    std::unique_ptr<EventSubscription> makeHandle(Body body);
+
     HexWorld* world;     // not owned
     HexTerrain* terrain; // not owned
+    std::shared_ptr<HexProximityDetector*> lifetime; // handles hold a weak copy
     std::vector<std::unique_ptr<EventSubscription>> busSubscriptions;
 
     mutable std::shared_mutex searchMutex; // guards searchRadius, searchArea, searchEdges
