@@ -68,6 +68,12 @@ HexWorld::~HexWorld() {
     combatHandler.reset();
     creaturePathMoveManager.reset();
     pathThreader.reset();
+    // The proximity workers read creatures and items: they end before those go.
+    // The detector itself stays until its slot goes, so handles still held by
+    // creatures cancel against a living table.
+    if (proximityDetector) {
+        proximityDetector.get()->stop();
+    }
     // Items may still point at their abilities while they are destroyed.
     auto abilitiesAside = std::move(abilities);
     abilities.clear();
