@@ -4,6 +4,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -79,7 +80,7 @@ void HexPathThreader::stop() {
     workers.clear();
 }
 
-void HexPathThreader::processTickEvent(HexEvent*) {
+void HexPathThreader::processTickEvent(HexEvent* event) {
     std::unique_lock<std::mutex> resultLock(resultMutex);
     std::unique_lock<std::mutex> callbackLock(callbackMutex);
     while (!resultQueue.empty()) {
@@ -93,7 +94,15 @@ void HexPathThreader::processTickEvent(HexEvent*) {
         std::shared_ptr<PathCallback> callback = found->second;
         callbackLock.unlock();
         resultLock.unlock();
-        (*callback)(std::move(result.steps), result.diagnostics);
+        try {
+            (*callback)(std::move(result.steps), result.diagnostics);
+        } catch (const std::exception& error) {
+            EventHandler::reportSubscriberError("HexPathThreader", "processTickEvent", __LINE__, event,
+                                                label(__LINE__), error.what());
+        } catch (...) {
+            EventHandler::reportSubscriberError("HexPathThreader", "processTickEvent", __LINE__, event,
+                                                label(__LINE__), "unknown error");
+        }
         resultLock.lock();
         callbackLock.lock();
     }

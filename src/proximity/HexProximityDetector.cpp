@@ -11,6 +11,7 @@
 #include "terrain/HexTile.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 namespace {
@@ -336,11 +337,22 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             processProximityResult(result, deliveries);
         }
     }
-    // The callbacks run with no table locked, in the order of the results.
+    // The callbacks run with no table locked, in the order of the results. A
+    // callback that throws is reported like a failing bus subscriber and the
+    // others still hear their news.
     delivering = true;
     for (Delivery& delivery : deliveries) {
-        if (droppedDuringDelivery.count(delivery.subscriptionId) == 0) {
+        if (droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
+            continue;
+        }
+        try {
             (*delivery.callback)(delivery.event.get());
+        } catch (const std::exception& error) {
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
+                                                delivery.event.get(), label(__LINE__), error.what());
+        } catch (...) {
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
+                                                delivery.event.get(), label(__LINE__), "unknown error");
         }
     }
     delivering = false;

@@ -102,6 +102,26 @@ TEST_F(HexPathThreaderThreadsTest, CallbackMayRequestAgainAndDropItsOwnHandle) {
     EXPECT_EQ(handle, nullptr);
 }
 
+TEST_F(HexPathThreaderThreadsTest, ACallbackThatThrowsIsReportedAndLaterPathsStillArrive) {
+    std::vector<Delivery> deliveries;
+    auto failing = pool()->findPath(at(1, 1), at(3, 3), exact(), [](Steps, const Finder::PathDiagnostics&) {
+        throw std::runtime_error("requester broke");
+    });
+    auto working = pool()->findPath(at(1, 1), at(4, 4), exact(), recordInto(deliveries));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        serverTick();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("requester broke"), std::string::npos) << out;
+    ASSERT_EQ(deliveries.size(), 1u);
+    auto next = pool()->findPath(at(1, 1), at(5, 5), exact(), recordInto(deliveries));
+    for (int i = 0; i < 3; ++i) {
+        serverTick();
+    }
+    EXPECT_EQ(deliveries.size(), 2u);
+}
+
 TEST_F(HexPathThreaderThreadsTest, StoppedPoolDeliversNothingNewAndNeverBlocks) {
     std::vector<Delivery> deliveries;
     pool()->stop();

@@ -215,6 +215,25 @@ TEST_F(HexProximityDetectorThreadsTest, CallbacksMayDropTheirOwnHandleAndSubscri
     EXPECT_EQ(heardLater.size(), 3u);
 }
 
+TEST_F(HexProximityDetectorThreadsTest, ACallbackThatThrowsIsReportedAndTheOthersStillHear) {
+    place(1, at(4, 4));
+    place(2, at(5, 4));
+    std::vector<Heard> heard;
+    auto failing = detector()->subscribeToCreatureProximityEvent(1, 3, [](HexEvent*) {
+        throw std::runtime_error("subscriber broke");
+    });
+    auto empty = detector()->subscribeToCreatureProximityEvent(1, 3, nullptr);
+    auto working = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    testing::internal::CaptureStdout();
+    serverTick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("subscriber broke"), std::string::npos) << out;
+    EXPECT_EQ(heard.size(), 2u);
+    failing.reset(); // and later handles still cancel normally
+    serverTick();
+}
+
 TEST_F(HexProximityDetectorThreadsTest, SearchRadiusGrowsToTheLargestRangeWithinItsBound) {
     place(1, at(4, 4));
     EXPECT_EQ(detector()->getSearchRadius(), 15);
