@@ -59,6 +59,25 @@ TEST_F(HexSuperPathFinderTest, StepCostsFollowWalkSpeedAndOccupants) {
     EXPECT_EQ(Finder::findPath(&world, at(1, 1), at(6, 1), exact()).size(), 6u);
 }
 
+TEST_F(HexSuperPathFinderTest, WalkingClimbsAndDropsWithinTheStepHeight) {
+    draw({"################", "#.s..h.#########", "################", "#.S.h.##########"});
+    Finder::PathFindConfig config = exact();
+    EXPECT_EQ(Finder::findPath(&world, at(1, 1), at(6, 1), config),
+              (Steps{move(6, 1), move(5, 1, 0), move(4, 1), move(3, 1), move(2, 1, 2), move(1, 1)}));
+    EXPECT_EQ(costTo(at(1, 1), at(6, 1), config), 500);
+
+    config.step_height = 0;
+    EXPECT_TRUE(Finder::findPath(&world, at(1, 1), at(6, 1), config).empty()) << "no step changes height";
+
+    // Two levels up onto (2, 3), two down from it, one down into the hole.
+    config.step_height = 1;
+    EXPECT_TRUE(Finder::findPath(&world, at(1, 3), at(2, 3, 3), config).empty());
+    EXPECT_TRUE(Finder::findPath(&world, at(2, 3, 3), at(3, 3), config).empty());
+    config.step_height = 2;
+    EXPECT_EQ(Finder::findPath(&world, at(1, 3), at(5, 3), config),
+              (Steps{move(5, 3), move(4, 3, 0), move(3, 3), move(2, 3, 3), move(1, 3)}));
+}
+
 TEST_F(HexSuperPathFinderTest, WalkSpeedZeroBlocksTheStepInsteadOfDividing) {
     draw({"################", "#......#########"});
     setType(at(4, 1, 2), STILL_TILE_TYPE);

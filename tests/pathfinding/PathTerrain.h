@@ -5,6 +5,8 @@
 //   '#' wall   '.' open grass   'w' shallow water above the grass (walk speed 40)
 //   'D' a closed door two tiles high   'H' a ladder from 2 to 4 against nothing
 //   'I' an item tile above the grass (type ITEM_TILE_TYPE, drawn by the tests)
+//   's' a stone one level up (stands at 2)   'S' two stones (stands at 3)
+//   'h' a hole: the grass taken away (stands on the dirt at 0)
 // Creatures stand on the grass at height 1 unless a test says otherwise.
 #pragma once
 
@@ -85,6 +87,12 @@ protected:
                     setColumn(q, r, ladder, ladder, ladder);
                     break;
                 }
+                case 's': setColumn(q, r, stone, air, air); break;
+                case 'S': setColumn(q, r, stone, stone, air); break;
+                case 'h':
+                    setColumn(q, r, air, air, air);
+                    terrain->setTile(at(q, r, 1), air);
+                    break;
                 case 'I':
                     setColumn(q, r, air, air, air);
                     setType(at(q, r, 2), ITEM_TILE_TYPE);
