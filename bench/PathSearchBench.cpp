@@ -9,9 +9,12 @@
 //
 // The grid: a 96 x 96 flat server world with seeded scatter: stone blocks
 // three high (walls), single stones (a step up), holes (a step down) and
-// shallow water (slow). Counters report paths per second and the steps found,
-// which nearly agree: the project's search has no closed set and counts
-// every re-expansion towards the limit, so a few long searches give up sooner.
+// shallow water (slow). Counters report paths per second and the steps found.
+// The step totals nearly agree but not exactly: the heuristic counts a column
+// and a level crossed by one step as two, so neither search is exact and their
+// tie-breaking differs; and the project's search has no closed set and counts
+// every re-expansion towards the limit, so a few long searches give up sooner
+// (and a few end where the textbook one gives up).
 #include "HexWorld.h"
 #include "creatures/HexCreatureMovementHandler.h"
 #include "pathfinding/HexSuperPathFinder.h"
