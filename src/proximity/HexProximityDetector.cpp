@@ -22,6 +22,12 @@ constexpr uint32_t TILE_KIND = 2;
 
 std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
+template <typename Table>
+bool hasProximityEntry(const Table& table, uint64_t creatureId) {
+    std::shared_lock<std::shared_mutex> lock(table.mutex);
+    return table.map.count(creatureId) != 0;
+}
+
 template <typename Map>
 auto* findIn(Map& map, const typename Map::key_type& key) {
     auto found = map.find(key);
@@ -766,6 +772,9 @@ void HexProximityDetector::checkTileProximity(uint64_t centreId, const HexCoord&
 }
 
 void HexProximityDetector::checkAllCreatureProximities(uint64_t centreId) {
+    if (!hasProximityEntry(creatureProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
     const HexCoord centrePos = creaturePos(centreId);
     std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
     const IdSet* near = findIn(creatureProximity.map, centreId);
@@ -782,6 +791,9 @@ void HexProximityDetector::checkAllCreatureProximities(uint64_t centreId) {
 }
 
 void HexProximityDetector::checkAllItemProximities(uint64_t centreId) {
+    if (!hasProximityEntry(itemProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
     const HexCoord centrePos = creaturePos(centreId);
     std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
     const IdSet* near = findIn(itemProximity.map, centreId);
@@ -798,6 +810,9 @@ void HexProximityDetector::checkAllItemProximities(uint64_t centreId) {
 }
 
 void HexProximityDetector::checkAllTileProximities(uint64_t centreId) {
+    if (!hasProximityEntry(tileProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
     const HexCoord centrePos = creaturePos(centreId);
     std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
     const PosSet* near = findIn(tileProximity.map, centreId);
