@@ -194,6 +194,49 @@ TEST_F(HexProximityDetectorThreadsTest, TilesOfTheWatchedTypeEnterAndLeave) {
     EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(6, 4, 2)}}));
 }
 
+TEST_F(HexProximityDetectorThreadsTest, ATileChangingTypeLeavesOneWatchAndEntersTheOther) {
+    place(1, at(4, 4));
+    const uint64_t stone = flat_world::tileId("stone");
+    const uint64_t water = flat_world::tileId("water");
+    std::vector<Heard> stoneHeard;
+    std::vector<Heard> waterHeard;
+    auto watchStone = detector()->subscribeToTileProximityEvent(1, stone, 3, recorder(stoneHeard));
+    auto watchWater = detector()->subscribeToTileProximityEvent(1, water, 3, recorder(waterHeard));
+    serverTick();
+    serverTick();
+
+    terrain->setTile(at(5, 4, 2), stone);
+    settle();
+    serverTick();
+    const Heard enter{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), stone, at(5, 4, 2)};
+    EXPECT_EQ(take(stoneHeard), (std::vector<Heard>{enter}));
+
+    // Now a watched position, the change is checked twice (as a watched tile
+    // and as a tile of a watched type), and tile events are not de-duplicated.
+    terrain->setTile(at(5, 4, 2), water);
+    settle();
+    serverTick();
+    const Heard left{HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(5, 4, 2)};
+    const Heard wet{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), water, at(5, 4, 2)};
+    EXPECT_EQ(take(stoneHeard), (std::vector<Heard>{left, left}));
+    EXPECT_EQ(take(waterHeard), (std::vector<Heard>{wet, wet}));
+}
+
+TEST_F(HexProximityDetectorThreadsTest, AnUnknownCentreIsAnnouncedAndHearsNothing) {
+    flat_world::EventRecorder invalid({HexEvent::CREATURE_INVALID_EVENT});
+    place(1, at(4, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(999, 5, recorder(heard));
+    drain();
+    EXPECT_EQ(invalid.takeTypes().size(), 1u);
+    serverTick();
+    serverTick();
+    serverTick();
+    for (const Heard& h : heard) {
+        EXPECT_NE(h.id, 1u) << "the placeholder stands nowhere near";
+    }
+}
+
 TEST_F(HexProximityDetectorThreadsTest, CallbacksMayDropTheirOwnHandleAndSubscribe) {
     place(1, at(4, 4));
     place(2, at(5, 4));
