@@ -30,6 +30,9 @@
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
+#include "terrain/HexRopeManager.h"
+#include "pathfinding/HexPathThreader.h"
+#include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
 
@@ -70,6 +73,12 @@ HexWorld::~HexWorld() {
     combatHandler.reset();
     creaturePathMoveManager.reset();
     pathThreader.reset();
+    // The proximity workers read creatures and items: they end before those go.
+    // The detector itself stays until its slot goes, so handles still held by
+    // creatures cancel against a living table.
+    if (proximityDetector) {
+        proximityDetector.get()->stop();
+    }
     // Items may still point at their abilities while they are destroyed.
     auto abilitiesAside = std::move(abilities);
     abilities.clear();
@@ -124,12 +133,17 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
     build(combatHandler, "HexCombatHandler", this);
+    // The local path workers and the proximity detector only read the world;
+    // their results reach their requesters on a later tick.
+    build(pathThreader, "HexPathThreader", this);
+    build(proximityDetector, "HexProximityDetector", this);
     build(inventoryTracker, "HexInventoryTracker", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
+    build(ropeManager, "HexRopeManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {

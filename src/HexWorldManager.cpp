@@ -24,6 +24,9 @@
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexPathThreader.h"
+#include "proximity/HexProximityDetector.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
@@ -72,6 +75,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
+    {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
     {"HexItemLibrary", &initializeLibrary<HexItemLibrary>},
     {"HexItemListLibrary", &initializeLibrary<HexItemListLibrary>},
@@ -190,8 +194,14 @@ void HexWorldManager::tick() {
     durations.addTimePoint();
     if (server) {
         // The waits for the local path, global path and proximity queues.
+        if (HexPathThreader* paths = world ? world->getPathThreader() : nullptr) {
+            paths->waitEmptyQueue();
+        }
         durations.addTimePoint();
         durations.addTimePoint();
+        if (HexProximityDetector* proximity = world ? world->getProximityDetector() : nullptr) {
+            proximity->waitEmptyQueue();
+        }
         durations.addTimePoint();
     } else {
         durations.addTimePoint();
@@ -340,6 +350,14 @@ void HexWorldManager::disconnectAllRemotePlayers() {
 
 void HexWorldManager::terminate() {
     EventHandler::getInstance()->terminate();
+    if (world) {
+        if (HexPathThreader* paths = world->getPathThreader()) {
+            paths->stop();
+        }
+        if (HexProximityDetector* proximity = world->getProximityDetector()) {
+            proximity->stop();
+        }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 

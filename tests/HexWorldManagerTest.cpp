@@ -5,6 +5,9 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/EventSubscription.h"
+#include "pathfinding/HexPathThreader.h"
+#include "proximity/HexProximityDetector.h"
 
 #include "GameRoot.h"
 
@@ -109,6 +112,37 @@ TEST_F(HexWorldManagerTest, BuildsTheWorldAndReportsItsStart) {
     EXPECT_LT(library, world);
     EXPECT_LT(world, complete);
     EXPECT_NE(complete, std::string::npos) << startOutput;
+}
+
+TEST_F(HexWorldManagerTest, ThreadsServerTicksWaitForThePathWorkersAndTerminateStopsThem) {
+    HexWorld* world = manager->getWorld();
+    ASSERT_NE(world->getPathThreader(), nullptr);
+    ASSERT_NE(world->getProximityDetector(), nullptr);
+    HexSuperPathFinder::PathFindConfig config;
+    config.clearance_height = 2;
+    config.step_height = 1;
+    int delivered = 0;
+    std::size_t steps = 0;
+    auto request = world->getPathThreader()->findPath(
+        HexCoord(1, 1, 1), HexCoord(6, 6, 1), config,
+        [&](HexSuperPathFinder::PathSteps path, const HexSuperPathFinder::PathDiagnostics&) {
+            ++delivered;
+            steps = path.size();
+        });
+    // Requested between ticks: searched by the end of the second tick, delivered at the third.
+    for (int i = 0; i < 3; ++i) {
+        manager->tick();
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(steps, 10u) << "to within one column of (6, 6) on flat ground, start included";
+
+    manager->terminate();
+    auto late = world->getPathThreader()->findPath(
+        HexCoord(1, 1, 1), HexCoord(2, 2, 1), config,
+        [&](HexSuperPathFinder::PathSteps, const HexSuperPathFinder::PathDiagnostics&) { ++delivered; });
+    world->getPathThreader()->waitEmptyQueue();
+    world->getProximityDetector()->waitEmptyQueue();
+    EXPECT_EQ(delivered, 1);
 }
 
 TEST_F(HexWorldManagerTest, ForcedSaveRunsAfterTheTickAndClearsTheFlag) {

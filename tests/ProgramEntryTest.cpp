@@ -102,12 +102,30 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
 }
 
 TEST(ProgramEntryTest, BenchmarksNotBuiltYetSaySoAndFail) {
-    for (const char* option : {"--super_path_benchmark", "--global_path_benchmark"}) {
+    for (const char* option : {"--global_path_benchmark"}) {
         std::string out, err;
         EXPECT_EQ(GameProcess::run({option}, &out, &err), 1) << option;
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_NE(err.find(std::string(option) + " is not available yet"), std::string::npos) << err;
     }
+}
+
+TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures) {
+    std::string out, again;
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &out), 0) << out;
+    EXPECT_NE(out.find("SuperPathBenchmark:runSuperPathBenchmark:61 ("), std::string::npos) << out;
+    EXPECT_NE(out.find(") walkable tiles found: 4000\n"), std::string::npos) << out;
+    const std::size_t at = out.find(") paths: 40 total steps: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string figure = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "every pair of a flat world has a path";
+    EXPECT_NE(out.find("SuperPath benchmark time:  durations: \tt0: "), std::string::npos) << out;
+
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again), 0);
+    EXPECT_NE(again.find(figure), std::string::npos) << "the same seeded pairs give the same steps";
+
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out), 0);
+    EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
 }
 
 TEST(ProgramEntryTest, BiomeBenchmarkPrintsOneIntervalAndWinsOverLaterSwitches) {
@@ -147,6 +165,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileLibrary\n",
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
+        "Initializing HexPathCostProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
         "Initializing HexItemLibrary\n",
         "Initializing HexItemListLibrary\n",

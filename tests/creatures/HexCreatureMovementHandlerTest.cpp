@@ -6,6 +6,7 @@
 #include "TemporaryFolder.h"
 #include "events/HexEvent.h"
 #include "geometry/HexFace.h"
+#include "proximity/HexProximityDetector.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
 
@@ -211,7 +212,10 @@ TEST_F(MovementRequestTest, PhaseMoveGoesToTheFarthestStandableColumnBeforeAWall
 }
 
 TEST_F(MovementRequestTest, PhaseMoveReachesAcrossATerrainLargerThanTheWorldWasMadeWith) {
-    // A loaded game sizes the terrain from its own files.
+    // A loaded game sizes the terrain from its own files, before any worker
+    // reads it: let the proximity workers finish the checks of the fixture's
+    // placements first.
+    world.getProximityDetector()->waitEmptyQueue();
     terrain->setSize(48);
     for (int q = 0; q < 48; ++q) {
         terrain->setTile(HexCoord(q, 8, 1), tileId("grass"));

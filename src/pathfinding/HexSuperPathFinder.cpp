@@ -1,0 +1,586 @@
+#include "pathfinding/HexSuperPathFinder.h"
+
+#include "Diagnostics.h"
+#include "HexWorld.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMovementHandler.h"
+#include "items/HexItem.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "random/HexRandom.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
+#include "terrain/HexRopeManager.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Finder = HexSuperPathFinder;
+using CostTable = HexPathCostProfileLibrary::CostTable;
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+constexpr int64_t SPECIAL_MOVE_COST = 1000;
+// What a "never" cell costs when the search starts on forbidden ground, so
+// that the creature can still walk out.
+constexpr int64_t FORBIDDEN_START_STEP_COST = 10000;
+// Item property slots read by the move-items test.
+constexpr auto ITEM_SLOT_TYPE = static_cast<HexItem::Property>(7); // where the item may be carried
+constexpr auto ITEM_TILE_ID = static_cast<HexItem::Property>(9);   // tile type the item stands for, 0 for none
+
+// The cost profile a creature's brain names. Brain definitions name no
+// profile so far, so every brain answers none.
+uint64_t brainPathCostProfileId(int32_t /*brainId*/) { return 0; }
+
+HexCoord raised(const HexCoord& cell, int32_t levels) { return HexCoord(cell.q, cell.r, cell.z + levels); }
+
+HexCoord2d neighbourColumn(const HexCoord& cell, HexCoord2d::HexDirection direction) {
+    return HexCoord2d(cell) + HexCoord2d::HexCoord2dFromDirection(direction);
+}
+
+// ---------------------------------------------------------------- special moves
+
+using SpecialMoveTest = bool (*)(HexTerrain*, HexWorld*, const Finder::PathFindConfig&, const HexCoord&,
+                                 HexCoord2d::HexDirection, Finder::PathStep*);
+
+bool findDoorStep(HexTerrain* terrain, HexWorld*, const Finder::PathFindConfig& config, const HexCoord& cell,
+                  HexCoord2d::HexDirection direction, Finder::PathStep* step) {
+    const HexDoorManager::DoorTarget door =
+        HexDoorManager::getMoveTargetDoor(cell, direction, config.clearance_height, config.step_height, terrain);
+    if (!door.found || terrain->getTile(door.pos).getProperty(HexTile::WALKABLE) != 1) {
+        return false;
+    }
+    *step = {Finder::OPEN_DOOR, door.pos};
+    return true;
+}
+
+// Whether the items lying on the cell include one that stands for a tile and
+// may never be moved: such a pile cannot be cleared.
+bool holdsUnmovableTileItem(HexTerrain* terrain, HexWorld* world, const HexCoord& cell) {
+    for (uint64_t itemId : terrain->getTile(cell).getItemsCopy()) {
+        const HexItem* item = world ? world->getItemThreadSafe(itemId) : HexItem::getInvalidItem();
+        if (item->getProperty(ITEM_TILE_ID) != 0 && item->getProperty(ITEM_SLOT_TYPE) == HexItem::UNMOVABLE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findMoveItemsStep(HexTerrain* terrain, HexWorld* world, const Finder::PathFindConfig& config,
+                       const HexCoord& cell, HexCoord2d::HexDirection direction, Finder::PathStep* step) {
+    const HexCoord2d column = neighbourColumn(cell, direction);
+    std::optional<HexCoord> target;
+    for (int32_t z = cell.z; z < HexTerrain::TERRAIN_HEIGHT; ++z) {
+        const HexCoord here(column.q, column.r, z);
+        if (terrain->getTile(here).getProperty(HexTile::ITEM_TILE) == 1) {
+            const HexCoord below = raised(here, -1);
+            if (!target && !holdsUnmovableTileItem(terrain, world, below)) {
+                target = below;
+            }
+            continue;
+        }
+        if (target || z > cell.z + config.step_height) {
+            break;
+        }
+    }
+    if (!target) {
+        return false;
+    }
+    if (target->z < cell.z) {
+        for (int32_t z = target->z + config.clearance_height; z <= cell.z + config.clearance_height; ++z) {
+            const HexTile tile = terrain->getTile(HexCoord(column.q, column.r, z));
+            if (tile.getProperty(HexTile::ITEM_TILE) == 0 && tile.getProperty(HexTile::PASSABLE_CREATURES) == 0) {
+                return false;
+            }
+        }
+    }
+    *step = {Finder::MOVE_ITEMS, *target};
+    return true;
+}
+
+bool findLadderStep(HexTerrain* terrain, HexWorld*, const Finder::PathFindConfig&, const HexCoord& cell,
+                    HexCoord2d::HexDirection direction, Finder::PathStep* step) {
+    const HexCoord2d column = neighbourColumn(cell, direction);
+    for (int32_t offset : {-1, 0, 1}) {
+        const HexLadderManager::LadderExtent ladder =
+            HexLadderManager::getLadderBaseAndHeight(HexCoord(column.q, column.r, cell.z + offset), terrain);
+        if (ladder.height > 0) {
+            const HexCoord top = raised(ladder.base, ladder.height);
+            *step = {Finder::USE_LADDER, top.z > cell.z ? top : ladder.base};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isRopeLinkUsable(HexTerrain* terrain, const Finder::PathFindConfig& config, const HexCoord& from,
+                      const HexCoord& to) {
+    if (std::abs(to.z - from.z) > config.rope_step_height) {
+        return false;
+    }
+    const HexCoord2d offset = HexCoord2d(to) - HexCoord2d(from);
+    const MoveTarget target = HexCreatureMovementHandler::getMoveTargetTileReversed(
+        terrain, from, HexCoord2d::directionFromHexCoord2d(offset), config.clearance_height, config.rope_step_height,
+        config.move_profile_id);
+    return target.found && target.pos == to;
+}
+
+// The tests a configuration allows, in the order they are tried.
+struct SpecialMoveList {
+    std::array<SpecialMoveTest, 3> tests{};
+    int count = 0;
+};
+
+SpecialMoveList findSpecialMoveFunctions(const Finder::PathFindConfig& config) {
+    SpecialMoveList list;
+    if (config.opens_doors) list.tests[list.count++] = &findDoorStep;
+    if (config.moves_items) list.tests[list.count++] = &findMoveItemsStep;
+    if (config.uses_ladders) list.tests[list.count++] = &findLadderStep;
+    return list;
+}
+
+// ---------------------------------------------------------------- the flood
+
+using OpenEntry = std::pair<HexCoord, int64_t>; // cell and priority
+
+// Min-heap on the priority alone, as the A* search orders it.
+struct ByPriority {
+    bool operator()(const OpenEntry& a, const OpenEntry& b) const { return a.second > b.second; }
+};
+// Min-heap on the priority, then the smaller cell: equal-cost alternatives
+// resolve the same way on every run.
+struct ByPriorityThenCell {
+    bool operator()(const OpenEntry& a, const OpenEntry& b) const {
+        return a.second != b.second ? a.second > b.second : b.first < a.first;
+    }
+};
+
+// The state of one search and the expansion rule shared by every search.
+class Exploration {
+public:
+    Exploration(HexWorld* world, HexTerrain* terrain, const HexCoord& start, const Finder::PathFindConfig& config)
+        : world(world), terrain(terrain), config(config), specials(findSpecialMoveFunctions(config)),
+          profile(HexPathCostProfileLibrary::getInstance()->getPathCostProfile(config.path_cost_profile_id)),
+          hasProfile(config.path_cost_profile_id != 0) {
+        if (config.uses_ropes && world && world->getRopeManager()) {
+            ropes = world->getRopeManager()->getRopeLinks();
+        }
+        if (hasProfile) {
+            startForbidden = standingCost(start) == HexPathCostProfileLibrary::NEVER;
+        }
+        result.visited.reserve(2 * static_cast<std::size_t>(std::max(config.search_limit, 0)) + 1);
+        result.visited[start] = {0, start, 0};
+    }
+
+    // Expands c: walking steps, special steps and rope steps, each pushed with
+    // its new cost plus the heuristic of its target.
+    template <typename Push>
+    void expand(const HexCoord& c, Push&& push) {
+        const int64_t g = result.visited[c].cost;
+        for (int d = 0; d < 6; ++d) {
+            const auto direction = static_cast<HexCoord2d::HexDirection>(d);
+            const MoveTarget t = HexCreatureMovementHandler::getMoveTargetTile(
+                terrain, c, direction, config.clearance_height, config.step_height, config.move_profile_id);
+            // A walk speed of 0 would take forever (and divide by zero): no step.
+            if (t.found && t.speed > 0) {
+                int64_t standing = 0;
+                if (admit(t.pos, standing)) {
+                    int64_t stepCost = 10000 / t.speed;
+                    if (!t.free) {
+                        stepCost *= 10;
+                    }
+                    const int64_t cost = g + standing + stepCost;
+                    auto [entry, fresh] = result.visited.try_emplace(t.pos, Finder::StepInfo{cost, c, 0});
+                    if (fresh || cost < entry->second.cost) {
+                        entry->second = {cost, c, 0};
+                        push(t.pos, cost);
+                    }
+                }
+            }
+            for (int i = 0; i < specials.count; ++i) {
+                Finder::PathStep step;
+                if (specials.tests[i](terrain, world, config, c, direction, &step)) {
+                    recordSpecial(c, g, step, push);
+                }
+            }
+        }
+        if (ropes) {
+            auto links = ropes->find(c);
+            if (links != ropes->end()) {
+                for (const HexCoord& to : links->second) {
+                    if (isRopeLinkUsable(terrain, config, c, to)) {
+                        recordSpecial(c, g, Finder::PathStep{Finder::USE_ROPE, to}, push);
+                    }
+                }
+            }
+        }
+    }
+
+    // Drops the tables so that no path can be rebuilt.
+    void forget() {
+        result.visited.clear();
+        result.specialSteps.clear();
+    }
+
+    Finder::ExplorePathResult result;
+    bool forbiddenInTheWay = false;
+
+private:
+    int32_t standingCost(const HexCoord& cell) const {
+        return Finder::getStandingPathCost(terrain, cell, config.clearance_height, profile);
+    }
+
+    // The standing cost of entering the cell; false when it is refused.
+    bool admit(const HexCoord& cell, int64_t& standing) {
+        if (!hasProfile) {
+            standing = 0;
+            return true;
+        }
+        const int32_t value = standingCost(cell);
+        if (value == HexPathCostProfileLibrary::NEVER) {
+            if (!startForbidden) {
+                forbiddenInTheWay = true;
+                return false;
+            }
+            standing = FORBIDDEN_START_STEP_COST;
+            return true;
+        }
+        standing = value;
+        return true;
+    }
+
+    template <typename Push>
+    void recordSpecial(const HexCoord& from, int64_t g, const Finder::PathStep& step, Push&& push) {
+        int64_t standing = 0;
+        if (!admit(step.target, standing)) {
+            return;
+        }
+        const int64_t cost = g + SPECIAL_MOVE_COST + standing;
+        auto found = result.visited.find(step.target);
+        if (found != result.visited.end() && cost >= found->second.cost) {
+            return;
+        }
+        const int32_t key = nextSpecialKey++;
+        result.specialSteps[key] = {step, Finder::StepInfo{cost, from, 0}};
+        result.visited[step.target] = {cost, HexCoord(), key};
+        push(step.target, cost);
+    }
+
+    HexWorld* world;
+    HexTerrain* terrain;
+    const Finder::PathFindConfig& config;
+    SpecialMoveList specials;
+    const CostTable& profile;
+    bool hasProfile;
+    bool startForbidden = false;
+    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    int32_t nextSpecialKey = 1;
+};
+
+HexTerrain* terrainOf(HexWorld* world) { return world ? world->getTerrain() : nullptr; }
+
+template <typename HeuristicFn, typename GoalFn>
+Finder::ExplorePathResult explore(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config,
+                                  const HeuristicFn& h, const GoalFn& goal, Finder::PathDiagnostics* diagnostics) {
+    Exploration search(world, terrainOf(world), start, config);
+    std::vector<OpenEntry> open;
+    open.reserve(static_cast<std::size_t>(std::max(config.search_limit, 0)) * 4 + 8);
+    open.emplace_back(start, 0);
+    int32_t expanded = 0;
+    bool limitHit = false;
+    HexCoord closest = start;
+    int64_t best = h(start);
+    HexCoord last = start;
+    auto push = [&](const HexCoord& cell, int64_t cost) {
+        open.emplace_back(cell, cost + h(cell));
+        std::push_heap(open.begin(), open.end(), ByPriority{});
+    };
+    while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), ByPriority{});
+        const HexCoord c = open.back().first;
+        open.pop_back();
+        last = c;
+        const int64_t hc = h(c);
+        if (hc < best) {
+            best = hc;
+            closest = c;
+        }
+        if (goal(c)) {
+            search.result.end = c;
+            if (diagnostics) {
+                *diagnostics = {true, false, expanded, static_cast<int32_t>(search.result.visited.size()), c, closest,
+                                search.forbiddenInTheWay};
+            }
+            return std::move(search.result);
+        }
+        if (expanded >= config.search_limit) {
+            limitHit = true;
+            break;
+        }
+        search.expand(c, push);
+        ++expanded;
+    }
+    search.result.end = closest;
+    if (diagnostics) {
+        *diagnostics = {false, limitHit, expanded, static_cast<int32_t>(search.result.visited.size()), last, closest,
+                        search.forbiddenInTheWay};
+    }
+    if (!config.keep_partial_result) {
+        search.forget();
+    }
+    return std::move(search.result);
+}
+
+// The flood of the multi-target searches: cheapest first, no goal.
+template <typename Order>
+Finder::ExplorePathResult flood(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config) {
+    Exploration search(world, terrainOf(world), start, config);
+    std::vector<OpenEntry> open;
+    open.emplace_back(start, 0);
+    int32_t expanded = 0;
+    auto push = [&](const HexCoord& cell, int64_t cost) {
+        open.emplace_back(cell, cost);
+        std::push_heap(open.begin(), open.end(), Order{});
+    };
+    while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), Order{});
+        const HexCoord c = open.back().first;
+        open.pop_back();
+        if (expanded >= config.search_limit) {
+            break;
+        }
+        search.expand(c, push);
+        ++expanded;
+    }
+    if (!config.keep_partial_result) {
+        search.forget();
+    }
+    return std::move(search.result);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- configuration
+
+int32_t HexSuperPathFinder::getStandingPathCost(HexTerrain* terrain, const HexCoord& cell, int clearanceHeight,
+                                               const std::array<int32_t, 256>& profile) {
+    int32_t cost = 0;
+    for (int32_t i = 0; i <= clearanceHeight; ++i) {
+        const HexTile tile = terrain->getTile(raised(cell, i));
+        for (uint64_t type : {tile.getTypeId(), tile.getOverlayTypeId()}) {
+            if (type == 0 || type >= profile.size()) {
+                continue;
+            }
+            const int32_t value = profile[type];
+            if (value == HexPathCostProfileLibrary::NEVER) {
+                return HexPathCostProfileLibrary::NEVER;
+            }
+            cost = std::max(cost, value);
+        }
+    }
+    return cost;
+}
+
+HexSuperPathFinder::PathFindConfig HexSuperPathFinder::createPathConfig(HexWorld* world, uint64_t creatureId) {
+    const HexCreature* creature = world->getCreature(creatureId);
+    PathFindConfig config;
+    config.path_type = REACH;
+    // Widened with sign, as the property is stored.
+    config.move_profile_id =
+        static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::MOVE_PROFILE, EFFECTIVE)));
+    config.clearance_height = creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE);
+    config.step_height = creature->getProperty(HexCreature::STEP_HEIGHT, EFFECTIVE);
+    config.search_limit = 250;
+    config.stop_distance = 1;
+    config.vertical_stop_distance = 1;
+    config.keep_partial_result = false;
+    config.opens_doors = creature->getProperty(HexCreature::OPENS_DOORS, EFFECTIVE) != 0;
+    config.closes_doors = false;
+    config.moves_items = creature->getProperty(HexCreature::MOVES_ITEMS, EFFECTIVE) != 0;
+    config.uses_ladders = creature->getProperty(HexCreature::USES_LADDERS, EFFECTIVE) != 0;
+    refreshCreatureConfig(world, creatureId, config);
+    return config;
+}
+
+void HexSuperPathFinder::refreshCreatureConfig(HexWorld* world, uint64_t creatureId, PathFindConfig& config) {
+    const HexCreature* creature = world->getCreature(creatureId);
+    config.path_cost_profile_id = brainPathCostProfileId(creature->getProperty(HexCreature::BRAIN, EFFECTIVE));
+    config.uses_ropes = false;
+    config.rope_step_height = 0;
+    if (HexRopeManager::findRopeAbility(world, creatureId) != 0) {
+        config.uses_ropes = true;
+    }
+}
+
+bool HexSuperPathFinder::isEnteringForbiddenTile(HexWorld* world, uint64_t creatureId, const HexCoord& cell) {
+    const HexCreature* creature = world->getCreature(creatureId);
+    const uint64_t profileId = brainPathCostProfileId(creature->getProperty(HexCreature::BRAIN, EFFECTIVE));
+    if (profileId == 0) {
+        return false;
+    }
+    const int clearance = creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE);
+    const CostTable& profile = HexPathCostProfileLibrary::getInstance()->getPathCostProfile(profileId);
+    HexTerrain* terrain = world->getTerrain();
+    if (getStandingPathCost(terrain, creature->getPos(), clearance, profile) == HexPathCostProfileLibrary::NEVER) {
+        return false;
+    }
+    return getStandingPathCost(terrain, cell, clearance, profile) == HexPathCostProfileLibrary::NEVER;
+}
+
+bool HexSuperPathFinder::isMoveForbidden(HexWorld* world, uint64_t creatureId, HexCoord2d::HexDirection direction) {
+    const HexCreature* creature = world->getCreature(creatureId);
+    const MoveTarget target = HexCreatureMovementHandler::getMoveTargetTile(
+        world->getTerrain(), creature->getPos(), direction, creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE),
+        creature->getProperty(HexCreature::STEP_HEIGHT, EFFECTIVE),
+        static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::MOVE_PROFILE, EFFECTIVE))));
+    if (!target.found || !target.free) {
+        return true;
+    }
+    return isEnteringForbiddenTile(world, creatureId, target.pos);
+}
+
+std::optional<HexCoord2d::HexDirection> HexSuperPathFinder::pickRandomAllowedDirection(HexWorld* world,
+                                                                                       uint64_t creatureId) {
+    std::vector<HexCoord2d::HexDirection> allowed;
+    for (int d = 0; d < 6; ++d) {
+        const auto direction = static_cast<HexCoord2d::HexDirection>(d);
+        if (!isMoveForbidden(world, creatureId, direction)) {
+            allowed.push_back(direction);
+        }
+    }
+    if (allowed.empty()) {
+        return std::nullopt;
+    }
+    return allowed[static_cast<std::size_t>(HexRandom::getUniformInt(0, static_cast<int32_t>(allowed.size()) - 1))];
+}
+
+// ---------------------------------------------------------------- searches
+
+HexSuperPathFinder::PathSteps HexSuperPathFinder::findPath(HexWorld* world, const HexCoord& start,
+                                                           const HexCoord& goal, const PathFindConfig& config,
+                                                           PathDiagnostics* diagnostics) {
+    const int64_t s = config.stop_distance;
+    const int64_t v = config.vertical_stop_distance;
+    auto columns = [goal](const HexCoord& c) { return static_cast<int64_t>(c.getDistance2d(goal)); };
+    auto levels = [goal](const HexCoord& c) { return static_cast<int64_t>(std::abs(static_cast<int64_t>(c.z) - goal.z)); };
+    ExplorePathResult result;
+    switch (config.path_type) {
+    case REACH:
+        result = explore(
+            world, start, config, [&](const HexCoord& c) { return (columns(c) + levels(c)) * 100; },
+            [&](const HexCoord& c) { return columns(c) <= s && levels(c) <= v; }, diagnostics);
+        break;
+    case FLEE:
+        result = explore(
+            world, start, config, [&](const HexCoord& c) { return std::max<int64_t>(0, s - columns(c)) * 100; },
+            [&](const HexCoord& c) { return columns(c) >= s; }, diagnostics);
+        break;
+    case AT_DISTANCE:
+        result = explore(
+            world, start, config, [&](const HexCoord& c) { return std::abs(columns(c) + levels(c) - s) * 100; },
+            [&](const HexCoord& c) { return columns(c) == s && levels(c) <= v; }, diagnostics);
+        break;
+    default:
+        std::printf("Error. Invalid path_type %d\n", static_cast<int>(config.path_type));
+        std::fflush(stdout);
+        return {};
+    }
+    return calculatePath(result.visited, result.specialSteps, start, result.end, config);
+}
+
+HexSuperPathFinder::ExplorePathResult HexSuperPathFinder::explorePaths(HexWorld* world, const HexCoord& start,
+                                                                       const PathFindConfig& config,
+                                                                       const Heuristic& heuristic,
+                                                                       const GoalTest& goalTest,
+                                                                       PathDiagnostics* diagnostics) {
+    return explore(world, start, config, heuristic, goalTest, diagnostics);
+}
+
+HexSuperPathFinder::PathSteps HexSuperPathFinder::calculatePath(const VisitedTable& visited,
+                                                                const SpecialStepTable& specialSteps,
+                                                                const HexCoord& start, const HexCoord& end,
+                                                                const PathFindConfig& config) {
+    PathSteps steps;
+    auto endEntry = visited.find(end);
+    if (endEntry == visited.end()) {
+        return steps;
+    }
+    try {
+        steps.push_back({MOVE, end});
+        HexCoord current = end;
+        StepInfo entry = endEntry->second;
+        // Every entry points to a cheaper one, so a walk longer than the
+        // tables can only come from broken tables.
+        std::size_t budget = visited.size() + specialSteps.size() + 1;
+        while (current != start) {
+            if (budget-- == 0) {
+                throw std::runtime_error("path tables loop");
+            }
+            if (entry.special_id == 0) {
+                current = entry.previous;
+                steps.push_back({MOVE, current});
+                entry = visited.at(current);
+            } else {
+                const auto& [step, stepEntry] = specialSteps.at(entry.special_id);
+                if (config.closes_doors && step.type == OPEN_DOOR && steps.size() > 1) {
+                    steps.insert(steps.end() - 2, PathStep{CLOSE_DOOR, step.target});
+                }
+                steps.push_back(step);
+                entry = stepEntry;
+                // The special step's own entry leads on from the cell it was taken from.
+                steps.push_back({MOVE, entry.previous});
+                current = entry.previous;
+                entry = visited.at(current);
+            }
+        }
+    } catch (const std::exception&) {
+        DiagnosticLine("HexSuperPathFinder", "calculatePath", 636) << "Failed to calculate path.";
+        steps.clear();
+    }
+    return steps;
+}
+
+std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiPath(HexWorld* world,
+                                                                                    const HexCoord& start,
+                                                                                    std::vector<HexCoord> targets,
+                                                                                    const PathFindConfig& config) {
+    const ExplorePathResult result = flood<ByPriorityThenCell>(world, start, config);
+    std::map<HexCoord, PathSteps> paths;
+    for (const HexCoord& target : targets) {
+        PathSteps steps = calculatePath(result.visited, result.specialSteps, start, target, config);
+        if (!steps.empty()) {
+            paths[target] = std::move(steps);
+        }
+    }
+    return paths;
+}
+
+std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCosts(HexWorld* world, const HexCoord& start,
+                                                                   std::vector<HexCoord> targets,
+                                                                   const PathFindConfig& config) {
+    const ExplorePathResult result = flood<ByPriority>(world, start, config);
+    std::map<HexCoord, int64_t> costs;
+    for (const HexCoord& target : targets) {
+        auto own = result.visited.find(target);
+        if (own != result.visited.end()) {
+            costs[target] = own->second.cost;
+            continue;
+        }
+        std::optional<int64_t> lowest;
+        for (const HexCoord& near :
+             HexCoord::generateVolumeCoords(config.stop_distance, config.vertical_stop_distance, target)) {
+            auto found = result.visited.find(near);
+            if (found != result.visited.end() && (!lowest || found->second.cost < *lowest)) {
+                lowest = found->second.cost;
+            }
+        }
+        if (lowest) {
+            costs[target] = *lowest;
+        }
+    }
+    return costs;
+}

@@ -1,0 +1,829 @@
+#include "proximity/HexProximityDetector.h"
+
+#include "HexWorld.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "items/HexItem.h"
+#include "terrain/HexColumn.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr uint32_t CREATURE_KIND = 0;
+constexpr uint32_t ITEM_KIND = 1;
+constexpr uint32_t TILE_KIND = 2;
+
+std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
+
+template <typename Table>
+bool hasProximityEntry(const Table& table, uint64_t creatureId) {
+    std::shared_lock<std::shared_mutex> lock(table.mutex);
+    return table.map.count(creatureId) != 0;
+}
+
+template <typename Map>
+auto* findIn(Map& map, const typename Map::key_type& key) {
+    auto found = map.find(key);
+    return found != map.end() ? &found->second : nullptr;
+}
+
+} // namespace
+
+HexProximityDetector::HexProximityDetector(HexWorld* world)
+    : world(world), terrain(world->getTerrain()), lifetime(std::make_shared<HexProximityDetector*>(this)) {
+    {
+        std::unique_lock<std::shared_mutex> lock(searchMutex);
+        calculateSearchCoords();
+    }
+    auto on = [this](HexEvent::EventType type, void (HexProximityDetector::*handler)(HexEvent*), int line) {
+        busSubscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label(line)));
+    };
+    on(HexEvent::CREATURE_UPDATE_POS_EVENT, &HexProximityDetector::processUpdatePosEvent, __LINE__);
+    on(HexEvent::ITEM_PLACED_EVENT, &HexProximityDetector::processItemPlacedEvent, __LINE__);
+    on(HexEvent::ITEM_REMOVED_EVENT, &HexProximityDetector::processItemRemovedEvent, __LINE__);
+    on(HexEvent::ITEM_DELETED_EVENT, &HexProximityDetector::processItemRemovedEvent, __LINE__);
+    on(HexEvent::CREATURE_REMOVED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, __LINE__);
+    on(HexEvent::CREATURE_DESTROYED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, __LINE__);
+    busSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
+        HexEvent::TILE_UPDATE_EVENT, HexEvent::TILE_UPDATE_TYPE, HexTile::TYPE_CHANGED,
+        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
+    on(HexEvent::TICK_EVENT, &HexProximityDetector::processTickEvent, __LINE__);
+    running = true;
+    for (int i = 0; i < THREAD_COUNT; ++i) {
+        workers.emplace_back([this, i] { proximityThread(i); });
+    }
+}
+
+HexProximityDetector::~HexProximityDetector() {
+    lifetime.reset();
+    stop();
+    busSubscriptions.clear();
+}
+
+void HexProximityDetector::stop() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        running = false;
+        workSignal.notify_all();
+        emptySignal.notify_all();
+    }
+    for (std::thread& worker : workers) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+    workers.clear();
+}
+
+// ---------------------------------------------------------------- search area
+
+void HexProximityDetector::calculateSearchCoords() {
+    searchArea = HexCoord2d::generateAreaCoords(searchRadius, HexCoord2d(0, 0));
+    for (int d = 0; d < 6; ++d) {
+        searchEdges[static_cast<std::size_t>(d)] =
+            HexCoord2d::generateEdgeCoords(searchRadius, static_cast<HexCoord2d::HexDirection>(d), HexCoord2d(0, 0));
+    }
+}
+
+void HexProximityDetector::growSearchRadius(int32_t range) {
+    const int32_t wanted = std::min(range, MAX_SEARCH_RADIUS);
+    std::unique_lock<std::shared_mutex> lock(searchMutex);
+    if (wanted > searchRadius) {
+        searchRadius = wanted;
+        calculateSearchCoords();
+    }
+}
+
+int32_t HexProximityDetector::getSearchRadius() const {
+    std::shared_lock<std::shared_mutex> lock(searchMutex);
+    return searchRadius;
+}
+
+// ---------------------------------------------------------------- subscriptions
+
+template <typename Body>
+std::unique_ptr<EventSubscription> HexProximityDetector::makeHandle(Body body) {
+    return std::make_unique<EventSubscription>(
+        [detector = std::weak_ptr<HexProximityDetector*>(lifetime), body](uint64_t id) {
+            if (auto alive = detector.lock()) {
+                body(*alive, id);
+            }
+        });
+}
+
+std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToCreatureProximityEvent(uint64_t creatureId,
+                                                                                          int32_t range,
+                                                                                          ProximityCallback callback) {
+    auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToCreatureProximityEvent(creatureId, id);
+    });
+    storeSubscription(CREATURE_KIND, creatureId, handle->getId(), 0, range,
+                      std::make_shared<ProximityCallback>(std::move(callback)));
+    return handle;
+}
+
+std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToItemProximityEvent(uint64_t creatureId,
+                                                                                      int32_t range,
+                                                                                      ProximityCallback callback) {
+    auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToItemProximityEvent(creatureId, id);
+    });
+    storeSubscription(ITEM_KIND, creatureId, handle->getId(), 0, range,
+                      std::make_shared<ProximityCallback>(std::move(callback)));
+    return handle;
+}
+
+std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToTileProximityEvent(uint64_t creatureId,
+                                                                                      uint64_t tileTypeId,
+                                                                                      int32_t range,
+                                                                                      ProximityCallback callback) {
+    auto handle = makeHandle([creatureId, tileTypeId](HexProximityDetector* detector, uint64_t id) {
+        detector->unsubscribeToTileProximityEvent(creatureId, tileTypeId, id);
+    });
+    storeSubscription(TILE_KIND, creatureId, handle->getId(), tileTypeId, range,
+                      std::make_shared<ProximityCallback>(std::move(callback)));
+    return handle;
+}
+
+void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId,
+                                             uint64_t tileTypeId, int32_t range,
+                                             std::shared_ptr<ProximityCallback> callback) {
+    auto store = [&](auto& subscriptions, auto& proximity, auto value) {
+        std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
+        subscriptions.map[creatureId][subscriptionId] = std::move(value);
+        std::unique_lock<std::shared_mutex> proximityLock(proximity.mutex);
+        proximity.map.try_emplace(creatureId);
+    };
+    if (kind == CREATURE_KIND) {
+        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback)});
+    } else if (kind == ITEM_KIND) {
+        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback)});
+    } else {
+        store(tileSubscriptions, tileProximity, TileProximityInfo{tileTypeId, range, std::move(callback)});
+    }
+    growSearchRadius(range);
+    world->getCreature(creatureId); // announces an id the world does not know
+    std::lock_guard<std::mutex> lock(fullCheckMutex);
+    fullCheckCreatures.insert(creatureId);
+}
+
+void HexProximityDetector::unsubscribeToCreatureProximityEvent(uint64_t creatureId, uint64_t subscriptionId) {
+    removeSubscription(CREATURE_KIND, creatureId, subscriptionId);
+}
+
+void HexProximityDetector::unsubscribeToItemProximityEvent(uint64_t creatureId, uint64_t subscriptionId) {
+    removeSubscription(ITEM_KIND, creatureId, subscriptionId);
+}
+
+void HexProximityDetector::unsubscribeToTileProximityEvent(uint64_t creatureId, uint64_t /*tileTypeId*/,
+                                                           uint64_t subscriptionId) {
+    removeSubscription(TILE_KIND, creatureId, subscriptionId);
+}
+
+void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId) {
+    if (delivering) {
+        droppedDuringDelivery.insert(subscriptionId);
+    }
+    auto remove = [&](auto& subscriptions, auto& proximity, auto& watchers, auto& inRange) {
+        std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
+        auto& inner = subscriptions.map[creatureId];
+        inner.erase(subscriptionId);
+        if (inner.empty()) {
+            std::unique_lock<std::shared_mutex> proximityLock(proximity.mutex);
+            std::unique_lock<std::shared_mutex> watchersLock(watchers.mutex);
+            if (auto* near = findIn(proximity.map, creatureId)) {
+                for (const auto& thing : *near) {
+                    if (auto* watching = findIn(watchers.map, thing)) {
+                        watching->erase(creatureId);
+                        if (watching->empty()) {
+                            watchers.map.erase(thing);
+                        }
+                    }
+                }
+            }
+            subscriptions.map.erase(creatureId);
+            proximity.map.erase(creatureId);
+        }
+        std::unique_lock<std::shared_mutex> inRangeLock(inRange.mutex);
+        inRange.map.erase(subscriptionId);
+    };
+    if (kind == CREATURE_KIND) {
+        remove(creatureSubscriptions, creatureProximity, creatureWatchers, creatureInRange);
+    } else if (kind == ITEM_KIND) {
+        remove(itemSubscriptions, itemProximity, itemWatchers, itemInRange);
+    } else {
+        remove(tileSubscriptions, tileProximity, tileWatchers, tileInRange);
+    }
+}
+
+// ---------------------------------------------------------------- requests
+
+void HexProximityDetector::queueRequest(const ProximityRequestDef& request) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    requestQueue.push_back(request);
+    ++pendingRequests;
+}
+
+void HexProximityDetector::wakeWorkers() {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    workSignal.notify_all();
+}
+
+void HexProximityDetector::queueResult(const ProximityResultDef& result) {
+    std::lock_guard<std::mutex> lock(resultMutex);
+    resultQueue.push_back(result);
+}
+
+void HexProximityDetector::reportRequestDone() {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (--pendingRequests == 0) {
+        emptySignal.notify_all();
+    }
+}
+
+void HexProximityDetector::waitEmptyQueue() {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    // A stopped detector works off nothing more: waiting would never end.
+    emptySignal.wait(lock, [this] { return pendingRequests == 0 || !running; });
+}
+
+void HexProximityDetector::processUpdatePosEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
+    const HexCoord oldPos = event->getValue<HexCoord>(HexEvent::OLD_POS);
+    const HexCoord2d offset = HexCoord2d(pos) - HexCoord2d(oldPos);
+    queueRequest({0, creatureId, 0, pos, HexCoord2d::directionFromHexCoord2d(offset), offset.getModule()});
+    wakeWorkers();
+}
+
+void HexProximityDetector::processItemPlacedEvent(HexEvent* event) {
+    const uint64_t itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
+    {
+        std::lock_guard<std::mutex> lock(itemPositionMutex);
+        itemPositions[itemId] = pos;
+    }
+    queueRequest({4, itemId, 0, pos, HexCoord2d::DIRECTION_0, 0});
+    wakeWorkers();
+}
+
+void HexProximityDetector::processItemRemovedEvent(HexEvent* event) {
+    const uint64_t itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    {
+        std::lock_guard<std::mutex> lock(itemPositionMutex);
+        auto found = itemPositions.find(itemId);
+        // A removal names the tile it left; the item may already lie elsewhere.
+        if (found != itemPositions.end() && (event->getType() == HexEvent::ITEM_DELETED_EVENT ||
+                                             found->second == event->getValue<HexCoord>(HexEvent::POS))) {
+            itemPositions.erase(found);
+        }
+    }
+    {
+        std::shared_lock<std::shared_mutex> lock(itemWatchers.mutex);
+        if (const IdSet* watching = findIn(itemWatchers.map, itemId)) {
+            for (uint64_t centre : *watching) {
+                queueRequest({2, centre, itemId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+            }
+        }
+    }
+    wakeWorkers();
+}
+
+void HexProximityDetector::processCreatureRemovedEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    {
+        std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
+        if (const IdSet* watching = findIn(creatureWatchers.map, creatureId)) {
+            for (uint64_t centre : *watching) {
+                queueRequest({1, centre, creatureId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+            }
+        }
+    }
+    wakeWorkers();
+}
+
+void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
+    const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
+    const auto value = static_cast<uint32_t>(event->getValue<int32_t>(HexEvent::TILE_UPDATE_VALUE));
+    queueRequest({5, value, 0, pos, HexCoord2d::DIRECTION_0, 0});
+    {
+        std::shared_lock<std::shared_mutex> lock(tileWatchers.mutex);
+        if (const IdSet* watching = findIn(tileWatchers.map, pos)) {
+            for (uint64_t centre : *watching) {
+                queueRequest({3, centre, 0, pos, HexCoord2d::DIRECTION_0, 0});
+            }
+        }
+    }
+    wakeWorkers();
+}
+
+// ---------------------------------------------------------------- the tick
+
+void HexProximityDetector::processTickEvent(HexEvent*) {
+    std::vector<ProximityResultDef> results;
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        results.swap(resultQueue);
+    }
+    std::vector<Delivery> deliveries;
+    if (!results.empty()) {
+        std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
+            l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRange.mutex),
+            l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRange.mutex), l10(tileProximity.mutex),
+            l11(tileWatchers.mutex), l12(tileInRange.mutex);
+        for (const ProximityResultDef& result : results) {
+            processProximityResult(result, deliveries);
+        }
+    }
+    // The callbacks run with no table locked, in the order of the results. A
+    // callback that throws is reported like a failing bus subscriber and the
+    // others still hear their news.
+    delivering = true;
+    for (Delivery& delivery : deliveries) {
+        if (droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
+            continue;
+        }
+        try {
+            (*delivery.callback)(delivery.event.get());
+        } catch (const std::exception& error) {
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
+                                                delivery.event.get(), label(__LINE__), error.what());
+        } catch (...) {
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
+                                                delivery.event.get(), label(__LINE__), "unknown error");
+        }
+    }
+    delivering = false;
+    droppedDuringDelivery.clear();
+
+    std::lock_guard<std::mutex> fullCheckLock(fullCheckMutex);
+    if (!fullCheckCreatures.empty()) {
+        std::vector<ProximityRequestDef> checks;
+        for (uint64_t creatureId : fullCheckCreatures) {
+            checks.push_back({0, creatureId, 0, world->getCreature(creatureId)->getPos(), HexCoord2d::DIRECTION_1,
+                              FAR_AWAY});
+        }
+        fullCheckCreatures.clear();
+        std::lock_guard<std::mutex> lock(queueMutex);
+        for (const ProximityRequestDef& check : checks) {
+            requestQueue.push_back(check);
+            ++pendingRequests;
+        }
+        workSignal.notify_all();
+    }
+}
+
+void HexProximityDetector::processProximityResult(const ProximityResultDef& r, std::vector<Delivery>& deliveries) {
+    auto addNear = [&](auto& proximity, auto& watchers, const auto& thing) {
+        if (auto* near = findIn(proximity.map, r.creatureId)) {
+            near->insert(thing);
+            watchers.map[thing].insert(r.creatureId);
+        }
+    };
+    auto removeNear = [&](auto& proximity, auto& watchers, const auto& thing) {
+        if (auto* near = findIn(proximity.map, r.creatureId)) {
+            near->erase(thing);
+            if (auto* watching = findIn(watchers.map, thing)) {
+                watching->erase(r.creatureId);
+                if (watching->empty()) {
+                    watchers.map.erase(thing);
+                }
+            }
+        }
+    };
+    auto callbackOf = [&](auto& subscriptions) -> std::shared_ptr<ProximityCallback> {
+        if (auto* inner = findIn(subscriptions.map, r.creatureId)) {
+            if (auto* subscription = findIn(*inner, r.subscriptionId)) {
+                return subscription->callback;
+            }
+        }
+        return nullptr;
+    };
+    auto deliver = [&](std::shared_ptr<ProximityCallback> callback, std::unique_ptr<HexEvent> event) {
+        deliveries.push_back({r.subscriptionId, std::move(callback), std::move(event)});
+    };
+    switch (r.kind) {
+    case 0: addNear(creatureProximity, creatureWatchers, r.otherId); break;
+    case 1: removeNear(creatureProximity, creatureWatchers, r.otherId); break;
+    case 2: addNear(itemProximity, itemWatchers, r.otherId); break;
+    case 3: removeNear(itemProximity, itemWatchers, r.otherId); break;
+    case 4: addNear(tileProximity, tileWatchers, r.pos); break;
+    case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
+    case 6:
+        if (auto callback = callbackOf(creatureSubscriptions)) {
+            if (creatureInRange.map[r.subscriptionId].insert(r.otherId).second) {
+                deliver(callback, HexEvent::makeCreatureEnterProximityEvent(r.otherId));
+            }
+        }
+        break;
+    case 7:
+        if (auto callback = callbackOf(creatureSubscriptions)) {
+            if (creatureInRange.map[r.subscriptionId].erase(r.otherId) != 0) {
+                deliver(callback, HexEvent::makeCreatureLeftProximityEvent(r.otherId));
+            }
+        }
+        break;
+    case 8:
+        if (auto callback = callbackOf(itemSubscriptions)) {
+            itemInRange.map[r.subscriptionId].insert(r.otherId);
+            deliver(callback, HexEvent::makeItemEnterProximityEvent(r.otherId));
+        }
+        break;
+    case 9:
+        if (auto callback = callbackOf(itemSubscriptions)) {
+            itemInRange.map[r.subscriptionId].erase(r.otherId);
+            deliver(callback, HexEvent::makeItemLeftProximityEvent(r.otherId));
+        }
+        break;
+    case 10:
+        if (auto callback = callbackOf(tileSubscriptions)) {
+            tileInRange.map[r.subscriptionId].insert(r.pos);
+            deliver(callback, HexEvent::makeTileEnterProximityEvent(r.pos, r.otherId));
+        }
+        break;
+    case 11:
+        if (auto callback = callbackOf(tileSubscriptions)) {
+            tileInRange.map[r.subscriptionId].erase(r.pos);
+            deliver(callback, HexEvent::makeTileLeftProximityEvent(r.pos, r.otherId));
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- workers
+
+bool HexProximityDetector::getRequestFromQueue(ProximityRequestDef& request) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    workSignal.wait(lock, [this] { return requestHead < requestQueue.size() || !running; });
+    if (!running) {
+        return false;
+    }
+    request = requestQueue[requestHead++];
+    if (requestHead == requestQueue.size()) {
+        requestQueue.clear();
+        requestHead = 0;
+    }
+    return true;
+}
+
+void HexProximityDetector::proximityThread(int /*index*/) {
+    ProximityRequestDef request;
+    while (running) {
+        if (!getRequestFromQueue(request)) {
+            return;
+        }
+        handleRequest(request);
+        reportRequestDone();
+    }
+}
+
+HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
+    return world->getCreatureThreadSafe(creatureId)->getPos();
+}
+
+int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, uint64_t otherId) const {
+    const HexCreature* other = world->getCreatureThreadSafe(otherId);
+    if (other->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 0) {
+        return FAR_AWAY;
+    }
+    return centrePos.getDistance2d(other->getPos());
+}
+
+int32_t HexProximityDetector::itemDistance(const HexCoord& centrePos, uint64_t itemId) const {
+    if (world->getItemThreadSafe(itemId)->getProperty(HexItem::VALID) != 1) {
+        return FAR_AWAY;
+    }
+    std::lock_guard<std::mutex> lock(itemPositionMutex);
+    auto found = itemPositions.find(itemId);
+    return found != itemPositions.end() ? centrePos.getDistance2d(found->second) : FAR_AWAY;
+}
+
+void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
+    switch (request.kind) {
+    case 0:
+        checkCreatureProximities(request.id, request.pos, request.direction, request.step);
+        break;
+    case 1: {
+        const int32_t distance = creatureDistance(creaturePos(request.id), request.otherId);
+        std::shared_lock<std::shared_mutex> lock(creatureSubscriptions.mutex);
+        checkCreatureProximity(request.id, request.otherId, distance);
+        break;
+    }
+    case 2: {
+        const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
+        std::shared_lock<std::shared_mutex> lock(itemSubscriptions.mutex);
+        checkItemProximity(request.id, request.otherId, distance);
+        break;
+    }
+    case 3: {
+        const int32_t distance = creaturePos(request.id).getDistance2d(request.pos);
+        std::shared_lock<std::shared_mutex> lock(tileSubscriptions.mutex);
+        checkTileProximity(request.id, request.pos, distance);
+        break;
+    }
+    case 4:
+    case 5: {
+        std::shared_lock<std::shared_mutex> searchLock(searchMutex);
+        auto& subscriptions = request.kind == 4 ? itemSubscriptions.mutex : tileSubscriptions.mutex;
+        std::shared_lock<std::shared_mutex> lock(subscriptions);
+        for (const HexCoord2d& offset : searchArea) {
+            HexColumn& column = terrain->getColumn(HexCoord2d(request.pos) + offset);
+            if (column.getCreatureActivity() <= 0) {
+                continue;
+            }
+            auto columnLock = column.lockColumn();
+            if (request.kind == 4) {
+                handleItemCreatureProximity(request.id, column, offset.getModule());
+            } else {
+                handleTileCreatureProximity(request.pos, request.id, column, offset.getModule());
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& pos,
+                                                    HexCoord2d::HexDirection direction, int32_t step) {
+    std::shared_lock<std::shared_mutex> searchLock(searchMutex);
+    const std::vector<HexCoord2d>& offsets =
+        step == 1 ? searchEdges[static_cast<std::size_t>(direction) % 6] : searchArea;
+    std::shared_lock<std::shared_mutex> l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex),
+        l3(tileSubscriptions.mutex);
+    const SubscriptionMap* creatureSubs = findIn(creatureSubscriptions.map, c);
+    const SubscriptionMap* itemSubs = findIn(itemSubscriptions.map, c);
+    const TileSubscriptionMap* tileSubs = findIn(tileSubscriptions.map, c);
+    for (const HexCoord2d& offset : offsets) {
+        HexColumn& column = terrain->getColumn(HexCoord2d(pos) + offset);
+        if (column.getCreatureActivity() <= 0 && column.getItemCount() <= 0 && !tileSubs) {
+            continue;
+        }
+        auto columnLock = column.lockColumn();
+        const int32_t distance = offset.getModule();
+        if (creatureSubs) {
+            handleCreatureProximity(c, column, distance);
+        } else {
+            handleCreatureProximityNoSelf(c, column, distance);
+        }
+        if (itemSubs) {
+            for (uint64_t item : column.getItems()) {
+                addItemToProximity(c, item, distance);
+            }
+        }
+        if (tileSubs) {
+            handleCreatureTileProximity(c, *tileSubs, column, distance);
+        }
+    }
+    checkAllCreatureProximities(c);
+    checkAllItemProximities(c);
+    checkAllTileProximities(c);
+    {
+        std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
+        if (const IdSet* watching = findIn(creatureWatchers.map, c)) {
+            for (uint64_t watcher : *watching) {
+                queueRequest({1, watcher, c, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+            }
+        }
+    }
+    wakeWorkers();
+}
+
+void HexProximityDetector::handleCreatureProximity(uint64_t c, HexColumn& column, int32_t distance) {
+    for (uint64_t f : column.getCreatures()) {
+        addAndCheckCreatureProximity(c, f, distance);
+    }
+    for (uint64_t f : column.getRecentCreatures()) {
+        if (creatureSubscriptions.map.count(f) != 0) {
+            addCreatureToProximity(f, c, distance);
+        }
+        addCreatureToProximity(c, f, distance);
+    }
+}
+
+void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, int32_t distance) {
+    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
+        checkCreatureProximity(f, c, distance);
+    }
+    if (addCreatureToProximity(c, f, distance)) {
+        checkCreatureProximity(c, f, distance);
+    }
+}
+
+void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, HexColumn& column, int32_t distance) {
+    for (uint64_t f : column.getCreatures()) {
+        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
+            checkCreatureProximity(f, c, distance);
+        }
+    }
+    for (uint64_t f : column.getRecentCreatures()) {
+        if (creatureSubscriptions.map.count(f) != 0) {
+            addCreatureToProximity(f, c, distance);
+        }
+    }
+}
+
+void HexProximityDetector::handleCreatureTileProximity(uint64_t c, const TileSubscriptionMap& subscriptions,
+                                                       HexColumn& column, int32_t distance) {
+    if (distance > searchRadius) {
+        return;
+    }
+    for (const auto& [id, info] : subscriptions) {
+        uint64_t mask = column.getHeightsOfType(info.tileTypeId);
+        while (mask != 0) {
+            const int height = __builtin_ctzll(mask);
+            mask &= mask - 1;
+            const HexCoord2d where = column.getPos();
+            addTileToProximity(c, HexCoord(where.q, where.r, height), distance);
+        }
+    }
+}
+
+void HexProximityDetector::handleItemCreatureProximity(uint64_t itemId, HexColumn& column, int32_t distance) {
+    for (uint64_t f : column.getCreatures()) {
+        if (itemSubscriptions.map.count(f) != 0) {
+            addItemToProximity(f, itemId, distance);
+            checkItemProximity(f, itemId, distance);
+        }
+    }
+}
+
+void HexProximityDetector::handleTileCreatureProximity(const HexCoord& pos, uint64_t typeValue, HexColumn& column,
+                                                       int32_t distance) {
+    for (uint64_t f : column.getCreatures()) {
+        const TileSubscriptionMap* subscriptions = findIn(tileSubscriptions.map, f);
+        if (!subscriptions) {
+            continue;
+        }
+        for (const auto& [id, info] : *subscriptions) {
+            if (info.tileTypeId == typeValue) {
+                addTileToProximity(f, pos, distance);
+                checkTileProximity(f, pos, distance);
+            }
+        }
+    }
+}
+
+bool HexProximityDetector::addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    {
+        std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
+        const IdSet* near = findIn(creatureProximity.map, centreId);
+        if (!near || near->count(otherId) != 0) {
+            return false;
+        }
+    }
+    queueResult({0, centreId, 0, otherId, HexCoord()});
+    return true;
+}
+
+bool HexProximityDetector::addItemToProximity(uint64_t centreId, uint64_t itemId, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    {
+        std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
+        const IdSet* near = findIn(itemProximity.map, centreId);
+        if (!near || near->count(itemId) != 0) {
+            return false;
+        }
+    }
+    queueResult({2, centreId, 0, itemId, HexCoord()});
+    return true;
+}
+
+bool HexProximityDetector::addTileToProximity(uint64_t centreId, const HexCoord& pos, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    {
+        std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
+        const PosSet* near = findIn(tileProximity.map, centreId);
+        if (!near || near->count(pos) != 0) {
+            return false;
+        }
+    }
+    queueResult({4, centreId, 0, 0, pos});
+    return true;
+}
+
+void HexProximityDetector::checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
+    const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId);
+    if (!subscriptions) {
+        return;
+    }
+    std::shared_lock<std::shared_mutex> lock(creatureInRange.mutex);
+    for (const auto& [id, subscription] : *subscriptions) {
+        const IdSet* inside = findIn(creatureInRange.map, id);
+        const bool had = inside && inside->count(otherId) != 0;
+        if (had && subscription.range < distance) {
+            queueResult({7, centreId, id, otherId, HexCoord()});
+        } else if (!had && subscription.range >= distance) {
+            queueResult({6, centreId, id, otherId, HexCoord()});
+        }
+    }
+}
+
+void HexProximityDetector::checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance) {
+    const SubscriptionMap* subscriptions = findIn(itemSubscriptions.map, centreId);
+    if (!subscriptions) {
+        return;
+    }
+    std::shared_lock<std::shared_mutex> lock(itemInRange.mutex);
+    for (const auto& [id, subscription] : *subscriptions) {
+        const IdSet* inside = findIn(itemInRange.map, id);
+        const bool had = inside && inside->count(itemId) != 0;
+        if (had && subscription.range < distance) {
+            queueResult({9, centreId, id, itemId, HexCoord()});
+        } else if (!had && subscription.range >= distance) {
+            queueResult({8, centreId, id, itemId, HexCoord()});
+        }
+    }
+}
+
+void HexProximityDetector::checkTileProximity(uint64_t centreId, const HexCoord& pos, int32_t distance) {
+    const TileSubscriptionMap* subscriptions = findIn(tileSubscriptions.map, centreId);
+    if (!subscriptions) {
+        return;
+    }
+    const uint64_t typeNow = terrain->getTile(pos).getTypeId();
+    std::shared_lock<std::shared_mutex> lock(tileInRange.mutex);
+    for (const auto& [id, info] : *subscriptions) {
+        const bool out = info.range < distance || info.tileTypeId != typeNow;
+        const PosSet* inside = findIn(tileInRange.map, id);
+        const bool had = inside && inside->count(pos) != 0;
+        if (had && out) {
+            queueResult({11, centreId, id, info.tileTypeId, pos});
+        } else if (!had && !out) {
+            queueResult({10, centreId, id, info.tileTypeId, pos});
+        }
+    }
+}
+
+void HexProximityDetector::checkAllCreatureProximities(uint64_t centreId) {
+    if (!hasProximityEntry(creatureProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
+    const HexCoord centrePos = creaturePos(centreId);
+    std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
+    const IdSet* near = findIn(creatureProximity.map, centreId);
+    if (!near) {
+        return;
+    }
+    for (uint64_t other : *near) {
+        const int32_t distance = creatureDistance(centrePos, other);
+        checkCreatureProximity(centreId, other, distance);
+        if (distance > searchRadius) {
+            queueResult({1, centreId, 0, other, HexCoord()});
+        }
+    }
+}
+
+void HexProximityDetector::checkAllItemProximities(uint64_t centreId) {
+    if (!hasProximityEntry(itemProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
+    const HexCoord centrePos = creaturePos(centreId);
+    std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
+    const IdSet* near = findIn(itemProximity.map, centreId);
+    if (!near) {
+        return;
+    }
+    for (uint64_t item : *near) {
+        const int32_t distance = itemDistance(centrePos, item);
+        checkItemProximity(centreId, item, distance);
+        if (distance > searchRadius) {
+            queueResult({3, centreId, 0, item, HexCoord()});
+        }
+    }
+}
+
+void HexProximityDetector::checkAllTileProximities(uint64_t centreId) {
+    if (!hasProximityEntry(tileProximity, centreId)) {
+        return; // without subscriptions of the kind nothing is read of the creature
+    }
+    const HexCoord centrePos = creaturePos(centreId);
+    std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
+    const PosSet* near = findIn(tileProximity.map, centreId);
+    if (!near) {
+        return;
+    }
+    for (const HexCoord& pos : *near) {
+        const int32_t distance = centrePos.getDistance2d(pos);
+        checkTileProximity(centreId, pos, distance);
+        if (distance > searchRadius) {
+            queueResult({5, centreId, 0, 0, pos});
+        }
+    }
+}

@@ -1,0 +1,236 @@
+// The proximity service of a server world: it tells a subscriber when
+// creatures, items, or tiles of one type come within a range (a column
+// distance, heights ignored) of a given creature and when they leave again.
+// Bus events (creature moves and removals, items placed and removed, tile
+// types changed) and new subscriptions become requests in a work queue; four
+// worker threads turn them into results; at the next TICK_EVENT the main
+// thread applies the results to the tables and calls the subscribers, one tick
+// after the change (two after a new subscription, whose full check is queued
+// at the first tick handling after it).
+//
+// Each centre creature with subscriptions of a kind has a proximity set of
+// what lies within the search radius of it; the watchers tables are its
+// reverse, and the in-range sets hold per subscription what it was told of.
+// Workers only read the tables and the world and queue results; every table
+// change happens on the main thread.
+//
+// Threads: the bus handlers, subscribe and unsubscribe, the tick handler,
+// waitEmptyQueue and stop run on the main thread; proximityThread on the four
+// workers. Lock order, outermost first: the search lock; the subscriptions
+// locks (creature, item, tile); a terrain column's lock; the proximity,
+// watchers and in-range locks in the tick handler's order; the full-check
+// mutex; the queue and result mutexes. Callbacks run after the tick handler
+// released every table lock, so they may subscribe, unsubscribe or change the
+// world; a subscription dropped during delivery hears nothing more.
+#pragma once
+
+#include "geometry/HexCoord.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class EventSubscription;
+class HexColumn;
+class HexEvent;
+class HexTerrain;
+class HexWorld;
+
+class HexProximityDetector {
+public:
+    using ProximityCallback = std::function<void(HexEvent*)>;
+
+    static constexpr int32_t INITIAL_SEARCH_RADIUS = 15;
+    // The search area grows with the square of the largest range ever asked
+    // for; ranges beyond this radius see only what lies within it.
+    static constexpr int32_t MAX_SEARCH_RADIUS = 48;
+    static constexpr int32_t FAR_AWAY = 2147483647; // distance of what cannot be measured
+    static constexpr int THREAD_COUNT = 4;
+
+    struct TileProximityInfo {
+        uint64_t tileTypeId = 0; // the watched tile type
+        int32_t range = 0;
+        std::shared_ptr<ProximityCallback> callback;
+    };
+
+    // One queued piece of work; unused fields are zero.
+    struct ProximityRequestDef {
+        uint32_t kind = 0;    // 0 creature moved or full check, 1 re-measure a creature, 2 re-measure an item,
+                              // 3 re-measure a tile, 4 item placed, 5 tile type changed
+        uint64_t id = 0;      // creature, centre creature, item, or the new tile type (kind 5)
+        uint64_t otherId = 0; // the other creature or item (kinds 1, 2)
+        HexCoord pos;
+        HexCoord2d::HexDirection direction = HexCoord2d::DIRECTION_0;
+        int32_t step = 0;     // columns moved; FAR_AWAY for a full check
+    };
+
+    // One finding of a worker, applied on the main thread.
+    struct ProximityResultDef {
+        uint32_t kind = 0; // 0-5 add/remove creature, item, tile in proximity; 6-11 enter/leave a subscription
+        uint64_t creatureId = 0;     // the centre creature
+        uint64_t subscriptionId = 0;
+        uint64_t otherId = 0;        // creature id, item id, or the watched tile type
+        HexCoord pos;                // tile kinds only
+    };
+
+    // Subscribes to the bus and starts the workers.
+    explicit HexProximityDetector(HexWorld* world);
+    virtual ~HexProximityDetector();
+    HexProximityDetector(const HexProximityDetector&) = delete;
+    HexProximityDetector& operator=(const HexProximityDetector&) = delete;
+
+    // Main thread. The first events of a subscription come two ticks later.
+    std::unique_ptr<EventSubscription> subscribeToCreatureProximityEvent(uint64_t creatureId, int32_t range,
+                                                                        ProximityCallback callback);
+    std::unique_ptr<EventSubscription> subscribeToItemProximityEvent(uint64_t creatureId, int32_t range,
+                                                                    ProximityCallback callback);
+    std::unique_ptr<EventSubscription> subscribeToTileProximityEvent(uint64_t creatureId, uint64_t tileTypeId,
+                                                                    int32_t range, ProximityCallback callback);
+    // The handles' unsubscribe functions; no LEFT event follows.
+    void unsubscribeToCreatureProximityEvent(uint64_t creatureId, uint64_t subscriptionId);
+    void unsubscribeToItemProximityEvent(uint64_t creatureId, uint64_t subscriptionId);
+    void unsubscribeToTileProximityEvent(uint64_t creatureId, uint64_t tileTypeId, uint64_t subscriptionId);
+
+    // Blocks until every queued request is worked off (or the detector stopped).
+    void waitEmptyQueue();
+    // Ends the workers; idempotent.
+    void stop();
+    void reportRequestDone();
+    void printDebugInfo() {}
+
+    int32_t getSearchRadius() const;
+
+    // Bus handlers.
+    void processUpdatePosEvent(HexEvent* event);
+    void processItemPlacedEvent(HexEvent* event);
+    void processItemRemovedEvent(HexEvent* event);
+    void processCreatureRemovedEvent(HexEvent* event);
+    void processTileTypeUpdateEvent(HexEvent* event);
+    void processTickEvent(HexEvent* event);
+
+private:
+    struct RangedCallback {
+        int32_t range = 0;
+        std::shared_ptr<ProximityCallback> callback;
+    };
+    template <typename Key, typename Value>
+    struct Table {
+        mutable std::shared_mutex mutex;
+        std::unordered_map<Key, Value> map;
+    };
+    using IdSet = std::set<uint64_t>;
+    using PosSet = std::set<HexCoord>;
+    using SubscriptionMap = std::unordered_map<uint64_t, RangedCallback>;
+    using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
+    // A callback to run once the tables are released.
+    struct Delivery {
+        uint64_t subscriptionId;
+        std::shared_ptr<ProximityCallback> callback;
+        std::unique_ptr<HexEvent> event;
+    };
+
+    // Search area.
+    void calculateSearchCoords();
+    void growSearchRadius(int32_t range);
+
+    // Requests and results.
+    void queueRequest(const ProximityRequestDef& request);
+    void queueResult(const ProximityResultDef& result);
+    void wakeWorkers();
+    void proximityThread(int index);
+    bool getRequestFromQueue(ProximityRequestDef& request);
+    void handleRequest(const ProximityRequestDef& request);
+    void processProximityResult(const ProximityResultDef& result, std::vector<Delivery>& deliveries);
+
+    // Worker checks.
+    void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
+                                  int32_t step);
+    void handleCreatureProximity(uint64_t creatureId, HexColumn& column, int32_t distance);
+    void handleCreatureProximityNoSelf(uint64_t creatureId, HexColumn& column, int32_t distance);
+    void handleCreatureTileProximity(uint64_t creatureId, const TileSubscriptionMap& subscriptions,
+                                     HexColumn& column, int32_t distance);
+    void handleItemCreatureProximity(uint64_t itemId, HexColumn& column, int32_t distance);
+    void handleTileCreatureProximity(const HexCoord& pos, uint64_t typeValue, HexColumn& column, int32_t distance);
+    bool addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
+    bool addItemToProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
+    bool addTileToProximity(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
+    void checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
+    void checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
+    void checkTileProximity(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    void checkAllCreatureProximities(uint64_t centreId);
+    void checkAllItemProximities(uint64_t centreId);
+    void checkAllTileProximities(uint64_t centreId);
+    // Distances measured from the centre's current position; FAR_AWAY for a
+    // creature that is not alive or an item that is not on the terrain.
+    int32_t creatureDistance(const HexCoord& centrePos, uint64_t otherId) const;
+    int32_t itemDistance(const HexCoord& centrePos, uint64_t itemId) const;
+    HexCoord creaturePos(uint64_t creatureId) const;
+
+    // The bodies of the subscribe and unsubscribe operations.
+    void storeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId, uint64_t tileTypeId,
+                           int32_t range, std::shared_ptr<ProximityCallback> callback);
+    void removeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId);
+
+    // The unsubscribe function of a handle, which does nothing once the detector is gone.
+    template <typename Body>
+    std::unique_ptr<EventSubscription> makeHandle(Body body);
+
+    HexWorld* world;     // not owned
+    HexTerrain* terrain; // not owned
+    std::shared_ptr<HexProximityDetector*> lifetime; // handles hold a weak copy
+    std::vector<std::unique_ptr<EventSubscription>> busSubscriptions;
+
+    mutable std::shared_mutex searchMutex; // guards searchRadius, searchArea, searchEdges
+    int32_t searchRadius = INITIAL_SEARCH_RADIUS;
+    std::vector<HexCoord2d> searchArea;
+    std::array<std::vector<HexCoord2d>, 6> searchEdges;
+
+    Table<uint64_t, SubscriptionMap> creatureSubscriptions;
+    Table<uint64_t, IdSet> creatureProximity;
+    Table<uint64_t, IdSet> creatureWatchers;
+    Table<uint64_t, IdSet> creatureInRange;
+    Table<uint64_t, SubscriptionMap> itemSubscriptions;
+    Table<uint64_t, IdSet> itemProximity;
+    Table<uint64_t, IdSet> itemWatchers;
+    Table<uint64_t, IdSet> itemInRange;
+    Table<uint64_t, TileSubscriptionMap> tileSubscriptions;
+    Table<uint64_t, PosSet> tileProximity;
+    Table<HexCoord, IdSet> tileWatchers;
+    Table<uint64_t, PosSet> tileInRange;
+
+    // Where the items on the terrain lie, kept from the item events; the item
+    // record itself does not say.
+    mutable std::mutex itemPositionMutex;
+    std::unordered_map<uint64_t, HexCoord> itemPositions;
+
+    std::mutex queueMutex; // guards requestQueue, pendingRequests and running changes
+    std::condition_variable workSignal;
+    std::condition_variable emptySignal;
+    std::vector<ProximityRequestDef> requestQueue; // taken from requestHead on
+    std::size_t requestHead = 0;
+    int32_t pendingRequests = 0; // queued or being processed
+    std::atomic<bool> running{false};
+    std::vector<std::thread> workers;
+
+    std::mutex fullCheckMutex;
+    std::set<uint64_t> fullCheckCreatures; // wait for the next tick's full check
+
+    std::mutex resultMutex;
+    std::vector<ProximityResultDef> resultQueue;
+
+    // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
+    bool delivering = false;
+    std::unordered_set<uint64_t> droppedDuringDelivery;
+};

@@ -1,0 +1,357 @@
+#include "proximity/HexProximityDetector.h"
+
+#include "FlatWorldFixture.h"
+#include "events/EventSubscription.h"
+#include "items/HexItem.h"
+#include "pathfinding/HexPathThreader.h"
+#include "random/HexRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flat_world::EFFECTIVE;
+
+HexCoord at(int q, int r, int z = 1) { return HexCoord(q, r, z); }
+
+// What a subscription heard: the event kind, the tick and the id or tile.
+struct Heard {
+    HexEvent::EventType type;
+    uint32_t tick;
+    uint64_t id;       // creature or item id; tile type for tile events
+    HexCoord pos;      // tile events only
+    bool operator==(const Heard&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Heard& h) {
+    return out << "{" << static_cast<int>(h.type) << " tick " << h.tick << " id " << h.id << " " << h.pos.toStr()
+               << "}";
+}
+
+class HexProximityDetectorThreadsTest : public flat_world::FlatWorldTest {
+protected:
+    HexProximityDetector* detector() { return world.getProximityDetector(); }
+
+    // Lets the workers finish what the last changes queued, as the end of a server tick does.
+    void settle() {
+        drain();
+        detector()->waitEmptyQueue();
+    }
+    void serverTick() {
+        runTick(now() + 1);
+        settle();
+    }
+    HexCreature* place(uint64_t id, const HexCoord& pos) {
+        HexCreature* creature = addCreature(id, pos);
+        settle();
+        return creature;
+    }
+    void moveTo(HexCreature* creature, const HexCoord& pos) {
+        world.setCreature(creature, pos);
+        settle();
+    }
+
+    HexProximityDetector::ProximityCallback recorder(std::vector<Heard>& heard) {
+        return [this, &heard](HexEvent* event) {
+            const HexEvent::EventType type = event->getType();
+            switch (type) {
+            case HexEvent::CREATURE_ENTER_PROXIMITY_EVENT:
+            case HexEvent::CREATURE_LEFT_PROXIMITY_EVENT:
+                heard.push_back({type, now(), event->getValue<uint64_t>(HexEvent::CREATURE_ID), HexCoord()});
+                break;
+            case HexEvent::ITEM_ENTER_PROXIMITY_EVENT:
+            case HexEvent::ITEM_LEFT_PROXIMITY_EVENT:
+                heard.push_back({type, now(), event->getValue<uint64_t>(HexEvent::ITEM_ID), HexCoord()});
+                break;
+            default:
+                heard.push_back({type, now(), event->getValue<uint64_t>(HexEvent::TILE_TYPE_ID),
+                                 event->getValue<HexCoord>(HexEvent::POS)});
+            }
+        };
+    }
+    static std::vector<Heard> take(std::vector<Heard>& heard) { return std::exchange(heard, {}); }
+};
+
+constexpr auto ENTER = HexEvent::CREATURE_ENTER_PROXIMITY_EVENT;
+constexpr auto LEFT = HexEvent::CREATURE_LEFT_PROXIMITY_EVENT;
+
+TEST_F(HexProximityDetectorThreadsTest, CreaturesEnterAndLeaveOneTickAfterTheyMove) {
+    HexCreature* a = place(1, at(2, 2));
+    HexCreature* b = place(2, at(5, 2));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    const uint32_t t = now();
+    serverTick();
+    EXPECT_TRUE(heard.empty()) << "the full check is queued at the first tick after subscribing";
+    serverTick();
+    std::vector<Heard> first = take(heard);
+    std::sort(first.begin(), first.end(), [](const Heard& x, const Heard& y) { return x.id < y.id; });
+    EXPECT_EQ(first, (std::vector<Heard>{{ENTER, t + 2, 1, {}}, {ENTER, t + 2, 2, {}}}))
+        << "the centre finds itself at distance 0, and the other at exactly the range";
+
+    moveTo(b, at(6, 2)); // one column beyond the range
+    EXPECT_TRUE(heard.empty()) << "never during the change";
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{LEFT, t + 3, 2, {}}}));
+
+    moveTo(a, at(3, 2)); // the centre moves back within range of the other
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{ENTER, t + 4, 2, {}}}));
+    serverTick();
+    EXPECT_TRUE(heard.empty()) << "creature events are not repeated";
+}
+
+TEST_F(HexProximityDetectorThreadsTest, RangeZeroSeesOnlyTheOwnColumnAndDeadCreaturesLeave) {
+    place(1, at(4, 4));
+    HexCreature* b = place(2, at(5, 4));
+    std::vector<Heard> zero;
+    std::vector<Heard> wide;
+    auto own = detector()->subscribeToCreatureProximityEvent(1, 0, recorder(zero));
+    auto near = detector()->subscribeToCreatureProximityEvent(1, 5, recorder(wide));
+    serverTick();
+    serverTick();
+    EXPECT_EQ(zero.size(), 1u);
+    EXPECT_EQ(take(zero).at(0).id, 1u);
+    EXPECT_EQ(take(wide).size(), 2u);
+
+    b->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+    world.removeCreatureFromTerrain(2);
+    settle();
+    serverTick();
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].type, LEFT);
+    EXPECT_EQ(wide[0].id, 2u);
+    EXPECT_TRUE(zero.empty());
+}
+
+TEST_F(HexProximityDetectorThreadsTest, UnsubscribingTellsNothingAndSubscribingAgainStartsAfresh) {
+    place(1, at(4, 4));
+    place(2, at(6, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 4, recorder(heard));
+    serverTick();
+    serverTick();
+    EXPECT_EQ(take(heard).size(), 2u);
+    subscription.reset();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+    subscription = detector()->subscribeToCreatureProximityEvent(1, 4, recorder(heard));
+    serverTick();
+    serverTick();
+    EXPECT_EQ(take(heard).size(), 2u);
+}
+
+TEST_F(HexProximityDetectorThreadsTest, PlacedAndRemovedItemsAreReportedOnTheNextTick) {
+    place(1, at(4, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToItemProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+
+    world.addItem(std::make_unique<HexItem>(900));
+    terrain->addItemToColumn(900, HexCoord2d(7, 4));
+    terrain->addItemToTile(at(7, 4), 900, -1);
+    settle();
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::ITEM_ENTER_PROXIMITY_EVENT, now(), 900, {}}}));
+
+    terrain->removeItemFromTile(at(7, 4), 900);
+    terrain->removeItemFromColumn(900, HexCoord2d(7, 4));
+    settle();
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::ITEM_LEFT_PROXIMITY_EVENT, now(), 900, {}}}));
+
+    // Placed beyond the range but within the search radius: only added to the proximity set.
+    terrain->addItemToColumn(900, HexCoord2d(9, 4));
+    terrain->addItemToTile(at(9, 4), 900, -1);
+    settle();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(HexProximityDetectorThreadsTest, TilesOfTheWatchedTypeEnterAndLeave) {
+    place(1, at(4, 4));
+    const uint64_t stone = flat_world::tileId("stone");
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToTileProximityEvent(1, stone, 2, recorder(heard));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+
+    terrain->setTile(at(6, 4, 2), stone);
+    settle();
+    serverTick();
+    EXPECT_EQ(take(heard),
+              (std::vector<Heard>{{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), stone, at(6, 4, 2)}}));
+    terrain->setTile(at(6, 4, 2), flat_world::tileId("air"));
+    settle();
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(6, 4, 2)}}));
+}
+
+TEST_F(HexProximityDetectorThreadsTest, ATileChangingTypeLeavesOneWatchAndEntersTheOther) {
+    place(1, at(4, 4));
+    const uint64_t stone = flat_world::tileId("stone");
+    const uint64_t water = flat_world::tileId("water");
+    std::vector<Heard> stoneHeard;
+    std::vector<Heard> waterHeard;
+    auto watchStone = detector()->subscribeToTileProximityEvent(1, stone, 3, recorder(stoneHeard));
+    auto watchWater = detector()->subscribeToTileProximityEvent(1, water, 3, recorder(waterHeard));
+    serverTick();
+    serverTick();
+
+    terrain->setTile(at(5, 4, 2), stone);
+    settle();
+    serverTick();
+    const Heard enter{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), stone, at(5, 4, 2)};
+    EXPECT_EQ(take(stoneHeard), (std::vector<Heard>{enter}));
+
+    // Now a watched position, the change is checked twice (as a watched tile
+    // and as a tile of a watched type), and tile events are not de-duplicated.
+    terrain->setTile(at(5, 4, 2), water);
+    settle();
+    serverTick();
+    const Heard left{HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(5, 4, 2)};
+    const Heard wet{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), water, at(5, 4, 2)};
+    EXPECT_EQ(take(stoneHeard), (std::vector<Heard>{left, left}));
+    EXPECT_EQ(take(waterHeard), (std::vector<Heard>{wet, wet}));
+}
+
+TEST_F(HexProximityDetectorThreadsTest, AnUnknownCentreIsAnnouncedAndHearsNothing) {
+    flat_world::EventRecorder invalid({HexEvent::CREATURE_INVALID_EVENT});
+    place(1, at(4, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(999, 5, recorder(heard));
+    drain();
+    EXPECT_EQ(invalid.takeTypes().size(), 1u);
+    serverTick();
+    serverTick();
+    serverTick();
+    for (const Heard& h : heard) {
+        EXPECT_NE(h.id, 1u) << "the placeholder stands nowhere near";
+    }
+}
+
+TEST_F(HexProximityDetectorThreadsTest, CallbacksMayDropTheirOwnHandleAndSubscribe) {
+    place(1, at(4, 4));
+    place(2, at(5, 4));
+    place(3, at(6, 4));
+    std::unique_ptr<EventSubscription> handle;
+    std::unique_ptr<EventSubscription> later;
+    std::vector<Heard> heardLater;
+    int calls = 0;
+    handle = detector()->subscribeToCreatureProximityEvent(1, 5, [&](HexEvent*) {
+        ++calls;
+        handle.reset(); // the rest of this batch is not delivered to it
+        later = detector()->subscribeToCreatureProximityEvent(1, 5, recorder(heardLater));
+    });
+    serverTick();
+    serverTick();
+    EXPECT_EQ(calls, 1);
+    serverTick();
+    serverTick();
+    EXPECT_EQ(heardLater.size(), 3u);
+}
+
+TEST_F(HexProximityDetectorThreadsTest, ACallbackThatThrowsIsReportedAndTheOthersStillHear) {
+    place(1, at(4, 4));
+    place(2, at(5, 4));
+    std::vector<Heard> heard;
+    auto failing = detector()->subscribeToCreatureProximityEvent(1, 3, [](HexEvent*) {
+        throw std::runtime_error("subscriber broke");
+    });
+    auto empty = detector()->subscribeToCreatureProximityEvent(1, 3, nullptr);
+    auto working = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    testing::internal::CaptureStdout();
+    serverTick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("subscriber broke"), std::string::npos) << out;
+    EXPECT_EQ(heard.size(), 2u);
+    failing.reset(); // and later handles still cancel normally
+    serverTick();
+}
+
+TEST_F(HexProximityDetectorThreadsTest, SearchRadiusGrowsToTheLargestRangeWithinItsBound) {
+    place(1, at(4, 4));
+    EXPECT_EQ(detector()->getSearchRadius(), 15);
+    auto a = detector()->subscribeToCreatureProximityEvent(1, 25, [](HexEvent*) {});
+    EXPECT_EQ(detector()->getSearchRadius(), 25);
+    auto b = detector()->subscribeToCreatureProximityEvent(1, 10, [](HexEvent*) {});
+    auto c = detector()->subscribeToItemProximityEvent(1, 2000000000, [](HexEvent*) {});
+    EXPECT_EQ(detector()->getSearchRadius(), HexProximityDetector::MAX_SEARCH_RADIUS);
+    a.reset();
+    EXPECT_EQ(detector()->getSearchRadius(), HexProximityDetector::MAX_SEARCH_RADIUS) << "never lowered";
+}
+
+// Creatures wander, subscribe, unsubscribe and die while the workers check;
+// each tick ends with the wait, as on a server. Every creature event must
+// alternate ENTER and LEFT per subscription and other creature.
+TEST_F(HexProximityDetectorThreadsTest, StressMovingSubscribingAndDroppingWhileWorkersRun) {
+    HexRandom::seed(4242);
+    std::vector<HexCreature*> creatures;
+    for (uint64_t id = 1; id <= 12; ++id) {
+        creatures.push_back(place(id, at(static_cast<int>(id), static_cast<int>(id % 5) + 3)));
+    }
+    struct Watch {
+        std::unique_ptr<EventSubscription> handle;
+        std::map<uint64_t, bool> inside;
+        int events = 0;
+        bool broken = false;
+    };
+    std::vector<std::unique_ptr<Watch>> watches;
+    auto subscribe = [&](uint64_t centre, int range) {
+        auto watch = std::make_unique<Watch>();
+        Watch* raw = watch.get();
+        watch->handle = detector()->subscribeToCreatureProximityEvent(centre, range, [raw](HexEvent* event) {
+            const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+            const bool entering = event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT;
+            raw->broken = raw->broken || raw->inside[other] == entering;
+            raw->inside[other] = entering;
+            ++raw->events;
+        });
+        watches.push_back(std::move(watch));
+    };
+    for (uint64_t id = 1; id <= 6; ++id) {
+        subscribe(id, 2 + static_cast<int>(id));
+    }
+    auto items = detector()->subscribeToItemProximityEvent(3, 6, [](HexEvent*) {});
+    for (int round = 0; round < 60; ++round) {
+        for (HexCreature* creature : creatures) {
+            const HexCoord pos = creature->getPos();
+            const int q = std::clamp(pos.q + HexRandom::getUniformInt(-1, 1), 0, 15);
+            const int r = std::clamp(pos.r + HexRandom::getUniformInt(-1, 1), 0, 15);
+            moveTo(creature, at(q, r));
+        }
+        if (round % 7 == 3 && !watches.empty()) {
+            watches.erase(watches.begin());
+        }
+        if (round % 5 == 0) {
+            subscribe(static_cast<uint64_t>(HexRandom::getUniformInt(1, 12)), HexRandom::getUniformInt(0, 8));
+        }
+        serverTick();
+    }
+    int events = 0;
+    for (const auto& watch : watches) {
+        EXPECT_FALSE(watch->broken);
+        events += watch->events;
+    }
+    EXPECT_GT(events, 20);
+    // The world's own detector is destroyed with the world; one of our own goes while it still has work.
+    auto own = std::make_unique<HexProximityDetector>(&world);
+    auto kept = own->subscribeToCreatureProximityEvent(1, 5, [](HexEvent*) {});
+    for (HexCreature* creature : creatures) {
+        world.setCreature(creature, creature->getPos());
+    }
+    drain();
+    own.reset();
+    kept.reset(); // outlives its detector: cancels nothing, touches nothing
+    detector()->waitEmptyQueue();
+}
+
+} // namespace
