@@ -122,6 +122,7 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
     // The colour map first: the level images are decoded with it.
     loadColorMapFromDisk(folder / COLOR_MAP_FILE);
     expectedLevelRows = -1;
+    expectedLevelSize.reset();
     // Every image is read and checked before the terrain is touched, so an
     // unreadable or wrongly sized image stops the load with the terrain as it
     // was. The listing order is kept; each level has one exact file name.
@@ -150,6 +151,7 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
             continue;
         }
         const std::string file = entry.path().string();
+        checkLevelImageHeader(file);
         levels.push_back(decodeLevel(PngLoader::loadPng(file), file, level));
     }
     for (const DecodedLevel& decoded : levels) {
@@ -185,7 +187,28 @@ void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level,
     if (level < 0 || level >= LEVEL_COUNT) {
         throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
     }
+    checkLevelImageHeader(file);
     writeLevel(decodeLevel(PngLoader::loadPng(file), file, level), terrain);
+}
+
+void HexTerrainFileLoader::checkLevelImageHeader(const std::string& file) {
+    const std::optional<PngLoader::ImageSize> size = PngLoader::readImageSize(file);
+    if (!size) {
+        throw std::runtime_error("Error. Could not read the terrain level image " + file + ": it is not a PNG image.");
+    }
+    const auto limit = static_cast<uint32_t>(HexTerrain::MAX_SIZE);
+    if (size->width == 0 || size->height == 0 || size->width > limit || size->height > limit) {
+        throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(size->width) +
+                                 " x " + std::to_string(size->height) + " pixels; a level is 1 to " +
+                                 std::to_string(limit) + " pixels on each side.");
+    }
+    if (expectedLevelSize && (size->width != expectedLevelSize->width || size->height != expectedLevelSize->height)) {
+        throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(size->width) +
+                                 " x " + std::to_string(size->height) + " pixels where the other levels are " +
+                                 std::to_string(expectedLevelSize->width) + " x " +
+                                 std::to_string(expectedLevelSize->height) + ".");
+    }
+    expectedLevelSize = size;
 }
 
 HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::decodeLevel(const PngLoader::Image& image,

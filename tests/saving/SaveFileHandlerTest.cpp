@@ -129,7 +129,7 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     fs::create_directories(handler.getSaveFolder() / "players" / uidOf('p'));
     folder.write("saves/w1/notes.txt", "kept");
     HexRandom::seed(5);
-    ASSERT_TRUE(handler.saveWorld(&world));
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     const fs::path save = handler.getSaveFolder();
     EXPECT_TRUE(fs::is_directory(save / "players" / uidOf('p')));
     EXPECT_EQ(TemporaryFolder::read((save / "notes.txt").string()), "kept");
@@ -141,7 +141,7 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     // Same seed, same data: byte-identical save folders.
     HexRandom::seed(5);
     SaveFileHandler other(1, argv, "w2");
-    ASSERT_TRUE(other.saveWorld(&world));
+    ASSERT_EQ(other.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     for (const auto& entry : fs::directory_iterator(save / "terrain"))
         EXPECT_EQ(TemporaryFolder::read(entry.path().string()),
                   TemporaryFolder::read((other.getSaveFolder() / "terrain" / entry.path().filename()).string()));
@@ -166,7 +166,7 @@ TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
     SaveFileHandler handler(1, argv, "w1");
     SaveFileHandler::Orders o = recordingOrders();
     handler.setOrders(o);
-    ASSERT_TRUE(handler.saveWorld(&world));
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     EXPECT_EQ(calls.size(), 19u);
     EXPECT_EQ(calls.front(), "write terrain");
     EXPECT_EQ(calls[15], "write tick.txt");
@@ -176,7 +176,7 @@ TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
     handler.setOrders(o);
     calls.clear();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(handler.saveWorld(&world));
+    EXPECT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::FAILED_PREVIOUS_KEPT);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Error. Could not save cities.txt"), std::string::npos);
     EXPECT_EQ(calls.size(), 11u);
     EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "old world");
