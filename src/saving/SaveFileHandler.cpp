@@ -401,16 +401,7 @@ bool SaveFileHandler::prepareSaveFolder() {
     // A folder without its world file was never a complete save (a first
     // save cut short by an older version, or only player folders written
     // before the first save). It is kept, out of the way of the new world.
-    fs::create_directories(work);
-    fs::path aside;
-    for (int number = 1;; ++number) {
-        aside = work / (saveName + ".set-aside-" + std::to_string(number));
-        std::error_code ignored;
-        if (!fs::exists(fs::symlink_status(aside, ignored))) {
-            break;
-        }
-    }
-    fs::rename(saveFolder, aside);
+    const fs::path aside = swap.setAside(saveFolder);
     std::cout << "The save folder " << saveFolder.string() << " holds no complete save (no "
               << RELATIVE_PATH_TO_WORLD_FILE << "); moved it to " << aside.string() << " and starting a new world.\n"
               << std::flush;

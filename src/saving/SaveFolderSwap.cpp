@@ -92,19 +92,38 @@ void linkInto(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-SaveFolderSwap::SaveFolderSwap(fs::path targetFolder, fs::path work, const std::string& name)
-    : target(std::move(targetFolder)), workFolder(std::move(work)), staging(workFolder / (name + ".new")),
-      ready(workFolder / (name + ".ready")), retired(workFolder / (name + ".old")) {}
+SaveFolderSwap::SaveFolderSwap(fs::path targetFolder, fs::path work, const std::string& stem)
+    : name(stem), target(std::move(targetFolder)), workFolder(std::move(work)), staging(workFolder / (stem + ".new")),
+      ready(workFolder / (stem + ".ready")), retired(workFolder / (stem + ".old")) {}
 
-void SaveFolderSwap::removeTree(const fs::path& path) {
-    if (int fault = FileFaultHook::check(Operation::REMOVE, path.string())) fail("cannot remove", path, fault);
-    fs::remove_all(path);
+void SaveFolderSwap::discard(const fs::path& path) {
+    if (FileFaultHook::check(Operation::REMOVE, path.string()) == 0) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    if (entryExists(path)) {
+        setAside(path);
+    }
+}
+
+fs::path SaveFolderSwap::setAside(const fs::path& entry) {
+    fs::path aside;
+    for (int number = 1;; ++number) {
+        aside = workFolder / (name + ".set-aside-" + std::to_string(number));
+        if (!entryExists(aside)) break;
+    }
+    if (!isFolder(workFolder)) {
+        fs::create_directories(workFolder);
+    }
+    if (int failed = renamePath(entry, aside)) fail("cannot move aside", entry, aside, failed);
+    syncFolder(workFolder);
+    return aside;
 }
 
 SaveFolderSwap::Recovery SaveFolderSwap::recover() {
     Recovery recovery = Recovery::NOTHING;
     if (entryExists(staging)) {
-        removeTree(staging);
+        discard(staging);
         recovery = Recovery::DISCARDED;
     }
     if (!entryExists(target)) {
@@ -121,7 +140,7 @@ SaveFolderSwap::Recovery SaveFolderSwap::recover() {
     }
     for (const fs::path& leftover : {ready, retired}) {
         if (entryExists(leftover)) {
-            removeTree(leftover);
+            discard(leftover);
             if (recovery == Recovery::NOTHING) recovery = Recovery::DISCARDED;
         }
     }
@@ -153,7 +172,7 @@ void SaveFolderSwap::beginStaging() {
             fail("cannot create folder", workFolder, failed);
         }
     }
-    if (entryExists(staging)) removeTree(staging);
+    if (entryExists(staging)) discard(staging);
     if (int failed = makeFolder(staging)) fail("cannot create folder", staging, failed);
 }
 
@@ -180,7 +199,7 @@ void SaveFolderSwap::flushTree(const fs::path& folder) {
 SaveFolderSwap::Commit SaveFolderSwap::commit() {
     try {
         flushTree(staging);
-        if (entryExists(ready)) removeTree(ready);
+        if (entryExists(ready)) discard(ready);
         if (int failed = renamePath(staging, ready)) fail("cannot rename", staging, ready, failed);
         if (int failed = syncFolder(workFolder)) fail("cannot flush folder", workFolder, failed);
     } catch (const std::exception& error) {
@@ -191,6 +210,14 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
         return Commit::FAILED_TARGET_KEPT;
     }
 
+    // Tidying after the swap: what cannot be removed or set aside now is
+    // dealt with by the next recover().
+    const auto discardQuietly = [this](const fs::path& leftover) {
+        try {
+            discard(leftover);
+        } catch (const std::exception&) {
+        }
+    };
     const auto dropReady = [this] {
         std::error_code ignored;
         fs::remove_all(ready, ignored);
@@ -214,8 +241,7 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
         // tidying, which recover() finishes if it is cut short here.
         syncFolder(targetParent);
         syncFolder(workFolder);
-        std::error_code ignored;
-        if (FileFaultHook::check(Operation::REMOVE, ready.string()) == 0) fs::remove_all(ready, ignored);
+        discardQuietly(ready);
         return Commit::SWAPPED;
     }
     if (!exchangeUnsupported(failed)) {
@@ -227,8 +253,7 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
 
     // Two renames; recover() finishes them if they are cut short.
     if (entryExists(retired)) {
-        std::error_code ignored;
-        fs::remove_all(retired, ignored);
+        discardQuietly(retired);
     }
     if ((failed = renamePath(target, retired)) != 0) {
         std::cout << "Error. Could not move " << target.string() << " aside: "
@@ -247,8 +272,7 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
     }
     syncFolder(targetParent);
     syncFolder(workFolder);
-    std::error_code ignored;
-    if (FileFaultHook::check(Operation::REMOVE, retired.string()) == 0) fs::remove_all(retired, ignored);
+    discardQuietly(retired);
     return Commit::SWAPPED;
 }
 

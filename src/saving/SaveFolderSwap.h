@@ -64,11 +64,20 @@ public:
     // Removes the staging folder, quietly.
     void discardStaging();
 
+    // Moves an entry out of the way under the first free name
+    // "<name>.set-aside-<n>" (n from 1) of the work folder and returns that
+    // path. Throws the file system's error.
+    std::filesystem::path setAside(const std::filesystem::path& entry);
+
     const std::filesystem::path& getTarget() const { return target; }
 
 private:
     void flushTree(const std::filesystem::path& folder);
-    void removeTree(const std::filesystem::path& path);
+    // Removes a leftover folder; one that cannot be removed (a file in it is
+    // immutable) is set aside instead, so it never blocks a later save.
+    void discard(const std::filesystem::path& path);
+
+    std::string name;
 
     std::filesystem::path target;
     std::filesystem::path workFolder;

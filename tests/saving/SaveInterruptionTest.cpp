@@ -195,9 +195,10 @@ struct SaveInterruptionTest : testing::Test {
         const Tree now = snapshot(save);
         EXPECT_TRUE(now == before || now == next) << context << ": the folder holds a mix of saves\n" << out;
         EXPECT_EQ(exists, !now.empty()) << context;
-        // The work folder keeps nothing of this world.
-        for (const auto& entry : snapshot(saves / SAVE_WORK_FOLDER)) {
-            EXPECT_EQ(entry.first.rfind("w.", 0), std::string::npos) << context << ": left over " << entry.first;
+        // The work folder keeps nothing of the save but what could not be
+        // removed (set aside).
+        for (const char* stage : {"w.new", "w.ready", "w.old"}) {
+            EXPECT_FALSE(fs::exists(saves / SAVE_WORK_FOLDER / stage)) << context << ": left over " << stage;
         }
     }
 
