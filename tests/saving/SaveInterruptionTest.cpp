@@ -59,6 +59,8 @@ struct Fault {
     int seen = 0;
     bool noExchange = false; // the file system cannot exchange folders
     std::string interrupted;  // the operation that was hit
+    std::string watched;      // firstOperationOn: the path ending looked for
+    int watchedAt = 0;        // and the number of its first operation
 };
 Fault fault;
 
@@ -68,7 +70,12 @@ int faultHook(FileFaultHook::Operation operation, const std::string& path) {
     if (fault.noExchange && operation == FileFaultHook::Operation::EXCHANGE) {
         return EINVAL;
     }
-    if (fault.mode == Fault::NONE || ++fault.seen != fault.at) {
+    ++fault.seen;
+    if (!fault.watched.empty() && fault.watchedAt == 0 && path.size() >= fault.watched.size() &&
+        path.compare(path.size() - fault.watched.size(), fault.watched.size(), fault.watched) == 0) {
+        fault.watchedAt = fault.seen;
+    }
+    if (fault.mode == Fault::NONE || fault.seen != fault.at) {
         return 0;
     }
     fault.interrupted = std::string(FileFaultHook::nameOf(operation)) + " " + path;
@@ -181,7 +188,7 @@ struct SaveInterruptionTest : testing::Test {
     // Runs the start-up's recovery on the folder and checks that it then holds
     // exactly the previous save (or none, for a first save) or the new one,
     // and that nothing of the interrupted save is left over.
-    void expectWholeSave(const Tree& before, const std::string& context) {
+    Tree expectWholeSave(const Tree& before, const std::string& context) {
         testing::internal::CaptureStdout();
         bool exists = false;
         try {
@@ -200,9 +207,24 @@ struct SaveInterruptionTest : testing::Test {
         for (const char* stage : {"w.new", "w.ready", "w.old"}) {
             EXPECT_FALSE(fs::exists(saves / SAVE_WORK_FOLDER / stage)) << context << ": left over " << stage;
         }
+        return now;
+    }
+
+    // The number (counted from 1) of the first operation whose path ends
+    // with the text, in an uninterrupted save.
+    int firstOperationOn(HexWorld& world, bool noExchange, const std::string& ending) {
+        fault = Fault{};
+        fault.noExchange = noExchange;
+        fault.watched = ending;
+        FileFaultHook::install(faultHook);
+        saveWorld(world, argv, true);
+        FileFaultHook::uninstall();
+        return fault.watchedAt;
     }
 
     // Interrupts the save at operation 1, 2, ... until one runs to its end.
+    // Without folder exchange only the operations from the end of the
+    // staging on are interrupted: the staging itself is the same as with it.
     void interruptEveryOperation(bool firstSave, Fault::Mode mode, bool noExchange) {
         makeReferences(firstSave);
         const Tree before = firstSave ? Tree{} : previous;
@@ -212,10 +234,19 @@ struct SaveInterruptionTest : testing::Test {
         fs::remove_all(saves);
         HexWorld world(8, true, "w", 1, argv);
         buildState(world, true);
+        int first = 1;
+        if (noExchange) {
+            write(before);
+            first = firstOperationOn(world, true, "w.ready");
+            ASSERT_GT(first, 64 * 4);
+        }
         FileFaultHook::install(faultHook);
         int operations = 0;
-        for (int at = 1;; ++at) {
-            write(before);
+        Tree now = {{"", "unknown"}};
+        for (int at = first;; ++at) {
+            if (now != before) {
+                write(before);
+            }
             fault.mode = mode;
             fault.at = at;
             fault.seen = 0;
@@ -245,18 +276,18 @@ struct SaveInterruptionTest : testing::Test {
                 context += " (" + fault.interrupted + ")";
                 fault.mode = Fault::NONE;
                 // The result says what is on disk before anything is recovered.
-                const Tree now = snapshot(save);
+                const Tree onDisk = snapshot(save);
                 switch (result) {
                 case SaveFileHandler::SaveResult::SAVED:
-                    EXPECT_EQ(now, next) << context;
+                    EXPECT_EQ(onDisk, next) << context;
                     break;
                 case SaveFileHandler::SaveResult::FAILED_PREVIOUS_KEPT:
                     EXPECT_FALSE(firstSave) << context;
-                    EXPECT_EQ(now, previous) << context;
+                    EXPECT_EQ(onDisk, previous) << context;
                     break;
                 case SaveFileHandler::SaveResult::FAILED_NO_PREVIOUS_SAVE:
                     EXPECT_TRUE(firstSave) << context;
-                    EXPECT_TRUE(now.empty()) << context;
+                    EXPECT_TRUE(onDisk.empty()) << context;
                     break;
                 case SaveFileHandler::SaveResult::FAILED_COMPLETED_AT_START:
                     EXPECT_TRUE(noExchange) << context;
@@ -264,7 +295,7 @@ struct SaveInterruptionTest : testing::Test {
                 }
             }
             fault.mode = Fault::NONE;
-            expectWholeSave(before, context);
+            now = expectWholeSave(before, context);
             if (HasFailure() || completed) {
                 operations = at;
                 break;
