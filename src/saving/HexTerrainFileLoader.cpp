@@ -4,6 +4,7 @@
 #include "HexFileLoader.h"
 #include "random/HexRandom.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedNumber.h"
 #include "terrain/HexColumn.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
@@ -276,12 +277,20 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
                 throw std::runtime_error("Error: invalid color: " + key + ".");
             }
             // Low 8 bits without a range check: 256 reads as 0, -1 as 255.
+            // A piece that is no number names the file and the key.
+            const std::string path = file.string();
             Color color;
-            color.r = static_cast<uint8_t>(std::stoi(pieces[0]));
-            color.g = static_cast<uint8_t>(std::stoi(pieces[1]));
-            color.b = static_cast<uint8_t>(std::stoi(pieces[2]));
-            color.a = static_cast<uint8_t>(std::stoi(pieces[3]));
-            colorTiles[color] = static_cast<uint8_t>(SaveSerializer::stringToTileType(value));
+            color.r = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[0]));
+            color.g = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[1]));
+            color.b = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[2]));
+            color.a = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[3]));
+            uint64_t type = 0;
+            try {
+                type = SaveSerializer::stringToTileType(value);
+            } catch (const std::exception& error) {
+                SavedNumber::fail(path, section, key, "holds " + SavedNumber::quoted(value) + ": " + error.what());
+            }
+            colorTiles[color] = static_cast<uint8_t>(type);
         }
     }
 }
@@ -294,8 +303,14 @@ void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path&
             continue;
         }
         std::set<HexCoord> starts;
-        for (const auto& entry : entries) {
-            starts.insert(SaveSerializer::stringToCoord(entry.second));
+        for (const auto& [key, value] : entries) {
+            try {
+                starts.insert(SaveSerializer::stringToCoord(value));
+            } catch (const std::exception& error) {
+                SavedNumber::fail(file.string(), section, key,
+                                  "holds " + SavedNumber::quoted(value) + ", not a position q,r,z (" + error.what() +
+                                      ")");
+            }
         }
         terrain->setRegionStarts(starts);
     }

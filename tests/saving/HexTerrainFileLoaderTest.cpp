@@ -311,3 +311,33 @@ TEST_F(TerrainFolderFixture, LevelImagesAreCheckedFromTheirHeaderBeforeDecoding)
     EXPECT_NO_THROW(HexTerrainFileLoader().loadLevelFromDisk((t / "level_9.png").string(), 9, &one));
     testing::internal::GetCapturedStdout();
 }
+
+TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsNameTheFileAndTheKey) {
+    struct Case {
+        bool colorMap; // else the region starts
+        std::string text;
+        std::string error; // after "Error. <file>: "
+    };
+    const std::vector<Case> cases = {
+        {true, "colormap\n{\n    1,x,3,4: grass\n}\n", "key \"1,x,3,4\" of section \"colormap\" holds \"x\""},
+        {true, "colormap\n{\n    1,2,3,9999999999: grass\n}\n", "key \"1,2,3,9999999999\" of section \"colormap\" holds"},
+        {true, "colormap\n{\n    1,2,3,4: no_such_tile\n}\n", "key \"1,2,3,4\" of section \"colormap\" holds \"no_such_tile\""},
+        {false, "region_starts\n{\n    0: 1,2\n}\n", "key \"0\" of section \"region_starts\" holds \"1,2\", not a position"},
+        {false, "region_starts\n{\n    7: a,b,c\n}\n", "key \"7\" of section \"region_starts\" holds \"a,b,c\""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = folder.write("damaged.txt", c.text);
+        HexTerrainFileLoader loader;
+        HexTerrain target(2);
+        try {
+            if (c.colorMap) {
+                loader.loadColorMapFromDisk(file);
+            } else {
+                loader.loadRegionStartsFromDisk(file, &target);
+            }
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Error. " + file + ": " + c.error, 0), 0u) << e.what();
+        }
+    }
+}
