@@ -85,7 +85,18 @@ void linkInto(const fs::path& from, const fs::path& to) {
         }
     } else if (fs::is_regular_file(status)) {
         if (int fault = FileFaultHook::check(Operation::LINK, to.string())) fail("cannot link", from, to, fault);
-        if (::link(from.c_str(), to.c_str()) != 0) fail("cannot link", from, to, errno);
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            // A save folder that is a link to another file system: copy.
+            if (errno != EXDEV) fail("cannot link", from, to, errno);
+            fs::copy_file(from, to);
+            const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                const int error = errno;
+                if (fd >= 0) ::close(fd);
+                fail("cannot flush", to, error);
+            }
+            ::close(fd);
+        }
     }
     // Sockets, pipes and devices have no place in a save and are left out.
 }
@@ -177,7 +188,9 @@ void SaveFolderSwap::beginStaging() {
 }
 
 void SaveFolderSwap::linkRemainingEntries() {
-    if (!isFolder(target)) return;
+    // A target that is a link to a folder counts as that folder.
+    std::error_code ignored;
+    if (!fs::is_directory(fs::status(target, ignored))) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(target)) {
         const fs::path into = staging / entry.path().filename();
         if (!entryExists(into)) linkInto(entry.path(), into);

@@ -370,3 +370,23 @@ TEST_F(SaveFolderFixture, TheSaveResultSaysWhatIsOnDisk) {
     EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
     EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.set-aside-2"));
 }
+
+TEST_F(SaveFolderFixture, ASaveFolderLinkedToAnotherFileSystemIsCopiedNotLinked) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
+    TemporaryFolder elsewhere("/dev/shm");
+    elsewhere.write("w1/world.txt", "old world");
+    elsewhere.write("w1/players/" + uidOf('p') + "/creatures.txt", "stored");
+    fs::create_directories(savesFolder());
+    fs::create_directory_symlink(elsewhere.path() / "w1", savesFolder() / "w1");
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    handler.setOrders(recordingOrders());
+    testing::internal::CaptureStdout();
+    const SaveFileHandler::SaveResult result = handler.saveWorld(&world);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, SaveFileHandler::SaveResult::SAVED) << out;
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/players/" + uidOf('p') + "/creatures.txt")), "stored");
+    // The folder the link pointed to is left as it was.
+    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("w1/world.txt")), "old world");
+}
