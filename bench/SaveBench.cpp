@@ -49,7 +49,7 @@ void BM_SaveFlatWorld250(benchmark::State& state) {
     world.setWorldUid(std::string(100, 'b'));
     SaveFileHandler handler(1, folder.argv, "bench");
     for (auto _ : state) {
-        if (!handler.saveWorld(&world)) state.SkipWithError("save failed");
+        if (handler.saveWorld(&world) != SaveFileHandler::SaveResult::SAVED) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_SaveFlatWorld250)->Unit(benchmark::kMillisecond)->UseRealTime();

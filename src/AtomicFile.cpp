@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileFaultHook.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -30,6 +32,10 @@ std::string temporaryNameFor(const std::string& path) {
 int openTemporary(const std::string& path, std::string& temporaryPath, unsigned permissions) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryPath = temporaryNameFor(path);
+        if (int fault = FileFaultHook::check(FileFaultHook::Operation::CREATE_FILE, temporaryPath)) {
+            errno = fault;
+            return -1;
+        }
         int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -41,6 +47,7 @@ int openTemporary(const std::string& path, std::string& temporaryPath, unsigned 
 void syncFolderOf(const std::string& path) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
+    if (FileFaultHook::check(FileFaultHook::Operation::FSYNC, folder.string()) != 0) return;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -50,21 +57,25 @@ void syncFolderOf(const std::string& path) {
 // Flushes the written temporary file to disk, closes it and renames it over
 // the target; removes the temporary file on any failure.
 bool finish(const std::string& path, const std::string& temporaryPath, std::FILE* file) {
+    using Operation = FileFaultHook::Operation;
     int error = 0;
     std::string_view what;
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = errno;
+    if ((error = FileFaultHook::check(Operation::WRITE, temporaryPath)) != 0 || std::fflush(file) != 0 ||
+        std::ferror(file)) {
+        error = error != 0 ? error : errno;
         what = "write failed";
-    } else if (::fsync(::fileno(file)) != 0) {
-        error = errno;
+    } else if ((error = FileFaultHook::check(Operation::FSYNC, temporaryPath)) != 0 ||
+               ::fsync(::fileno(file)) != 0) {
+        error = error != 0 ? error : errno;
         what = "flush to disk failed";
     }
     if (std::fclose(file) != 0 && what.empty()) {
         error = errno;
         what = "close failed";
     }
-    if (what.empty() && std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        error = errno;
+    if (what.empty() && ((error = FileFaultHook::check(Operation::RENAME, path)) != 0 ||
+                         std::rename(temporaryPath.c_str(), path.c_str()) != 0)) {
+        error = error != 0 ? error : errno;
         what = "rename failed";
     }
     if (!what.empty()) {

@@ -1,5 +1,7 @@
 #include "CommandLineOptions.h"
 
+#include "terrain/HexTerrain.h"
+
 #include <boost/program_options.hpp>
 
 #include <sstream>
@@ -93,6 +95,13 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     options.port = number("port");
     options.debugPort = number("debug_port");
     options.worldSize = number("world_size");
+    if (options.worldSize > static_cast<uint32_t>(HexTerrain::MAX_SIZE)) {
+        // A larger world would ask for more memory than a machine has, and
+        // no saved terrain of that size could be loaded again.
+        throw CommandLineError("the argument ('" + std::to_string(options.worldSize) +
+                               "') for option '--world_size' is invalid: the largest world size is " +
+                               std::to_string(HexTerrain::MAX_SIZE));
+    }
     options.worldSizeGiven = !values["world_size"].defaulted();
     options.printTimes = on("print_times");
     options.disableGraphics = on("disable_graphics");

@@ -128,7 +128,9 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     requirePlainPathComponent("world name", name);
     build(saveFileHandler, "SaveFileHandler", argc, argv, name);
     // A blueprint world starts from its blueprint, never from a saved game.
-    const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->saveFileExists();
+    // A save cut short is finished or undone first, and a folder without a
+    // complete save is set aside, so the world starts as if it had none.
+    const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->prepareSaveFolder();
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.

@@ -330,15 +330,22 @@ void HexWorldManager::saveWorld() {
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
         bus->processEvents();
         std::cout << "Saving world..." << std::flush;
-        bool saved = false;
-        try {
-            saved = saves.saveWorld(world.get());
-        } catch (const std::exception& error) {
-            // A save folder that cannot be made loses nothing already saved;
-            // the world runs on and the next save tries again.
-            std::cout << "\n" << error.what() << '\n';
+        // The save reports its own errors; the line ends with what is on disk.
+        switch (saves.saveWorld(world.get())) {
+        case SaveFileHandler::SaveResult::SAVED:
+            std::cout << "done.\n";
+            break;
+        case SaveFileHandler::SaveResult::FAILED_PREVIOUS_KEPT:
+            std::cout << "failed; the previous save is kept.\n";
+            break;
+        case SaveFileHandler::SaveResult::FAILED_NO_PREVIOUS_SAVE:
+            std::cout << "failed; there is no previous save.\n";
+            break;
+        case SaveFileHandler::SaveResult::FAILED_COMPLETED_AT_START:
+            std::cout << "failed to put the new save in place; the next start completes it.\n";
+            break;
         }
-        std::cout << (saved ? "done.\n" : "failed; the previous save is kept.\n") << std::flush;
+        std::cout << std::flush;
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
         bus->processEvents();
     }

@@ -1,4 +1,4 @@
-// A fresh folder under the system's temporary folder, removed with its
+// A fresh folder under the system's temporary folder (or a given one), removed with its
 // contents when the object dies. For tests that write files.
 #pragma once
 
@@ -10,8 +10,9 @@
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmarsh_test_XXXXXX").string();
+    // Under base, by default the system's temporary folder.
+    explicit TemporaryFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "quillmarsh_test_XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         folder = pattern;
     }

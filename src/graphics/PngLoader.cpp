@@ -212,6 +212,26 @@ Image loadPng(const std::string& path) {
     return image;
 }
 
+std::optional<ImageSize> readImageSize(const std::string& path) {
+    FileCloser closer;
+    closer.file = std::fopen(path.c_str(), "rb");
+    if (closer.file == nullptr) {
+        return std::nullopt;
+    }
+    // Signature (8 bytes), then the first chunk, which must be IHDR: length
+    // (4), type (4), width (4), height (4), all big-endian.
+    unsigned char header[24];
+    if (std::fread(header, 1, sizeof(header), closer.file) != sizeof(header) || png_sig_cmp(header, 0, 8) != 0 ||
+        std::memcmp(header + 12, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    const auto bigEndian = [&header](int at) {
+        return (uint32_t{header[at]} << 24) | (uint32_t{header[at + 1]} << 16) | (uint32_t{header[at + 2]} << 8) |
+               uint32_t{header[at + 3]};
+    };
+    return ImageSize{bigEndian(16), bigEndian(20)};
+}
+
 bool writePng(const std::string& path, const Image& image) {
     if (image.empty() || image.front().empty()) {
         printError("Could not write PNG file " + path + ": the image has no pixels.");

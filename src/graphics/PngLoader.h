@@ -7,6 +7,8 @@
 
 #include "graphics/Color.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,17 @@ using Image = std::vector<std::vector<Color>>;
 // opened, is corrupt or is truncated prints an "Error. " line and gives an
 // empty image (no rows); the process goes on.
 Image loadPng(const std::string& path);
+
+// The width and height an image's header announces, read from its first 24
+// bytes without decoding anything: lets a caller refuse an image too large
+// for its use before any pixel memory is taken. Nothing (and no message)
+// when the file cannot be opened or does not begin with a PNG signature and
+// header chunk.
+struct ImageSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+std::optional<ImageSize> readImageSize(const std::string& path);
 
 // Writes the image as an 8-bit RGBA PNG. The image needs at least one row, a
 // non-zero width and all rows as long as the first. The bytes go to a

@@ -4,6 +4,7 @@
 #include "HexFileLoader.h"
 #include "random/HexRandom.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedNumber.h"
 #include "terrain/HexColumn.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
@@ -122,6 +123,7 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
     // The colour map first: the level images are decoded with it.
     loadColorMapFromDisk(folder / COLOR_MAP_FILE);
     expectedLevelRows = -1;
+    expectedLevelSize.reset();
     // Every image is read and checked before the terrain is touched, so an
     // unreadable or wrongly sized image stops the load with the terrain as it
     // was. The listing order is kept; each level has one exact file name.
@@ -150,6 +152,7 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
             continue;
         }
         const std::string file = entry.path().string();
+        checkLevelImageHeader(file);
         levels.push_back(decodeLevel(PngLoader::loadPng(file), file, level));
     }
     for (const DecodedLevel& decoded : levels) {
@@ -185,7 +188,28 @@ void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level,
     if (level < 0 || level >= LEVEL_COUNT) {
         throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
     }
+    checkLevelImageHeader(file);
     writeLevel(decodeLevel(PngLoader::loadPng(file), file, level), terrain);
+}
+
+void HexTerrainFileLoader::checkLevelImageHeader(const std::string& file) {
+    const std::optional<PngLoader::ImageSize> size = PngLoader::readImageSize(file);
+    if (!size) {
+        throw std::runtime_error("Error. Could not read the terrain level image " + file + ": it is not a PNG image.");
+    }
+    const auto limit = static_cast<uint32_t>(HexTerrain::MAX_SIZE);
+    if (size->width == 0 || size->height == 0 || size->width > limit || size->height > limit) {
+        throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(size->width) +
+                                 " x " + std::to_string(size->height) + " pixels; a level is 1 to " +
+                                 std::to_string(limit) + " pixels on each side.");
+    }
+    if (expectedLevelSize && (size->width != expectedLevelSize->width || size->height != expectedLevelSize->height)) {
+        throw std::runtime_error("Error. The terrain level image " + file + " is " + std::to_string(size->width) +
+                                 " x " + std::to_string(size->height) + " pixels where the other levels are " +
+                                 std::to_string(expectedLevelSize->width) + " x " +
+                                 std::to_string(expectedLevelSize->height) + ".");
+    }
+    expectedLevelSize = size;
 }
 
 HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::decodeLevel(const PngLoader::Image& image,
@@ -253,12 +277,20 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
                 throw std::runtime_error("Error: invalid color: " + key + ".");
             }
             // Low 8 bits without a range check: 256 reads as 0, -1 as 255.
+            // A piece that is no number names the file and the key.
+            const std::string path = file.string();
             Color color;
-            color.r = static_cast<uint8_t>(std::stoi(pieces[0]));
-            color.g = static_cast<uint8_t>(std::stoi(pieces[1]));
-            color.b = static_cast<uint8_t>(std::stoi(pieces[2]));
-            color.a = static_cast<uint8_t>(std::stoi(pieces[3]));
-            colorTiles[color] = static_cast<uint8_t>(SaveSerializer::stringToTileType(value));
+            color.r = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[0]));
+            color.g = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[1]));
+            color.b = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[2]));
+            color.a = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[3]));
+            uint64_t type = 0;
+            try {
+                type = SaveSerializer::stringToTileType(value);
+            } catch (const std::exception& error) {
+                SavedNumber::fail(path, section, key, "holds " + SavedNumber::quoted(value) + ": " + error.what());
+            }
+            colorTiles[color] = static_cast<uint8_t>(type);
         }
     }
 }
@@ -271,8 +303,14 @@ void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path&
             continue;
         }
         std::set<HexCoord> starts;
-        for (const auto& entry : entries) {
-            starts.insert(SaveSerializer::stringToCoord(entry.second));
+        for (const auto& [key, value] : entries) {
+            try {
+                starts.insert(SaveSerializer::stringToCoord(value));
+            } catch (const std::exception& error) {
+                SavedNumber::fail(file.string(), section, key,
+                                  "holds " + SavedNumber::quoted(value) + ", not a position q,r,z (" + error.what() +
+                                      ")");
+            }
         }
         terrain->setRegionStarts(starts);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ private:
     };
 
     Color colorOfTypeKey(uint8_t key);
+    // Refuses, from its header alone and before any decoding, an image that
+    // is no PNG, is larger than the largest world (HexTerrain::MAX_SIZE) or
+    // differs in size from the levels read before it in this load.
+    void checkLevelImageHeader(const std::string& file);
     // Checks the image against the other levels of this load and turns its
     // colours into tile type ids; throws before anything changes.
     DecodedLevel decodeLevel(const PngLoader::Image& image, const std::string& file, int level);
@@ -93,4 +98,5 @@ private:
     std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving
     std::map<Color, uint8_t> colorTiles;  // colour -> tile type id, while loading
     int expectedLevelRows = -1;           // rows of the first level image of a folder load
+    std::optional<PngLoader::ImageSize> expectedLevelSize; // header size of the first level image of a load
 };

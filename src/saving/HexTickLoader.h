@@ -21,7 +21,9 @@ public:
     // ascending class id, class 4 left out. False after an "Error. " line.
     bool saveTickToDisk(const std::string& path);
     // Sets the tick (restarting the tick interval now) and every counter the
-    // file lists; the others keep their values. Throws the reader's error and
-    // the conversion errors "stoull".
+    // file lists; the others keep their values. Throws the reader's error, and
+    // an "Error. " runtime error naming the file and the key for a value or
+    // class id that is not a decimal number up to 2^64 - 1 and for a missing
+    // "tick" or "0" entry; nothing is set then.
     void loadTickFromDisk(const std::string& path);
 };

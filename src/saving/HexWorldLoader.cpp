@@ -3,6 +3,10 @@
 #include "HexFileLoader.h"
 #include "HexVersionNumber.h"
 #include "HexWorld.h"
+#include "saving/SavedNumber.h"
+#include "saving/UniqueIdText.h"
+
+#include <optional>
 
 HexWorldLoader::HexWorldLoader(HexWorld* world) : world(world) {}
 
@@ -22,34 +26,51 @@ bool HexWorldLoader::saveWorldToDisk(const std::string& path) {
 
 void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
     const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(path);
+    // Every value is read and checked before the world changes.
     HexVersionNumber version{0, 0, 0, false};
-    // Sections come in name order, so the seed is set before the unique id.
+    std::optional<uint32_t> seed;
+    std::optional<std::string> uid;
     for (const auto& [section, entries] : contents) {
         if (section == "version") {
             for (const auto& [key, value] : entries) {
                 if (key == "major") {
-                    version.major = std::stoi(value);
+                    version.major = SavedNumber::readSigned32(path, section, key, value);
                 } else if (key == "minor") {
-                    version.minor = std::stoi(value);
+                    version.minor = SavedNumber::readSigned32(path, section, key, value);
                 } else if (key == "patch") {
-                    version.patch = std::stoi(value);
+                    version.patch = SavedNumber::readSigned32(path, section, key, value);
                 } else if (key == "dirty") {
-                    version.dirty = std::stoi(value) != 0;
+                    version.dirty = SavedNumber::readSigned32(path, section, key, value) != 0;
                 }
             }
         } else if (section == "seed") {
             for (const auto& [key, value] : entries) {
                 if (key == "seed") {
-                    world->setSeed(static_cast<uint32_t>(std::stoull(value)));
+                    // The seed is 32 bits wide: the low 32 bits of the saved number.
+                    seed = static_cast<uint32_t>(SavedNumber::readUnsigned64(path, section, key, value));
                 }
             }
         } else if (section == "world_uid") {
             for (const auto& [key, value] : entries) {
                 if (key == "world_uid") {
-                    world->setWorldUid(value);
+                    if (!isUniqueIdText(value)) {
+                        SavedNumber::fail(path, section, key, "is not 100 letters a to z");
+                    }
+                    uid = value;
                 }
             }
         }
     }
+    // The version may be missing (an older save); seed and uid never are.
+    if (!seed) {
+        SavedNumber::missing(path, "seed", "seed");
+    }
+    if (!uid) {
+        SavedNumber::missing(path, "world_uid", "world_uid");
+    }
+    // The seed is set before the unique id, whose setting loads the
+    // player-local files.
+    world->setSeed(*seed);
+    world->setWorldUid(*uid);
     world->setSaveVersion(version);
 }

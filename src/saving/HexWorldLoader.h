@@ -17,8 +17,11 @@ public:
     bool saveWorldToDisk(const std::string& path);
     // Sets the world's seed, then its unique id (which loads the player-local
     // files of a world that holds a save-file handler), then the save version.
-    // Throws the reader's "Error. Could not open file ...", the conversion
-    // errors "stoi" / "stoull", and the world's refusal of a malformed uid.
+    // Throws the reader's "Error. Could not open file ...", and an "Error. "
+    // runtime error naming the file and the key for a value that is not a
+    // decimal number of its range, a uid that is not 100 letters a to z, and a
+    // missing seed or uid (the version may be missing); the world is then
+    // left as it was.
     void loadWorldFromDisk(const std::string& path);
 
 private:

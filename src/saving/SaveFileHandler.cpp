@@ -9,6 +9,7 @@
 #include "saving/HexTickLoader.h"
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
+#include "saving/SaveFolderSwap.h"
 #include "saving/UniqueIdText.h"
 
 #include <cerrno>
@@ -44,6 +45,7 @@ const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE = "respawns.txt";
 const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE = "minimap_markers.txt";
 const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE = "ability_shortcuts.txt";
 const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE = "explored.bin";
+const char* const SAVE_WORK_FOLDER = ".work-folder-of-the-game-for-unfinished-replaced-and-set-aside-saves";
 
 namespace fs = std::filesystem;
 
@@ -265,9 +267,10 @@ std::vector<std::string> SaveFileHandler::getSavedGames(int argc, char** argv) {
     fs::directory_iterator it(saves, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code kindError;
-        // A folder whose name no world may bear could never be opened again.
+        // A folder whose name no world may bear could never be opened again;
+        // the work folder of unfinished saves is no world.
         const std::string name = it->path().filename().string();
-        if (it->is_directory(kindError) && isPlainPathComponent(name)) {
+        if (it->is_directory(kindError) && name != SAVE_WORK_FOLDER && isPlainPathComponent(name)) {
             names.push_back(name);
         }
     }
@@ -335,8 +338,77 @@ void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
     }
 }
 
-bool SaveFileHandler::saveWorld(HexWorld* world) {
-    return runSaveOrder(*world, saveFolder, orders.worldSave, {});
+SaveFileHandler::SaveResult SaveFileHandler::saveWorld(HexWorld* world) {
+    const bool hadSave = isRegularFile(saveFolder / RELATIVE_PATH_TO_WORLD_FILE);
+    try {
+        return writeWorldSave(*world, hadSave);
+    } catch (const std::exception& error) {
+        std::cout << "Error. Could not save " << saveFolder.string() << ": " << error.what() << ".\n" << std::flush;
+        return hadSave ? SaveResult::FAILED_PREVIOUS_KEPT : SaveResult::FAILED_NO_PREVIOUS_SAVE;
+    }
+}
+
+SaveFileHandler::SaveResult SaveFileHandler::writeWorldSave(HexWorld& world, bool hadSave) {
+    const SaveResult failed = hadSave ? SaveResult::FAILED_PREVIOUS_KEPT : SaveResult::FAILED_NO_PREVIOUS_SAVE;
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(saveFolder, ignored)) && !isFolder(saveFolder)) {
+        // Swapping would throw away whatever file sits there.
+        std::cout << "Error. Could not save " << saveFolder.string() << ": it is not a folder.\n" << std::flush;
+        return failed;
+    }
+    SaveFolderSwap swap(saveFolder, saveFolder.parent_path() / SAVE_WORK_FOLDER, saveName);
+    // A swap cut short in this run (a failed rename) is finished first.
+    const std::string recovered = swap.describe(swap.recover());
+    if (!recovered.empty()) {
+        std::cout << "\n" << recovered << '\n' << std::flush;
+    }
+    swap.beginStaging();
+    try {
+        for (const SaveStep& step : orders.worldSave) {
+            if (!step.write || (step.clientOnly && world.isServer())) {
+                continue;
+            }
+            if (!step.write(world, swap.stagingFolder() / step.entry, {})) {
+                std::cout << "Error. Could not save " << step.entry << " of " << saveFolder.string() << ".\n"
+                          << std::flush;
+                swap.discardStaging();
+                return failed;
+            }
+        }
+        swap.linkRemainingEntries();
+    } catch (...) {
+        swap.discardStaging();
+        throw;
+    }
+    switch (swap.commit()) {
+    case SaveFolderSwap::Commit::SWAPPED:
+        return SaveResult::SAVED;
+    case SaveFolderSwap::Commit::FAILED_TARGET_KEPT:
+        return failed;
+    case SaveFolderSwap::Commit::FAILED_LEFT_FOR_RECOVERY:
+        return SaveResult::FAILED_COMPLETED_AT_START;
+    }
+    return failed;
+}
+
+bool SaveFileHandler::prepareSaveFolder() {
+    const fs::path work = saveFolder.parent_path() / SAVE_WORK_FOLDER;
+    SaveFolderSwap swap(saveFolder, work, saveName);
+    const std::string recovered = swap.describe(swap.recover());
+    if (!recovered.empty()) {
+        std::cout << recovered << '\n' << std::flush;
+    }
+    if (!isFolder(saveFolder) || isRegularFile(saveFolder / RELATIVE_PATH_TO_WORLD_FILE)) {
+        return saveFileExists();
+    }
+    // A folder without its world file was never a complete save (a first
+    // save cut short by an older version, or only player folders written
+    // before the first save). It is kept, out of the way of the new world.
+    const fs::path aside = swap.setAside(saveFolder);
+    std::cout << "The save folder " << saveFolder.string() << " holds no complete save (no "
+              << RELATIVE_PATH_TO_WORLD_FILE << "); moved it to " << aside.string() << " and starting a new world.\n"
+              << std::flush;
+    return false;
 }
 
 void SaveFileHandler::loadWorld(HexWorld* world) { runLoadOrder(*world, saveFolder, orders.worldLoad); }

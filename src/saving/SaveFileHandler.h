@@ -5,12 +5,14 @@
 // creatures ("players/<profile uid>") and the process's player-local files
 // ("local/<world uid>"). It reads and writes no file format itself.
 //
-// A save never leaves a half-written folder: every entry of one save is first
-// written into a staging folder inside the target folder, each file through
-// the atomic writer, and only when every writer has succeeded are the entries
-// moved into place (files renamed over the old ones, folders exchanged). A
-// failed writer leaves the previous save untouched and makes the save report
-// false after an "Error. " line.
+// A world save replaces the previous one as a whole or not at all: the complete
+// new folder is built in the saves folder's work folder (the entries this save
+// does not write, such as the player folders, hard-linked in), flushed to disk
+// and swapped with the old one in one rename (see SaveFolderSwap). At start-up
+// prepareSaveFolder() finishes or undoes a swap that was cut short and moves a
+// folder that holds no complete save (no "world.txt") aside. The player and
+// local folders are written entry by entry through a staging folder inside
+// them; a failed writer leaves their previous files untouched.
 //
 // The world owns one (its save-file slot); the world manager and the remote
 // creature handler make one on the stack for one call. Main thread only.
@@ -51,6 +53,10 @@ extern const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE;    // "respawns.
 extern const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE;    // "minimap_markers.txt"
 extern const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE;  // "ability_shortcuts.txt"
 extern const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE;       // "explored.bin"
+// The folder of the saves folder where world saves are built, replaced saves
+// wait for removal and folders without a complete save are set aside. Its
+// name is longer than any world name may be, so it is never a world.
+extern const char* const SAVE_WORK_FOLDER;
 
 class SaveFileHandler {
 public:
@@ -108,10 +114,22 @@ public:
     // listed.
     static std::vector<std::string> getSavedGames(int argc, char** argv);
 
-    // Writes the whole save folder but the player and local folders. True
-    // when every step wrote; false (the previous save intact) otherwise.
-    // Throws the file system's error when the folder cannot be created.
-    bool saveWorld(HexWorld* world);
+    enum class SaveResult {
+        SAVED,                     // the new save replaced the previous one
+        FAILED_PREVIOUS_KEPT,      // nothing changed: the previous save stands
+        FAILED_NO_PREVIOUS_SAVE,   // nothing changed, and there was no save before
+        FAILED_COMPLETED_AT_START, // the new save is complete but not yet in place; the next start puts it there
+    };
+    // Writes the whole save folder; the player and local folders and every
+    // entry no step writes are carried over. Errors (a writer that fails, a
+    // folder that cannot be made, a full disk) are printed as "Error. " lines
+    // and reported in the result, never thrown.
+    SaveResult saveWorld(HexWorld* world);
+    // Start-up of a server world: ends a save that was cut short (one line
+    // says what was done), then moves a save folder without "world.txt" into
+    // the work folder (one line says where). True when a complete save is
+    // there to load. Throws the file system's error when it cannot do so.
+    bool prepareSaveFolder();
     // Reads everything but the terrain, queuing the two loading events
     // around the entities. Throws the first reader's error.
     void loadWorld(HexWorld* world);
@@ -153,6 +171,7 @@ private:
                       const CreatureSet& creatures) const;
     void runLoadOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<LoadStep>& steps) const;
     std::filesystem::path getLocalFolder(HexWorld& world) const;
+    SaveResult writeWorldSave(HexWorld& world, bool hadSave);
 
     int argumentCount;
     char** argumentVector;              // not owned; only the first is read

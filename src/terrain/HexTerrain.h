@@ -26,6 +26,10 @@ public:
 
     static constexpr int TERRAIN_HEIGHT = 64;
     static constexpr int SCAFFOLDING_TOP = 32; // highest scaffolding height of a blueprint terrain
+    // The largest size a world may have: the command line accepts no larger
+    // world and a saved terrain of a larger size is refused. A column costs a
+    // few hundred bytes, so this is about a gigabyte of columns.
+    static constexpr int MAX_SIZE = 2048;
 
     explicit HexTerrain(int size);
     HexTerrain(const HexTerrain&) = delete;

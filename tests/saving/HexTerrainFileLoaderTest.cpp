@@ -8,6 +8,7 @@
 #include "terrain/HexTerrain.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -227,4 +228,116 @@ TEST_F(TerrainFolderFixture, NoRegionStartsWritesNoSectionAndLoadKeepsThem) {
     loaded.setRegionStarts({HexCoord(1, 1, 1)});
     HexTerrainFileLoader().loadFromDisk(folder.path() / "t", &loaded);
     EXPECT_EQ(loaded.getRegionStarts(), (std::set<HexCoord>{HexCoord(1, 1, 1)}));
+}
+
+namespace {
+
+// The first bytes of a PNG file whose header announces the given size: the
+// signature and a correct header chunk, and nothing of the image after them.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::string chunk = "IHDR";
+    for (uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((value >> shift) & 0xFF);
+    }
+    chunk += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlacing
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    std::string bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    bytes += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((crc >> shift) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(TerrainFolderFixture, LevelImagesAreCheckedFromTheirHeaderBeforeDecoding) {
+    save(folder.path() / "t");
+    const fs::path t = folder.path() / "t";
+    const std::string original = TemporaryFolder::read((t / "level_9.png").string());
+    struct Case {
+        uint32_t width, height;
+        std::string error;
+    };
+    // 8192 x 8192 for all 64 levels would ask for gigabytes; a level of a
+    // size other than the first level's read would resize the terrain.
+    const std::vector<Case> cases = {
+        {8192, 8192, "is 8192 x 8192 pixels; a level is 1 to 2048 pixels on each side."},
+        {2049, 8, "is 2049 x 8 pixels; a level is 1 to 2048"},
+        {8, 0, "is 8 x 0 pixels"},
+    };
+    for (const Case& c : cases) {
+        folder.write("t/level_9.png", pngHeaderOnly(c.width, c.height));
+        // Every other level holds the same image, so the bad one is met second
+        // at the latest; its neighbours must not decide the error.
+        for (const auto& entry : fs::directory_iterator(t)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "level_9.png" && name != "level_0.png" && name.rfind("level_", 0) == 0) fs::remove(entry.path());
+        }
+        HexTerrain loaded(8);
+        std::string message = "accepted";
+        testing::internal::CaptureStdout();
+        try {
+            HexTerrainFileLoader().loadFromDisk(t, &loaded);
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("Error. The terrain level image ", 0), 0u) << message;
+        // The loader reads no pixel: the whole image is 33 bytes.
+        EXPECT_EQ(loaded.getSize().q, 8);
+    }
+    // Level by level: every image after the first must have its size.
+    for (const auto& [width, height] : std::vector<std::pair<uint32_t, uint32_t>>{{2048, 2048}, {8, 9}, {9, 8}}) {
+        HexTerrainFileLoader loader;
+        loader.loadColorMapFromDisk(t / "colormap.txt");
+        HexTerrain one(8);
+        testing::internal::CaptureStdout();
+        loader.loadLevelFromDisk((t / "level_0.png").string(), 0, &one);
+        testing::internal::GetCapturedStdout();
+        folder.write("t/level_9.png", pngHeaderOnly(width, height));
+        try {
+            loader.loadLevelFromDisk((t / "level_9.png").string(), 9, &one);
+            ADD_FAILURE() << width << " x " << height << " accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("is " + std::to_string(width) + " x " + std::to_string(height) +
+                                                 " pixels where the other levels are 8 x 8."),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    folder.write("t/level_9.png", original);
+    HexTerrain one(8);
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(HexTerrainFileLoader().loadLevelFromDisk((t / "level_9.png").string(), 9, &one));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsNameTheFileAndTheKey) {
+    struct Case {
+        bool colorMap; // else the region starts
+        std::string text;
+        std::string error; // after "Error. <file>: "
+    };
+    const std::vector<Case> cases = {
+        {true, "colormap\n{\n    1,x,3,4: grass\n}\n", "key \"1,x,3,4\" of section \"colormap\" holds \"x\""},
+        {true, "colormap\n{\n    1,2,3,9999999999: grass\n}\n", "key \"1,2,3,9999999999\" of section \"colormap\" holds"},
+        {true, "colormap\n{\n    1,2,3,4: no_such_tile\n}\n", "key \"1,2,3,4\" of section \"colormap\" holds \"no_such_tile\""},
+        {false, "region_starts\n{\n    0: 1,2\n}\n", "key \"0\" of section \"region_starts\" holds \"1,2\", not a position"},
+        {false, "region_starts\n{\n    7: a,b,c\n}\n", "key \"7\" of section \"region_starts\" holds \"a,b,c\""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = folder.write("damaged.txt", c.text);
+        HexTerrainFileLoader loader;
+        HexTerrain target(2);
+        try {
+            if (c.colorMap) {
+                loader.loadColorMapFromDisk(file);
+            } else {
+                loader.loadRegionStartsFromDisk(file, &target);
+            }
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Error. " + file + ": " + c.error, 0), 0u) << e.what();
+        }
+    }
 }

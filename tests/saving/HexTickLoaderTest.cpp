@@ -51,12 +51,45 @@ TEST_F(TickFileFixture, LoadsTickAndCounters) {
     EXPECT_EQ(ids->getUniqueId(0), 78u);
 }
 
-TEST_F(TickFileFixture, BadNumbersRaiseStoull) {
-    try {
-        load("uid\n{\n    x: 5\n}\n");
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "stoull");
+TEST_F(TickFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndSetNothing) {
+    // 4,000 bytes that are no data file at all: no section is read, so the
+    // file lacks the tick and the global counter.
+    std::string noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 24);
     }
-    EXPECT_THROW(load("tick\n{\n    tick: 99999999999999999999\n}\n"), std::out_of_range);
+    const std::string complete = "tick\n{\n    tick: 7\n}\nuid\n{\n    0: 9\n}\n";
+    struct Case {
+        std::string text;
+        std::string key; // named in the error
+    };
+    const std::vector<Case> cases = {
+        {noise, "\"tick\""},
+        {"uid\n{\n    0: 9\n}\n", "\"tick\""},
+        {"tick\n{\n    tick: 7\n}\n", "\"0\""},
+        {"tick\n{\n    tick: 7\n}\nuid\n{\n    0: 9\n    x: 5\n}\n", "\"x\""},
+        {"tick\n{\n    tick: 99999999999999999999\n}\nuid\n{\n    0: 9\n}\n", "\"tick\""},
+        {"tick\n{\n    tick: -1\n}\nuid\n{\n    0: 9\n}\n", "\"tick\""},
+        {"tick\n{\n    tick: 12abc\n}\nuid\n{\n    0: 9\n}\n", "\"tick\""},
+        {"tick\n{\n    tick: 7\n}\nuid\n{\n    0: 9\n    2: \n}\n", "\"2\""},
+    };
+    TickHandler::getInstance()->setTick(555);
+    ids->setLastId(6000);
+    for (const Case& c : cases) {
+        const std::string path = folder.write("tick.txt", c.text);
+        try {
+            loader.loadTickFromDisk(path);
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 60);
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Error. " + path + ": key " + c.key, 0), 0u) << message;
+        }
+        EXPECT_EQ(TickHandler::getInstance()->getTick(), 555u);
+        EXPECT_EQ(ids->getLastId(), 6000u);
+    }
+    load(complete);
+    EXPECT_EQ(TickHandler::getInstance()->getTick(), 7u);
+    EXPECT_EQ(ids->getLastId(), 9u);
 }

@@ -39,21 +39,46 @@ TEST_F(WorldFileFixture, WritesVersionSeedAndUid) {
 
 TEST_F(WorldFileFixture, ReadsLooselyAndTakesLowBits) {
     world.setSaveVersion(HexVersionNumber{9, 9, 9, true});
-    load("seed\n{\n    seed: 4294967296\n}\nstray\n{\n    x: y\n}\n");
+    load("seed\n{\n    seed: 4294967296\n}\nstray\n{\n    x: y\n}\nworld_uid\n{\n    world_uid: " + uidOf('u') + "\n}\n");
     EXPECT_EQ(world.getSeed(), 0u);
     EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{0, 0, 0, false}));
-    load("version\n{\n    major: 3\n    major: 4\n    dirty: 7\n    other: 1\n}\n");
+    load("version\n{\n    major: 3\n    major: 4\n    dirty: 7\n    other: 1\n}\nseed\n{\n    seed: 1\n}\n"
+         "world_uid\n{\n    world_uid: " + uidOf('u') + "\n}\n");
     EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{4, 0, 0, true}));
 }
 
-TEST_F(WorldFileFixture, BadValuesRaise) {
+TEST_F(WorldFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndChangeNothing) {
     world.setSaveVersion(HexVersionNumber{9, 9, 9, true});
-    EXPECT_THROW(load("version\n{\n    major: x\n}\n"), std::invalid_argument);
-    EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{9, 9, 9, true}));
-    EXPECT_THROW(load("seed\n{\n    seed: -\n}\n"), std::invalid_argument);
-    // A uid that could climb out of the save folder never reaches the world.
-    EXPECT_THROW(load("world_uid\n{\n    world_uid: ../../etc\n}\n"), std::runtime_error);
-    EXPECT_EQ(world.getWorldUid(), "");
+    world.setSeed(31);
+    const std::string seed = "seed\n{\n    seed: 5\n}\n";
+    const std::string uid = "world_uid\n{\n    world_uid: " + uidOf('u') + "\n}\n";
+    struct Case {
+        std::string text;
+        std::string key; // named in the error
+    };
+    const std::vector<Case> cases = {
+        {"version\n{\n    major: x\n}\n" + seed + uid, "\"major\""},
+        {"version\n{\n    patch: 2147483648\n}\n" + seed + uid, "\"patch\""},
+        {"seed\n{\n    seed: -\n}\n" + uid, "\"seed\""},
+        // A uid that could climb out of the save folder never reaches the world.
+        {seed + "world_uid\n{\n    world_uid: ../../etc\n}\n", "\"world_uid\""},
+        {uid, "\"seed\""},
+        {seed, "\"world_uid\""},
+        {"", "\"seed\""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.write("world.txt", c.text);
+        try {
+            loader.loadWorldFromDisk(path);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Error. " + path + ": key " + c.key, 0), 0u) << message;
+        }
+        EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{9, 9, 9, true}));
+        EXPECT_EQ(world.getSeed(), 31u);
+        EXPECT_EQ(world.getWorldUid(), "");
+    }
     try {
         loader.loadWorldFromDisk(folder.file("missing.txt"));
         FAIL();

@@ -1,6 +1,7 @@
 #include "saving/SaveFileHandler.h"
 
 #include "../TemporaryFolder.h"
+#include "FileFaultHook.h"
 #include "HexWorld.h"
 #include "SavingTestSupport.h"
 #include "events/EventHandler.h"
@@ -132,7 +133,7 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     fs::create_directories(handler.getSaveFolder() / "players" / uidOf('p'));
     folder.write("saves/w1/notes.txt", "kept");
     HexRandom::seed(5);
-    ASSERT_TRUE(handler.saveWorld(&world));
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     const fs::path save = handler.getSaveFolder();
     EXPECT_TRUE(fs::is_directory(save / "players" / uidOf('p')));
     EXPECT_EQ(TemporaryFolder::read((save / "notes.txt").string()), "kept");
@@ -144,7 +145,7 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     // Same seed, same data: byte-identical save folders.
     HexRandom::seed(5);
     SaveFileHandler other(1, argv, "w2");
-    ASSERT_TRUE(other.saveWorld(&world));
+    ASSERT_EQ(other.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     for (const auto& entry : fs::directory_iterator(save / "terrain"))
         EXPECT_EQ(TemporaryFolder::read(entry.path().string()),
                   TemporaryFolder::read((other.getSaveFolder() / "terrain" / entry.path().filename()).string()));
@@ -169,7 +170,7 @@ TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
     SaveFileHandler handler(1, argv, "w1");
     SaveFileHandler::Orders o = recordingOrders();
     handler.setOrders(o);
-    ASSERT_TRUE(handler.saveWorld(&world));
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
     EXPECT_EQ(calls.size(), 19u);
     EXPECT_EQ(calls.front(), "write terrain");
     EXPECT_EQ(calls[15], "write tick.txt");
@@ -179,7 +180,7 @@ TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
     handler.setOrders(o);
     calls.clear();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(handler.saveWorld(&world));
+    EXPECT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::FAILED_PREVIOUS_KEPT);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Error. Could not save cities.txt"), std::string::npos);
     EXPECT_EQ(calls.size(), 11u);
     EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "old world");
@@ -287,4 +288,112 @@ TEST_F(SaveFolderFixture, PlayerLocalFilesFollowTheWorldUid) {
     again.setName("w1");
     again.setWorldUid(uidOf('c'));
     EXPECT_EQ(again.getTerrain()->getSize().q, 8);
+}
+
+namespace {
+
+int failEveryRemoval(FileFaultHook::Operation operation, const std::string&) {
+    return operation == FileFaultHook::Operation::REMOVE ? EPERM : 0;
+}
+
+} // namespace
+
+TEST_F(SaveFolderFixture, StartUpEndsCutShortSavesAndSetsAsideFoldersWithoutAWorldFile) {
+    const fs::path work = savesFolder() / SAVE_WORK_FOLDER;
+    SaveFileHandler handler(1, argv, "w1");
+    struct Case {
+        std::vector<std::string> files; // under the saves folder; "<work>" stands for the work folder
+        bool saveExists;                // after the start-up's preparation
+        std::string line;               // the one line it prints
+    };
+    const std::string w = "<work>/w1";
+    const std::vector<Case> cases = {
+        {{}, false, ""},
+        {{"w1/world.txt"}, true, ""},
+        // A first save killed while it was written, and one killed once complete.
+        {{w + ".new/terrain/level_0.png"}, false, "Removed an unfinished first save of "},
+        {{w + ".ready/world.txt"}, true, "Completed the interrupted save of "},
+        // A later save: before the exchange, after it, and between two renames.
+        {{"w1/world.txt", w + ".new/world.txt"}, true, "Removed an unfinished save of "},
+        {{"w1/world.txt", w + ".ready/world.txt"}, true, "Removed an unfinished save of "},
+        {{w + ".ready/world.txt", w + ".old/world.txt"}, true, "Completed the interrupted save of "},
+        {{w + ".old/world.txt"}, true, "Restored the previous save of "},
+        // Player folders written before the first save, but no save.
+        {{"w1/players/" + uidOf('p') + "/creatures.txt"}, false, "holds no complete save (no world.txt); moved it to "},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(savesFolder());
+        for (std::string file : c.files) {
+            if (file.rfind("<work>", 0) == 0) file = SAVE_WORK_FOLDER + file.substr(6);
+            folder.write("saves/" + file, "x");
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(handler.prepareSaveFolder(), c.saveExists) << c.files.size();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.line.empty()) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_NE(out.find(c.line), std::string::npos) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        }
+        EXPECT_EQ(handler.saveFileExists(), c.saveExists);
+        for (const char* stage : {"w1.new", "w1.ready", "w1.old"}) EXPECT_FALSE(fs::exists(work / stage)) << stage;
+    }
+    // The folder without a save is kept whole where the line says, and is no saved game.
+    EXPECT_EQ(TemporaryFolder::read((work / "w1.set-aside-1" / "players" / uidOf('p') / "creatures.txt").string()),
+              "x");
+    EXPECT_TRUE(SaveFileHandler::getSavedGames(1, argv).empty());
+}
+
+TEST_F(SaveFolderFixture, TheSaveResultSaysWhatIsOnDisk) {
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    SaveFileHandler::Orders failing = recordingOrders();
+    failing.worldSave[1] = recordingWriter("world.txt", false);
+
+    // No save yet: a failure keeps nothing, and says so.
+    handler.setOrders(failing);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::FAILED_NO_PREVIOUS_SAVE);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(handler.getSaveFolder()));
+
+    // A file where the save folder belongs is neither replaced nor a save.
+    folder.write("saves/w1", "not a folder");
+    handler.setOrders(recordingOrders());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::FAILED_NO_PREVIOUS_SAVE);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1")), "not a folder");
+    fs::remove(folder.path() / "saves" / "w1");
+
+    // A folder that cannot be removed after the swap (a file in it made
+    // immutable) is set aside: this save and every later one succeed.
+    FileFaultHook::install(failEveryRemoval);
+    for (int save = 0; save < 3; ++save) {
+        EXPECT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED) << save;
+    }
+    FileFaultHook::uninstall();
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
+    EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.set-aside-2"));
+}
+
+TEST_F(SaveFolderFixture, ASaveFolderLinkedToAnotherFileSystemIsCopiedNotLinked) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
+    TemporaryFolder elsewhere("/dev/shm");
+    elsewhere.write("w1/world.txt", "old world");
+    elsewhere.write("w1/players/" + uidOf('p') + "/creatures.txt", "stored");
+    fs::create_directories(savesFolder());
+    fs::create_directory_symlink(elsewhere.path() / "w1", savesFolder() / "w1");
+    HexWorld world(8, true, "w1", 1, argv);
+    SaveFileHandler handler(1, argv, "w1");
+    handler.setOrders(recordingOrders());
+    testing::internal::CaptureStdout();
+    const SaveFileHandler::SaveResult result = handler.saveWorld(&world);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, SaveFileHandler::SaveResult::SAVED) << out;
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
+    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/players/" + uidOf('p') + "/creatures.txt")), "stored");
+    // The folder the link pointed to is left as it was.
+    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("w1/world.txt")), "old world");
 }
