@@ -42,11 +42,6 @@ void HexCombatExperienceManager::registerAttack(uint64_t attackerId, uint64_t vi
         expiry, [this, victimId, attackerId](HexEvent*) { removeVictim(victimId, attackerId); }, label(__LINE__));
 }
 
-bool HexCombatExperienceManager::isRemembered(uint64_t attackerId, uint64_t victimId) const {
-    auto found = attackers.find(victimId);
-    return found != attackers.end() && found->second.count(attackerId) != 0;
-}
-
 void HexCombatExperienceManager::removeAttacker(uint64_t victimId, uint64_t attackerId) {
     if (auto found = attackers.find(victimId); found != attackers.end()) {
         found->second.erase(attackerId);

@@ -31,8 +31,6 @@ public:
 
     // Remembers (or renews) that the attacker fought the victim.
     void registerAttack(uint64_t attackerId, uint64_t victimId);
-    // Whether the pair is remembered now.
-    bool isRemembered(uint64_t attackerId, uint64_t victimId) const;
 
     void processAttackStartEvent(HexEvent* event);
     void processDamageEvent(HexEvent* event);
