@@ -136,6 +136,28 @@ TEST_F(HexExperienceManagerTest, LevelUpGrowsTheTwoBestRankedPropertiesAndTellsT
     EXPECT_EQ(tracker()->getAllCreaturesStats().at(HERO).spell_dice, T::DiceStats{});
 }
 
+TEST_F(HexExperienceManagerTest, AKillRewardsTheKillerWhoseNewSkillLevelBecomesADiceBonus) {
+    HexCreature* prey = addCreature(5002, HexCoord(9, 8, 1));
+    prey->setProperty(C::REWARD_EXPERIENCE, 60, EFFECTIVE);
+    T::ExperienceStats record;
+    record.meele_dice.weapon_misses = 4; // 100
+    record.ranged_dice.weapon_misses = 2; // 50
+    tracker()->setCreatureStats(HERO, record);
+    drain();
+    EventHandler::addEvent(E::makeDirectDamageRequestEvent(HERO, 5002, 10, HexCombatHandler::MEELE_DICE,
+                                                           HexCombatHandler::WEAPON_ATTACK_SOURCE, false));
+    drain();
+    EXPECT_EQ(prey->getProperty(C::ALIVE, EFFECTIVE), 0);
+    EXPECT_EQ(base(C::LEVEL), 1);
+    EXPECT_EQ(base(C::MEELE_DICE_LEVEL), 1);
+    EXPECT_EQ(base(C::RANGED_DICE_LEVEL), 1);
+    int diceBonuses = 0;
+    for (const auto& [id, effect] : hero->getEffects()) {
+        diceBonuses += effect.type == C::STAT_DICE_BONUS ? 1 : 0;
+    }
+    EXPECT_EQ(diceBonuses, 2);
+}
+
 TEST_F(HexExperienceManagerTest, ARewardAcrossLevelsScoresLaterLevelsByTheShuffleAlone) {
     T::ExperienceStats record;
     record.stamina_missing = 500; // 50
