@@ -119,6 +119,7 @@ TEST_F(HexExperienceManagerTest, LevelUpGrowsTheTwoBestRankedPropertiesAndTellsT
     tracker()->setCreatureStats(HERO, record);
     setBase(C::LEVEL, 7); // a level from a definition is overwritten by the level reached
     setBase(C::MAX_HEALTH, 10);
+    hero->setProperty(C::CURRENT_HEALTH, 5, EFFECTIVE);
     drain();
 
     reward(60);
@@ -132,8 +133,11 @@ TEST_F(HexExperienceManagerTest, LevelUpGrowsTheTwoBestRankedPropertiesAndTellsT
     EXPECT_EQ(takeMessages(),
               (std::vector<Message>{
                   {"You advanced to level 1\nYou gained 1 magic skill level\nYou gained 10 health points", GREEN}}));
-    // The statistics start again from nothing.
-    EXPECT_EQ(tracker()->getAllCreaturesStats().at(HERO).spell_dice, T::DiceStats{});
+    // The statistics start again from nothing, and the tracker's sample of
+    // the same reward comes after the level-up: 15 of 20 health missing.
+    const T::ExperienceStats& after = tracker()->getAllCreaturesStats().at(HERO);
+    EXPECT_EQ(after.spell_dice, T::DiceStats{});
+    EXPECT_EQ(after.health_missing, 75);
 }
 
 TEST_F(HexExperienceManagerTest, AKillRewardsTheKillerWhoseNewSkillLevelBecomesADiceBonus) {
