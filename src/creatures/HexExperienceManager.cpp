@@ -161,9 +161,15 @@ void HexExperienceManager::processDeathEvent(HexEvent* event) {
         return;
     }
     // A fire-and-forget step: each death schedules its own penalty.
+    std::weak_ptr<const char> alive = lifetime;
     EventHandler::subscribeToTickEvent_nr(
         TickHandler::getInstance()->getTick() + 1,
-        [this, creatureId](HexEvent* tick) { applyDeathExperienceLoss(tick, creatureId); }, label(__LINE__));
+        [this, alive, creatureId](HexEvent* tick) {
+            if (alive.lock()) {
+                applyDeathExperienceLoss(tick, creatureId);
+            }
+        },
+        label(__LINE__));
 }
 
 void HexExperienceManager::applyDeathExperienceLoss(HexEvent*, uint64_t creatureId) {

@@ -81,4 +81,7 @@ private:
 
     HexWorld* world; // the owning world (not owned)
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    // Held only here: a scheduled death penalty that outlives the manager
+    // finds it expired and does nothing.
+    std::shared_ptr<const char> lifetime = std::make_shared<const char>(0);
 };
