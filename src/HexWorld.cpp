@@ -9,11 +9,16 @@
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "creatures/HexDamageOverTimeManager.h"
+#include "creatures/HexExperienceManager.h"
+#include "creatures/HexExperienceStatTracker.h"
+#include "creatures/HexLevelDiceManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
@@ -133,7 +138,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->prepareSaveFolder();
 
     // Server managers, in the order in which they react to one event: the
-    // door manager sees a tile use before the ladder manager.
+    // door manager sees a tile use before the ladder manager, and the
+    // experience manager levels a creature up before the statistics tracker
+    // samples the same reward.
+    build(experienceManager, "HexExperienceManager", this);
+    build(experienceStatTracker, "HexExperienceStatTracker", this);
+    build(combatExperienceManager, "HexCombatExperienceManager", this);
     build(combatHandler, "HexCombatHandler", this);
     // The local path workers and the proximity detector only read the world;
     // their results reach their requesters on a later tick.
@@ -142,6 +152,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(inventoryTracker, "HexInventoryTracker", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    build(damageOverTimeManager, "HexDamageOverTimeManager", this);
+    build(levelDiceManager, "HexLevelDiceManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);

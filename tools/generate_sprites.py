@@ -1185,6 +1185,26 @@ def item_sheet(kind):
     return sheet
 
 
+# --------------------------------------------------------------------------
+# The status icon of the skill-level dice bonuses: a gold upward arrow on a
+# dark round badge.
+
+def level_icon():
+    size = 16
+    sheet = Sheet(1, 1, size, size)
+    badge, rim, gold, light = rgb(0x2a2438), rgb(0x141014), rgb(0xd8a830), rgb(0xf4dc78)
+    for y in range(size):
+        for x in range(size):
+            d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+            if d <= 7.5 ** 2:
+                sheet.put(0, 0, x, y, rim if d > 6.5 ** 2 else badge)
+    for y in range(3, 13):
+        half = min(y - 3, 4) if y < 8 else 1
+        for x in range(8 - half - 1, 8 + half + 1):
+            sheet.put(0, 0, x, y, light if x < 8 else gold)
+    return sheet
+
+
 def config_text(entries):
     lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
     for image, outline in entries:
@@ -1230,6 +1250,8 @@ def main():
     written.append("walls.txt")
 
     written.append(ladder_sheet().save(folder, "ladder.png"))
+
+    written.append(level_icon().save(folder, "level_icon.png"))
 
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
