@@ -224,3 +224,26 @@ TEST_F(HexCreaturePathMoverTest, DestroyedMoverCancelsItsSearch) {
     serverTicks(4); // a delivery to the destroyed mover would crash or record
     EXPECT_TRUE(scores.empty());
 }
+
+TEST_F(HexCreaturePathMoverTest, ItemStepsDragTileItemsAsideAndRopeStepsNeedARope) {
+    putItem(601, at(2, 1), 0, static_cast<int32_t>(ITEM_TILE_TYPE));
+    putItem(602, at(2, 1), 0, 0); // stands for no tile: never moved
+    mover->start();
+    mover->setPath({move(2, 1), {Finder::MOVE_ITEMS, at(2, 1)}});
+    drain();
+    const std::vector<Recorded> drags = recorder->take();
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0].event->getValue<uint64_t>(E::ITEM_ID), 601u);
+    EXPECT_EQ(drags[0].event->getValue<HexCoord>(E::POS), at(2, 1));
+    const HexCoord target = drags[0].event->getValue<HexCoord>(E::TARGET_POS);
+    EXPECT_NE(target, walker->getPos());
+    EXPECT_FALSE(target.q == 2 && target.r == 1) << "never into the column being cleared";
+    EXPECT_EQ(mover->getPath(), (Steps{move(2, 1)}));
+    EXPECT_EQ(mover->getUpdateTick(), now() + 10);
+
+    // Without a rope ability a rope step clears the path and posts nothing.
+    mover->setPath({move(3, 1), {Finder::USE_ROPE, at(2, 1)}});
+    drain();
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(mover->getPath().empty());
+}
