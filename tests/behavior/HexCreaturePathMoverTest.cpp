@@ -178,21 +178,29 @@ TEST_F(HexCreaturePathMoverTest, NoGiveUpWithoutALimitAndNoBlockedHandlingWhileS
 }
 
 TEST_F(HexCreaturePathMoverTest, ProgressNeedsThreeStepsFewerThanTheBestCount) {
-    draw({"################", "#.............##"});
-    mover->start();
-    // Ten steps east, executed one by one through end-move events.
-    Steps ten;
-    for (int q = 11; q >= 2; --q) ten.push_back(move(q, 1));
-    HexSuperPathFinder::PathFindConfig config = mover->getPathConfig();
-    config.blocked_give_up_ticks = 50;
-    mover->setPathConfig(config);
-    mover->setPath(ten); // records 10 at this tick
-    const uint32_t start = now();
-    // Walk until 8 steps remain: no progress yet.
-    while (mover->getPath().size() > 8) serverTick();
-    TickHandler::getInstance()->setTick(start + 51);
-    mover->handleMoveBlocked();
-    EXPECT_TRUE(mover->isStuck()) << "8 remaining is not 3 fewer than 10";
+    draw({"################", "#.............##", "#.............##"});
+    // (steps left when blocked 50 ticks later, gives up): the walk to 8 took
+    // longer than 50 ticks since the ten were counted; 7 counts as progress.
+    // Each case walks a creature of its own along a row of its own.
+    const std::vector<std::pair<size_t, bool>> cases = {{8, true}, {7, false}};
+    for (int row = 1; row <= 2; ++row) {
+        const auto [left, givesUp] = cases[row - 1];
+        const uint64_t id = WALKER + static_cast<uint64_t>(row);
+        addCreature(id, at(1, row));
+        HexCreaturePathMover progressMover(&world);
+        progressMover.initialize(id, [](unsigned long long, int) {});
+        HexSuperPathFinder::PathFindConfig config = progressMover.getPathConfig();
+        config.blocked_give_up_ticks = 50;
+        progressMover.setPathConfig(config);
+        progressMover.start();
+        Steps ten;
+        for (int q = 11; q >= 2; --q) ten.push_back(move(q, row));
+        progressMover.setPath(ten);
+        while (progressMover.getPath().size() > left) serverTick();
+        TickHandler::getInstance()->setTick(now() + 50);
+        progressMover.handleMoveBlocked();
+        EXPECT_EQ(progressMover.isStuck(), givesUp) << left << " steps left";
+    }
 }
 
 TEST_F(HexCreaturePathMoverTest, BlockedByACreatureInAPocketItReChecksEveryTenTicksWithoutStepping) {
