@@ -14,6 +14,8 @@
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "creatures/HexLootManager.h"
+#include "crafting/HexCraftingManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
@@ -23,7 +25,11 @@
 #include "items/HexContainerManager.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
+#include "items/HexItemCreatorManager.h"
+#include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
+#include "plants/HexPlantManager.h"
+#include "special_functions/HexSpecialFunctionManager.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -134,13 +140,20 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager.
+    build(itemCreatorManager, "HexItemCreatorManager");
     build(combatHandler, "HexCombatHandler", this);
     // The local path workers and the proximity detector only read the world;
     // their results reach their requesters on a later tick.
     build(pathThreader, "HexPathThreader", this);
     build(proximityDetector, "HexProximityDetector", this);
+    build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
+    build(itemLootManager, "HexItemLootManager", this);
+    // Loot on death fills the corpse while the dead creature is still whole.
+    build(lootManager, "HexLootManager", this);
     build(doorManager, "HexDoorManager", this);
+    build(specialFunctionManager, "HexSpecialFunctionManager", this);
+    build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
