@@ -33,7 +33,7 @@ HexPlantLibrary::PlantDef HexPlantLibrary::loadPlantDef(const HexFileLoader::Ent
             throw std::runtime_error("Error. Unknown property " + key + ".");
         }
     }
-    if (plant.tiles.empty()) throw std::runtime_error("Error. Plant without PLANT_TILE.");
+    if (plant.tiles.empty()) throw std::runtime_error("Error. A plant needs at least one PLANT_TILE.");
     return plant;
 }
 
