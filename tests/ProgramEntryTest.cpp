@@ -332,6 +332,12 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
         {"tile_lists", "", "Error. HexTileListLibrary could not read <data>/tile_lists" + missing},
         {"move_profiles", "", "Error. HexMoveProfileLibrary could not read <data>/move_profiles" + missing},
         {"effects", "", "Error. HexVisualEffectLibrary could not read <data>/effects" + missing},
+        {"plants", "", "Error. HexPlantLibrary could not read <data>/plants" + missing},
+        {"crafting", "", "Error. HexCraftingLibrary could not read <data>/crafting" + missing},
+        {"crafting_lists", "", "Error. HexCraftingListLibrary could not read <data>/crafting_lists" + missing},
+        {"loots", "", "Error. HexLootLibrary could not read <data>/loots" + missing},
+        {"loots", "broken\n{\n    LOOT: spoon, 1\n}\n",
+         "Error. HexLootLibrary stopped at entry broken of <data>/loots/zz_broken.txt: Error: invalid item name: spoon.\n"},
         {"creatures", "", "Error. HexCreatureLibrary could not read <data>/creatures" + missing},
         {"creature_lists", "", "Error. HexCreatureListLibrary could not read <data>/creature_lists" + missing},
     };

@@ -1,6 +1,8 @@
 #include "ShippedLootAndCrafting.h"
 
 #include "creatures/HexCreature.h"
+#include "graphics/CustomizedSpriteHandler.h"
+#include "graphics/SpriteManager.h"
 #include "events/HexEvent.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItemLootManager.h"
@@ -271,4 +273,41 @@ TEST_F(HexLootSpawningTest, BreakingAnItemInACarriedBagDropsItsLootAtTheCarrier)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Item lies nowhere to be looted."), std::string::npos);
     EXPECT_TRUE(world.isItem(loose->getId()));
     EXPECT_TRUE(itemsAt(HexCoord()).empty());
+}
+
+TEST_F(HexLootSpawningTest, ACustomizableLootCopiesTheColoursOfARecolouredSource) {
+    CustomizedSpriteHandler* sprites = world.getCustomizedSpriteHandler();
+    const std::vector<Color> colors = {Color{9, 8, 7, 255}};
+    const uint64_t source = SpriteManager::getInstance()->getUniqueGraphicsId();
+    sprites->addCustomSpriteDefinition(source, 3, colors);
+    const uint64_t dyed = define("t_dyed", {{"LOOT", "apple, 1"}, {"CUSTOMIZE", "1"}});
+    const uint64_t plain = define("t_plain", {{"LOOT", "apple, 1"}});
+    const int32_t appleSprite = HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::GRAPHICS];
+
+    struct Case {
+        const char* what;
+        uint64_t loot;
+        uint64_t source;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"customizable, recoloured source", dyed, source, true},
+        {"customizable, plain source", dyed, static_cast<uint64_t>(appleSprite), false},
+        {"customizable, no source", dyed, 0, false},
+        {"not customizable", plain, source, false},
+    };
+    int32_t column = 1;
+    for (const Case& c : cases) {
+        const HexCoord pos(column++, 6, 1);
+        loots()->spawnLoot(c.loot, pos, c.source, nullptr, &world, false, 1.0);
+        ASSERT_EQ(itemsAt(pos).size(), 1u) << c.what;
+        const uint64_t graphics = static_cast<uint64_t>(world.getItem(itemsAt(pos)[0])->getProperty(HexItem::GRAPHICS));
+        EXPECT_EQ(sprites->isCustomSprite(graphics), c.copied) << c.what;
+        if (c.copied) {
+            EXPECT_EQ(sprites->getCustomSpriteDefinition(graphics).colors, colors);
+            EXPECT_EQ(sprites->getCustomSpriteDefinition(graphics).baseId, static_cast<uint64_t>(appleSprite));
+        } else {
+            EXPECT_EQ(graphics, static_cast<uint64_t>(appleSprite)) << c.what;
+        }
+    }
 }
