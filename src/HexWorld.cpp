@@ -19,7 +19,9 @@
 #include "creatures/HexExperienceManager.h"
 #include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexLevelDiceManager.h"
+#include "creatures/HexLootManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
+#include "crafting/HexCraftingManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -28,7 +30,11 @@
 #include "items/HexContainerManager.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
+#include "items/HexItemCreatorManager.h"
+#include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
+#include "plants/HexPlantManager.h"
+#include "special_functions/HexSpecialFunctionManager.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -144,13 +150,20 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(experienceManager, "HexExperienceManager", this);
     build(experienceStatTracker, "HexExperienceStatTracker", this);
     build(combatExperienceManager, "HexCombatExperienceManager", this);
+    build(itemCreatorManager, "HexItemCreatorManager");
     build(combatHandler, "HexCombatHandler", this);
     // The local path workers and the proximity detector only read the world;
     // their results reach their requesters on a later tick.
     build(pathThreader, "HexPathThreader", this);
     build(proximityDetector, "HexProximityDetector", this);
+    build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
+    build(itemLootManager, "HexItemLootManager", this);
+    // Loot on death fills the corpse while the dead creature is still whole.
+    build(lootManager, "HexLootManager", this);
     build(doorManager, "HexDoorManager", this);
+    build(specialFunctionManager, "HexSpecialFunctionManager", this);
+    build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(levelDiceManager, "HexLevelDiceManager", this);

@@ -30,6 +30,10 @@
 #include "graphics/SpriteManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
+#include "items/HexLootLibrary.h"
+#include "crafting/HexCraftingLibrary.h"
+#include "crafting/HexCraftingListLibrary.h"
+#include "plants/HexPlantLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
@@ -76,9 +80,13 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
+    {"HexPlantLibrary", &initializeLibrary<HexPlantLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
     {"HexItemLibrary", &initializeLibrary<HexItemLibrary>},
     {"HexItemListLibrary", &initializeLibrary<HexItemListLibrary>},
+    {"HexCraftingLibrary", &initializeLibrary<HexCraftingLibrary>},
+    {"HexCraftingListLibrary", &initializeLibrary<HexCraftingListLibrary>},
+    {"HexLootLibrary", &initializeLibrary<HexLootLibrary>},
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
