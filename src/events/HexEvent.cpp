@@ -113,7 +113,7 @@ uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
     return appendField(key, size);
 }
 
-uint8_t* HexEvent::appendField(DataType key, uint64_t size) {
+uint8_t* HexEvent::appendFieldSlow(DataType key, uint64_t size) {
     if (numFields == MAX_FIELDS) throw std::runtime_error("Error: event has too many fields.");
     const uint8_t keyByte = static_cast<uint8_t>(key);
     const uint64_t total = usedBytes + size + 3;

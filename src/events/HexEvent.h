@@ -754,7 +754,20 @@ private:
     uint8_t* prepareField(DataType key, uint64_t size);
     // Appends a record of a key the event does not hold yet (the factories'
     // fields, all distinct): prepareField without the search.
-    uint8_t* appendField(DataType key, uint64_t size);
+    uint8_t* appendField(DataType key, uint64_t size) {
+        const uint64_t total = usedBytes + size + 3;
+        if (total > capacity || numFields == MAX_FIELDS) return appendFieldSlow(key, size);
+        uint8_t* record = area() + usedBytes;
+        record[0] = static_cast<uint8_t>(key);
+        record[1] = static_cast<uint8_t>(size & 0xFF);
+        record[2] = static_cast<uint8_t>(size >> 8);
+        usedBytes = static_cast<uint16_t>(total);
+        ++numFields;
+        if (total > LOCAL_BYTES) onHeap = true;
+        return record + 3;
+    }
+    // The same when the record needs a larger area, or fails.
+    uint8_t* appendFieldSlow(DataType key, uint64_t size);
     // addValue for a key the event does not hold yet.
     template <typename T>
     void addFreshValue(DataType key, const T& value);
