@@ -77,6 +77,16 @@ void HexColumn::setTileType(int h, unsigned char id) {
     maskRef(state.freeMask).fetch_or(uint64_t{1} << h, std::memory_order_relaxed);
 }
 
+void HexColumn::setTileTypes(int first, int end, unsigned char id) {
+    first = std::max(first, 0);
+    end = std::min(end, static_cast<int>(TILES_PER_COLUMN));
+    if (first >= end) return;
+    for (int h = first; h < end; ++h) storeByte(state.types[h], id);
+    const int count = end - first;
+    const uint64_t bits = (count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1)) << first;
+    maskRef(state.freeMask).fetch_or(bits, std::memory_order_relaxed);
+}
+
 bool HexColumn::isTileFree(int h) const {
     if (!inStorage(h)) return false;
     return (maskRef(state.freeMask).load(std::memory_order_relaxed) >> h) & 1;

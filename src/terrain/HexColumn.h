@@ -72,6 +72,10 @@ public:
     unsigned char getTileTypeByte(int h) const;
     // Stores the byte and marks the tile free.
     void setTileType(int h, unsigned char id);
+    // setTileType for every height from first up to (not including) end:
+    // the same bytes and free bits, with one atomic update of the free bits
+    // instead of one per height (world building writes whole columns).
+    void setTileTypes(int first, int end, unsigned char id);
     bool isTileFree(int h) const;
     void setTileFree(int h, bool free);
     uint64_t getFreeMask() const;
