@@ -8,6 +8,7 @@
 #include "events/HexEvent.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <deque>
@@ -29,7 +30,10 @@ struct PlainPropertyEvent {
     int32_t propertyType;
 };
 
+// Resident memory of the process in bytes (Linux), after the heap gave back
+// what earlier benchmarks freed, so that it cannot be reused unseen.
 long residentBytes() {
+    ::malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
@@ -49,7 +53,7 @@ void reportMemory(benchmark::State& state, long queuedBytes) {
 void BM_EventMakeQueueRead(benchmark::State& state) {
     long queuedBytes = -1;
     for (auto _ : state) {
-        const long before = residentBytes();
+        const long before = queuedBytes < 0 ? residentBytes() : 0;
         EventQueue queue;
         for (uint64_t i = 0; i < EVENT_COUNT; ++i) queue.addEvent(propertyUpdate(i));
         if (queuedBytes < 0) queuedBytes = residentBytes() - before;
@@ -69,7 +73,7 @@ BENCHMARK(BM_EventMakeQueueRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PlainEventMakeQueueRead(benchmark::State& state) {
     long queuedBytes = -1;
     for (auto _ : state) {
-        const long before = residentBytes();
+        const long before = queuedBytes < 0 ? residentBytes() : 0;
         std::deque<PlainPropertyEvent> queue;
         for (uint64_t i = 0; i < EVENT_COUNT; ++i) {
             queue.push_back(PlainPropertyEvent{HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, i, 15,
