@@ -104,11 +104,13 @@ TEST_F(HexPathThreaderThreadsTest, CallbackMayRequestAgainAndDropItsOwnHandle) {
 
 TEST_F(HexPathThreaderThreadsTest, ACallbackThatThrowsIsReportedAndLaterPathsStillArrive) {
     std::vector<Delivery> deliveries;
+    testing::internal::CaptureStdout();
     auto failing = pool()->findPath(at(1, 1), at(3, 3), exact(), [](Steps, const Finder::PathDiagnostics&) {
         throw std::runtime_error("requester broke");
     });
+    // A tick apart: the wait covers only the latest request of a tick.
+    serverTick();
     auto working = pool()->findPath(at(1, 1), at(4, 4), exact(), recordInto(deliveries));
-    testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i) {
         serverTick();
     }

@@ -302,4 +302,22 @@ TEST_F(WaypointGeneratorTest, BranchesNearAnEarlierWaypointAreDropped) {
     }
 }
 
+TEST_F(WaypointGeneratorTest, DebugMarkersWriteTheFindingsAsTiles) {
+    build(24, picture(24, {{1, 10, 5, 5, '.'}, {6, 6, 6, 9, '.'}}));
+    crawl({at(1, 5)});
+    generator->findDeadEnds();
+    generator->calculatePaths();
+    generator->findPathBranches();
+    generator->markPaths();
+    generator->markDeadEnds();
+    generator->markBranches();
+    drain();
+    auto typeAt = [&](const HexCoord& p) { return terrain->getTile(p).getTypeId(); };
+    EXPECT_EQ(typeAt(at(10, 5)), flat_world::tileId("hole_dirt"));
+    EXPECT_EQ(typeAt(at(6, 9)), flat_world::tileId("hole_dirt"));
+    EXPECT_EQ(typeAt(at(6, 5)), flat_world::tileId("yellow_marker"));
+    EXPECT_EQ(typeAt(at(3, 5)), flat_world::tileId("red_dirt"));
+    EXPECT_EQ(typeAt(at(3, 4, 2)), flat_world::tileId("stone")) << "nothing else changes";
+}
+
 } // namespace
