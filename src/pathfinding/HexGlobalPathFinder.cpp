@@ -232,7 +232,8 @@ const std::vector<HexCoord>& HexGlobalPathFinder::getCellOffsetSearchOrder() {
 
 std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& position,
                                                                 const HexSuperPathFinder::PathFindConfig& config,
-                                                                bool fromWaypoint) const {
+                                                                bool fromWaypoint,
+                                                                const std::atomic<bool>* keepGoing) const {
     const CellIndex home = getCellIndex(position);
     for (const HexCoord& offset : getCellOffsetSearchOrder()) {
         const CellIndex cell{home.q + offset.q, home.r + offset.r, home.level + offset.z};
@@ -240,6 +241,9 @@ std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& 
             continue;
         }
         for (const HexCoord& waypoint : getCell(cell)) {
+            if (keepGoing != nullptr && !*keepGoing) {
+                return std::nullopt;
+            }
             const HexSuperPathFinder::PathSteps steps =
                 fromWaypoint ? HexSuperPathFinder::findPath(world, waypoint, position, config)
                              : HexSuperPathFinder::findPath(world, position, waypoint, config);
@@ -251,14 +255,16 @@ std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& 
     return std::nullopt;
 }
 
-std::optional<HexCoord> HexGlobalPathFinder::findPathToWaypoint(
-    const HexCoord& position, const HexSuperPathFinder::PathFindConfig& config) const {
-    return findNearbyWaypoint(position, config, false);
+std::optional<HexCoord> HexGlobalPathFinder::findPathToWaypoint(const HexCoord& position,
+                                                                const HexSuperPathFinder::PathFindConfig& config,
+                                                                const std::atomic<bool>* keepGoing) const {
+    return findNearbyWaypoint(position, config, false, keepGoing);
 }
 
-std::optional<HexCoord> HexGlobalPathFinder::findPathFromWaypoint(
-    const HexCoord& position, const HexSuperPathFinder::PathFindConfig& config) const {
-    return findNearbyWaypoint(position, config, true);
+std::optional<HexCoord> HexGlobalPathFinder::findPathFromWaypoint(const HexCoord& position,
+                                                                  const HexSuperPathFinder::PathFindConfig& config,
+                                                                  const std::atomic<bool>* keepGoing) const {
+    return findNearbyWaypoint(position, config, true, keepGoing);
 }
 
 // ---------------------------------------------------------------- waypoint routes

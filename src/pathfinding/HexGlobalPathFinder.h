@@ -76,11 +76,15 @@ public:
 
     // ---- Searches; any thread, any number at once.
     // The first waypoint, nearest cells first, that a local path from the position reaches.
+    // A caller that may be stopped passes its running flag: once it is
+    // cleared no further candidate is searched and the answer is nothing.
     std::optional<HexCoord> findPathToWaypoint(const HexCoord& position,
-                                               const HexSuperPathFinder::PathFindConfig& config) const;
+                                               const HexSuperPathFinder::PathFindConfig& config,
+                                               const std::atomic<bool>* keepGoing = nullptr) const;
     // The first waypoint, nearest cells first, from which a local path reaches the position.
     std::optional<HexCoord> findPathFromWaypoint(const HexCoord& position,
-                                                 const HexSuperPathFinder::PathFindConfig& config) const;
+                                                 const HexSuperPathFinder::PathFindConfig& config,
+                                                 const std::atomic<bool>* keepGoing = nullptr) const;
     // The route from the end waypoint back to the start waypoint, both
     // included; empty when there is none within the expansion limit.
     std::vector<HexCoord> findWaypointPath(const HexCoord& start, const HexCoord& end, bool useRopes) const;
@@ -112,7 +116,8 @@ private:
     void joinLinkingThreads();
     static std::vector<HexCoord> generateCellOffsetSearchOrder();
     std::optional<HexCoord> findNearbyWaypoint(const HexCoord& position,
-                                               const HexSuperPathFinder::PathFindConfig& config, bool fromWaypoint) const;
+                                               const HexSuperPathFinder::PathFindConfig& config, bool fromWaypoint,
+                                               const std::atomic<bool>* keepGoing) const;
     // The graph search; true when the end waypoint was reached.
     bool explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes, StepRecords& records) const;
     static std::vector<HexCoord> calculatePath(const StepRecords& records, const HexCoord& start, const HexCoord& end);

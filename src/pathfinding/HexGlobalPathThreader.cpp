@@ -157,9 +157,11 @@ HexGlobalPathThreader::PathResultDef HexGlobalPathThreader::search(const PathReq
     result.start = request.start;
     result.target = request.target;
     if (const HexGlobalPathFinder* finder = world->getGlobalPathFinder()) {
-        // Both ends are looked for even when the first has none.
-        const std::optional<HexCoord> first = finder->findPathToWaypoint(request.start, request.config);
-        const std::optional<HexCoord> last = finder->findPathFromWaypoint(request.target, request.config);
+        // Both ends are looked for even when the first has none. A stop ends
+        // the candidate searches early, so that shutdown waits for one local
+        // search at most, not for a whole neighbourhood of them.
+        const std::optional<HexCoord> first = finder->findPathToWaypoint(request.start, request.config, &running);
+        const std::optional<HexCoord> last = finder->findPathFromWaypoint(request.target, request.config, &running);
         if (first && last) {
             result.waypoints = finder->findWaypointPath(*first, *last, request.config.uses_ropes);
         }

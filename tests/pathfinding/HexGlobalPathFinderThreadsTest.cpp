@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -105,6 +106,11 @@ TEST_F(HexGlobalPathFinderThreadsTest, NearbyWaypointIsTheFirstReachableInTheNea
     // Standing within the stop distance of a waypoint counts as reaching it.
     config.search_limit = 1;
     EXPECT_EQ(finder()->findPathToWaypoint(at(9, 5), config), at(8, 5));
+    // A caller being stopped gets nothing without a search.
+    const std::atomic<bool> stopped{false};
+    const std::atomic<bool> going{true};
+    EXPECT_EQ(finder()->findPathToWaypoint(at(9, 5), config, &stopped), std::nullopt);
+    EXPECT_EQ(finder()->findPathFromWaypoint(at(9, 5), config, &going), at(8, 5));
     // Nothing reachable: rock, or above the terrain in the grid's top level.
     config.search_limit = 200;
     EXPECT_EQ(finder()->findPathToWaypoint(at(20, 20), config), std::nullopt);

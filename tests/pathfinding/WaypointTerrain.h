@@ -72,7 +72,6 @@ protected:
         EXPECT_TRUE(built);
         terrain = world->getTerrain();
         const uint64_t stone = flat_world::tileId("stone");
-        const uint64_t air = flat_world::tileId("air");
         for (int q = 0; q < size; ++q) {
             for (int r = 0; r < size; ++r) {
                 char c = '#';
