@@ -108,7 +108,10 @@ TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
                                std::chrono::seconds(100)),
               0)
         << out;
-    EXPECT_NE(out.find("GlobalPath benchmark time:  durations: \tt0: "), std::string::npos) << out;
+    const std::size_t timing = out.find("GlobalPath benchmark time:  durations: \tt0: ");
+    ASSERT_NE(timing, std::string::npos) << out;
+    const std::string line = out.substr(timing, out.find('\n', timing) - timing);
+    EXPECT_NE(line.find(" \ttotal: "), std::string::npos) << line;
     const std::size_t total = out.find("\nTotal global path time: ");
     const std::size_t blocked = out.find("\nBlocked global path time: ");
     ASSERT_NE(total, std::string::npos) << out;

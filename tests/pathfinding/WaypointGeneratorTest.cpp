@@ -89,6 +89,24 @@ TEST_F(WaypointGeneratorTest, AWalkingRouteBeatsALongStepAndADoorIsOneStep) {
     EXPECT_EQ(node(at(3, 3)).distance, 400);
 }
 
+TEST_F(WaypointGeneratorTest, ATileWithoutWalkSpeedIsNotCrossed) {
+    constexpr uint64_t STILL = 203;
+    HexTile::PropertyRow still{};
+    still[HexTile::TYPE_ID] = static_cast<int32_t>(STILL);
+    still[HexTile::VALID] = 1;
+    still[HexTile::PASSABLE_CREATURES] = 1;
+    still[HexTile::WALK_SPEED] = 0;
+    HexTile::setTypeProperties(STILL, still);
+    build(16, {"################", "#.....##########"});
+    setType(at(3, 1, 2), STILL);
+    crawl({at(1, 1)});
+    HexTile::setTypeProperties(STILL, HexTile::PropertyRow{});
+    EXPECT_EQ(generator->getCrawlNodes().count(at(2, 1)), 1u);
+    for (int q = 3; q <= 5; ++q) {
+        EXPECT_EQ(generator->getCrawlNodes().count(at(q, 1)), 0u) << q;
+    }
+}
+
 TEST_F(WaypointGeneratorTest, StartsAreCrawledOnceAndNoStartCrawlsNothing) {
     build(16, {"################", "#.....##########"});
     const int32_t untouched = valueAfter(9, 0);
