@@ -42,6 +42,9 @@
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexRopeManager.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "pathfinding/HexGlobalPathFinderProfiler.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
@@ -84,6 +87,14 @@ HexWorld::~HexWorld() {
     combatHandler.reset();
     creaturePathMoveManager.reset();
     pathThreader.reset();
+    // The global path workers and the waypoint linking thread read the
+    // terrain, ladders and ropes: they end before any of those goes.
+    if (globalPathThreader) {
+        globalPathThreader.get()->stop();
+    }
+    if (globalPathFinder) {
+        globalPathFinder.get()->stop();
+    }
     // The proximity workers read creatures and items: they end before those go.
     // The detector itself stays until its slot goes, so handles still held by
     // creatures cancel against a living table.
@@ -168,6 +179,10 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
+    // The waypoint graph, the profiler of its pool and the pool itself.
+    build(globalPathFinder, "HexGlobalPathFinder", this);
+    build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);
+    build(globalPathThreader, "HexGlobalPathThreader", this);
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
@@ -229,6 +244,10 @@ void HexWorld::initializeWithEvents() {
         saves->loadWorld(this);
     }
     HexLoadingProgress::report(0.9, "Preparing world");
+    // Last: the waypoints are generated from the finished terrain.
+    if (HexGlobalPathFinder* waypoints = globalPathFinder.get()) {
+        waypoints->start();
+    }
 }
 
 void HexWorld::setWorldUid(const std::string& uid) {

@@ -25,6 +25,8 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 #include "graphics/SpriteManager.h"
@@ -206,6 +208,9 @@ void HexWorldManager::tick() {
             paths->waitEmptyQueue();
         }
         durations.addTimePoint();
+        if (HexGlobalPathThreader* globalPaths = world ? world->getGlobalPathThreader() : nullptr) {
+            globalPaths->waitEmptyQueue();
+        }
         durations.addTimePoint();
         if (HexProximityDetector* proximity = world ? world->getProximityDetector() : nullptr) {
             proximity->waitEmptyQueue();
@@ -368,6 +373,12 @@ void HexWorldManager::terminate() {
     if (world) {
         if (HexPathThreader* paths = world->getPathThreader()) {
             paths->stop();
+        }
+        if (HexGlobalPathThreader* globalPaths = world->getGlobalPathThreader()) {
+            globalPaths->stop();
+        }
+        if (HexGlobalPathFinder* waypoints = world->getGlobalPathFinder()) {
+            waypoints->stop();
         }
         if (HexProximityDetector* proximity = world->getProximityDetector()) {
             proximity->stop();

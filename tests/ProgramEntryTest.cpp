@@ -101,13 +101,24 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
 }
 
-TEST(ProgramEntryTest, BenchmarksNotBuiltYetSaySoAndFail) {
-    for (const char* option : {"--global_path_benchmark"}) {
-        std::string out, err;
-        EXPECT_EQ(GameProcess::run({option}, &out, &err), 1) << option;
-        EXPECT_TRUE(out.empty()) << out;
-        EXPECT_NE(err.find(std::string(option) + " is not available yet"), std::string::npos) << err;
-    }
+TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
+    std::string out;
+    // Zero ticks still run one.
+    ASSERT_EQ(GameProcess::run({"--global_path_benchmark", "--global_path_benchmark_ticks", "0"}, &out, nullptr,
+                               std::chrono::seconds(100)),
+              0)
+        << out;
+    const std::size_t timing = out.find("GlobalPath benchmark time:  durations: \tt0: ");
+    ASSERT_NE(timing, std::string::npos) << out;
+    const std::string line = out.substr(timing, out.find('\n', timing) - timing);
+    EXPECT_NE(line.find(" \ttotal: "), std::string::npos) << line;
+    const std::size_t total = out.find("\nTotal global path time: ");
+    const std::size_t blocked = out.find("\nBlocked global path time: ");
+    ASSERT_NE(total, std::string::npos) << out;
+    ASSERT_NE(blocked, std::string::npos) << out;
+    EXPECT_LT(total, blocked);
+    EXPECT_NE(out.find(" waypoints\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a flat world has waypoints\n" << out;
 }
 
 TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures) {

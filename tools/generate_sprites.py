@@ -1334,6 +1334,12 @@ def main():
     written.append(full_tile(rgb(0xa8784a), rgb(0x7a5230),
                              lambda x, y, v: rgb(0x6e4a26) if (x + v * 2) % 6 == 0 else
                              (rgb(0xb88a58) if noise(x, y, 8) < 25 else None), 5).save(folder, "floor.png"))
+    # Debug markers the waypoint generator can write into the terrain.
+    written.append(full_tile(rgb(0x3a2614), earth,
+                             lambda x, y, v: rgb(0x120a04) if in_hex(x * 2 - 20, y * 2 - 6) else None, 10)
+                   .save(folder, "hole_dirt.png"))
+    written.append(full_tile(rgb(0xf0d020), rgb(0xb09010), dirt_detail, 11).save(folder, "yellow_marker.png"))
+    written.append(full_tile(rgb(0xb0402c), earth, dirt_detail, 12, earth_side).save(folder, "red_dirt.png"))
 
     walls = [
         ("wall.png", block_pixels(rgb(0x9c9186), rgb(0x7d7368), rgb(0x2a2420), brick_texture)),
