@@ -5,6 +5,7 @@
 #include "HexLoadingProgress.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
+#include "abilities/HexAbilityManager.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
@@ -142,6 +143,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(inventoryTracker, "HexInventoryTracker", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    build(abilityManager, "HexAbilityManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);

@@ -167,6 +167,8 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexMoveProfileLibrary\n",
         "Initializing HexPathCostProfileLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
+        "Initializing HexAbilityLibrary\n",
+        "Initializing HexAbilityListLibrary\n",
         "Initializing HexItemLibrary\n",
         "Initializing HexItemListLibrary\n",
         "Initializing HexBrainLibrary\n",
