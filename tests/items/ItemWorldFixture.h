@@ -5,6 +5,7 @@
 
 #include "FlatWorldFixture.h"
 #include "HexIdMaker.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -21,6 +22,8 @@ inline void loadShippedItems() {
     static const bool loaded = [] {
         std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
         char* argv[] = {executable.data()};
+        // Items name the abilities they carry, as at start-up.
+        HexAbilityLibrary::getInstance()->initialize(1, argv);
         HexItemLibrary::getInstance()->initialize(1, argv);
         return true;
     }();
