@@ -15,7 +15,11 @@ void HealAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, u
     HexCreature* creature = getWorld()->getCreature(executorId);
     const int32_t before = creature->getProperty(healedProperty, HexCreature::EFFECTIVE_PROPERTIES);
     const int32_t amount = rollWithBonuses(executorId, healRollId);
-    creature->setProperty(healedProperty, before + amount, HexCreature::EFFECTIVE_PROPERTIES);
+    // Without a registered user (an item firing on its own) no one is healed;
+    // the shared placeholder creature is never changed.
+    if (creature != HexCreature::getInvalidCreature()) {
+        creature->setProperty(healedProperty, before + amount, HexCreature::EFFECTIVE_PROPERTIES);
+    }
     reportDiceUse(executorId);
     triggerTextEffect(creature->getPos(), executorId, textEffectId, std::to_string(amount));
     triggerEffect(creature->getPos(), executorId, effectId);

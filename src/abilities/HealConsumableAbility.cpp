@@ -20,7 +20,11 @@ HealConsumableAbility::HealConsumableAbility(HexWorld* world, uint64_t typeId, T
 void HealConsumableAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
     HexCreature* creature = getWorld()->getCreature(executorId);
     const int32_t amount = rollWithBonuses(executorId, healRollId);
-    HexHealDistribution::distributeHeal(creature, healedProperties, amount);
+    // Without a registered user (an item firing on its own) no one is healed,
+    // but the potion is spent all the same.
+    if (creature != HexCreature::getInvalidCreature()) {
+        HexHealDistribution::distributeHeal(creature, healedProperties, amount);
+    }
     // The item-use handler removes the potion that carries this ability.
     EventHandler::addEvent(HexEvent::makeConsumeItemFromAbilityRequestEvent(getId(), 0));
     // The text shows the roll, not what was actually given.
