@@ -330,6 +330,16 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
         {"tile_lists", "", "Error. HexTileListLibrary could not read <data>/tile_lists" + missing},
         {"move_profiles", "", "Error. HexMoveProfileLibrary could not read <data>/move_profiles" + missing},
         {"effects", "", "Error. HexVisualEffectLibrary could not read <data>/effects" + missing},
+        {"abilities", "", "Error. HexAbilityLibrary could not read <data>/abilities" + missing},
+        {"abilities", "broken\n{\n    TYPE: heal\n}\n",
+         "Error. HexAbilityLibrary stopped at entry broken of <data>/abilities/zz_broken.txt: "
+         "Failed to parse ability broken. ability \"broken\": Error: unknown ability type: heal.\n"},
+        {"abilities", "broken\n{\n    TYPE: HEAL\n    COOLDOWN: soon\n}\n",
+         "Error. HexAbilityLibrary stopped at entry broken of <data>/abilities/zz_broken.txt: "
+         "Failed to parse ability broken. stoi\n"},
+        {"abilities", "minor_heal\n{\n    TYPE: HEAL\n}\n",
+         "Error. HexAbilityLibrary stopped in <data>/abilities/zz_broken.txt: Duplicate ability name minor_heal.\n"},
+        {"ability_lists", "", "Error. HexAbilityListLibrary could not read <data>/ability_lists" + missing},
         {"creatures", "", "Error. HexCreatureLibrary could not read <data>/creatures" + missing},
         {"creature_lists", "", "Error. HexCreatureListLibrary could not read <data>/creature_lists" + missing},
     };
