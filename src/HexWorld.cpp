@@ -5,6 +5,7 @@
 #include "HexLoadingProgress.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
+#include "abilities/HexAbilityManager.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
@@ -178,6 +179,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(levelDiceManager, "HexLevelDiceManager", this);
+    build(abilityManager, "HexAbilityManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);

@@ -18,6 +18,9 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "abilities/HexAbilityClientManager.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
@@ -84,6 +87,8 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
     {"HexPlantLibrary", &initializeLibrary<HexPlantLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
+    {"HexAbilityLibrary", &initializeLibrary<HexAbilityLibrary>},
+    {"HexAbilityListLibrary", &initializeLibrary<HexAbilityListLibrary>},
     {"HexItemLibrary", &initializeLibrary<HexItemLibrary>},
     {"HexItemListLibrary", &initializeLibrary<HexItemListLibrary>},
     {"HexCraftingLibrary", &initializeLibrary<HexCraftingLibrary>},
@@ -105,6 +110,7 @@ HexWorldManager::~HexWorldManager() {
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
+    abilityClientManager.reset();
     world.reset();
 }
 
@@ -150,6 +156,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     const uint64_t lastId = idMaker->getLastId();
     EventHandler* bus = EventHandler::getInstance();
 
+    // It refers to the world about to be replaced.
+    abilityClientManager.reset();
     while (true) {
         HexRandom::seed(seed);
         // The previous world goes before the new one is built: its managers
@@ -175,6 +183,10 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         ++seed;
     }
 
+    // A client executes no ability; it copies the server's use ticks.
+    if (!server) {
+        abilityClientManager = std::make_unique<HexAbilityClientManager>(world.get());
+    }
     commandParser.reset();
     commandParser = std::make_unique<HexCommandParser>(world.get(), nullptr);
     bus->initialize();

@@ -1164,6 +1164,16 @@ def draw_item(kind):
     elif k == "teleport_base":
         c.disc(10, 14, 8, 4, rgb(0x4a3a6a))
         c.disc(10, 14, 5, 2, rgb(0x9a7ae8))
+    elif k == "healing_draught":
+        c.rect(9, 3, 10, 6, rgb(0x8a6a4a))
+        c.disc(10, 12, 5, 5, rgb(0xc8e0f0))
+        c.disc(10, 13, 4, 3, rgb(0xd83a4a))
+    elif k == "minor_heal":
+        c.rect(8, 4, 11, 15, rgb(0x50d070))
+        c.rect(4, 8, 15, 11, rgb(0x50d070))
+    elif k == "second_wind":
+        for row, width in ((6, 10), (10, 13), (14, 8)):
+            c.line(4, row, 4 + width, row, rgb(0xa0d8f0), 2)
     else:
         raise ValueError("no drawing for item " + kind)
     return c.outlined()
@@ -1176,6 +1186,7 @@ ITEM_SPRITES = [
     "leather_bag", "quiver", "wooden_chest", "alpaca_corpse", "mama_llama_corpse", "human_corpse",
     "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
     "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
+    "healing_draught", "minor_heal", "second_wind",
 ]
 
 
