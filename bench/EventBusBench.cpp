@@ -5,7 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -48,6 +52,42 @@ static void BM_FilteredDispatch(benchmark::State& state) {
     bus->terminate();
 }
 BENCHMARK(BM_FilteredDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The plain baseline of the filtered dispatch: the same events as plain
+// structs through a plain queue, each handed to the subscribers of its
+// creature id in a hash map of vectors.
+static void BM_PlainFilteredDispatch(benchmark::State& state) {
+    struct PlainEvent {
+        uint32_t type;
+        uint64_t creatureId;
+        int32_t propertyType;
+    };
+    using Function = std::function<void(const PlainEvent&)>;
+    const uint64_t subscribers = static_cast<uint64_t>(state.range(0));
+    int64_t calls = 0;
+    std::unordered_map<uint64_t, std::vector<Function>> byCreature;
+    for (uint64_t creature = 1; creature <= subscribers; ++creature) {
+        byCreature[creature].push_back([&calls](const PlainEvent&) { ++calls; });
+    }
+    std::deque<PlainEvent> queue;
+    uint64_t next = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < EVENTS_PER_DRAIN; ++i) {
+            next = next * 6364136223846793005ull + 1442695040888963407ull;
+            queue.push_back(PlainEvent{HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, 1 + (next >> 33) % subscribers, 3});
+        }
+        while (!queue.empty()) {
+            PlainEvent event = queue.front();
+            queue.pop_front();
+            auto found = byCreature.find(event.creatureId);
+            if (found == byCreature.end()) continue;
+            for (auto& function : found->second) function(event);
+        }
+    }
+    benchmark::DoNotOptimize(calls);
+    state.SetItemsProcessed(state.iterations() * EVENTS_PER_DRAIN);
+}
+BENCHMARK(BM_PlainFilteredDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same with the profiler running, as once the debug web server asked for a profile.
 static void BM_FilteredDispatchProfiled(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Save and load time of a flat world of 250 x 250 columns through the save
 // folder handler: 64 level images, the colour map, the region starts and the
 // world and tick files, each written atomically and moved into place.
+#include "AtomicFile.h"
 #include "HexWorld.h"
 #include "saving/SaveFileHandler.h"
 #include "terrain/HexTerrain.h"
@@ -12,8 +13,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -72,5 +77,55 @@ void BM_LoadFlatWorld250(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFlatWorld250)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every regular file under a folder: its path below the folder and its bytes.
+std::vector<std::pair<fs::path, std::string>> readTree(const fs::path& folder) {
+    std::vector<std::pair<fs::path, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(fs::relative(entry.path(), folder),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    return files;
+}
+
+// The saved files of a flat 250 world, as the save writes them.
+std::vector<std::pair<fs::path, std::string>> savedFlatWorldFiles(BenchFolder& folder) {
+    HexWorld world(250, true, "bench", 1, folder.argv);
+    world.initializeWithoutEvents(FLAT_TERRAIN);
+    world.setWorldUid(std::string(100, 'b'));
+    SaveFileHandler(1, folder.argv, "bench").saveWorld(&world);
+    return readTree(folder.root / "saves");
+}
+
+// The plain baseline of the save: the same bytes into the same files, each
+// through the same atomic writer (temporary file, flush to disk, rename).
+void BM_PlainWriteSavedFiles(benchmark::State& state) {
+    loadTiles();
+    BenchFolder folder;
+    const auto files = savedFlatWorldFiles(folder);
+    const fs::path target = folder.root / "plain";
+    for (const auto& [relative, bytes] : files) fs::create_directories((target / relative).parent_path());
+    for (auto _ : state) {
+        for (const auto& [relative, bytes] : files) {
+            if (!writeFileAtomically((target / relative).string(), bytes)) state.SkipWithError("write failed");
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_PlainWriteSavedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain baseline of the load: reading the same files' bytes.
+void BM_PlainReadSavedFiles(benchmark::State& state) {
+    loadTiles();
+    BenchFolder folder;
+    savedFlatWorldFiles(folder);
+    for (auto _ : state) {
+        auto files = readTree(folder.root / "saves");
+        benchmark::DoNotOptimize(files.data());
+    }
+}
+BENCHMARK(BM_PlainReadSavedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,34 @@ void BM_FlatTerrainBuild(benchmark::State& state) {
     state.counters["rss_growth_MB"] = static_cast<double>(grown) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_FlatTerrainBuild)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// The plain baseline: a grid of the same size and column size, allocated row
+// by row as the terrain is, and filled with the flat world's type bytes and
+// free bits by plain stores.
+void BM_PlainGridFill(benchmark::State& state) {
+    struct PlainColumn {
+        uint8_t types[HexColumn::TILES_PER_COLUMN];
+        uint64_t freeMask;
+        uint8_t rest[sizeof(HexColumn) - HexColumn::TILES_PER_COLUMN - sizeof(uint64_t)];
+    };
+    static_assert(sizeof(PlainColumn) == sizeof(HexColumn));
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::vector<PlainColumn>> grid;
+        grid.reserve(static_cast<size_t>(size));
+        for (int q = 0; q < size; ++q) grid.emplace_back(static_cast<size_t>(size));
+        for (auto& row : grid) {
+            for (PlainColumn& column : row) {
+                column.types[0] = 1;
+                column.types[1] = 2;
+                for (int z = 2; z < HexColumn::TILES_PER_COLUMN; ++z) column.types[z] = 3;
+                column.freeMask = ~uint64_t{0};
+            }
+        }
+        benchmark::DoNotOptimize(grid[size / 2][size / 2].types[1]);
+    }
+}
+BENCHMARK(BM_PlainGridFill)->Arg(250)->Unit(benchmark::kMillisecond);
 
 // The lock-free read a path finder makes for every cell it expands.
 void BM_WalkableTest(benchmark::State& state) {

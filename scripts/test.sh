@@ -25,12 +25,13 @@ summary="$(mktemp)"
 trap 'rm -f "$summary"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" | tee -a "$summary"
 
-# Code that worker threads share is also run under ThreadSanitizer.
+# Code that worker threads share is also run under ThreadSanitizer; that build
+# compiles only the test files holding such tests.
 tsan_dir="${build_dir}-tsan"
 # Optimised lightly and with line tables only: it is built for the race
 # reports, and this keeps the second build cheap.
 cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
-  -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF
+  -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF -DQUILLMARSH_THREAD_TESTS_ONLY=ON
 cmake --build "$tsan_dir" -j "$jobs" --target quillmarsh_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" \
   -R 'Threads|Threaded' | tee -a "$summary"

@@ -18,6 +18,9 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "abilities/HexAbilityClientManager.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
@@ -25,11 +28,17 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
+#include "items/HexLootLibrary.h"
+#include "crafting/HexCraftingLibrary.h"
+#include "crafting/HexCraftingListLibrary.h"
+#include "plants/HexPlantLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
@@ -76,9 +85,15 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
+    {"HexPlantLibrary", &initializeLibrary<HexPlantLibrary>},
     {"HexVisualEffectLibrary", &initializeLibrary<HexVisualEffectLibrary>},
+    {"HexAbilityLibrary", &initializeLibrary<HexAbilityLibrary>},
+    {"HexAbilityListLibrary", &initializeLibrary<HexAbilityListLibrary>},
     {"HexItemLibrary", &initializeLibrary<HexItemLibrary>},
     {"HexItemListLibrary", &initializeLibrary<HexItemListLibrary>},
+    {"HexCraftingLibrary", &initializeLibrary<HexCraftingLibrary>},
+    {"HexCraftingListLibrary", &initializeLibrary<HexCraftingListLibrary>},
+    {"HexLootLibrary", &initializeLibrary<HexLootLibrary>},
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
@@ -95,6 +110,7 @@ HexWorldManager::~HexWorldManager() {
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
+    abilityClientManager.reset();
     world.reset();
 }
 
@@ -140,6 +156,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     const uint64_t lastId = idMaker->getLastId();
     EventHandler* bus = EventHandler::getInstance();
 
+    // It refers to the world about to be replaced.
+    abilityClientManager.reset();
     while (true) {
         HexRandom::seed(seed);
         // The previous world goes before the new one is built: its managers
@@ -165,6 +183,10 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         ++seed;
     }
 
+    // A client executes no ability; it copies the server's use ticks.
+    if (!server) {
+        abilityClientManager = std::make_unique<HexAbilityClientManager>(world.get());
+    }
     commandParser.reset();
     commandParser = std::make_unique<HexCommandParser>(world.get(), nullptr);
     bus->initialize();
@@ -198,6 +220,9 @@ void HexWorldManager::tick() {
             paths->waitEmptyQueue();
         }
         durations.addTimePoint();
+        if (HexGlobalPathThreader* globalPaths = world ? world->getGlobalPathThreader() : nullptr) {
+            globalPaths->waitEmptyQueue();
+        }
         durations.addTimePoint();
         if (HexProximityDetector* proximity = world ? world->getProximityDetector() : nullptr) {
             proximity->waitEmptyQueue();
@@ -360,6 +385,12 @@ void HexWorldManager::terminate() {
     if (world) {
         if (HexPathThreader* paths = world->getPathThreader()) {
             paths->stop();
+        }
+        if (HexGlobalPathThreader* globalPaths = world->getGlobalPathThreader()) {
+            globalPaths->stop();
+        }
+        if (HexGlobalPathFinder* waypoints = world->getGlobalPathFinder()) {
+            waypoints->stop();
         }
         if (HexProximityDetector* proximity = world->getProximityDetector()) {
             proximity->stop();

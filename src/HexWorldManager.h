@@ -15,6 +15,7 @@
 #include <vector>
 
 class EventSubscription;
+class HexAbilityClientManager;
 class HexCommandParser;
 class HexEvent;
 class HexWebServer;
@@ -83,6 +84,8 @@ public:
 
     HexWorld* getWorld() const { return world.get(); }
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
+    // A client's copy of the server's ability use ticks; none on a server.
+    HexAbilityClientManager* getAbilityClientManager() const { return abilityClientManager.get(); }
     bool isServer() const { return server; }
     bool hasGraphics() const { return graphics; }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
@@ -90,6 +93,7 @@ public:
 private:
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
+    std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexWebServer> webServer; // servers only
     std::unique_ptr<HexCommandParser> commandParser;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -268,3 +268,14 @@ TEST(HexWorldManagerStateTest, SlowTickLabelCountsWholeTicksAheadOrBehind) {
         EXPECT_EQ(HexWorldManager::slowTickLabel(c.tick, c.timeError), c.label) << c.timeError;
     }
 }
+
+TEST_F(HexWorldManagerTest, AServerExecutesAbilitiesAndKeepsNoClientCopyOfUseTicks) {
+    EXPECT_EQ(manager->getAbilityClientManager(), nullptr);
+}
+
+TEST_F(HexWorldManagerClientTest, AClientCopiesTheServersAbilityUseTicks) {
+    ASSERT_NE(manager->getAbilityClientManager(), nullptr);
+    EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_EVENT), 1u);
+    EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_REQUEST_EVENT), 0u)
+        << "only a server executes abilities";
+}

@@ -101,13 +101,24 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
 }
 
-TEST(ProgramEntryTest, BenchmarksNotBuiltYetSaySoAndFail) {
-    for (const char* option : {"--global_path_benchmark"}) {
-        std::string out, err;
-        EXPECT_EQ(GameProcess::run({option}, &out, &err), 1) << option;
-        EXPECT_TRUE(out.empty()) << out;
-        EXPECT_NE(err.find(std::string(option) + " is not available yet"), std::string::npos) << err;
-    }
+TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
+    std::string out;
+    // Zero ticks still run one.
+    ASSERT_EQ(GameProcess::run({"--global_path_benchmark", "--global_path_benchmark_ticks", "0"}, &out, nullptr,
+                               std::chrono::seconds(100)),
+              0)
+        << out;
+    const std::size_t timing = out.find("GlobalPath benchmark time:  durations: \tt0: ");
+    ASSERT_NE(timing, std::string::npos) << out;
+    const std::string line = out.substr(timing, out.find('\n', timing) - timing);
+    EXPECT_NE(line.find(" \ttotal: "), std::string::npos) << line;
+    const std::size_t total = out.find("\nTotal global path time: ");
+    const std::size_t blocked = out.find("\nBlocked global path time: ");
+    ASSERT_NE(total, std::string::npos) << out;
+    ASSERT_NE(blocked, std::string::npos) << out;
+    EXPECT_LT(total, blocked);
+    EXPECT_NE(out.find(" waypoints\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a flat world has waypoints\n" << out;
 }
 
 TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures) {
@@ -166,9 +177,15 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexTileListLibrary\n",
         "Initializing HexMoveProfileLibrary\n",
         "Initializing HexPathCostProfileLibrary\n",
+        "Initializing HexPlantLibrary\n",
         "Initializing HexVisualEffectLibrary\n",
+        "Initializing HexAbilityLibrary\n",
+        "Initializing HexAbilityListLibrary\n",
         "Initializing HexItemLibrary\n",
         "Initializing HexItemListLibrary\n",
+        "Initializing HexCraftingLibrary\n",
+        "Initializing HexCraftingListLibrary\n",
+        "Initializing HexLootLibrary\n",
         "Initializing HexBrainLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",
@@ -328,6 +345,22 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
         {"tile_lists", "", "Error. HexTileListLibrary could not read <data>/tile_lists" + missing},
         {"move_profiles", "", "Error. HexMoveProfileLibrary could not read <data>/move_profiles" + missing},
         {"effects", "", "Error. HexVisualEffectLibrary could not read <data>/effects" + missing},
+        {"abilities", "", "Error. HexAbilityLibrary could not read <data>/abilities" + missing},
+        {"abilities", "broken\n{\n    TYPE: heal\n}\n",
+         "Error. HexAbilityLibrary stopped at entry broken of <data>/abilities/zz_broken.txt: "
+         "Failed to parse ability broken. ability \"broken\": Error: unknown ability type: heal.\n"},
+        {"abilities", "broken\n{\n    TYPE: HEAL\n    COOLDOWN: soon\n}\n",
+         "Error. HexAbilityLibrary stopped at entry broken of <data>/abilities/zz_broken.txt: "
+         "Failed to parse ability broken. stoi\n"},
+        {"abilities", "minor_heal\n{\n    TYPE: HEAL\n}\n",
+         "Error. HexAbilityLibrary stopped in <data>/abilities/zz_broken.txt: Duplicate ability name minor_heal.\n"},
+        {"ability_lists", "", "Error. HexAbilityListLibrary could not read <data>/ability_lists" + missing},
+        {"plants", "", "Error. HexPlantLibrary could not read <data>/plants" + missing},
+        {"crafting", "", "Error. HexCraftingLibrary could not read <data>/crafting" + missing},
+        {"crafting_lists", "", "Error. HexCraftingListLibrary could not read <data>/crafting_lists" + missing},
+        {"loots", "", "Error. HexLootLibrary could not read <data>/loots" + missing},
+        {"loots", "broken\n{\n    LOOT: spoon, 1\n}\n",
+         "Error. HexLootLibrary stopped at entry broken of <data>/loots/zz_broken.txt: Error: invalid item name: spoon.\n"},
         {"creatures", "", "Error. HexCreatureLibrary could not read <data>/creatures" + missing},
         {"creature_lists", "", "Error. HexCreatureListLibrary could not read <data>/creature_lists" + missing},
     };

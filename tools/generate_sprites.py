@@ -1164,6 +1164,16 @@ def draw_item(kind):
     elif k == "teleport_base":
         c.disc(10, 14, 8, 4, rgb(0x4a3a6a))
         c.disc(10, 14, 5, 2, rgb(0x9a7ae8))
+    elif k == "healing_draught":
+        c.rect(9, 3, 10, 6, rgb(0x8a6a4a))
+        c.disc(10, 12, 5, 5, rgb(0xc8e0f0))
+        c.disc(10, 13, 4, 3, rgb(0xd83a4a))
+    elif k == "minor_heal":
+        c.rect(8, 4, 11, 15, rgb(0x50d070))
+        c.rect(4, 8, 15, 11, rgb(0x50d070))
+    elif k == "second_wind":
+        for row, width in ((6, 10), (10, 13), (14, 8)):
+            c.line(4, row, 4 + width, row, rgb(0xa0d8f0), 2)
     else:
         raise ValueError("no drawing for item " + kind)
     return c.outlined()
@@ -1176,7 +1186,110 @@ ITEM_SPRITES = [
     "leather_bag", "quiver", "wooden_chest", "alpaca_corpse", "mama_llama_corpse", "human_corpse",
     "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
     "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
+    "healing_draught", "minor_heal", "second_wind",
 ]
+
+
+# --------------------------------------------------------------------------
+# Plant stages: sprite tiles like the ladder, six facing columns of 28 x 32,
+# the same plant in each (plants look alike from every side).
+
+def plant_pixels(kind):
+    image = [[None] * HEX_W for _ in range(WALL_FH)]
+
+    def put(x, y, color):
+        if 0 <= x < HEX_W and 0 <= y < WALL_FH:
+            image[y][x] = color
+
+    def blob(cx, cy, rx, ry, color):
+        for y in range(WALL_FH):
+            for x in range(HEX_W):
+                if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0:
+                    put(x, y, color)
+
+    ground = WALL_FH - 6
+    if kind.startswith("wheat"):
+        height = {"wheat_sprout": 5, "wheat_young": 13, "wheat_ripe": 18}[kind]
+        stalk = rgb(0x5aa03a) if kind != "wheat_ripe" else rgb(0xc8a040)
+        ear = rgb(0x7ac050) if kind != "wheat_ripe" else rgb(0xf0d060)
+        for i, x in enumerate(range(6, HEX_W - 5, 3)):
+            top = ground - height + (i % 2) * 2
+            for y in range(top, ground + 1):
+                put(x, y, stalk)
+            if kind != "wheat_sprout":
+                for y in range(top - 3, top + 1):
+                    put(x, y, ear)
+                    put(x + 1, y + 1, ear)
+    elif kind == "apple_sapling":
+        for y in range(ground - 10, ground + 1):
+            put(13, y, rgb(0x7a5030))
+        blob(13.5, ground - 12, 4, 3, rgb(0x4a9a3a))
+    elif kind == "apple_tree":
+        for y in range(ground - 12, ground + 1):
+            put(13, y, rgb(0x6a4020))
+            put(14, y, rgb(0x6a4020))
+        blob(13.5, ground - 19, 10, 8, rgb(0x3a8a30))
+        blob(11, ground - 22, 5, 4, rgb(0x4aa040))
+        for x, y in ((8, ground - 18), (17, ground - 21), (12, ground - 15), (19, ground - 16), (14, ground - 24)):
+            put(x, y, rgb(0xd8302a))
+            put(x + 1, y, rgb(0xd8302a))
+            put(x, y + 1, rgb(0xa82020))
+    else:
+        raise ValueError("no drawing for plant " + kind)
+    for x in range(HEX_W):
+        for y in range(WALL_FH):
+            if image[y][x] is None:
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    nx, ny = x + dx, y + dy
+                    if 0 <= nx < HEX_W and 0 <= ny < WALL_FH and image[ny][nx] not in (None, ITEM_OUTLINE):
+                        image[y][x] = ITEM_OUTLINE
+                        break
+    return image
+
+
+PLANT_SPRITES = ["wheat_sprout", "wheat_young", "wheat_ripe", "apple_sapling", "apple_tree"]
+
+
+def plant_sheet(kind):
+    sheet = Sheet(6, 1, HEX_W, WALL_FH)
+    image = plant_pixels(kind)
+    for column in range(6):
+        for y in range(WALL_FH):
+            for x in range(HEX_W):
+                if image[y][x] is not None:
+                    sheet.put(column, 0, x, y, image[y][x])
+    return sheet
+
+
+# --------------------------------------------------------------------------
+# Effect animations: a row of frames of ITEM_W x ITEM_H, played in order.
+
+EFFECT_FRAMES = 4
+
+
+def effect_sheet(kind):
+    sheet = Sheet(EFFECT_FRAMES, 1, ITEM_W, ITEM_H, centered=True)
+    for frame in range(EFFECT_FRAMES):
+        c = Canvas()
+        if kind == "white_clink":
+            reach = 2 + 2 * frame
+            white = rgb(0xffffff) if frame < 2 else rgb(0xd8e0ff)
+            c.line(10 - reach, 10, 10 + reach, 10, white)
+            c.line(10, 10 - reach, 10, 10 + reach, white)
+            if frame > 0:
+                c.line(10 - reach // 2, 10 - reach // 2, 10 + reach // 2, 10 + reach // 2, white)
+                c.line(10 - reach // 2, 10 + reach // 2, 10 + reach // 2, 10 - reach // 2, white)
+        elif kind == "dust_puff":
+            dust = [rgb(0xc8b89a), rgb(0xb0a080), rgb(0x98886a), rgb(0x807058)][frame]
+            for cx, cy in ((7, 12), (13, 12), (10, 9)):
+                c.disc(cx + (cx - 10) * frame // 2, cy - frame, 2 + frame, 2 + frame // 2, dust)
+        else:
+            raise ValueError("no drawing for effect " + kind)
+        sheet.blit(frame, 0, c.pixels)
+    return sheet
+
+
+EFFECT_SPRITES = ["white_clink", "dust_puff"]
 
 
 def item_sheet(kind):
@@ -1232,6 +1345,12 @@ def main():
     written.append(full_tile(rgb(0xa8784a), rgb(0x7a5230),
                              lambda x, y, v: rgb(0x6e4a26) if (x + v * 2) % 6 == 0 else
                              (rgb(0xb88a58) if noise(x, y, 8) < 25 else None), 5).save(folder, "floor.png"))
+    # Debug markers the waypoint generator can write into the terrain.
+    written.append(full_tile(rgb(0x3a2614), earth,
+                             lambda x, y, v: rgb(0x120a04) if in_hex(x * 2 - 20, y * 2 - 6) else None, 10)
+                   .save(folder, "hole_dirt.png"))
+    written.append(full_tile(rgb(0xf0d020), rgb(0xb09010), dirt_detail, 11).save(folder, "yellow_marker.png"))
+    written.append(full_tile(rgb(0xb0402c), earth, dirt_detail, 12, earth_side).save(folder, "red_dirt.png"))
 
     walls = [
         ("wall.png", block_pixels(rgb(0x9c9186), rgb(0x7d7368), rgb(0x2a2420), brick_texture)),
@@ -1258,6 +1377,12 @@ def main():
 
     for kind in ITEM_SPRITES:
         written.append(item_sheet(kind).save(folder, kind + ".png"))
+
+    for kind in PLANT_SPRITES:
+        written.append(plant_sheet(kind).save(folder, kind + ".png"))
+
+    for kind in EFFECT_SPRITES:
+        written.append(effect_sheet(kind).save(folder, kind + ".png"))
 
     for name in sorted(written):
         print(os.path.join(folder, name))

@@ -1,6 +1,13 @@
-// "global_path_benchmark": times global path requests over real-time ticks.
-// Not available until global path finding is built: says so on standard error and returns
-// the exit status 1, printing no figure.
+// "global_path_benchmark": builds a headless server world of size 250 and
+// runs ticks + 1 ticks at real-time pace with the global path profiler
+// recording over a window of that many ticks, then prints the duration log and
+// the profiler's total search time and the time the main loop was blocked on
+// the global path pool. Generated terrain and the creatures that request
+// global paths are not built yet, so the world is flat and the benchmark makes
+// the requests itself: four per tick between walkable tiles drawn from the
+// seeded generator (said in the output). It also prints the number of
+// waypoints and how long the first linking pass took, when it ended during
+// the run. Returns the exit status 0.
 #pragma once
 
 #include <cstdint>

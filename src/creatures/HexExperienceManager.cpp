@@ -197,6 +197,13 @@ void HexExperienceManager::applyDeathExperienceLoss(HexEvent*, uint64_t creature
             // Two different rows per level; another level may take a row again.
             std::set<P> removed;
             removeLevelUpGain(creature, gained, removed, message);
+            if (removed.empty()) {
+                // Gains only shrink: once none is left to take, later levels
+                // take nothing and draw nothing either. Stopping here keeps a
+                // level far above the experience (a bad save or definition)
+                // from spinning through billions of empty passes.
+                break;
+            }
             removeLevelUpGain(creature, gained, removed, message);
         }
     }

@@ -11,18 +11,74 @@
 #include "events/EventFilterHandlerBase.h"
 
 #include <any>
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
+
+// Hashing of filter values: a creature or item id, a tick, a coordinate, an
+// enumeration or a pair of them. A value type without one keeps an ordered map.
+namespace EventFilterValues {
+
+inline std::size_t mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+}
+
+template <typename V>
+struct Hash;
+
+template <typename V>
+    requires std::is_integral_v<V> || std::is_enum_v<V>
+struct Hash<V> {
+    std::size_t operator()(const V& value) const { return mix(static_cast<uint64_t>(value)); }
+};
+
+template <typename V>
+    requires requires(const V& v) {
+        { v.toArray()[0] } -> std::convertible_to<int64_t>;
+    }
+struct Hash<V> {
+    std::size_t operator()(const V& value) const {
+        uint64_t h = 0;
+        for (auto component : value.toArray()) h = h * 0x9E3779B97F4A7C15ULL + static_cast<uint32_t>(component);
+        return mix(h);
+    }
+};
+
+template <typename V>
+concept Hashable = requires(const V& a, const V& b) {
+    { Hash<V>{}(a) } -> std::same_as<std::size_t>;
+    { a == b } -> std::convertible_to<bool>;
+};
+
+template <Hashable A, Hashable B>
+struct Hash<std::pair<A, B>> {
+    std::size_t operator()(const std::pair<A, B>& value) const {
+        return mix(Hash<A>{}(value.first) * 0x9E3779B97F4A7C15ULL + Hash<B>{}(value.second));
+    }
+};
+
+} // namespace EventFilterValues
 
 template <typename K>
 class EventFilterHandler : public EventFilterHandlerBase {
 public:
-    // The subscribers of one (event type, key), by value.
+    // The subscribers of one (event type, key), by value. Dispatch only ever
+    // looks a value up, so a hash map serves where the value hashes.
     template <typename V>
-    using ValueMap = std::map<V, SubscriberMap>;
+    using ValueMap = std::conditional_t<EventFilterValues::Hashable<V>,
+                                        std::unordered_map<V, SubscriberMap, EventFilterValues::Hash<V>>,
+                                        std::map<V, SubscriberMap>>;
     // Reads the filtered value of an event; throws when the field is missing or short.
     template <typename V>
     using ValueReader = std::function<V(const HexEvent&)>;
@@ -48,10 +104,12 @@ public:
         FilterTypesData& data = filters[type][key];
         if (!data.subscriptions.has_value()) {
             data.subscriptions = ValueMap<V>{};
-            data.processor = [this, reader = std::move(reader)](HexEvent* event, std::any& holder) {
-                ValueMap<V>& values = valuesOf<V>(holder);
-                auto found = values.find(reader(*event));
-                if (found != values.end()) callSubscriptions(found->second, event);
+            // The holder is set once and never reassigned, so the map it
+            // holds stays where it is: the processor keeps its address.
+            ValueMap<V>* held = &valuesOf<V>(data.subscriptions);
+            data.processor = [this, held, reader = std::move(reader)](HexEvent* event, std::any&) {
+                auto found = held->find(reader(*event));
+                if (found != held->end()) callSubscriptions(found->second, event);
             };
         }
         // Checked before the handle exists, so a refused subscription leaves nothing behind.
@@ -75,7 +133,7 @@ public:
         auto found = values->find(value);
         if (found == values->end()) return;
         if (dispatchDepth < 1) {
-            eraseSubscription(*values, found, id);
+            eraseSubscription<V>(*values, found, id);
             return;
         }
         auto entry = found->second.find(id);
@@ -85,7 +143,7 @@ public:
             ValueMap<V>* values = findValues<V>(type, key);
             if (values == nullptr) return;
             auto found = values->find(value);
-            if (found != values->end()) eraseSubscription(*values, found, id);
+            if (found != values->end()) eraseSubscription<V>(*values, found, id);
         });
     }
 

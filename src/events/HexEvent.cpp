@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexUtf8.h"
+#include "events/EventBlockPool.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,26 +19,78 @@ uint16_t readLength(const uint8_t* record) {
 HexEvent::HexEvent() : HexEvent(NO_EVENT) {}
 
 HexEvent::HexEvent(EventType type) {
-    uint32_t value = type;
-    setField(TYPE, &value, sizeof(value));
+    // The TYPE record, as setField would append it to an empty event.
+    uint8_t* record = storage.inside;
+    record[0] = static_cast<uint8_t>(TYPE);
+    record[1] = 4;
+    record[2] = 0;
+    const uint32_t value = type;
+    std::memcpy(record + 3, &value, 4);
+    usedBytes = 7;
+    numFields = 1;
 }
 
-HexEvent::HexEvent(const HexEvent& other)
-    : heapBytes(other.heapBytes), usedBytes(other.usedBytes), numFields(other.numFields), onHeap(other.onHeap) {
-    if (!onHeap) std::memcpy(localBytes, other.localBytes, usedBytes);
-}
+HexEvent::HexEvent(const HexEvent& other) : HexEvent(NO_EVENT) { *this = other; }
 
 HexEvent& HexEvent::operator=(const HexEvent& other) {
     if (this == &other) return *this;
-    heapBytes = other.heapBytes;
+    if (capacity < other.usedBytes) growArea(other.usedBytes);
+    std::memcpy(area(), other.area(), other.usedBytes);
     usedBytes = other.usedBytes;
     numFields = other.numFields;
     onHeap = other.onHeap;
-    if (!onHeap) std::memcpy(localBytes, other.localBytes, usedBytes);
     return *this;
 }
 
-HexEvent::~HexEvent() = default;
+HexEvent::~HexEvent() { releaseArea(); }
+
+void* HexEvent::operator new(std::size_t size) {
+    // A class derived from the event is larger and takes the heap.
+    if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
+        return EventBlockPool::allocate(EventBlockPool::EVENT_OBJECT);
+    }
+    return ::operator new(size);
+}
+
+void HexEvent::operator delete(void* block, std::size_t size) noexcept {
+    if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
+        EventBlockPool::release(EventBlockPool::EVENT_OBJECT, block);
+        return;
+    }
+    ::operator delete(block);
+}
+
+static_assert(sizeof(HexEvent) == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT],
+              "the event object fills one pool block");
+static_assert(HexEvent::LOCAL_BYTES == EventBlockPool::BLOCK_BYTES[EventBlockPool::SMALL_RECORDS],
+              "the small-event record area is one pool block");
+
+void HexEvent::growArea(uint64_t needed) {
+    uint8_t* grown;
+    uint64_t grownCapacity;
+    if (needed <= LOCAL_BYTES) {
+        grown = static_cast<uint8_t*>(EventBlockPool::allocate(EventBlockPool::SMALL_RECORDS));
+        grownCapacity = LOCAL_BYTES;
+    } else {
+        // Geometric growth keeps repeated appends cheap.
+        grownCapacity = std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t{capacity}, MAX_USED_BYTES));
+        grown = static_cast<uint8_t*>(::operator new(grownCapacity));
+    }
+    std::memcpy(grown, area(), usedBytes);
+    releaseArea();
+    storage.outside = grown;
+    capacity = static_cast<uint32_t>(grownCapacity);
+}
+
+void HexEvent::releaseArea() noexcept {
+    if (capacity == INLINE_BYTES) return;
+    if (capacity == LOCAL_BYTES) {
+        EventBlockPool::release(EventBlockPool::SMALL_RECORDS, storage.outside);
+    } else {
+        ::operator delete(storage.outside);
+    }
+    capacity = INLINE_BYTES;
+}
 
 uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
     if (size > MAX_FIELD_SIZE) {
@@ -57,6 +110,12 @@ uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
         offset += 3u + length;
     }
     if (!replaced && numFields == MAX_FIELDS) throw std::runtime_error("Error: event has too many fields.");
+    return appendField(key, size);
+}
+
+uint8_t* HexEvent::appendFieldSlow(DataType key, uint64_t size) {
+    if (numFields == MAX_FIELDS) throw std::runtime_error("Error: event has too many fields.");
+    const uint8_t keyByte = static_cast<uint8_t>(key);
     const uint64_t total = usedBytes + size + 3;
     if (total > MAX_USED_BYTES) {
         throw std::runtime_error("Error: event is too large to store. Size: " + std::to_string(total));
@@ -85,22 +144,6 @@ void HexEvent::setField(DataType key, const void* data, uint64_t size) {
     if (size > 0) std::memcpy(value, source, size);
 }
 
-bool HexEvent::findField(DataType key, const uint8_t*& data, uint16_t& size) const {
-    const uint8_t keyByte = static_cast<uint8_t>(key);
-    if (keyByte != key) return false;
-    const uint8_t* bytes = area();
-    for (uint64_t offset = 0; offset < usedBytes;) {
-        const uint16_t length = readLength(bytes + offset);
-        if (bytes[offset] == keyByte) {
-            data = bytes + offset + 3;
-            size = length;
-            return true;
-        }
-        offset += 3u + length;
-    }
-    return false;
-}
-
 bool HexEvent::hasField(DataType key) const {
     const uint8_t* data;
     uint16_t size;
@@ -126,15 +169,9 @@ void HexEvent::eraseField(uint64_t offset, uint64_t size) {
 
 uint8_t* HexEvent::reserveBytes(uint64_t size) {
     const uint64_t needed = usedBytes + size;
-    if (!onHeap && needed <= LOCAL_BYTES) return localBytes + usedBytes;
-    if (!onHeap) {
-        heapBytes.reserve(std::max<uint64_t>(needed, 2 * LOCAL_BYTES));
-        heapBytes.assign(localBytes, localBytes + usedBytes);
-        onHeap = true;
-    }
-    // std::vector grows its capacity geometrically, so repeated appends stay cheap.
-    heapBytes.resize(needed);
-    return heapBytes.data() + usedBytes;
+    if (needed > capacity) growArea(needed);
+    if (needed > LOCAL_BYTES) onHeap = true;
+    return area() + usedBytes;
 }
 
 uint64_t HexEvent::cutString(std::string_view text, uint64_t maxSize) {

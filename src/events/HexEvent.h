@@ -7,12 +7,15 @@
 // network protocol and must never be renumbered.
 //
 // Storage: a packed sequence of records (key byte, 2-byte little-endian value
-// length, value bytes). Small events live inside the object; an event whose
-// records pass 176 bytes moves them to the heap for good.
+// length, value bytes). The records of the commonest events (up to 32 bytes)
+// live inside the object; larger ones move to a pooled block of 176 bytes, and
+// an event whose records pass 176 bytes moves them to a growable heap buffer
+// for good. Event objects come from a pool of their own (EventBlockPool).
 #pragma once
 
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -396,8 +399,11 @@ public:
     // Byte limits of string values: TEXT may be longer than the others.
     static constexpr uint64_t MAX_STRING_LENGTH = 256;
     static constexpr uint64_t MAX_TEXT_LENGTH = 768;
-    // Records up to this many bytes stay inside the object.
+    // Records up to this many bytes stay in the small-event storage (inside
+    // the object or in a pooled block); beyond it they go to the heap.
     static constexpr uint64_t LOCAL_BYTES = 176;
+    // Records up to this many bytes stay inside the object itself.
+    static constexpr uint64_t INLINE_BYTES = 32;
     // A record's value length, the record area and the field count are bounded
     // by the record layout (2-byte lengths, 1-byte count).
     static constexpr uint64_t MAX_FIELD_SIZE = 65535;
@@ -417,6 +423,10 @@ public:
     HexEvent& operator=(const HexEvent& other);
     virtual ~HexEvent();
 
+    // Event objects are pooled: making and dropping one costs no heap call.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // The event's kind (its TYPE field).
     EventType getType() const { return getValue<EventType>(TYPE); }
 
@@ -424,7 +434,22 @@ public:
     // place; other length: removed and appended at the end.
     void setField(DataType key, const void* data, uint64_t size);
     // On a hit sets both outputs and returns true; otherwise leaves them alone.
-    bool findField(DataType key, const uint8_t*& data, uint16_t& size) const;
+    bool findField(DataType key, const uint8_t*& data, uint16_t& size) const {
+        // Every key fits a byte; a larger number names no field.
+        if (static_cast<uint32_t>(key) > 0xFF) return false;
+        const uint8_t keyByte = static_cast<uint8_t>(key);
+        const uint8_t* bytes = area();
+        for (uint32_t offset = 0; offset < usedBytes;) {
+            const uint16_t length = static_cast<uint16_t>(bytes[offset + 1] | (bytes[offset + 2] << 8));
+            if (bytes[offset] == keyByte) {
+                data = bytes + offset + 3;
+                size = length;
+                return true;
+            }
+            offset += 3u + length;
+        }
+        return false;
+    }
     bool hasField(DataType key) const;
     // The index-th record in record order.
     FieldData getField(uint64_t index) const;
@@ -719,21 +744,46 @@ private:
         T(t.toArray());
     };
 
-    const uint8_t* area() const { return onHeap ? heapBytes.data() : localBytes; }
-    uint8_t* area() { return onHeap ? heapBytes.data() : localBytes; }
+    const uint8_t* area() const { return capacity > INLINE_BYTES ? storage.outside : storage.inside; }
+    uint8_t* area() { return capacity > INLINE_BYTES ? storage.outside : storage.inside; }
+    // Moves the records to an area of at least needed bytes.
+    void growArea(uint64_t needed);
+    void releaseArea() noexcept;
     // Steps shared by setField and the in-place writers: returns where the
     // value's size bytes go (an existing record of that length, or a new one).
     uint8_t* prepareField(DataType key, uint64_t size);
+    // Appends a record of a key the event does not hold yet (the factories'
+    // fields, all distinct): prepareField without the search.
+    uint8_t* appendField(DataType key, uint64_t size) {
+        const uint64_t total = usedBytes + size + 3;
+        if (total > capacity || numFields == MAX_FIELDS) return appendFieldSlow(key, size);
+        uint8_t* record = area() + usedBytes;
+        record[0] = static_cast<uint8_t>(key);
+        record[1] = static_cast<uint8_t>(size & 0xFF);
+        record[2] = static_cast<uint8_t>(size >> 8);
+        usedBytes = static_cast<uint16_t>(total);
+        ++numFields;
+        if (total > LOCAL_BYTES) onHeap = true;
+        return record + 3;
+    }
+    // The same when the record needs a larger area, or fails.
+    uint8_t* appendFieldSlow(DataType key, uint64_t size);
+    // addValue for a key the event does not hold yet.
+    template <typename T>
+    void addFreshValue(DataType key, const T& value);
     void addString(DataType key, std::string_view text);
     void addList(DataType key, const void* items, uint64_t count, uint64_t itemSize, bool warn);
     static void warnListTruncated(uint64_t count);
     static uint64_t cutString(std::string_view text, uint64_t maxSize);
 
-    std::vector<uint8_t> heapBytes;           // record area once the event outgrew localBytes
-    uint8_t localBytes[LOCAL_BYTES];          // record area while all records fit here
-    uint16_t usedBytes = 0;                   // bytes of records in the record area
-    uint8_t numFields = 0;                    // number of records
-    bool onHeap = false;                      // heapBytes is the record area; never cleared
+    uint16_t usedBytes = 0;              // bytes of records in the record area
+    uint8_t numFields = 0;               // number of records
+    bool onHeap = false;                 // the records have passed LOCAL_BYTES; never cleared
+    uint32_t capacity = INLINE_BYTES;    // bytes of the record area: inside, a pooled block or the heap
+    union {
+        uint8_t inside[INLINE_BYTES];    // record area while capacity is INLINE_BYTES
+        uint8_t* outside;                // record area beyond that
+    } storage;
 };
 
 template <typename T>
@@ -819,6 +869,19 @@ void HexEvent::addValue(DataType key, const T& value) {
     } else {
         static_assert(std::is_trivially_copyable_v<T>, "no event encoding for this type");
         setField(key, &value, sizeof(T));
+    }
+}
+
+template <typename T>
+void HexEvent::addFreshValue(DataType key, const T& value) {
+    if constexpr (isText<T> || isList<T>) {
+        addValue(key, value);
+    } else if constexpr (isCoord<T>) {
+        auto components = value.toArray();
+        std::memcpy(appendField(key, sizeof(components)), &components, sizeof(components));
+    } else {
+        static_assert(std::is_trivially_copyable_v<T>, "no event encoding for this type");
+        std::memcpy(appendField(key, sizeof(T)), &value, sizeof(T));
     }
 }
 

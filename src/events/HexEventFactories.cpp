@@ -14,6 +14,17 @@ constexpr const HexEventCatalogue::EventKindRow& formRow(HexEvent::EventType kin
     throw "no second form of this kind"; // a compile-time error where it is evaluated
 }
 
+// The factories append every field without looking for an earlier record of
+// its key: that needs the keys of a row to be distinct and none to be TYPE.
+constexpr bool distinctFields(const HexEventCatalogue::EventKindRow& row) {
+    for (std::size_t i = 0; i < row.numFields; ++i) {
+        if (row.fields[i] == HexEvent::TYPE) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (row.fields[i] == row.fields[j]) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // True when an argument of type Arg encodes to the value kind of the key, so
@@ -41,10 +52,11 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
 std::unique_ptr<HexEvent> HexEvent::build(const Args&... args) {
     constexpr const HexEventCatalogue::EventKindRow& row = formRow(Kind, Form);
     static_assert(row.numFields == sizeof...(Args), "a factory must give every field of its kind");
+    static_assert(distinctFields(row), "a kind lists each key once, TYPE never");
     auto event = std::make_unique<HexEvent>(Kind);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         static_assert((fitsField<row.fields[I], Args>() && ...), "a factory argument does not fit its field");
-        (event->addValue(row.fields[I], args), ...);
+        (event->addFreshValue(row.fields[I], args), ...);
     }(std::index_sequence_for<Args...>{});
     return event;
 }

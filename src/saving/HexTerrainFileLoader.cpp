@@ -21,6 +21,39 @@ const char* const REGION_STARTS_FILE = "region_starts.txt";
 
 std::string levelFileName(int level) { return "level_" + std::to_string(level) + ".png"; }
 
+// The tile type key of every type byte a column may hold: the type's own id, as a byte.
+std::array<uint8_t, 256> typeKeysOfBytes() {
+    std::array<uint8_t, 256> keys{};
+    for (int byte = 0; byte < 256; ++byte) {
+        keys[byte] = static_cast<uint8_t>(HexTile::getTypeProperties(static_cast<uint64_t>(byte))[HexTile::TYPE_ID]);
+    }
+    return keys;
+}
+
+// The tile type keys of levels [first, end) in one pass over the grid:
+// index (level - first) * size * size + q * size + r.
+std::vector<uint8_t> readLevelKeys(HexTerrain* terrain, int size, int first, int end) {
+    const std::array<uint8_t, 256> keyOfByte = typeKeysOfBytes();
+    const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    std::vector<uint8_t> keys(cells * static_cast<std::size_t>(end - first));
+    unsigned char bytes[HexColumn::TILES_PER_COLUMN];
+    for (int q = 0; q < size; ++q) {
+        for (int r = 0; r < size; ++r) {
+            terrain->getColumn(HexCoord2d(q, r)).getTileTypeBytes(bytes);
+            const std::size_t cell = static_cast<std::size_t>(q) * static_cast<std::size_t>(size) +
+                                     static_cast<std::size_t>(r);
+            for (int level = first; level < end; ++level) {
+                // A height outside the column reads as the invalid type, as getTileTypeByte gives it.
+                const unsigned char byte = level >= 0 && level < HexColumn::TILES_PER_COLUMN
+                                               ? bytes[level]
+                                               : static_cast<unsigned char>(HexTile::INVALID_TYPE_BYTE);
+                keys[static_cast<std::size_t>(level - first) * cells + cell] = keyOfByte[byte];
+            }
+        }
+    }
+    return keys;
+}
+
 std::string colorKey(const Color& c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
 }
@@ -34,8 +67,16 @@ bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTe
         return false;
     }
     std::filesystem::create_directories(folder);
+    const HexCoord2d size = terrain->getSize();
+    if (size.q <= 0 || size.r <= 0) {
+        return saveTerrainLevelToDisk(folder / levelFileName(0), terrain, 0);
+    }
+    // One pass over the grid gives every level's cells.
+    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, 0, LEVEL_COUNT);
+    const std::size_t cells = static_cast<std::size_t>(size.q) * static_cast<std::size_t>(size.q);
     for (int level = 0; level < LEVEL_COUNT; ++level) {
-        if (!saveTerrainLevelToDisk(folder / levelFileName(level), terrain, level)) {
+        if (!writeLevelImage(folder / levelFileName(level), keys.data() + static_cast<std::size_t>(level) * cells,
+                             size.q)) {
             return false;
         }
     }
@@ -53,19 +94,27 @@ bool HexTerrainFileLoader::saveTerrainLevelToDisk(const std::filesystem::path& f
         std::printf("Error. Could not save file %s: the terrain has no columns.\n", file.string().c_str());
         return false;
     }
-    PngLoader::Image rows(static_cast<std::size_t>(size.q));
-    for (int q = 0; q < size.q; ++q) {
-        std::vector<Color>& row = rows[static_cast<std::size_t>(q)];
-        row.reserve(static_cast<std::size_t>(size.r));
-        for (int r = 0; r < size.r; ++r) {
-            const HexColumn& column = terrain->getColumn(HexCoord2d(q, r));
-            // The key is the type's own id of the stored byte, as a byte.
-            const uint8_t key =
-                static_cast<uint8_t>(HexTile::getTypeProperties(column.getTileTypeByte(level))[HexTile::TYPE_ID]);
-            row.push_back(colorOfTypeKey(key));
+    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, level, level + 1);
+    return writeLevelImage(file, keys.data(), size.q);
+}
+
+bool HexTerrainFileLoader::writeLevelImage(const std::filesystem::path& file, const uint8_t* keys, int size) {
+    const std::size_t width = static_cast<std::size_t>(size);
+    levelImage.resize(width);
+    for (std::size_t q = 0; q < width; ++q) {
+        std::vector<Color>& row = levelImage[q];
+        row.resize(width);
+        for (std::size_t r = 0; r < width; ++r) {
+            // Cells in q, then r order: the order in which colours are drawn.
+            const uint8_t key = keys[q * width + r];
+            if (!keyColorKnown[key]) {
+                keyColors[key] = colorOfTypeKey(key);
+                keyColorKnown[key] = true;
+            }
+            row[r] = keyColors[key];
         }
     }
-    return PngLoader::writePng(file.string(), rows);
+    return PngLoader::writePng(file.string(), levelImage);
 }
 
 Color HexTerrainFileLoader::getTileColor(const HexTile& tile) {
@@ -155,9 +204,7 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
         checkLevelImageHeader(file);
         levels.push_back(decodeLevel(PngLoader::loadPng(file), file, level));
     }
-    for (const DecodedLevel& decoded : levels) {
-        writeLevel(decoded, terrain);
-    }
+    writeLevels(levels, terrain);
     loadRegionStartsFromDisk(folder / REGION_STARTS_FILE, terrain);
 }
 
@@ -237,6 +284,9 @@ HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::decodeLevel(const PngLo
     DecodedLevel decoded{level, rows, {}};
     std::vector<uint8_t>& types = decoded.types;
     types.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rows));
+    Color lastColor{};
+    uint8_t lastType = 0;
+    bool haveLast = false;
     for (int q = 0; q < rows; ++q) {
         const std::vector<Color>& row = image[static_cast<std::size_t>(q)];
         if (row.size() < static_cast<std::size_t>(rows)) {
@@ -244,8 +294,16 @@ HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::decodeLevel(const PngLo
                                      " is shorter than its " + std::to_string(rows) + " rows.");
         }
         for (int r = 0; r < rows; ++r) {
-            // A colour the map does not list gives type 0, and is remembered as such.
-            types.push_back(colorTiles.try_emplace(row[static_cast<std::size_t>(r)], uint8_t{0}).first->second);
+            // Neighbouring cells mostly share their type: the last colour's
+            // type is kept at hand before the map is asked.
+            const Color& color = row[static_cast<std::size_t>(r)];
+            if (!haveLast || !(color == lastColor)) {
+                // A colour the map does not list gives type 0, and is remembered as such.
+                lastType = colorTiles.try_emplace(color, uint8_t{0}).first->second;
+                lastColor = color;
+                haveLast = true;
+            }
+            types.push_back(lastType);
         }
     }
     return decoded;
@@ -260,6 +318,27 @@ void HexTerrainFileLoader::writeLevel(const DecodedLevel& decoded, HexTerrain* t
     for (int q = 0; q < rows; ++q) {
         for (int r = 0; r < rows; ++r) {
             terrain->getColumn(HexCoord2d(q, r)).setTileType(decoded.level, decoded.types[index++]);
+        }
+    }
+}
+
+void HexTerrainFileLoader::writeLevels(const std::vector<DecodedLevel>& levels, HexTerrain* terrain) {
+    if (levels.empty()) return;
+    // decodeLevel made every level of one load the same size.
+    const int rows = levels.front().rows;
+    if (terrain->getSize().q != rows || terrain->getSize().r != rows) {
+        terrain->setSize(rows);
+    }
+    unsigned char ids[HexColumn::TILES_PER_COLUMN] = {};
+    std::size_t index = 0;
+    for (int q = 0; q < rows; ++q) {
+        for (int r = 0; r < rows; ++r, ++index) {
+            uint64_t heights = 0;
+            for (const DecodedLevel& decoded : levels) {
+                ids[decoded.level] = decoded.types[index];
+                heights |= uint64_t{1} << decoded.level;
+            }
+            terrain->getColumn(HexCoord2d(q, r)).setTileTypes(heights, ids);
         }
     }
 }

@@ -93,10 +93,19 @@ private:
     DecodedLevel decodeLevel(const PngLoader::Image& image, const std::string& file, int level);
     // Writes decoded ids into their level, resizing the terrain when its size differs.
     void writeLevel(const DecodedLevel& decoded, HexTerrain* terrain);
+    // The same for several levels, column by column; a level given twice
+    // takes the later one's ids.
+    void writeLevels(const std::vector<DecodedLevel>& levels, HexTerrain* terrain);
+    // Writes the image of one level from the tile type keys of its cells
+    // (index q * size + r), drawing colours in that order.
+    bool writeLevelImage(const std::filesystem::path& file, const uint8_t* keys, int size);
 
     std::set<Color> usedColors;           // every colour handed out by getNewColor
     std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving
     std::map<Color, uint8_t> colorTiles;  // colour -> tile type id, while loading
     int expectedLevelRows = -1;           // rows of the first level image of a folder load
     std::optional<PngLoader::ImageSize> expectedLevelSize; // header size of the first level image of a load
+    PngLoader::Image levelImage;          // one level's pixels, reused from level to level
+    std::array<Color, 256> keyColors{};   // tileColors by key, for the keys in keyColorKnown
+    std::array<bool, 256> keyColorKnown{};
 };

@@ -1,13 +1,17 @@
-// Item routines of the task system that move items on a creature's behalf by
-// posting item requests; the item movement handler carries them out or
-// refuses them. So far only clearing a column of the items in a creature's
-// way, which the local path mover uses for its item-pushing steps.
-//
-// Main thread only (the requests go onto the event bus).
+// Where an item can be put into a creature's containers: slot searches shared
+// by the task executors, the crafting manager and the behaviours that grab
+// items; and clearing the items out of a column a creature needs, which the
+// local path mover uses for its item-pushing steps. Main thread only (the
+// requests go onto the event bus).
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "items/HexItem.h"
 
+#include <cstdint>
+#include <utility>
+
+class HexContainer;
 class HexCreature;
 class HexWorld;
 
@@ -15,12 +19,20 @@ class ItemGrabber {
 public:
     ItemGrabber() = delete;
 
+    // A place in a container: (container id, slot); container 0 for none.
+    using ContainerSlot = std::pair<uint64_t, int32_t>;
+
+    // The first empty slot of the container, in slot order, that an item of
+    // the slot type may take (slot kind and free hands); when there is none,
+    // the same search inside each container carried by the items in its
+    // slots, in slot order, depth first. (0, 0) when nothing fits.
+    static ContainerSlot getGrabTargetContainer(uint64_t containerId, HexItem::SlotType slotType, HexWorld* world);
+
     // Clears the items standing for tiles (TILE_ID not 0) from the position
     // and the levels above it up to the creature's clearance. With drag set,
     // each is dragged onto a free walkable tile near the creature that a clear
     // line reaches (never the creature's own cell nor the cleared column); an
     // item without such a tile after 10 attempts stays. Taking the items into
-    // the inventory (grab) comes with the task system's container searches and
-    // is not done yet.
+    // the inventory (grab) is not done yet.
     static void removeTileItemsFromPos(HexCreature* creature, HexCoord pos, bool grab, bool drag, HexWorld* world);
 };

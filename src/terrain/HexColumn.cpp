@@ -77,6 +77,28 @@ void HexColumn::setTileType(int h, unsigned char id) {
     maskRef(state.freeMask).fetch_or(uint64_t{1} << h, std::memory_order_relaxed);
 }
 
+void HexColumn::setTileTypes(int first, int end, unsigned char id) {
+    first = std::max(first, 0);
+    end = std::min(end, static_cast<int>(TILES_PER_COLUMN));
+    if (first >= end) return;
+    for (int h = first; h < end; ++h) storeByte(state.types[h], id);
+    const int count = end - first;
+    const uint64_t bits = (count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1)) << first;
+    maskRef(state.freeMask).fetch_or(bits, std::memory_order_relaxed);
+}
+
+void HexColumn::setTileTypes(uint64_t heights, const unsigned char* ids) {
+    for (uint64_t rest = heights; rest != 0; rest &= rest - 1) {
+        const int h = std::countr_zero(rest);
+        storeByte(state.types[h], ids[h]);
+    }
+    if (heights != 0) maskRef(state.freeMask).fetch_or(heights, std::memory_order_relaxed);
+}
+
+void HexColumn::getTileTypeBytes(unsigned char* out) const {
+    for (int h = 0; h < TILES_PER_COLUMN; ++h) out[h] = loadByte(state.types[h]);
+}
+
 bool HexColumn::isTileFree(int h) const {
     if (!inStorage(h)) return false;
     return (maskRef(state.freeMask).load(std::memory_order_relaxed) >> h) & 1;

@@ -72,6 +72,15 @@ public:
     unsigned char getTileTypeByte(int h) const;
     // Stores the byte and marks the tile free.
     void setTileType(int h, unsigned char id);
+    // setTileType for every height from first up to (not including) end:
+    // the same bytes and free bits, with one atomic update of the free bits
+    // instead of one per height (world building writes whole columns).
+    void setTileTypes(int first, int end, unsigned char id);
+    // setTileType of ids[h] for every height h whose bit is set in heights:
+    // a whole column written with one atomic update of its free bits.
+    void setTileTypes(uint64_t heights, const unsigned char* ids);
+    // The type bytes of all heights, 0 to 63, into out.
+    void getTileTypeBytes(unsigned char* out) const;
     bool isTileFree(int h) const;
     void setTileFree(int h, bool free);
     uint64_t getFreeMask() const;

@@ -229,7 +229,7 @@ void HexTerrain::generateFlatTerrain() {
             if (columnHeight <= 0) continue;
             tiles->setTile(column, 0, dirt);
             if (columnHeight > 1) tiles->setTile(column, 1, grass);
-            for (int z = 2; z < columnHeight; ++z) tiles->setTile(column, z, air);
+            tiles->setTiles(column, 2, columnHeight, air);
         }
     }
     setAllColumnPositions();
@@ -241,7 +241,10 @@ void HexTerrain::generateScaffoldingTerrain() {
     uint64_t air = tiles->getAirTileId();
     for (auto& row : columns)
         for (HexColumn& column : row)
-            for (int z = 0; z < height; ++z) tiles->setTile(column, z, z <= SCAFFOLDING_TOP ? scaffolding : air);
+        {
+            tiles->setTiles(column, 0, std::min(height, SCAFFOLDING_TOP + 1), scaffolding);
+            tiles->setTiles(column, SCAFFOLDING_TOP + 1, height, air);
+        }
     setAllColumnPositions();
 }
 

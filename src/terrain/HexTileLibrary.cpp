@@ -215,3 +215,13 @@ void HexTileLibrary::setTile(HexColumn& column, int height, uint64_t id) const {
     }
     column.setTileType(height, static_cast<unsigned char>(id));
 }
+
+void HexTileLibrary::setTiles(HexColumn& column, int first, int end, uint64_t id) const {
+    if (first >= end) return;
+    if (id == 0 || id >= next_id) {
+        // One report per height, as setTile gives.
+        for (int h = first; h < end; ++h) setTile(column, h, id);
+        return;
+    }
+    column.setTileTypes(first, end, static_cast<unsigned char>(id));
+}

@@ -69,6 +69,8 @@ public:
     // Stores a type id at a height of a column and marks the tile free. An
     // id of 0 or of no defined type is reported and stored as type 0.
     void setTile(HexColumn& column, int height, uint64_t id) const;
+    // setTile for every height from first up to (not including) end.
+    void setTiles(HexColumn& column, int first, int end, uint64_t id) const;
 
     // Loads one tile folder: ids from 1, every file, then the door targets,
     // the named ids and the capacity check. What initialize does once it has

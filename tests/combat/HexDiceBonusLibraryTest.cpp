@@ -214,9 +214,9 @@ TEST_F(HexDiceBonusLibraryTest, AbilityRollsAddTheirBonusesAsOftenAsTheirMultipl
     auto tripled = std::make_unique<HexAbility>(&world, 1, HexAbility::TARGET_CREATURE, HexAbility::NO_GROUP, 0, 0);
     tripled->setManaCost(RED, 2);
     tripled->setDiceMultiplier(3);
-    EXPECT_EQ(tripled->rollWithBonuses(6001, caster), 5 + 3 * 2);
+    EXPECT_EQ(tripled->rollWithBonuses(caster->getId(), 6001), 5 + 3 * 2);
     tripled->setManaCost(RED, 0);
-    EXPECT_EQ(tripled->rollWithBonuses(6001, caster), 5);
+    EXPECT_EQ(tripled->rollWithBonuses(caster->getId(), 6001), 5);
     EXPECT_EQ(rolls->getRollWithBonuses(caster, 6001, DiceRollContext::defenseRoll()).constant, 105);
     EXPECT_EQ(rolls->getRollWithBonuses(caster, 6001, DiceRollContext::weaponAttack(H::SPELL_DICE)).constant, 5)
         << "a weapon has no ability, so no mana colour";

@@ -243,6 +243,10 @@ TEST_F(HexExperienceManagerTest, DeathPenaltyTakesATenthAndTheGainsOfLostLevels)
          {"You lost 36 experience points", "You went down to level 2"}, 0},
         {"a single candidate is taken once per level", 360, 3, 30, 0, 324, 2, 20, 0,
          {"You lost 36 experience points", "You went down to level 2", "You lost 10 health points"}, 1},
+        {"a level far above the experience loses what gains there are", 360, 2'000'000'000, 30, 0, 324, 2, 0, 0,
+         {"You lost 36 experience points", "You went down to level 2", "You lost 10 health points",
+          "You lost 10 health points", "You lost 10 health points"},
+         3},
     };
     X penalties(&world);
     for (const Case& c : cases) {

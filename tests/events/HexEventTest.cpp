@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -283,4 +284,39 @@ TEST(HexEventPrinterTest, NamesOfKindsAndKeys) {
         EXPECT_EQ(HexEventPrinter::printEventType(static_cast<HexEvent::EventType>(c.value)), c.kind) << c.value;
         EXPECT_EQ(HexEventPrinter::printEventDataType(static_cast<HexEvent::DataType>(c.value)), c.key) << c.value;
     }
+}
+
+// Records move from inside the object to a pooled block past 32 bytes and to
+// the heap past 176; copies and assignments between events of every storage
+// keep the records exactly, and only the last step counts as the heap.
+TEST(HexEventTest, RecordsSurviveEveryStorageStep) {
+    auto eventOf = [](uint64_t valueBytes) {
+        HexEvent event(HexEvent::TICK_EVENT);
+        std::vector<uint8_t> value = filler(valueBytes, static_cast<uint8_t>(valueBytes));
+        if (valueBytes > 0) event.setField(HexEvent::DESCRIPTION, value.data(), value.size());
+        return event;
+    };
+    // 7 bytes of TYPE, 3 of record head: used bytes 7, 32, 33, 176, 177, 1000.
+    const std::vector<uint64_t> sizes = {0, 22, 23, 166, 167, 990};
+    for (uint64_t from : sizes) {
+        HexEvent source = eventOf(from);
+        EXPECT_EQ(source.isOnHeap(), source.getUsedBytes() > 176) << from;
+        HexEvent copy(source);
+        EXPECT_EQ(recordBytes(copy), recordBytes(source)) << from;
+        for (uint64_t to : sizes) {
+            HexEvent target = eventOf(to);
+            target = source;
+            EXPECT_EQ(recordBytes(target), recordBytes(source)) << from << " over " << to;
+            EXPECT_EQ(target.isOnHeap(), source.isOnHeap()) << from << " over " << to;
+            // The assigned event goes on growing from where it stands.
+            target.addValue(HexEvent::AMOUNT, int32_t{-5});
+            EXPECT_EQ(target.getValue<int32_t>(HexEvent::AMOUNT), -5);
+            EXPECT_EQ(target.getValue<HexEvent::EventType>(HexEvent::TYPE), HexEvent::TICK_EVENT);
+        }
+    }
+    // Growing field by field across both steps keeps every earlier record.
+    auto grown = std::make_unique<HexEvent>(HexEvent::TICK_EVENT);
+    for (uint32_t key = 1; key <= 40; ++key) grown->addValue(static_cast<HexEvent::DataType>(key), key * 7u);
+    EXPECT_TRUE(grown->isOnHeap());
+    for (uint32_t key = 1; key <= 40; ++key) EXPECT_EQ(grown->getValue<uint32_t>(static_cast<HexEvent::DataType>(key)), key * 7u);
 }

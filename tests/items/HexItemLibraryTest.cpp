@@ -217,6 +217,7 @@ TEST(HexItemLibraryTest, TheShippedItemsLoadCleanly) {
     std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     char* argv[] = {executable.data()};
     HexTileLibrary::getInstance()->initialize(1, argv);
+    HexAbilityLibrary::getInstance()->initialize(1, argv); // the abilities items carry
     HexItemLibrary library;
     testing::internal::CaptureStdout();
     library.loadItems(std::string(QUILLMARSH_SOURCE_DIR) + "/data/items");

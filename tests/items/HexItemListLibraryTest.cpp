@@ -1,6 +1,8 @@
 #include "TestPaths.h"
 #include "items/HexItemListLibrary.h"
 
+#include "abilities/HexAbilityLibrary.h"
+
 #include "TemporaryFolder.h"
 #include "items/HexItemLibrary.h"
 
@@ -58,6 +60,9 @@ TEST_F(HexItemListLibraryTest, ListsKeepTheirOrderAndRepeatsBesideTheSet) {
 }
 
 TEST(HexItemListLibraryShippedTest, TheShippedListsNameOnlyShippedItems) {
+    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    char* argv[] = {executable.data()};
+    HexAbilityLibrary::getInstance()->initialize(1, argv); // the abilities items carry
     HexItemLibrary items;
     items.loadItems(std::string(QUILLMARSH_SOURCE_DIR) + "/data/items");
     HexItemListLibrary lists(&items);

@@ -5,6 +5,8 @@
 
 #include "FlatWorldFixture.h"
 #include "HexIdMaker.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -21,6 +23,10 @@ inline void loadShippedItems() {
     static const bool loaded = [] {
         std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
         char* argv[] = {executable.data()};
+        // Items name the abilities they carry, and abilities name visual
+        // effects, as at start-up.
+        HexVisualEffectLibrary::getInstance()->initialize(1, argv);
+        HexAbilityLibrary::getInstance()->initialize(1, argv);
         HexItemLibrary::getInstance()->initialize(1, argv);
         return true;
     }();

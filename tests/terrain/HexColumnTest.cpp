@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -278,4 +279,36 @@ TEST(HexTileTest, DetachedTileHasATypeOfItsOwn) {
     EXPECT_EQ(tile.getTypeByte(), 5);
     EXPECT_TRUE(tile.isFree());
     EXPECT_EQ(tile.getHeight(), 0);
+}
+
+// Writing a run of heights, or a set of heights, at once gives the very type
+// bytes and free bits that writing them one by one gives.
+TEST(HexColumnTest, BulkTypeWritesMatchSingleWrites) {
+    struct Range {
+        int first;
+        int end;
+    };
+    for (Range range : {Range{0, 64}, Range{2, 64}, Range{0, 1}, Range{63, 64}, Range{5, 5}, Range{-3, 2},
+                        Range{60, 70}, Range{9, 4}}) {
+        SCOPED_TRACE(std::to_string(range.first) + ".." + std::to_string(range.end));
+        HexColumn bulk;
+        HexColumn single;
+        bulk.setTileFree(3, false);
+        single.setTileFree(3, false);
+        bulk.setTileTypes(range.first, range.end, 9);
+        for (int h = range.first; h < range.end; ++h) single.setTileType(h, 9);
+        EXPECT_EQ(std::memcmp(&bulk.getTilesState(), &single.getTilesState(), sizeof(HexColumn::TilesState)), 0);
+    }
+
+    HexColumn bulk;
+    HexColumn single;
+    unsigned char ids[64] = {};
+    for (int h = 0; h < 64; ++h) ids[h] = static_cast<unsigned char>(h + 1);
+    const uint64_t heights = (uint64_t{1} << 0) | (uint64_t{1} << 17) | (uint64_t{1} << 63);
+    bulk.setTileTypes(heights, ids);
+    for (int h : {0, 17, 63}) single.setTileType(h, ids[h]);
+    EXPECT_EQ(std::memcmp(&bulk.getTilesState(), &single.getTilesState(), sizeof(HexColumn::TilesState)), 0);
+    unsigned char bytes[64];
+    bulk.getTileTypeBytes(bytes);
+    for (int h = 0; h < 64; ++h) EXPECT_EQ(bytes[h], bulk.getTileTypeByte(h));
 }

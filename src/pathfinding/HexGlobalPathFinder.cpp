@@ -1,0 +1,359 @@
+#include "pathfinding/HexGlobalPathFinder.h"
+
+#include "Diagnostics.h"
+#include "HexWorld.h"
+#include "events/EventHandler.h"
+#include "pathfinding/WaypointGenerator.h"
+#include "terrain/HexRopeManager.h"
+#include "terrain/HexTerrain.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <utility>
+
+HexGlobalPathFinder::HexGlobalPathFinder(HexWorld* world) : world(world) {}
+
+HexGlobalPathFinder::~HexGlobalPathFinder() { stop(); }
+
+HexSuperPathFinder::PathFindConfig HexGlobalPathFinder::linkingConfig() {
+    HexSuperPathFinder::PathFindConfig config;
+    config.path_type = HexSuperPathFinder::REACH;
+    config.move_profile_id = 0;
+    config.path_cost_profile_id = 0;
+    config.clearance_height = 2;
+    config.step_height = 1;
+    config.search_limit = LINK_SEARCH_LIMIT;
+    config.stop_distance = 1;
+    config.vertical_stop_distance = 1;
+    // Without it a multi-target search gives nothing.
+    config.keep_partial_result = true;
+    config.opens_doors = true;
+    config.closes_doors = false;
+    config.moves_items = false;
+    config.uses_ladders = true;
+    config.uses_ropes = false;
+    config.rope_step_height = 0;
+    return config;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void HexGlobalPathFinder::start() { startThreads(); }
+
+void HexGlobalPathFinder::startThreads() {
+    generateWaypoints();
+    generateWaypointCells();
+    running = true;
+    linkingThreads.emplace_back([this] { pathThread(0); });
+}
+
+void HexGlobalPathFinder::joinLinkingThreads() {
+    running = false;
+    for (std::thread& thread : linkingThreads) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    linkingThreads.clear();
+}
+
+void HexGlobalPathFinder::stop() { joinLinkingThreads(); }
+
+void HexGlobalPathFinder::resetWaypoints() {
+    joinLinkingThreads();
+    initialized = false;
+    startThreads();
+}
+
+HexGlobalPathFinder::WaypointView HexGlobalPathFinder::getWaypoints() const {
+    return WaypointView{std::shared_lock<std::shared_mutex>(graphLock), links};
+}
+
+void HexGlobalPathFinder::generateWaypoints() {
+    waypoints.clear();
+    {
+        std::unique_lock<std::shared_mutex> lock(graphLock);
+        links.clear();
+    }
+    const std::set<HexCoord> regionStarts = world->getTerrain()->getRegionStarts();
+    WaypointGenerator generator(world);
+    waypoints = generator.generateWaypoints(std::vector<HexCoord>(regionStarts.begin(), regionStarts.end()));
+    std::unique_lock<std::shared_mutex> lock(graphLock);
+    for (const HexCoord& waypoint : waypoints) {
+        links[waypoint];
+    }
+    lock.unlock();
+    addRopeWaypoints();
+}
+
+void HexGlobalPathFinder::addRopeWaypoints() {
+    HexRopeManager* ropes = world->getRopeManager();
+    if (ropes == nullptr) {
+        return;
+    }
+    const std::shared_ptr<const HexRopeManager::RopeLinks> snapshot = ropes->getRopeLinks();
+    // The snapshot is a hash map; its anchors are taken in coordinate order so
+    // that the same ropes always give the same waypoint list.
+    std::vector<HexCoord> anchors;
+    for (const auto& entry : *snapshot) {
+        anchors.push_back(entry.first);
+    }
+    std::sort(anchors.begin(), anchors.end());
+    std::vector<std::pair<HexCoord, HexCoord>> pairs;
+    for (const HexCoord& anchor : anchors) {
+        for (const HexCoord& linked : snapshot->at(anchor)) {
+            if (linked.z > anchor.z) {
+                pairs.emplace_back(anchor, linked);
+                break;
+            }
+        }
+    }
+    std::unique_lock<std::shared_mutex> lock(graphLock);
+    for (const auto& [lower, upper] : pairs) {
+        for (const HexCoord& end : {lower, upper}) {
+            if (links.emplace(end, std::map<HexCoord, int>{}).second) {
+                waypoints.push_back(end);
+            }
+        }
+    }
+}
+
+void HexGlobalPathFinder::generateWaypointCells() {
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    gridSize = {extent.q / CELL_COLUMNS + 1, extent.r / CELL_COLUMNS + 1, LEVEL_COUNT};
+    cells.assign(static_cast<std::size_t>(gridSize.q),
+                 std::vector<std::vector<std::vector<HexCoord>>>(
+                     static_cast<std::size_t>(gridSize.r),
+                     std::vector<std::vector<HexCoord>>(static_cast<std::size_t>(gridSize.level))));
+    for (const HexCoord& waypoint : waypoints) {
+        const CellIndex cell = getCellIndex(waypoint);
+        cells[static_cast<std::size_t>(cell.q)][static_cast<std::size_t>(cell.r)][static_cast<std::size_t>(cell.level)]
+            .push_back(waypoint);
+    }
+}
+
+void HexGlobalPathFinder::pathThread(int index) {
+    thread_id = LINKING_THREAD_ID + index;
+    const HexSuperPathFinder::PathFindConfig config = linkingConfig();
+    if (waypoints.empty()) {
+        running = false;
+        return;
+    }
+    while (running) {
+        for (const HexCoord& waypoint : waypoints) {
+            if (!running) {
+                break;
+            }
+            std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCosts(world, waypoint, waypoints, config);
+            std::map<HexCoord, int> entry;
+            for (const auto& [target, cost] : costs) {
+                entry.emplace_hint(entry.end(), target,
+                                   static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
+            }
+            {
+                std::unique_lock<std::shared_mutex> lock(graphLock);
+                links[waypoint] = std::move(entry);
+            }
+            if (!running) {
+                initialized = true;
+                return;
+            }
+        }
+        initialized = true;
+    }
+    initialized = true;
+}
+
+// ---------------------------------------------------------------- cells
+
+HexGlobalPathFinder::CellIndex HexGlobalPathFinder::clampCellIndexBounds(CellIndex index) const {
+    index.q = std::clamp(index.q, 0, std::max(gridSize.q - 1, 0));
+    index.r = std::clamp(index.r, 0, std::max(gridSize.r - 1, 0));
+    index.level = std::clamp(index.level, 0, std::max(gridSize.level - 1, 0));
+    return index;
+}
+
+HexGlobalPathFinder::CellIndex HexGlobalPathFinder::getCellIndex(const HexCoord& position) const {
+    // Coordinates below one cell fall into cell 0 (negative ones included).
+    auto cellOf = [](int value, int span) { return value < span ? 0 : value / span; };
+    return clampCellIndexBounds(
+        {cellOf(position.q, CELL_COLUMNS), cellOf(position.r, CELL_COLUMNS), cellOf(position.z, CELL_LEVELS)});
+}
+
+bool HexGlobalPathFinder::checkCellIndexBounds(const CellIndex& index) const {
+    return index.q >= 0 && index.q < gridSize.q && index.r >= 0 && index.r < gridSize.r && index.level >= 0 &&
+           index.level < gridSize.level;
+}
+
+const std::vector<HexCoord>& HexGlobalPathFinder::getCell(const CellIndex& index) const {
+    static const std::vector<HexCoord> none;
+    if (!checkCellIndexBounds(index) || cells.empty()) {
+        return none;
+    }
+    return cells[static_cast<std::size_t>(index.q)][static_cast<std::size_t>(index.r)]
+                [static_cast<std::size_t>(index.level)];
+}
+
+// ---------------------------------------------------------------- nearby waypoints
+
+std::vector<HexCoord> HexGlobalPathFinder::generateCellOffsetSearchOrder() {
+    std::vector<HexCoord> order;
+    const std::vector<HexCoord2d> ring1 = HexCoord2d::generateRingCoords(1, HexCoord2d(0, 0));
+    const std::vector<HexCoord2d> ring2 = HexCoord2d::generateRingCoords(2, HexCoord2d(0, 0));
+    auto addRing = [&order](const std::vector<HexCoord2d>& ring, int level) {
+        for (const HexCoord2d& offset : ring) {
+            order.emplace_back(offset.q, offset.r, level);
+        }
+    };
+    order.emplace_back(0, 0, 0);
+    addRing(ring1, 0);
+    order.emplace_back(0, 0, 1);
+    order.emplace_back(0, 0, -1);
+    addRing(ring1, 1);
+    addRing(ring1, -1);
+    addRing(ring2, 0);
+    addRing(ring2, 1);
+    addRing(ring2, -1);
+    order.emplace_back(0, 0, 2);
+    order.emplace_back(0, 0, -2);
+    addRing(ring1, 2);
+    addRing(ring1, -2);
+    return order;
+}
+
+const std::vector<HexCoord>& HexGlobalPathFinder::getCellOffsetSearchOrder() {
+    static const std::vector<HexCoord> order = generateCellOffsetSearchOrder();
+    return order;
+}
+
+std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& position,
+                                                                const HexSuperPathFinder::PathFindConfig& config,
+                                                                bool fromWaypoint,
+                                                                const std::atomic<bool>* keepGoing) const {
+    const CellIndex home = getCellIndex(position);
+    for (const HexCoord& offset : getCellOffsetSearchOrder()) {
+        const CellIndex cell{home.q + offset.q, home.r + offset.r, home.level + offset.z};
+        if (!checkCellIndexBounds(cell)) {
+            continue;
+        }
+        for (const HexCoord& waypoint : getCell(cell)) {
+            if (keepGoing != nullptr && !*keepGoing) {
+                return std::nullopt;
+            }
+            const HexSuperPathFinder::PathSteps steps =
+                fromWaypoint ? HexSuperPathFinder::findPath(world, waypoint, position, config)
+                             : HexSuperPathFinder::findPath(world, position, waypoint, config);
+            if (!steps.empty()) {
+                return waypoint;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<HexCoord> HexGlobalPathFinder::findPathToWaypoint(const HexCoord& position,
+                                                                const HexSuperPathFinder::PathFindConfig& config,
+                                                                const std::atomic<bool>* keepGoing) const {
+    return findNearbyWaypoint(position, config, false, keepGoing);
+}
+
+std::optional<HexCoord> HexGlobalPathFinder::findPathFromWaypoint(const HexCoord& position,
+                                                                  const HexSuperPathFinder::PathFindConfig& config,
+                                                                  const std::atomic<bool>* keepGoing) const {
+    return findNearbyWaypoint(position, config, true, keepGoing);
+}
+
+// ---------------------------------------------------------------- waypoint routes
+
+std::vector<HexCoord> HexGlobalPathFinder::findWaypointPath(const HexCoord& start, const HexCoord& end,
+                                                            bool useRopes) const {
+    StepRecords records;
+    if (!explorePaths(start, end, useRopes, records)) {
+        return {};
+    }
+    return calculatePath(records, start, end);
+}
+
+bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes,
+                                       StepRecords& records) const {
+    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    if (useRopes && world->getRopeManager() != nullptr) {
+        ropes = world->getRopeManager()->getRopeLinks();
+    }
+    std::shared_lock<std::shared_mutex> lock(graphLock);
+
+    using Open = std::pair<int64_t, HexCoord>;
+    std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+    records[start] = {0, start};
+    open.push({0, start});
+    auto heuristic = [&end](const HexCoord& n) {
+        const int64_t dq = n.q - end.q;
+        const int64_t dr = n.r - end.r;
+        const int64_t hexDistance = (std::llabs(dq) + std::llabs(dr) + std::llabs(dq + dr)) / 2;
+        return 1000 * (hexDistance + std::llabs(static_cast<int64_t>(n.z) - end.z));
+    };
+    // Costs are summed in 64 bits: a long link's squared term would overflow an int.
+    auto relax = [&](const HexCoord& from, int64_t g, const HexCoord& n, int64_t c) {
+        const int64_t step = std::max(std::llabs(static_cast<int64_t>(from.q) - n.q),
+                                      std::llabs(static_cast<int64_t>(from.r) - n.r));
+        const int64_t cost = g + c * (c / 10) + step;
+        auto found = records.find(n);
+        if (found != records.end() && found->second.cost <= cost) {
+            return;
+        }
+        records[n] = {cost, from};
+        open.push({cost + heuristic(n), n});
+    };
+    int removals = 0;
+    while (!open.empty()) {
+        const HexCoord w = open.top().second;
+        open.pop();
+        if (w == end) {
+            return true;
+        }
+        if (++removals > ROUTE_EXPANSION_LIMIT) {
+            return false;
+        }
+        auto entry = links.find(w);
+        if (entry == links.end()) {
+            continue;
+        }
+        const int64_t g = records.at(w).cost;
+        for (const auto& [n, c] : entry->second) {
+            relax(w, g, n, c);
+        }
+        if (ropes) {
+            auto rope = ropes->find(w);
+            if (rope != ropes->end()) {
+                for (const HexCoord& n : rope->second) {
+                    if (links.count(n) != 0) {
+                        relax(w, g, n, ROPE_LINK_COST);
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<HexCoord> HexGlobalPathFinder::calculatePath(const StepRecords& records, const HexCoord& start,
+                                                         const HexCoord& end) {
+    std::vector<HexCoord> route{end};
+    HexCoord current = end;
+    // Every record points at a waypoint reached earlier, so the walk back
+    // takes at most one step per record; more would mean a broken table.
+    for (std::size_t walked = 0; current != start; ++walked) {
+        auto found = records.find(current);
+        if (found == records.end() || walked > records.size()) {
+            DiagnosticLine("HexGlobalPathFinder", "calculatePath", 418) << "Failed to calculate path.";
+            return {};
+        }
+        current = found->second.previous;
+        route.push_back(current);
+    }
+    return route;
+}

@@ -1,0 +1,134 @@
+// The graph of waypoints over the whole terrain of a server world, so that
+// long routes can be planned without one huge local search. The waypoints
+// come from the waypoint generator run from the terrain's region starts,
+// plus both ends of rope links. Each waypoint is linked to every waypoint a
+// local multi-target search from it reaches, with that search's cost. The
+// links are computed on a thread of their own, one waypoint at a time, in
+// passes that repeat while the finder runs, so the graph follows the terrain.
+// Waypoints are filed into coarse cells (20 x 20 columns x 4 levels) so that
+// the waypoints near a position are found quickly.
+//
+// Threads: start, resetWaypoints and stop run on the main thread; they alone
+// write the waypoint list and the cells, which the linking thread and the
+// global path workers read without lock, so they must not run while either
+// does. The linking thread writes links under the graph lock, taken for
+// writing only around the replacement of one waypoint's entry; route searches
+// and getWaypoints hold it for reading. No lock of the global path pool is
+// ever held while the graph lock is taken.
+#pragma once
+
+#include "geometry/HexCoord.h"
+#include "pathfinding/HexSuperPathFinder.h"
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+class HexWorld;
+
+class HexGlobalPathFinder {
+public:
+    using Links = std::map<HexCoord, std::map<HexCoord, int>>;
+
+    struct CellIndex {
+        int q = 0;
+        int r = 0;
+        int level = 0;
+        friend bool operator==(const CellIndex&, const CellIndex&) = default;
+    };
+
+    // The links, readable while the value lives: it holds the graph lock for reading.
+    struct WaypointView {
+        std::shared_lock<std::shared_mutex> lock;
+        const Links& links;
+    };
+
+    static constexpr int CELL_COLUMNS = 20;
+    static constexpr int CELL_LEVELS = 4;
+    static constexpr int LEVEL_COUNT = 17;
+    static constexpr int32_t LINKING_THREAD_ID = 200;
+    static constexpr int32_t LINK_SEARCH_LIMIT = 20000;
+    static constexpr int ROUTE_EXPANSION_LIMIT = 10000;
+    static constexpr int ROPE_LINK_COST = 1000;
+
+    explicit HexGlobalPathFinder(HexWorld* world);
+    virtual ~HexGlobalPathFinder();
+    HexGlobalPathFinder(const HexGlobalPathFinder&) = delete;
+    HexGlobalPathFinder& operator=(const HexGlobalPathFinder&) = delete;
+
+    // Generates the waypoints and their cells and starts linking.
+    void start();
+    void startThreads();
+    // Ends linking after the search in progress; the graph stays readable. Idempotent.
+    void stop();
+    // Rebuilds waypoints, cells and links from the current terrain and ropes.
+    void resetWaypoints();
+    // A linking pass ended, or linking was stopped; false again after resetWaypoints.
+    bool isInitialized() const { return initialized; }
+
+    WaypointView getWaypoints() const;
+    // The waypoint list: generator waypoints first, then rope ends. Main thread,
+    // or any thread while no rebuild can run.
+    const std::vector<HexCoord>& getWaypointList() const { return waypoints; }
+
+    // ---- Searches; any thread, any number at once.
+    // The first waypoint, nearest cells first, that a local path from the position reaches.
+    // A caller that may be stopped passes its running flag: once it is
+    // cleared no further candidate is searched and the answer is nothing.
+    std::optional<HexCoord> findPathToWaypoint(const HexCoord& position,
+                                               const HexSuperPathFinder::PathFindConfig& config,
+                                               const std::atomic<bool>* keepGoing = nullptr) const;
+    // The first waypoint, nearest cells first, from which a local path reaches the position.
+    std::optional<HexCoord> findPathFromWaypoint(const HexCoord& position,
+                                                 const HexSuperPathFinder::PathFindConfig& config,
+                                                 const std::atomic<bool>* keepGoing = nullptr) const;
+    // The route from the end waypoint back to the start waypoint, both
+    // included; empty when there is none within the expansion limit.
+    std::vector<HexCoord> findWaypointPath(const HexCoord& start, const HexCoord& end, bool useRopes) const;
+
+    // The 71 cell offsets (q, r, level) in the order the nearby searches try them.
+    static const std::vector<HexCoord>& getCellOffsetSearchOrder();
+
+    // ---- Cells.
+    CellIndex getGridSize() const { return gridSize; }
+    CellIndex getCellIndex(const HexCoord& position) const;
+    CellIndex clampCellIndexBounds(CellIndex index) const;
+    bool checkCellIndexBounds(const CellIndex& index) const;
+    const std::vector<HexCoord>& getCell(const CellIndex& index) const;
+
+    // The configuration of every linking search.
+    static HexSuperPathFinder::PathFindConfig linkingConfig();
+
+private:
+    struct StepInfo {
+        int64_t cost = 0;
+        HexCoord previous;
+    };
+    using StepRecords = std::map<HexCoord, StepInfo>;
+
+    void generateWaypoints();
+    void addRopeWaypoints();
+    void generateWaypointCells();
+    void pathThread(int index);
+    void joinLinkingThreads();
+    static std::vector<HexCoord> generateCellOffsetSearchOrder();
+    std::optional<HexCoord> findNearbyWaypoint(const HexCoord& position,
+                                               const HexSuperPathFinder::PathFindConfig& config, bool fromWaypoint,
+                                               const std::atomic<bool>* keepGoing) const;
+    // The graph search; true when the end waypoint was reached.
+    bool explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes, StepRecords& records) const;
+    static std::vector<HexCoord> calculatePath(const StepRecords& records, const HexCoord& start, const HexCoord& end);
+
+    std::vector<HexCoord> waypoints;
+    Links links;
+    std::vector<std::vector<std::vector<std::vector<HexCoord>>>> cells; // [q cell][r cell][level]
+    CellIndex gridSize;
+    std::vector<std::thread> linkingThreads;
+    std::atomic<bool> running{false};
+    std::atomic<bool> initialized{false};
+    HexWorld* world; // not owned
+    mutable std::shared_mutex graphLock; // guards links
+};

@@ -1,0 +1,563 @@
+#include "pathfinding/WaypointGenerator.h"
+
+#include "HexWorld.h"
+#include "creatures/HexCreatureMovementHandler.h"
+#include "random/HexRandom.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTileLibrary.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+constexpr int MAX_LEVEL = 63;
+constexpr int SAMPLE_SPACING = 10;
+constexpr int CRAWL_CLEARANCE = 2;
+constexpr int CRAWL_STEP_HEIGHT = 1;
+constexpr int LONG_STEP_HEIGHT = 6;
+constexpr int DEAD_END_SEARCH_LIMIT = 100;
+constexpr int BRANCH_SEARCH_LIMIT = 2000;
+constexpr int MAX_DEAD_END_NEIGHBOURS = 3;
+constexpr int LANDING_PASSES = 4;
+constexpr int MIN_LANDING_NEIGHBOURS = 4;
+
+HexCoord stepFrom(const HexCoord& p, HexCoord2d::HexDirection d, int h) {
+    const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(d);
+    return HexCoord(p.q + step.q, p.r + step.r, p.z + h);
+}
+} // namespace
+
+WaypointGenerator::WaypointGenerator(HexWorld* world) : world(world) {}
+
+HexSuperPathFinder::PathFindConfig WaypointGenerator::searchConfig(int32_t searchLimit) {
+    HexSuperPathFinder::PathFindConfig config;
+    config.path_type = HexSuperPathFinder::REACH;
+    config.move_profile_id = 0;
+    config.path_cost_profile_id = 0;
+    config.clearance_height = 1;
+    config.step_height = 1;
+    config.search_limit = searchLimit;
+    config.stop_distance = 1;
+    config.vertical_stop_distance = 1;
+    config.keep_partial_result = true;
+    config.opens_doors = true;
+    config.closes_doors = false;
+    config.moves_items = false;
+    config.uses_ladders = true;
+    config.uses_ropes = false;
+    config.rope_step_height = 0;
+    return config;
+}
+
+// ---------------------------------------------------------------- entry operations
+
+std::vector<HexCoord> WaypointGenerator::calculateDeadEnds(std::vector<HexCoord> starts) {
+    initializeFrontier(starts);
+    crawlTerrain();
+    findDeadEnds();
+    filterDeadEnds();
+    return deadEnds;
+}
+
+std::vector<HexCoord> WaypointGenerator::generateWaypoints(std::vector<HexCoord> starts) {
+    initializeFrontier(starts);
+    crawlTerrain();
+    findRegionStarts();
+    findDeadEnds();
+    filterDeadEnds();
+    calculatePaths();
+    findPathBranches();
+    findCorridors();
+    filterBranches();
+    return waypoints;
+}
+
+std::vector<HexCoord> WaypointGenerator::calculateCorridorLandings(std::vector<HexCoord> starts) {
+    initializeFrontier(starts);
+    crawlTerrain();
+    findCorridors();
+    return corridorLandings;
+}
+
+// ---------------------------------------------------------------- crawl
+
+void WaypointGenerator::initializeFrontier(const std::vector<HexCoord>& starts) {
+    frontier = {};
+    crawlNodes.clear();
+    startPositions.clear();
+    startSet.clear();
+    for (const HexCoord& start : starts) {
+        addStartPosition(start);
+    }
+    for (const HexCoord& start : startPositions) {
+        frontier.push({start, 0});
+        crawlNodes[start] = {0, start, false};
+    }
+}
+
+void WaypointGenerator::addStartPosition(const HexCoord& position) {
+    if (startSet.insert(position).second) {
+        startPositions.push_back(position);
+    }
+}
+
+void WaypointGenerator::addCrawlStep(const HexCoord& from, const HexCoord& to, int distance, bool oneWay) {
+    auto found = crawlNodes.find(to);
+    if (found != crawlNodes.end() && distance >= found->second.distance) {
+        return;
+    }
+    crawlNodes[to] = {distance, from, oneWay};
+    frontier.push({to, distance});
+}
+
+void WaypointGenerator::checkDoor(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
+                                  int stepHeight) {
+    const HexDoorManager::DoorTarget door =
+        HexDoorManager::getMoveTargetDoor(position, direction, clearance, stepHeight, world->getTerrain());
+    if (door.found) {
+        addCrawlStep(position, door.pos, crawlNodes.at(position).distance + SPECIAL_STEP_COST, false);
+    }
+}
+
+void WaypointGenerator::checkLadder(const HexCoord& position, HexCoord2d::HexDirection direction) {
+    for (int h = -1; h <= 1; ++h) {
+        const HexLadderManager::LadderExtent ladder =
+            HexLadderManager::getLadderBaseAndHeight(stepFrom(position, direction, h), world->getTerrain());
+        if (ladder.height > 0) {
+            const int distance = crawlNodes.at(position).distance + SPECIAL_STEP_COST;
+            addCrawlStep(position, ladder.base, distance, false);
+            addCrawlStep(position, ladder.base + HexCoord(0, 0, ladder.height), distance, false);
+            return;
+        }
+    }
+}
+
+void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord2d::HexDirection direction,
+                                              int heightCount) {
+    HexTerrain* terrain = world->getTerrain();
+    for (int h = -1; h <= 1; ++h) {
+        const HexCoord target = stepFrom(position, direction, h);
+        if (terrain->getTile(target).getProperty(HexTile::WALKABLE) != 1) {
+            continue;
+        }
+        bool blocked = false;
+        bool mustRemove = false;
+        for (int above = 1; above <= heightCount && !blocked; ++above) {
+            const HexCoord space = target + HexCoord(0, 0, above);
+            if (terrain->getTile(space).getProperty(HexTile::PASSABLE_CREATURES) != 0) {
+                continue;
+            }
+            if (isTileRemovable(space)) {
+                mustRemove = true;
+            } else {
+                blocked = true;
+            }
+        }
+        if (!blocked && mustRemove) {
+            addCrawlStep(position, target, crawlNodes.at(position).distance + BLOCKER_STEP_COST, true);
+        }
+    }
+}
+
+void WaypointGenerator::crawlTerrain() {
+    HexTerrain* terrain = world->getTerrain();
+    while (!frontier.empty()) {
+        const HexCoord p = frontier.top().position;
+        frontier.pop();
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+            checkDoor(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT);
+            checkLadder(p, d);
+            checkRemovableBlocker(p, d, 2);
+            // The base is read again after every step: a step to p itself
+            // could only have lowered it, and the other steps leave it alone.
+            const int base = crawlNodes.at(p).distance;
+            // A tile with no walk speed cannot be crossed; its step is skipped.
+            const MoveTarget walk =
+                HexCreatureMovementHandler::getMoveTargetTile(terrain, p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
+            if (walk.found && walk.speed > 0) {
+                addCrawlStep(p, walk.pos, base + WALK_STEP_FACTOR / walk.speed, false);
+            }
+            const MoveTarget jump = HexCreatureMovementHandler::getMoveTargetTileReversed(
+                terrain, p, d, CRAWL_CLEARANCE, LONG_STEP_HEIGHT, 0);
+            if (jump.found && jump.speed > 0) {
+                addCrawlStep(p, jump.pos, base + LONG_STEP_FACTOR / jump.speed, true);
+            }
+        }
+    }
+}
+
+void WaypointGenerator::collectWalkingNeighbours(const HexCoord& position, std::vector<HexCoord>& out) const {
+    HexTerrain* terrain = world->getTerrain();
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+        const MoveTarget walk =
+            HexCreatureMovementHandler::getMoveTargetTile(terrain, position, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
+        if (walk.found) {
+            out.push_back(walk.pos);
+        }
+    }
+}
+
+void WaypointGenerator::collectWalkableNeighbours(const HexCoord& position, std::vector<HexCoord>& out) const {
+    collectWalkingNeighbours(position, out);
+    HexTerrain* terrain = world->getTerrain();
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+        const HexDoorManager::DoorTarget door =
+            HexDoorManager::getMoveTargetDoor(position, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, terrain);
+        if (door.found) {
+            out.push_back(door.pos);
+        }
+        for (int h = -1; h <= 1; ++h) {
+            const HexLadderManager::LadderExtent ladder =
+                HexLadderManager::getLadderBaseAndHeight(stepFrom(position, d, h), terrain);
+            if (ladder.height > 0) {
+                out.push_back(ladder.base);
+                out.push_back(ladder.base + HexCoord(0, 0, ladder.height));
+                break;
+            }
+        }
+    }
+}
+
+bool WaypointGenerator::isTileRemovable(const HexCoord& position) const {
+    const HexTile tile = world->getTerrain()->getTile(position);
+    return tile.getProperty(HexTile::ITEM_TILE) == 1 || HexTileLibrary::getInstance()->getTileLoot(tile.getTypeId()) != 0;
+}
+
+// ---------------------------------------------------------------- dead ends and routes
+
+std::vector<HexCoord> WaypointGenerator::positionsAround(const HexCoord& p) {
+    std::vector<HexCoord> around;
+    around.reserve(18);
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+        for (int h = -1; h <= 1; ++h) {
+            around.push_back(stepFrom(p, d, h));
+        }
+    }
+    return around;
+}
+
+void WaypointGenerator::findDeadEnds() {
+    deadEnds.clear();
+    for (const auto& [p, node] : crawlNodes) {
+        int count = 0;
+        bool fartherNeighbour = false;
+        for (const HexCoord& n : positionsAround(p)) {
+            auto found = crawlNodes.find(n);
+            if (found != crawlNodes.end()) {
+                ++count;
+                fartherNeighbour = fartherNeighbour || found->second.distance > node.distance;
+            }
+        }
+        if (count <= MAX_DEAD_END_NEIGHBOURS && !fartherNeighbour) {
+            deadEnds.push_back(p);
+        }
+    }
+    samplePositions.clear();
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    for (int q = 0; q < extent.q; q += SAMPLE_SPACING) {
+        for (int r = 0; r < extent.r; r += SAMPLE_SPACING) {
+            for (int z = 0; z <= MAX_LEVEL; ++z) {
+                if (crawlNodes.count(HexCoord(q, r, z)) != 0) {
+                    samplePositions.emplace_back(q, r, z);
+                }
+            }
+        }
+    }
+}
+
+void WaypointGenerator::filterDeadEnds() {
+    HexRandom::shuffle(deadEnds.begin(), deadEnds.end());
+    std::vector<HexCoord> candidates = deadEnds;
+    candidates.insert(candidates.end(), samplePositions.begin(), samplePositions.end());
+    std::set<HexCoord> remaining(candidates.begin(), candidates.end());
+    const HexSuperPathFinder::PathFindConfig config = searchConfig(DEAD_END_SEARCH_LIMIT);
+    for (const HexCoord& e : candidates) {
+        if (remaining.count(e) == 0) {
+            continue;
+        }
+        for (const auto& [target, steps] : HexSuperPathFinder::findMultiPath(world, e, candidates, config)) {
+            if (target != e) {
+                remaining.erase(target);
+            }
+        }
+    }
+    deadEnds.assign(remaining.begin(), remaining.end());
+}
+
+void WaypointGenerator::findRegionStarts() {
+    std::map<HexCoord, HexCoord> parent;
+    for (const auto& entry : crawlNodes) {
+        parent.emplace(entry.first, entry.first);
+    }
+    // Iterative, so that a long chain cannot exhaust the stack; the roots are
+    // those of the recursive form, and every position on the way is pointed
+    // at its root as that form does.
+    auto root = [&parent](const HexCoord& x) {
+        HexCoord top = x;
+        while (parent.at(top) != top) {
+            top = parent.at(top);
+        }
+        HexCoord walk = x;
+        while (walk != top) {
+            HexCoord next = parent.at(walk);
+            parent.at(walk) = top;
+            walk = next;
+        }
+        return top;
+    };
+    std::vector<HexCoord> neighbours;
+    for (const auto& entry : crawlNodes) {
+        neighbours.clear();
+        collectWalkableNeighbours(entry.first, neighbours);
+        for (const HexCoord& n : neighbours) {
+            if (crawlNodes.count(n) == 0) {
+                continue;
+            }
+            const HexCoord a = root(entry.first);
+            const HexCoord b = root(n);
+            if (a != b) {
+                parent.at(b) = a;
+            }
+        }
+    }
+    std::set<HexCoord> startRoots;
+    for (const HexCoord& start : startPositions) {
+        if (crawlNodes.count(start) != 0) {
+            startRoots.insert(root(start));
+        }
+    }
+    std::map<HexCoord, std::pair<int, HexCoord>> remembered; // root -> (distance, position)
+    for (const auto& [p, node] : crawlNodes) {
+        if (!node.one_way) {
+            continue;
+        }
+        const HexCoord r = root(p);
+        if (startRoots.count(r) != 0) {
+            continue;
+        }
+        auto found = remembered.find(r);
+        if (found == remembered.end() || node.distance < found->second.first) {
+            remembered[r] = {node.distance, p};
+        }
+    }
+    for (const auto& entry : remembered) {
+        addStartPosition(entry.second.second);
+    }
+}
+
+void WaypointGenerator::calculatePaths() {
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    const HexSuperPathFinder::PathFindConfig config = searchConfig(extent.q * extent.r * (MAX_LEVEL + 1));
+    for (const HexCoord& start : startPositions) {
+        for (const auto& entry : HexSuperPathFinder::findMultiPath(world, start, deadEnds, config)) {
+            for (const HexSuperPathFinder::PathStep& step : entry.second) {
+                if (step.type == HexSuperPathFinder::MOVE) {
+                    ++pathCounts[step.target];
+                }
+            }
+        }
+    }
+}
+
+void WaypointGenerator::findPathBranches() {
+    waypoints.clear();
+    for (const auto& [p, count] : pathCounts) {
+        int lower = 0;
+        int equal = 0;
+        int higher = 0;
+        for (const HexCoord& n : positionsAround(p)) {
+            auto found = pathCounts.find(n);
+            if (found == pathCounts.end()) {
+                continue;
+            }
+            if (found->second < count) {
+                ++lower;
+            } else if (found->second == count) {
+                ++equal;
+            } else {
+                ++higher;
+            }
+        }
+        if (lower >= 1 && equal <= 1 && higher == 0) {
+            waypoints.push_back(p);
+        }
+    }
+    if (waypoints.empty() && !pathCounts.empty()) {
+        const int32_t j = HexRandom::getUniformInt(0, static_cast<int32_t>(pathCounts.size()) - 1);
+        waypoints.push_back(std::next(pathCounts.begin(), j)->first);
+    }
+}
+
+// ---------------------------------------------------------------- corridors and spacing
+
+int WaypointGenerator::countSameHeightNeighbours(const HexCoord& position) const {
+    std::vector<HexCoord> neighbours;
+    collectWalkingNeighbours(position, neighbours);
+    return static_cast<int>(
+        std::count_if(neighbours.begin(), neighbours.end(), [&](const HexCoord& n) { return n.z == position.z; }));
+}
+
+void WaypointGenerator::findCorridors() {
+    corridorLandings.clear();
+    CorridorMap corridors;
+    std::vector<HexCoord> around;
+    std::vector<HexCoord> aroundFirst;
+    for (const auto& entry : crawlNodes) {
+        around.clear();
+        collectWalkingNeighbours(entry.first, around);
+        if (around.size() != 2) {
+            continue;
+        }
+        aroundFirst.clear();
+        collectWalkingNeighbours(around[0], aroundFirst);
+        if (std::find(aroundFirst.begin(), aroundFirst.end(), around[1]) == aroundFirst.end()) {
+            corridors.emplace(entry.first, std::make_pair(around[0], around[1]));
+        }
+    }
+
+    std::set<HexCoord> visited;
+    std::set<HexCoord> landings;
+    for (const auto& [cell, sides] : corridors) {
+        if (visited.count(cell) != 0) {
+            continue;
+        }
+        visited.insert(cell);
+        bool closed = false;
+        int cells = 1;
+        std::vector<HexCoord> ends;
+        for (const HexCoord& side : {sides.first, sides.second}) {
+            HexCoord previous = cell;
+            HexCoord current = side;
+            while (true) {
+                auto found = corridors.find(current);
+                if (found == corridors.end()) {
+                    ends.push_back(current);
+                    break;
+                }
+                if (visited.count(current) != 0) {
+                    closed = true;
+                    break;
+                }
+                const auto& [first, second] = found->second;
+                if (first != previous && second != previous) {
+                    ends.push_back(previous);
+                    break;
+                }
+                visited.insert(current);
+                ++cells;
+                const HexCoord next = first == previous ? second : first;
+                previous = current;
+                current = next;
+            }
+        }
+        if (cells > 1 && !closed && ends.size() == 2) {
+            HexCoord first;
+            HexCoord second;
+            if (findCorridorLanding(ends[0], corridors, first) && findCorridorLanding(ends[1], corridors, second)) {
+                landings.insert(first);
+                landings.insert(second);
+            }
+        }
+    }
+    corridorLandings.assign(landings.begin(), landings.end());
+}
+
+bool WaypointGenerator::findCorridorLanding(const HexCoord& corridorEnd, const CorridorMap& corridors,
+                                            HexCoord& landing) const {
+    std::set<HexCoord> seen{corridorEnd};
+    std::vector<HexCoord> current{corridorEnd};
+    std::vector<HexCoord> neighbours;
+    for (int pass = 0; pass < LANDING_PASSES && !current.empty(); ++pass) {
+        std::vector<HexCoord> next;
+        for (const HexCoord& q : current) {
+            neighbours.clear();
+            collectWalkingNeighbours(q, neighbours);
+            for (const HexCoord& n : neighbours) {
+                if (corridors.count(n) != 0 || crawlNodes.count(n) == 0 || !seen.insert(n).second) {
+                    continue;
+                }
+                next.push_back(n);
+            }
+        }
+        int best = MIN_LANDING_NEIGHBOURS - 1;
+        for (const HexCoord& s : next) {
+            const int k = countSameHeightNeighbours(s);
+            if (k > best) {
+                best = k;
+                landing = s;
+            }
+        }
+        if (best >= MIN_LANDING_NEIGHBOURS) {
+            return true;
+        }
+        current = std::move(next);
+    }
+    return false;
+}
+
+void WaypointGenerator::filterBranches() {
+    std::set<HexCoord> candidates(waypoints.begin(), waypoints.end());
+    const std::set<HexCoord> landingSet(corridorLandings.begin(), corridorLandings.end());
+    std::vector<HexCoord> targets = waypoints;
+    targets.insert(targets.end(), corridorLandings.begin(), corridorLandings.end());
+
+    std::deque<HexCoord> queue(corridorLandings.begin(), corridorLandings.end());
+    queue.insert(queue.end(), startPositions.begin(), startPositions.end());
+    candidates.insert(queue.begin(), queue.end());
+
+    const HexSuperPathFinder::PathFindConfig config = searchConfig(BRANCH_SEARCH_LIMIT);
+    std::set<HexCoord> processed;
+    while (!queue.empty()) {
+        const HexCoord p = queue.front();
+        queue.pop_front();
+        if (!processed.insert(p).second || candidates.count(p) == 0) {
+            continue;
+        }
+        std::vector<std::pair<std::size_t, HexCoord>> noted;
+        for (const auto& [t, steps] : HexSuperPathFinder::findMultiPath(world, p, targets, config)) {
+            if (t == p || landingSet.count(t) != 0) {
+                continue;
+            }
+            if (steps.size() >= MIN_WAYPOINT_STEPS) {
+                noted.emplace_back(steps.size(), t);
+            } else {
+                candidates.erase(t);
+            }
+        }
+        // Equal step counts keep coordinate order.
+        std::stable_sort(noted.begin(), noted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : noted) {
+            queue.push_back(entry.second);
+        }
+    }
+    for (const HexCoord& start : startPositions) {
+        if (landingSet.count(start) == 0) {
+            candidates.erase(start);
+        }
+    }
+    waypoints.assign(candidates.begin(), candidates.end());
+}
+
+// ---------------------------------------------------------------- debug markers
+
+void WaypointGenerator::markPositions(const std::vector<HexCoord>& positions, const char* tileName) {
+    const uint64_t type = HexTileLibrary::getInstance()->getTileId(tileName);
+    for (const HexCoord& p : positions) {
+        world->getTerrain()->setTile(p, type);
+    }
+}
+
+void WaypointGenerator::markDeadEnds() { markPositions(deadEnds, "hole_dirt"); }
+
+void WaypointGenerator::markBranches() { markPositions(waypoints, "yellow_marker"); }
+
+void WaypointGenerator::markPaths() {
+    std::vector<HexCoord> positions;
+    for (const auto& entry : pathCounts) {
+        positions.push_back(entry.first);
+    }
+    markPositions(positions, "red_dirt");
+}

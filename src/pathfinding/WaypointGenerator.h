@@ -1,0 +1,118 @@
+// Studies the space creatures can move in, as far as it can be reached from a
+// set of start positions. It crawls the terrain outward from the starts,
+// cheapest first, recording for every reachable standing position its crawl
+// distance and the step that reached it; from that crawl it derives
+//   - dead ends: remote tips of the reachable space, thinned to representatives;
+//   - extra starts for parts of the space reached only by one-way moves;
+//   - waypoints: where the routes from the starts to the dead ends fork, plus
+//     the open places at both mouths of narrow corridors, spaced apart.
+//
+// A generator is a working object: build one, run one entry operation, drop
+// it. It reads the terrain, doors and ladders and changes nothing (only the
+// debug markers write tiles). Every ordered container iterates in coordinate
+// order (q, then r, then z). The random draws of the dead-end shuffle and of
+// the fallback branch come from the simulation's generator, so their number
+// and order belong to the reproducibility of a generated world.
+//
+// Threads: runs entirely on the calling thread (the main thread for every
+// caller), takes no lock and reads the world's state directly.
+#pragma once
+
+#include "geometry/HexCoord.h"
+#include "pathfinding/HexSuperPathFinder.h"
+
+#include <map>
+#include <queue>
+#include <set>
+#include <utility>
+#include <vector>
+
+class HexWorld;
+
+class WaypointGenerator {
+public:
+    struct CrawlStepNode {
+        int distance = 0; // cheapest crawl distance, hundredths of a walking step
+        HexCoord previous; // where the recorded step came from; a start's own position
+        bool one_way = false; // a long step or a step through a removable blocker
+    };
+    using CorridorMap = std::map<HexCoord, std::pair<HexCoord, HexCoord>>;
+
+    // Crawl step costs.
+    static constexpr int SPECIAL_STEP_COST = 100;          // a door or a ladder step
+    static constexpr int BLOCKER_STEP_COST = 1000000;      // through something that must be removed
+    static constexpr int WALK_STEP_FACTOR = 10000;         // divided by the walk speed
+    static constexpr int LONG_STEP_FACTOR = 10000000;      // divided by the walk speed
+    // Routes closer than this many steps to an earlier waypoint lose their fork.
+    static constexpr std::size_t MIN_WAYPOINT_STEPS = 20;
+
+    explicit WaypointGenerator(HexWorld* world);
+    virtual ~WaypointGenerator() = default;
+
+    // ---- Entry operations; each returns a copy of its result.
+    std::vector<HexCoord> calculateDeadEnds(std::vector<HexCoord> starts);
+    std::vector<HexCoord> generateWaypoints(std::vector<HexCoord> starts);
+    std::vector<HexCoord> calculateCorridorLandings(std::vector<HexCoord> starts);
+
+    // ---- The steps, in the order the entry operations run them.
+    void initializeFrontier(const std::vector<HexCoord>& starts);
+    void crawlTerrain();
+    void findRegionStarts();
+    void findDeadEnds();
+    void filterDeadEnds();
+    void calculatePaths();
+    void findPathBranches();
+    void findCorridors();
+    void filterBranches();
+
+    void addStartPosition(const HexCoord& position);
+    void addCrawlStep(const HexCoord& from, const HexCoord& to, int distance, bool oneWay);
+    void checkDoor(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance, int stepHeight);
+    void checkLadder(const HexCoord& position, HexCoord2d::HexDirection direction);
+    void checkRemovableBlocker(const HexCoord& position, HexCoord2d::HexDirection direction, int heightCount);
+
+    void collectWalkingNeighbours(const HexCoord& position, std::vector<HexCoord>& out) const;
+    void collectWalkableNeighbours(const HexCoord& position, std::vector<HexCoord>& out) const;
+    bool isTileRemovable(const HexCoord& position) const;
+    int countSameHeightNeighbours(const HexCoord& position) const;
+    bool findCorridorLanding(const HexCoord& corridorEnd, const CorridorMap& corridors, HexCoord& landing) const;
+
+    // Debug markers: write the findings into the terrain as tiles.
+    void markDeadEnds();
+    void markBranches();
+    void markPaths();
+
+    // ---- What the steps found.
+    const std::map<HexCoord, CrawlStepNode>& getCrawlNodes() const { return crawlNodes; }
+    const std::vector<HexCoord>& getStartPositions() const { return startPositions; }
+    const std::vector<HexCoord>& getDeadEnds() const { return deadEnds; }
+    const std::vector<HexCoord>& getSamplePositions() const { return samplePositions; }
+    const std::map<HexCoord, int>& getPathCounts() const { return pathCounts; }
+    const std::vector<HexCoord>& getWaypoints() const { return waypoints; }
+    const std::vector<HexCoord>& getCorridorLandings() const { return corridorLandings; }
+
+    // The configuration of every search of the generator; only the limit differs.
+    static HexSuperPathFinder::PathFindConfig searchConfig(int32_t searchLimit);
+
+private:
+    struct CrawlEntry {
+        HexCoord position;
+        int distance = 0;
+        bool operator>(const CrawlEntry& other) const { return distance > other.distance; }
+    };
+
+    // The 18 positions around p: the six neighbouring columns at p's level - 1, + 0, + 1.
+    static std::vector<HexCoord> positionsAround(const HexCoord& p);
+    void markPositions(const std::vector<HexCoord>& positions, const char* tileName);
+
+    HexWorld* world; // not owned
+    std::priority_queue<CrawlEntry, std::vector<CrawlEntry>, std::greater<CrawlEntry>> frontier;
+    std::map<HexCoord, CrawlStepNode> crawlNodes;
+    std::vector<HexCoord> startPositions;
+    std::set<HexCoord> startSet;
+    std::vector<HexCoord> deadEnds;
+    std::vector<HexCoord> samplePositions;
+    std::map<HexCoord, int> pathCounts;
+    std::vector<HexCoord> waypoints;
+    std::vector<HexCoord> corridorLandings;
+};

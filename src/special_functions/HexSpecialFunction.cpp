@@ -1,0 +1,3 @@
+#include "special_functions/HexSpecialFunction.h"
+
+HexSpecialFunction::~HexSpecialFunction() = default;

@@ -1,0 +1,204 @@
+#include "pathfinding/HexGlobalPathFinder.h"
+
+#include "WaypointTerrain.h"
+#include "random/HexRandom.h"
+#include "terrain/HexRopeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace waypoint_terrain;
+using Coords = std::vector<HexCoord>;
+
+// Three rooms in a row joined by two long corridors: a landing at each
+// corridor mouth gives the four waypoints (8, 5), (31, 3), (38, 5), (56, 3).
+const std::vector<Box> CHAIN = {{1, 8, 1, 8, '.'},
+                                {9, 30, 4, 4, '.'},
+                                {31, 38, 1, 8, '.'},
+                                {39, 55, 4, 4, '.'},
+                                {56, 62, 1, 8, '.'}};
+const Coords CHAIN_WAYPOINTS = {at(8, 5), at(31, 3), at(38, 5), at(56, 3)};
+
+class HexGlobalPathFinderThreadsTest : public WaypointTerrainTest {
+protected:
+    void TearDown() override {
+        if (world && finder()) {
+            finder()->stop();
+        }
+        WaypointTerrainTest::TearDown();
+    }
+
+    HexGlobalPathFinder* finder() { return world->getGlobalPathFinder(); }
+
+    // Generates the waypoints from the region starts and waits for the first linking pass.
+    void startAndLink(const std::set<HexCoord>& regionStarts) {
+        terrain->setRegionStarts(regionStarts);
+        HexRandom::seed(5);
+        finder()->start();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!finder()->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(finder()->isInitialized());
+    }
+
+    static HexSuperPathFinder::PathFindConfig walker(int32_t limit) {
+        HexSuperPathFinder::PathFindConfig config;
+        config.clearance_height = 2;
+        config.step_height = 1;
+        config.search_limit = limit;
+        config.stop_distance = 1;
+        config.vertical_stop_distance = 1;
+        config.uses_ladders = true;
+        config.opens_doors = true;
+        return config;
+    }
+};
+
+TEST_F(HexGlobalPathFinderThreadsTest, LinksJoinEveryWaypointALocalSearchReachesWithItsCost) {
+    build(64, picture(64, CHAIN));
+    startAndLink({at(3, 3)});
+    EXPECT_EQ(finder()->getWaypointList(), CHAIN_WAYPOINTS);
+    auto view = finder()->getWaypoints();
+    ASSERT_EQ(view.links.size(), 4u);
+    for (const HexCoord& w : CHAIN_WAYPOINTS) {
+        SCOPED_TRACE(w.toStr());
+        const auto& links = view.links.at(w);
+        EXPECT_EQ(links.size(), 4u) << "every waypoint reaches every other";
+        EXPECT_EQ(links.at(w), 0);
+    }
+    // Costs follow the walking distance and are the same both ways on open ground.
+    EXPECT_LT(view.links.at(at(31, 3)).at(at(38, 5)), view.links.at(at(31, 3)).at(at(8, 5)));
+    EXPECT_EQ(view.links.at(at(8, 5)).at(at(56, 3)), view.links.at(at(56, 3)).at(at(8, 5)));
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, RoutesPreferChainsOfShortLinksAndRunFromTheEndBack) {
+    build(64, picture(64, CHAIN));
+    startAndLink({at(3, 3)});
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(56, 3), false),
+              (Coords{at(56, 3), at(38, 5), at(31, 3), at(8, 5)}));
+    EXPECT_EQ(finder()->findWaypointPath(at(38, 5), at(31, 3), false), (Coords{at(31, 3), at(38, 5)}));
+    EXPECT_EQ(finder()->findWaypointPath(at(31, 3), at(31, 3), false), Coords{at(31, 3)});
+    // A start that is no waypoint has no links to leave by, unless it is the end.
+    EXPECT_TRUE(finder()->findWaypointPath(at(20, 4), at(31, 3), false).empty());
+    EXPECT_EQ(finder()->findWaypointPath(at(20, 4), at(20, 4), false), Coords{at(20, 4)});
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, NearbyWaypointIsTheFirstReachableInTheNearestCells) {
+    build(64, picture(64, CHAIN));
+    startAndLink({at(3, 3)});
+    HexSuperPathFinder::PathFindConfig config = walker(200);
+    EXPECT_EQ(finder()->findPathToWaypoint(at(2, 2), config), at(8, 5));
+    EXPECT_EQ(finder()->findPathFromWaypoint(at(60, 5), config), at(56, 3)) << "found from the neighbouring cell";
+    // (40, 4) lies in the cell of (56, 3), although (38, 5) is two steps away.
+    EXPECT_EQ(finder()->findPathToWaypoint(at(40, 4), config), at(56, 3));
+    // A search too short to get to (56, 3) goes on to the next cells.
+    config.search_limit = 5;
+    EXPECT_EQ(finder()->findPathToWaypoint(at(40, 4), config), at(38, 5));
+    // Standing within the stop distance of a waypoint counts as reaching it.
+    config.search_limit = 1;
+    EXPECT_EQ(finder()->findPathToWaypoint(at(9, 5), config), at(8, 5));
+    // A caller being stopped gets nothing without a search.
+    const std::atomic<bool> stopped{false};
+    const std::atomic<bool> going{true};
+    EXPECT_EQ(finder()->findPathToWaypoint(at(9, 5), config, &stopped), std::nullopt);
+    EXPECT_EQ(finder()->findPathFromWaypoint(at(9, 5), config, &going), at(8, 5));
+    // Nothing reachable: rock, or above the terrain in the grid's top level.
+    config.search_limit = 200;
+    EXPECT_EQ(finder()->findPathToWaypoint(at(20, 20), config), std::nullopt);
+    EXPECT_EQ(finder()->findPathFromWaypoint(at(3, 3, 70), config), std::nullopt);
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, RopeEndsBecomeWaypointsAndRopeLinksServeOnlyWhenAllowed) {
+    // A room on the ground and an upper floor no step reaches.
+    build(32, picture(32, {{1, 8, 1, 8, '.'}, {12, 20, 12, 20, 'u'}}));
+    HexRopeManager::RopeLinks ropes;
+    // Only the first higher end of an anchor counts; an end that already is
+    // a waypoint is not added again.
+    ropes[at(6, 6)] = {at(5, 5), at(14, 14, 8), at(16, 16, 8)};
+    ropes[at(7, 6)] = {at(14, 14, 8)};
+    ropes[at(14, 14, 8)] = {at(15, 15, 8)};
+    world->getRopeManager()->publishRopeLinks(ropes);
+    startAndLink({at(3, 3)});
+    const Coords& waypoints = finder()->getWaypointList();
+    ASSERT_GE(waypoints.size(), 3u);
+    EXPECT_EQ(Coords(waypoints.end() - 3, waypoints.end()), (Coords{at(6, 6), at(14, 14, 8), at(7, 6)}));
+    EXPECT_EQ(std::count(waypoints.begin(), waypoints.end(), at(16, 16, 8)), 0);
+
+    EXPECT_TRUE(finder()->findWaypointPath(at(7, 6), at(14, 14, 8), false).empty()) << "no rope without the ability";
+    // (7, 6) walks to (6, 6) and climbs its rope.
+    EXPECT_EQ(finder()->findWaypointPath(at(7, 6), at(14, 14, 8), true), (Coords{at(14, 14, 8), at(7, 6)}));
+    // A rope to a position that is no waypoint leads nowhere.
+    EXPECT_TRUE(finder()->findWaypointPath(at(14, 14, 8), at(15, 15, 8), true).empty());
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, CellsClampPositionsIntoTheGrid) {
+    build(48, picture(48, {{1, 8, 1, 8, '.'}, {9, 30, 4, 4, '.'}, {31, 38, 1, 8, '.'}}));
+    startAndLink({at(3, 3)});
+    EXPECT_EQ(finder()->getGridSize(), (HexGlobalPathFinder::CellIndex{3, 3, 17}));
+    struct Case {
+        HexCoord position;
+        HexGlobalPathFinder::CellIndex cell;
+    };
+    for (const Case& c : {Case{HexCoord(-5, -5, -5), {0, 0, 0}}, Case{HexCoord(19, 20, 3), {0, 1, 0}},
+                          Case{HexCoord(47, 47, 63), {2, 2, 15}}, Case{HexCoord(100, 40, 64), {2, 2, 16}},
+                          Case{HexCoord(40, 0, 200), {2, 0, 16}}}) {
+        EXPECT_EQ(finder()->getCellIndex(c.position), c.cell) << c.position;
+    }
+    EXPECT_TRUE(finder()->checkCellIndexBounds({2, 2, 16}));
+    EXPECT_FALSE(finder()->checkCellIndexBounds({3, 0, 0}));
+    EXPECT_FALSE(finder()->checkCellIndexBounds({0, -1, 0}));
+    EXPECT_FALSE(finder()->checkCellIndexBounds({0, 0, 17}));
+    for (const HexCoord& w : finder()->getWaypointList()) {
+        const Coords& cell = finder()->getCell(finder()->getCellIndex(w));
+        EXPECT_NE(std::find(cell.begin(), cell.end(), w), cell.end()) << w;
+    }
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, CellOffsetsGoOutwardRingByRingAndLevelByLevel) {
+    const std::vector<HexCoord>& order = HexGlobalPathFinder::getCellOffsetSearchOrder();
+    ASSERT_EQ(order.size(), 71u);
+    EXPECT_EQ(std::set<HexCoord>(order.begin(), order.end()).size(), 71u);
+    EXPECT_EQ(Coords(order.begin(), order.begin() + 9),
+              (Coords{HexCoord(0, 0, 0), HexCoord(-1, 0, 0), HexCoord(0, -1, 0), HexCoord(1, -1, 0), HexCoord(1, 0, 0),
+                      HexCoord(0, 1, 0), HexCoord(-1, 1, 0), HexCoord(0, 0, 1), HexCoord(0, 0, -1)}));
+    EXPECT_EQ(order[9], HexCoord(-1, 0, 1));
+    EXPECT_EQ(order[21], HexCoord(-2, 0, 0)) << "ring 2 after ring 1 above and below";
+    EXPECT_EQ(order[57], HexCoord(0, 0, 2));
+    EXPECT_EQ(order[58], HexCoord(0, 0, -2));
+    EXPECT_EQ(order.back(), HexCoord(-1, 1, -2));
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, NoWaypointEndsLinkingAtOnceAndStopEndsItPromptly) {
+    build(32, picture(32, {{1, 8, 1, 8, '.'}}));
+    // No region start: no waypoint; the linking thread ends without a pass.
+    finder()->start();
+    finder()->stop();
+    EXPECT_TRUE(finder()->getWaypointList().empty());
+    EXPECT_FALSE(finder()->isInitialized());
+    EXPECT_TRUE(finder()->findWaypointPath(at(3, 3), at(4, 4), false).empty());
+
+    // Rebuilt with a start on a larger space; stopped mid-pass, the thread
+    // installs the search in progress, counts as initialized and ends.
+    build(64, picture(64, CHAIN));
+    terrain->setRegionStarts({at(3, 3)});
+    HexRandom::seed(5);
+    finder()->resetWaypoints();
+    EXPECT_EQ(finder()->getWaypointList(), CHAIN_WAYPOINTS);
+    const auto began = std::chrono::steady_clock::now();
+    finder()->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    EXPECT_TRUE(finder()->isInitialized());
+    // The graph stays readable.
+    EXPECT_EQ(finder()->getWaypoints().links.size(), 4u);
+}
+
+} // namespace
