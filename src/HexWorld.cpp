@@ -5,9 +5,11 @@
 #include "HexLoadingProgress.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
+#include "abilities/HexAbilityManager.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
+#include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
@@ -19,7 +21,9 @@
 #include "creatures/HexExperienceManager.h"
 #include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexLevelDiceManager.h"
+#include "creatures/HexLootManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
+#include "crafting/HexCraftingManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -28,7 +32,11 @@
 #include "items/HexContainerManager.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
+#include "items/HexItemCreatorManager.h"
+#include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
+#include "plants/HexPlantManager.h"
+#include "special_functions/HexSpecialFunctionManager.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -36,6 +44,9 @@
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexRopeManager.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "pathfinding/HexGlobalPathFinderProfiler.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
@@ -78,6 +89,14 @@ HexWorld::~HexWorld() {
     combatHandler.reset();
     creaturePathMoveManager.reset();
     pathThreader.reset();
+    // The global path workers and the waypoint linking thread read the
+    // terrain, ladders and ropes: they end before any of those goes.
+    if (globalPathThreader) {
+        globalPathThreader.get()->stop();
+    }
+    if (globalPathFinder) {
+        globalPathFinder.get()->stop();
+    }
     // The proximity workers read creatures and items: they end before those go.
     // The detector itself stays until its slot goes, so handles still held by
     // creatures cancel against a living table.
@@ -144,20 +163,33 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(experienceManager, "HexExperienceManager", this);
     build(experienceStatTracker, "HexExperienceStatTracker", this);
     build(combatExperienceManager, "HexCombatExperienceManager", this);
+    build(itemCreatorManager, "HexItemCreatorManager");
     build(combatHandler, "HexCombatHandler", this);
     // The local path workers and the proximity detector only read the world;
     // their results reach their requesters on a later tick.
     build(pathThreader, "HexPathThreader", this);
     build(proximityDetector, "HexProximityDetector", this);
+    build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
+    build(itemLootManager, "HexItemLootManager", this);
+    // Loot on death fills the corpse while the dead creature is still whole.
+    build(lootManager, "HexLootManager", this);
     build(doorManager, "HexDoorManager", this);
+    build(specialFunctionManager, "HexSpecialFunctionManager", this);
+    build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
     build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(levelDiceManager, "HexLevelDiceManager", this);
+    build(abilityManager, "HexAbilityManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
+    // The waypoint graph, the profiler of its pool and the pool itself.
+    build(globalPathFinder, "HexGlobalPathFinder", this);
+    build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);
+    build(globalPathThreader, "HexGlobalPathThreader", this);
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+    build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {
@@ -216,6 +248,10 @@ void HexWorld::initializeWithEvents() {
         saves->loadWorld(this);
     }
     HexLoadingProgress::report(0.9, "Preparing world");
+    // Last: the waypoints are generated from the finished terrain.
+    if (HexGlobalPathFinder* waypoints = globalPathFinder.get()) {
+        waypoints->start();
+    }
 }
 
 void HexWorld::setWorldUid(const std::string& uid) {

@@ -8,6 +8,7 @@
 
 #include "behavior/HexCreaturePathLogger.h"
 #include "creatures/HexCreature.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "terrain/HexDoorManager.h"
 
@@ -57,10 +58,13 @@ protected:
         drain();
     }
 
-    // One server tick: its events, then the wait for the path workers.
+    // One server tick: its events, then the waits for the path workers.
     void serverTick() {
         runTick(now() + 1);
         world.getPathThreader()->waitEmptyQueue();
+        if (HexGlobalPathThreader* global = world.getGlobalPathThreader()) {
+            global->waitEmptyQueue();
+        }
     }
     void serverTicks(uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) serverTick();
