@@ -9,6 +9,7 @@
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
+#include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
@@ -188,6 +189,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+    build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {

@@ -139,6 +139,7 @@ public:
     HexRopeManager* getRopeManager() const { return ropeManager.get(); }
     HexFarmPlotManager* getFarmPlotManager() const { return farmPlotManager.get(); }
     HexRespawnManager* getRespawnManager() const { return respawnManager.get(); }
+    HexCreaturePathMoveManager* getCreaturePathMoveManager() const { return creaturePathMoveManager.get(); }
     HexCreaturePathLogger* getCreaturePathLogger() const { return creaturePathLogger.get(); }
     HexTaskItemClaimManager* getTaskItemClaimManager() const { return taskItemClaimManager.get(); }
     HexCityCreatureCounter* getCityCreatureCounter() const { return cityCreatureCounter.get(); }

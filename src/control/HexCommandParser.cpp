@@ -146,6 +146,7 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"start_brain", &HexCommandParser::startBrain},
         {"stop_brain", &HexCommandParser::stopBrain},
         {"spawn_item", &HexCommandParser::processSpawnItem},
+        {"goto", &HexCommandParser::processGoto},
     };
     return table;
 }
@@ -292,6 +293,22 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
     const std::optional<int32_t> z = readInt32(pieces[2]);
     if (q && r && z) {
         world->setCreature(mover->getId(), HexCoord(*q, *r, *z));
+    }
+}
+
+void HexCommandParser::processGoto(const Arguments& arguments) {
+    if (arguments.empty()) {
+        return;
+    }
+    const std::vector<std::string> pieces = splitString(arguments[0], ',');
+    if (pieces.size() != 3) {
+        return;
+    }
+    const std::optional<int32_t> q = readInt32(pieces[0]);
+    const std::optional<int32_t> r = readInt32(pieces[1]);
+    const std::optional<int32_t> z = readInt32(pieces[2]);
+    if (q && r && z) {
+        EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId, HexCoord(*q, *r, *z)));
     }
 }
 

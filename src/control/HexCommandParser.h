@@ -86,6 +86,10 @@ private:
     void startBrain(const Arguments& arguments);
     void stopBrain(const Arguments& arguments);
 
+    // "goto q,r,z": asks for a path move of the controlled creature to the
+    // cell; a client forwards the request to its server.
+    void processGoto(const Arguments& arguments);
+
     // Commands that act on creatures of the world.
     void processSkill(const Arguments& arguments);
     void processControl(const Arguments& arguments);

@@ -70,6 +70,9 @@ public:
         bool uses_ladders = false;
         bool uses_ropes = false;
         int32_t rope_step_height = 0;      // largest height change of one rope step
+        // Read only by the local path mover: ticks blocked without progress
+        // after which it gives up; 0 or less never.
+        int32_t blocked_give_up_ticks = 0;
     };
 
     struct PathStep {

@@ -1,14 +1,18 @@
 // Where an item can be put into a creature's containers: slot searches shared
 // by the task executors, the crafting manager and the behaviours that grab
-// items. Main thread only.
+// items; and clearing the items out of a column a creature needs, which the
+// local path mover uses for its item-pushing steps. Main thread only (the
+// requests go onto the event bus).
 #pragma once
 
+#include "geometry/HexCoord.h"
 #include "items/HexItem.h"
 
 #include <cstdint>
 #include <utility>
 
 class HexContainer;
+class HexCreature;
 class HexWorld;
 
 class ItemGrabber {
@@ -23,4 +27,12 @@ public:
     // the same search inside each container carried by the items in its
     // slots, in slot order, depth first. (0, 0) when nothing fits.
     static ContainerSlot getGrabTargetContainer(uint64_t containerId, HexItem::SlotType slotType, HexWorld* world);
+
+    // Clears the items standing for tiles (TILE_ID not 0) from the position
+    // and the levels above it up to the creature's clearance. With drag set,
+    // each is dragged onto a free walkable tile near the creature that a clear
+    // line reaches (never the creature's own cell nor the cleared column); an
+    // item without such a tile after 10 attempts stays. Taking the items into
+    // the inventory (grab) is not done yet.
+    static void removeTileItemsFromPos(HexCreature* creature, HexCoord pos, bool grab, bool drag, HexWorld* world);
 };

@@ -3,6 +3,8 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
 #include "graphics/DebugDrawFlags.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +180,40 @@ TEST_F(HexCommandParserTest, ThreadsReaderOutlivingTheParserTouchesNothing) {
     EventHandler::addEvent(HexEvent::makeTickEvent(2));
     EventHandler::getInstance()->processEvents();
     EXPECT_TRUE(hex_running) << "a line read after the parser died must not run";
+}
+
+TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell) {
+    std::vector<std::pair<uint64_t, HexCoord>> requests;
+    auto subscription = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_PATH_MOVE_REQUEST,
+        [&requests](HexEvent* event) {
+            requests.emplace_back(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
+                                  event->getValue<HexCoord>(HexEvent::POS));
+        },
+        "HexCommandParserTest:1");
+    auto parser = parserReading("");
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 4242));
+    EventHandler::getInstance()->processEvents();
+
+    // (line, whether a request to (3, 4, 0) follows)
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"goto 3,4,0", true},      {"goto 3,4,0,", true},    {"goto 3,4", false},   {"goto 3,4,0,1", false},
+        {"goto 3,x,0", false},     {"goto  3,4,0", false},   {"goto 3, 4, 0", false}, {"goto", false},
+        {"goto 3,4,99999999999", false},
+    };
+    for (const auto& [line, posts] : cases) {
+        parser->processCommand(line);
+        EventHandler::getInstance()->processEvents();
+        if (posts) {
+            ASSERT_EQ(requests.size(), 1u) << line;
+            EXPECT_EQ(requests[0], std::make_pair(uint64_t{4242}, HexCoord(3, 4, 0))) << line;
+        } else {
+            EXPECT_TRUE(requests.empty()) << line;
+        }
+        requests.clear();
+    }
+    parser->processCommand("goto -2,7,-1");
+    EventHandler::getInstance()->processEvents();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].second, HexCoord(-2, 7, -1));
 }
