@@ -247,8 +247,15 @@ void HexCreatureMover::updateFollowingGlobalPathState() {
     pathConfig.path_type = HexSuperPathFinder::REACH;
     const bool reached = isPosReached(waypoint, WAYPOINT_STOP_DISTANCE, WAYPOINT_STOP_DISTANCE_VERTICAL);
     if (isLogging()) {
-        log(std::string("pos_reached = ") + (reached ? "1" : "0") + " waypoint_pos = " + waypoint.toStr() +
-            " creature_pos = " + getArrivalPos().toStr());
+        // Appended piece by piece: GCC 12 misreads a chain of + on temporaries
+        // here as an out-of-bounds copy (a false -Warray-bounds).
+        std::string line = "pos_reached = ";
+        line += reached ? "1" : "0";
+        line += " waypoint_pos = ";
+        line += waypoint.toStr();
+        line += " creature_pos = ";
+        line += getArrivalPos().toStr();
+        log(line);
     }
     if (reached && !globalPath.empty()) {
         waypoint = globalPath.back();
