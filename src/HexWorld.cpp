@@ -9,8 +9,16 @@
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "combat/HexBloodManager.h"
 #include "combat/HexCombatHandler.h"
+#include "creatures/HexActiveWeaponManager.h"
+#include "creatures/HexBlockedStatIconManager.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureConstraintEnforcer.h"
+#include "creatures/HexCreatureHealthManager.h"
+#include "creatures/HexCreatureNutritionManager.h"
+#include "creatures/HexCreatureStatManager.h"
+#include "creatures/HexCreatureStomachManager.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
@@ -24,6 +32,7 @@
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
 #include "items/HexItemMovementHandler.h"
+#include "items/HexItemUseHandler.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -140,12 +149,23 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(pathThreader, "HexPathThreader", this);
     build(proximityDetector, "HexProximityDetector", this);
     build(inventoryTracker, "HexInventoryTracker", this);
+    build(itemUseHandler, "HexItemUseHandler", this);
     build(doorManager, "HexDoorManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+    // The condition managers: statistics react to an inventory change before
+    // the icons do, and the weapon request is known before the statistics.
+    build(creatureHealthManager, "HexCreatureHealthManager", this);
+    build(creatureNutritionManager, "HexCreatureNutritionManager", this);
+    build(activeWeaponManager, "HexActiveWeaponManager", this);
+    build(creatureStatManager, "HexCreatureStatManager", this);
+    build(blockedStatIconManager, "HexBlockedStatIconManager", this);
+    build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+    build(bloodManager, "HexBloodManager", this);
+    build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {

@@ -1164,6 +1164,10 @@ def draw_item(kind):
     elif k == "teleport_base":
         c.disc(10, 14, 8, 4, rgb(0x4a3a6a))
         c.disc(10, 14, 5, 2, rgb(0x9a7ae8))
+    elif k == "hunger_icon":
+        # An empty bowl: the status icon of a hungry creature.
+        c.disc(10, 12, 7, 4, rgb(0x8a5a2a))
+        c.disc(10, 11, 5, 2, rgb(0x3a2410))
     else:
         raise ValueError("no drawing for item " + kind)
     return c.outlined()
@@ -1177,6 +1181,9 @@ ITEM_SPRITES = [
     "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
     "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
 ]
+
+# Status icons, drawn like items: shown beside a creature's status effects.
+STATUS_ICONS = ["hunger_icon"]
 
 
 def item_sheet(kind):
@@ -1234,7 +1241,7 @@ def main():
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
 
-    for kind in ITEM_SPRITES:
+    for kind in ITEM_SPRITES + STATUS_ICONS:
         written.append(item_sheet(kind).save(folder, kind + ".png"))
 
     for name in sorted(written):

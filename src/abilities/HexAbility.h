@@ -48,6 +48,9 @@ public:
     // Ticks the ability's delay group stays blocked after a use.
     uint32_t getCooldown() const { return cooldown; }
     void setCooldown(uint32_t ticks) { cooldown = ticks; }
+    // Whether a creature may use it from an item it carries.
+    bool isUsableFromInventory() const { return usableFromInventory; }
+    void setUsableFromInventory(bool usable) { usableFromInventory = usable; }
 
     // The kind of dice its rolls use (none by default) and how many times
     // each applicable dice bonus joins them (once by default).
@@ -72,6 +75,7 @@ private:
     uint64_t iconId; // sprite id of its icon
     uint64_t id;
     uint32_t cooldown = 0; // ticks
+    bool usableFromInventory = false;
     HexCombatHandler::DiceType diceType = HexCombatHandler::NO_DICE;
     int32_t diceMultiplier = 1;
     std::array<int32_t, MANA_COLOR_COUNT> manaCosts{}; // indexed by ManaColor
