@@ -175,6 +175,26 @@ TEST_F(HexItemMoveRequestTest, RefusalsNameTheRuleAndChangeNothing) {
     EXPECT_EQ(texts(), std::vector<std::string>{"You can't reach there"});
 }
 
+TEST_F(HexItemMoveRequestTest, DragsOnTheGround) {
+    HexItem* chest = makeOn("wooden_chest", HexCoord(5, 6, 1));
+    HexItem* arrows = makeOn("arrow", ground, 4);
+    drain();
+    texts();
+    const HexCoord free(4, 5, 1);
+    post(E::makeItemDragRequestEvent(me->getId(), chest->getId(), chest->getPosTerrain(), free, HexFace::FACE_TOP, 1));
+    EXPECT_EQ(texts(), std::vector<std::string>{"You can't move this item"});
+    EXPECT_EQ(chest->getPosTerrain(), HexCoord(5, 6, 1));
+    post(E::makeItemDragRequestEvent(me->getId(), arrows->getId(), ground, HexCoord(4, 5, 6), HexFace::FACE_TOP, 4));
+    EXPECT_EQ(texts(), std::vector<std::string>{"You can't place item there"});
+    post(E::makeItemDragRequestEvent(me->getId(), arrows->getId(), ground, free, HexFace::FACE_TOP, 0));
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(arrows->getPosTerrain(), ground) << "a count of 0 moves nothing";
+    post(E::makeItemDragRequestEvent(me->getId(), arrows->getId(), ground, free, HexFace::FACE_TOP, 99));
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(arrows->getPosTerrain(), free) << "a count above the stack moves the stack";
+    EXPECT_EQ(stackOf(arrows), 4);
+}
+
 TEST_F(HexItemMoveRequestTest, CarriedWeightIsMeasuredAgainstStamina) {
     HexCreature* loaded = addCarrier(701, ground, 95);
     const uint64_t inventory = inventoryOf(loaded);
