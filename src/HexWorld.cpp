@@ -11,9 +11,20 @@
 #include "behavior/HexCreaturePathLogger.h"
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityInhabitantTracker.h"
+<<<<<<< HEAD
 #include "combat/HexCombatExperienceManager.h"
+=======
+#include "combat/HexBloodManager.h"
+>>>>>>> i18
 #include "combat/HexCombatHandler.h"
+#include "creatures/HexActiveWeaponManager.h"
+#include "creatures/HexBlockedStatIconManager.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureConstraintEnforcer.h"
+#include "creatures/HexCreatureHealthManager.h"
+#include "creatures/HexCreatureNutritionManager.h"
+#include "creatures/HexCreatureStatManager.h"
+#include "creatures/HexCreatureStomachManager.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
@@ -35,8 +46,12 @@
 #include "items/HexItemCreatorManager.h"
 #include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
+<<<<<<< HEAD
 #include "plants/HexPlantManager.h"
 #include "special_functions/HexSpecialFunctionManager.h"
+=======
+#include "items/HexItemUseHandler.h"
+>>>>>>> i18
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -171,16 +186,31 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(proximityDetector, "HexProximityDetector", this);
     build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
+<<<<<<< HEAD
     build(itemLootManager, "HexItemLootManager", this);
     // Loot on death fills the corpse while the dead creature is still whole.
     build(lootManager, "HexLootManager", this);
+=======
+    build(itemUseHandler, "HexItemUseHandler", this);
+>>>>>>> i18
     build(doorManager, "HexDoorManager", this);
     build(specialFunctionManager, "HexSpecialFunctionManager", this);
     build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
+<<<<<<< HEAD
     build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(abilityManager, "HexAbilityManager", this);
+=======
+    // The condition managers: statistics react to an inventory change before
+    // the icons do, and the weapon request is known before the statistics.
+    build(creatureHealthManager, "HexCreatureHealthManager", this);
+    build(creatureNutritionManager, "HexCreatureNutritionManager", this);
+    build(activeWeaponManager, "HexActiveWeaponManager", this);
+    build(creatureStatManager, "HexCreatureStatManager", this);
+    build(blockedStatIconManager, "HexBlockedStatIconManager", this);
+    build(creatureStomachManager, "HexCreatureStomachManager", this);
+>>>>>>> i18
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
@@ -189,7 +219,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+<<<<<<< HEAD
     build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
+=======
+    build(bloodManager, "HexBloodManager", this);
+    build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
+>>>>>>> i18
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {

@@ -122,6 +122,14 @@ public:
     HexCreatureMasterManager* getControlCreatureManager() const { return creatureMasterManager.get(); }
     HexItemCreatorManager* getItemCreatorManager() const { return itemCreatorManager.get(); }
     HexActiveWeaponManager* getActiveWeaponManager() const { return activeWeaponManager.get(); }
+    HexItemUseHandler* getItemUseHandler() const { return itemUseHandler.get(); }
+    HexCreatureHealthManager* getCreatureHealthManager() const { return creatureHealthManager.get(); }
+    HexCreatureNutritionManager* getCreatureNutritionManager() const { return creatureNutritionManager.get(); }
+    HexCreatureStatManager* getCreatureStatManager() const { return creatureStatManager.get(); }
+    HexBlockedStatIconManager* getBlockedStatIconManager() const { return blockedStatIconManager.get(); }
+    HexCreatureStomachManager* getCreatureStomachManager() const { return creatureStomachManager.get(); }
+    HexBloodManager* getBloodManager() const { return bloodManager.get(); }
+    HexCreatureConstraintEnforcer* getCreatureConstraintEnforcer() const { return creatureConstraintEnforcer.get(); }
     HexDiceRollManager* getDiceRollManager() const { return diceRollManager.get(); }
     RemoteCreatureHandler* getRemoteCreatureHandler() const { return remoteCreatureHandler.get(); }
     HexTileLootManager* getTileLootManager() const { return tileLootManager.get(); }

@@ -76,6 +76,17 @@ const std::vector<std::string_view> CONSTRUCTION_ORDER = {
     "HexTileActionManager"};
 constexpr std::size_t CLIENT_MANAGERS = 14;
 
+// A valid, living creature with 1 health: a server kills one created without health.
+std::unique_ptr<HexCreature> livingCreature(uint64_t id) {
+    auto creature = std::make_unique<HexCreature>(id);
+    HexCreature::Properties values = creature->getAllProperties(EFFECTIVE);
+    values[HexCreature::MAX_HEALTH] = 1;
+    values[HexCreature::CURRENT_HEALTH] = 1;
+    creature->setAllProperties(values, HexCreature::BASE_PROPERTIES);
+    creature->setAllProperties(values, EFFECTIVE);
+    return creature;
+}
+
 // Records the events of the given kinds as (kind, id field) in posting order.
 class EventLog {
 public:
@@ -316,7 +327,7 @@ TEST_F(HexWorldTest, PositionUpdatesKeepTheTerrainInStep) {
     ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
     testing::internal::GetCapturedStdout();
     HexTerrain* terrain = world.getTerrain();
-    world.addCreature(std::make_unique<HexCreature>(100));
+    world.addCreature(livingCreature(100));
     const HexCoord a(3, 3, 1), b(4, 3, 1);
 
     world.setCreature(100, a);
@@ -512,7 +523,7 @@ TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogIn
     testing::internal::CaptureStdout();
     ASSERT_TRUE(server.initializeWithoutEvents(FLAT_TERRAIN));
     testing::internal::GetCapturedStdout();
-    server.addCreature(std::make_unique<HexCreature>(100));
+    server.addCreature(livingCreature(100));
     server.getCreature(100)->setPos(HexCoord(2, 3, 1));
     EventHandler::getInstance()->processEvents();
 

@@ -10,6 +10,7 @@
 #include "events/HexEvent.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexProjectileTravel.h"
+#include "network/PeerRequestCheck.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
@@ -41,18 +42,6 @@ HexDiceRoll combinedRoll(const HexWorld* world, const HexCreature* creature, uin
                          const DiceRollContext& context) {
     const HexDiceRollManager* rolls = world ? world->getDiceRollManager() : nullptr;
     return rolls ? rolls->getRollWithBonuses(creature, rollId, context) : HexDiceRoll();
-}
-
-// Whether the request carries a creature id equal to the connection's creature.
-bool speaksForOwnCreature(const HexEvent& request, uint64_t controlledCreatureId) {
-    if (controlledCreatureId == 0 || !request.hasField(HexEvent::CREATURE_ID)) {
-        return false;
-    }
-    try {
-        return request.getValue<uint64_t>(HexEvent::CREATURE_ID) == controlledCreatureId;
-    } catch (const std::exception&) {
-        return false; // a field too short for an id
-    }
 }
 
 } // namespace
@@ -96,7 +85,7 @@ void HexCombatHandler::callAtTick(uint32_t tick, Callback callback, int line) {
 // ---------------------------------------------------------------- peers
 
 bool HexCombatHandler::mayPeerRequestTarget(const HexEvent& request, uint64_t controlledCreatureId) {
-    return request.hasField(HexEvent::TARGET_ID) && speaksForOwnCreature(request, controlledCreatureId);
+    return request.hasField(HexEvent::TARGET_ID) && PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
 }
 
 bool HexCombatHandler::mayPeerRequestAttack(const HexEvent&, uint64_t) {

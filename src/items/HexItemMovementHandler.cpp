@@ -9,11 +9,16 @@
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "network/PeerRequestCheck.h"
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTileLibrary.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -30,10 +35,80 @@ uint64_t tileIdOf(const HexItem* item) {
     return static_cast<uint64_t>(static_cast<uint32_t>(item->getProperty(HexItem::TILE_ID)));
 }
 
+std::string label(int line) { return "HexItemMovementHandler:" + std::to_string(line); }
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+// The refusal colour of player-facing texts.
+constexpr uint8_t REFUSAL_R = 40;
+constexpr uint8_t REFUSAL_G = 185;
+constexpr uint8_t REFUSAL_B = 40;
+
+const char* const CANT_REACH = "You can't reach there";
+const char* const NOTHING_TO_LAND_ON = "There's nothing to land on";
+const char* const CANT_PLACE_THERE = "You can't place item there";
+const char* const CANT_MOVE = "You can't move this item";
+const char* const TILE_OCCUPIED = "Tile is occupied";
+const char* const NO_FREE_HANDS = "Not enough free hands";
+const char* const WRONG_SLOT_TYPE = "You can't place this item on this slot type";
+const char* const NO_STAMINA = "Not enough stamina";
+const char* const NO_MANA = "Not enough mana";
+const char* const NO_HEALTH = "Not enough health";
+const char* const ON_ITSELF = "Can't place item on itself";
+
+// The blocked values of an item and the creature's maximum and blocked
+// properties they count against, blue, red, brown, white, black.
+constexpr HexItem::Property item_blocked_mana_props[] = {
+    HexItem::BLOCKED_BLUE_MANA, HexItem::BLOCKED_RED_MANA, HexItem::BLOCKED_BROWN_MANA, HexItem::BLOCKED_WHITE_MANA,
+    HexItem::BLOCKED_BLACK_MANA};
+constexpr HexCreature::Property creature_max_mana_props[] = {
+    HexCreature::MAX_BLUE_MANA, HexCreature::MAX_RED_MANA, HexCreature::MAX_BROWN_MANA, HexCreature::MAX_WHITE_MANA,
+    HexCreature::MAX_BLACK_MANA};
+constexpr HexCreature::Property creature_blocked_mana_props[] = {
+    HexCreature::BLOCKED_BLUE_MANA, HexCreature::BLOCKED_RED_MANA, HexCreature::BLOCKED_BROWN_MANA,
+    HexCreature::BLOCKED_WHITE_MANA, HexCreature::BLOCKED_BLACK_MANA};
+
+uint64_t inventoryOf(const HexCreature* creature) {
+    return static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
+}
+
+bool isAlive(const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) == 1; }
+
+int32_t stackOf(const HexItem* item) { return item->getProperty(HexItem::CURRENT_STACK_SIZE); }
+
+bool isLiveItem(const HexItem* item) {
+    return item != HexItem::getInvalidItem() && item->getProperty(HexItem::VALID) == 1;
+}
+
 } // namespace
 
 HexItemMovementHandler::HexItemMovementHandler(HexWorld* world, bool authoritative)
-    : world(world), authoritative(authoritative) {}
+    : world(world), authoritative(authoritative) {
+    if (!authoritative) {
+        return; // a client's requests travel to the server
+    }
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ITEM_DRAG_REQUEST_EVENT, [this](HexEvent* event) { processItemDragRequestEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ITEM_DROP_REQUEST_EVENT, [this](HexEvent* event) { processItemDropRequestEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ITEM_PICK_REQUEST_EVENT, [this](HexEvent* event) { processItemPickRequestEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ITEM_SWAP_REQUEST_EVENT, [this](HexEvent* event) { processItemSwapRequestEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::REMOVE_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processRemoveItemRequestEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::FORCE_ITEM_MOVE_TO_CONTAINER_REQUEST_EVENT,
+        [this](HexEvent* event) { processForceMoveToContainerRequestEvent(event); }, label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::FORCE_ITEM_MOVE_TO_POS_REQUEST_EVENT,
+        [this](HexEvent* event) { processForceMoveToPosRequestEvent(event); }, label(__LINE__)));
+}
 
 HexItemMovementHandler::~HexItemMovementHandler() = default;
 
@@ -379,4 +454,516 @@ HexItemMovementHandler::TileItemRestriction HexItemMovementHandler::verifyTileIt
     return terrain->getTile(pos + ONE_UP).getTypeId() == HexTileLibrary::getInstance()->getAirTileId()
                ? TILE_ITEM_ALLOWED
                : TILE_ITEM_BLOCKED;
+}
+
+// ---------------------------------------------------------------- peer checks
+
+bool HexItemMovementHandler::mayPeerRequestDrag(const HexEvent& request, uint64_t controlledCreatureId) {
+    return PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
+}
+
+bool HexItemMovementHandler::mayPeerRequestDrop(const HexEvent& request, uint64_t controlledCreatureId) {
+    return PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
+}
+
+bool HexItemMovementHandler::mayPeerRequestPick(const HexEvent& request, uint64_t controlledCreatureId) {
+    return PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
+}
+
+bool HexItemMovementHandler::mayPeerRequestSwap(const HexEvent& request, uint64_t controlledCreatureId) {
+    return PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
+}
+
+bool HexItemMovementHandler::mayPeerRequestRemove(const HexEvent&, uint64_t) {
+    // One unit less of any item, without a rule: digestion's and item use's.
+    return false;
+}
+
+bool HexItemMovementHandler::mayPeerRequestForceMove(const HexEvent&, uint64_t) {
+    // No reach, fit or capacity rule, and a forced move may erase the occupant.
+    return false;
+}
+
+// ---------------------------------------------------------------- rules
+
+bool HexItemMovementHandler::verifySlotTypeConstraints(HexItem::SlotType itemSlot,
+                                                       HexContainer::ContainerSlotType containerSlot) {
+    if (containerSlot == HexContainer::GENERIC_SLOT) {
+        return itemSlot != HexItem::NO_SLOT && itemSlot != HexItem::UNMOVABLE &&
+               itemSlot <= HexItem::INVENTORY_SLOT;
+    }
+    switch (itemSlot) {
+    case HexItem::FEET_SLOT: return containerSlot == HexContainer::FEET_SLOT;
+    case HexItem::LEGS_SLOT: return containerSlot == HexContainer::LEGS_SLOT;
+    case HexItem::TORSO_SLOT: return containerSlot == HexContainer::TORSO_SLOT;
+    case HexItem::HEAD_SLOT: return containerSlot == HexContainer::HEAD_SLOT;
+    case HexItem::HAND_SLOT:
+    case HexItem::TWO_HANDS_SLOT:
+    case HexItem::INVENTORY_SLOT: return containerSlot == HexContainer::HAND_SLOT;
+    case HexItem::ACCESSORY_SLOT: return containerSlot == HexContainer::ACCESSORY_SLOT;
+    default: return false;
+    }
+}
+
+HexContainer::ContainerSlotType HexItemMovementHandler::itemSlotToContainerSlot(HexItem::SlotType itemSlot) {
+    switch (itemSlot) {
+    case HexItem::FEET_SLOT: return HexContainer::FEET_SLOT;
+    case HexItem::LEGS_SLOT: return HexContainer::LEGS_SLOT;
+    case HexItem::TORSO_SLOT: return HexContainer::TORSO_SLOT;
+    case HexItem::HEAD_SLOT: return HexContainer::HEAD_SLOT;
+    case HexItem::HAND_SLOT:
+    case HexItem::TWO_HANDS_SLOT: return HexContainer::HAND_SLOT;
+    case HexItem::ACCESSORY_SLOT: return HexContainer::ACCESSORY_SLOT;
+    case HexItem::INVENTORY_SLOT: return HexContainer::GENERIC_SLOT;
+    default: return static_cast<HexContainer::ContainerSlotType>(0);
+    }
+}
+
+bool HexItemMovementHandler::verifyTwoHandedConstraints(const HexContainer* container, int32_t slot,
+                                                        HexItem::SlotType itemSlot) {
+    if (container->getSlotType(slot) != HexContainer::HAND_SLOT) {
+        return true;
+    }
+    uint32_t free = 1; // the target slot, whatever it holds
+    uint32_t two = 0;
+    for (int32_t other = 0; other < container->getNumSlots(); ++other) {
+        if (other == slot || container->getSlotType(other) != HexContainer::HAND_SLOT) continue;
+        const uint64_t held = container->getItemOnSlot(other);
+        if (held == 0) {
+            ++free;
+        } else if (world->getItem(held)->getProperty(HexItem::SLOT_TYPE) == HexItem::TWO_HANDS_SLOT) {
+            ++two;
+        }
+    }
+    // Unsigned on purpose: hands that already hold more two-handed items than
+    // the rule allows wrap to a large number and pass.
+    const uint32_t d = free - two;
+    return itemSlot == HexItem::TWO_HANDS_SLOT ? d > 1 : d != 0;
+}
+
+HexItemMovementHandler::SlotPlacement HexItemMovementHandler::canItemBePlacedOnSlot(const HexItem* item,
+                                                                                  const HexCreature* requester,
+                                                                                  uint64_t containerId,
+                                                                                  int32_t slot) {
+    if (!HexItemReachabilityCalculator::isContainerReachable(world, requester, containerId)) {
+        return SLOT_OUT_OF_REACH;
+    }
+    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
+    const auto itemSlot = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+    if (!verifyTwoHandedConstraints(container, slot, itemSlot)) {
+        return SLOT_NO_FREE_HANDS;
+    }
+    if (!verifySlotTypeConstraints(itemSlot, container->getSlotType(slot))) {
+        return SLOT_WRONG_TYPE;
+    }
+    return SLOT_FITS;
+}
+
+HexItemMovementHandler::Capacity HexItemMovementHandler::hasCreatureCapacityForItem(const HexItem* item,
+                                                                                  int32_t count,
+                                                                                  const HexCreature* carrier,
+                                                                                  uint64_t containerId,
+                                                                                  int32_t slot) {
+    const uint64_t inventory = inventoryOf(carrier);
+    if (inventory == 0 || !HexItemReachabilityCalculator::isContainerOnContainer(world, inventory, containerId)) {
+        return CAPACITY_FITS;
+    }
+    // What leaves the slot when an item of another type lies there.
+    int64_t freedWeight = 0;
+    int64_t freedHealth = 0;
+    int64_t freedStamina = 0;
+    int64_t freedMana[5] = {};
+    if (slot >= 0) {
+        const uint64_t occupantId = world->getContainerManager()->getContainer(containerId)->getItemOnSlot(slot);
+        const HexItem* occupant = world->getItem(occupantId);
+        if (occupantId != 0 && typeOf(occupant) != typeOf(item)) {
+            freedWeight = occupant->getProperty(HexItem::WEIGHT);
+            freedHealth = occupant->getProperty(HexItem::BLOCKED_HEALTH);
+            freedStamina = occupant->getProperty(HexItem::BLOCKED_STAMINA);
+            for (int colour = 0; colour < 5; ++colour) {
+                freedMana[colour] = occupant->getProperty(item_blocked_mana_props[colour]);
+            }
+        }
+    }
+    const int32_t stack = stackOf(item);
+    const int64_t added = stack > 0 ? static_cast<int64_t>(item->getProperty(HexItem::WEIGHT) / stack) * count : 0;
+
+    const auto creatureValue = [carrier](HexCreature::Property property) {
+        return static_cast<int64_t>(carrier->getProperty(property, EFFECTIVE));
+    };
+    const bool alreadyDirect =
+        item->getLocationType() == HexItem::ON_CONTAINER && item->getPosContainerId() == inventory;
+    const bool direct = containerId == inventory && !alreadyDirect;
+    const bool outside =
+        item->getLocationType() == HexItem::ON_TERRAIN ||
+        !HexItemReachabilityCalculator::isContainerOnContainer(world, inventory, item->getPosContainerId());
+
+    if (!direct) {
+        // Items in bags count only by their weight; a move within the tree costs nothing.
+        if (outside && added - freedWeight + creatureValue(HexCreature::BLOCKED_STAMINA) >
+                           creatureValue(HexCreature::MAX_STAMINA)) {
+            return CAPACITY_STAMINA;
+        }
+        return CAPACITY_FITS;
+    }
+    if (item->getProperty(HexItem::BLOCKED_HEALTH) - freedHealth + creatureValue(HexCreature::BLOCKED_HEALTH) >
+        creatureValue(HexCreature::MAX_HEALTH)) {
+        return CAPACITY_HEALTH;
+    }
+    const int64_t ownStamina = item->getProperty(HexItem::BLOCKED_STAMINA) - freedStamina;
+    const int64_t staminaLoad = (outside ? added + ownStamina - freedWeight : ownStamina) +
+                                creatureValue(HexCreature::BLOCKED_STAMINA);
+    if (staminaLoad > creatureValue(HexCreature::MAX_STAMINA)) {
+        return CAPACITY_STAMINA;
+    }
+    for (int colour = 0; colour < 5; ++colour) {
+        if (item->getProperty(item_blocked_mana_props[colour]) - freedMana[colour] +
+                creatureValue(creature_blocked_mana_props[colour]) >
+            creatureValue(creature_max_mana_props[colour])) {
+            return CAPACITY_MANA;
+        }
+    }
+    return CAPACITY_FITS;
+}
+
+uint64_t HexItemMovementHandler::resolveTargetCreature(uint64_t requesterId, uint64_t containerId) {
+    const auto holds = [this, containerId](uint64_t creatureId) {
+        const uint64_t inventory = inventoryOf(world->getCreature(creatureId));
+        return inventory != 0 && HexItemReachabilityCalculator::isContainerOnContainer(world, inventory, containerId);
+    };
+    if (holds(requesterId)) {
+        return requesterId;
+    }
+    if (HexCreatureMasterManager* masters = world->getControlCreatureManager()) {
+        for (uint64_t slave : masters->getSlaves(requesterId)) {
+            if (holds(slave)) return slave;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- requests
+
+void HexItemMovementHandler::refuse(uint64_t creatureId, const char* text) {
+    EventHandler::addEvent(HexEvent::makeInfoMessageEvent(creatureId, text, REFUSAL_R, REFUSAL_G, REFUSAL_B));
+}
+
+const char* HexItemMovementHandler::placementText(SlotPlacement placement) {
+    switch (placement) {
+    case SLOT_OUT_OF_REACH: return CANT_REACH;
+    case SLOT_NO_FREE_HANDS: return NO_FREE_HANDS;
+    case SLOT_WRONG_TYPE: return WRONG_SLOT_TYPE;
+    default: return nullptr;
+    }
+}
+
+const char* HexItemMovementHandler::capacityText(Capacity capacity) {
+    switch (capacity) {
+    case CAPACITY_STAMINA: return NO_STAMINA;
+    case CAPACITY_MANA: return NO_MANA;
+    case CAPACITY_HEALTH: return NO_HEALTH;
+    default: return nullptr;
+    }
+}
+
+bool HexItemMovementHandler::isInsideItem(const HexItem* item, uint64_t containerId) {
+    const uint64_t own = item->getContainerId();
+    return own != 0 && HexItemReachabilityCalculator::isContainerOnContainer(world, own, containerId);
+}
+
+HexItemMovementHandler::Landing HexItemMovementHandler::resolveLanding(const HexCoord& target, HexFace::Face face,
+                                                                       const char* notWalkableText) {
+    Landing landing;
+    if (const std::optional<HexCoord2d> column = getOpenAdjacentColumn(target, face)) {
+        landing.cell = resolveHoleDropTarget(target, face);
+        landing.lineEnd = HexCoord(column->q, column->r, target.z);
+        if (!landing.cell) landing.refusal = NOTHING_TO_LAND_ON;
+        return landing;
+    }
+    if (!world->getTerrain()->isTileWalkable(target)) {
+        landing.refusal = notWalkableText;
+        return landing;
+    }
+    landing.cell = target;
+    landing.lineEnd = target + ONE_UP;
+    return landing;
+}
+
+void HexItemMovementHandler::processItemDragRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto target = event->getValue<HexCoord>(HexEvent::TARGET_POS);
+    const auto face = static_cast<HexFace::Face>(event->getValue<int32_t>(HexEvent::TILE_FACE));
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+
+    HexItem* item = world->getItem(itemId);
+    if (!isLiveItem(item) || item->getLocationType() != HexItem::ON_TERRAIN || amount <= 0) {
+        return;
+    }
+    const HexCreature* creature = world->getCreature(creatureId);
+    HexTerrain* terrain = world->getTerrain();
+    const HexCoord from = item->getPosTerrain();
+
+    const Landing landing = resolveLanding(target, face, CANT_PLACE_THERE);
+    if (!landing.cell) {
+        refuse(creatureId, landing.refusal);
+        return;
+    }
+    const bool itemInReach = HexTerrainReachabilityCalculator::isPosReachableToCreature(creature, from, terrain);
+    // The tile the item itself stands for does not block the requester's view.
+    const bool lineClear = HexTerrainReachabilityCalculator::isReachable(creature->getPos() + ONE_UP, landing.lineEnd,
+                                                                         terrain, {from + ONE_UP});
+    const TileItemRestriction restriction = verifyTileItemRestrictions(item, terrain->getTile(*landing.cell),
+                                                                       *landing.cell);
+    if (isAlive(creature) && itemInReach && lineClear) {
+        if (restriction == TILE_ITEM_ALLOWED && item->getProperty(HexItem::SLOT_TYPE) != HexItem::UNMOVABLE) {
+            moveItem(itemId, std::min(amount, stackOf(item)), *landing.cell,
+                     creature->getProperty(HexCreature::ORIENTATION, EFFECTIVE));
+        } else if (restriction != TILE_ITEM_OWN_TILE) {
+            if (item->getProperty(HexItem::SLOT_TYPE) == HexItem::UNMOVABLE) {
+                refuse(creatureId, CANT_MOVE);
+            } else if (restriction == TILE_ITEM_BLOCKED) {
+                refuse(creatureId, TILE_OCCUPIED);
+            }
+        }
+    } else if (restriction != TILE_ITEM_OWN_TILE) {
+        refuse(creatureId, CANT_REACH);
+    }
+}
+
+void HexItemMovementHandler::processItemDropRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto sourceId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+    const auto sourceSlot = static_cast<int32_t>(event->getValue<uint32_t>(HexEvent::CONTAINER_INDEX));
+    const auto target = event->getValue<HexCoord>(HexEvent::TARGET_POS);
+    const auto face = static_cast<HexFace::Face>(event->getValue<int32_t>(HexEvent::TILE_FACE));
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+    if (amount <= 0) {
+        return;
+    }
+    const HexCreature* creature = world->getCreature(creatureId);
+    HexItem* item = world->getItem(itemId);
+    HexContainerManager* containers = world->getContainerManager();
+    if (!isAlive(creature) || !isLiveItem(item) || !containers->isContainer(sourceId) ||
+        containers->getContainer(sourceId)->getItemOnSlot(sourceSlot) != itemId ||
+        !HexItemReachabilityCalculator::isContainerReachable(world, creature, sourceId)) {
+        refuse(creatureId, CANT_REACH);
+        return;
+    }
+    const Landing landing = resolveLanding(target, face, CANT_REACH);
+    if (!landing.cell) {
+        refuse(creatureId, landing.refusal);
+        return;
+    }
+    HexTerrain* terrain = world->getTerrain();
+    if (!HexTerrainReachabilityCalculator::isReachable(creature->getPos() + ONE_UP, landing.lineEnd, terrain, {})) {
+        refuse(creatureId, CANT_REACH);
+        return;
+    }
+    switch (verifyTileItemRestrictions(item, terrain->getTile(*landing.cell), *landing.cell)) {
+    case TILE_ITEM_ALLOWED:
+        moveItem(itemId, std::min(amount, stackOf(item)), *landing.cell,
+                 creature->getProperty(HexCreature::ORIENTATION, EFFECTIVE));
+        break;
+    case TILE_ITEM_BLOCKED: refuse(creatureId, TILE_OCCUPIED); break;
+    case TILE_ITEM_OWN_TILE: break;
+    }
+}
+
+void HexItemMovementHandler::processItemPickRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto from = event->getValue<HexCoord>(HexEvent::POS);
+    const auto targetId = event->getValue<uint64_t>(HexEvent::CONTAINER_TARGET_ID);
+    const auto targetSlot = static_cast<int32_t>(event->getValue<uint32_t>(HexEvent::CONTAINER_TARGET_INDEX));
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+
+    HexTerrain* terrain = world->getTerrain();
+    HexItem* item = world->getItem(itemId);
+    const HexColumn::ItemList& lying = terrain->getTile(from).getItems();
+    if (!isLiveItem(item) || amount <= 0 || std::find(lying.begin(), lying.end(), itemId) == lying.end()) {
+        return;
+    }
+    const HexCreature* creature = world->getCreature(creatureId);
+    HexContainerManager* containers = world->getContainerManager();
+    if (!isAlive(creature) || !HexTerrainReachabilityCalculator::isPosReachableToCreature(creature, from, terrain) ||
+        !containers->isContainer(targetId) ||
+        !HexItemReachabilityCalculator::isContainerReachable(world, creature, targetId)) {
+        refuse(creatureId, CANT_REACH);
+        return;
+    }
+    const uint64_t occupantId = containers->getContainer(targetId)->getItemOnSlot(targetSlot);
+    HexItem* occupant = world->getItem(occupantId);
+    const SlotPlacement placement = canItemBePlacedOnSlot(item, creature, targetId, targetSlot);
+    const uint64_t carrierId = resolveTargetCreature(creatureId, targetId);
+    const Capacity capacity = carrierId != 0 ? hasCreatureCapacityForItem(item, amount, world->getCreature(carrierId),
+                                                                         targetId, targetSlot)
+                                             : CAPACITY_FITS;
+    const TileItemRestriction restriction = verifyTileItemRestrictions(item, std::nullopt, HexCoord());
+
+    int32_t count = std::min(amount, stackOf(item));
+    if (occupantId != 0 && placement == SLOT_FITS && capacity == CAPACITY_FITS &&
+        restriction == TILE_ITEM_ALLOWED) {
+        count -= tryItemStacking(item, occupant, count);
+    }
+    const bool self = isInsideItem(item, targetId);
+    if (placement != SLOT_FITS) {
+        if (restriction != TILE_ITEM_OWN_TILE) refuse(creatureId, placementText(placement));
+        return;
+    }
+    if (count > 0 && restriction == TILE_ITEM_ALLOWED && capacity == CAPACITY_FITS) {
+        if (self) {
+            refuse(creatureId, ON_ITSELF);
+            return;
+        }
+        if (occupantId != 0) {
+            // The occupant makes room on the cell the picked item lay on.
+            moveItem(occupantId, stackOf(occupant), from, creature->getProperty(HexCreature::ORIENTATION, EFFECTIVE));
+        }
+        moveItem(itemId, count, targetId, targetSlot);
+        return;
+    }
+    if (restriction == TILE_ITEM_OWN_TILE) {
+        return;
+    }
+    if (restriction == TILE_ITEM_BLOCKED) {
+        refuse(creatureId, TILE_OCCUPIED);
+    } else if (capacity != CAPACITY_FITS) {
+        refuse(creatureId, capacityText(capacity));
+    } else if (self) {
+        refuse(creatureId, ON_ITSELF);
+    }
+}
+
+void HexItemMovementHandler::processItemSwapRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto sourceId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+    const auto sourceSlot = static_cast<int32_t>(event->getValue<uint32_t>(HexEvent::CONTAINER_INDEX));
+    const auto targetId = event->getValue<uint64_t>(HexEvent::CONTAINER_TARGET_ID);
+    const auto targetSlot = static_cast<int32_t>(event->getValue<uint32_t>(HexEvent::CONTAINER_TARGET_INDEX));
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+    if (amount <= 0 || (sourceId == targetId && sourceSlot == targetSlot)) {
+        return;
+    }
+    const HexCreature* creature = world->getCreature(creatureId);
+    HexItem* item = world->getItem(itemId);
+    HexContainerManager* containers = world->getContainerManager();
+    if (!isLiveItem(item) || !containers->isContainer(sourceId) || !containers->isContainer(targetId) ||
+        containers->getContainer(sourceId)->getItemOnSlot(sourceSlot) != itemId || !isAlive(creature) ||
+        !HexItemReachabilityCalculator::isContainerReachable(world, creature, sourceId) ||
+        !HexItemReachabilityCalculator::isContainerReachable(world, creature, targetId)) {
+        refuse(creatureId, CANT_REACH);
+        return;
+    }
+    const uint64_t occupantId = containers->getContainer(targetId)->getItemOnSlot(targetSlot);
+    HexItem* occupant = world->getItem(occupantId);
+    const SlotPlacement placement = canItemBePlacedOnSlot(item, creature, targetId, targetSlot);
+    const uint64_t carrierId = resolveTargetCreature(creatureId, targetId);
+    const Capacity capacity = carrierId != 0 ? hasCreatureCapacityForItem(item, amount, world->getCreature(carrierId),
+                                                                         targetId, targetSlot)
+                                             : CAPACITY_FITS;
+    const TileItemRestriction restriction = verifyTileItemRestrictions(item, std::nullopt, HexCoord());
+
+    int32_t count = std::min(amount, stackOf(item));
+    if (placement == SLOT_FITS && occupantId != 0 && capacity == CAPACITY_FITS &&
+        restriction == TILE_ITEM_ALLOWED) {
+        count -= tryItemStackingOnContainer(item, targetId, targetSlot, count);
+    }
+    const bool self = isInsideItem(item, targetId);
+    if (placement != SLOT_FITS) {
+        if (restriction != TILE_ITEM_OWN_TILE) refuse(creatureId, placementText(placement));
+        return;
+    }
+    if (count > 0 && capacity == CAPACITY_FITS && restriction == TILE_ITEM_ALLOWED) {
+        if (self) {
+            refuse(creatureId, ON_ITSELF);
+            return;
+        }
+        if (occupantId == 0) {
+            moveItem(itemId, count, targetId, targetSlot);
+            return;
+        }
+        // An exchange: the two stacks trade places whole.
+        const SlotPlacement back = canItemBePlacedOnSlot(occupant, creature, sourceId, sourceSlot);
+        if (back != SLOT_FITS) {
+            refuse(creatureId, placementText(back));
+            return;
+        }
+        if (isInsideItem(occupant, sourceId)) {
+            refuse(creatureId, ON_ITSELF);
+            return;
+        }
+        // Part of a stack cannot trade places with an occupant: the rest
+        // would stay behind in the parking place.
+        if (count < stackOf(item)) {
+            refuse(creatureId, CANT_PLACE_THERE);
+            return;
+        }
+        const int32_t occupantCount = stackOf(occupant);
+        // Container 0, the shared empty container, is the parking place.
+        moveItem(itemId, count, 0, 0);
+        moveItem(occupantId, occupantCount, 0, 0);
+        moveItem(itemId, count, targetId, targetSlot);
+        moveItem(occupantId, occupantCount, sourceId, sourceSlot);
+        return;
+    }
+    if (restriction == TILE_ITEM_OWN_TILE) {
+        return;
+    }
+    if (capacity != CAPACITY_FITS) {
+        refuse(creatureId, capacityText(capacity));
+    } else if (restriction == TILE_ITEM_BLOCKED) {
+        refuse(creatureId, TILE_OCCUPIED);
+    } else if (self) {
+        refuse(creatureId, ON_ITSELF);
+    }
+}
+
+void HexItemMovementHandler::processRemoveItemRequestEvent(HexEvent* event) {
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const HexItem* item = world->getItem(itemId);
+    if (!isLiveItem(item)) {
+        return; // erased already: no second unit goes
+    }
+    updateItemStackSize(itemId, stackOf(item) - 1);
+}
+
+void HexItemMovementHandler::processForceMoveToContainerRequestEvent(HexEvent* event) {
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto targetId = event->getValue<uint64_t>(HexEvent::CONTAINER_TARGET_ID);
+    const auto targetSlot = static_cast<int32_t>(event->getValue<uint32_t>(HexEvent::CONTAINER_TARGET_INDEX));
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+    HexItem* item = world->getItem(itemId);
+    HexContainer* target = world->getContainerManager()->getContainer(targetId);
+    // The item must arrive whole before the occupant is erased: a slot past
+    // the end, a move into the item's own tree or onto itself does nothing.
+    if (!isLiveItem(item) || amount <= 0 || targetSlot < 0 || targetSlot >= target->getNumSlots() ||
+        wouldNestInItself(item, targetId)) {
+        return;
+    }
+    const uint64_t occupantId = target->getItemOnSlot(targetSlot);
+    if (occupantId == itemId) {
+        return;
+    }
+    int32_t count = std::min(amount, stackOf(item));
+    if (occupantId != 0) {
+        count -= tryItemStacking(item, world->getItem(occupantId), count);
+        if (count <= 0) {
+            return;
+        }
+        eraseItem(occupantId);
+    }
+    moveItem(itemId, count, targetId, targetSlot);
+}
+
+void HexItemMovementHandler::processForceMoveToPosRequestEvent(HexEvent* event) {
+    const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    const auto target = event->getValue<HexCoord>(HexEvent::TARGET_POS);
+    const auto direction = event->getValue<int32_t>(HexEvent::DIRECTION);
+    const auto amount = event->getValue<int32_t>(HexEvent::AMOUNT);
+    if (amount > 0 && isLiveItem(world->getItem(itemId))) {
+        moveItem(itemId, amount, target, direction);
+    }
 }

@@ -16,6 +16,8 @@
 
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
+#include "items/HexContainer.h"
+#include "items/HexItem.h"
 #include "terrain/HexTile.h"
 
 #include <cstdint>
@@ -24,7 +26,8 @@
 #include <vector>
 
 class EventSubscription;
-class HexItem;
+class HexCreature;
+class HexEvent;
 class HexWorld;
 
 class HexItemMovementHandler {
@@ -43,6 +46,60 @@ public:
     HexItemMovementHandler& operator=(const HexItemMovementHandler&) = delete;
 
     bool isAuthoritative() const { return authoritative; }
+
+    // What canItemBePlacedOnSlot answers.
+    enum SlotPlacement : int32_t {
+        SLOT_FITS = 0,
+        SLOT_OUT_OF_REACH = 1,
+        SLOT_NO_FREE_HANDS = 2,
+        SLOT_WRONG_TYPE = 3,
+    };
+    // What hasCreatureCapacityForItem answers.
+    enum Capacity : int32_t {
+        CAPACITY_FITS = 0,
+        CAPACITY_STAMINA = 1,
+        CAPACITY_MANA = 2,
+        CAPACITY_HEALTH = 3,
+    };
+
+    // ---- Questions the network asks of a request that arrived from a peer
+    // whose connection controls controlledCreatureId (0 for none). They look
+    // only at the event. A peer moves items only for its own creature; the
+    // removal and the forced moves come from the server's own managers and
+    // never from a peer.
+    static bool mayPeerRequestDrag(const HexEvent& request, uint64_t controlledCreatureId);
+    static bool mayPeerRequestDrop(const HexEvent& request, uint64_t controlledCreatureId);
+    static bool mayPeerRequestPick(const HexEvent& request, uint64_t controlledCreatureId);
+    static bool mayPeerRequestSwap(const HexEvent& request, uint64_t controlledCreatureId);
+    static bool mayPeerRequestRemove(const HexEvent& request, uint64_t controlledCreatureId);
+    static bool mayPeerRequestForceMove(const HexEvent& request, uint64_t controlledCreatureId);
+
+    // ---- Rules, also asked by behaviours, the item grabber and loadouts.
+    // Whether an item of the slot type may lie on a container slot of the type.
+    static bool verifySlotTypeConstraints(HexItem::SlotType itemSlot, HexContainer::ContainerSlotType containerSlot);
+    // Where an item of the slot type is worn or held; 0 for none.
+    static HexContainer::ContainerSlotType itemSlotToContainerSlot(HexItem::SlotType itemSlot);
+    // Whether the hands of the container leave room for the item on the slot
+    // (the target slot counts as free whatever it holds).
+    bool verifyTwoHandedConstraints(const HexContainer* container, int32_t slot, HexItem::SlotType itemSlot);
+    SlotPlacement canItemBePlacedOnSlot(const HexItem* item, const HexCreature* requester, uint64_t containerId,
+                                        int32_t slot);
+    // Whether the carrier can take count units of the item onto the slot
+    // (negative: no slot); only containers in its inventory tree count.
+    Capacity hasCreatureCapacityForItem(const HexItem* item, int32_t count, const HexCreature* carrier,
+                                        uint64_t containerId, int32_t slot);
+    // The requester when the container lies in its inventory tree, else the
+    // first of its slaves whose tree holds it, else 0.
+    uint64_t resolveTargetCreature(uint64_t requesterId, uint64_t containerId);
+
+    // ---- Request handlers (server).
+    void processItemDragRequestEvent(HexEvent* event);
+    void processItemDropRequestEvent(HexEvent* event);
+    void processItemPickRequestEvent(HexEvent* event);
+    void processItemSwapRequestEvent(HexEvent* event);
+    void processRemoveItemRequestEvent(HexEvent* event);
+    void processForceMoveToContainerRequestEvent(HexEvent* event);
+    void processForceMoveToPosRequestEvent(HexEvent* event);
 
     // Puts an item that lies nowhere yet into the cell's item list at the
     // index (-1 on top), the column's set and its tile.
@@ -91,6 +148,21 @@ public:
                                                    const HexCoord& pos);
 
 private:
+    // The landing cell and the end of the sight line of an item put at the
+    // target through the face; the refusal text when there is none.
+    struct Landing {
+        std::optional<HexCoord> cell; // where the item lands
+        HexCoord lineEnd;             // what the requester must see
+        const char* refusal = nullptr;
+    };
+    Landing resolveLanding(const HexCoord& target, HexFace::Face face, const char* notWalkableText);
+    // Whether the item's own container tree holds the container.
+    bool isInsideItem(const HexItem* item, uint64_t containerId);
+    // Sends the requester a refusal.
+    static void refuse(uint64_t creatureId, const char* text);
+    static const char* placementText(SlotPlacement placement);
+    static const char* capacityText(Capacity capacity);
+
     // Takes the item out of the tile list, column set and tile, or out of its
     // slot; dropStack: let what lay on its tile fall.
     void takeOutOfPlace(HexItem* item, bool dropStack);

@@ -500,6 +500,9 @@ TEST_F(HexCombatHandlerTest, WeaponAttackAndDefenceRollWithTheirOwnBonuses) {
         }
     }
     drain();
+    // The effects made the statistics derive the attacks anew from the creature type, which has none.
+    arm(attacker, H::MEELE_ATTACK_TYPE, 1, 0);
+    arm(target, H::MEELE_ATTACK_TYPE, 1, 0);
     EXPECT_EQ(H::getCombinedAttackRoll(&world, attacker).constant, 12) << "melee weapon: attack bonus only";
     EXPECT_EQ(H::getCombinedDefenseRoll(&world, target).constant, 101) << "defence: defence bonus only";
 

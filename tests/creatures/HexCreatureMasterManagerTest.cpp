@@ -193,6 +193,7 @@ TEST_F(HexCreatureMasterManagerTest, OverloadFreesShuffledPayersUntilTheExcessIs
 
 TEST_F(HexCreatureMasterManagerTest, ConstraintEventOfBlockedManaReleasesFollowers) {
     enslave(5001, 5002, 0, {0, 0, 0, 0, 8});
+    drainQuietly(); // the server's statistics take the control effect in first
     creature(5001)->setProperty(HexCreature::MAX_BLACK_MANA, 5, EFFECTIVE);
     creature(5001)->setProperty(HexCreature::BLOCKED_BLACK_MANA, 8, EFFECTIVE);
     // Base set and other properties are ignored.

@@ -33,10 +33,25 @@ protected:
         EventHandler::getInstance()->reset();
     }
 
-    // A valid, living creature of the given type registered with the world.
+    // A valid, living creature of the given type with 1 health, 1 nutrition
+    // and 100 of each mana, registered with the world (a server kills a
+    // creature created without health, makes one without nutrition hungry and
+    // frees the followers of a master whose mana cannot pay for them).
     HexCreature* addCreature(uint64_t id, int32_t type = 0) {
         auto creature = std::make_unique<HexCreature>(id);
         HexCreature* raw = creature.get();
+        HexCreature::Properties values = raw->getAllProperties(HexCreature::BASE_PROPERTIES);
+        values[HexCreature::MAX_HEALTH] = 1;
+        values[HexCreature::CURRENT_HEALTH] = 1;
+        values[HexCreature::MAX_NUTRITION] = 1;
+        values[HexCreature::CURRENT_NUTRITION] = 1;
+        for (HexCreature::Property max : {HexCreature::MAX_BLUE_MANA, HexCreature::MAX_RED_MANA,
+                                          HexCreature::MAX_BROWN_MANA, HexCreature::MAX_WHITE_MANA,
+                                          HexCreature::MAX_BLACK_MANA}) {
+            values[max] = 100;
+        }
+        raw->setAllProperties(values, HexCreature::BASE_PROPERTIES);
+        raw->setAllProperties(values, HexCreature::EFFECTIVE_PROPERTIES);
         raw->setProperty(HexCreature::TYPE, type, HexCreature::BASE_PROPERTIES);
         raw->setProperty(HexCreature::TYPE, type, HexCreature::EFFECTIVE_PROPERTIES);
         world.addCreature(std::move(creature));

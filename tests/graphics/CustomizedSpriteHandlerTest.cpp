@@ -94,6 +94,8 @@ TEST_F(CustomizedSpriteHandlerTest, NonCustomIdsResolveToThemselves) {
 TEST_F(CustomizedSpriteHandlerTest, RefusedRequestsWriteNothingAndDefineNothing) {
     auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
     HexCreature* invalid = addCreature(5001);
+    // Both arrays: the server's statistics copy VALID from the base array.
+    invalid->setProperty(HexCreature::VALID, 0, HexCreature::BASE_PROPERTIES);
     invalid->setProperty(HexCreature::VALID, 0, EFFECTIVE);
     HexCreature* valid = addCreature(5002);
     const HexCreature* placeholder = HexCreature::getInvalidCreature();

@@ -30,6 +30,9 @@ protected:
         values[HexCreature::VALID] = 1;
         values[HexCreature::ALIVE] = 1;
         values[HexCreature::CLEARANCE_HEIGHT] = 2;
+        values[HexCreature::MAX_HEALTH] = 1; // a server kills a creature created without health
+        values[HexCreature::CURRENT_HEALTH] = 1;
+        values[HexCreature::MAX_STAMINA] = 1000; // strong enough to carry what the tests load on it
         values[HexCreature::INVENTORY_ID] = static_cast<int32_t>(addContainer(4));
         values[HexCreature::STOMACH_ID] = static_cast<int32_t>(addContainer(7));
         container(static_cast<uint64_t>(values[HexCreature::INVENTORY_ID]))->setCreatureOwner(id);

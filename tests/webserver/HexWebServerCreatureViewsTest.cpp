@@ -126,6 +126,10 @@ TEST_F(HexWebServerCreatureViewsTest, MovingCreatureWithTargetCityAndRoomGetsThe
 }
 
 TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
+    // Fed, so that the server shows no hunger effects of its own.
+    creature->setProperty(HexCreature::MAX_NUTRITION, 10, HexCreature::BASE_PROPERTIES);
+    creature->setProperty(HexCreature::MAX_NUTRITION, 10, EFFECTIVE);
+    creature->setProperty(HexCreature::CURRENT_NUTRITION, 10, EFFECTIVE);
     auto inventory = std::make_unique<HexContainer>(6001, 3, &world);
     inventory->setSlotType(0, HexContainer::HEAD_SLOT);
     inventory->setSlotType(1, HexContainer::HAND_SLOT);
@@ -147,9 +151,13 @@ TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
     creature->addStatEffect(9002, effect); // no text of its own: a composed one
     world.getStatusEffectDescriptionManager()->addDescription(9001, "Blessed\nby the shrine");
     drain();
+    // The effects made the statistics choose the weapon anew (none); the view shows what is stored.
+    creature->setProperty(HexCreature::ACTIVE_WEAPON_SLOT, 1, EFFECTIVE);
+    drain();
 
     const std::string json = server.getCreatureInfoJson(5001);
-    EXPECT_NE(json.find("\"02_stats\":[\n{\n\"01_stat\":\"health\",\n\"02_current\":\"10\",\n\"03_max\":\"10\",\n"
+    // The server's statistics apply the two effects: 10 + 5 - 15% of 10.
+    EXPECT_NE(json.find("\"02_stats\":[\n{\n\"01_stat\":\"health\",\n\"02_current\":\"10\",\n\"03_max\":\"14\",\n"
                         "\"04_blocked\":\"0\",\n\"05_regen\":\"0\",\n\"06_full_regen_time\":\"0\"\n},\n"
                         "{\n\"01_stat\":\"stamina\""),
               std::string::npos)
