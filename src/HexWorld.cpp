@@ -11,11 +11,8 @@
 #include "behavior/HexCreaturePathLogger.h"
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityInhabitantTracker.h"
-<<<<<<< HEAD
-#include "combat/HexCombatExperienceManager.h"
-=======
 #include "combat/HexBloodManager.h"
->>>>>>> i18
+#include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
 #include "creatures/HexBlockedStatIconManager.h"
@@ -46,12 +43,9 @@
 #include "items/HexItemCreatorManager.h"
 #include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
-<<<<<<< HEAD
+#include "items/HexItemUseHandler.h"
 #include "plants/HexPlantManager.h"
 #include "special_functions/HexSpecialFunctionManager.h"
-=======
-#include "items/HexItemUseHandler.h"
->>>>>>> i18
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -186,31 +180,25 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(proximityDetector, "HexProximityDetector", this);
     build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
-<<<<<<< HEAD
     build(itemLootManager, "HexItemLootManager", this);
+    build(itemUseHandler, "HexItemUseHandler", this);
     // Loot on death fills the corpse while the dead creature is still whole.
     build(lootManager, "HexLootManager", this);
-=======
-    build(itemUseHandler, "HexItemUseHandler", this);
->>>>>>> i18
     build(doorManager, "HexDoorManager", this);
     build(specialFunctionManager, "HexSpecialFunctionManager", this);
     build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
-<<<<<<< HEAD
-    build(damageOverTimeManager, "HexDamageOverTimeManager", this);
-    build(levelDiceManager, "HexLevelDiceManager", this);
-    build(abilityManager, "HexAbilityManager", this);
-=======
     // The condition managers: statistics react to an inventory change before
     // the icons do, and the weapon request is known before the statistics.
     build(creatureHealthManager, "HexCreatureHealthManager", this);
     build(creatureNutritionManager, "HexCreatureNutritionManager", this);
+    build(damageOverTimeManager, "HexDamageOverTimeManager", this);
     build(activeWeaponManager, "HexActiveWeaponManager", this);
     build(creatureStatManager, "HexCreatureStatManager", this);
     build(blockedStatIconManager, "HexBlockedStatIconManager", this);
+    build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
->>>>>>> i18
+    build(abilityManager, "HexAbilityManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
@@ -219,12 +207,9 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
-<<<<<<< HEAD
-    build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
-=======
     build(bloodManager, "HexBloodManager", this);
     build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
->>>>>>> i18
+    build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
 
     if (savedGameExists) {

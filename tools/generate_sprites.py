@@ -1164,7 +1164,6 @@ def draw_item(kind):
     elif k == "teleport_base":
         c.disc(10, 14, 8, 4, rgb(0x4a3a6a))
         c.disc(10, 14, 5, 2, rgb(0x9a7ae8))
-<<<<<<< HEAD
     elif k == "healing_draught":
         c.rect(9, 3, 10, 6, rgb(0x8a6a4a))
         c.disc(10, 12, 5, 5, rgb(0xc8e0f0))
@@ -1175,12 +1174,10 @@ def draw_item(kind):
     elif k == "second_wind":
         for row, width in ((6, 10), (10, 13), (14, 8)):
             c.line(4, row, 4 + width, row, rgb(0xa0d8f0), 2)
-=======
     elif k == "hunger_icon":
         # An empty bowl: the status icon of a hungry creature.
         c.disc(10, 12, 7, 4, rgb(0x8a5a2a))
         c.disc(10, 11, 5, 2, rgb(0x3a2410))
->>>>>>> i18
     else:
         raise ValueError("no drawing for item " + kind)
     return c.outlined()

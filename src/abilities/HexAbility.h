@@ -139,17 +139,11 @@ public:
     // ---- Cooldown, in ticks.
     uint32_t getCooldown() const { return cooldown; }
     void setCooldown(uint32_t ticks) { cooldown = ticks; }
-<<<<<<< HEAD
     uint32_t getLastUseTick() const { return lastUseTick; }
     // A client copies the server's use tick with it.
     void setLastUseTick(uint32_t tick) { lastUseTick = tick; }
     // Ticks until the next use is allowed; 0 once last use + cooldown is reached.
     uint32_t getRemainingCooldown() const;
-=======
-    // Whether a creature may use it from an item it carries.
-    bool isUsableFromInventory() const { return usableFromInventory; }
-    void setUseableFromInventory(bool usable) { usableFromInventory = usable; }
->>>>>>> i18
 
     // ---- Dice: the kind of dice whose bonuses apply to the ability's rolls
     // (none by default) and how many times each applicable bonus joins them.
@@ -186,7 +180,6 @@ private:
     uint64_t typeId; // ability definition id, 0 for the placeholder
     uint64_t id;     // instance id, unique in the process
     uint64_t iconId; // sprite id of its icon
-<<<<<<< HEAD
     TargetType targetType;
     uint64_t preferredTargetList = 0;
     DelayGroup delayGroup;
@@ -196,11 +189,6 @@ private:
     bool usableFromInventory = false;
     uint32_t cooldown = 0;    // ticks
     uint32_t lastUseTick = 0; // game tick of the last use
-=======
-    uint64_t id;
-    uint32_t cooldown = 0; // ticks
-    bool usableFromInventory = false;
->>>>>>> i18
     HexCombatHandler::DiceType diceType = HexCombatHandler::NO_DICE;
     int32_t diceMultiplier = 1;
 };
