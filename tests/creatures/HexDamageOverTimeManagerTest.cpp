@@ -32,8 +32,10 @@ protected:
         victim = addCreature(VICTIM, HexCoord(8, 8, 1));
         addCreature(SOURCE, HexCoord(9, 8, 1));
         // Enough health that no test kills it by accident.
-        victim->setProperty(C::MAX_HEALTH, 100000, EFFECTIVE);
-        victim->setProperty(C::CURRENT_HEALTH, 100000, EFFECTIVE);
+        for (auto layer : {C::BASE_PROPERTIES, EFFECTIVE}) {
+            victim->setProperty(C::MAX_HEALTH, 100000, layer);
+            victim->setProperty(C::CURRENT_HEALTH, 100000, layer);
+        }
         drain();
         start = now();
     }

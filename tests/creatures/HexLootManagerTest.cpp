@@ -26,6 +26,11 @@ protected:
         HexCreature::Properties values{};
         values[HexCreature::VALID] = 1;
         values[HexCreature::ALIVE] = 1;
+        // Alive and fed, so the server neither kills it nor makes it hungry.
+        values[HexCreature::MAX_HEALTH] = 1;
+        values[HexCreature::CURRENT_HEALTH] = 1;
+        values[HexCreature::MAX_NUTRITION] = 1;
+        values[HexCreature::CURRENT_NUTRITION] = 1;
         values[HexCreature::CORPSE] = corpse.empty() ? 0 : static_cast<int32_t>(itemType(corpse));
         values[HexCreature::LOOT] = static_cast<int32_t>(loot);
         values[HexCreature::ORIENTATION] = 4;
