@@ -31,6 +31,9 @@ protected:
         values[HexCreature::CURRENT_HEALTH] = 1;
         values[HexCreature::MAX_NUTRITION] = 1;
         values[HexCreature::CURRENT_NUTRITION] = 1;
+        // Stamina enough to carry everything a test puts in its inventory.
+        values[HexCreature::MAX_STAMINA] = 100000;
+        values[HexCreature::CURRENT_STAMINA] = 100000;
         values[HexCreature::CORPSE] = corpse.empty() ? 0 : static_cast<int32_t>(itemType(corpse));
         values[HexCreature::LOOT] = static_cast<int32_t>(loot);
         values[HexCreature::ORIENTATION] = 4;
