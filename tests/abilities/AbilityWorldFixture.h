@@ -65,8 +65,11 @@ protected:
                                     std::pair{C::MAX_NUTRITION, C::CURRENT_NUTRITION},
                                     std::pair{C::MAX_BLUE_MANA, C::CURRENT_BLUE_MANA},
                                     std::pair{C::MAX_RED_MANA, C::CURRENT_RED_MANA}}) {
-            creature->setProperty(max, 100, EFFECTIVE);
-            creature->setProperty(current, max == C::MAX_STAMINA ? 20 : 10, EFFECTIVE);
+            // Into the base too: the server rebuilds the effective values from it.
+            for (auto layer : {C::BASE_PROPERTIES, EFFECTIVE}) {
+                creature->setProperty(max, 100, layer);
+                creature->setProperty(current, max == C::MAX_STAMINA ? 20 : 10, layer);
+            }
         }
         drain();
         return creature;
