@@ -27,6 +27,9 @@ protected:
         for (auto type : {HexCreature::BASE_PROPERTIES, flat_world::EFFECTIVE}) {
             crafter->setProperty(HexCreature::INVENTORY_ID, static_cast<int32_t>(inventory), type);
             crafter->setProperty(HexCreature::MAX_RED_MANA, 20, type);
+            // Stamina enough to carry every input and product.
+            crafter->setProperty(HexCreature::MAX_STAMINA, 100000, type);
+            crafter->setProperty(HexCreature::CURRENT_STAMINA, 100000, type);
         }
         drain();
     }
