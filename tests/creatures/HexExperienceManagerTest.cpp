@@ -334,8 +334,9 @@ TEST_F(HexExperienceManagerTest, EachLostLevelTakesTwoDifferentGainsChosenByWeig
     EXPECT_EQ(base(C::MAX_HEALTH), expectedAfter(C::MAX_HEALTH, 10, 10));
     EXPECT_EQ(base(C::MAX_STAMINA), expectedAfter(C::MAX_STAMINA, 40, 20));
     EXPECT_EQ(base(C::MEELE_DICE_LEVEL), expectedAfter(C::MEELE_DICE_LEVEL, 1, 1));
-    // Only the base array: the statistics carry the loss to the effective values.
-    EXPECT_EQ(effective(C::MAX_HEALTH), 10);
+    // Only the base array is written; the statistics carry the loss to the effective values.
+    EXPECT_EQ(effective(C::MAX_HEALTH), expectedAfter(C::MAX_HEALTH, 10, 10));
+    EXPECT_EQ(effective(C::MAX_STAMINA), expectedAfter(C::MAX_STAMINA, 40, 20));
 }
 
 TEST_F(HexExperienceManagerTest, OnlyPlayerCreaturesPayForDying) {

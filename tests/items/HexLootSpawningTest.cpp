@@ -240,6 +240,11 @@ TEST_F(HexLootSpawningTest, BreakingAnItemInACarriedBagDropsItsLootAtTheCarrier)
     container(inventory)->setCreatureOwner(500);
     carrier->setProperty(HexCreature::INVENTORY_ID, static_cast<int32_t>(inventory), HexCreature::BASE_PROPERTIES);
     carrier->setProperty(HexCreature::INVENTORY_ID, static_cast<int32_t>(inventory), flat_world::EFFECTIVE);
+    // Stamina enough to carry the bag, so only the loot lands on the ground.
+    for (auto layer : {HexCreature::BASE_PROPERTIES, flat_world::EFFECTIVE}) {
+        carrier->setProperty(HexCreature::MAX_STAMINA, 100000, layer);
+        carrier->setProperty(HexCreature::CURRENT_STAMINA, 100000, layer);
+    }
     drain();
     world.getInventoryTracker()->processCreatureCreatedEvent(HexEvent::makeCreatureCreatedEvent(500).get());
     HexItem* bag = makeIn("leather_bag", inventory, 0);
