@@ -163,10 +163,16 @@ TEST_F(HexExperienceStatTrackerTest, SamplingAddsMissingPercentagesAndOnlyTheSta
         // Colours without a maximum add nothing.
         EXPECT_EQ(record.mana_missing, (std::array<int32_t, 5>{c.blueMissing, 0, 0, 0, c.blackMissing}));
     }
-    // A reward samples and announces.
+    // A reward samples and announces. The values go into the base too, which
+    // the server rebuilds the effective ones from, and the fighter stays alive.
+    for (auto [property, value] : {std::pair{C::MAX_HEALTH, 100}, std::pair{C::CURRENT_HEALTH, 30},
+                                   std::pair{C::MAX_STAMINA, 100}, std::pair{C::CURRENT_STAMINA, 100}}) {
+        fighter->setProperty(property, value, C::BASE_PROPERTIES);
+        set(fighter, property, value);
+    }
     tracker()->setCreatureStats(FIGHTER, {});
     post(E::makeExperienceRewardEvent(FIGHTER, 1));
-    EXPECT_EQ(stats(FIGHTER).health_missing, 100);
+    EXPECT_EQ(stats(FIGHTER).health_missing, 70);
     EXPECT_EQ(announced(), std::vector<uint64_t>{FIGHTER});
 }
 
