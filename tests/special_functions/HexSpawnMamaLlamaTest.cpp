@@ -27,6 +27,11 @@ protected:
         values[HexCreature::VALID] = 1;
         values[HexCreature::ALIVE] = 1;
         values[HexCreature::TYPE] = static_cast<int32_t>(type);
+        // Alive and fed, so only the death below kills it.
+        values[HexCreature::MAX_HEALTH] = 1;
+        values[HexCreature::CURRENT_HEALTH] = 1;
+        values[HexCreature::MAX_NUTRITION] = 1;
+        values[HexCreature::CURRENT_NUTRITION] = 1;
         world.addCreature(std::make_unique<HexCreature>(id, values));
         world.setCreature(id, pos);
         drain();
