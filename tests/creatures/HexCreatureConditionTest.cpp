@@ -2,6 +2,7 @@
 // from base values, items and effects; the zero ticks of falling health and
 // nutrition; hunger; digestion; dropping what can no longer be carried; and
 // the icons of carried blocks.
+#include <algorithm>
 #include "../items/ItemWorldFixture.h"
 
 #include "creatures/HexActiveWeaponManager.h"
@@ -294,7 +295,10 @@ TEST_F(HexCreatureConditionTest, BlockIconsComeAndGoWithTheItemsAndAreRebuiltAft
     EventHandler::addEvent(E::makeWorldLoadingCompleteEvent());
     drain();
     EXPECT_EQ(iconsManager->getItemIcons(807, second->getId()).size(), 1u);
-    EXPECT_EQ(c->getEffects().size(), 1u) << "one icon per block, none twice";
+    // Loading completion also hands out the dice-level bonuses; count the icons alone.
+    const auto iconCount = std::count_if(c->getEffects().begin(), c->getEffects().end(),
+                                         [](const auto& entry) { return entry.second.type == C::STAT_ICON; });
+    EXPECT_EQ(iconCount, 1) << "one icon per block, none twice";
     EXPECT_EQ(c->getProperty(C::BLOCKED_HEALTH, EFFECTIVE), 4);
 }
 
