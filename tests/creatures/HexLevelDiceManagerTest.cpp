@@ -45,6 +45,11 @@ protected:
         C::Properties values{};
         values[C::VALID] = 1;
         values[C::ALIVE] = 1;
+        // Alive and fed, so the server neither kills it nor makes it hungry.
+        values[C::MAX_HEALTH] = 1;
+        values[C::CURRENT_HEALTH] = 1;
+        values[C::MAX_NUTRITION] = 1;
+        values[C::CURRENT_NUTRITION] = 1;
         values[C::MEELE_DICE_LEVEL] = melee;
         values[C::RANGED_DICE_LEVEL] = ranged;
         values[C::SPELL_DICE_LEVEL] = spell;
@@ -72,6 +77,9 @@ protected:
 
     static void setLevel(HexCreature* creature, C::Property property, int32_t level, C::PropertyType type = EFFECTIVE) {
         creature->setProperty(property, level, type);
+        // An effective level is set in the base as well: the statistics rebuild
+        // the effective values from the base.
+        if (type == EFFECTIVE) creature->setProperty(property, level, C::BASE_PROPERTIES);
         drain();
     }
 
@@ -132,7 +140,17 @@ TEST_F(HexLevelDiceManagerTest, OnlyAChangedEffectiveLevelChangesAnything) {
     setLevel(fighter, C::MEELE_DICE_LEVEL, 2);
     EXPECT_TRUE(updates->take().empty()) << "an unchanged level sends nothing";
 
+    // The statistics carry a base change into the effective level; an override
+    // holds the effective level at 2 so that the base changes alone.
+    C::StatEffect hold;
+    hold.type = C::STAT_OVERRIDE;
+    hold.property = C::MEELE_DICE_LEVEL;
+    hold.value = 2;
+    fighter->addStatEffect(999999, hold);
+    drain();
+    updates->take();
     setLevel(fighter, C::MEELE_DICE_LEVEL, 5, BASE);
+    ASSERT_EQ(fighter->getProperty(C::MEELE_DICE_LEVEL, EFFECTIVE), 2);
     EXPECT_EQ(diceEffects(fighter).begin()->second, bonus(H::MEELE_DICE, 2)) << "a base change alone";
     EXPECT_TRUE(updates->take().empty());
 }
