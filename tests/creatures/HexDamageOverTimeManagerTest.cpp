@@ -30,7 +30,14 @@ protected:
         // After the fixture's reset of the bus, which drops earlier subscriptions.
         requests = std::make_unique<EventRecorder>(std::vector<E::EventType>{E::DIRECT_DAMAGE_REQUEST_EVENT});
         victim = addCreature(VICTIM, HexCoord(8, 8, 1));
-        addCreature(SOURCE, HexCoord(9, 8, 1));
+        HexCreature* source = addCreature(SOURCE, HexCoord(9, 8, 1));
+        // Fed for far longer than any test runs, so no hunger effects come and go.
+        for (HexCreature* creature : {victim, source}) {
+            for (auto layer : {C::BASE_PROPERTIES, EFFECTIVE}) {
+                creature->setProperty(C::MAX_NUTRITION, 1000000, layer);
+                creature->setProperty(C::CURRENT_NUTRITION, 1000000, layer);
+            }
+        }
         // Enough health that no test kills it by accident.
         for (auto layer : {C::BASE_PROPERTIES, EFFECTIVE}) {
             victim->setProperty(C::MAX_HEALTH, 100000, layer);
