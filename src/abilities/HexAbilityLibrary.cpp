@@ -9,6 +9,7 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -282,6 +283,61 @@ void HexAbilityLibrary::addEffectHandler(PropertyHandlers& handlers, const std::
     handlers[key] = [&effectId](const std::string& value) {
         effectId = HexVisualEffectLibrary::getInstance()->getVisualEffectId(value);
     };
+}
+
+namespace {
+
+// Standard unsigned conversion that must also fit 32 bits.
+uint32_t readUnsigned32(const std::string& value) {
+    const unsigned long long number = std::stoull(value);
+    if (number > std::numeric_limits<uint32_t>::max()) {
+        throw std::out_of_range("stoull");
+    }
+    return static_cast<uint32_t>(number);
+}
+
+HexDamageOverTimeManager::DecayType readDecayType(const std::string& value) {
+    const std::string name = HexFileLoader::trim(value);
+    if (name == "NONE") {
+        return HexDamageOverTimeManager::NONE;
+    }
+    if (name == "LINEAR") {
+        return HexDamageOverTimeManager::LINEAR;
+    }
+    if (name == "PERCENT") {
+        return HexDamageOverTimeManager::PERCENT;
+    }
+    throw std::runtime_error("unknown DAMAGE_OVER_TIME_DECAY_TYPE \"" + name + "\"");
+}
+
+} // namespace
+
+void HexAbilityLibrary::addDamageOverTimeHandlers(PropertyHandlers& handlers, DamageOverTimeProperties& properties) {
+    handlers["DAMAGE_OVER_TIME_TYPE"] = [&properties](const std::string& value) {
+        properties.type = HexFileLoader::trim(value);
+    };
+    handlers["DAMAGE_OVER_TIME_TICK_INTERVAL"] = [&properties](const std::string& value) {
+        properties.tickInterval = readUnsigned32(value);
+    };
+    handlers["DAMAGE_OVER_TIME_DURATION"] = [&properties](const std::string& value) {
+        properties.duration = readUnsigned32(value);
+    };
+    handlers["DAMAGE_OVER_TIME_DECAY_TYPE"] = [&properties](const std::string& value) {
+        properties.decayType = readDecayType(value);
+    };
+    handlers["DAMAGE_OVER_TIME_DECAY_VALUE"] = [&properties](const std::string& value) {
+        properties.decayValue = std::stod(value);
+    };
+    handlers["DAMAGE_OVER_TIME_STATUS_ICON"] = [&properties](const std::string& value) {
+        properties.statusIcon = HexFileLoader::trim(value);
+    };
+    handlers["DAMAGE_OVER_TIME_STATUS_DESCRIPTION"] = [&properties](const std::string& value) {
+        properties.statusDescription = HexFileLoader::trim(value);
+    };
+    handlers["DAMAGE_OVER_TIME_CAUSES_BLOOD"] = [&properties](const std::string& value) {
+        properties.causesBlood = std::stoi(value) == 1;
+    };
+    addEffectHandler(handlers, "DAMAGE_OVER_TIME_EFFECT", properties.effect);
 }
 
 void HexAbilityLibrary::addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId) {

@@ -27,6 +27,7 @@
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
 #include "abilities/CommonAbilityProperties.h"
+#include "abilities/DamageOverTimeProperties.h"
 #include "creatures/HexCreature.h"
 #include "random/HexDiceRoll.h"
 
@@ -125,6 +126,10 @@ public:
     static void addAttackTypeHandler(PropertyHandlers& handlers, HexCombatHandler::AttackType& attackType);
     // The key names a visual effect; an unknown name gives 0.
     static void addEffectHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& effectId);
+    // The nine DAMAGE_OVER_TIME_ keys of the kinds that start damage over
+    // time. Counts above 32 bits (and negative texts, which wrap) are refused
+    // with "stoull" rather than cut short.
+    static void addDamageOverTimeHandlers(PropertyHandlers& handlers, DamageOverTimeProperties& properties);
     // The key holds a dice text: each occurrence registers the roll under a
     // fresh roll id (drawn before parsing) and records it as the type's
     // damage or heal roll.

@@ -190,3 +190,77 @@ TEST(HexAbilityLibraryTest, AnUndefinedTypeMakesAPlaceholderWithADiagnostic) {
 }
 
 } // namespace
+
+namespace {
+
+// Reads the pairs through the damage-over-time keys alone; "" when they read.
+std::string readDamageOverTime(const HexFileLoader::Entries& entries, DamageOverTimeProperties& properties) {
+    HexAbilityLibrary::PropertyHandlers handlers;
+    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, properties);
+    try {
+        HexAbilityLibrary::readProperties(entries, handlers);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(HexAbilityLibraryTest, DamageOverTimeKeysFillTheirRecord) {
+    DamageOverTimeProperties untouched;
+    ASSERT_EQ(readDamageOverTime({}, untouched), "");
+    EXPECT_EQ(untouched.type, "");
+    EXPECT_EQ(untouched.tickInterval, 0u);
+    EXPECT_EQ(untouched.duration, 0u);
+    EXPECT_EQ(untouched.decayType, HexDamageOverTimeManager::NONE);
+    EXPECT_EQ(untouched.decayValue, 0.0);
+    EXPECT_TRUE(untouched.causesBlood);
+    EXPECT_EQ(untouched.effect, 0u);
+
+    DamageOverTimeProperties read;
+    ASSERT_EQ(readDamageOverTime({{"DAMAGE_OVER_TIME_TYPE", "  poison "},
+                                  {"DAMAGE_OVER_TIME_TICK_INTERVAL", " 25"},
+                                  {"DAMAGE_OVER_TIME_DURATION", "100"},
+                                  {"DAMAGE_OVER_TIME_DURATION", "300ticks"}, // the later value holds
+                                  {"DAMAGE_OVER_TIME_DECAY_TYPE", "  PERCENT "},
+                                  {"DAMAGE_OVER_TIME_DECAY_VALUE", "1e-2"},
+                                  {"DAMAGE_OVER_TIME_STATUS_ICON", " poisoned.png "},
+                                  {"DAMAGE_OVER_TIME_STATUS_DESCRIPTION", " Poisoned "},
+                                  {"DAMAGE_OVER_TIME_CAUSES_BLOOD", "0"},
+                                  {"DAMAGE_OVER_TIME_EFFECT", "no_such_effect"}},
+                                 read),
+              "");
+    EXPECT_EQ(read.type, "poison");
+    EXPECT_EQ(read.tickInterval, 25u);
+    EXPECT_EQ(read.duration, 300u);
+    EXPECT_EQ(read.decayType, HexDamageOverTimeManager::PERCENT);
+    EXPECT_DOUBLE_EQ(read.decayValue, 0.01);
+    EXPECT_EQ(read.statusIcon, "poisoned.png");
+    EXPECT_EQ(read.statusDescription, "Poisoned");
+    EXPECT_FALSE(read.causesBlood);
+    EXPECT_EQ(read.effect, 0u);
+
+    const DamageOverTimeProperties copy = read; // a plain value
+    EXPECT_EQ(copy.type, "poison");
+
+    struct Case {
+        HexFileLoader::Entry pair;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"DAMAGE_OVER_TIME_DECAY_TYPE", "percent"}, "unknown DAMAGE_OVER_TIME_DECAY_TYPE \"percent\""},
+        {{"DAMAGE_OVER_TIME_TICK_INTERVAL", "often"}, "stoull"},
+        {{"DAMAGE_OVER_TIME_DURATION", "4294967296"}, "stoull"}, // does not fit 32 bits
+        {{"DAMAGE_OVER_TIME_DURATION", "-1"}, "stoull"},         // would wrap to the largest count
+        {{"DAMAGE_OVER_TIME_DECAY_VALUE", "half"}, "stod"},
+        {{"DAMAGE_OVER_TIME_CAUSES_BLOOD", "yes"}, "stoi"},
+    };
+    for (const Case& c : cases) {
+        DamageOverTimeProperties properties;
+        EXPECT_EQ(readDamageOverTime({c.pair}, properties), c.error) << c.pair.first << ": " << c.pair.second;
+    }
+    DamageOverTimeProperties largest;
+    ASSERT_EQ(readDamageOverTime({{"DAMAGE_OVER_TIME_DURATION", "4294967295"}}, largest), "");
+    EXPECT_EQ(largest.duration, 4294967295u);
+}
