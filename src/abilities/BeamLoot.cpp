@@ -12,7 +12,7 @@
 #include <utility>
 
 std::optional<BeamLoot::TileRule> BeamLoot::findTileRule(uint64_t tileTypeId) const {
-    for (const TileRule &rule : tile_rules) {
+    for (const TileRule& rule : tile_rules) {
         if (HexTileListLibrary::getInstance()->getTileList(rule.tile_list_id).count(tileTypeId) != 0) {
             return rule;
         }
@@ -21,7 +21,7 @@ std::optional<BeamLoot::TileRule> BeamLoot::findTileRule(uint64_t tileTypeId) co
 }
 
 std::optional<BeamLoot::ItemRule> BeamLoot::findItemRule(uint64_t lootType) const {
-    for (const ItemRule &rule : item_rules) {
+    for (const ItemRule& rule : item_rules) {
         if (rule.loot_type == lootType) {
             return rule;
         }
@@ -29,15 +29,15 @@ std::optional<BeamLoot::ItemRule> BeamLoot::findItemRule(uint64_t lootType) cons
     return std::nullopt;
 }
 
-void BeamLoot::applyAt(HexWorld *world, const HexCoord &cell) const {
-    HexTerrain *terrain = world->getTerrain();
-    const HexLootLibrary *loots = HexLootLibrary::getInstance();
+void BeamLoot::applyAt(HexWorld* world, const HexCoord& cell) const {
+    HexTerrain* terrain = world->getTerrain();
+    const HexLootLibrary* loots = HexLootLibrary::getInstance();
     const HexCoord above = cell + HexCoord(0, 0, 1);
     // The looted tile turns into air for good: never outside the terrain.
     if (!tile_rules.empty() && terrain->checkInBounds(cell) && terrain->checkInBounds(above)) {
         if (std::optional<TileRule> rule = findTileRule(terrain->getTile(above).getTypeId())) {
             const uint64_t lootId = rule->loot_name.empty() ? 0 : loots->getLootId(rule->loot_name);
-            if (HexTileLootManager *tileLoot = world->getTileLootManager()) {
+            if (HexTileLootManager* tileLoot = world->getTileLootManager()) {
                 tileLoot->lootTile(above, lootId);
             }
         }
@@ -58,7 +58,7 @@ void BeamLoot::applyAt(HexWorld *world, const HexCoord &cell) const {
             break;
         }
     }
-    for (const auto &[itemId, lootId] : looted) {
+    for (const auto& [itemId, lootId] : looted) {
         world->getItemLootManager()->lootItem(itemId, lootId);
     }
 }

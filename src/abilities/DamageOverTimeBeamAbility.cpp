@@ -9,22 +9,20 @@
 #include "events/HexEvent.h"
 #include "graphics/SpriteManager.h"
 #include "terrain/HexTerrain.h"
-#include "terrain/HexTerrainReachabilityCalculator.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-constexpr HexCoord UP(0, 0, 1);
 
 } // namespace
 
-DamageOverTimeBeamAbility::DamageOverTimeBeamAbility(HexWorld *world, uint64_t typeId, TargetType targetType,
+DamageOverTimeBeamAbility::DamageOverTimeBeamAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                      DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                                      uint64_t attackEffect, uint64_t preAttackEffect,
-                                                     uint64_t damageRoll, const std::vector<BeamTileDef> &tiles,
-                                                     const DamageOverTimeProperties &damageOverTime)
+                                                     uint64_t damageRoll, const std::vector<BeamTileDef>& tiles,
+                                                     const DamageOverTimeProperties& damageOverTime)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), attackEffect(attackEffect),
       preAttackEffect(preAttackEffect), damageRoll(damageRoll), tileDefs(tiles), damageOverTime(damageOverTime) {}
 
@@ -32,34 +30,22 @@ DamageOverTimeBeamAbility::~DamageOverTimeBeamAbility() = default;
 
 void DamageOverTimeBeamAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
     pending.cancel();
-    const HexCreature *user = getWorld()->getCreature(executorId);
-    const HexCoord anchor =
-        user->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1 ? user->getTargetPos() : user->getPos();
+    const HexCreature* user = getWorld()->getCreature(executorId);
+    const HexCoord anchor = BeamPhaseSchedule::getCastingCell(*user);
     const int32_t facing = user->getProperty(HexCreature::ORIENTATION, EFFECTIVE);
-    HexTerrain *terrain = getWorld()->getTerrain();
-    std::vector<const BeamTileDef *> qualifying;
-    for (const BeamTileDef &tile : tileDefs) {
-        const HexCoord cell = placeBeamTile(anchor, facing, tile.offset);
-        if (HexTerrainReachabilityCalculator::isReachable(anchor + UP, cell + UP, terrain, {})) {
-            qualifying.push_back(&tile);
-        }
-    }
-    const uint32_t now = TickHandler::getInstance()->getTick();
-    const int32_t gap = getEffectDuration(preAttackEffect);
-    for (const BeamTileDef *tile : qualifying) {
-        const HexCoord cell = placeBeamTile(anchor, facing, tile->offset);
-        pending.schedule(
-            now + static_cast<uint32_t>(tile->delay), gap,
-            [this, executorId, cell] { makeAttackStart(executorId, cell); },
-            [this, executorId, cell] { makeAttackEnd(executorId, cell); }, "DamageOverTimeBeamAbility:56");
-    }
+    // No end of the line is exempt: the struck cell's own space must be open too.
+    pending.scheduleBeam(
+        getWorld()->getTerrain(), anchor, facing, tileDefs, {false, false}, TickHandler::getInstance()->getTick(),
+        getEffectDuration(preAttackEffect),
+        [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "DamageOverTimeBeamAbility:40");
 }
 
-void DamageOverTimeBeamAbility::makeAttackStart(uint64_t, const HexCoord &cell) {
+void DamageOverTimeBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) {
     triggerEffect(cell, 0, preAttackEffect);
 }
 
-void DamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const HexCoord &cell) {
+void DamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const HexCoord& cell) {
     triggerEffect(cell, 0, attackEffect);
     const uint64_t noneImage = SpriteManager::getInstance()->getImageId("none.png");
     const uint32_t now = TickHandler::getInstance()->getTick();
@@ -68,7 +54,7 @@ void DamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const HexCoor
             continue;
         }
         AbilityAttackTracker::Callbacks outcome;
-        outcome.onDamage = [this, executorId, targetId](HexEvent *event) {
+        outcome.onDamage = [this, executorId, targetId](HexEvent* event) {
             processDamageEvent(event, executorId, targetId);
         };
         const uint64_t trackId = attacks.follow(std::move(outcome), "DamageOverTimeBeamAbility:75");
@@ -79,15 +65,15 @@ void DamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const HexCoor
     }
 }
 
-void DamageOverTimeBeamAbility::processDamageEvent(HexEvent *event, uint64_t executorId, uint64_t targetId) {
+void DamageOverTimeBeamAbility::processDamageEvent(HexEvent* event, uint64_t executorId, uint64_t targetId) {
     const int32_t damage = event->getValue<int32_t>(HexEvent::DAMAGE_VALUE);
-    const DamageOverTimeProperties &dot = damageOverTime;
+    const DamageOverTimeProperties& dot = damageOverTime;
     getWorld()->getDamageOverTimeManager()->applyEffect(targetId, executorId, getDiceType(), damage, dot.tickInterval,
                                                         dot.duration, dot.decayType, dot.decayValue, dot.statusIcon,
                                                         dot.statusDescription, dot.type, dot.causesBlood, dot.effect);
 }
 
-void DamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary &library, const HexFileLoader::Entries &entries) {
+void DamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
     uint64_t attackEffect = 0;
     uint64_t preAttackEffect = 0;
@@ -104,7 +90,7 @@ void DamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary &library, const
     HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld *world, uint64_t typeId, uint64_t instanceId) {
+    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         auto ability = std::make_unique<DamageOverTimeBeamAbility>(world, typeId, common.targetType, common.delayGroup,
                                                                    common.icon, instanceId, attackEffect,
                                                                    preAttackEffect, damageRoll, tiles, damageOverTime);

@@ -8,62 +8,46 @@
 #include "events/HexEvent.h"
 #include "graphics/SpriteManager.h"
 #include "terrain/HexTerrain.h"
-#include "terrain/HexTerrainReachabilityCalculator.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-constexpr HexCoord UP(0, 0, 1);
 
 } // namespace
 
-GenericBeamAbility::GenericBeamAbility(HexWorld *world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
+GenericBeamAbility::GenericBeamAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                        uint64_t iconId, uint64_t instanceId, uint64_t attackEffect,
                                        uint64_t preAttackEffect, uint64_t attackDamage,
-                                       const std::vector<BeamTileDef> &tiles, const BeamLoot &loot)
+                                       const std::vector<BeamTileDef>& tiles, const BeamLoot& loot)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), attackEffect(attackEffect),
       preAttackEffect(preAttackEffect), attackDamage(attackDamage), tileDefs(tiles), loot(loot) {}
 
 void GenericBeamAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
     pending.cancel();
-    const HexCreature *user = getWorld()->getCreature(executorId);
+    const HexCreature* user = getWorld()->getCreature(executorId);
     // A user in mid-step fires from the cell it is stepping into.
-    const HexCoord anchor =
-        user->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1 ? user->getTargetPos() : user->getPos();
+    const HexCoord anchor = BeamPhaseSchedule::getCastingCell(*user);
     const int32_t facing = user->getProperty(HexCreature::ORIENTATION, EFFECTIVE);
-    HexTerrain *terrain = getWorld()->getTerrain();
-
-    std::vector<const BeamTileDef *> qualifying;
-    for (const BeamTileDef &tile : tileDefs) {
-        const HexCoord cell = placeBeamTile(anchor, facing, tile.offset);
-        if (HexTerrainReachabilityCalculator::isReachable(anchor + UP, cell + UP, terrain, {cell + UP})) {
-            qualifying.push_back(&tile);
-        }
-    }
-    const uint32_t now = TickHandler::getInstance()->getTick();
-    const int32_t gap = getEffectDuration(preAttackEffect);
-    for (const BeamTileDef *tile : qualifying) {
-        const HexCoord cell = placeBeamTile(anchor, facing, tile->offset);
-        pending.schedule(
-            now + static_cast<uint32_t>(tile->delay), gap,
-            [this, executorId, cell] { makeAttackStart(executorId, cell); },
-            [this, executorId, cell] { makeAttackEnd(executorId, cell); }, "GenericBeamAbility:50");
-    }
+    // The struck cell's own space may be blocked: only the way there counts.
+    pending.scheduleBeam(
+        getWorld()->getTerrain(), anchor, facing, tileDefs, {false, true}, TickHandler::getInstance()->getTick(),
+        getEffectDuration(preAttackEffect),
+        [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "GenericBeamAbility:40");
 }
 
-void GenericBeamAbility::makeAttackStart(uint64_t, const HexCoord &cell) { triggerEffect(cell, 0, preAttackEffect); }
+void GenericBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) { triggerEffect(cell, 0, preAttackEffect); }
 
-void GenericBeamAbility::makeAttackEnd(uint64_t userId, const HexCoord &cell) {
+void GenericBeamAbility::makeAttackEnd(uint64_t userId, const HexCoord& cell) {
     strikeCell(*this, userId, cell, attackEffect, attackDamage, loot);
 }
 
-void GenericBeamAbility::strikeCell(const HexAbility &ability, uint64_t userId, const HexCoord &cell,
-                                    uint64_t attackEffect, uint64_t attackDamage, const BeamLoot &loot) {
+void GenericBeamAbility::strikeCell(const HexAbility& ability, uint64_t userId, const HexCoord& cell,
+                                    uint64_t attackEffect, uint64_t attackDamage, const BeamLoot& loot) {
     ability.triggerEffect(cell, 0, attackEffect);
-    HexWorld *world = ability.getWorld();
+    HexWorld* world = ability.getWorld();
     const uint64_t noneImage = SpriteManager::getInstance()->getImageId("none.png");
     const uint32_t now = TickHandler::getInstance()->getTick();
     // The attacks are only queued, so the tile's set does not change under the walk.
@@ -79,7 +63,7 @@ void GenericBeamAbility::strikeCell(const HexAbility &ability, uint64_t userId, 
     loot.applyAt(world, cell);
 }
 
-void GenericBeamAbility::loadDefinition(HexAbilityLibrary &library, const HexFileLoader::Entries &entries) {
+void GenericBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
     uint64_t attackEffect = 0;
     uint64_t preAttackEffect = 0;
@@ -96,7 +80,7 @@ void GenericBeamAbility::loadDefinition(HexAbilityLibrary &library, const HexFil
     HexAbilityLibrary::addBeamLootHandlers(handlers, loot);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld *world, uint64_t typeId, uint64_t instanceId) {
+    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         auto ability =
             std::make_unique<GenericBeamAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
                                                  instanceId, attackEffect, preAttackEffect, attackDamage, tiles, loot);

@@ -6,9 +6,10 @@
 // effect manager, so it outlives the ability, is saved with the world and
 // gets its former type back after its duration once no creature stands in it.
 //
-// A raise never writes outside the terrain, never places a tile type that no
-// definition bears, and never raises a cell that another temporary tile
-// already holds (its restore would then keep the raised type for good).
+// A raise never writes outside the terrain, and never raises a cell that
+// another temporary tile already holds (its restore would then keep the
+// raised type for good). A TILE_TYPE that no tile bears raises type 0, the
+// built-in empty space.
 #pragma once
 
 #include "HexFileLoader.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 class HexAbilityLibrary;
+class HexTile;
 
 class GenericRaiseAbility : public HexAbility {
 public:
@@ -41,6 +43,8 @@ public:
     // unseen space resting on walkable ground, not already a temporary tile,
     // and, for a tile that blocks creatures, with nobody on the ground below.
     static bool canRaiseTileAt(HexWorld* world, const HexCoord& cell, uint64_t tileType, bool passable);
+    // No creature occupies or stands on the tile.
+    static bool isTileClear(const HexTile& tile);
     // Raises the tile when canRaiseTileAt allows it, with the raise effect.
     static void raiseTile(const HexAbility& ability, const HexCoord& cell, uint64_t tileType, bool passable,
                           uint32_t duration, uint64_t raiseEffect);

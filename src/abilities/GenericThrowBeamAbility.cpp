@@ -16,16 +16,16 @@ constexpr HexCoord UP(0, 0, 1);
 
 } // namespace
 
-GenericThrowBeamAbility::GenericThrowBeamAbility(HexWorld *world, uint64_t typeId, TargetType targetType,
+GenericThrowBeamAbility::GenericThrowBeamAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                  DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                                  uint64_t attackEffect, uint64_t preAttackEffect,
                                                  uint64_t projectileEffect, uint64_t attackDamage, int32_t maxRange,
-                                                 const std::vector<BeamTileDef> &tiles, const BeamLoot &loot)
+                                                 const std::vector<BeamTileDef>& tiles, const BeamLoot& loot)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), attackEffect(attackEffect),
       preAttackEffect(preAttackEffect), projectileEffect(projectileEffect), attackDamage(attackDamage),
       maxRange(maxRange), tileDefs(tiles), loot(loot) {}
 
-HexCoord GenericThrowBeamAbility::getLandingPos(const HexCoord &target) const {
+HexCoord GenericThrowBeamAbility::getLandingPos(const HexCoord& target) const {
     if (loot.lootsTile(getWorld()->getTerrain()->getTile(target).getTypeId())) {
         return target - UP;
     }
@@ -35,7 +35,7 @@ HexCoord GenericThrowBeamAbility::getLandingPos(const HexCoord &target) const {
 HexAbility::ExecuteCheckResult GenericThrowBeamAbility::can_execute_custom(uint64_t executorId, HexCoord targetPos,
                                                                            HexFace::Face, uint64_t) {
     const HexCoord landing = getLandingPos(targetPos);
-    const HexCreature *user = getWorld()->getCreature(executorId);
+    const HexCreature* user = getWorld()->getCreature(executorId);
     const HexCoord pos = user->getPos();
     if (std::max(pos.getDistance2d(landing), std::abs(landing.z - pos.z)) > maxRange) {
         return CANNOT_REACH;
@@ -54,36 +54,22 @@ void GenericThrowBeamAbility::execute_custom(uint64_t executorId, HexCoord targe
     const int32_t facing = HexCoord2d::directionFromHexCoord2d(HexCoord2d(landing - origin));
     const uint32_t arrival = BeamPhaseSchedule::launchProjectile(*this, projectileEffect, origin, landing);
 
-    HexTerrain *terrain = getWorld()->getTerrain();
-    std::vector<HexCoord> cells;
-    std::vector<int32_t> delays;
-    for (const BeamTileDef &tile : tileDefs) {
-        const HexCoord cell = placeBeamTile(landing, facing, tile.offset);
-        if (HexTerrainReachabilityCalculator::isReachable(landing + UP, cell + UP, terrain,
-                                                          {landing + UP, cell + UP})) {
-            cells.push_back(cell);
-            delays.push_back(tile.delay);
-        }
-    }
-    const int32_t gap = getEffectDuration(preAttackEffect);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const HexCoord cell = cells[i];
-        pending.schedule(
-            arrival + static_cast<uint32_t>(delays[i]), gap,
-            [this, executorId, cell] { makeAttackStart(executorId, cell); },
-            [this, executorId, cell] { makeAttackEnd(executorId, cell); }, "GenericThrowBeamAbility:75");
-    }
+    // Lines of sight run from the landing point, whose own space may be blocked.
+    pending.scheduleBeam(
+        getWorld()->getTerrain(), landing, facing, tileDefs, {true, true}, arrival, getEffectDuration(preAttackEffect),
+        [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "GenericThrowBeamAbility:62");
 }
 
-void GenericThrowBeamAbility::makeAttackStart(uint64_t, const HexCoord &cell) {
+void GenericThrowBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) {
     triggerEffect(cell, 0, preAttackEffect);
 }
 
-void GenericThrowBeamAbility::makeAttackEnd(uint64_t userId, const HexCoord &cell) {
+void GenericThrowBeamAbility::makeAttackEnd(uint64_t userId, const HexCoord& cell) {
     GenericBeamAbility::strikeCell(*this, userId, cell, attackEffect, attackDamage, loot);
 }
 
-void GenericThrowBeamAbility::loadDefinition(HexAbilityLibrary &library, const HexFileLoader::Entries &entries) {
+void GenericThrowBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_GROUND);
     uint64_t attackEffect = 0;
     uint64_t preAttackEffect = 0;
@@ -105,7 +91,7 @@ void GenericThrowBeamAbility::loadDefinition(HexAbilityLibrary &library, const H
     HexAbilityLibrary::readProperties(entries, handlers);
     library.addThrowTiming(projectileEffect, preAttackEffect, tiles);
 
-    library.registerFactory([=](HexWorld *world, uint64_t typeId, uint64_t instanceId) {
+    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         auto ability = std::make_unique<GenericThrowBeamAbility>(world, typeId, common.targetType, common.delayGroup,
                                                                  common.icon, instanceId, attackEffect, preAttackEffect,
                                                                  projectileEffect, attackDamage, maxRange, tiles, loot);

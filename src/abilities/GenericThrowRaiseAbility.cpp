@@ -18,11 +18,11 @@ constexpr HexCoord UP(0, 0, 1);
 
 } // namespace
 
-GenericThrowRaiseAbility::GenericThrowRaiseAbility(HexWorld *world, uint64_t typeId, TargetType targetType,
+GenericThrowRaiseAbility::GenericThrowRaiseAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                    DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                                    uint64_t raiseEffect, uint64_t preRaiseEffect,
                                                    uint64_t projectileEffect, int32_t maxRange, int32_t tileType,
-                                                   uint32_t tileDuration, const std::vector<RaiseTileDef> &tiles)
+                                                   uint32_t tileDuration, const std::vector<RaiseTileDef>& tiles)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), raiseEffect(raiseEffect),
       preRaiseEffect(preRaiseEffect), projectileEffect(projectileEffect), maxRange(maxRange), tileType(tileType),
       raisedTilePassable(HexTileLibrary::getInstance()->getTileTypeProperty(static_cast<uint64_t>(tileType),
@@ -31,7 +31,7 @@ GenericThrowRaiseAbility::GenericThrowRaiseAbility(HexWorld *world, uint64_t typ
 
 HexAbility::ExecuteCheckResult GenericThrowRaiseAbility::can_execute_custom(uint64_t executorId, HexCoord targetPos,
                                                                             HexFace::Face, uint64_t) {
-    const HexCreature *user = getWorld()->getCreature(executorId);
+    const HexCreature* user = getWorld()->getCreature(executorId);
     const HexCoord pos = user->getPos();
     if (std::max(pos.getDistance2d(targetPos), std::abs(targetPos.z - pos.z)) > maxRange) {
         return CANNOT_REACH;
@@ -49,7 +49,7 @@ void GenericThrowRaiseAbility::execute_custom(uint64_t executorId, HexCoord targ
     const int32_t facing = HexCoord2d::directionFromHexCoord2d(HexCoord2d(targetPos - origin));
     const uint32_t arrival = BeamPhaseSchedule::launchProjectile(*this, projectileEffect, origin, targetPos);
     const int32_t gap = getEffectDuration(preRaiseEffect);
-    for (const RaiseTileDef &tile : tileDefs) {
+    for (const RaiseTileDef& tile : tileDefs) {
         const HexCoord cell = placeRaiseTile(targetPos, facing, tile.offset);
         if (!GenericRaiseAbility::isCellInSight(getWorld(), targetPos, cell + UP)) {
             continue;
@@ -60,9 +60,9 @@ void GenericThrowRaiseAbility::execute_custom(uint64_t executorId, HexCoord targ
     }
 }
 
-void GenericThrowRaiseAbility::startPreEffect(const HexCoord &cell) { triggerEffect(cell, 0, preRaiseEffect); }
+void GenericThrowRaiseAbility::startPreEffect(const HexCoord& cell) { triggerEffect(cell, 0, preRaiseEffect); }
 
-void GenericThrowRaiseAbility::startRaise(const HexCoord &cell) {
+void GenericThrowRaiseAbility::startRaise(const HexCoord& cell) {
     DiagnosticLine("GenericThrowRaiseAbility", "startRaise", __LINE__)
         .value("pos", cell.toStr())
         .value("tile_type", tileType);
@@ -70,7 +70,7 @@ void GenericThrowRaiseAbility::startRaise(const HexCoord &cell) {
                                    raiseEffect);
 }
 
-void GenericThrowRaiseAbility::loadDefinition(HexAbilityLibrary &library, const HexFileLoader::Entries &entries) {
+void GenericThrowRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_GROUND);
     uint64_t raiseEffect = 0;
     uint64_t preRaiseEffect = 0;
@@ -89,7 +89,7 @@ void GenericThrowRaiseAbility::loadDefinition(HexAbilityLibrary &library, const 
     HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld *world, uint64_t typeId, uint64_t instanceId) {
+    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         auto ability = std::make_unique<GenericThrowRaiseAbility>(
             world, typeId, common.targetType, common.delayGroup, common.icon, instanceId, raiseEffect, preRaiseEffect,
             projectileEffect, maxRange, tileType, tileDuration, tiles);

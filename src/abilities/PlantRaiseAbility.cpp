@@ -18,21 +18,21 @@ constexpr HexCoord UP(0, 0, 1);
 
 } // namespace
 
-PlantRaiseAbility::PlantRaiseAbility(HexWorld *world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
+PlantRaiseAbility::PlantRaiseAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                      uint64_t iconId, uint64_t instanceId, uint64_t raiseEffect,
-                                     uint64_t preRaiseEffect, const std::vector<RaisePlantDef> &plants,
-                                     const std::vector<RaiseTileDef> &tiles)
+                                     uint64_t preRaiseEffect, const std::vector<RaisePlantDef>& plants,
+                                     const std::vector<RaiseTileDef>& tiles)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), raiseEffect(raiseEffect),
       preRaiseEffect(preRaiseEffect), plantDefs(plants), tileDefs(tiles) {}
 
 void PlantRaiseAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
     pending.cancel();
-    const HexCreature *user = getWorld()->getCreature(executorId);
+    const HexCreature* user = getWorld()->getCreature(executorId);
     const HexCoord anchor = user->getPos();
     const int32_t facing = user->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
     const uint32_t now = TickHandler::getInstance()->getTick();
     const int32_t gap = getEffectDuration(preRaiseEffect);
-    for (const RaiseTileDef &tile : tileDefs) {
+    for (const RaiseTileDef& tile : tileDefs) {
         const HexCoord cell = placeRaiseTile(anchor, facing, tile.offset);
         // The line runs to the cell itself, not to the one above it.
         if (!GenericRaiseAbility::isCellInSight(getWorld(), anchor, cell)) {
@@ -44,11 +44,11 @@ void PlantRaiseAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::F
     }
 }
 
-void PlantRaiseAbility::startPreEffect(const HexCoord &cell) { triggerEffect(cell, 0, preRaiseEffect); }
+void PlantRaiseAbility::startPreEffect(const HexCoord& cell) { triggerEffect(cell, 0, preRaiseEffect); }
 
-void PlantRaiseAbility::startRaise(uint64_t, const HexCoord &cell) {
-    HexWorld *world = getWorld();
-    HexTerrain *terrain = world->getTerrain();
+void PlantRaiseAbility::startRaise(uint64_t, const HexCoord& cell) {
+    HexWorld* world = getWorld();
+    HexTerrain* terrain = world->getTerrain();
     if (!terrain->checkInBounds(cell) || !terrain->checkInBounds(cell - UP) ||
         terrain->getTile(cell).getTypeId() != HexTileLibrary::getInstance()->getAirTileId()) {
         return;
@@ -62,20 +62,20 @@ void PlantRaiseAbility::startRaise(uint64_t, const HexCoord &cell) {
     if (plantId == 0) {
         return;
     }
-    const HexPlantLibrary::PlantDef &plant = HexPlantLibrary::getInstance()->getPlantDef(plantId);
+    const HexPlantLibrary::PlantDef& plant = HexPlantLibrary::getInstance()->getPlantDef(plantId);
     const uint64_t firstStage = plant.tiles.empty() ? 0 : plant.tiles.front().tile_id;
     if (HexTileLibrary::getInstance()->getTileTypeProperty(firstStage, HexTile::PASSABLE_CREATURES) != 1 &&
-        !terrain->getTile(cell - UP).isFree()) {
+        !GenericRaiseAbility::isTileClear(terrain->getTile(cell - UP))) {
         return;
     }
     world->getPlantManager()->addPlant(cell, plantId, 0);
     triggerEffect(cell, 0, raiseEffect);
 }
 
-PlantRaiseAbility::RaisePlantDef PlantRaiseAbility::readPlantDef(const std::string &value) {
+PlantRaiseAbility::RaisePlantDef PlantRaiseAbility::readPlantDef(const std::string& value) {
     const std::vector<std::string> parts = HexFileLoader::splitString(value, ',');
     const std::string name = parts.empty() ? std::string() : parts[0];
-    const HexPlantLibrary *plants = HexPlantLibrary::getInstance();
+    const HexPlantLibrary* plants = HexPlantLibrary::getInstance();
     RaisePlantDef plant;
     plant.plant_id = plants->getPlantId(name);
     const int32_t highest = static_cast<int32_t>(plants->getPlantDef(plant.plant_id).tiles.size()) - 1;
@@ -94,7 +94,7 @@ PlantRaiseAbility::RaisePlantDef PlantRaiseAbility::readPlantDef(const std::stri
     return plant;
 }
 
-void PlantRaiseAbility::loadDefinition(HexAbilityLibrary &library, const HexFileLoader::Entries &entries) {
+void PlantRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
     common.usableFromInventory = true;
     uint64_t raiseEffect = 0;
@@ -105,11 +105,11 @@ void PlantRaiseAbility::loadDefinition(HexAbilityLibrary &library, const HexFile
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
     HexAbilityLibrary::addRaiseEffectHandlers(handlers, raiseEffect, preRaiseEffect);
-    handlers["PLANT"] = [&plants](const std::string &value) { plants.push_back(readPlantDef(value)); };
+    handlers["PLANT"] = [&plants](const std::string& value) { plants.push_back(readPlantDef(value)); };
     HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld *world, uint64_t typeId, uint64_t instanceId) {
+    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         auto ability =
             std::make_unique<PlantRaiseAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
                                                 instanceId, raiseEffect, preRaiseEffect, plants, tiles);
