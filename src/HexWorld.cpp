@@ -53,6 +53,7 @@
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexRopeManager.h"
+#include "terrain/HexTileLootManager.h"
 #include "pathfinding/HexGlobalPathFinder.h"
 #include "pathfinding/HexGlobalPathFinderProfiler.h"
 #include "pathfinding/HexGlobalPathThreader.h"
@@ -199,6 +200,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
+    build(tileLootManager, "HexTileLootManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);

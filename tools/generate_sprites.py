@@ -1174,6 +1174,36 @@ def draw_item(kind):
     elif k == "second_wind":
         for row, width in ((6, 10), (10, 13), (14, 8)):
             c.line(4, row, 4 + width, row, rgb(0xa0d8f0), 2)
+    elif k == "burning_icon":
+        c.disc(10, 12, 5, 6, rgb(0xe06018))
+        c.disc(10, 13, 3, 3, rgb(0xfff0a0))
+    elif k == "flame_wave":
+        for i, colour in enumerate((rgb(0xf0a020), rgb(0xe06018), rgb(0xc03a10))):
+            c.line(4 + 2 * i, 16 - 4 * i, 16 - i, 16 - 4 * i, colour, 2)
+    elif k == "fire_bomb":
+        c.disc(10, 12, 5, 5, rgb(0x3a302a))
+        c.line(10, 7, 13, 3, rgb(0x8a6a4a))
+        c.disc(14, 3, 1, 1, rgb(0xf0a020))
+    elif k == "searing_ray":
+        c.line(3, 16, 16, 3, rgb(0xf06018), 3)
+        c.line(4, 15, 15, 4, rgb(0xfff0a0))
+    elif k == "stone_spike_icon":
+        for y in range(4, 17):
+            half = (y - 4) * 5 // 13 + 1
+            c.line(10 - half, y, 10 + half, y, rgb(0x8a8c92))
+    elif k == "rock_wall":
+        for x0 in (3, 9, 15):
+            for y in range(7, 17):
+                half = (y - 7) * 2 // 10 + 1
+                c.line(x0 - half, y, x0 + half, y, rgb(0x8a8c92))
+    elif k == "bramble_bloom":
+        c.disc(10, 13, 7, 4, rgb(0x3e5a2a))
+        c.disc(7, 9, 2, 2, rgb(0xe05a8a))
+        c.disc(13, 8, 2, 2, rgb(0xf0d060))
+    elif k == "smouldering_embers":
+        c.disc(10, 14, 7, 3, rgb(0x3a2a24))
+        for x, y in ((6, 13), (10, 12), (13, 14), (8, 15), (15, 13)):
+            c.disc(x, y, 1, 1, rgb(0xe05a18))
     elif k == "hunger_icon":
         # An empty bowl: the status icon of a hungry creature.
         c.disc(10, 12, 7, 4, rgb(0x8a5a2a))
@@ -1191,10 +1221,13 @@ ITEM_SPRITES = [
     "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
     "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
     "healing_draught", "minor_heal", "second_wind",
+    # Beam and raise icons, and the item of a fire hazard.
+    "flame_wave", "fire_bomb", "searing_ray", "stone_spike_icon", "rock_wall", "bramble_bloom",
+    "smouldering_embers",
 ]
 
 # Status icons, drawn like items: shown beside a creature's status effects.
-STATUS_ICONS = ["hunger_icon"]
+STATUS_ICONS = ["hunger_icon", "burning_icon"]
 
 
 # --------------------------------------------------------------------------
@@ -1241,6 +1274,20 @@ def plant_pixels(kind):
             put(x, y, rgb(0xd8302a))
             put(x + 1, y, rgb(0xd8302a))
             put(x, y + 1, rgb(0xa82020))
+    elif kind == "stone_spike":
+        # A jagged cone of grey stone, lit from the left.
+        for y in range(ground - 22, ground + 1):
+            half = (y - (ground - 22)) * 6 // 22 + 1
+            for x in range(13 - half, 14 + half):
+                put(x, y, rgb(0x9a9ca2) if x < 13 else rgb(0x6c6e73))
+        for x, y in ((11, ground - 8), (15, ground - 4), (12, ground - 15)):
+            put(x, y, rgb(0x4e5054))
+    elif kind == "thorn_briar":
+        # Low tangled briars with pale thorns.
+        for cx, cy in ((8, ground - 4), (14, ground - 6), (19, ground - 3)):
+            blob(cx, cy, 5, 4, rgb(0x3e5a2a))
+        for x, y in ((6, ground - 7), (12, ground - 10), (17, ground - 8), (21, ground - 5), (9, ground - 2)):
+            put(x, y, rgb(0xe0d8b0))
     else:
         raise ValueError("no drawing for plant " + kind)
     for x in range(HEX_W):
@@ -1255,6 +1302,8 @@ def plant_pixels(kind):
 
 
 PLANT_SPRITES = ["wheat_sprout", "wheat_young", "wheat_ripe", "apple_sapling", "apple_tree"]
+# Tiles that abilities raise for a while, drawn like plants.
+RAISED_TILE_SPRITES = ["stone_spike", "thorn_briar"]
 
 
 def plant_sheet(kind):
@@ -1290,13 +1339,22 @@ def effect_sheet(kind):
             dust = [rgb(0xc8b89a), rgb(0xb0a080), rgb(0x98886a), rgb(0x807058)][frame]
             for cx, cy in ((7, 12), (13, 12), (10, 9)):
                 c.disc(cx + (cx - 10) * frame // 2, cy - frame, 2 + frame, 2 + frame // 2, dust)
+        elif kind == "fire_warning":
+            glow = [rgb(0x8a2a10), rgb(0xb0401a), rgb(0xd05a20), rgb(0xb0401a)][frame]
+            for cx, cy in ((6, 13), (10, 14), (14, 13), (8, 11), (12, 11)):
+                c.disc(cx, cy, 1, 1, glow)
+        elif kind == "fire_burst":
+            outer = [rgb(0xf0a020), rgb(0xe07018), rgb(0xc04810), rgb(0x803010)][frame]
+            inner = [rgb(0xfff0a0), rgb(0xffd050), rgb(0xf0a020), rgb(0xc06018)][frame]
+            c.disc(10, 12 - frame, 4 + frame, 5 + frame, outer)
+            c.disc(10, 13 - frame, 2 + frame // 2, 3 + frame // 2, inner)
         else:
             raise ValueError("no drawing for effect " + kind)
         sheet.blit(frame, 0, c.pixels)
     return sheet
 
 
-EFFECT_SPRITES = ["white_clink", "dust_puff"]
+EFFECT_SPRITES = ["white_clink", "dust_puff", "fire_warning", "fire_burst"]
 
 
 def item_sheet(kind):
@@ -1339,6 +1397,8 @@ def main():
     written = []
 
     written.append(invalid_sheet().save(folder, "invalid.png"))
+    # The image of attacks that show nothing in flight: one empty frame.
+    written.append(Sheet(1, 1, ITEM_W, ITEM_H, centered=True).save(folder, "none.png"))
     written.append(tile_mask(False).save(folder, "tile_mask.png"))
     written.append(tile_mask(True).save(folder, "tile_top_mask.png"))
 
@@ -1385,7 +1445,7 @@ def main():
     for kind in ITEM_SPRITES + STATUS_ICONS:
         written.append(item_sheet(kind).save(folder, kind + ".png"))
 
-    for kind in PLANT_SPRITES:
+    for kind in PLANT_SPRITES + RAISED_TILE_SPRITES:
         written.append(plant_sheet(kind).save(folder, kind + ".png"))
 
     for kind in EFFECT_SPRITES:

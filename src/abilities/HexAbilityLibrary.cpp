@@ -2,12 +2,22 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "abilities/DamageOverTimeBeamAbility.h"
+#include "abilities/GenericBeamAbility.h"
+#include "abilities/GenericRaiseAbility.h"
+#include "abilities/GenericThrowBeamAbility.h"
+#include "abilities/GenericThrowRaiseAbility.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/PlantRaiseAbility.h"
+#include "abilities/StepDamageOverTimeAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "HexStringLibrary.h"
+#include "terrain/HexTileLibrary.h"
+#include "terrain/HexTileListLibrary.h"
 
 #include <limits>
 #include <stdexcept>
@@ -25,6 +35,13 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"GENERIC_BEAM", &GenericBeamAbility::loadDefinition},
+    {"THROW_BEAM", &GenericThrowBeamAbility::loadDefinition},
+    {"GENERIC_RAISE", &GenericRaiseAbility::loadDefinition},
+    {"THROW_RAISE", &GenericThrowRaiseAbility::loadDefinition},
+    {"PLANT_RAISE", &PlantRaiseAbility::loadDefinition},
+    {"DAMAGE_OVER_TIME_BEAM", &DamageOverTimeBeamAbility::loadDefinition},
+    {"STEP_DAMAGE_OVER_TIME", &StepDamageOverTimeAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -354,4 +371,115 @@ uint64_t HexAbilityLibrary::registerRoll(const std::string& text, std::map<uint6
     abilityDiceRolls[rollId] = HexDiceRoll::parse(text);
     typeTable[nextTypeId] = rollId;
     return rollId;
+}
+
+// ---------------------------------------------------------------- beams and raises
+
+namespace {
+
+constexpr const char* WRONG_TILE_AND_DELAY = "Error. Wrong number of parameters for TILE_AND_DELAY.";
+
+// The text after the first comma of text, which must hold one.
+std::string afterComma(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        throw std::runtime_error(WRONG_TILE_AND_DELAY);
+    }
+    return text.substr(comma + 1);
+}
+
+// The first `cut` characters before the first comma of text read as a number;
+// cut drops that many characters before the comma (a closing parenthesis).
+int32_t numberBeforeComma(const std::string& text, std::size_t start, std::size_t cut) {
+    const std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos || comma < start + cut) {
+        throw std::runtime_error(WRONG_TILE_AND_DELAY);
+    }
+    return std::stoi(text.substr(start, comma - start - cut));
+}
+
+void requireOpeningParenthesis(const std::string& value) {
+    if (value.empty() || value.front() != '(') {
+        throw std::runtime_error(WRONG_TILE_AND_DELAY);
+    }
+}
+
+} // namespace
+
+BeamTileDef HexAbilityLibrary::loadBeamTileDef(const std::string& value) {
+    requireOpeningParenthesis(value);
+    BeamTileDef tile;
+    tile.offset.q = numberBeforeComma(value, 1, 0);
+    std::string rest = afterComma(value);
+    tile.offset.r = numberBeforeComma(rest, 0, 1); // "r)" before the comma
+    tile.delay = std::stoi(afterComma(rest));
+    return tile;
+}
+
+RaiseTileDef HexAbilityLibrary::loadRaiseTileDef(const std::string& value) {
+    requireOpeningParenthesis(value);
+    RaiseTileDef tile;
+    tile.offset.q = numberBeforeComma(value, 1, 0);
+    std::string rest = afterComma(value);
+    tile.offset.r = numberBeforeComma(rest, 0, 0);
+    rest = afterComma(rest);
+    tile.offset.z = numberBeforeComma(rest, 0, 1); // "z)" before the comma
+    tile.delay = std::stoi(afterComma(rest));
+    return tile;
+}
+
+void HexAbilityLibrary::addBeamTileHandler(PropertyHandlers& handlers, std::vector<BeamTileDef>& tiles) {
+    handlers["TILE_AND_DELAY"] = [&tiles](const std::string& value) { tiles.push_back(loadBeamTileDef(value)); };
+}
+
+void HexAbilityLibrary::addRaiseTileHandler(PropertyHandlers& handlers, std::vector<RaiseTileDef>& tiles) {
+    handlers["TILE_AND_DELAY"] = [&tiles](const std::string& value) { tiles.push_back(loadRaiseTileDef(value)); };
+}
+
+void HexAbilityLibrary::addRaiseEffectHandlers(PropertyHandlers& handlers, uint64_t& raiseEffect,
+                                               uint64_t& preRaiseEffect) {
+    addEffectHandler(handlers, "RAISE_EFFECT", raiseEffect);
+    addEffectHandler(handlers, "PRE_RAISE_EFFECT", preRaiseEffect);
+}
+
+void HexAbilityLibrary::addRaisedTileHandlers(PropertyHandlers& handlers, int32_t& tileType, uint32_t& tileDuration) {
+    handlers["TILE_TYPE"] = [&tileType](const std::string& value) {
+        tileType = static_cast<int32_t>(HexTileLibrary::getInstance()->getTileId(value));
+    };
+    handlers["TILE_DURATION"] = [&tileDuration](const std::string& value) {
+        tileDuration = static_cast<uint32_t>(std::stoi(value));
+    };
+}
+
+void HexAbilityLibrary::addBeamLootHandlers(PropertyHandlers& handlers, BeamLoot& loot) {
+    // The second part, when given, names the loot; further parts are ignored.
+    auto lootName = [](const std::vector<std::string>& parts) { return parts.size() > 1 ? parts[1] : std::string(); };
+    handlers["LOOT_TILE_LIST"] = [&loot, lootName](const std::string& value) {
+        const std::vector<std::string> parts = HexFileLoader::splitString(value, ',');
+        const std::string list = parts.empty() ? std::string() : parts[0];
+        loot.tile_rules.push_back({HexTileListLibrary::getInstance()->getTileListId(list), lootName(parts)});
+    };
+    handlers["LOOT_ITEM_TYPE"] = [&loot, lootName](const std::string& value) {
+        const std::vector<std::string> parts = HexFileLoader::splitString(value, ',');
+        const std::string type = parts.empty() ? std::string() : parts[0];
+        loot.item_rules.push_back({HexStringLibrary::getInstance()->addString(type), lootName(parts)});
+    };
+}
+
+void HexAbilityLibrary::addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect,
+                                       const std::vector<BeamTileDef>& tiles) {
+    for (const BeamTileDef& tile : tiles) {
+        if (tile.offset == HexCoord2d(0, 0)) {
+            abilityThrowTimings[nextTypeId] = {projectileEffect, preAttackEffect, tile.delay};
+            return;
+        }
+    }
+}
+
+std::optional<ThrowTiming> HexAbilityLibrary::getAbilityThrowTiming(uint64_t typeId) const {
+    auto found = abilityThrowTimings.find(typeId);
+    if (found == abilityThrowTimings.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }

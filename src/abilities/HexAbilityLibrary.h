@@ -26,6 +26,8 @@
 
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
+#include "abilities/BeamLoot.h"
+#include "abilities/BeamTileDef.h"
 #include "abilities/CommonAbilityProperties.h"
 #include "abilities/DamageOverTimeProperties.h"
 #include "creatures/HexCreature.h"
@@ -35,9 +37,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class HexAbility;
 class HexWorld;
@@ -136,6 +140,30 @@ public:
     void addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
     void addHealRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
 
+    // ---- Beams and raises.
+    // A TILE_AND_DELAY value "(q,r),delay" of a beam, "(q,r,z),delay" of a
+    // raise; a value of another shape throws "Error. Wrong number of
+    // parameters for TILE_AND_DELAY.", parts that are no numbers throw the
+    // conversion's error.
+    static BeamTileDef loadBeamTileDef(const std::string& value);
+    static RaiseTileDef loadRaiseTileDef(const std::string& value);
+    static RaiseTileDef loadThrowRaiseTileDef(const std::string& value) { return loadRaiseTileDef(value); }
+    static RaiseTileDef loadPlantRaiseTileDef(const std::string& value) { return loadRaiseTileDef(value); }
+    // TILE_AND_DELAY, repeatable: each line appends one cell.
+    static void addBeamTileHandler(PropertyHandlers& handlers, std::vector<BeamTileDef>& tiles);
+    static void addRaiseTileHandler(PropertyHandlers& handlers, std::vector<RaiseTileDef>& tiles);
+    // RAISE_EFFECT and PRE_RAISE_EFFECT (visual-effect names).
+    static void addRaiseEffectHandlers(PropertyHandlers& handlers, uint64_t& raiseEffect, uint64_t& preRaiseEffect);
+    // TILE_TYPE (a tile type name, 0 when no type bears it) and TILE_DURATION.
+    static void addRaisedTileHandlers(PropertyHandlers& handlers, int32_t& tileType, uint32_t& tileDuration);
+    // LOOT_TILE_LIST and LOOT_ITEM_TYPE, repeatable: each line appends a rule.
+    static void addBeamLootHandlers(PropertyHandlers& handlers, BeamLoot& loot);
+    // Records the timing of the type being read from its first (0, 0) cell;
+    // nothing without one.
+    void addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect, const std::vector<BeamTileDef>& tiles);
+    // The timing a throwing type recorded; none for other types.
+    std::optional<ThrowTiming> getAbilityThrowTiming(uint64_t typeId) const;
+
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
@@ -160,4 +188,5 @@ private:
     std::map<uint64_t, uint64_t> abilityExperienceRollIds; // type id -> roll id
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
+    std::map<uint64_t, ThrowTiming> abilityThrowTimings; // type id -> timing of a throwing beam
 };
