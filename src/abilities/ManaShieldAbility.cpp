@@ -83,6 +83,16 @@ void ManaShieldAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::F
     }
 }
 
+ManaShieldAbility::Absorption ManaShieldAbility::absorb(int32_t mana, int32_t attack) {
+    if (mana > attack) {
+        return {attack, mana - attack, 0};
+    }
+    // Mana at 0 or below is not counted as a negative absorption that would
+    // add to the damage.
+    const int32_t absorbed = mana > 0 ? mana : 0;
+    return {absorbed, 0, attack - absorbed};
+}
+
 void ManaShieldAbility::processDefenseEvent(HexEvent* event) {
     int32_t attack = event->getValue<int32_t>(HexEvent::ATTACK_DAMAGE);
     if (attack < 1) {
@@ -108,23 +118,12 @@ void ManaShieldAbility::processDefenseEvent(HexEvent* event) {
 
     HexCreature* creature = getWorld()->getCreature(shieldedCreatureId);
     const HexCreature::Property manaProperty = HexCreature::getManaTickingProperties(manaColor).current;
-    const int32_t mana = creature->getProperty(manaProperty, EFFECTIVE);
-    int32_t absorbed = 0;
-    int32_t left = 0;
-    if (mana > attack) {
-        absorbed = attack;
-        left = mana - attack;
-    } else if (mana > 0) {
-        absorbed = mana;
-    }
-    // Mana at 0 or below absorbs nothing; it is not counted as negative
-    // absorption that would add to the damage.
+    const auto [absorbed, left, damage] = absorb(creature->getProperty(manaProperty, EFFECTIVE), attack);
     if (absorbed > 0) {
         creature->setProperty(manaProperty, left, EFFECTIVE);
         EventHandler::addEvent(HexEvent::makeManaUseEvent(shieldedCreatureId, manaColor, absorbed));
         triggerTextEffect(creature->getPos(), shieldedCreatureId, textEffectId, std::to_string(absorbed));
     }
-    const int32_t damage = attack - absorbed;
     if (damage >= 1) {
         EventHandler::addEvent(HexEvent::makeDirectDamageRequestEvent(attackerId, shieldedCreatureId, damage, diceType,
                                                                       attackSource, true));

@@ -44,6 +44,17 @@ public:
     // and registers its factory.
     static void loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries);
 
+    // How an attack of the given damage is paid from the given mana: what the
+    // mana absorbs, the mana left and the damage passed on. Mana of 0 or less
+    // absorbs nothing and adds nothing; the mana left is never below 0.
+    struct Absorption {
+        int32_t absorbed;
+        int32_t left;
+        int32_t damage;
+        bool operator==(const Absorption&) const = default;
+    };
+    static Absorption absorb(int32_t mana, int32_t attack);
+
     // Pays an attack the shielded creature's defence stopped from its mana.
     void processDefenseEvent(HexEvent* event);
     // Ends the shield when its creature no longer has the ability.

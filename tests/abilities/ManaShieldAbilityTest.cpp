@@ -136,19 +136,16 @@ TEST_F(ManaShieldAbilityTest, StoppedAttacksArePaidFromManaAsFarAsItGoes) {
         {"the defence alone stops it", 50, 10, 1012, 50, std::nullopt, std::nullopt, false},
         {"a defence of nothing takes nothing off", 50, 30, 1000, 20, 30, std::nullopt, false},
         {"no attack", 50, 0, 1012, 50, std::nullopt, std::nullopt, false},
-        // Mana below 0 neither sinks lower nor adds to the damage.
-        {"overdrawn mana", -5, 30, 1012, -5, std::nullopt, 18, true},
     };
     for (const Case& c : cases) {
         auto shield = make(5000);
         setMana(c.mana);
         raise(*shield);
         ASSERT_EQ(shield->getShieldedCreatureId(), WIZARD) << c.name;
-        const int32_t manaBefore = value(wizard, C::CURRENT_BLUE_MANA);
         EventRecorder events({E::MANA_USE_EVENT, E::TRIGGER_EFFECT_EVENT, E::DIRECT_DAMAGE_REQUEST_EVENT});
         defend(c.attack, c.defenseRoll);
 
-        EXPECT_EQ(value(wizard, C::CURRENT_BLUE_MANA), c.mana < 0 ? manaBefore : c.manaAfter) << c.name;
+        EXPECT_EQ(value(wizard, C::CURRENT_BLUE_MANA), c.manaAfter) << c.name;
         std::optional<int32_t> used, shown, damage;
         bool ended = false;
         for (const Recorded& r : events.take()) {
@@ -237,6 +234,28 @@ TEST_F(ManaShieldAbilityTest, AnAttackTheShieldStopsCostsManaInsteadOfHealth) {
     EXPECT_EQ(types, std::vector<E::EventType>{E::DEFENSE_EVENT}) << "the bonus stopped it";
     EXPECT_EQ(value(wizard, C::CURRENT_BLUE_MANA), 20);
     EXPECT_EQ(value(wizard, C::CURRENT_HEALTH), health);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManaShieldAbsorptionTest, ManaPaysWhatItCanAndNeverLessThanNothing) {
+    using A = ManaShieldAbility::Absorption;
+    struct Case {
+        int32_t mana, attack;
+        A expected;
+    };
+    const Case cases[] = {
+        {50, 18, {18, 32, 0}}, {10, 18, {10, 0, 8}}, {18, 18, {18, 0, 0}}, {0, 18, {0, 0, 18}},
+        // Overdrawn mana neither sinks lower nor adds to the damage.
+        {-5, 18, {0, 0, 18}},
+    };
+    for (const Case& c : cases) {
+        const A got = ManaShieldAbility::absorb(c.mana, c.attack);
+        EXPECT_TRUE(got == c.expected) << c.mana << " vs " << c.attack << ": " << got.absorbed << "/" << got.left
+                                       << "/" << got.damage;
+    }
 }
 
 } // namespace
