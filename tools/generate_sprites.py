@@ -1204,6 +1204,31 @@ def draw_item(kind):
         c.disc(10, 14, 7, 3, rgb(0x3a2a24))
         for x, y in ((6, 13), (10, 12), (13, 14), (8, 15), (15, 13)):
             c.disc(x, y, 1, 1, rgb(0xe05a18))
+    elif k == "jump":
+        # An arc leaping up onto a ledge.
+        for i in range(9):
+            c.dot(3 + i, 15 - round(9 * math.sin(math.pi * i / 12)), rgb(0xf0d070))
+        c.rect(12, 7, 17, 9, STONE_GREY)
+        c.rect(2, 16, 9, 17, STONE_GREY)
+    elif k == "phase_step":
+        for x, shade in ((4, 0x40307a), (8, 0x6a50b0), (12, 0x9a7ae8)):
+            c.disc(x + 2, 10, 2, 6, rgb(shade))
+    elif k == "build_scaffolding":
+        c.rect(4, 4, 5, 17, WOOD)
+        c.rect(14, 4, 15, 17, WOOD)
+        for row in (6, 11, 16):
+            c.line(4, row, 15, row, rgb(0xc89a60))
+    elif k in ("mana_shield", "mana_shield_status"):
+        c.disc(10, 10, 7, 7, rgb(0x3a6ad8))
+        c.disc(10, 10, 5, 5, rgb(0x8ab4f8))
+        c.disc(10, 10, 2, 2, rgb(0xe8f0ff))
+    elif k == "bone_guard":
+        c.line(4, 15, 15, 4, BONE, 2)
+        c.disc(4, 15, 2, 2, BONE)
+        c.disc(15, 4, 2, 2, BONE)
+    elif k == "dirty_fighting":
+        c.line(5, 15, 14, 6, IRON, 2)
+        c.disc(14, 14, 3, 2, rgb(0x6a5040))
     elif k == "hunger_icon":
         # An empty bowl: the status icon of a hungry creature.
         c.disc(10, 12, 7, 4, rgb(0x8a5a2a))
@@ -1220,14 +1245,14 @@ ITEM_SPRITES = [
     "leather_bag", "quiver", "wooden_chest", "alpaca_corpse", "mama_llama_corpse", "human_corpse",
     "goblin_corpse", "skeleton_corpse", "blood", "stone_anvil", "copper_anvil", "tantalum_anvil", "workbench",
     "furnace", "leather", "wood_log", "adventuring_manual", "the_atlas", "ruler", "teleport_base",
-    "healing_draught", "minor_heal", "second_wind",
+    "healing_draught", "minor_heal", "second_wind", "jump", "phase_step", "build_scaffolding", "mana_shield",
     # Beam and raise icons, and the item of a fire hazard.
     "flame_wave", "fire_bomb", "searing_ray", "stone_spike_icon", "rock_wall", "bramble_bloom",
     "smouldering_embers",
 ]
 
 # Status icons, drawn like items: shown beside a creature's status effects.
-STATUS_ICONS = ["hunger_icon", "burning_icon"]
+STATUS_ICONS = ["hunger_icon", "burning_icon", "mana_shield_status", "bone_guard", "dirty_fighting"]
 
 
 # --------------------------------------------------------------------------

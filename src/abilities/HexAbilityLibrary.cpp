@@ -7,12 +7,20 @@
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/GenericThrowBeamAbility.h"
 #include "abilities/GenericThrowRaiseAbility.h"
+#include "abilities/AbilityGrantAbility.h"
+#include "abilities/BuildAbility.h"
+#include "abilities/DiceBonusAbility.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
+#include "abilities/JumpAbility.h"
+#include "abilities/ManaShieldAbility.h"
+#include "abilities/NutritionConsumableAbility.h"
 #include "abilities/PassiveStatAbility.h"
 #include "abilities/PlantRaiseAbility.h"
 #include "abilities/StepDamageOverTimeAbility.h"
+#include "abilities/PhaseAbility.h"
+#include "abilities/PlantSeedAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "HexStringLibrary.h"
@@ -32,8 +40,12 @@ struct AbilityKind {
 
 // The kinds, in the order their keywords are tried: one row per kind.
 constexpr AbilityKind ABILITY_KINDS[] = {
+    {"JUMP", &JumpAbility::loadDefinition},
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
+    {"NUTRITION_CONSUMABLE", &NutritionConsumableAbility::loadDefinition},
+    {"PHASE", &PhaseAbility::loadDefinition},
+    {"BUILD", &BuildAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
     {"GENERIC_BEAM", &GenericBeamAbility::loadDefinition},
     {"THROW_BEAM", &GenericThrowBeamAbility::loadDefinition},
@@ -42,6 +54,10 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"PLANT_RAISE", &PlantRaiseAbility::loadDefinition},
     {"DAMAGE_OVER_TIME_BEAM", &DamageOverTimeBeamAbility::loadDefinition},
     {"STEP_DAMAGE_OVER_TIME", &StepDamageOverTimeAbility::loadDefinition},
+    {"MANA_SHIELD", &ManaShieldAbility::loadDefinition},
+    {"PLANT_SEED", &PlantSeedAbility::loadDefinition},
+    {"ABILITY_GRANT", &AbilityGrantAbility::loadDefinition},
+    {"DICE_BONUS", &DiceBonusAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -165,6 +181,28 @@ uint64_t HexAbilityLibrary::createImplicitPassiveStatAbility(HexCreature::Proper
     abilityNameToId[std::string(IMPLICIT_ABILITY_PREFIX) + std::to_string(id)] = id;
     implicitAbilities.insert(id);
     return id;
+}
+
+// ---------------------------------------------------------------- multi-level look-ups
+
+void HexAbilityLibrary::setMultilevelAbilityLevels(uint64_t typeId, std::map<int32_t, std::string> levels) {
+    multilevelAbilityLevels[typeId] = std::move(levels);
+}
+
+const std::map<int32_t, uint64_t>& HexAbilityLibrary::getMultilevelAbilityAbilities(uint64_t typeId) {
+    static const std::map<int32_t, uint64_t> invalid_ability_per_level;
+    auto levels = multilevelAbilityLevels.find(typeId);
+    if (levels == multilevelAbilityLevels.end() || levels->second.empty()) {
+        return invalid_ability_per_level;
+    }
+    // Resolved on the first request, once every definition file is loaded.
+    auto [cached, fresh] = multilevelAbilityCache.try_emplace(typeId);
+    if (fresh) {
+        for (const auto& [level, name] : levels->second) {
+            cached->second[level] = getAbilityId(name);
+        }
+    }
+    return cached->second;
 }
 
 // ---------------------------------------------------------------- look-ups

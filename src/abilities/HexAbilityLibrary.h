@@ -21,7 +21,8 @@
 // table of HexAbilityLibrary.cpp.
 //
 // Main thread only; read-only once loading is over, except for the implicit
-// passive-statistic types the item library adds while it loads.
+// passive-statistic types the item library adds while it loads and the
+// multi-level cache, filled on demand.
 #pragma once
 
 #include "HexDefinitionLibrary.h"
@@ -102,6 +103,15 @@ public:
     // Saved games do not write abilities of such types.
     uint64_t createImplicitPassiveStatAbility(HexCreature::Property property, HexCreature::StatEffectType effectType,
                                               int32_t value);
+
+    // ---- Multi-level types: the ability name of each level, kept as text
+    // while the definitions load and resolved to type ids on the first request.
+    // Records the levels of a MULTILEVEL type (its loader calls it).
+    void setMultilevelAbilityLevels(uint64_t typeId, std::map<int32_t, std::string> levels);
+    // Level -> type id (0 for a name no type has); a shared empty map for a
+    // type without levels. The map stays valid and unchanged for the life of
+    // the library.
+    const std::map<int32_t, uint64_t>& getMultilevelAbilityAbilities(uint64_t typeId);
 
     // ---- What the kind loaders use.
     // The type id of the definition being read.
@@ -189,4 +199,6 @@ private:
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
     std::map<uint64_t, ThrowTiming> abilityThrowTimings; // type id -> timing of a throwing beam
+    std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> name
+    std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache;     // type id -> level -> type id
 };

@@ -8,13 +8,12 @@
 #pragma once
 
 #include "HexFileLoader.h"
+#include "abilities/HeldStatEffect.h"
 #include "abilities/HexAbility.h"
 #include "creatures/HexCreature.h"
 
 #include <cstdint>
-#include <memory>
 
-class EventSubscription;
 class HexAbilityLibrary;
 class HexEvent;
 
@@ -24,7 +23,8 @@ public:
     PassiveStatAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                        uint64_t iconId, uint64_t statusIconId, uint64_t instanceId, HexCreature::Property property,
                        HexCreature::StatEffectType effectType, int32_t value);
-    // Takes the effect off its owner, so a destroyed ability leaves none behind.
+    // The held effect leaves its owner with the ability, so a destroyed
+    // ability leaves none behind.
     ~PassiveStatAbility() override;
 
     // Reads a PASSIVE_STAT definition and registers its factory.
@@ -32,21 +32,18 @@ public:
 
     // Takes the creature as owner when it has gained the ability, drops the
     // effect when its owner has lost it.
-    void processAbilityUpdateEvent(HexEvent* event);
+    void processAbilityUpdateEvent(HexEvent* event) { held.processAbilityUpdateEvent(event); }
 
-    uint64_t getOwnerId() const { return ownerId; }
+    uint64_t getOwnerId() const { return held.getOwnerId(); }
     // The effect the owner carries.
-    HexCreature::StatEffect getStatEffect() const;
+    const HexCreature::StatEffect& getStatEffect() const { return held.getStatEffect(); }
 
 protected:
     ExecuteCheckResult can_execute_custom(uint64_t executorId, HexCoord targetPos, HexFace::Face face,
                                           uint64_t targetId) override;
 
 private:
-    HexCreature::Property property;
-    HexCreature::StatEffectType effectType;
-    int32_t value;          // a dice-bonus id for STAT_DICE_BONUS
-    uint64_t statusIconId;  // 0 none
-    uint64_t ownerId = 0;   // the creature carrying the effect, 0 none
-    std::unique_ptr<EventSubscription> updateSubscription;
+    // Property, effect type, value (a dice-bonus id for STAT_DICE_BONUS) and
+    // status icon (0 none), without start or end tick.
+    HeldStatEffect held;
 };

@@ -24,9 +24,10 @@ protected:
         world.addAbility(std::move(ability));
         return id;
     }
-    // An apple carrying the abilities, lying at the ground cell.
+    // A sheaf of wheat, an item with no ability of its own, carrying the abilities,
+    // lying at the ground cell.
     HexItem* appleWith(const std::vector<uint64_t>& abilities) {
-        std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("apple"), false);
+        std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("wheat"), false);
         for (uint64_t id : abilities) item->addAbility(id);
         HexItem* raw = item.get();
         world.addItem(std::move(item));
