@@ -2,10 +2,16 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "abilities/BackstabAbility.h"
+#include "abilities/BounceAttackAbility.h"
+#include "abilities/DamageOverTimeAttackAbility.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
+#include "abilities/MultiTargetAttackAbility.h"
+#include "abilities/NextAttackDamageOverTimeAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/PropertyGainAttackAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
@@ -25,6 +31,12 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"DAMAGE_OVER_TIME_ATTACK", &DamageOverTimeAttackAbility::loadDefinition},
+    {"NEXT_ATTACK_DAMAGE_OVER_TIME", &NextAttackDamageOverTimeAbility::loadDefinition},
+    {"BACKSTAB", &BackstabAbility::loadDefinition},
+    {"BOUNCE_ATTACK", &BounceAttackAbility::loadDefinition},
+    {"MULTI_TARGET_ATTACK", &MultiTargetAttackAbility::loadDefinition},
+    {"PROPERTY_GAIN_ATTACK", &PropertyGainAttackAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
