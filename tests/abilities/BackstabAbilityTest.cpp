@@ -24,9 +24,9 @@ protected:
                                                  BONUS_ROLL, effect("backstab_flash"));
     }
     // A tracked melee hit of 5 from the attacker.
-    static void hit() {
+    static void hit(uint64_t attackerId = ATTACKER) {
         EventHandler::addEvent(E::makeCustomAttackRequestEvent(
-            ATTACKER, VICTIM, ATTACKER, 5, 1, 0, H::MEELE_ATTACK_TYPE, H::MEELE_DICE, H::WEAPON_ATTACK_SOURCE, 0, 0,
+            attackerId, VICTIM, attackerId, 5, 1, 0, H::MEELE_ATTACK_TYPE, H::MEELE_DICE, H::WEAPON_ATTACK_SOURCE, 0, 0,
             HexIdMaker::getInstance()->getUniqueId(H::TRACK_ID_CLASS), 0));
         drain();
     }
@@ -114,11 +114,31 @@ TEST_F(BackstabAbilityTest, AHitOnATurnedBackDealsTheBonusOnceAndPlaysTheEffect)
 }
 
 TEST_F(BackstabAbilityTest, OnAnItemItWorksOnlyFromTheActiveWeapon) {
-    // Two swords in the hands; the iron one, with the better roll, is the active weapon.
+    // A swordsman whose inventory has two hand slots, known from its creation.
+    constexpr uint64_t SWORDSMAN = 2525;
     const uint64_t inventory = addContainer(2);
     for (int32_t slot : {0, 1}) container(inventory)->setSlotType(slot, HexContainer::HAND_SLOT);
-    container(inventory)->setCreatureOwner(ATTACKER);
-    setBoth(attacker, C::INVENTORY_ID, static_cast<int32_t>(inventory));
+    container(inventory)->setCreatureOwner(SWORDSMAN);
+    C::Properties values{};
+    values[C::VALID] = 1;
+    values[C::ALIVE] = 1;
+    values[C::CLEARANCE_HEIGHT] = 2;
+    values[C::MAX_HEALTH] = 10;
+    values[C::CURRENT_HEALTH] = 10;
+    values[C::MAX_STAMINA] = 1000;
+    values[C::CURRENT_STAMINA] = 1000;
+    values[C::MAX_NUTRITION] = 100;
+    values[C::CURRENT_NUTRITION] = 100;
+    values[C::INVENTORY_ID] = static_cast<int32_t>(inventory);
+    for (const C::TickingProperties* group : {&C::health_properties, &C::nutrition_properties}) {
+        values[group->tick] = static_cast<int32_t>(now());
+    }
+    world.addCreature(std::make_unique<HexCreature>(SWORDSMAN, values));
+    HexCreature* swordsman = world.getCreature(SWORDSMAN);
+    world.setCreature(swordsman, HexCoord(8, 9, 1));
+    drain();
+
+    // Two swords in the hands; the iron one, with the better roll, is the active weapon.
     auto onCopper = make();
     auto onIron = make();
     auto carry = [&](const char* type, BackstabAbility& ability, int32_t slot) {
@@ -131,19 +151,20 @@ TEST_F(BackstabAbilityTest, OnAnItemItWorksOnlyFromTheActiveWeapon) {
     };
     carry("copper_sword", *onCopper, 0);
     carry("iron_sword", *onIron, 1);
-    ASSERT_EQ(value(attacker, C::ACTIVE_WEAPON_SLOT), 1);
-    ASSERT_EQ(onCopper->getOwnerId(), ATTACKER);
-    ASSERT_EQ(onIron->getOwnerId(), ATTACKER);
+    ASSERT_EQ(value(swordsman, C::ACTIVE_WEAPON_SLOT), 1);
+    ASSERT_EQ(onCopper->getOwnerId(), SWORDSMAN);
+    ASSERT_EQ(onIron->getOwnerId(), SWORDSMAN);
     EXPECT_FALSE(onCopper->isOwningItemActiveWeapon());
     EXPECT_TRUE(onIron->isOwningItemActiveWeapon());
 
-    turnVictim(1);
+    // The victim at (9, 8) lies in direction 0 of (8, 9).
+    turnVictim(0);
     EventRecorder requests({E::DIRECT_DAMAGE_REQUEST_EVENT});
-    hit();
+    hit(SWORDSMAN);
     EXPECT_EQ(requests.take().size(), 1u) << "only the active weapon's backstab";
 
     // Without an active weapon an item's backstab never works; one on the creature always does.
-    setBoth(attacker, C::ACTIVE_WEAPON_SLOT, -1);
+    swordsman->setProperty(C::ACTIVE_WEAPON_SLOT, -1, EFFECTIVE);
     EXPECT_FALSE(onIron->isOwningItemActiveWeapon());
     auto own = make();
     EXPECT_TRUE(own->isOwningItemActiveWeapon());

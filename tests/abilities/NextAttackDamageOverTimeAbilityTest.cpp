@@ -20,8 +20,7 @@ protected:
     void SetUp() override {
         TrackedAttackTest::SetUp();
         // The attacker's own weapon: melee, range 1, a roll of 7, no flight time.
-        setRoll(ATTACK_ROLL, "7");
-        setBoth(attacker, C::ATTACK_ID, static_cast<int32_t>(ATTACK_ROLL));
+        attackWith(attacker, "7");
         setBoth(attacker, C::ATTACK_TYPE, H::MEELE_ATTACK_TYPE);
         bolt = effect("venom_bolt");
     }

@@ -86,7 +86,6 @@ protected:
     static constexpr uint64_t ATTACKER = 2501;
     static constexpr uint64_t VICTIM = 2502;
     static constexpr uint64_t ATTACK_ROLL = 7501;
-    static constexpr uint64_t DEFENSE_ROLL = 7502;
     static constexpr uint64_t GAIN_ROLL = 7503;
 
     void SetUp() override {
@@ -100,11 +99,20 @@ protected:
     void setRoll(uint64_t rollId, const std::string& text) {
         world.getDiceRollManager()->registerRoll(rollId, HexDiceRoll::parse(text));
     }
-    // The creature's defence rolls the text (a roll of its own).
+    // The creature's defence rolls the text. The server rebuilds a
+    // creature's attack and defence roll ids from its type, so the creature
+    // becomes a skeleton and the skeletons' defence roll changes: every
+    // creature defending in a test defends alike.
     void defendWith(HexCreature* creature, const std::string& text) {
-        const uint64_t rollId = DEFENSE_ROLL + creature->getId();
-        setRoll(rollId, text);
-        setBoth(creature, C::DEFENSE_ID, static_cast<int32_t>(rollId));
+        const int32_t skeleton = creatureType("skeleton");
+        setRoll(HexCreatureLibrary::getInstance()->getCreatureDefenseRollId(static_cast<uint64_t>(skeleton)), text);
+        setBoth(creature, C::TYPE, skeleton);
+    }
+    // The creature's weapon attack rolls the text; it becomes a human.
+    void attackWith(HexCreature* creature, const std::string& text) {
+        const int32_t human = creatureType("human");
+        setRoll(HexCreatureLibrary::getInstance()->getCreatureAttackRollId(static_cast<uint64_t>(human)), text);
+        setBoth(creature, C::TYPE, human);
     }
     // Base and effective: the server rebuilds the effective values from the
     // base whenever a stat effect comes or goes.
