@@ -1373,13 +1373,26 @@ def effect_sheet(kind):
             inner = [rgb(0xfff0a0), rgb(0xffd050), rgb(0xf0a020), rgb(0xc06018)][frame]
             c.disc(10, 12 - frame, 4 + frame, 5 + frame, outer)
             c.disc(10, 13 - frame, 2 + frame // 2, 3 + frame // 2, inner)
+        elif kind == "venom_bolt":
+            venom = [rgb(0x9ae040), rgb(0x7ac030), rgb(0x9ae040), rgb(0xb8f060)][frame]
+            c.disc(10, 10, 3, 2, venom)
+            c.line(4 - frame % 2, 10, 7, 10, rgb(0x5a9a20))
+            c.dot(11, 9, rgb(0xe8ffc0))
+        elif kind == "venom_splash":
+            venom = [rgb(0xa8e848), rgb(0x8ad038), rgb(0x6ab028), rgb(0x4a9020)][frame]
+            for dx, dy in ((-1, -1), (1, -1), (-1, 1), (1, 1), (0, -1), (0, 1)):
+                c.disc(10 + dx * (2 + 2 * frame), 10 + dy * (1 + frame), 2 - frame // 2, 1 + (frame < 2), venom)
+        elif kind == "life_orb":
+            glow = [rgb(0xe04050), rgb(0xf06070), rgb(0xe04050), rgb(0xc83040)][frame]
+            c.disc(10, 10, 3 + frame % 2, 3 + frame % 2, glow)
+            c.disc(10, 9, 1, 1, rgb(0xffd0d8))
         else:
             raise ValueError("no drawing for effect " + kind)
         sheet.blit(frame, 0, c.pixels)
     return sheet
 
 
-EFFECT_SPRITES = ["white_clink", "dust_puff", "fire_warning", "fire_burst"]
+EFFECT_SPRITES = ["white_clink", "dust_puff", "fire_warning", "fire_burst", "venom_bolt", "venom_splash", "life_orb"]
 
 
 def item_sheet(kind):

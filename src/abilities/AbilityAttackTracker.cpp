@@ -18,14 +18,19 @@ uint64_t AbilityAttackTracker::newTrackId() {
 
 uint64_t AbilityAttackTracker::follow(Callbacks callbacks, const std::string& label) {
     const uint64_t trackId = newTrackId();
+    followTrack(trackId, std::move(callbacks), label);
+    return trackId;
+}
+
+void AbilityAttackTracker::followTrack(uint64_t trackId, Callbacks callbacks, const std::string& label) {
     std::vector<std::unique_ptr<EventSubscription>>& handles = tracks[trackId];
     const auto on = [&](HexEvent::EventType type, std::function<void(HexEvent*)> function) {
         handles.push_back(
             EventHandler::subscribeToFilteredEvent<uint64_t>(type, HexEvent::TRACK_ID, trackId, std::move(function), label));
     };
-    on(HexEvent::ATTACK_START_EVENT, [start = callbacks.onStart](HexEvent* event) {
-        if (start) start(event);
-    });
+    if (callbacks.onStart) {
+        on(HexEvent::ATTACK_START_EVENT, [start = callbacks.onStart](HexEvent* event) { start(event); });
+    }
     on(HexEvent::DEFENSE_EVENT, [this, trackId, callback = callbacks.onDefense](HexEvent* event) {
         finish(trackId, callback, event);
     });
@@ -35,7 +40,21 @@ uint64_t AbilityAttackTracker::follow(Callbacks callbacks, const std::string& la
     on(HexEvent::ATTACK_UNREACHABLE_EVENT, [this, trackId, callback = callbacks.onUnreachable](HexEvent* event) {
         finish(trackId, callback, event);
     });
-    return trackId;
+}
+
+void AbilityAttackTracker::attach(uint64_t trackId, std::unique_ptr<EventSubscription> handle) {
+    if (auto found = tracks.find(trackId); found != tracks.end()) {
+        found->second.push_back(std::move(handle));
+    }
+}
+
+void AbilityAttackTracker::endWhenRemoved(uint64_t trackId, uint64_t creatureId, const std::string& label) {
+    if (tracks.count(trackId) == 0) {
+        return;
+    }
+    attach(trackId, EventHandler::subscribeToFilteredEvent<uint64_t>(
+                        HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID, creatureId,
+                        [this, trackId](HexEvent*) { tracks.erase(trackId); }, label));
 }
 
 void AbilityAttackTracker::drop(uint64_t trackId) { tracks.erase(trackId); }

@@ -42,6 +42,16 @@ public:
     // Draws a track id, subscribes to the attack's events under the label
     // (the subscribing source file and line) and returns the id.
     uint64_t follow(Callbacks callbacks, const std::string& label);
+    // Follows an attack numbered elsewhere (a weapon attack, another
+    // ability's) from its start on: without onStart no start is heard.
+    void followTrack(uint64_t trackId, Callbacks callbacks, const std::string& label);
+    // A further subscription that serves the track (a timer of its flight)
+    // and ends with it; dropped at once for a track not followed.
+    void attach(uint64_t trackId, std::unique_ptr<EventSubscription> handle);
+    // The track also ends, silently, when the creature leaves the world: the
+    // combat handler reports no outcome for a target it no longer holds, and
+    // the track would otherwise wait for the ability's end.
+    void endWhenRemoved(uint64_t trackId, uint64_t creatureId, const std::string& label);
     // Ends the subscriptions of one track; nothing for a track not followed.
     void drop(uint64_t trackId);
     bool isFollowing(uint64_t trackId) const { return tracks.count(trackId) != 0; }

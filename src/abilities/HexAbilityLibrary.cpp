@@ -21,6 +21,16 @@
 #include "abilities/StepDamageOverTimeAbility.h"
 #include "abilities/PhaseAbility.h"
 #include "abilities/PlantSeedAbility.h"
+#include "abilities/BackstabAbility.h"
+#include "abilities/BounceAttackAbility.h"
+#include "abilities/DamageOverTimeAttackAbility.h"
+#include "abilities/HealAbility.h"
+#include "abilities/HealConsumableAbility.h"
+#include "abilities/HexAbility.h"
+#include "abilities/MultiTargetAttackAbility.h"
+#include "abilities/NextAttackDamageOverTimeAbility.h"
+#include "abilities/PassiveStatAbility.h"
+#include "abilities/PropertyGainAttackAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "HexStringLibrary.h"
@@ -58,6 +68,12 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"PLANT_SEED", &PlantSeedAbility::loadDefinition},
     {"ABILITY_GRANT", &AbilityGrantAbility::loadDefinition},
     {"DICE_BONUS", &DiceBonusAbility::loadDefinition},
+    {"DAMAGE_OVER_TIME_ATTACK", &DamageOverTimeAttackAbility::loadDefinition},
+    {"NEXT_ATTACK_DAMAGE_OVER_TIME", &NextAttackDamageOverTimeAbility::loadDefinition},
+    {"BACKSTAB", &BackstabAbility::loadDefinition},
+    {"BOUNCE_ATTACK", &BounceAttackAbility::loadDefinition},
+    {"MULTI_TARGET_ATTACK", &MultiTargetAttackAbility::loadDefinition},
+    {"PROPERTY_GAIN_ATTACK", &PropertyGainAttackAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {

@@ -3,6 +3,7 @@
 #include "../TemporaryFolder.h"
 #include "TestPaths.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "graphics/HexVisualEffectLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,10 @@ TEST(HexAbilityListLibraryTest, ListsLoadInOrderAndReportWhatTheyCannotUse) {
 }
 
 TEST(HexAbilityListLibraryTest, ShippedListsNameShippedAbilities) {
+    // Abilities name visual effects, loaded before them as at start-up.
+    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    char* argv[] = {executable.data()};
+    HexVisualEffectLibrary::getInstance()->initialize(1, argv);
     HexAbilityLibrary abilities;
     abilities.loadAbilities(std::string(QUILLMARSH_SOURCE_DIR) + "/data/abilities");
     HexAbilityListLibrary lists(&abilities);

@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "TemporaryFolder.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "graphics/HexVisualEffectLibrary.h"
 #include "combat/HexCombatHandler.h"
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexCreature.h"
@@ -217,6 +218,7 @@ TEST(HexItemLibraryTest, TheShippedItemsLoadCleanly) {
     std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     char* argv[] = {executable.data()};
     HexTileLibrary::getInstance()->initialize(1, argv);
+    HexVisualEffectLibrary::getInstance()->initialize(1, argv); // named by the abilities
     HexAbilityLibrary::getInstance()->initialize(1, argv); // the abilities items carry
     HexItemLibrary library;
     testing::internal::CaptureStdout();

@@ -2,6 +2,7 @@
 #include "items/HexItemListLibrary.h"
 
 #include "abilities/HexAbilityLibrary.h"
+#include "graphics/HexVisualEffectLibrary.h"
 
 #include "TemporaryFolder.h"
 #include "items/HexItemLibrary.h"
@@ -62,6 +63,7 @@ TEST_F(HexItemListLibraryTest, ListsKeepTheirOrderAndRepeatsBesideTheSet) {
 TEST(HexItemListLibraryShippedTest, TheShippedListsNameOnlyShippedItems) {
     std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     char* argv[] = {executable.data()};
+    HexVisualEffectLibrary::getInstance()->initialize(1, argv); // named by the abilities
     HexAbilityLibrary::getInstance()->initialize(1, argv); // the abilities items carry
     HexItemLibrary items;
     items.loadItems(std::string(QUILLMARSH_SOURCE_DIR) + "/data/items");
