@@ -2,10 +2,15 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "abilities/ControlCreatureAbility.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
+#include "abilities/MultiLevelAbility.h"
+#include "abilities/MultiLevelGrantAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/RaiseCreatureAbility.h"
+#include "abilities/SummonMinionAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
@@ -25,6 +30,11 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"RAISE_CREATURE", &RaiseCreatureAbility::loadDefinition},
+    {"CONTROL_CREATURE", &ControlCreatureAbility::loadDefinition},
+    {"SUMMON_MINION", &SummonMinionAbility::loadDefinition},
+    {"MULTILEVEL", &MultiLevelAbility::loadDefinition},
+    {"MULTILEVELGRANT", &MultiLevelGrantAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -182,6 +192,23 @@ uint64_t HexAbilityLibrary::getAbilityHealRollId(uint64_t typeId) const { return
 
 uint64_t HexAbilityLibrary::getAbilityExperienceRollId(uint64_t typeId) const {
     return lookUp(abilityExperienceRollIds, typeId);
+}
+
+const std::map<int32_t, uint64_t>& HexAbilityLibrary::getMultilevelAbilityAbilities(uint64_t typeId) const {
+    static const std::map<int32_t, uint64_t> invalid_ability_per_level;
+    auto levels = multilevelAbilityLevels.find(typeId);
+    if (levels == multilevelAbilityLevels.end() || levels->second.empty()) {
+        return invalid_ability_per_level;
+    }
+    auto cached = multilevelAbilityCache.find(typeId);
+    if (cached != multilevelAbilityCache.end()) {
+        return cached->second;
+    }
+    std::map<int32_t, uint64_t>& resolved = multilevelAbilityCache[typeId];
+    for (const auto& [level, name] : levels->second) {
+        resolved[level] = getAbilityId(name);
+    }
+    return resolved;
 }
 
 // ---------------------------------------------------------------- key handlers

@@ -136,6 +136,24 @@ public:
     void addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
     void addHealRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
 
+    // ---- Creature-control and multi-level kinds.
+    // Records the type being defined as one whose use costs extra mana by
+    // the size of its target (hasVariableManaCost).
+    void addVariableManaCostAbility() { variableManaCostAbilities.insert(nextTypeId); }
+    // Registers the dice text under a fresh roll id as the experience roll of
+    // the type being defined and returns the roll id.
+    uint64_t addExperienceRoll(const std::string& text) { return registerRoll(text, abilityExperienceRollIds); }
+    // The level-to-ability-name map of the MULTILEVEL type being defined,
+    // replacing any map the type had.
+    void setMultilevelAbilityLevels(const std::map<int32_t, std::string>& levels) {
+        multilevelAbilityLevels[nextTypeId] = levels;
+    }
+    // The levels of a MULTILEVEL type with their ability type ids (0 for a
+    // name no type has), resolved on the first request and kept: the
+    // reference stays valid for the library's life. Any other type, or one
+    // without levels, gives a shared empty map.
+    const std::map<int32_t, uint64_t>& getMultilevelAbilityAbilities(uint64_t typeId) const;
+
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
@@ -160,4 +178,6 @@ private:
     std::map<uint64_t, uint64_t> abilityExperienceRollIds; // type id -> roll id
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
+    std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> ability name
+    mutable std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache; // type id -> level -> type id
 };
