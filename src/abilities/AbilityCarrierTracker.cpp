@@ -51,12 +51,14 @@ void AbilityCarrierTracker::resolveOwningItem() {
 
 uint64_t AbilityCarrierTracker::findCarrier() const {
     HexWorld* world = ability.getWorld();
-    if (itemId == 0 || world == nullptr || !world->isItem(itemId) || world->getInventoryTracker() == nullptr) {
+    if (itemId == 0 || world == nullptr || world->getInventoryTracker() == nullptr) {
         return 0;
     }
-    // A deleted item keeps its recorded place, so it keeps its carrier too.
-    const HexItem* item = world->getItem(itemId);
-    if (item->getLocationType() != HexItem::ON_CONTAINER) {
+    // A deleted item (VALID 0) keeps its recorded place until the world
+    // erases it, so it keeps its carrier too; only an item the world no
+    // longer holds has none. The quiet look-up: an erased item is expected.
+    const HexItem* item = world->getItemThreadSafe(itemId);
+    if (item == HexItem::getInvalidItem() || item->getLocationType() != HexItem::ON_CONTAINER) {
         return 0;
     }
     const uint64_t containerId = item->getPosContainerId();
