@@ -247,4 +247,23 @@ TEST_F(MultiLevelAbilityTest, ARestoredHolderKeepsItsExtraAbilityWhenTheGrantsRe
     EXPECT_EQ(abilitiesOfType(bearer, types().low), (std::vector<uint64_t>{extra->getId()}));
 }
 
+TEST_F(MultiLevelAbilityTest, ShippedBoneCharmsTeachNecromancyByTheirNumber) {
+    HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
+    const uint64_t necromancy = library->getAbilityId("necromancy");
+    const uint64_t summon = library->getAbilityId("summon_minion");
+    const uint64_t raise = library->getAbilityId("raise_skeleton");
+    ASSERT_NE(necromancy, 0u);
+    makeIn("bone_charm", inventoryOf(bearer), 0);
+    nextTick();
+    EXPECT_EQ(abilitiesOfType(bearer, necromancy).size(), 1u);
+    EXPECT_EQ(abilitiesOfType(bearer, summon).size(), 1u);
+    EXPECT_TRUE(abilitiesOfType(bearer, raise).empty());
+
+    makeIn("bone_charm", inventoryOf(bearer), 1);
+    nextTick();
+    EXPECT_EQ(abilitiesOfType(bearer, necromancy).size(), 1u);
+    EXPECT_TRUE(abilitiesOfType(bearer, summon).empty());
+    EXPECT_EQ(abilitiesOfType(bearer, raise).size(), 1u);
+}
+
 } // namespace
