@@ -1229,6 +1229,37 @@ def draw_item(kind):
     elif k == "dirty_fighting":
         c.line(5, 15, 14, 6, IRON, 2)
         c.disc(14, 14, 3, 2, rgb(0x6a5040))
+    elif k == "bone_charm":
+        c.line(10, 2, 10, 7, rgb(0x6a4a2a), 1)
+        c.disc(10, 12, 5, 6, BONE)
+        c.dot(8, 11, rgb(0x2a2420))
+        c.dot(12, 11, rgb(0x2a2420))
+        c.line(8, 15, 12, 15, rgb(0x2a2420), 1)
+    elif k == "bone_wand":
+        c.line(4, 16, 15, 4, BONE, 2)
+        c.disc(15, 4, 2, 2, rgb(0xc8f0c0))
+        for i in (7, 10, 13):
+            c.dot(i, 20 - i, rgb(0x8a7a60))
+    elif k == "dominate_mind":
+        c.disc(10, 10, 7, 7, rgb(0x6a4ab8))
+        c.disc(10, 10, 4, 4, rgb(0xb89af0))
+        c.disc(10, 10, 1, 1, rgb(0x1a1030))
+    elif k == "raise_skeleton":
+        c.rect(4, 15, 16, 17, rgb(0x6a4a2a))
+        c.line(10, 15, 10, 5, BONE, 2)
+        c.line(6, 9, 14, 9, BONE, 1)
+        c.disc(10, 4, 2, 2, BONE)
+    elif k == "summon_minion":
+        c.disc(10, 10, 7, 7, rgb(0x3a8ac8))
+        c.disc(10, 10, 5, 5, rgb(0x1a2a40))
+        c.line(10, 4, 10, 12, rgb(0xe0f0ff), 2)
+        c.line(7, 10, 10, 13, rgb(0xe0f0ff), 1)
+        c.line(13, 10, 10, 13, rgb(0xe0f0ff), 1)
+    elif k == "necromancy":
+        c.disc(10, 9, 6, 6, BONE)
+        c.rect(7, 14, 13, 17, BONE)
+        c.disc(8, 9, 1, 1, rgb(0x2a2420))
+        c.disc(12, 9, 1, 1, rgb(0x2a2420))
     elif k == "hunger_icon":
         # An empty bowl: the status icon of a hungry creature.
         c.disc(10, 12, 7, 4, rgb(0x8a5a2a))
@@ -1249,6 +1280,9 @@ ITEM_SPRITES = [
     # Beam and raise icons, and the item of a fire hazard.
     "flame_wave", "fire_bomb", "searing_ray", "stone_spike_icon", "rock_wall", "bramble_bloom",
     "smouldering_embers",
+    # Creature-control icons and charms.
+    "bone_charm", "bone_wand", "dominate_mind",
+    "raise_skeleton", "summon_minion", "necromancy",
 ]
 
 # Status icons, drawn like items: shown beside a creature's status effects.

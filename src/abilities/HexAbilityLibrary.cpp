@@ -2,35 +2,36 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "abilities/AbilityGrantAbility.h"
+#include "abilities/BackstabAbility.h"
+#include "abilities/BounceAttackAbility.h"
+#include "abilities/BuildAbility.h"
+#include "abilities/ControlCreatureAbility.h"
+#include "abilities/DamageOverTimeAttackAbility.h"
 #include "abilities/DamageOverTimeBeamAbility.h"
+#include "abilities/DiceBonusAbility.h"
 #include "abilities/GenericBeamAbility.h"
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/GenericThrowBeamAbility.h"
 #include "abilities/GenericThrowRaiseAbility.h"
-#include "abilities/AbilityGrantAbility.h"
-#include "abilities/BuildAbility.h"
-#include "abilities/DiceBonusAbility.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/JumpAbility.h"
 #include "abilities/ManaShieldAbility.h"
-#include "abilities/NutritionConsumableAbility.h"
-#include "abilities/PassiveStatAbility.h"
-#include "abilities/PlantRaiseAbility.h"
-#include "abilities/StepDamageOverTimeAbility.h"
-#include "abilities/PhaseAbility.h"
-#include "abilities/PlantSeedAbility.h"
-#include "abilities/BackstabAbility.h"
-#include "abilities/BounceAttackAbility.h"
-#include "abilities/DamageOverTimeAttackAbility.h"
-#include "abilities/HealAbility.h"
-#include "abilities/HealConsumableAbility.h"
-#include "abilities/HexAbility.h"
+#include "abilities/MultiLevelAbility.h"
+#include "abilities/MultiLevelGrantAbility.h"
 #include "abilities/MultiTargetAttackAbility.h"
 #include "abilities/NextAttackDamageOverTimeAbility.h"
+#include "abilities/NutritionConsumableAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/PhaseAbility.h"
+#include "abilities/PlantRaiseAbility.h"
+#include "abilities/PlantSeedAbility.h"
 #include "abilities/PropertyGainAttackAbility.h"
+#include "abilities/RaiseCreatureAbility.h"
+#include "abilities/StepDamageOverTimeAbility.h"
+#include "abilities/SummonMinionAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "HexStringLibrary.h"
@@ -74,6 +75,11 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"BOUNCE_ATTACK", &BounceAttackAbility::loadDefinition},
     {"MULTI_TARGET_ATTACK", &MultiTargetAttackAbility::loadDefinition},
     {"PROPERTY_GAIN_ATTACK", &PropertyGainAttackAbility::loadDefinition},
+    {"RAISE_CREATURE", &RaiseCreatureAbility::loadDefinition},
+    {"CONTROL_CREATURE", &ControlCreatureAbility::loadDefinition},
+    {"SUMMON_MINION", &SummonMinionAbility::loadDefinition},
+    {"MULTILEVEL", &MultiLevelAbility::loadDefinition},
+    {"MULTILEVELGRANT", &MultiLevelGrantAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -205,22 +211,6 @@ void HexAbilityLibrary::setMultilevelAbilityLevels(uint64_t typeId, std::map<int
     multilevelAbilityLevels[typeId] = std::move(levels);
 }
 
-const std::map<int32_t, uint64_t>& HexAbilityLibrary::getMultilevelAbilityAbilities(uint64_t typeId) {
-    static const std::map<int32_t, uint64_t> invalid_ability_per_level;
-    auto levels = multilevelAbilityLevels.find(typeId);
-    if (levels == multilevelAbilityLevels.end() || levels->second.empty()) {
-        return invalid_ability_per_level;
-    }
-    // Resolved on the first request, once every definition file is loaded.
-    auto [cached, fresh] = multilevelAbilityCache.try_emplace(typeId);
-    if (fresh) {
-        for (const auto& [level, name] : levels->second) {
-            cached->second[level] = getAbilityId(name);
-        }
-    }
-    return cached->second;
-}
-
 // ---------------------------------------------------------------- look-ups
 
 uint64_t HexAbilityLibrary::getAbilityId(const std::string& name) const {
@@ -253,6 +243,23 @@ uint64_t HexAbilityLibrary::getAbilityHealRollId(uint64_t typeId) const { return
 
 uint64_t HexAbilityLibrary::getAbilityExperienceRollId(uint64_t typeId) const {
     return lookUp(abilityExperienceRollIds, typeId);
+}
+
+const std::map<int32_t, uint64_t>& HexAbilityLibrary::getMultilevelAbilityAbilities(uint64_t typeId) const {
+    static const std::map<int32_t, uint64_t> invalid_ability_per_level;
+    auto levels = multilevelAbilityLevels.find(typeId);
+    if (levels == multilevelAbilityLevels.end() || levels->second.empty()) {
+        return invalid_ability_per_level;
+    }
+    auto cached = multilevelAbilityCache.find(typeId);
+    if (cached != multilevelAbilityCache.end()) {
+        return cached->second;
+    }
+    std::map<int32_t, uint64_t>& resolved = multilevelAbilityCache[typeId];
+    for (const auto& [level, name] : levels->second) {
+        resolved[level] = getAbilityId(name);
+    }
+    return resolved;
 }
 
 // ---------------------------------------------------------------- key handlers

@@ -111,7 +111,7 @@ public:
     // Level -> type id (0 for a name no type has); a shared empty map for a
     // type without levels. The map stays valid and unchanged for the life of
     // the library.
-    const std::map<int32_t, uint64_t>& getMultilevelAbilityAbilities(uint64_t typeId);
+    const std::map<int32_t, uint64_t>& getMultilevelAbilityAbilities(uint64_t typeId) const;
 
     // ---- What the kind loaders use.
     // The type id of the definition being read.
@@ -173,6 +173,13 @@ public:
     void addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect, const std::vector<BeamTileDef>& tiles);
     // The timing a throwing type recorded; none for other types.
     std::optional<ThrowTiming> getAbilityThrowTiming(uint64_t typeId) const;
+    // ---- Creature-control and multi-level kinds.
+    // Records the type being defined as one whose use costs extra mana by
+    // the size of its target (hasVariableManaCost).
+    void addVariableManaCostAbility() { variableManaCostAbilities.insert(nextTypeId); }
+    // Registers the dice text under a fresh roll id as the experience roll of
+    // the type being defined and returns the roll id.
+    uint64_t addExperienceRoll(const std::string& text) { return registerRoll(text, abilityExperienceRollIds); }
 
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
@@ -199,6 +206,6 @@ private:
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
     std::map<uint64_t, ThrowTiming> abilityThrowTimings; // type id -> timing of a throwing beam
-    std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> name
-    std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache;     // type id -> level -> type id
+    std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> ability name
+    mutable std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache; // type id -> level -> type id
 };
