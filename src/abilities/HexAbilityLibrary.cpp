@@ -6,6 +6,16 @@
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/CompleteItemPairAbility.h"
+#include "abilities/DigCreatureAbility.h"
+#include "abilities/ExtractFromPropertyAbility.h"
+#include "abilities/LinkedTeleportAbility.h"
+#include "abilities/ReproduceAbility.h"
+#include "abilities/SelfUseAbility.h"
+#include "abilities/SpawnAtPosAbility.h"
+#include "abilities/SpawnCreatureAbility.h"
+#include "abilities/StepTeleportAbility.h"
+#include "abilities/VanishAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
@@ -25,6 +35,16 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"SELF_USE", &SelfUseAbility::loadDefinition},
+    {"STEP_TELEPORT", &StepTeleportAbility::loadDefinition},
+    {"LINKED_TELEPORT", &LinkedTeleportAbility::loadDefinition},
+    {"COMPLETE_ITEM_PAIR", &CompleteItemPairAbility::loadDefinition},
+    {"EXTRACT_FROM_PROPERTY", &ExtractFromPropertyAbility::loadDefinition},
+    {"SPAWN_CREATURE", &SpawnCreatureAbility::loadDefinition},
+    {"SPAWN_AT_POS", &SpawnAtPosAbility::loadDefinition},
+    {"DIG_CREATURE", &DigCreatureAbility::loadDefinition},
+    {"REPRODUCE", &ReproduceAbility::loadDefinition},
+    {"VANISH", &VanishAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
