@@ -1,6 +1,7 @@
 #include "abilities/LinkedTeleportAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/EffectKindLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
@@ -107,17 +108,5 @@ void LinkedTeleportAbility::execute_custom(uint64_t executorId, HexCoord, HexFac
 void LinkedTeleportAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common;
     common.targetType = TARGET_SELF;
-    uint64_t effectId = 0;
-
-    HexAbilityLibrary::PropertyHandlers handlers;
-    HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
-    HexAbilityLibrary::readProperties(entries, handlers);
-
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<LinkedTeleportAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                               common.icon, instanceId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    loadEffectKindDefinition<LinkedTeleportAbility>(library, entries, common);
 }

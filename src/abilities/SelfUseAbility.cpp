@@ -38,6 +38,12 @@ void SelfUseAbility::processAbilityAddEvent(HexEvent* event) {
 void SelfUseAbility::scheduleStep(uint32_t tick) {
     // Dropping the handle of a pending step first, so one cycle runs at a time.
     useTickSubscription.reset();
+    if (tick == TickHandler::getInstance()->getTick()) {
+        // What a subscription to the current tick would do, without the
+        // handle it returns replacing the one this step stores for the next.
+        processUseTickEvent();
+        return;
+    }
     useTickSubscription =
         EventHandler::subscribeToTickEvent(tick, [this](HexEvent*) { processUseTickEvent(); }, label(__LINE__));
 }
@@ -59,8 +65,7 @@ void SelfUseAbility::processUseTickEvent() {
                                                                             HexFace::Face(6), 0));
         }
     }
-    // A delay of 0 steps once a tick: the next step is never the current tick,
-    // which would run at once and never return.
+    // A delay of 0 steps once a tick: the next step is never the current tick.
     scheduleStep(TickHandler::getInstance()->getTick() + (useDelay == 0 ? 1 : useDelay));
 }
 

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/EffectKindLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -42,18 +43,18 @@ void StepTeleportAbility::setTargetPos(const HexCoord& pos) {
 
 void StepTeleportAbility::processAbilityAddEvent(HexEvent* event) {
     itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    // A second announcement starts over with that item: the pad follows one item only.
+    itemSubscriptions.clear();
+    positionSubscriptions.clear();
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CONTAINER_UPDATE_EVENT, HexEvent::ITEM_ID, itemId,
         [this](HexEvent* update) { processSelfContainerUpdateEvent(update); }, label(__LINE__)));
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, itemId,
         [this](HexEvent* placed) { processSelfItemPlacedEvent(placed); }, label(__LINE__)));
-    const HexItem* item = getWorld()->getItem(itemId);
-    if (item->getLocationType() != HexItem::ON_TERRAIN) {
-        positionSubscriptions.clear();
-        return;
+    if (getWorld()->getItem(itemId)->getLocationType() == HexItem::ON_TERRAIN) {
+        watchItemPos();
     }
-    watchItemPos();
 }
 
 void StepTeleportAbility::processSelfItemPlacedEvent(HexEvent*) {
@@ -142,18 +143,5 @@ void StepTeleportAbility::teleportCreature(uint64_t creatureId) {
 }
 
 void StepTeleportAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
-    CommonAbilityProperties common;
-    uint64_t effectId = 0;
-
-    HexAbilityLibrary::PropertyHandlers handlers;
-    HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
-    HexAbilityLibrary::readProperties(entries, handlers);
-
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<StepTeleportAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    loadEffectKindDefinition<StepTeleportAbility>(library, entries, CommonAbilityProperties{});
 }

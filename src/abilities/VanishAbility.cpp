@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "abilities/CommonAbilityProperties.h"
+#include "abilities/EffectKindLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -24,17 +25,5 @@ void VanishAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face,
 void VanishAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
     common.usableFromInventory = true;
-    uint64_t effectId = 0;
-
-    HexAbilityLibrary::PropertyHandlers handlers;
-    HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
-    HexAbilityLibrary::readProperties(entries, handlers);
-
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<VanishAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                       common.icon, instanceId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    loadEffectKindDefinition<VanishAbility>(library, entries, common);
 }

@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(CreatureSpawningAbilitiesTest, SpawnCreatureFillsTheNearestFreeWalkableCellRingByRing) {
-    auto* call = instance<SpawnCreatureAbility>(define("call", "SPAWN_CREATURE", {{"CREATURE", "goblin"}}));
+    auto* call = instance<SpawnCreatureAbility>(
+        define("call", "SPAWN_CREATURE", {{"CREATURE", "goblin"}, {"COOLDOWN", "0"}}));
     const std::vector<HexCoord2d>& offsets = SpawnCreatureAbility::getSpawnOffsets();
     ASSERT_EQ(offsets.size(), 61u);
     EXPECT_EQ(offsets[0], HexCoord2d(0, 0));
@@ -55,6 +56,7 @@ TEST_F(CreatureSpawningAbilitiesTest, SpawnCreatureFillsTheNearestFreeWalkableCe
     use(call, user->getId());
     EXPECT_NE(goblinAt(HexCoord(7, 8, 1)), 0u);
     // That one is taken now: the next cell of the ring.
+    runTick(now() + 1);
     use(call, user->getId());
     EXPECT_NE(goblinAt(HexCoord(8, 7, 1)), 0u);
     EXPECT_EQ(livingCreaturesOfType(goblin), 2);
@@ -80,7 +82,7 @@ TEST_F(CreatureSpawningAbilitiesTest, SpawnCreatureOnALedgeLooksOnlyAtItsOwnHeig
 
 TEST_F(CreatureSpawningAbilitiesTest, SpawnAtPosNeedsAFreeWalkableCellInsideTheTerrain) {
     ability_world::InfoMessages messages;
-    auto* spawnHere = instance<SpawnAtPosAbility>(define("here", "SPAWN_AT_POS", {{"CREATURE", "goblin"}}));
+    auto* spawnHere = instance<SpawnAtPosAbility>(define("here", "SPAWN_AT_POS", {{"CREATURE", "goblin"}, {"COOLDOWN", "0"}}));
     const HexCoord free(3, 12, 1);
     EXPECT_EQ(check(spawnHere, free), A::CAN_EXECUTE);
     use(spawnHere, user->getId(), free);
@@ -95,11 +97,12 @@ TEST_F(CreatureSpawningAbilitiesTest, SpawnAtPosNeedsAFreeWalkableCellInsideTheT
                           Case{"above the terrain", HexCoord(3, 3, 64)}, Case{"in the air", HexCoord(3, 3, 5)},
                           Case{"in the ground", HexCoord(3, 3, 0)}}) {
         EXPECT_EQ(check(spawnHere, c.pos), A::INVALID_TARGET_TILE) << c.name;
+        runTick(now() + 1);
         use(spawnHere, user->getId(), c.pos);
     }
     EXPECT_EQ(livingCreaturesOfType(goblin), 1);
-    EXPECT_EQ(messages.take().size(), 7u);
-    EXPECT_EQ(A::getExecuteCheckMessage(A::INVALID_TARGET_TILE), "You can't use this on targeted tile");
+    EXPECT_EQ(messages.take(), std::vector<ability_world::Message>(
+                                   7, ability_world::refusal(user->getId(), "You can't use this on targeted tile")));
 
     use(instance(define("nobody", "SPAWN_AT_POS", {{"CREATURE", "no_such_creature"}})), user->getId(), HexCoord(4, 12, 1));
     EXPECT_TRUE(creaturesAt(HexCoord(4, 12, 1)).empty());

@@ -164,6 +164,7 @@ TEST_F(ExtractFromPropertyAbilityTest, WithAProjectileTheItemArrivesAfterTheFlig
                                                            {{"ITEM", "milk_flask"},
                                                             {"TARGET_PROPERTY", "CURRENT_NUTRITION"},
                                                             {"TARGET_PROPERTY_COST", "1"},
+                                                            {"COOLDOWN", "0"},
                                                             {"PROJECTILE_EFFECT", "milk_squirt"}}));
     flat_world::EventRecorder flights({E::VISUAL_EFFECT_PROJECTILE_EVENT});
     const uint32_t start = now();

@@ -32,11 +32,13 @@ protected:
         selfUseType = define("stirring", "SELF_USE", {{"USE_DELAY", "10"}});
         groundType = define("ground", "SPAWN_AT_POS", {{"CREATURE", "no_such_creature"}});
         selfType = define("self", "VANISH");
+        // After the fixture's reset of the event bus.
+        recorder = std::make_unique<flat_world::EventRecorder>(std::vector<E::EventType>{E::ABILITY_SELF_USE_REQUEST_EVENT});
     }
     HexItem* carrying(const std::vector<uint64_t>& types) { return UtilityAbilityTest::carrying("apple", types); }
     std::vector<Request> requests() {
         std::vector<Request> out;
-        for (const flat_world::Recorded& r : recorder.take()) {
+        for (const flat_world::Recorded& r : recorder->take()) {
             out.push_back({r.event->getValue<uint64_t>(E::ABILITY_ID), r.event->getValue<HexCoord>(E::TARGET_POS),
                            r.tick});
         }
@@ -44,7 +46,7 @@ protected:
     }
 
     uint64_t selfUseType = 0, groundType = 0, selfType = 0;
-    flat_world::EventRecorder recorder{{E::ABILITY_SELF_USE_REQUEST_EVENT}};
+    std::unique_ptr<flat_world::EventRecorder> recorder;
 };
 
 TEST_F(SelfUseAbilityTest, OnTheGroundTheLastGroundAbilityIsRequestedEveryDelayAtTheItemsCell) {

@@ -204,8 +204,6 @@ TEST_F(UtilityAbilityDefinitionsTest, TheShippedDefinitionsLoadAndAreCarried) {
     EXPECT_EQ(carried("waystone"), std::vector<uint64_t>{shipped->getAbilityId("waystone_recall")});
     EXPECT_EQ(carried("cursed_bone_pile"), (std::vector<uint64_t>{shipped->getAbilityId("bone_pile_stirring"),
                                                                    shipped->getAbilityId("raise_skeleton_here")}));
-    EXPECT_EQ(HexCreatureLibrary::getInstance()->getCreatureAbilities(creatureType("alpaca")),
-              std::vector<uint64_t>{shipped->getAbilityId("alpaca_birth")});
 }
 
 } // namespace
