@@ -6,10 +6,13 @@
 #include "abilities/BackstabAbility.h"
 #include "abilities/BounceAttackAbility.h"
 #include "abilities/BuildAbility.h"
+#include "abilities/CompleteItemPairAbility.h"
 #include "abilities/ControlCreatureAbility.h"
 #include "abilities/DamageOverTimeAttackAbility.h"
 #include "abilities/DamageOverTimeBeamAbility.h"
 #include "abilities/DiceBonusAbility.h"
+#include "abilities/DigCreatureAbility.h"
+#include "abilities/ExtractFromPropertyAbility.h"
 #include "abilities/GenericBeamAbility.h"
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/GenericThrowBeamAbility.h"
@@ -18,6 +21,7 @@
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/JumpAbility.h"
+#include "abilities/LinkedTeleportAbility.h"
 #include "abilities/ManaShieldAbility.h"
 #include "abilities/MultiLevelAbility.h"
 #include "abilities/MultiLevelGrantAbility.h"
@@ -30,8 +34,14 @@
 #include "abilities/PlantSeedAbility.h"
 #include "abilities/PropertyGainAttackAbility.h"
 #include "abilities/RaiseCreatureAbility.h"
+#include "abilities/ReproduceAbility.h"
+#include "abilities/SelfUseAbility.h"
+#include "abilities/SpawnAtPosAbility.h"
+#include "abilities/SpawnCreatureAbility.h"
 #include "abilities/StepDamageOverTimeAbility.h"
+#include "abilities/StepTeleportAbility.h"
 #include "abilities/SummonMinionAbility.h"
+#include "abilities/VanishAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "HexStringLibrary.h"
@@ -80,6 +90,16 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"SUMMON_MINION", &SummonMinionAbility::loadDefinition},
     {"MULTILEVEL", &MultiLevelAbility::loadDefinition},
     {"MULTILEVELGRANT", &MultiLevelGrantAbility::loadDefinition},
+    {"SELF_USE", &SelfUseAbility::loadDefinition},
+    {"STEP_TELEPORT", &StepTeleportAbility::loadDefinition},
+    {"LINKED_TELEPORT", &LinkedTeleportAbility::loadDefinition},
+    {"COMPLETE_ITEM_PAIR", &CompleteItemPairAbility::loadDefinition},
+    {"EXTRACT_FROM_PROPERTY", &ExtractFromPropertyAbility::loadDefinition},
+    {"SPAWN_CREATURE", &SpawnCreatureAbility::loadDefinition},
+    {"SPAWN_AT_POS", &SpawnAtPosAbility::loadDefinition},
+    {"DIG_CREATURE", &DigCreatureAbility::loadDefinition},
+    {"REPRODUCE", &ReproduceAbility::loadDefinition},
+    {"VANISH", &VanishAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {

@@ -85,6 +85,40 @@ ItemGrabber::ContainerSlot ItemGrabber::getGrabTargetContainer(uint64_t containe
 
 namespace {
 
+void collectStacks(uint64_t containerId, uint64_t itemTypeId, HexWorld* world, int depth,
+                   std::vector<ItemGrabber::ContainerSlot>& places) {
+    if (depth > 64) return; // as in search: a damaged save could nest a container in itself
+    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        const uint64_t itemId = container->getItemOnSlot(slot);
+        if (itemId == 0) continue;
+        const HexItem* item = world->getItem(itemId);
+        if (static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == itemTypeId &&
+            item->getProperty(HexItem::CURRENT_STACK_SIZE) < item->getProperty(HexItem::MAX_STACK_SIZE)) {
+            places.emplace_back(containerId, slot);
+        }
+    }
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        const uint64_t itemId = container->getItemOnSlot(slot);
+        if (itemId == 0) continue;
+        const uint64_t inner = world->getItem(itemId)->getContainerId();
+        if (inner != 0) collectStacks(inner, itemTypeId, world, depth + 1, places);
+    }
+}
+
+} // namespace
+
+std::vector<ItemGrabber::ContainerSlot> ItemGrabber::getTargetStack(uint64_t containerId, uint64_t itemTypeId,
+                                                                    HexWorld* world) {
+    std::vector<ContainerSlot> places;
+    if (containerId != 0 && world->getContainerManager() != nullptr) {
+        collectStacks(containerId, itemTypeId, world, 0, places);
+    }
+    return places;
+}
+
+namespace {
+
 constexpr int DRAG_ATTEMPTS = 10;
 constexpr int ATTEMPTS_PER_RADIUS = 5;
 constexpr int LEVEL_PROBES = 4;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 class HexContainer;
 class HexCreature;
@@ -27,6 +28,11 @@ public:
     // the same search inside each container carried by the items in its
     // slots, in slot order, depth first. (0, 0) when nothing fits.
     static ContainerSlot getGrabTargetContainer(uint64_t containerId, HexItem::SlotType slotType, HexWorld* world);
+
+    // The places in the container, then in the containers carried by the
+    // items in its slots (slot order, depth first), that hold a stack of the
+    // item type below its maximum stack size; empty when none.
+    static std::vector<ContainerSlot> getTargetStack(uint64_t containerId, uint64_t itemTypeId, HexWorld* world);
 
     // Clears the items standing for tiles (TILE_ID not 0) from the position
     // and the levels above it up to the creature's clearance. With drag set,
