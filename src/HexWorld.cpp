@@ -59,6 +59,7 @@
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTileLootManager.h"
 #include "terrain_effects/HexEffectManager.h"
 
 #include <algorithm>
@@ -199,6 +200,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
+    build(tileLootManager, "HexTileLootManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);

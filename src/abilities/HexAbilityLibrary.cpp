@@ -2,7 +2,20 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "abilities/CraftAbility.h"
+#include "abilities/CreatureIllusionAbility.h"
+#include "abilities/DecayAbility.h"
+#include "abilities/DecayOnTerrainAbility.h"
+#include "abilities/DestroyItemAbility.h"
 #include "abilities/HealAbility.h"
+#include "abilities/HexTransformTileAbility.h"
+#include "abilities/LootItemsAbility.h"
+#include "abilities/LootTilesAbility.h"
+#include "abilities/OpenRulerAbility.h"
+#include "abilities/PushCreatureAbility.h"
+#include "abilities/ReadBookAbility.h"
+#include "abilities/RopePullAbility.h"
+#include "abilities/SpriteOverrideAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/PassiveStatAbility.h"
@@ -25,6 +38,19 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"DECAY", &DecayAbility::loadDefinition},
+    {"DECAY_ON_TERRAIN", &DecayOnTerrainAbility::loadDefinition},
+    {"CRAFT", &CraftAbility::loadDefinition},
+    {"READ_BOOK", &ReadBookAbility::loadDefinition},
+    {"OPEN_RULER", &OpenRulerAbility::loadDefinition},
+    {"LOOT_TILES", &LootTilesAbility::loadDefinition},
+    {"LOOT_ITEMS", &LootItemsAbility::loadDefinition},
+    {"TRANSFORM_TILES", &HexTransformTileAbility::loadDefinition},
+    {"DESTROY_ITEM", &DestroyItemAbility::loadDefinition},
+    {"ROPE_PULL", &RopePullAbility::loadDefinition},
+    {"PUSH_CREATURE", &PushCreatureAbility::loadDefinition},
+    {"CREATURE_ILLUSION", &CreatureIllusionAbility::loadDefinition},
+    {"SPRITE_OVERRIDE", &SpriteOverrideAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {

@@ -136,6 +136,14 @@ public:
     void addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
     void addHealRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
 
+    // ---- Item, tile and look kinds. The crafting list name of each CRAFT
+    // type as written (its reader resolves it), by type id.
+    const std::map<uint64_t, std::string>& getAbilityToCraftListMap() const { return abilityToCraftListMap; }
+    // Records the crafting list name of the definition being read.
+    void setDefiningCraftList(const std::string& name) { abilityToCraftListMap[nextTypeId] = name; }
+    // Counts the definition being read as having a variable mana cost.
+    void markVariableManaCost() { variableManaCostAbilities.insert(nextTypeId); }
+
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
@@ -160,4 +168,5 @@ private:
     std::map<uint64_t, uint64_t> abilityExperienceRollIds; // type id -> roll id
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
+    std::map<uint64_t, std::string> abilityToCraftListMap; // CRAFT type id -> crafting list name
 };
