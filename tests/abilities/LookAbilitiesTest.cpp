@@ -108,6 +108,7 @@ TEST_F(LookAbilitiesTest, AnIllusionGivesTheTargetsLookForItsDurationAndTakesThe
     // Used again on another creature half-way: the new look, and the time starts over.
     HexCreature* other = addCaster(OTHER_LOOK, HexCoord(4, 6, 1));
     setBoth(other, C::GRAPHICS_ID, 701);
+    setSize(other, 20);
     runUntil(START_TICK + 50);
     mimic->execute(USER, HexCoord(), HexFace::FACE_TOP, OTHER_LOOK);
     drain();
@@ -129,7 +130,8 @@ TEST_F(LookAbilitiesTest, AnIllusionOfNoDurationEndsAtOnceAndOneWhoseAbilityIsLo
     drain();
     EXPECT_FALSE(instant->isDisguiseActive());
     EXPECT_EQ(value(user, C::GRAPHICS_ID), 500);
-    EXPECT_TRUE(user->getEffects().empty() || !carries(user, instant->getEffects().getGraphicsSourceId()));
+    EXPECT_FALSE(carries(user, instant->getEffects().getGraphicsSourceId()));
+    EXPECT_FALSE(carries(user, instant->getId()));
 
     CreatureIllusionAbility* lasting = illusion(1000, 0, 0);
     lasting->execute(USER, HexCoord(), HexFace::FACE_TOP, LOOK);
@@ -171,7 +173,10 @@ TEST_F(LookAbilitiesTest, ASpriteOverrideDressesItsHolderInItsOwnColoursWhileItH
     user->removeAbility(mask->getId());
     drain();
     EXPECT_EQ(value(user, C::GRAPHICS_ID), 500);
-    EXPECT_TRUE(user->getEffects().empty());
+    for (uint64_t source : {mask->getId(), mask->getEffects().getGraphicsSourceId(),
+                            mask->getEffects().getExtraGraphicsSourceId()}) {
+        EXPECT_FALSE(carries(user, source));
+    }
     looked->addAbility(mask->getId());
     drain();
     const auto worn = static_cast<uint64_t>(value(looked, C::GRAPHICS_ID));

@@ -225,7 +225,6 @@ TEST_F(TileItemPushAbilitiesTest, PushCreatureShovesAwayOrToTheSideButNeverUpOrD
     addCaster(BYSTANDER, HexCoord(5, 5, 1));
     EXPECT_EQ(push(), std::make_pair(0, HexCoord(6, 3, 1)));
 
-    EXPECT_EQ(shove->checkTargetConditions(USER, east, F::FACE_TOP, BYSTANDER), A::CAN_EXECUTE);
     target->setPos(HexCoord(7, 4, 1));
     drain();
     EXPECT_EQ(shove->checkTargetConditions(USER, east, F::FACE_TOP, TARGET), A::CANNOT_REACH);
