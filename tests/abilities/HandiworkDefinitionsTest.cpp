@@ -153,6 +153,7 @@ TEST(HandiworkDefinitionsTest, CraftKeysAndTheCraftListMap) {
 }
 
 TEST(HandiworkDefinitionsTest, PagesTilesLootTypesAndLooksAreReadWhileLoading) {
+    shipped::loadLootAndCrafting();
     const uint64_t grass = flat_world::tileId("grass");
     const uint64_t dirt = flat_world::tileId("dirt");
     const uint64_t stone = flat_world::tileId("stone");
