@@ -8,8 +8,13 @@
 #include "abilities/BuildAbility.h"
 #include "abilities/CompleteItemPairAbility.h"
 #include "abilities/ControlCreatureAbility.h"
+#include "abilities/CraftAbility.h"
+#include "abilities/CreatureIllusionAbility.h"
 #include "abilities/DamageOverTimeAttackAbility.h"
 #include "abilities/DamageOverTimeBeamAbility.h"
+#include "abilities/DecayAbility.h"
+#include "abilities/DecayOnTerrainAbility.h"
+#include "abilities/DestroyItemAbility.h"
 #include "abilities/DiceBonusAbility.h"
 #include "abilities/DigCreatureAbility.h"
 #include "abilities/ExtractFromPropertyAbility.h"
@@ -20,24 +25,32 @@
 #include "abilities/HealAbility.h"
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
+#include "abilities/HexTransformTileAbility.h"
 #include "abilities/JumpAbility.h"
 #include "abilities/LinkedTeleportAbility.h"
+#include "abilities/LootItemsAbility.h"
+#include "abilities/LootTilesAbility.h"
 #include "abilities/ManaShieldAbility.h"
 #include "abilities/MultiLevelAbility.h"
 #include "abilities/MultiLevelGrantAbility.h"
 #include "abilities/MultiTargetAttackAbility.h"
 #include "abilities/NextAttackDamageOverTimeAbility.h"
 #include "abilities/NutritionConsumableAbility.h"
+#include "abilities/OpenRulerAbility.h"
 #include "abilities/PassiveStatAbility.h"
 #include "abilities/PhaseAbility.h"
 #include "abilities/PlantRaiseAbility.h"
 #include "abilities/PlantSeedAbility.h"
 #include "abilities/PropertyGainAttackAbility.h"
+#include "abilities/PushCreatureAbility.h"
 #include "abilities/RaiseCreatureAbility.h"
+#include "abilities/ReadBookAbility.h"
 #include "abilities/ReproduceAbility.h"
+#include "abilities/RopePullAbility.h"
 #include "abilities/SelfUseAbility.h"
 #include "abilities/SpawnAtPosAbility.h"
 #include "abilities/SpawnCreatureAbility.h"
+#include "abilities/SpriteOverrideAbility.h"
 #include "abilities/StepDamageOverTimeAbility.h"
 #include "abilities/StepTeleportAbility.h"
 #include "abilities/SummonMinionAbility.h"
@@ -100,6 +113,19 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"DIG_CREATURE", &DigCreatureAbility::loadDefinition},
     {"REPRODUCE", &ReproduceAbility::loadDefinition},
     {"VANISH", &VanishAbility::loadDefinition},
+    {"DECAY", &DecayAbility::loadDefinition},
+    {"DECAY_ON_TERRAIN", &DecayOnTerrainAbility::loadDefinition},
+    {"CRAFT", &CraftAbility::loadDefinition},
+    {"READ_BOOK", &ReadBookAbility::loadDefinition},
+    {"OPEN_RULER", &OpenRulerAbility::loadDefinition},
+    {"LOOT_TILES", &LootTilesAbility::loadDefinition},
+    {"LOOT_ITEMS", &LootItemsAbility::loadDefinition},
+    {"TRANSFORM_TILES", &HexTransformTileAbility::loadDefinition},
+    {"DESTROY_ITEM", &DestroyItemAbility::loadDefinition},
+    {"ROPE_PULL", &RopePullAbility::loadDefinition},
+    {"PUSH_CREATURE", &PushCreatureAbility::loadDefinition},
+    {"CREATURE_ILLUSION", &CreatureIllusionAbility::loadDefinition},
+    {"SPRITE_OVERRIDE", &SpriteOverrideAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {

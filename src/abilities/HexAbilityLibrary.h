@@ -180,6 +180,11 @@ public:
     // Registers the dice text under a fresh roll id as the experience roll of
     // the type being defined and returns the roll id.
     uint64_t addExperienceRoll(const std::string& text) { return registerRoll(text, abilityExperienceRollIds); }
+    // ---- Item, tile and look kinds. The crafting list name of each CRAFT
+    // type as written (its reader resolves it), by type id.
+    const std::map<uint64_t, std::string>& getAbilityToCraftListMap() const { return abilityToCraftListMap; }
+    // Records the crafting list name of the definition being read.
+    void setDefiningCraftList(const std::string& name) { abilityToCraftListMap[nextTypeId] = name; }
 
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
@@ -208,4 +213,5 @@ private:
     std::map<uint64_t, ThrowTiming> abilityThrowTimings; // type id -> timing of a throwing beam
     std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> ability name
     mutable std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache; // type id -> level -> type id
+    std::map<uint64_t, std::string> abilityToCraftListMap; // CRAFT type id -> crafting list name
 };

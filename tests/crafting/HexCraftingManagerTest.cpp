@@ -51,7 +51,9 @@ protected:
 
     // A crafting ability of the list, registered with the world.
     uint64_t addCraftAbility(const std::string& list) {
-        auto ability = std::make_unique<CraftAbility>(&world, 1, 0, 0, list);
+        auto ability = std::make_unique<CraftAbility>(
+            &world, 1, HexAbility::TARGET_CRAFT, HexAbility::NO_GROUP, 0, 0,
+            HexCraftingListLibrary::getInstance()->getCraftingListId(list), 0, false);
         const uint64_t id = ability->getId();
         world.addAbility(std::move(ability));
         return id;
