@@ -58,6 +58,7 @@ TEST_F(BehaviorIdleTest, FaceTargetOffersAfterItsDelayTurnsOnceAndWithdraws) {
     EXPECT_EQ(face->getScore(), 1);
 
     face->start();
+    drain();
     EXPECT_EQ(requests(), (std::vector<std::string>{"rotate 1"})) << "the target lies in direction 1 (q + 1)";
     EXPECT_EQ(reports, (std::vector<int>{1, -1}));
     serverTicks(3);
@@ -79,6 +80,7 @@ TEST_F(BehaviorIdleTest, FaceTargetWaitsForATargetAnnouncementAndStopsOfferingWh
     EXPECT_FALSE(face->hasPendingOffer());
     EXPECT_EQ(face->getScore(), 1) << "clearing leaves an unanswered offer standing";
     face->start();
+    drain();
     EXPECT_TRUE(requests().empty()) << "no target, no turn";
     EXPECT_EQ(reports.back(), -1);
     serverTicks(10);

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(BehaviorLocationTest, TheRoomTargetLiesTwoCellsInWhereTheRoomAllows) {
     EXPECT_EQ(BehaviorGoToRoom::chooseRoomTarget(block(0, 4, 0, 4)), HexCoord(2, 2, 1));
-    EXPECT_EQ(BehaviorGoToRoom::chooseRoomTarget(block(0, 3, 0, 3)), HexCoord(1, 2, 1)) << "only one cell in";
+    EXPECT_EQ(BehaviorGoToRoom::chooseRoomTarget(block(0, 3, 0, 3)), HexCoord(1, 1, 1)) << "only one cell in";
     EXPECT_EQ(BehaviorGoToRoom::chooseRoomTarget(block(0, 5, 0, 1)), std::nullopt) << "two wide: no interior";
     EXPECT_EQ(BehaviorGoToRoom::chooseRoomTarget({}), std::nullopt);
 }

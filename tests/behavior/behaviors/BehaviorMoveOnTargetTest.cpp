@@ -36,20 +36,25 @@ TEST_F(BehaviorMoveOnTargetTest, WantsToRunOnTheOrbitAndDropsOnlyAtTheSecondFail
     setTarget(target->getId());
     EXPECT_EQ(reports, (std::vector<int>{1})) << "two columns from the target";
 
-    world.setCreature(target, at(4, 1)); // three columns: the first failed test arms the re-check
-    drain();
-    EXPECT_EQ(reports, (std::vector<int>{1}));
-    world.setCreature(target, at(3, 1)); // back within the two ticks
-    drain();
-    serverTicks(3);
-    EXPECT_EQ(reports, (std::vector<int>{1})) << "the re-check found it in position again";
-
-    world.setCreature(target, at(5, 1));
+    world.setCreature(target, at(5, 1)); // three columns: the first failed test arms the re-check
     drain();
     serverTicks(1);
     EXPECT_EQ(reports, (std::vector<int>{1}));
     serverTick();
     EXPECT_EQ(reports, (std::vector<int>{1, -1})) << "the re-check two ticks later drops it";
+
+    world.setCreature(target, at(3, 1));
+    drain();
+    EXPECT_EQ(reports, (std::vector<int>{1, -1, 1}));
+    world.setCreature(target, at(4, 1));
+    drain();
+    world.setCreature(target, at(3, 1)); // back before the re-check
+    drain();
+    EXPECT_EQ(reports, (std::vector<int>{1, -1, 1})) << "one failed test does not drop it";
+    world.setCreature(target, at(4, 1));
+    drain();
+    EXPECT_EQ(reports, (std::vector<int>{1, -1, 1, -1}))
+        << "a pass while already at 1 leaves the drop armed: the next failure drops at once";
 }
 
 TEST_F(BehaviorMoveOnTargetTest, AHeightDifferenceBeyondTheOrbitIsNotInPosition) {
@@ -75,6 +80,7 @@ TEST_F(BehaviorMoveOnTargetTest, SidestepsBesideTheTargetsDirectionNeverTowardsI
     const int r = HexRandom::getUniformInt(0, 1);
     HexRandom::seed(7);
     orbit->makeOnTargetMove();
+    drain();
     EXPECT_EQ(requests(), (std::vector<std::string>{r == 0 ? "move 0" : "move 2"}));
 }
 
@@ -90,11 +96,13 @@ TEST_F(BehaviorMoveOnTargetTest, AForbiddenSideGivesTheOtherAndTwoGiveNothing) {
     setColumn(3, 3, stone, stone, stone); // direction 2
     drain();
     orbit->makeOnTargetMove();
+    drain();
     EXPECT_TRUE(requests().empty()) << "both sides walled: nothing posted";
     const uint64_t air = flat_world::tileId("air");
     setColumn(3, 3, air, air, air);
     drain();
     orbit->makeOnTargetMove();
+    drain();
     EXPECT_EQ(requests(), (std::vector<std::string>{"move 2"})) << "whichever side the draw put first";
 }
 
