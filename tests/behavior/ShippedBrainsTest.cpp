@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,20 +69,34 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
     for (std::size_t i = 0; i < creatures.size(); ++i) {
         const HexCreature* creature = world->getCreature(creatures[i]);
         const std::string type = types[i / 2];
+        EXPECT_GE(steps[creatures[i]], 5) << type << " moved by its brain";
+        if (i == 0) {
+            continue; // the hunted one may not survive the hunt
+        }
         EXPECT_NE(creature->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES), 0) << type;
         EXPECT_FALSE(world->getBrain(creatures[i])->isStopped()) << type;
-        EXPECT_GE(steps[creatures[i]], 5) << type << " moved by its brain";
     }
     // The path cost profile of the brain reaches the path searches.
-    const HexCreature* alpaca = world->getCreature(creatures[0]);
+    const HexCreature* alpaca = world->getCreature(creatures[1]);
     const uint64_t grazer = HexPathCostProfileLibrary::getInstance()->getPathCostProfileId("grazer");
     EXPECT_NE(grazer, 0u);
     EXPECT_EQ(HexBrainLibrary::getInstance()->getPathCostProfileId(static_cast<uint64_t>(
                   alpaca->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES))),
               grazer);
-    EXPECT_EQ(HexSuperPathFinder::createPathConfig(world, creatures[0]).path_cost_profile_id, grazer);
+    EXPECT_EQ(HexSuperPathFinder::createPathConfig(world, creatures[1]).path_cost_profile_id, grazer);
 
     EXPECT_EQ(out.find("Error"), std::string::npos) << out.substr(0, 4000);
+    if (getenv("SHIPPED_DEBUG")) {
+        std::cerr << out;
+        for (uint64_t id : creatures) {
+            const HexCreature* c = world->getCreature(id);
+            std::cerr << id << " valid " << c->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " alive " << c->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " hp " << c->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " brain " << c->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " pos " << c->getPos().toStr() << " steps " << steps[id] << "\n";
+        }
+    }
     counter.reset();
     manager->terminate();
     manager.reset();
