@@ -3,6 +3,21 @@
 #include "Diagnostics.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
+#include "behavior/behaviors/BehaviorFaceTarget.h"
+#include "behavior/behaviors/BehaviorFleeFromTarget.h"
+#include "behavior/behaviors/BehaviorFleeOnLowHealth.h"
+#include "behavior/behaviors/BehaviorFleeWhenAttacked.h"
+#include "behavior/behaviors/BehaviorFollowMaster.h"
+#include "behavior/behaviors/BehaviorFollowTarget.h"
+#include "behavior/behaviors/BehaviorGoToCreature.h"
+#include "behavior/behaviors/BehaviorGoToItem.h"
+#include "behavior/behaviors/BehaviorGoToRoom.h"
+#include "behavior/behaviors/BehaviorGoToSpawn.h"
+#include "behavior/behaviors/BehaviorGoToTile.h"
+#include "behavior/behaviors/BehaviorIdle.h"
+#include "behavior/behaviors/BehaviorIdleOnCity.h"
+#include "behavior/behaviors/BehaviorKeepDistanceFromTarget.h"
+#include "behavior/behaviors/BehaviorMoveOnTarget.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
 #include "behavior/conditions/ConditionAlways.h"
 #include "behavior/conditions/ConditionHasPathToTarget.h"
@@ -16,7 +31,10 @@
 #include "behavior/conditions/ConditionPropertyRange.h"
 #include "behavior/conditions/ConditionPropertyRatioRange.h"
 #include "behavior/conditions/ConditionTime.h"
+#include "HexStringLibrary.h"
 #include "items/HexItemListLibrary.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "terrain/HexTileLibrary.h"
 
 #include <algorithm>
 #include <iostream>
@@ -65,6 +83,24 @@ HexBrainLibrary::BehaviorFactory plainFactory() {
     return [](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
         return std::make_unique<Condition>(world);
     };
+}
+
+// A class whose constructor takes the world and one value read at load time.
+template <typename Behavior, typename Value>
+HexBrainLibrary::BehaviorFactory valueFactory(Value value) {
+    return [value](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Behavior>(world, value);
+    };
+}
+
+template <typename Behavior>
+HexBrainLibrary::BehaviorFactory integerFactory(const std::string& parameters) {
+    return valueFactory<Behavior>(std::stoi(parameters));
+}
+
+template <typename Behavior>
+HexBrainLibrary::BehaviorFactory targetNameFactory(const std::string& parameters) {
+    return valueFactory<Behavior>(static_cast<unsigned long long>(HexStringLibrary::getInstance()->addString(parameters)));
 }
 
 } // namespace
@@ -137,9 +173,8 @@ void HexBrainLibrary::loadBrainEntry(const std::string& name, const HexFileLoade
     }
 }
 
-uint64_t HexBrainLibrary::lookUpPathCostProfile(const std::string&) {
-    // No path cost profiles are loaded yet, so no name names one.
-    return 0;
+uint64_t HexBrainLibrary::lookUpPathCostProfile(const std::string& name) {
+    return HexPathCostProfileLibrary::getInstance()->getPathCostProfileId(name);
 }
 
 void HexBrainLibrary::refuseSelfContainingBrains() {
@@ -260,6 +295,21 @@ const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBr
         {"conditionItemCountLessDelayed", &HexBrainLibrary::loadConditionItemCountLessDelayed},
         {"conditionItemCountGreaterDelayed", &HexBrainLibrary::loadConditionItemCountGreaterDelayed},
         {"subBrain", &HexBrainLibrary::loadSubBrain},
+        {"idle", &HexBrainLibrary::loadIdle},
+        {"idleOnCity", &HexBrainLibrary::loadIdleOnCity},
+        {"faceTarget", &HexBrainLibrary::loadFaceTarget},
+        {"moveOnTarget", &HexBrainLibrary::loadMoveOnTarget},
+        {"followTarget", &HexBrainLibrary::loadFollowTarget},
+        {"followMaster", &HexBrainLibrary::loadFollowMaster},
+        {"fleeFromTarget", &HexBrainLibrary::loadFleeFromTarget},
+        {"fleeWhenAttacked", &HexBrainLibrary::loadFleeWhenAttacked},
+        {"fleeOnLowHealth", &HexBrainLibrary::loadkeepFleeOnLowHealth},
+        {"keepDistanceFromTarget", &HexBrainLibrary::loadkeepDistanceFromTarget},
+        {"goToRoom", &HexBrainLibrary::loadGoToRoom},
+        {"goToSpawn", &HexBrainLibrary::loadGoToSpawn},
+        {"goToTile", &HexBrainLibrary::loadGoToTile},
+        {"goToItemTarget", &HexBrainLibrary::loadGoToItem},
+        {"goToCreatureTarget", &HexBrainLibrary::loadGoToCreature},
     };
     return table;
 }
@@ -397,4 +447,67 @@ HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSubBrain(const std::string
         return std::make_unique<BehaviorSubBrain>(world, std::move(made), std::move(thenBrain), std::move(elseBrain),
                                                   thenName);
     };
+}
+
+// ---------------------------------------------------------------- movement keywords
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadIdle(const std::string& parameters) {
+    return integerFactory<BehaviorIdle>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadIdleOnCity(const std::string&) {
+    return plainFactory<BehaviorIdleOnCity>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadFaceTarget(const std::string& parameters) {
+    return integerFactory<BehaviorFaceTarget>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadMoveOnTarget(const std::string& parameters) {
+    return integerFactory<BehaviorMoveOnTarget>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadFollowTarget(const std::string&) {
+    return plainFactory<BehaviorFollowTarget>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadFollowMaster(const std::string&) {
+    return plainFactory<BehaviorFollowMaster>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadFleeFromTarget(const std::string&) {
+    return plainFactory<BehaviorFleeFromTarget>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadFleeWhenAttacked(const std::string&) {
+    return plainFactory<BehaviorFleeWhenAttacked>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadkeepFleeOnLowHealth(const std::string& parameters) {
+    return integerFactory<BehaviorFleeOnLowHealth>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadkeepDistanceFromTarget(const std::string& parameters) {
+    return integerFactory<BehaviorKeepDistanceFromTarget>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToRoom(const std::string&) {
+    return plainFactory<BehaviorGoToRoom>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToSpawn(const std::string&) {
+    return plainFactory<BehaviorGoToSpawn>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToTile(const std::string& parameters) {
+    return valueFactory<BehaviorGoToTile>(
+        static_cast<unsigned long long>(HexTileLibrary::getInstance()->getTileId(parameters)));
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToItem(const std::string& parameters) {
+    return targetNameFactory<BehaviorGoToItem>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToCreature(const std::string& parameters) {
+    return targetNameFactory<BehaviorGoToCreature>(parameters);
 }

@@ -90,6 +90,21 @@ public:
     BehaviorFactory loadConditionItemCountLessDelayed(const std::string& parameters);
     BehaviorFactory loadConditionItemCountGreaterDelayed(const std::string& parameters);
     BehaviorFactory loadSubBrain(const std::string& parameters);
+    BehaviorFactory loadIdle(const std::string& parameters);
+    BehaviorFactory loadIdleOnCity(const std::string& parameters);
+    BehaviorFactory loadFaceTarget(const std::string& parameters);
+    BehaviorFactory loadMoveOnTarget(const std::string& parameters);
+    BehaviorFactory loadFollowTarget(const std::string& parameters);
+    BehaviorFactory loadFollowMaster(const std::string& parameters);
+    BehaviorFactory loadFleeFromTarget(const std::string& parameters);
+    BehaviorFactory loadFleeWhenAttacked(const std::string& parameters);
+    BehaviorFactory loadkeepFleeOnLowHealth(const std::string& parameters);
+    BehaviorFactory loadkeepDistanceFromTarget(const std::string& parameters);
+    BehaviorFactory loadGoToRoom(const std::string& parameters);
+    BehaviorFactory loadGoToSpawn(const std::string& parameters);
+    BehaviorFactory loadGoToTile(const std::string& parameters);
+    BehaviorFactory loadGoToItem(const std::string& parameters);
+    BehaviorFactory loadGoToCreature(const std::string& parameters);
 
 protected:
     bool hasDefinition(const std::string& name) const override;

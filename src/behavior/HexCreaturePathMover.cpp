@@ -69,10 +69,10 @@ void HexCreaturePathMover::initialize(unsigned long long creatureId, ScoreCallba
     pathConfig.vertical_stop_distance = 1;
     pathConfig.keep_partial_result = false;
     subscriptions.clear();
-    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<unsigned long long>(
+    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creature,
         [this](HexEvent* event) { processSelfEndMoveEvent(event); }, label(__LINE__)));
-    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<unsigned long long>(
+    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MOVE_BLOCKED_EVENT, HexEvent::CREATURE_ID, creature,
         [this](HexEvent* event) { processSelfMoveBlockedEvent(event); }, label(__LINE__)));
     log("Initialized");
@@ -147,7 +147,11 @@ void HexCreaturePathMover::setTargetLocation(const HexCoord& target, bool valid)
     targetValid = valid;
     resetProgress();
     if (!valid) {
+        // Nothing to walk to: a search still out would bring back a path to
+        // the old goal and walk the creature there.
         path.clear();
+        pathRequest.reset();
+        waitingForPath = false;
     }
     if (isLogging()) {
         log("new_target_location = " + target.toStr() + " valid = " + (valid ? "1" : "0"));

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexWorld.h"
+#include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
 #include "items/HexItem.h"
@@ -32,9 +33,10 @@ constexpr int64_t FORBIDDEN_START_STEP_COST = 10000;
 constexpr auto ITEM_SLOT_TYPE = static_cast<HexItem::Property>(7); // where the item may be carried
 constexpr auto ITEM_TILE_ID = static_cast<HexItem::Property>(9);   // tile type the item stands for, 0 for none
 
-// The cost profile a creature's brain names. Brain definitions name no
-// profile so far, so every brain answers none.
-uint64_t brainPathCostProfileId(int32_t /*brainId*/) { return 0; }
+// The cost profile a creature's main brain names; 0 for none.
+uint64_t brainPathCostProfileId(int32_t brainId) {
+    return brainId <= 0 ? 0 : HexBrainLibrary::getInstance()->getPathCostProfileId(static_cast<uint64_t>(brainId));
+}
 
 HexCoord raised(const HexCoord& cell, int32_t levels) { return HexCoord(cell.q, cell.r, cell.z + levels); }
 

@@ -6,6 +6,8 @@
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
 #include "behavior/conditions/ConditionTime.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "terrain/HexTileLibrary.h"
 
 #include <exception>
 
@@ -231,8 +233,7 @@ TEST_F(HexBrainLibraryTest, DefineBrainTakesTheNextIdAndLeavesErrorsToTheCaller)
     folder.write("brains/a.txt", "first\n{\n    conditionAlways\n}\n");
     load();
     EXPECT_EQ(library.defineBrain("made", {{"conditionAlways", ""}}), 2u);
-    EXPECT_EQ(failureOf([&] { library.defineBrain("bad", {{"conditionAlways", ""}, {"idle", "30"}}); }),
-              "Error. Unknown behavior: idle.");
+    EXPECT_EQ(failureOf([&] { library.defineBrain("bad", {{"conditionAlways", ""}, {"idle", "soon"}}); }), "stoi");
     EXPECT_EQ(library.getBrainId("bad"), 3u);
     EXPECT_EQ(library.defineBrain("after", {}), 4u);
 }
@@ -242,7 +243,11 @@ TEST(HexBrainLibraryShippedTest, TheShippedBrainsLoadCleanlyOncePerProcess) {
     char* argv[] = {executable.data()};
     HexBrainLibrary library;
     testing::internal::CaptureStdout();
+    // The path cost profiles the brains name load first, as at start-up.
+    HexTileLibrary::getInstance()->initialize(1, argv);
+    HexPathCostProfileLibrary::getInstance()->initialize(1, argv);
     library.initialize(1, argv);
+    EXPECT_NE(library.getPathCostProfileId(library.getBrainId("grazer")), 0u);
     const uint64_t defined = library.defineBrain("after_the_shipped_ones", {});
     library.initialize(1, argv);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -1,7 +1,9 @@
 #include "behavior/behaviors/BehaviorGoToPath.h"
 
+#include "HexWorld.h"
 #include "TickHandler.h"
 #include "behavior/HexCreaturePathMover.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 
@@ -9,6 +11,7 @@ BehaviorGoToPath::BehaviorGoToPath(HexWorld* world)
     : HexBehavior(world), pathMover(std::make_unique<HexCreaturePathMover>(world)) {}
 
 BehaviorGoToPath::~BehaviorGoToPath() {
+    watchedMoves.reset();
     updateHandle.reset();
     pathMover.reset();
 }
@@ -58,4 +61,37 @@ void BehaviorGoToPath::processTickUpdateEvent(HexEvent*) {
     // Dropped first, so a report made during updateState asks for one more update.
     updateHandle.reset();
     updateState();
+}
+
+void BehaviorGoToPath::watchCreatureMoves(unsigned long long watched) {
+    if (watched == 0) {
+        watchedMoves.reset();
+        return;
+    }
+    std::unique_ptr<EventSubscription> replacement = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, watched, [this](HexEvent*) { updateState(); },
+        getName() + ":" + std::to_string(__LINE__));
+    watchedMoves = std::move(replacement);
+}
+
+void BehaviorGoToPath::aimAtCreature(unsigned long long target) {
+    if (target != 0) {
+        pathMover->setTargetLocation(world->getCreature(target)->getPos(), true);
+    } else {
+        pathMover->setTargetLocation(HexCoord(0, 0, 0), false);
+    }
+}
+
+bool BehaviorGoToPath::pursueCreature(unsigned long long target) {
+    aimAtCreature(target);
+    if (pathMover->isWaitingForPath()) {
+        updateScore(1);
+        return false;
+    }
+    updateScore(moverScore);
+    return moverScore == 1;
+}
+
+HexSuperPathFinder::PathFindConfig BehaviorGoToPath::creatureConfig() const {
+    return HexSuperPathFinder::createPathConfig(world, creature);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "behavior/HexBehavior.h"
+#include "pathfinding/HexSuperPathFinder.h"
 
 #include <memory>
 #include <string>
@@ -49,9 +50,21 @@ public:
     bool isRunning() const { return running; }
 
 protected:
+    // Runs updateState on every position change of the watched creature;
+    // 0 stops watching. The new watch is made before the old one is dropped.
+    void watchCreatureMoves(unsigned long long watched);
+    // Points the mover at the creature's current position, or at nothing for 0.
+    void aimAtCreature(unsigned long long target);
+    // aimAtCreature, then claims 1 while a search is pending, else the mover's
+    // score; true when the claim is a path the mover follows (score 1, no search).
+    bool pursueCreature(unsigned long long target);
+    // The creature's path configuration as createPathConfig gives it.
+    HexSuperPathFinder::PathFindConfig creatureConfig() const;
+
     bool running = false;
     int score = -1;
     int moverScore = -1; // the mover's last report
     std::unique_ptr<HexCreaturePathMover> pathMover;
     std::unique_ptr<EventSubscription> updateHandle;
+    std::unique_ptr<EventSubscription> watchedMoves; // the watched creature's position updates
 };

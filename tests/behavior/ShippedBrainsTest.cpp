@@ -1,0 +1,107 @@
+// The shipped creatures on a headless flat server: every one runs the brain
+// its definition names and moves by it for 10,000 ticks, and nothing prints
+// an error on the way.
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "behavior/HexBrainLibrary.h"
+#include "behavior/HexCreatureBrain.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexSuperPathFinder.h"
+
+#include "GameRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWithoutErrors) {
+    hex_running = true;
+    TickHandler::getInstance()->resumeTicking();
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    testing::internal::CaptureStdout();
+    auto manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->initializeWorld(5, 40, FLAT_TERRAIN, true, false, "shipped_brains", "", 0, 0, "player");
+    HexWorld* world = manager->getWorld();
+
+    // Two of each shipped creature with a brain, around the middle of the world.
+    const std::vector<std::string> types = {"alpaca", "mama_llama", "goblin", "skeleton"};
+    std::vector<uint64_t> creatures;
+    const HexCoord centre = world->getGlobalCenter();
+    int offset = -8;
+    for (const std::string& type : types) {
+        for (int i = 0; i < 2; ++i, offset += 2) {
+            const HexCoord2d column(centre.q + offset, centre.r + (i == 0 ? -3 : 3));
+            creatures.push_back(world->createCreature(HexCreatureLibrary::getInstance()->getCreatureId(type),
+                                                      world->getTopWalkableCoord(column)));
+        }
+    }
+    std::map<uint64_t, int> steps;
+    auto counter = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_START_MOVE_EVENT,
+        [&steps](HexEvent* event) { ++steps[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]; }, "ShippedBrainsTest:1");
+    // The monsters hunt the first alpaca: the goblins close in and circle it,
+    // the skeletons keep their distance.
+    for (std::size_t i = 4; i < creatures.size(); ++i) {
+        world->setCreatureTarget(creatures[i], creatures[0]);
+    }
+    for (int tick = 0; tick < 10000; ++tick) {
+        manager->tick();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    for (std::size_t i = 0; i < creatures.size(); ++i) {
+        const HexCreature* creature = world->getCreature(creatures[i]);
+        const std::string type = types[i / 2];
+        EXPECT_GE(steps[creatures[i]], 5) << type << " moved by its brain";
+        if (i == 0) {
+            continue; // the hunted one may not survive the hunt
+        }
+        EXPECT_NE(creature->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES), 0) << type;
+        EXPECT_FALSE(world->getBrain(creatures[i])->isStopped()) << type;
+    }
+    // The path cost profile of the brain reaches the path searches.
+    const HexCreature* alpaca = world->getCreature(creatures[1]);
+    const uint64_t grazer = HexPathCostProfileLibrary::getInstance()->getPathCostProfileId("grazer");
+    EXPECT_NE(grazer, 0u);
+    EXPECT_EQ(HexBrainLibrary::getInstance()->getPathCostProfileId(static_cast<uint64_t>(
+                  alpaca->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES))),
+              grazer);
+    EXPECT_EQ(HexSuperPathFinder::createPathConfig(world, creatures[1]).path_cost_profile_id, grazer);
+
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out.substr(0, 4000);
+    if (getenv("SHIPPED_DEBUG")) {
+        std::cerr << out;
+        for (uint64_t id : creatures) {
+            const HexCreature* c = world->getCreature(id);
+            std::cerr << id << " valid " << c->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " alive " << c->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " hp " << c->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " brain " << c->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES)
+                      << " pos " << c->getPos().toStr() << " steps " << steps[id] << "\n";
+        }
+    }
+    counter.reset();
+    manager->terminate();
+    manager.reset();
+    hex_running = false;
+    EventHandler::getInstance()->reset();
+}
+
+} // namespace
