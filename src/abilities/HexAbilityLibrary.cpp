@@ -6,6 +6,16 @@
 #include "abilities/HealConsumableAbility.h"
 #include "abilities/HexAbility.h"
 #include "abilities/PassiveStatAbility.h"
+#include "abilities/SpawnItemAbility.h"
+#include "abilities/SwapPropertiesAbility.h"
+#include "abilities/TargetAttackAbility.h"
+#include "abilities/TargetHealAbility.h"
+#include "abilities/TargetTerrorAbility.h"
+#include "abilities/TauntAbility.h"
+#include "abilities/TemporaryStatAbility.h"
+#include "abilities/TerrorAbility.h"
+#include "abilities/ThrowDamageOverTimeBeamAbility.h"
+#include "abilities/WeaponRangeBonusAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
@@ -25,6 +35,16 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"HEAL", &HealAbility::loadDefinition},
     {"HEAL_CONSUMABLE", &HealConsumableAbility::loadDefinition},
     {"PASSIVE_STAT", &PassiveStatAbility::loadDefinition},
+    {"TARGET_ATTACK", &TargetAttackAbility::loadDefinition},
+    {"THROW_DAMAGE_OVER_TIME_BEAM", &ThrowDamageOverTimeBeamAbility::loadDefinition},
+    {"TARGET_HEAL", &TargetHealAbility::loadDefinition},
+    {"TERROR", &TerrorAbility::loadDefinition},
+    {"TARGET_TERROR", &TargetTerrorAbility::loadDefinition},
+    {"TAUNT", &TauntAbility::loadDefinition},
+    {"TEMPORARY_STAT", &TemporaryStatAbility::loadDefinition},
+    {"SWAP_PROPERTIES", &SwapPropertiesAbility::loadDefinition},
+    {"WEAPON_RANGE_BONUS", &WeaponRangeBonusAbility::loadDefinition},
+    {"SPAWN_ITEM", &SpawnItemAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -354,4 +374,54 @@ uint64_t HexAbilityLibrary::registerRoll(const std::string& text, std::map<uint6
     abilityDiceRolls[rollId] = HexDiceRoll::parse(text);
     typeTable[nextTypeId] = rollId;
     return rollId;
+}
+
+// ---------------------------------------------------------------- targeted combat, stat and spawn kinds
+
+const std::vector<HexCreature::StatEffect>& HexAbilityLibrary::getAbilitySwapPropertyEffects(uint64_t typeId) const {
+    static const std::vector<HexCreature::StatEffect> none;
+    auto found = abilitySwapPropertyEffects.find(typeId);
+    return found == abilitySwapPropertyEffects.end() ? none : found->second;
+}
+
+void HexAbilityLibrary::setAbilitySwapPropertyEffects(std::vector<HexCreature::StatEffect> effects) {
+    abilitySwapPropertyEffects[nextTypeId] = std::move(effects);
+}
+
+uint64_t HexAbilityLibrary::addDiceRoll(const HexDiceRoll& roll) {
+    const uint64_t rollId = HexIdMaker::getInstance()->getUniqueId();
+    abilityDiceRolls[rollId] = roll;
+    return rollId;
+}
+
+BeamTileDef HexAbilityLibrary::loadBeamTileDef(const std::string& value) {
+    // "(q,r),delay": q between the parenthesis and the first comma, r before
+    // the next comma less its closing parenthesis, the delay after it.
+    std::string rest = value.substr(value.find('(') + 1);
+    std::size_t comma = rest.find(',');
+    BeamTileDef tile;
+    tile.offset.q = std::stoi(rest.substr(0, comma));
+    rest = rest.substr(comma + 1);
+    comma = rest.find(',');
+    if (comma == std::string::npos || comma == 0) {
+        throw std::invalid_argument("stoi");
+    }
+    tile.offset.r = std::stoi(rest.substr(0, comma - 1));
+    tile.delay = std::stoi(rest.substr(comma + 1));
+    return tile;
+}
+
+void HexAbilityLibrary::addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect,
+                                       const std::vector<BeamTileDef>& tiles) {
+    for (const BeamTileDef& tile : tiles) {
+        if (tile.offset == HexCoord2d(0, 0)) {
+            abilityThrowTimings[nextTypeId] = ThrowTiming{projectileEffect, preAttackEffect, tile.delay};
+            return;
+        }
+    }
+}
+
+const ThrowTiming* HexAbilityLibrary::getAbilityThrowTiming(uint64_t typeId) const {
+    auto found = abilityThrowTimings.find(typeId);
+    return found == abilityThrowTimings.end() ? nullptr : &found->second;
 }

@@ -26,6 +26,7 @@
 
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
+#include "abilities/BeamTileDef.h"
 #include "abilities/CommonAbilityProperties.h"
 #include "abilities/DamageOverTimeProperties.h"
 #include "creatures/HexCreature.h"
@@ -38,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class HexAbility;
 class HexWorld;
@@ -136,6 +138,22 @@ public:
     void addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
     void addHealRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
 
+    // ---- Targeted combat, stat and spawn kinds.
+    // The stat effects of a SWAP_PROPERTIES type as its abilities get them;
+    // a shared empty list for any other type.
+    const std::vector<HexCreature::StatEffect>& getAbilitySwapPropertyEffects(uint64_t typeId) const;
+    void setAbilitySwapPropertyEffects(std::vector<HexCreature::StatEffect> effects);
+    // Registers a roll under a fresh id in the dice-roll table only (no
+    // attack or heal roll of the type) and returns the id.
+    uint64_t addDiceRoll(const HexDiceRoll& roll);
+    // A TILE_AND_DELAY value "(q,r),delay" of the beam kinds.
+    static BeamTileDef loadBeamTileDef(const std::string& value);
+    // Records the throw timing of the type being loaded from the first (0, 0)
+    // cell of the tiles; nothing without such a cell.
+    void addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect, const std::vector<BeamTileDef>& tiles);
+    // The throw timing of a type, null when it has none.
+    const ThrowTiming* getAbilityThrowTiming(uint64_t typeId) const;
+
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
@@ -160,4 +178,6 @@ private:
     std::map<uint64_t, uint64_t> abilityExperienceRollIds; // type id -> roll id
     std::set<uint64_t> variableManaCostAbilities;
     std::set<uint64_t> implicitAbilities;
+    std::map<uint64_t, std::vector<HexCreature::StatEffect>> abilitySwapPropertyEffects; // type id -> effects
+    std::map<uint64_t, ThrowTiming> abilityThrowTimings;                                   // type id -> timing
 };
