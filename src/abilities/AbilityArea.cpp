@@ -1,12 +1,12 @@
 #include "abilities/AbilityArea.h"
 
+#include "abilities/BeamTileDef.h"
 #include "creatures/HexCreature.h"
 
 namespace AbilityArea {
 
 HexCoord placeOffset(const HexCoord& anchor, const HexCoord2d& offset, int32_t direction) {
-    const HexCoord2d turned = offset.getRotation(2 - direction);
-    return HexCoord(anchor.q + turned.q, anchor.r + turned.r, anchor.z);
+    return placeBeamTile(anchor, direction, offset);
 }
 
 HexCoord getAreaCentre(const HexCreature* creature) {

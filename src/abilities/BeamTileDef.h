@@ -1,21 +1,43 @@
-// The cells of beam patterns and the throw timing of thrown beams. A beam
-// cell is a column offset from the anchor, written for a user facing
-// direction 2, with the delay in ticks after which the cell acts. The throw
-// timing of a thrown beam type lets the player's aiming predict when the
-// landing cell is hit.
+// The cells of a beam or raise pattern and how they land in the world.
+// Patterns are written for a user facing direction 2: (0, 1) is the cell in
+// front, (0, 0) the anchor itself. A use turns each offset by 2 - facing
+// sixth-turns about the anchor (the user, or the landing cell of a throw).
+// The definition library reads them from the TILE_AND_DELAY lines of the beam
+// and raise kinds; ThrowTiming is what a throwing beam type records so that
+// the player's targeting can lead a moving creature.
 #pragma once
 
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
 
+// One cell of a beam; always at the anchor's height.
 struct BeamTileDef {
-    HexCoord2d offset; // from the anchor, for facing direction 2
-    int32_t delay = 0; // ticks after the anchor time
+    HexCoord2d offset; // column offset from the anchor, for facing direction 2
+    int32_t delay = 0; // ticks from the use (or the landing) to the warning effect
+    bool operator==(const BeamTileDef&) const = default;
 };
 
-struct ThrowTiming {
-    uint64_t projectile_effect = 0; // visual effect of the throw, 0 none
-    uint64_t pre_attack_effect = 0; // played on a cell before it is hit, 0 none
-    int32_t landing_delay = 0;      // delay of the pattern's (0, 0) cell
+// One cell of a raise; z is a height offset that turning leaves alone.
+struct RaiseTileDef {
+    HexCoord offset;   // (q, r) turned like a beam offset, z added as it stands
+    int32_t delay = 0; // ticks
+    bool operator==(const RaiseTileDef&) const = default;
 };
+
+// When a thrown beam's anchor cell is struck, relative to the throw.
+struct ThrowTiming {
+    uint64_t projectile_effect = 0; // visual effect of the projectile; 0 none
+    uint64_t pre_attack_effect = 0; // warning effect before the strike; 0 none
+    int32_t landing_delay = 0;      // delay of the first (0, 0) cell, ticks
+};
+
+// Where a pattern cell lands for an anchor and a facing (0 to 5).
+inline HexCoord placeBeamTile(const HexCoord& anchor, int32_t facing, const HexCoord2d& offset) {
+    const HexCoord2d turned = offset.getRotation(2 - facing);
+    return anchor + HexCoord(turned.q, turned.r, 0);
+}
+
+inline HexCoord placeRaiseTile(const HexCoord& anchor, int32_t facing, const HexCoord& offset) {
+    return anchor + offset.getRotation(2 - facing);
+}

@@ -421,7 +421,8 @@ void HexAbilityLibrary::addThrowTiming(uint64_t projectileEffect, uint64_t preAt
     }
 }
 
-const ThrowTiming* HexAbilityLibrary::getAbilityThrowTiming(uint64_t typeId) const {
+std::optional<ThrowTiming> HexAbilityLibrary::getAbilityThrowTiming(uint64_t typeId) const {
     auto found = abilityThrowTimings.find(typeId);
-    return found == abilityThrowTimings.end() ? nullptr : &found->second;
+    if (found == abilityThrowTimings.end()) return std::nullopt;
+    return found->second;
 }

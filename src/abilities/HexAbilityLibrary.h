@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -151,8 +152,8 @@ public:
     // Records the throw timing of the type being loaded from the first (0, 0)
     // cell of the tiles; nothing without such a cell.
     void addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect, const std::vector<BeamTileDef>& tiles);
-    // The throw timing of a type, null when it has none.
-    const ThrowTiming* getAbilityThrowTiming(uint64_t typeId) const;
+    // The timing a throwing type recorded; none for other types.
+    std::optional<ThrowTiming> getAbilityThrowTiming(uint64_t typeId) const;
 
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }

@@ -65,8 +65,8 @@ TEST_F(ThrowDamageOverTimeBeamAbilityTest, DefinitionKeysReachTheBeamAndTheThrow
     EXPECT_EQ(ability->getDamageOverTime().duration, 300u);
     EXPECT_EQ(ability->getDamageOverTime().decayType, HexDamageOverTimeManager::PERCENT);
     // The throw timing comes from the first (0, 0) cell.
-    const ThrowTiming* timing = definition.library.getAbilityThrowTiming(definition.typeId);
-    ASSERT_NE(timing, nullptr);
+    const std::optional<ThrowTiming> timing = definition.library.getAbilityThrowTiming(definition.typeId);
+    ASSERT_TRUE(timing);
     EXPECT_EQ(timing->projectile_effect, effect("flying_stone"));
     EXPECT_EQ(timing->pre_attack_effect, effect("warning_glow"));
     EXPECT_EQ(timing->landing_delay, 5);
@@ -75,7 +75,7 @@ TEST_F(ThrowDamageOverTimeBeamAbilityTest, DefinitionKeysReachTheBeamAndTheThrow
                   .error.find("unknown DAMAGE_OVER_TIME_DECAY_TYPE \"HALF\""),
               std::string::npos);
     const Definition noCentre("    TYPE: THROW_DAMAGE_OVER_TIME_BEAM\n    TILE_AND_DELAY: (0,1),0\n");
-    EXPECT_EQ(noCentre.library.getAbilityThrowTiming(noCentre.typeId), nullptr);
+    EXPECT_FALSE(noCentre.library.getAbilityThrowTiming(noCentre.typeId));
 }
 
 TEST_F(ThrowDamageOverTimeBeamAbilityTest, ReachNeedsRangeAndAClearLine) {
