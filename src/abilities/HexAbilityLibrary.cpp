@@ -50,11 +50,21 @@
 #include "abilities/SelfUseAbility.h"
 #include "abilities/SpawnAtPosAbility.h"
 #include "abilities/SpawnCreatureAbility.h"
+#include "abilities/SpawnItemAbility.h"
 #include "abilities/SpriteOverrideAbility.h"
 #include "abilities/StepDamageOverTimeAbility.h"
 #include "abilities/StepTeleportAbility.h"
 #include "abilities/SummonMinionAbility.h"
+#include "abilities/SwapPropertiesAbility.h"
+#include "abilities/TargetAttackAbility.h"
+#include "abilities/TargetHealAbility.h"
+#include "abilities/TargetTerrorAbility.h"
+#include "abilities/TauntAbility.h"
+#include "abilities/TemporaryStatAbility.h"
+#include "abilities/TerrorAbility.h"
+#include "abilities/ThrowDamageOverTimeBeamAbility.h"
 #include "abilities/VanishAbility.h"
+#include "abilities/WeaponRangeBonusAbility.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "HexStringLibrary.h"
@@ -126,6 +136,16 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"PUSH_CREATURE", &PushCreatureAbility::loadDefinition},
     {"CREATURE_ILLUSION", &CreatureIllusionAbility::loadDefinition},
     {"SPRITE_OVERRIDE", &SpriteOverrideAbility::loadDefinition},
+    {"TARGET_ATTACK", &TargetAttackAbility::loadDefinition},
+    {"THROW_DAMAGE_OVER_TIME_BEAM", &ThrowDamageOverTimeBeamAbility::loadDefinition},
+    {"TARGET_HEAL", &TargetHealAbility::loadDefinition},
+    {"TERROR", &TerrorAbility::loadDefinition},
+    {"TARGET_TERROR", &TargetTerrorAbility::loadDefinition},
+    {"TAUNT", &TauntAbility::loadDefinition},
+    {"TEMPORARY_STAT", &TemporaryStatAbility::loadDefinition},
+    {"SWAP_PROPERTIES", &SwapPropertiesAbility::loadDefinition},
+    {"WEAPON_RANGE_BONUS", &WeaponRangeBonusAbility::loadDefinition},
+    {"SPAWN_ITEM", &SpawnItemAbility::loadDefinition},
 };
 
 constexpr std::pair<std::string_view, ManaColor> MANA_COST_NAMES[] = {
@@ -572,6 +592,25 @@ void HexAbilityLibrary::addBeamLootHandlers(PropertyHandlers& handlers, BeamLoot
         loot.item_rules.push_back({HexStringLibrary::getInstance()->addString(type), lootName(parts)});
     };
 }
+
+// ---------------------------------------------------------------- targeted combat, stat and spawn kinds
+
+const std::vector<HexCreature::StatEffect>& HexAbilityLibrary::getAbilitySwapPropertyEffects(uint64_t typeId) const {
+    static const std::vector<HexCreature::StatEffect> none;
+    auto found = abilitySwapPropertyEffects.find(typeId);
+    return found == abilitySwapPropertyEffects.end() ? none : found->second;
+}
+
+void HexAbilityLibrary::setAbilitySwapPropertyEffects(std::vector<HexCreature::StatEffect> effects) {
+    abilitySwapPropertyEffects[nextTypeId] = std::move(effects);
+}
+
+uint64_t HexAbilityLibrary::addDiceRoll(const HexDiceRoll& roll) {
+    const uint64_t rollId = HexIdMaker::getInstance()->getUniqueId();
+    abilityDiceRolls[rollId] = roll;
+    return rollId;
+}
+
 
 void HexAbilityLibrary::addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect,
                                        const std::vector<BeamTileDef>& tiles) {

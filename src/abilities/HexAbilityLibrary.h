@@ -185,6 +185,14 @@ public:
     const std::map<uint64_t, std::string>& getAbilityToCraftListMap() const { return abilityToCraftListMap; }
     // Records the crafting list name of the definition being read.
     void setDefiningCraftList(const std::string& name) { abilityToCraftListMap[nextTypeId] = name; }
+    // ---- Targeted combat, stat and spawn kinds.
+    // The stat effects of a SWAP_PROPERTIES type as its abilities get them;
+    // a shared empty list for any other type.
+    const std::vector<HexCreature::StatEffect>& getAbilitySwapPropertyEffects(uint64_t typeId) const;
+    void setAbilitySwapPropertyEffects(std::vector<HexCreature::StatEffect> effects);
+    // Registers a roll under a fresh id in the dice-roll table only (no
+    // attack or heal roll of the type) and returns the id.
+    uint64_t addDiceRoll(const HexDiceRoll& roll);
 
 protected:
     bool hasDefinition(const std::string& name) const override { return abilityNameToId.count(name) != 0; }
@@ -214,4 +222,5 @@ private:
     std::map<uint64_t, std::map<int32_t, std::string>> multilevelAbilityLevels; // type id -> level -> ability name
     mutable std::map<uint64_t, std::map<int32_t, uint64_t>> multilevelAbilityCache; // type id -> level -> type id
     std::map<uint64_t, std::string> abilityToCraftListMap; // CRAFT type id -> crafting list name
+    std::map<uint64_t, std::vector<HexCreature::StatEffect>> abilitySwapPropertyEffects; // type id -> effects
 };

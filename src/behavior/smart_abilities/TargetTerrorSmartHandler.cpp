@@ -1,0 +1,56 @@
+#include "behavior/smart_abilities/TargetTerrorSmartHandler.h"
+
+#include "HexWorld.h"
+#include "abilities/TargetTerrorAbility.h"
+#include "behavior/smart_abilities/SmartAbilityContext.h"
+#include "behavior/smart_abilities/SmartAbilityHelpers.h"
+#include "creatures/HexCreatureAllegiance.h"
+#include "random/HexRandom.h"
+
+#include <cstdlib>
+#include <vector>
+
+bool TargetTerrorSmartHandler::isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature) {
+    const uint64_t targetId = creature->getTarget();
+    if (targetId == 0) return false;
+    if (targetId == user->getId()) return true;
+    const HexCreature* target = world->getCreature(targetId);
+    return SmartAbilityHelpers::isValid(target) && HexCreatureAllegiance::isFriend(world, user, target);
+}
+
+bool TargetTerrorSmartHandler::tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
+                                      const SmartAbilityContext& context) {
+    auto* terror = dynamic_cast<TargetTerrorAbility*>(ability);
+    if (terror == nullptr) return false;
+    const HexCreature* user = world->getCreature(creatureId);
+    const HexCoord own = user->getPos();
+    int friends = 0;
+    std::vector<const HexCreature*> attackers;
+    for (uint64_t id : context.nearbyCreatureIds) {
+        const HexCreature* creature = world->getCreature(id);
+        if (!SmartAbilityHelpers::isValid(creature) ||
+            creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 1) {
+            continue;
+        }
+        const HexCoord pos = creature->getPos();
+        if (own.getDistance2d(pos) + std::abs(own.z - pos.z) > 4) continue;
+        if (HexCreatureAllegiance::isFriend(world, user, creature)) {
+            ++friends;
+        } else if (isAttackingSide(world, user, creature)) {
+            attackers.push_back(creature);
+        }
+    }
+    if (attackers.size() < 3 || friends > 1) return false;
+    std::vector<const HexCreature*> choices;
+    for (const HexCreature* attacker : attackers) {
+        if (!terror->isTerrifying(attacker->getId()) &&
+            ability->canExecute(creatureId, attacker->getPos(), HexFace::Face(6), attacker->getId()) ==
+                HexAbility::CAN_EXECUTE) {
+            choices.push_back(attacker);
+        }
+    }
+    if (choices.empty()) return false;
+    const HexCreature* chosen = choices[HexRandom::getUniformInt(0, static_cast<int32_t>(choices.size()) - 1)];
+    SmartAbilityHelpers::postUse(creatureId, ability, chosen->getPos(), chosen->getId());
+    return true;
+}
