@@ -19,9 +19,9 @@ protected:
         UtilityAbilityTest::SetUp();
         stoneType = define("stone", "LINKED_TELEPORT", {{"EFFECT", "teleport_flash"}});
     }
-    // An apple carrying a new instance of the type, after its announcement went round.
+    // A log carrying a new instance of the type, after its announcement went round.
     LinkedTeleportAbility* stone(uint64_t type, HexItem** item = nullptr) {
-        HexItem* carrier = carrying("apple", {type});
+        HexItem* carrier = carrying("wood_log", {type});
         if (item != nullptr) *item = carrier;
         return dynamic_cast<LinkedTeleportAbility*>(world.getAbility(carrier->getAbilities()[0]));
     }
@@ -76,7 +76,7 @@ TEST_F(LinkedTeleportAbilityTest, ALinkRestoredBeforeTheItemIsLearnedIsNotAnnoun
     restored->setTargetItem(4242);
     world.addAbility(std::move(owned));
     flat_world::EventRecorder announcements({E::UNLINKED_ABILITY_EVENT});
-    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("apple"), false);
+    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("wood_log"), false);
     item->addAbility(restored->getId());
     world.addItem(std::move(item));
     drain();

@@ -35,7 +35,7 @@ protected:
         // After the fixture's reset of the event bus.
         recorder = std::make_unique<flat_world::EventRecorder>(std::vector<E::EventType>{E::ABILITY_SELF_USE_REQUEST_EVENT});
     }
-    HexItem* carrying(const std::vector<uint64_t>& types) { return UtilityAbilityTest::carrying("apple", types); }
+    HexItem* carrying(const std::vector<uint64_t>& types) { return UtilityAbilityTest::carrying("wood_log", types); }
     std::vector<Request> requests() {
         std::vector<Request> out;
         for (const flat_world::Recorded& r : recorder->take()) {

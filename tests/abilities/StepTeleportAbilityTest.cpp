@@ -18,9 +18,9 @@ protected:
         UtilityAbilityTest::SetUp();
         padType = define("pad", "STEP_TELEPORT", {{"EFFECT", "teleport_flash"}});
     }
-    // A pad (an apple carrying the ability) lying at the cell, sending to the target.
+    // A pad (a log carrying the ability) lying at the cell, sending to the target.
     StepTeleportAbility* padAt(const HexCoord& pos, const HexCoord& target, HexItem** item = nullptr) {
-        HexItem* carrier = carrying("apple", {padType});
+        HexItem* carrier = carrying("wood_log", {padType});
         mover->addItemToPos(carrier->getId(), pos);
         drain();
         auto* pad = dynamic_cast<StepTeleportAbility*>(world.getAbility(carrier->getAbilities()[0]));
@@ -111,7 +111,7 @@ TEST_F(StepTeleportAbilityTest, ThePadFollowsItsItemIntoAContainerAndOntoANewCel
 }
 
 TEST_F(StepTeleportAbilityTest, APadWithoutTargetSendsNothing) {
-    HexItem* carrier = carrying("apple", {padType});
+    HexItem* carrier = carrying("wood_log", {padType});
     mover->addItemToPos(carrier->getId(), padPos);
     drain();
     flat_world::EventRecorder events({E::FORCE_ITEM_MOVE_TO_POS_REQUEST_EVENT, E::TRIGGER_EFFECT_EVENT});
@@ -171,7 +171,7 @@ TEST_F(StepTeleportAbilityTest, ADestroyedPadCancelsTheTeleportAtTheEndOfAStep) 
     std::unique_ptr<HexAbility> owned = library.makeAbility(&world, padType, 0);
     auto* pad = dynamic_cast<StepTeleportAbility*>(owned.get());
     pad->setTargetPos(target);
-    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("apple"), false);
+    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, item_world::itemType("wood_log"), false);
     item->addAbility(pad->getId());
     const uint64_t itemId = item->getId();
     world.addItem(std::move(item));
