@@ -4,6 +4,8 @@
 #include "behavior/smart_abilities/AttackTargetSmartHandler.h"
 #include "behavior/smart_abilities/DrinkPotionSmartHandler.h"
 #include "behavior/smart_abilities/FacingAbilitySmartHandler.h"
+#include "behavior/smart_abilities/MultiTargetAttackSmartHandler.h"
+#include "behavior/smart_abilities/NextAttackDamageOverTimeSmartHandler.h"
 #include "behavior/smart_abilities/OffensiveSpawnItemSmartHandler.h"
 #include "behavior/smart_abilities/PhaseSmartHandler.h"
 #include "behavior/smart_abilities/RaiseCreatureSmartHandler.h"
@@ -38,6 +40,8 @@ SmartAbilityRegistry::SmartAbilityRegistry() {
     registerHandler("PHASE", std::make_unique<PhaseSmartHandler>());
     registerHandler("TARGET_TERROR", std::make_unique<TargetTerrorSmartHandler>());
     registerHandler("SPAWN_ITEM", std::make_unique<OffensiveSpawnItemSmartHandler>());
+    registerHandler("MULTI_TARGET_ATTACK", std::make_unique<MultiTargetAttackSmartHandler>());
+    registerHandler("NEXT_ATTACK_DAMAGE_OVER_TIME", std::make_unique<NextAttackDamageOverTimeSmartHandler>());
 }
 
 void SmartAbilityRegistry::registerHandler(const std::string& keyword, std::unique_ptr<SmartAbilityHandler> handler) {

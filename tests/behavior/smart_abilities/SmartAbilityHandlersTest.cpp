@@ -1,4 +1,5 @@
 #include "SmartAbilityTestFixture.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "abilities/SwapPropertiesAbility.h"
 #include "abilities/TargetAttackAbility.h"
 #include "abilities/TargetTerrorAbility.h"
@@ -6,9 +7,12 @@
 #include "behavior/smart_abilities/AttackTargetSmartHandler.h"
 #include "behavior/smart_abilities/DrinkPotionSmartHandler.h"
 #include "behavior/smart_abilities/FacingAbilitySmartHandler.h"
+#include "behavior/smart_abilities/MultiTargetAttackSmartHandler.h"
+#include "behavior/smart_abilities/NextAttackDamageOverTimeSmartHandler.h"
 #include "behavior/smart_abilities/OffensiveSpawnItemSmartHandler.h"
 #include "behavior/smart_abilities/RaiseCreatureSmartHandler.h"
 #include "behavior/smart_abilities/SelfHealSmartHandler.h"
+#include "behavior/smart_abilities/SmartAbilityRegistry.h"
 #include "behavior/smart_abilities/SwapPropertiesSmartHandler.h"
 #include "behavior/smart_abilities/TargetHealSmartHandler.h"
 #include "behavior/smart_abilities/TargetTerrorSmartHandler.h"
@@ -204,3 +208,38 @@ TEST_F(SmartAbilityHandlersTest, TemporaryStatAimedAtCreaturesActsLikeAnAttack) 
 }
 
 } // namespace
+
+TEST_F(SmartAbilityHandlersTest, NextAttackArmsOnlyWithATargetAndTheMatchingAttackType) {
+    SmartAbilityRegistry* registry = SmartAbilityRegistry::getInstance();
+    HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
+    const uint64_t type = library->getAbilityId("envenom_blade"); // arms melee attacks
+    ASSERT_NE(type, 0u);
+    SmartAbilityHandler* handler = registry->getHandler(type);
+    ASSERT_NE(dynamic_cast<NextAttackDamageOverTimeSmartHandler*>(handler), nullptr);
+    HexAbility* envenom = addAbility(library->makeAbility(&world, type, 0));
+    user->setProperty(C::ATTACK_TYPE, HexCombatHandler::MEELE_ATTACK_TYPE, EFFECTIVE);
+
+    EXPECT_FALSE(decide(*handler, envenom)) << "no target";
+    HexCreature* target = foe(HexCoord(6, 9, 1));
+    user->setProperty(C::ATTACK_TYPE, HexCombatHandler::RANGED_ATTACK_TYPE, EFFECTIVE);
+    EXPECT_FALSE(decide(*handler, envenom)) << "a bow in hand";
+    user->setProperty(C::ATTACK_TYPE, HexCombatHandler::MEELE_ATTACK_TYPE, EFFECTIVE);
+    target->setProperty(C::VALID, 0, EFFECTIVE); // the target's state is not looked at
+    EXPECT_TRUE(decide(*handler, envenom));
+    EXPECT_EQ(takeRequests(), (std::vector<Request>{{user->getPos(), 0, envenom->getId()}}));
+}
+
+TEST_F(SmartAbilityHandlersTest, MultiTargetWaitsForTwoAttackersInReach) {
+    SmartAbilityRegistry* registry = SmartAbilityRegistry::getInstance();
+    HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
+    const uint64_t type = library->getAbilityId("bone_volley");
+    ASSERT_NE(type, 0u);
+    SmartAbilityHandler* handler = registry->getHandler(type);
+    ASSERT_NE(dynamic_cast<MultiTargetAttackSmartHandler*>(handler), nullptr);
+    HexAbility* volley = addAbility(library->makeAbility(&world, type, 0));
+    foe(HexCoord(6, 8, 1));
+    EXPECT_FALSE(decide(*handler, volley)) << "nobody has attacked the user";
+    EXPECT_TRUE(takeRequests().empty());
+    // Another kind's ability is never taken for this one.
+    EXPECT_FALSE(decide(*handler, attack(5, 10)));
+}
