@@ -115,12 +115,12 @@ void ItemDecay::decay(HexWorld* world, uint64_t itemId, uint64_t decayToTypeId, 
         const HexCoord pos = oldItem->getPosTerrain();
         const HexColumn::ItemList& onTile = world->getTerrain()->getTile(pos).getItems();
         const auto found = std::find(onTile.begin(), onTile.end(), itemId);
-        const std::optional<int> index =
-            found == onTile.end() ? std::nullopt : std::optional<int>(static_cast<int>(found - onTile.begin()));
+        // The replacement takes the old item's place in the tile's list; -1: not found there.
+        const int index = found == onTile.end() ? -1 : static_cast<int>(found - onTile.begin());
         mover->eraseItem(itemId);
         if (replacement != nullptr) {
-            if (index) {
-                mover->addItemToPos(replacement->getId(), pos, *index);
+            if (index >= 0) {
+                mover->addItemToPos(replacement->getId(), pos, index);
             } else {
                 DiagnosticLine(source, "processDecayTickEvent", __LINE__).value("old_item_pos", pos);
                 mover->addItemToPos(replacement->getId(), pos);

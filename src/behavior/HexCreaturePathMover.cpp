@@ -477,10 +477,14 @@ const char* HexCreaturePathMover::blockedStateToStr(BlockedState state) {
 std::string HexCreaturePathMover::getDebugDetail() const {
     std::string text;
     text += "path mover " + std::to_string(id) + "\n";
-    text += std::string("active: ") + (running ? "1" : "0") + "\n";
+    text += "active: ";
+    text += running ? "1\n" : "0\n";
     text += "score: " + std::to_string(score) + " set " + tickToDebugStr(scoreTick) + "\n";
     text += "target: " + targetLocation.toStr() + " valid: " + (targetValid ? "1" : "0") + "\n";
-    text += std::string("waiting for path: ") + (waitingForPath ? "1" : "0") + "\n";
+    // Appended piece by piece: GCC 12 misreads a chain of + on temporaries
+    // here as an out-of-bounds copy (a false -Warray-bounds).
+    text += "waiting for path: ";
+    text += waitingForPath ? "1\n" : "0\n";
     text += "path requested: " + tickToDebugStr(pathRequestedTick) + "\n";
     text += "path result: " + tickToDebugStr(pathResultTick) + "\n";
     text += "move path size: " + std::to_string(path.size()) + "\n";
