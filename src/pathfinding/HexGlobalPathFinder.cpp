@@ -20,23 +20,9 @@ HexGlobalPathFinder::HexGlobalPathFinder(HexWorld* world) : world(world) {}
 HexGlobalPathFinder::~HexGlobalPathFinder() { stop(); }
 
 HexSuperPathFinder::PathFindConfig HexGlobalPathFinder::linkingConfig() {
-    HexSuperPathFinder::PathFindConfig config;
-    config.path_type = HexSuperPathFinder::REACH;
-    config.move_profile_id = 0;
-    config.path_cost_profile_id = 0;
+    // The crawl's walker, but two levels tall like the creatures that use the links.
+    HexSuperPathFinder::PathFindConfig config = WaypointGenerator::searchConfig(LINK_SEARCH_LIMIT);
     config.clearance_height = 2;
-    config.step_height = 1;
-    config.search_limit = LINK_SEARCH_LIMIT;
-    config.stop_distance = 1;
-    config.vertical_stop_distance = 1;
-    // Without it a multi-target search gives nothing.
-    config.keep_partial_result = true;
-    config.opens_doors = true;
-    config.closes_doors = false;
-    config.moves_items = false;
-    config.uses_ladders = true;
-    config.uses_ropes = false;
-    config.rope_step_height = 0;
     return config;
 }
 

@@ -41,6 +41,7 @@ HexSuperPathFinder::PathFindConfig WaypointGenerator::searchConfig(int32_t searc
     config.search_limit = searchLimit;
     config.stop_distance = 1;
     config.vertical_stop_distance = 1;
+    // Without it a multi-target search gives nothing.
     config.keep_partial_result = true;
     config.opens_doors = true;
     config.closes_doors = false;
