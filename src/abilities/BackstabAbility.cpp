@@ -46,8 +46,7 @@ void BackstabAbility::processAbilityUpdateEvent(HexEvent* event) {
         return;
     }
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const std::vector<uint64_t>& abilities = getWorld()->getCreature(creatureId)->getAbilities();
-    const bool has = std::find(abilities.begin(), abilities.end(), getId()) != abilities.end();
+    const bool has = getWorld()->getCreature(creatureId)->isAbility(getId());
     if (has && creatureId != ownerId) {
         ownerId = creatureId;
         damageSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(

@@ -53,8 +53,7 @@ void BounceAttackAbility::processAbilityUpdateEvent(HexEvent* event) {
     }
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const HexCreature* creature = getWorld()->getCreature(creatureId);
-    const std::vector<uint64_t>& abilities = creature->getAbilities();
-    const bool has = std::find(abilities.begin(), abilities.end(), getId()) != abilities.end();
+    const bool has = creature->isAbility(getId());
     if (has && creatureId != ownerId) {
         ownerId = creatureId;
         attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(

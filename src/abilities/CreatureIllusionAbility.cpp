@@ -138,8 +138,7 @@ void CreatureIllusionAbility::processAbilityUpdateEvent(HexEvent* event) {
     if (getWorld() == nullptr) {
         return;
     }
-    const std::vector<uint64_t>& abilities = getWorld()->getCreature(creatureId)->getAbilities();
-    if (std::find(abilities.begin(), abilities.end(), getId()) != abilities.end()) {
+    if (getWorld()->getCreature(creatureId)->isAbility(getId())) {
         return;
     }
     if (active && creatureId == disguisedId) {

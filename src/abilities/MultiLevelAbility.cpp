@@ -118,8 +118,7 @@ void MultiLevelAbility::processAbilityUpdateEvent(HexEvent* event) {
     if (world == nullptr || !world->isCreature(creatureId)) {
         return;
     }
-    const std::vector<uint64_t>& abilities = world->getCreature(creatureId)->getAbilities();
-    const bool holds = std::find(abilities.begin(), abilities.end(), getId()) != abilities.end();
+    const bool holds = world->getCreature(creatureId)->isAbility(getId());
     if (holds) {
         if (creatureId == currentCreatureId) {
             return;

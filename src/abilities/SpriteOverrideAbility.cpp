@@ -43,8 +43,7 @@ void SpriteOverrideAbility::processAbilityUpdateEvent(HexEvent* event) {
         return;
     }
     HexCreature* creature = getWorld()->getCreature(creatureId);
-    const std::vector<uint64_t>& abilities = creature->getAbilities();
-    const bool has = std::find(abilities.begin(), abilities.end(), getId()) != abilities.end();
+    const bool has = creature->isAbility(getId());
     if (has && creatureId != wearerId) {
         CustomizedSpriteHandler* sprites = getWorld()->getCustomizedSpriteHandler();
         if (sprites == nullptr) {

@@ -148,8 +148,7 @@ void SwapPropertiesAbility::processDurationTickEvent(HexEvent*) {
 
 void SwapPropertiesAbility::processAbilityUpdateEvent(HexEvent* event) {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const std::vector<uint64_t>& abilities = getWorld()->getCreature(creatureId)->getAbilities();
-    if (std::find(abilities.begin(), abilities.end(), getId()) != abilities.end()) {
+    if (getWorld()->getCreature(creatureId)->isAbility(getId())) {
         if (creatureId != owner) {
             // Effects left on an earlier owner and the active flag stay as they are.
             owner = creatureId;

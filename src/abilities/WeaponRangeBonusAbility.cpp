@@ -47,8 +47,7 @@ HexAbility::ExecuteCheckResult WeaponRangeBonusAbility::can_execute_custom(uint6
 void WeaponRangeBonusAbility::processAbilityUpdateEvent(HexEvent* event) {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     HexCreature* creature = getWorld()->getCreature(creatureId);
-    const std::vector<uint64_t>& abilities = creature->getAbilities();
-    if (std::find(abilities.begin(), abilities.end(), getId()) != abilities.end()) {
+    if (creature->isAbility(getId())) {
         if (creatureId == owner) {
             return;
         }
