@@ -2,6 +2,8 @@
 // branch per list, one per record, each record's fields in a small table.
 // The page's own query string (type and the view's parameters) is handed to
 // getInfo unchanged; a page may set DEFAULT_INFO_TYPE for a missing type.
+// The view pages hold only their head and load this script deferred: it
+// gives all of them the same look and builds the same body.
 "use strict";
 
 (function () {
@@ -9,6 +11,43 @@
   var NAME_MARK = "__name__";
   // Past this many records a list starts closed, so big views stay quick to read.
   var OPEN_LIST_LIMIT = 100;
+
+  var PAGE_STYLE = [
+    "body { font-family: sans-serif; font-size: 14px; margin: 1em; }",
+    "#parameters input { width: 10em; margin-right: 1em; }",
+    "#status { color: #555; margin: 0.5em 0; }",
+    "details { margin-left: 1.2em; }",
+    "details.list { margin-left: 0; margin-top: 0.4em; }",
+    "details.list > summary { font-weight: bold; }",
+    "summary { cursor: pointer; }",
+    "summary .count { color: #777; font-weight: normal; }",
+    "table.record { border-collapse: collapse; margin: 0.2em 0 0.4em 1.2em; }",
+    "table.record td { border: 1px solid #ccc; padding: 1px 6px; vertical-align: top; white-space: pre-wrap; }",
+    "table.record td.field { color: #555; }",
+    "pre.raw { white-space: pre-wrap; border: 1px solid #ccc; padding: 0.5em; }"
+  ].join("\n");
+
+  // The look, a link home, the parameter form, the status line and the tree.
+  function buildPage() {
+    var style = document.createElement("style");
+    style.textContent = PAGE_STYLE;
+    document.head.appendChild(style);
+    var home = document.createElement("div");
+    var link = document.createElement("a");
+    link.href = "index.html";
+    link.textContent = "Quillmarsh";
+    home.appendChild(link);
+    var form = document.createElement("form");
+    form.id = "parameters";
+    var status = document.createElement("div");
+    status.id = "status";
+    status.textContent = "Loading...";
+    var tree = document.createElement("div");
+    tree.id = "tree";
+    [home, form, status, tree].forEach(function (node) {
+      document.body.appendChild(node);
+    });
+  }
 
   function currentParameters() {
     var parameters = new URLSearchParams(window.location.search);
@@ -154,6 +193,7 @@
     });
   }
 
+  buildPage();
   var parameters = currentParameters();
   document.title = "Quillmarsh: " + (parameters.get("type") || "view");
   showParameters(parameters);
