@@ -3,6 +3,8 @@
 #include "HexWorld.h"
 #include "abilities/HexAbilityLibrary.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 HealAbility::HealAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
@@ -11,6 +13,12 @@ HealAbility::HealAbility(HexWorld* world, uint64_t typeId, TargetType targetType
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), healedProperty(healedProperty),
       healRollId(healRollId), textEffectId(textEffectId), effectId(effectId) {}
 
+int32_t HealAbility::addHeal(int32_t before, int32_t amount) {
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(before) + amount,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 void HealAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
     HexCreature* creature = getWorld()->getCreature(executorId);
     const int32_t before = creature->getProperty(healedProperty, HexCreature::EFFECTIVE_PROPERTIES);
@@ -18,7 +26,7 @@ void HealAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, u
     // Without a registered user (an item firing on its own) no one is healed;
     // the shared placeholder creature is never changed.
     if (creature != HexCreature::getInvalidCreature()) {
-        creature->setProperty(healedProperty, before + amount, HexCreature::EFFECTIVE_PROPERTIES);
+        creature->setProperty(healedProperty, addHeal(before, amount), HexCreature::EFFECTIVE_PROPERTIES);
     }
     reportDiceUse(executorId);
     triggerTextEffect(creature->getPos(), executorId, textEffectId, std::to_string(amount));

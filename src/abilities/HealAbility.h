@@ -22,6 +22,11 @@ public:
     // roll), PROPERTY (default CURRENT_HEALTH), TEXT_EFFECT and EFFECT.
     static void loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries);
 
+    // The property after a heal: the sum in 64 bits, clamped to the 32-bit
+    // range, so a large roll on a large value never wraps round. Shared by
+    // the heal kinds.
+    static int32_t addHeal(int32_t before, int32_t amount);
+
     HexCreature::Property getHealedProperty() const { return healedProperty; }
     uint64_t getHealRollId() const { return healRollId; }
 

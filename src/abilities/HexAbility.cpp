@@ -110,8 +110,10 @@ void HexAbility::execute(uint64_t executorId, HexCoord targetPos, HexFace::Face 
         sendExecuteInfoMessage(executorId, result);
         return;
     }
-    if (executorId != 0) {
-        HexCreature* creature = lookUpCreature(world, executorId);
+    HexCreature* creature = executorId != 0 ? lookUpCreature(world, executorId) : nullptr;
+    // An executor the world does not know answers as the shared placeholder,
+    // which every creature look-up shares: it never pays.
+    if (creature != nullptr && creature != HexCreature::getInvalidCreature()) {
         const int32_t stamina = creature->getProperty(HexCreature::CURRENT_STAMINA, EFFECTIVE);
         const int32_t nutrition = creature->getProperty(HexCreature::CURRENT_NUTRITION, EFFECTIVE);
         if (staminaCost > 0) {

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/HealAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -55,7 +56,7 @@ void TargetHealAbility::applyHeal(uint64_t healerId, uint64_t targetId) {
     triggerEffect(target->getPos(), targetId, healEffectId);
     const int32_t amount = rollWithBonuses(healerId, healRollId);
     const int32_t before = target->getProperty(healedProperty, HexCreature::EFFECTIVE_PROPERTIES);
-    target->setProperty(healedProperty, before + amount, HexCreature::EFFECTIVE_PROPERTIES);
+    target->setProperty(healedProperty, HealAbility::addHeal(before, amount), HexCreature::EFFECTIVE_PROPERTIES);
     reportDiceUse(healerId);
     triggerTextEffect(target->getPos(), targetId, textEffectId, std::to_string(amount));
 }

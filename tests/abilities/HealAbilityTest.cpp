@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,3 +134,16 @@ TEST_F(HealAbilityTest, APotionIsDrunkAndConsumedEvenAtFullHealth) {
 }
 
 } // namespace
+
+TEST(HealAbilitySumTest, TheSumIsClampedToTheThirtyTwoBitRangeInsteadOfWrapping) {
+    constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
+    constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t before, amount, expected;
+    } cases[] = {
+        {4, 3, 7}, {5, -2, 3}, {MAX - 1, 5, MAX}, {MAX, MAX, MAX}, {MIN + 1, -5, MIN}, {MIN, MIN, MIN}, {MAX, MIN, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HealAbility::addHeal(c.before, c.amount), c.expected) << c.before << " + " << c.amount;
+    }
+}

@@ -198,4 +198,25 @@ TEST_F(HexAbilityTest, EffectServicesPostNothingForEffectZero) {
     EXPECT_EQ(messages.take(), (std::vector<Message>{refusal(CASTER, "Executing"), refusal(CASTER, "")}));
 }
 
+TEST_F(HexAbilityTest, AnExecutorTheWorldDoesNotKnowNeverPaysOnTheSharedPlaceholder) {
+    // Whatever the placeholder holds, a use by an unknown id must not spend it:
+    // every look-up of an unknown creature answers with that one object.
+    HexCreature* placeholder = HexCreature::getInvalidCreature();
+    const int32_t heldBefore = value(placeholder, C::CURRENT_STAMINA);
+    placeholder->setProperty(C::CURRENT_STAMINA, 500, EFFECTIVE); // kept within its maximum
+    const int32_t held = value(placeholder, C::CURRENT_STAMINA);
+    ASSERT_GT(held, 0);
+    probe->setStaminaCost(held); // affordable, so the use passes its check
+    EventRecorder events({E::ABILITY_USE_EVENT, E::STAMINA_USE_EVENT});
+    use(987654);
+    const int32_t heldAfter = value(placeholder, C::CURRENT_STAMINA);
+    placeholder->setProperty(C::CURRENT_STAMINA, heldBefore, EFFECTIVE);
+    drain();
+    EXPECT_EQ(heldAfter, held);
+    const std::vector<Recorded> recorded = events.take();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].type, E::ABILITY_USE_EVENT);
+    EXPECT_EQ(value(caster, C::CURRENT_STAMINA), 20);
+}
+
 } // namespace
