@@ -7,22 +7,17 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
 
 #include <string>
 #include <utility>
 
-namespace {
-
-std::string label(int line) { return "AbilityCarrierTracker:" + std::to_string(line); }
-
-} // namespace
-
 AbilityCarrierTracker::AbilityCarrierTracker(HexAbility& ability, CarrierStep leave, CarrierStep enter)
     : ability(ability), leave(std::move(leave)), enter(std::move(enter)) {
     resolveSubscription = EventHandler::subscribeToTickEvent(
-        TickHandler::getInstance()->getTick() + 1, [this](HexEvent*) { resolveOwningItem(); }, label(__LINE__));
+        TickHandler::getInstance()->getTick() + 1, [this](HexEvent*) { resolveOwningItem(); }, subscriptionLabel());
 }
 
 AbilityCarrierTracker::~AbilityCarrierTracker() = default;
@@ -43,7 +38,7 @@ void AbilityCarrierTracker::resolveOwningItem() {
         for (std::size_t i = 0; i < itemWatchSubscriptions.size(); ++i) {
             itemWatchSubscriptions[i] = EventHandler::subscribeToFilteredEvent<uint64_t>(
                 watched[i].first, watched[i].second, itemId,
-                [this](HexEvent* event) { processItemUpdateEvent(event); }, label(__LINE__));
+                [this](HexEvent* event) { processItemUpdateEvent(event); }, subscriptionLabel());
         }
     }
     updateCarryingCreature();

@@ -6,16 +6,11 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
-
-namespace {
-
-std::string label(int line) { return "AbilityCreatureAttack:" + std::to_string(line); }
-
-} // namespace
 
 AbilityCreatureAttack::AbilityCreatureAttack(const HexAbility& ability, const Settings& settings)
     : ability(ability), settings(settings) {}
@@ -66,7 +61,7 @@ uint64_t AbilityCreatureAttack::launch(uint64_t executorId, uint64_t targetId, H
                                             ability.triggerEffect(target->getPos(), targetId,
                                                                   settings.preAttackEffect);
                                         },
-                                        label(__LINE__)));
+                                        subscriptionLabel()));
         };
     }
     callbacks.onDefense = [this](HexEvent* event) { playAttackEffect(event); };
@@ -74,8 +69,8 @@ uint64_t AbilityCreatureAttack::launch(uint64_t executorId, uint64_t targetId, H
         playAttackEffect(event);
         if (onHit) onHit(event);
     };
-    const uint64_t trackId = tracker.follow(std::move(callbacks), label(__LINE__));
-    tracker.endWhenRemoved(trackId, targetId, label(__LINE__));
+    const uint64_t trackId = tracker.follow(std::move(callbacks), subscriptionLabel());
+    tracker.endWhenRemoved(trackId, targetId, subscriptionLabel());
 
     const int32_t damage = std::max(0, ability.rollWithBonuses(executorId, settings.rollId));
     EventHandler::addEvent(HexEvent::makeCustomAttackRequestEvent(

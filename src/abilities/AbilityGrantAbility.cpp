@@ -1,29 +1,25 @@
 #include "abilities/AbilityGrantAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-namespace {
-
-std::string label(int line) { return "AbilityGrantAbility:" + std::to_string(line); }
-
-} // namespace
-
 AbilityGrantAbility::AbilityGrantAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                          DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId, Grants grants)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), grants(std::move(grants)) {
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 AbilityGrantAbility::~AbilityGrantAbility() = default;
@@ -84,9 +80,6 @@ void AbilityGrantAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
         for (const auto& [name, chance] : named) {
             grants[names->getAbilityId(name)] = chance;
         }
-        auto ability = std::make_unique<AbilityGrantAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, std::move(grants));
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<AbilityGrantAbility>(common, world, typeId, instanceId, std::move(grants));
     });
 }

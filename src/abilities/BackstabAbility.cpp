@@ -1,11 +1,13 @@
 #include "abilities/BackstabAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 
@@ -14,8 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "BackstabAbility:" + std::to_string(line); }
 
 int32_t effective(const HexCreature* creature, HexCreature::Property property) {
     return creature->getProperty(property, HexCreature::EFFECTIVE_PROPERTIES);
@@ -29,7 +29,7 @@ BackstabAbility::BackstabAbility(HexWorld* world, uint64_t typeId, TargetType ta
       effectId(effectId) {
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 BackstabAbility::~BackstabAbility() {
@@ -51,7 +51,7 @@ void BackstabAbility::processAbilityUpdateEvent(HexEvent* event) {
         ownerId = creatureId;
         damageSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::DAMAGE_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* damage) { processDamageEvent(damage); }, label(__LINE__));
+            [this](HexEvent* damage) { processDamageEvent(damage); }, subscriptionLabel());
     } else if (!has && creatureId == ownerId) {
         damageSubscription.reset();
         ownerId = 0;
@@ -120,10 +120,5 @@ void BackstabAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLo
         throw std::runtime_error("missing BONUS_DAMAGE");
     }
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<BackstabAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                         common.icon, instanceId, bonusDamageRollId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<BackstabAbility>(library, common, bonusDamageRollId, effectId);
 }

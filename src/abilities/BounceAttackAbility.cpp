@@ -2,12 +2,14 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
@@ -16,8 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "BounceAttackAbility:" + std::to_string(line); }
 
 uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
@@ -30,7 +30,7 @@ BounceAttackAbility::BounceAttackAbility(HexWorld* world, uint64_t typeId, Targe
       attackType(attackType) {
     updateSubscription = EventHandler::subscribeToEvent(
         HexEvent::ABILITY_UPDATE_EVENT, [this](HexEvent* event) { processAbilityUpdateEvent(event); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 BounceAttackAbility::~BounceAttackAbility() {
@@ -58,10 +58,10 @@ void BounceAttackAbility::processAbilityUpdateEvent(HexEvent* event) {
         ownerId = creatureId;
         attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::ATTACK_START_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* start) { processAttackStartEvent(start); }, label(__LINE__));
+            [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
         targetSetSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* target) { processTargetSetEvent(target); }, label(__LINE__));
+            [this](HexEvent* target) { processTargetSetEvent(target); }, subscriptionLabel());
         recentTargets.clear();
         if (creature->getTarget() != 0) {
             recordTargetGraphics(creature->getTarget());
@@ -86,7 +86,7 @@ void BounceAttackAbility::processAttackStartEvent(HexEvent* event) {
     auto start = std::make_shared<const HexEvent>(*event);
     // Runs at once when the flight ends in this very tick (a melee attack without delay).
     std::unique_ptr<EventSubscription> atEnd = EventHandler::subscribeToTickEvent(
-        endTick, [this, start](HexEvent*) { processAttackEndTickEvent(*start); }, label(__LINE__));
+        endTick, [this, start](HexEvent*) { processAttackEndTickEvent(*start); }, subscriptionLabel());
     pendingEndTicks.emplace_back(endTick, std::move(atEnd));
 }
 
@@ -199,10 +199,5 @@ void BounceAttackAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     handlers["MAX_BOUNCES"] = [&maxBounces](const std::string& value) { maxBounces = std::stoi(value); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<BounceAttackAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, maxBounces, attackType);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<BounceAttackAbility>(library, common, maxBounces, attackType);
 }

@@ -1,6 +1,7 @@
 #include "abilities/BuildAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -71,10 +72,5 @@ void BuildAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoade
     handlers["HEIGHT_OFFSET"] = [&heightOffset](const std::string& text) { heightOffset = std::stoi(text); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<BuildAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
-                                                      instanceId, effectId, tileType, maxRange, heightOffset);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<BuildAbility>(library, common, effectId, tileType, maxRange, heightOffset);
 }

@@ -1,10 +1,12 @@
 #include "abilities/CompleteItemPairAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
@@ -14,12 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "CompleteItemPairAbility:" + std::to_string(line); }
-
-} // namespace
-
 CompleteItemPairAbility::CompleteItemPairAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                  DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                                  uint64_t pairItemTypeId, int32_t pairDirection,
@@ -28,7 +24,7 @@ CompleteItemPairAbility::CompleteItemPairAbility(HexWorld* world, uint64_t typeI
       pairDirection(pairDirection), pairHeightOffset(pairHeightOffset) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 CompleteItemPairAbility::~CompleteItemPairAbility() = default;
@@ -43,7 +39,7 @@ void CompleteItemPairAbility::processAbilityAddEvent(HexEvent* event) {
     itemPlacedSubscription.reset();
     itemPlacedSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* placed) { processItemPlacedEvent(placed); }, label(__LINE__));
+        [this](HexEvent* placed) { processItemPlacedEvent(placed); }, subscriptionLabel());
 }
 
 void CompleteItemPairAbility::processItemPlacedEvent(HexEvent*) {
@@ -107,10 +103,7 @@ void CompleteItemPairAbility::loadDefinition(HexAbilityLibrary& library, const H
 
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         const uint64_t pairItemTypeId = HexItemLibrary::getInstance()->getItemId(pairItem);
-        auto ability = std::make_unique<CompleteItemPairAbility>(world, typeId, common.targetType,
-                                                                 common.delayGroup, common.icon, instanceId,
-                                                                 pairItemTypeId, pairDirection, pairHeightOffset);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<CompleteItemPairAbility>(common, world, typeId, instanceId, pairItemTypeId, pairDirection,
+                                                 pairHeightOffset);
     });
 }

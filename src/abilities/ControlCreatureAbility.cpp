@@ -1,6 +1,7 @@
 #include "abilities/ControlCreatureAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "combat/HexCombatHandler.h"
@@ -148,10 +149,6 @@ void ControlCreatureAbility::loadDefinition(HexAbilityLibrary& library, const He
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         // Brains load after abilities: the name is looked up for each instance.
         const uint64_t brainId = HexBrainLibrary::getInstance()->getBrainId(brain);
-        auto ability = std::make_unique<ControlCreatureAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                                common.icon, instanceId, maxRange, factor, brainId,
-                                                                effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<ControlCreatureAbility>(common, world, typeId, instanceId, maxRange, factor, brainId, effectId);
     });
 }

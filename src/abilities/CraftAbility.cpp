@@ -1,21 +1,17 @@
 #include "abilities/CraftAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "crafting/HexCraftingListLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "CraftAbility:" + std::to_string(line); }
-
-} // namespace
 
 CraftAbility::CraftAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                            uint64_t iconId, uint64_t instanceId, uint64_t craftingListId,
@@ -24,7 +20,7 @@ CraftAbility::CraftAbility(HexWorld* world, uint64_t typeId, TargetType targetTy
       prerequisiteTypeId(prerequisiteTypeId), craftFromInventory(craftFromInventory) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 CraftAbility::~CraftAbility() = default;
@@ -83,11 +79,8 @@ void CraftAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoade
     library.setDefiningCraftList(craftList);
     const HexAbilityLibrary* names = &library;
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<CraftAbility>(
-            world, typeId, common.targetType, common.delayGroup, common.icon, instanceId,
-            HexCraftingListLibrary::getInstance()->getCraftingListId(craftList), names->getAbilityId(prerequisite),
-            fromInventory);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<CraftAbility>(common, world, typeId, instanceId,
+                                      HexCraftingListLibrary::getInstance()->getCraftingListId(craftList),
+                                      names->getAbilityId(prerequisite), fromInventory);
     });
 }

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@ constexpr ManaColor MANA_ORDER[] = {BLUE, RED, BROWN, WHITE, BLACK};
 // The mana a creature has of each colour without counting it as size.
 constexpr int32_t MANA_SIZE_OFFSET = 10;
 
-std::string label(int line) { return "CreatureIllusionAbility:" + std::to_string(line); }
-
 } // namespace
 
 CreatureIllusionAbility::CreatureIllusionAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
@@ -34,7 +33,7 @@ CreatureIllusionAbility::CreatureIllusionAbility(HexWorld* world, uint64_t typeI
       variableManaCostFactor(variableManaCostFactor), effects(getId(), statusIconId) {
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 CreatureIllusionAbility::~CreatureIllusionAbility() = default;
@@ -110,7 +109,7 @@ void CreatureIllusionAbility::execute_custom(uint64_t executorId, HexCoord, HexF
     active = true;
     // A duration of 0 ends the look inside this call.
     durationSubscription = EventHandler::subscribeToTickEvent(
-        now + duration, [this](HexEvent*) { processDurationTickEvent(); }, label(__LINE__));
+        now + duration, [this](HexEvent*) { processDurationTickEvent(); }, subscriptionLabel());
 }
 
 void CreatureIllusionAbility::applyDisguise(uint64_t userId, uint64_t targetId, uint32_t startTick,

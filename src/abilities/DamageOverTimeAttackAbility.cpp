@@ -1,6 +1,7 @@
 #include "abilities/DamageOverTimeAttackAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexDamageOverTimeManager.h"
@@ -54,10 +55,6 @@ void DamageOverTimeAttackAbility::loadDefinition(HexAbilityLibrary& library, con
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         // Creature lists load after the abilities: the name is looked up per instance.
         const uint64_t listId = HexCreatureListLibrary::getInstance()->getCreatureListId(targetList);
-        auto ability = std::make_unique<DamageOverTimeAttackAbility>(world, typeId, common.targetType,
-                                                                     common.delayGroup, common.icon, instanceId,
-                                                                     attack, listId, damageOverTime);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<DamageOverTimeAttackAbility>(common, world, typeId, instanceId, attack, listId, damageOverTime);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexDamageOverTimeManager.h"
@@ -90,11 +91,6 @@ void DamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary& library, const
     HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<DamageOverTimeBeamAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                                   common.icon, instanceId, attackEffect,
-                                                                   preAttackEffect, damageRoll, tiles, damageOverTime);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<DamageOverTimeBeamAbility>(library, common, attackEffect, preAttackEffect, damageRoll, tiles,
+                                            damageOverTime);
 }

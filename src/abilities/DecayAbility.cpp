@@ -5,14 +5,9 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "DecayAbility:" + std::to_string(line); }
-
-} // namespace
 
 DecayAbility::DecayAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                            uint64_t iconId, uint64_t instanceId, uint64_t decayToTypeId, uint32_t decayTime)
@@ -20,7 +15,7 @@ DecayAbility::DecayAbility(HexWorld* world, uint64_t typeId, TargetType targetTy
       decayTime(decayTime) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 DecayAbility::~DecayAbility() = default;
@@ -36,7 +31,7 @@ void DecayAbility::processAbilityAddEvent(HexEvent* event) {
     decaySubscription.reset();
     decaySubscription = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + decayTime, [this](HexEvent*) { processDecayTickEvent(); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void DecayAbility::processDecayTickEvent() {

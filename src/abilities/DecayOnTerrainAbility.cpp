@@ -6,15 +6,10 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "DecayOnTerrainAbility:" + std::to_string(line); }
-
-} // namespace
 
 DecayOnTerrainAbility::DecayOnTerrainAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                              DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -23,7 +18,7 @@ DecayOnTerrainAbility::DecayOnTerrainAbility(HexWorld* world, uint64_t typeId, T
       decayTime(decayTime) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 DecayOnTerrainAbility::~DecayOnTerrainAbility() = default;
@@ -37,17 +32,17 @@ void DecayOnTerrainAbility::startCountdown() {
     decaySubscription.reset();
     decaySubscription = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + decayTime, [this](HexEvent*) { processDecayTickEvent(); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void DecayOnTerrainAbility::processAbilityAddEvent(HexEvent* event) {
     itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
     itemWatchSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CONTAINER_UPDATE_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* update) { processContainerUpdateEvent(update); }, label(__LINE__)));
+        [this](HexEvent* update) { processContainerUpdateEvent(update); }, subscriptionLabel()));
     itemWatchSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* placed) { processItemPlacedEvent(placed); }, label(__LINE__)));
+        [this](HexEvent* placed) { processItemPlacedEvent(placed); }, subscriptionLabel()));
     if (getWorld() != nullptr && getWorld()->getItem(itemId)->getLocationType() == HexItem::ON_TERRAIN) {
         startCountdown();
     }

@@ -1,6 +1,7 @@
 #include "abilities/DestroyItemAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "items/HexItem.h"
@@ -49,10 +50,5 @@ void DestroyItemAbility::loadDefinition(HexAbilityLibrary& library, const HexFil
     HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<DestroyItemAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                            common.icon, instanceId, range, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<DestroyItemAbility>(library, common, range, effectId);
 }

@@ -3,12 +3,14 @@
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -20,8 +22,6 @@
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "ExtractFromPropertyAbility:" + std::to_string(line); }
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
@@ -110,7 +110,7 @@ void ExtractFromPropertyAbility::execute_custom(uint64_t executorId, HexCoord, H
     const uint64_t deliveryId = HexIdMaker::getInstance()->getUniqueId();
     pendingDeliveries[deliveryId] = EventHandler::subscribeToTickEvent(
         arrival, [this, deliveryId, executorId](HexEvent*) { finishExtractProjectile(deliveryId, executorId); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void ExtractFromPropertyAbility::finishExtractProjectile(uint64_t deliveryId, uint64_t receiverId) {
@@ -179,12 +179,10 @@ void ExtractFromPropertyAbility::loadDefinition(HexAbilityLibrary& library, cons
     const HexCreature::Property property = HexFileLoader::readCreatureProperty(targetProperty);
 
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<ExtractFromPropertyAbility>(
-            world, typeId, common.targetType, common.delayGroup, common.icon, instanceId,
-            HexItemLibrary::getInstance()->getItemId(item), property, cost, range,
-            HexCreatureListLibrary::getInstance()->getCreatureListId(targetList), extractEffectId,
-            projectileEffectId, arriveEffectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<ExtractFromPropertyAbility>(common, world, typeId, instanceId,
+                                                    HexItemLibrary::getInstance()->getItemId(item), property, cost,
+                                                    range,
+                                                    HexCreatureListLibrary::getInstance()->getCreatureListId(targetList),
+                                                    extractEffectId, projectileEffectId, arriveEffectId);
     });
 }

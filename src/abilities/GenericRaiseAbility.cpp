@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
@@ -114,11 +115,5 @@ void GenericRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<GenericRaiseAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, raiseEffect, preRaiseEffect,
-                                                             tileType, tileDuration, tiles);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<GenericRaiseAbility>(library, common, raiseEffect, preRaiseEffect, tileType, tileDuration, tiles);
 }

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "abilities/GenericBeamAbility.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
@@ -91,11 +92,6 @@ void GenericThrowBeamAbility::loadDefinition(HexAbilityLibrary& library, const H
     HexAbilityLibrary::readProperties(entries, handlers);
     library.addThrowTiming(projectileEffect, preAttackEffect, tiles);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<GenericThrowBeamAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                                 common.icon, instanceId, attackEffect, preAttackEffect,
-                                                                 projectileEffect, attackDamage, maxRange, tiles, loot);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<GenericThrowBeamAbility>(library, common, attackEffect, preAttackEffect, projectileEffect,
+                                          attackDamage, maxRange, tiles, loot);
 }

@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "HexWorld.h"
 #include "abilities/GenericRaiseAbility.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
@@ -89,11 +90,6 @@ void GenericThrowRaiseAbility::loadDefinition(HexAbilityLibrary& library, const 
     HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<GenericThrowRaiseAbility>(
-            world, typeId, common.targetType, common.delayGroup, common.icon, instanceId, raiseEffect, preRaiseEffect,
-            projectileEffect, maxRange, tileType, tileDuration, tiles);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<GenericThrowRaiseAbility>(library, common, raiseEffect, preRaiseEffect, projectileEffect, maxRange,
+                                           tileType, tileDuration, tiles);
 }

@@ -1,6 +1,7 @@
 #include "abilities/HealAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 
 #include <algorithm>
@@ -50,11 +51,5 @@ void HealAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader
     HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<HealAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                     common.icon, instanceId, property, healRollId, textEffectId,
-                                                     effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<HealAbility>(library, common, property, healRollId, textEffectId, effectId);
 }

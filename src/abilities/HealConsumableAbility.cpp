@@ -1,6 +1,7 @@
 #include "abilities/HealConsumableAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexHealDistribution.h"
 #include "events/EventHandler.h"
@@ -53,11 +54,5 @@ void HealConsumableAbility::loadDefinition(HexAbilityLibrary& library, const Hex
         properties.push_back(HexCreature::CURRENT_HEALTH);
     }
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<HealConsumableAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                               common.icon, instanceId, properties, healRollId,
-                                                               textEffectId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<HealConsumableAbility>(library, common, properties, healRollId, textEffectId, effectId);
 }

@@ -6,18 +6,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexAbilityClientManager:" + std::to_string(line); }
-
-} // namespace
-
 HexAbilityClientManager::HexAbilityClientManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ABILITY_USE_EVENT, [this](HexEvent* event) { processAbilityUseEvent(event); }, label(__LINE__)));
+        HexEvent::ABILITY_USE_EVENT, [this](HexEvent* event) { processAbilityUseEvent(event); }, subscriptionLabel()));
 }
 
 HexAbilityClientManager::~HexAbilityClientManager() { subscriptions.clear(); }

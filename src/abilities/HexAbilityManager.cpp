@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"
@@ -16,19 +17,13 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexAbilityManager:" + std::to_string(line); }
-
-} // namespace
-
 HexAbilityManager::HexAbilityManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ABILITY_USE_REQUEST_EVENT, [this](HexEvent* event) { processAbilityUseEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ABILITY_SELF_USE_REQUEST_EVENT, [this](HexEvent* event) { processAbilitySelfUseEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexAbilityManager::~HexAbilityManager() { subscriptions.clear(); }

@@ -9,12 +9,11 @@
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "HexTerrorEffects:" + std::to_string(line); }
 
 // The terror's status mark: changes no statistic, shows the icon and its ticks.
 HexCreature::StatEffect terrorMark(uint64_t iconId, uint32_t start, uint32_t end) {
@@ -53,7 +52,7 @@ void HexTerrorEffects::terrify(uint64_t sourceId, uint64_t creatureId, uint32_t 
 
     if (auto found = terrors.find(creatureId); found != terrors.end()) {
         // The first terrifier stays the one fled from; only the end moves.
-        found->second.endOfTerror = EventHandler::subscribeToTickEvent(end, endCall, label(__LINE__));
+        found->second.endOfTerror = EventHandler::subscribeToTickEvent(end, endCall, subscriptionLabel());
         creature->addStatEffect(found->second.statEffectId, terrorMark(statusIconId, now, end));
         return;
     }
@@ -69,7 +68,7 @@ void HexTerrorEffects::terrify(uint64_t sourceId, uint64_t creatureId, uint32_t 
     terror.brain->setCreature(creatureId);
     terror.brain->addBehavior(std::make_unique<BehaviorFleeFromFixedTarget>(world, sourceId));
     terror.brain->startBrain();
-    terror.endOfTerror = EventHandler::subscribeToTickEvent(end, endCall, label(__LINE__));
+    terror.endOfTerror = EventHandler::subscribeToTickEvent(end, endCall, subscriptionLabel());
     terrors[creatureId] = std::move(terror);
 }
 

@@ -1,6 +1,7 @@
 #include "abilities/HexTransformTileAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/TileTargetChoice.h"
 #include "creatures/HexCreature.h"
@@ -60,10 +61,5 @@ void HexTransformTileAbility::loadDefinition(HexAbilityLibrary& library, const H
     };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<HexTransformTileAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                                 common.icon, instanceId, transforms);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<HexTransformTileAbility>(library, common, transforms);
 }

@@ -1,6 +1,7 @@
 #include "abilities/JumpAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -28,10 +29,5 @@ void JumpAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader
     handlers["MAX_HEIGHT"] = [&maxStepHeight](const std::string& text) { maxStepHeight = std::stoi(text); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<JumpAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
-                                                     instanceId, maxStepHeight);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<JumpAbility>(library, common, maxStepHeight);
 }

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
@@ -16,19 +17,13 @@
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "LinkedTeleportAbility:" + std::to_string(line); }
-
-} // namespace
-
 LinkedTeleportAbility::LinkedTeleportAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                              DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                              uint64_t effectId)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), effectId(effectId) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 LinkedTeleportAbility::~LinkedTeleportAbility() = default;
@@ -47,7 +42,7 @@ void LinkedTeleportAbility::processAbilityAddEvent(HexEvent* event) {
     unlinkedSubscription.reset();
     unlinkedSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::UNLINKED_ABILITY_EVENT, HexEvent::ABILITY_TYPE_ID, getTypeId(),
-        [this](HexEvent* unlinked) { processUnlinkedAbilityEvent(unlinked); }, label(__LINE__));
+        [this](HexEvent* unlinked) { processUnlinkedAbilityEvent(unlinked); }, subscriptionLabel());
 }
 
 void LinkedTeleportAbility::processUnlinkedAbilityEvent(HexEvent* event) {

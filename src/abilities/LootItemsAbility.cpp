@@ -2,6 +2,7 @@
 
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -52,10 +53,5 @@ void LootItemsAbility::loadDefinition(HexAbilityLibrary& library, const HexFileL
     };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<LootItemsAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                          common.icon, instanceId, lootTypeId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<LootItemsAbility>(library, common, lootTypeId);
 }

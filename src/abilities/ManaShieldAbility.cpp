@@ -10,6 +10,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexDiceRoll.h"
 
 #include <stdexcept>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "ManaShieldAbility:" + std::to_string(line); }
 
 } // namespace
 
@@ -69,15 +68,15 @@ void ManaShieldAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::F
 
     defenseSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DEFENSE_EVENT, HexEvent::TARGET_ID, executorId,
-        [this](HexEvent* event) { processDefenseEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processDefenseEvent(event); }, subscriptionLabel());
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
     triggerEffect(creature->getPos(), executorId, startEffectId);
 
     // A shield of duration 0 ends inside this call; its spent timer is not kept.
     std::unique_ptr<EventSubscription> timer =
-        EventHandler::subscribeToTickEvent(end, [this](HexEvent*) { endEffect(); }, label(__LINE__));
+        EventHandler::subscribeToTickEvent(end, [this](HexEvent*) { endEffect(); }, subscriptionLabel());
     if (shieldedCreatureId != 0) {
         endTimer = std::move(timer);
     }

@@ -6,18 +6,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string label(int line) { return "MultiLevelAbility:" + std::to_string(line); }
-
-} // namespace
 
 MultiLevelAbility::MultiLevelAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                      uint64_t iconId, uint64_t instanceId,
@@ -26,7 +21,7 @@ MultiLevelAbility::MultiLevelAbility(HexWorld* world, uint64_t typeId, TargetTyp
       levelAbilities(std::move(levelAbilities)) {
     abilityUpdateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 MultiLevelAbility::~MultiLevelAbility() = default;

@@ -2,18 +2,18 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "MultiTargetAttackAbility:" + std::to_string(line); }
 
 bool isAlive(const HexCreature* creature) {
     return creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1;
@@ -29,7 +29,7 @@ MultiTargetAttackAbility::MultiTargetAttackAbility(HexWorld* world, uint64_t typ
       targetCount(targetCount), targetDelay(targetDelay) {
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 MultiTargetAttackAbility::~MultiTargetAttackAbility() {
@@ -55,7 +55,7 @@ void MultiTargetAttackAbility::processAbilityUpdateEvent(HexEvent* event) {
         ownerId = creatureId;
         attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, ownerId,
-            [this](HexEvent* start) { processAttackStartEvent(start); }, label(__LINE__));
+            [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
     } else if (!has && creatureId == ownerId) {
         // The attackers run out by themselves.
         ownerId = 0;
@@ -68,7 +68,7 @@ void MultiTargetAttackAbility::processAttackStartEvent(HexEvent* event) {
     // Replacing the handle cancels the earlier forgetting.
     attackers[attackerId] = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + ATTACKER_MEMORY_TICKS,
-        [this, attackerId](HexEvent*) { attackers.erase(attackerId); }, label(__LINE__));
+        [this, attackerId](HexEvent*) { attackers.erase(attackerId); }, subscriptionLabel());
 }
 
 int MultiTargetAttackAbility::getReachableAttackerCount(uint64_t creatureId) const {
@@ -105,7 +105,7 @@ void MultiTargetAttackAbility::execute_custom(uint64_t executorId, HexCoord, Hex
         // The first launch is due now and so runs at once.
         pendingLaunches.push_back(EventHandler::subscribeToTickEvent(
             static_cast<uint32_t>(now + static_cast<int64_t>(i) * targetDelay),
-            [this, executorId, targetId](HexEvent*) { launchAttack(executorId, targetId); }, label(__LINE__)));
+            [this, executorId, targetId](HexEvent*) { launchAttack(executorId, targetId); }, subscriptionLabel()));
     }
 }
 
@@ -127,11 +127,5 @@ void MultiTargetAttackAbility::loadDefinition(HexAbilityLibrary& library, const 
     handlers["TARGET_DELAY"] = [&targetDelay](const std::string& value) { targetDelay = std::stoi(value); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<MultiTargetAttackAbility>(world, typeId, common.targetType,
-                                                                  common.delayGroup, common.icon, instanceId, attack,
-                                                                  targetCount, targetDelay);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<MultiTargetAttackAbility>(library, common, attack, targetCount, targetDelay);
 }

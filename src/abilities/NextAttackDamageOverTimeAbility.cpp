@@ -9,14 +9,9 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <stdexcept>
-
-namespace {
-
-std::string label(int line) { return "NextAttackDamageOverTimeAbility:" + std::to_string(line); }
-
-} // namespace
 
 NextAttackDamageOverTimeAbility::NextAttackDamageOverTimeAbility(
     HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup, uint64_t iconId,
@@ -56,13 +51,13 @@ void NextAttackDamageOverTimeAbility::execute_custom(uint64_t executorId, HexCoo
         EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, armedCreature,
             HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::ATTACK_TYPE,
-            [this](HexEvent* event) { processPropertyUpdateEvent(event); }, label(__LINE__)));
+            [this](HexEvent* event) { processPropertyUpdateEvent(event); }, subscriptionLabel()));
     armingSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::CREATURE_ID, armedCreature,
-        [this](HexEvent* event) { processAttackStartEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processAttackStartEvent(event); }, subscriptionLabel()));
     armingSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID, armedCreature,
-        [this](HexEvent* event) { processCreatureRemovedEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processCreatureRemovedEvent(event); }, subscriptionLabel()));
     refreshAttackEffectOverride();
 }
 
@@ -104,8 +99,8 @@ void NextAttackDamageOverTimeAbility::processAttackStartEvent(HexEvent* event) {
     const uint64_t sourceId = armedCreature;
     AbilityAttackTracker::Callbacks callbacks;
     callbacks.onDamage = [this, sourceId](HexEvent* damage) { processDamageEvent(damage, sourceId); };
-    tracker.followTrack(trackId, std::move(callbacks), label(__LINE__));
-    tracker.endWhenRemoved(trackId, targetId, label(__LINE__));
+    tracker.followTrack(trackId, std::move(callbacks), subscriptionLabel());
+    tracker.endWhenRemoved(trackId, targetId, subscriptionLabel());
     disarm();
 }
 

@@ -1,6 +1,7 @@
 #include "abilities/NutritionConsumableAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -76,11 +77,5 @@ void NutritionConsumableAbility::loadDefinition(HexAbilityLibrary& library, cons
     HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<NutritionConsumableAbility>(world, typeId, common.targetType,
-                                                                    common.delayGroup, common.icon, instanceId,
-                                                                    nutritionValue, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<NutritionConsumableAbility>(library, common, nutritionValue, effectId);
 }

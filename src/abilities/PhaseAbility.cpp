@@ -1,6 +1,7 @@
 #include "abilities/PhaseAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -28,10 +29,5 @@ void PhaseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoade
     handlers["DISTANCE"] = [&distance](const std::string& text) { distance = std::stoi(text); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<PhaseAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
-                                                      instanceId, distance);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<PhaseAbility>(library, common, distance);
 }

@@ -1,6 +1,7 @@
 #include "abilities/PlantSeedAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -61,10 +62,5 @@ void PlantSeedAbility::loadDefinition(HexAbilityLibrary& library, const HexFileL
     };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<PlantSeedAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                          common.icon, instanceId, plantId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<PlantSeedAbility>(library, common, plantId);
 }

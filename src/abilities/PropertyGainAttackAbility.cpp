@@ -3,12 +3,14 @@
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexHealDistribution.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,12 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-namespace {
-
-std::string label(int line) { return "PropertyGainAttackAbility:" + std::to_string(line); }
-
-} // namespace
 
 PropertyGainAttackAbility::PropertyGainAttackAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                      DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -73,7 +69,7 @@ void PropertyGainAttackAbility::startGain(uint64_t attackerId, const HexCoord& o
     const uint64_t gainId = HexIdMaker::getInstance()->getUniqueId();
     pendingGains[gainId] = EventHandler::subscribeToTickEvent(
         arrival, [this, gainId, attackerId, amount](HexEvent*) { finishGainProjectile(gainId, attackerId, amount); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void PropertyGainAttackAbility::finishGainProjectile(uint64_t gainId, uint64_t attackerId, int amount) {
@@ -126,10 +122,6 @@ void PropertyGainAttackAbility::loadDefinition(HexAbilityLibrary& library, const
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         // Creature lists load after the abilities: the name is looked up per instance.
         const uint64_t listId = HexCreatureListLibrary::getInstance()->getCreatureListId(targetList);
-        auto ability = std::make_unique<PropertyGainAttackAbility>(world, typeId, common.targetType,
-                                                                   common.delayGroup, common.icon, instanceId, attack,
-                                                                   gain, listId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<PropertyGainAttackAbility>(common, world, typeId, instanceId, attack, gain, listId);
     });
 }

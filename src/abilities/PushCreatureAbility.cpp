@@ -1,6 +1,7 @@
 #include "abilities/PushCreatureAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
@@ -68,10 +69,5 @@ void PushCreatureAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     HexAbilityLibrary::addEffectHandler(handlers, "EFFECT", effectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<PushCreatureAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, effectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<PushCreatureAbility>(library, common, effectId);
 }

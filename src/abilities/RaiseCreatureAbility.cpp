@@ -2,6 +2,7 @@
 
 #include "HexIdMaker.h"
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreature.h"
@@ -178,11 +179,7 @@ void RaiseCreatureAbility::loadDefinition(HexAbilityLibrary& library, const HexF
         }
         const uint64_t itemListId = HexItemListLibrary::getInstance()->getItemListId(itemList);
         const uint64_t brainId = HexBrainLibrary::getInstance()->getBrainId(brain);
-        auto ability = std::make_unique<RaiseCreatureAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                              common.icon, instanceId, std::move(raisable),
-                                                              itemListId, brainId, maxRange, effectId,
-                                                              experienceRollId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<RaiseCreatureAbility>(common, world, typeId, instanceId, std::move(raisable), itemListId,
+                                              brainId, maxRange, effectId, experienceRollId);
     });
 }

@@ -6,14 +6,9 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <utility>
-
-namespace {
-
-std::string label(int line) { return "ReadBookAbility:" + std::to_string(line); }
-
-} // namespace
 
 ReadBookAbility::ReadBookAbility(HexWorld* world, uint64_t typeId, uint64_t iconId, uint64_t instanceId,
                                  std::vector<std::string> pages)
@@ -23,7 +18,7 @@ ReadBookAbility::ReadBookAbility(HexWorld* world, uint64_t typeId, uint64_t icon
     setUseableFromInventory(true);
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 ReadBookAbility::~ReadBookAbility() = default;

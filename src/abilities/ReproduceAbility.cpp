@@ -3,20 +3,16 @@
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "abilities/CommonAbilityProperties.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "ReproduceAbility:" + std::to_string(line); }
-
-} // namespace
 
 ReproduceAbility::ReproduceAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                    uint64_t iconId, uint64_t instanceId, uint64_t offspringTypeId,
@@ -31,7 +27,7 @@ void ReproduceAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Fa
     birthSubscription.reset();
     const uint32_t birthTick = TickHandler::getInstance()->getTick() + gestationTime;
     birthSubscription = EventHandler::subscribeToTickEvent(
-        birthTick, [this](HexEvent*) { giveBirth(); }, label(__LINE__));
+        birthTick, [this](HexEvent*) { giveBirth(); }, subscriptionLabel());
     if (birthTick == TickHandler::getInstance()->getTick()) {
         birthSubscription.reset(); // given birth already, inside the subscription
     }
@@ -64,11 +60,7 @@ void ReproduceAbility::loadDefinition(HexAbilityLibrary& library, const HexFileL
     HexAbilityLibrary::readProperties(entries, handlers);
 
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<ReproduceAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                          common.icon, instanceId,
-                                                          HexCreatureLibrary::getInstance()->getCreatureId(offspring),
-                                                          gestationTime);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<ReproduceAbility>(common, world, typeId, instanceId,
+                                          HexCreatureLibrary::getInstance()->getCreatureId(offspring), gestationTime);
     });
 }

@@ -1,6 +1,7 @@
 #include "abilities/RopePullAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "items/HexItem.h"
@@ -82,10 +83,5 @@ void RopePullAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLo
     HexAbilityLibrary::addCommonHandlers(handlers, common);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<RopePullAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                         common.icon, instanceId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<RopePullAbility>(library, common);
 }

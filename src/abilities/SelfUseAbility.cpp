@@ -2,26 +2,22 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "SelfUseAbility:" + std::to_string(line); }
-
-} // namespace
 
 SelfUseAbility::SelfUseAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                uint64_t iconId, uint64_t instanceId, uint32_t useDelay)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), useDelay(useDelay) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 SelfUseAbility::~SelfUseAbility() = default;
@@ -45,7 +41,7 @@ void SelfUseAbility::scheduleStep(uint32_t tick) {
         return;
     }
     useTickSubscription =
-        EventHandler::subscribeToTickEvent(tick, [this](HexEvent*) { processUseTickEvent(); }, label(__LINE__));
+        EventHandler::subscribeToTickEvent(tick, [this](HexEvent*) { processUseTickEvent(); }, subscriptionLabel());
 }
 
 void SelfUseAbility::processUseTickEvent() {
@@ -82,10 +78,5 @@ void SelfUseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoa
     };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<SelfUseAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                        common.icon, instanceId, useDelay);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<SelfUseAbility>(library, common, useDelay);
 }

@@ -3,11 +3,13 @@
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "abilities/AbilityArea.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemCreatorManager.h"
 #include "items/HexItemLibrary.h"
@@ -17,10 +19,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-
-namespace {
-std::string label(int line) { return "SpawnItemAbility:" + std::to_string(line); }
-} // namespace
 
 SpawnItemAbility::SpawnItemAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                    uint64_t iconId, uint64_t instanceId, uint64_t itemType, int32_t maxRange,
@@ -102,7 +100,7 @@ void SpawnItemAbility::execute_custom(uint64_t executorId, HexCoord targetPos, H
                      [this, targetPos, orientation, executorId](HexEvent*) {
                          spawnItems(targetPos, orientation, executorId);
                      },
-                     label(__LINE__)));
+                     subscriptionLabel()));
 }
 
 void SpawnItemAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
@@ -132,10 +130,7 @@ void SpawnItemAbility::loadDefinition(HexAbilityLibrary& library, const HexFileL
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
         // Items load after the abilities: the name is looked up per instance.
         const uint64_t itemType = HexItemLibrary::getInstance()->getItemId(itemName);
-        auto ability = std::make_unique<SpawnItemAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                          common.icon, instanceId, itemType, maxRange,
-                                                          projectileEffectId, offsets);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
+        return makeKind<SpawnItemAbility>(common, world, typeId, instanceId, itemType, maxRange, projectileEffectId,
+                                          offsets);
     });
 }

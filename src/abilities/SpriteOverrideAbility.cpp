@@ -1,22 +1,18 @@
 #include "abilities/SpriteOverrideAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/SpriteManager.h"
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-std::string label(int line) { return "SpriteOverrideAbility:" + std::to_string(line); }
-
-} // namespace
 
 SpriteOverrideAbility::SpriteOverrideAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                              DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -27,7 +23,7 @@ SpriteOverrideAbility::SpriteOverrideAbility(HexWorld* world, uint64_t typeId, T
       effects(getId(), statusIconId) {
     updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 SpriteOverrideAbility::~SpriteOverrideAbility() = default;
@@ -81,11 +77,5 @@ void SpriteOverrideAbility::loadDefinition(HexAbilityLibrary& library, const Hex
     handlers["STATUS_DESCRIPTION"] = [&](const std::string& value) { description = HexFileLoader::trim(value); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<SpriteOverrideAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                               common.icon, instanceId, graphicsId, extraGraphicsId,
-                                                               statusIcon, description);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<SpriteOverrideAbility>(library, common, graphicsId, extraGraphicsId, statusIcon, description);
 }

@@ -1,6 +1,7 @@
 #include "abilities/StepDamageOverTimeAbility.h"
 
 #include "HexWorld.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexDamageOverTimeManager.h"
@@ -192,11 +193,5 @@ void StepDamageOverTimeAbility::loadDefinition(HexAbilityLibrary& library, const
         throw std::runtime_error("STEP_DAMAGE_OVER_TIME ability missing DAMAGE_OVER_TIME_TYPE");
     }
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<StepDamageOverTimeAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                                   common.icon, instanceId, stepDamage, damagePerTick,
-                                                                   damageOverTime);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<StepDamageOverTimeAbility>(library, common, stepDamage, damagePerTick, damageOverTime);
 }

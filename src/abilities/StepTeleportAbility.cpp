@@ -8,14 +8,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 
 #include <iterator>
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "StepTeleportAbility:" + std::to_string(line); }
 
 uint32_t now() { return TickHandler::getInstance()->getTick(); }
 
@@ -27,7 +26,7 @@ StepTeleportAbility::StepTeleportAbility(HexWorld* world, uint64_t typeId, Targe
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), effectId(effectId) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 StepTeleportAbility::~StepTeleportAbility() = default;
@@ -48,10 +47,10 @@ void StepTeleportAbility::processAbilityAddEvent(HexEvent* event) {
     positionSubscriptions.clear();
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CONTAINER_UPDATE_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* update) { processSelfContainerUpdateEvent(update); }, label(__LINE__)));
+        [this](HexEvent* update) { processSelfContainerUpdateEvent(update); }, subscriptionLabel()));
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* placed) { processSelfItemPlacedEvent(placed); }, label(__LINE__)));
+        [this](HexEvent* placed) { processSelfItemPlacedEvent(placed); }, subscriptionLabel()));
     if (getWorld()->getItem(itemId)->getLocationType() == HexItem::ON_TERRAIN) {
         watchItemPos();
     }
@@ -72,10 +71,10 @@ void StepTeleportAbility::watchItemPos() {
     itemPos = getWorld()->getItem(itemId)->getPosTerrain();
     positionSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::POS, itemPos,
-        [this](HexEvent* placed) { processTeleportItemPlacedEvent(placed); }, label(__LINE__)));
+        [this](HexEvent* placed) { processTeleportItemPlacedEvent(placed); }, subscriptionLabel()));
     positionSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::POS, itemPos,
-        [this](HexEvent* moved) { processTeleportCreatureMovedEvent(moved); }, label(__LINE__)));
+        [this](HexEvent* moved) { processTeleportCreatureMovedEvent(moved); }, subscriptionLabel()));
 }
 
 bool StepTeleportAbility::mayBeSent(std::set<uint64_t>& sent, uint64_t id) {
@@ -128,7 +127,7 @@ void StepTeleportAbility::processTeleportCreatureMovedEvent(HexEvent* event) {
     pending.tick = endTick;
     pending.subscription.reset();
     pending.subscription = EventHandler::subscribeToTickEvent(
-        endTick, [this, creatureId](HexEvent*) { teleportCreature(creatureId); }, label(__LINE__));
+        endTick, [this, creatureId](HexEvent*) { teleportCreature(creatureId); }, subscriptionLabel());
 }
 
 void StepTeleportAbility::teleportCreature(uint64_t creatureId) {

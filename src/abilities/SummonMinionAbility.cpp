@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -9,17 +10,12 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "SummonMinionAbility:" + std::to_string(line); }
-
-} // namespace
 
 SummonMinionAbility::SummonMinionAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                          DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -109,7 +105,7 @@ void SummonMinionAbility::execute_custom(uint64_t executorId, HexCoord, HexFace:
     teleportSubscription = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + static_cast<uint32_t>(getEffectDuration()),
         [this, executorId, minionId, pos = pos](HexEvent*) { teleportMinion(executorId, minionId, pos); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void SummonMinionAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
@@ -123,11 +119,5 @@ void SummonMinionAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     HexAbilityLibrary::addEffectHandler(handlers, "TELEPORT_IN_EFFECT", teleportInEffectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<SummonMinionAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, teleportOutEffectId,
-                                                             teleportInEffectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<SummonMinionAbility>(library, common, teleportOutEffectId, teleportInEffectId);
 }

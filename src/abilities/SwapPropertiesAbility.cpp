@@ -9,14 +9,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexDiceRoll.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
-
-std::string label(int line) { return "SwapPropertiesAbility:" + std::to_string(line); }
 
 struct BlockedResource {
     HexCreature::Property blocked;
@@ -69,7 +68,7 @@ SwapPropertiesAbility::SwapPropertiesAbility(HexWorld* world, uint64_t typeId, T
     }
     ownershipSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 SwapPropertiesAbility::~SwapPropertiesAbility() {
@@ -123,7 +122,7 @@ void SwapPropertiesAbility::execute_custom(uint64_t executorId, HexCoord, HexFac
         if (duration != 0) {
             durationSubscription = EventHandler::subscribeToTickEvent(
                 TickHandler::getInstance()->getTick() + duration,
-                [this](HexEvent* event) { processDurationTickEvent(event); }, label(__LINE__));
+                [this](HexEvent* event) { processDurationTickEvent(event); }, subscriptionLabel());
         }
     }
     active = !active;

@@ -2,18 +2,16 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <string>
-
-namespace {
-std::string label(int line) { return "TargetAttackAbility:" + std::to_string(line); }
-} // namespace
 
 TargetAttackAbility::TargetAttackAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                          DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -43,7 +41,7 @@ void TargetAttackAbility::execute_custom(uint64_t executorId, HexCoord, HexFace:
     callbacks.onDefense = [this](HexEvent* event) { processHitEvent(event); };
     callbacks.onDamage = [this](HexEvent* event) { processHitEvent(event); };
     callbacks.onUnreachable = [this](HexEvent* event) { processAttackUnreachableEvent(event); };
-    const uint64_t trackId = tracker.follow(std::move(callbacks), label(__LINE__));
+    const uint64_t trackId = tracker.follow(std::move(callbacks), subscriptionLabel());
 
     const int32_t damage = std::max(0, rollWithBonuses(executorId, damageRollId));
     EventHandler::addEvent(HexEvent::makeCustomAttackRequestEvent(
@@ -59,7 +57,7 @@ void TargetAttackAbility::processAttackStartEvent(HexEvent* event, uint64_t targ
     const uint64_t trackId = event->getValue<uint64_t>(HexEvent::TRACK_ID);
     const uint32_t endTick = event->getValue<uint32_t>(HexEvent::END_TICK);
     preEffects[trackId] = EventHandler::subscribeToTickEvent(
-        endTick, [this, targetId](HexEvent*) { startPreEffect(targetId); }, label(__LINE__));
+        endTick, [this, targetId](HexEvent*) { startPreEffect(targetId); }, subscriptionLabel());
 }
 
 void TargetAttackAbility::startPreEffect(uint64_t targetId) {
@@ -97,12 +95,6 @@ void TargetAttackAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<TargetAttackAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, attackEffectId,
-                                                             preAttackEffectId, projectileEffectId, attackType,
-                                                             damageRollId, range);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<TargetAttackAbility>(library, common, attackEffectId, preAttackEffectId, projectileEffectId,
+                                      attackType, damageRollId, range);
 }

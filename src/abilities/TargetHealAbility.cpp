@@ -2,17 +2,15 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HealAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
-
-namespace {
-std::string label(int line) { return "TargetHealAbility:" + std::to_string(line); }
-} // namespace
 
 TargetHealAbility::TargetHealAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                      uint64_t iconId, uint64_t instanceId, uint64_t healEffectId,
@@ -44,7 +42,7 @@ void TargetHealAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::F
         EventHandler::addEvent(HexEvent::makeVisualEffectProjectileEvent(from, to, now, landing, projectileEffectId));
     }
     pendingLandings.push_back(EventHandler::subscribeToTickEvent(
-        landing, [this, executorId, targetId](HexEvent*) { applyHeal(executorId, targetId); }, label(__LINE__)));
+        landing, [this, executorId, targetId](HexEvent*) { applyHeal(executorId, targetId); }, subscriptionLabel()));
 }
 
 void TargetHealAbility::applyHeal(uint64_t healerId, uint64_t targetId) {
@@ -82,11 +80,6 @@ void TargetHealAbility::loadDefinition(HexAbilityLibrary& library, const HexFile
     HexAbilityLibrary::addEffectHandler(handlers, "TEXT_EFFECT", textEffectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<TargetHealAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                           common.icon, instanceId, effectId, projectileEffectId,
-                                                           property, healRollId, range, textEffectId);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<TargetHealAbility>(library, common, effectId, projectileEffectId, property, healRollId, range,
+                                    textEffectId);
 }

@@ -2,17 +2,15 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
-
-namespace {
-std::string label(int line) { return "TargetTerrorAbility:" + std::to_string(line); }
-} // namespace
 
 TargetTerrorAbility::TargetTerrorAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                          DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
@@ -64,7 +62,7 @@ void TargetTerrorAbility::schedule(uint64_t targetId, uint32_t tick, std::functi
         return;
     }
     pending[targetId] = EventHandler::subscribeToTickEvent(
-        tick, [step = std::move(step)](HexEvent*) { step(); }, label(__LINE__));
+        tick, [step = std::move(step)](HexEvent*) { step(); }, subscriptionLabel());
 }
 
 void TargetTerrorAbility::landProjectile(uint64_t userId, uint64_t targetId) {
@@ -110,12 +108,6 @@ void TargetTerrorAbility::loadDefinition(HexAbilityLibrary& library, const HexFi
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffectId);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<TargetTerrorAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                             common.icon, instanceId, effectId, preEffectId,
-                                                             projectileEffectId, statusIconId,
-                                                             static_cast<uint32_t>(duration), range);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<TargetTerrorAbility>(library, common, effectId, preEffectId, projectileEffectId, statusIconId,
+                                      static_cast<uint32_t>(duration), range);
 }

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "abilities/AbilityArea.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -40,10 +41,5 @@ void TauntAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoade
     handlers["TILE"] = [&area](const std::string& value) { area.push_back(AbilityArea::readTileOffset(value)); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<TauntAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                      common.icon, instanceId, effectId, area);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<TauntAbility>(library, common, effectId, area);
 }

@@ -10,14 +10,11 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 #include "random/HexDiceRoll.h"
 
 #include <string>
-
-namespace {
-std::string label(int line) { return "TemporaryStatAbility:" + std::to_string(line); }
-} // namespace
 
 TemporaryStatAbility::TemporaryStatAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                            DelayGroup delayGroup, uint64_t iconId, uint64_t statusIconId,
@@ -73,7 +70,7 @@ void TemporaryStatAbility::execute_custom(uint64_t executorId, HexCoord, HexFace
     EventHandler::addEvent(HexEvent::makeVisualEffectProjectileEvent(from, to, now, landing, projectileEffectId));
     const uint64_t affected = affectedCreature;
     pendingApplication = EventHandler::subscribeToTickEvent(
-        landing, [this, affected](HexEvent*) { applyEffects(affected); }, label(__LINE__));
+        landing, [this, affected](HexEvent*) { applyEffects(affected); }, subscriptionLabel());
 }
 
 void TemporaryStatAbility::applyEffects(uint64_t creatureId) {
@@ -92,7 +89,7 @@ void TemporaryStatAbility::applyEffects(uint64_t creatureId) {
         EventHandler::addEvent(HexEvent::makeTriggerEffectEvent(creature->getPos(), creatureId, effectId));
     }
     // With no duration the end comes at once, inside this call.
-    end = EventHandler::subscribeToTickEvent(now + duration, [this](HexEvent*) { endEffect(); }, label(__LINE__));
+    end = EventHandler::subscribeToTickEvent(now + duration, [this](HexEvent*) { endEffect(); }, subscriptionLabel());
 }
 
 void TemporaryStatAbility::endEffect() {

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "abilities/AbilityArea.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
@@ -45,11 +46,5 @@ void TerrorAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoad
     handlers["TILE"] = [&area](const std::string& value) { area.push_back(AbilityArea::readTileOffset(value)); };
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<TerrorAbility>(world, typeId, common.targetType, common.delayGroup,
-                                                       common.icon, instanceId, effectId, statusIconId,
-                                                       static_cast<uint32_t>(duration), area);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<TerrorAbility>(library, common, effectId, statusIconId, static_cast<uint32_t>(duration), area);
 }

@@ -3,12 +3,14 @@
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "abilities/AbilityArea.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexDamageOverTimeManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
@@ -19,7 +21,6 @@
 #include <set>
 
 namespace {
-std::string label(int line) { return "ThrowDamageOverTimeBeamAbility:" + std::to_string(line); }
 HexCoord raised(const HexCoord& cell, int32_t levels) { return HexCoord(cell.q, cell.r, cell.z + levels); }
 } // namespace
 
@@ -81,10 +82,10 @@ void ThrowDamageOverTimeBeamAbility::execute_custom(uint64_t executorId, HexCoor
         }
         const uint32_t start = landing + static_cast<uint32_t>(tile.delay);
         pendingSteps.push_back(EventHandler::subscribeToTickEvent(
-            start, [this, executorId, cell](HexEvent*) { makeAttackStart(executorId, cell); }, label(__LINE__)));
+            start, [this, executorId, cell](HexEvent*) { makeAttackStart(executorId, cell); }, subscriptionLabel()));
         pendingSteps.push_back(EventHandler::subscribeToTickEvent(
             start + strikeWait, [this, executorId, cell](HexEvent*) { makeAttackEnd(executorId, cell); },
-            label(__LINE__)));
+            subscriptionLabel()));
     }
 }
 
@@ -108,7 +109,7 @@ void ThrowDamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const He
         };
         // A defence leaves nothing to do but to end the track.
         callbacks.onDefense = [](HexEvent*) {};
-        const uint64_t trackId = tracker.follow(std::move(callbacks), label(__LINE__));
+        const uint64_t trackId = tracker.follow(std::move(callbacks), subscriptionLabel());
         const int32_t damage = rollWithBonuses(executorId, damageRollId);
         // Straight to the attack start: the cell strike needs no reach test
         // and resolves at once.
@@ -153,13 +154,8 @@ void ThrowDamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary& library,
     HexAbilityLibrary::readProperties(entries, handlers);
     library.addThrowTiming(projectileEffectId, preAttackEffectId, tiles);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability = std::make_unique<ThrowDamageOverTimeBeamAbility>(
-            world, typeId, common.targetType, common.delayGroup, common.icon, instanceId, attackEffectId,
-            preAttackEffectId, projectileEffectId, damageRollId, range, tiles, dot.type, dot.tickInterval,
-            dot.duration, dot.decayType, dot.decayValue, dot.statusIcon, dot.statusDescription, dot.causesBlood,
-            dot.effect);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<ThrowDamageOverTimeBeamAbility>(library, common, attackEffectId, preAttackEffectId, projectileEffectId,
+                                                 damageRollId, range, tiles, dot.type, dot.tickInterval, dot.duration,
+                                                 dot.decayType, dot.decayValue, dot.statusIcon, dot.statusDescription,
+                                                 dot.causesBlood, dot.effect);
 }

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -15,10 +16,6 @@
 #include <algorithm>
 #include <string>
 
-namespace {
-std::string label(int line) { return "WeaponRangeBonusAbility:" + std::to_string(line); }
-} // namespace
-
 WeaponRangeBonusAbility::WeaponRangeBonusAbility(HexWorld* world, uint64_t typeId, TargetType targetType,
                                                  DelayGroup delayGroup, uint64_t iconId, uint64_t statusIconId,
                                                  uint64_t instanceId, uint64_t itemListId, int32_t rangeBonus)
@@ -26,7 +23,7 @@ WeaponRangeBonusAbility::WeaponRangeBonusAbility(HexWorld* world, uint64_t typeI
       rangeBonus(rangeBonus), statusIconId(statusIconId) {
     ownershipSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
 }
 
 WeaponRangeBonusAbility::~WeaponRangeBonusAbility() {
@@ -54,11 +51,11 @@ void WeaponRangeBonusAbility::processAbilityUpdateEvent(HexEvent* event) {
         owner = creatureId;
         inventorySubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, owner,
-            [this](HexEvent* e) { processInventoryUpdateEvent(e); }, label(__LINE__));
+            [this](HexEvent* e) { processInventoryUpdateEvent(e); }, subscriptionLabel());
         weaponSlotSubscription = EventHandler::getInstance()->getDoubleFilterHandler()->subscribe(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, owner, HexEvent::CREATURE_PROPERTY_TYPE,
             HexCreature::ACTIVE_WEAPON_SLOT, [this](HexEvent* e) { processPropertyUpdateEvent(e); },
-            label(__LINE__));
+            subscriptionLabel());
         updateBonus();
     } else if (creatureId == owner) {
         creature->removeStatEffect(getId());
