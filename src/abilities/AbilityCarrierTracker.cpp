@@ -11,11 +11,10 @@
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
 
-#include <string>
 #include <utility>
 
 AbilityCarrierTracker::AbilityCarrierTracker(HexAbility& ability, CarrierStep leave, CarrierStep enter)
-    : ability(ability), leave(std::move(leave)), enter(std::move(enter)) {
+    : ability(ability), carrier(std::move(enter), std::move(leave)) {
     resolveSubscription = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + 1, [this](HexEvent*) { resolveOwningItem(); }, subscriptionLabel());
 }
@@ -69,19 +68,6 @@ uint64_t AbilityCarrierTracker::findCarrier() const {
     return 0;
 }
 
-void AbilityCarrierTracker::updateCarryingCreature() {
-    const uint64_t carrier = findCarrier();
-    if (carrier == carryingCreatureId) {
-        return;
-    }
-    // The old carrier loses what it held before the new one gains anything.
-    if (carryingCreatureId != 0 && leave) {
-        leave(carryingCreatureId);
-    }
-    carryingCreatureId = carrier;
-    if (carrier != 0 && enter) {
-        enter(carrier);
-    }
-}
+void AbilityCarrierTracker::updateCarryingCreature() { carrier.moveTo(findCarrier()); }
 
 void AbilityCarrierTracker::processItemUpdateEvent(HexEvent*) { updateCarryingCreature(); }

@@ -12,13 +12,16 @@
 // own inventory or, for abilities usable from the inventory, any container in
 // its inventory tree; otherwise there is none.
 //
+// The change of carrier is AbilityOwnerTracker's derived rule.
+//
 // Main thread only (tick and event callbacks). Dropping the tracker ends its
 // subscriptions and nothing else.
 #pragma once
 
+#include "abilities/AbilityOwnerTracker.h"
+
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class EventSubscription;
@@ -28,7 +31,7 @@ class HexEvent;
 class AbilityCarrierTracker {
 public:
     // Called with a carrier that is never 0.
-    using CarrierStep = std::function<void(uint64_t carrierId)>;
+    using CarrierStep = AbilityOwnerTracker::OwnerStep;
 
     // Subscribes the item look-up for the next tick. leave runs for the old
     // carrier before enter runs for the new one; enter may be empty.
@@ -47,14 +50,12 @@ public:
     uint64_t findCarrier() const;
 
     uint64_t getItemId() const { return itemId; }
-    uint64_t getCarryingCreatureId() const { return carryingCreatureId; }
+    uint64_t getCarryingCreatureId() const { return carrier.getOwnerId(); }
 
 private:
     HexAbility& ability; // the owner of this tracker
-    CarrierStep leave;
-    CarrierStep enter;
-    uint64_t itemId = 0;             // the item carrying the ability; 0 until resolved or when none
-    uint64_t carryingCreatureId = 0; // 0 for none
+    AbilityOwnerTracker carrier;
+    uint64_t itemId = 0; // the item carrying the ability; 0 until resolved or when none
     std::unique_ptr<EventSubscription> resolveSubscription;
     // Placed, removed, deleted, put into a slot, taken out of a slot.
     std::array<std::unique_ptr<EventSubscription>, 5> itemWatchSubscriptions;

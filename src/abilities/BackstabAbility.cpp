@@ -26,36 +26,20 @@ int32_t effective(const HexCreature* creature, HexCreature::Property property) {
 BackstabAbility::BackstabAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                                  uint64_t iconId, uint64_t instanceId, uint64_t bonusDamageRollId, uint64_t effectId)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), bonusDamageRollId(bonusDamageRollId),
-      effectId(effectId) {
-    updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
+      effectId(effectId),
+      owner([this](uint64_t ownerId) {
+                damageSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+                    HexEvent::DAMAGE_EVENT, HexEvent::CREATURE_ID, ownerId,
+                    [this](HexEvent* damage) { processDamageEvent(damage); }, subscriptionLabel());
+            },
+            [this](uint64_t) { damageSubscription.reset(); }) {
+    owner.followHolder(world, getId());
 }
 
-BackstabAbility::~BackstabAbility() {
-    damageSubscription.reset();
-    updateSubscription.reset();
-}
+BackstabAbility::~BackstabAbility() { damageSubscription.reset(); }
 
 HexAbility::ExecuteCheckResult BackstabAbility::can_execute_custom(uint64_t, HexCoord, HexFace::Face, uint64_t) {
     return ABILITY_PASSIVE;
-}
-
-void BackstabAbility::processAbilityUpdateEvent(HexEvent* event) {
-    if (getWorld() == nullptr) {
-        return;
-    }
-    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const bool has = getWorld()->getCreature(creatureId)->isAbility(getId());
-    if (has && creatureId != ownerId) {
-        ownerId = creatureId;
-        damageSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::DAMAGE_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* damage) { processDamageEvent(damage); }, subscriptionLabel());
-    } else if (!has && creatureId == ownerId) {
-        damageSubscription.reset();
-        ownerId = 0;
-    }
 }
 
 void BackstabAbility::processDamageEvent(HexEvent* event) {
@@ -68,13 +52,13 @@ void BackstabAbility::processDamageEvent(HexEvent* event) {
         return;
     }
     const uint64_t victimId = event->getValue<uint64_t>(HexEvent::TARGET_ID);
-    const HexCreature* owner = getWorld()->getCreature(ownerId);
+    const HexCreature* owner = getWorld()->getCreature(getOwnerId());
     const HexCreature* victim = getWorld()->getCreature(victimId);
     if (!isBackTurned(owner, victim)) {
         return;
     }
-    const int32_t damage = std::max(0, rollWithBonuses(ownerId, bonusDamageRollId));
-    EventHandler::addEvent(HexEvent::makeDirectDamageRequestEvent(ownerId, victimId, damage, getDiceType(),
+    const int32_t damage = std::max(0, rollWithBonuses(getOwnerId(), bonusDamageRollId));
+    EventHandler::addEvent(HexEvent::makeDirectDamageRequestEvent(getOwnerId(), victimId, damage, getDiceType(),
                                                                   HexCombatHandler::ABILITY_ATTACK_SOURCE, true));
     triggerEffect(victim->getPos(), victimId, effectId);
 }
@@ -84,7 +68,7 @@ bool BackstabAbility::isOwningItemActiveWeapon() const {
     if (itemId == 0) {
         return true;
     }
-    const HexCreature* owner = getWorld()->getCreature(ownerId);
+    const HexCreature* owner = getWorld()->getCreature(getOwnerId());
     const int32_t slot = effective(owner, HexCreature::ACTIVE_WEAPON_SLOT);
     if (slot == -1) {
         return false;

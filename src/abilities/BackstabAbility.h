@@ -9,6 +9,7 @@
 #pragma once
 
 #include "HexFileLoader.h"
+#include "abilities/AbilityOwnerTracker.h"
 #include "abilities/HexAbility.h"
 
 #include <cstdint>
@@ -28,7 +29,6 @@ public:
     // Reads a BACKSTAB definition and registers its factory.
     static void loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries);
 
-    void processAbilityUpdateEvent(HexEvent* event);
     void processDamageEvent(HexEvent* event);
     // Passes for an ability on no item, else only while its item is the
     // owner's active weapon.
@@ -38,7 +38,7 @@ public:
     // orientation. Never in the same column.
     static bool isBackTurned(const HexCreature* attacker, const HexCreature* victim);
 
-    uint64_t getOwnerId() const { return ownerId; }
+    uint64_t getOwnerId() const { return owner.getOwnerId(); }
     uint64_t getBonusDamageRollId() const { return bonusDamageRollId; }
     uint64_t getEffectId() const { return effectId; }
 
@@ -49,7 +49,6 @@ protected:
 private:
     uint64_t bonusDamageRollId; // dice roll of the extra damage
     uint64_t effectId;          // played on the victim; 0 none
-    uint64_t ownerId = 0;       // 0 none
-    std::unique_ptr<EventSubscription> updateSubscription;
+    AbilityOwnerTracker owner;
     std::unique_ptr<EventSubscription> damageSubscription; // the owner's hits, while owned
 };

@@ -27,10 +27,9 @@ BounceAttackAbility::BounceAttackAbility(HexWorld* world, uint64_t typeId, Targe
                                          DelayGroup delayGroup, uint64_t iconId, uint64_t instanceId,
                                          int32_t maxBounces, HexCombatHandler::AttackType attackType)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), maxBounces(maxBounces),
-      attackType(attackType) {
-    updateSubscription = EventHandler::subscribeToEvent(
-        HexEvent::ABILITY_UPDATE_EVENT, [this](HexEvent* event) { processAbilityUpdateEvent(event); },
-        subscriptionLabel());
+      attackType(attackType),
+      owner([this](uint64_t ownerId) { enterOwner(ownerId); }, [this](uint64_t) { leaveOwner(); }) {
+    owner.followHolder(world, getId());
 }
 
 BounceAttackAbility::~BounceAttackAbility() {
@@ -38,7 +37,6 @@ BounceAttackAbility::~BounceAttackAbility() {
     recentTargets.clear();
     targetSetSubscription.reset();
     attackStartSubscription.reset();
-    updateSubscription.reset();
 }
 
 HexAbility::ExecuteCheckResult BounceAttackAbility::can_execute_custom(uint64_t, HexCoord, HexFace::Face, uint64_t) {
@@ -47,32 +45,26 @@ HexAbility::ExecuteCheckResult BounceAttackAbility::can_execute_custom(uint64_t,
 
 // ---------------------------------------------------------------- owner
 
-void BounceAttackAbility::processAbilityUpdateEvent(HexEvent* event) {
-    if (getWorld() == nullptr) {
-        return;
+void BounceAttackAbility::enterOwner(uint64_t ownerId) {
+    attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::ATTACK_START_EVENT, HexEvent::CREATURE_ID, ownerId,
+        [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
+    targetSetSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, ownerId,
+        [this](HexEvent* target) { processTargetSetEvent(target); }, subscriptionLabel());
+    recentTargets.clear();
+    // The holder was just looked up by the tracker: the quiet look-up finds it again.
+    const HexCreature* creature = getWorld()->getCreatureThreadSafe(ownerId);
+    if (creature->getTarget() != 0) {
+        recordTargetGraphics(creature->getTarget());
     }
-    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const HexCreature* creature = getWorld()->getCreature(creatureId);
-    const bool has = creature->isAbility(getId());
-    if (has && creatureId != ownerId) {
-        ownerId = creatureId;
-        attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::ATTACK_START_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
-        targetSetSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, ownerId,
-            [this](HexEvent* target) { processTargetSetEvent(target); }, subscriptionLabel());
-        recentTargets.clear();
-        if (creature->getTarget() != 0) {
-            recordTargetGraphics(creature->getTarget());
-        }
-    } else if (!has && creatureId == ownerId) {
-        // Attacks already in flight keep their end-tick one-shots and may still bounce.
-        ownerId = 0;
-        attackStartSubscription.reset();
-        targetSetSubscription.reset();
-        recentTargets.clear();
-    }
+}
+
+void BounceAttackAbility::leaveOwner() {
+    // Attacks already in flight keep their end-tick one-shots and may still bounce.
+    attackStartSubscription.reset();
+    targetSetSubscription.reset();
+    recentTargets.clear();
 }
 
 void BounceAttackAbility::processTargetSetEvent(HexEvent* event) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "HexFileLoader.h"
+#include "abilities/AbilityOwnerTracker.h"
 #include "abilities/HexAbility.h"
 #include "combat/HexCombatHandler.h"
 
@@ -37,7 +38,6 @@ public:
     // Reads a BOUNCE_ATTACK definition and registers its factory.
     static void loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries);
 
-    void processAbilityUpdateEvent(HexEvent* event);
     void processTargetSetEvent(HexEvent* event);
     void processAttackStartEvent(HexEvent* event);
     // The bounce decision at the end of a flight, from a copy of its start.
@@ -55,7 +55,7 @@ public:
     uint64_t findBounceTarget(uint64_t attackerId, uint64_t previousTargetId, int32_t range,
                               HexCombatHandler::AttackType attackType) const;
 
-    uint64_t getOwnerId() const { return ownerId; }
+    uint64_t getOwnerId() const { return owner.getOwnerId(); }
     int32_t getMaxBounces() const { return maxBounces; }
     HexCombatHandler::AttackType getAttackType() const { return attackType; }
     std::size_t getPendingEndTickCount() const { return pendingEndTicks.size(); }
@@ -67,11 +67,13 @@ protected:
 private:
     // Drops the end-tick one-shots whose tick has passed.
     void removeOldTickSubscriptions();
+    // The owner's steps: watch its attacks and target choices, or stop.
+    void enterOwner(uint64_t ownerId);
+    void leaveOwner();
 
-    uint64_t ownerId = 0;
     int32_t maxBounces;
     HexCombatHandler::AttackType attackType; // only attacks of this type bounce
-    std::unique_ptr<EventSubscription> updateSubscription;
+    AbilityOwnerTracker owner;
     std::unique_ptr<EventSubscription> attackStartSubscription; // the owner's attacks
     std::unique_ptr<EventSubscription> targetSetSubscription;   // the owner's target choices
     std::map<uint64_t, uint32_t> recentTargets; // base sprite -> tick it last became the target's

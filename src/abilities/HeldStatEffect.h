@@ -9,12 +9,11 @@
 // DICE_BONUS). Main thread only.
 #pragma once
 
+#include "abilities/AbilityOwnerTracker.h"
 #include "creatures/HexCreature.h"
 
 #include <cstdint>
-#include <memory>
 
-class EventSubscription;
 class HexEvent;
 class HexWorld;
 
@@ -27,15 +26,14 @@ public:
     HeldStatEffect& operator=(const HeldStatEffect&) = delete;
 
     // Owner tracking for the creature the update names.
-    void processAbilityUpdateEvent(HexEvent* event);
+    void processAbilityUpdateEvent(HexEvent* event) { owner.processAbilityUpdateEvent(event); }
 
-    uint64_t getOwnerId() const { return ownerId; }
+    uint64_t getOwnerId() const { return owner.getOwnerId(); }
     const HexCreature::StatEffect& getStatEffect() const { return effect; }
 
 private:
     HexWorld* world;     // not owned; null leaves the effect with no one
     uint64_t abilityId;  // source id of the effect
     HexCreature::StatEffect effect;
-    uint64_t ownerId = 0; // the creature carrying the effect, 0 none
-    std::unique_ptr<EventSubscription> updateSubscription;
+    AbilityOwnerTracker owner; // the creature carrying the effect
 };

@@ -26,41 +26,28 @@ MultiTargetAttackAbility::MultiTargetAttackAbility(HexWorld* world, uint64_t typ
                                                    const AbilityCreatureAttack::Settings& attack, int32_t targetCount,
                                                    int32_t targetDelay)
     : HexAbility(world, typeId, targetType, delayGroup, iconId, instanceId), attack(*this, attack),
-      targetCount(targetCount), targetDelay(targetDelay) {
-    updateSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::ABILITY_UPDATE_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel());
+      targetCount(targetCount), targetDelay(targetDelay),
+      owner(
+          [this](uint64_t ownerId) {
+              attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+                  HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, ownerId,
+                  [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
+          },
+          // The attackers run out by themselves.
+          [this](uint64_t) { attackStartSubscription.reset(); }) {
+    owner.followHolder(world, getId());
 }
 
 MultiTargetAttackAbility::~MultiTargetAttackAbility() {
     attackers.clear();
     pendingLaunches.clear();
     attackStartSubscription.reset();
-    updateSubscription.reset();
 }
 
 std::vector<uint64_t> MultiTargetAttackAbility::getAttackers() const {
     std::vector<uint64_t> ids;
     for (const auto& [id, forget] : attackers) ids.push_back(id);
     return ids;
-}
-
-void MultiTargetAttackAbility::processAbilityUpdateEvent(HexEvent* event) {
-    if (getWorld() == nullptr) {
-        return;
-    }
-    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const bool has = getWorld()->getCreature(creatureId)->isAbility(getId());
-    if (has && creatureId != ownerId) {
-        ownerId = creatureId;
-        attackStartSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, ownerId,
-            [this](HexEvent* start) { processAttackStartEvent(start); }, subscriptionLabel());
-    } else if (!has && creatureId == ownerId) {
-        // The attackers run out by themselves.
-        ownerId = 0;
-        attackStartSubscription.reset();
-    }
 }
 
 void MultiTargetAttackAbility::processAttackStartEvent(HexEvent* event) {

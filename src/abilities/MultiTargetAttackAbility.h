@@ -10,6 +10,7 @@
 
 #include "HexFileLoader.h"
 #include "abilities/AbilityCreatureAttack.h"
+#include "abilities/AbilityOwnerTracker.h"
 #include "abilities/HexAbility.h"
 
 #include <cstdint>
@@ -37,10 +38,9 @@ public:
     // Remembered attackers that are alive and that the creature can reach.
     int getReachableAttackerCount(uint64_t creatureId) const;
 
-    void processAbilityUpdateEvent(HexEvent* event);
     void processAttackStartEvent(HexEvent* event);
 
-    uint64_t getOwnerId() const { return ownerId; }
+    uint64_t getOwnerId() const { return owner.getOwnerId(); }
     const AbilityCreatureAttack::Settings& getAttackSettings() const { return attack.getSettings(); }
     int32_t getTargetCount() const { return targetCount; }
     int32_t getTargetDelay() const { return targetDelay; }
@@ -59,8 +59,7 @@ private:
     AbilityCreatureAttack attack;
     int32_t targetCount; // most attacks one use launches
     int32_t targetDelay; // ticks between two launches of one use
-    uint64_t ownerId = 0;
-    std::unique_ptr<EventSubscription> updateSubscription;
+    AbilityOwnerTracker owner;
     std::unique_ptr<EventSubscription> attackStartSubscription; // attacks aimed at the owner
     std::vector<std::unique_ptr<EventSubscription>> pendingLaunches; // of the last use
     // Attacker id -> the one-shot that forgets it.
