@@ -43,6 +43,30 @@ void BeamPhaseSchedule::scheduleBeam(HexTerrain* terrain, const HexCoord& anchor
             kept.emplace_back(cell, tile.delay);
         }
     }
+    scheduleKept(kept, baseTick, gap, warning, strike, label);
+}
+
+void BeamPhaseSchedule::scheduleRaise(HexTerrain* terrain, const HexCoord& anchor, int32_t facing,
+                                      const std::vector<RaiseTileDef>& tiles, RaiseSightEnd sightEnd,
+                                      uint32_t baseTick, int32_t gap, const CellPhase& warning,
+                                      const CellPhase& strike, const std::string& label) {
+    const HexCoord up(0, 0, 1);
+    // With no warning effect a raise due now happens at once, and its tile
+    // could hide the cells behind it: every cell is tested first.
+    std::vector<std::pair<HexCoord, int32_t>> kept; // cell, delay
+    for (const RaiseTileDef& tile : tiles) {
+        const HexCoord cell = placeRaiseTile(anchor, facing, tile.offset);
+        const HexCoord end = sightEnd == RaiseSightEnd::ABOVE_CELL ? cell + up : cell;
+        if (HexTerrainReachabilityCalculator::isReachable(anchor + up, end, terrain, {})) {
+            kept.emplace_back(cell, tile.delay);
+        }
+    }
+    scheduleKept(kept, baseTick, gap, warning, strike, label);
+}
+
+void BeamPhaseSchedule::scheduleKept(const std::vector<std::pair<HexCoord, int32_t>>& kept, uint32_t baseTick,
+                                     int32_t gap, const CellPhase& warning, const CellPhase& strike,
+                                     const std::string& label) {
     for (const auto& [cell, delay] : kept) {
         schedule(
             baseTick + static_cast<uint32_t>(delay), gap, [warning, cell = cell] { warning(cell); },

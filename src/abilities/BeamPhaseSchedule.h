@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class EventSubscription;
@@ -49,6 +50,16 @@ public:
     void scheduleBeam(HexTerrain* terrain, const HexCoord& anchor, int32_t facing,
                       const std::vector<BeamTileDef>& tiles, SightExemptions exemptions, uint32_t baseTick,
                       int32_t gap, const CellPhase& warning, const CellPhase& strike, const std::string& label);
+    // Where a raise cell's line of sight ends: the space above the cell (the
+    // raised tile's top) or the cell itself (a plant grows in it).
+    enum class RaiseSightEnd { ABOVE_CELL, CELL };
+    // Places every raise tile around the anchor for the facing, keeps those
+    // whose line from one above the anchor is clear at this moment, and
+    // schedules both phases of each kept cell from baseTick + its delay, in
+    // list order. Like a beam, no cell is raised before every cell is tested.
+    void scheduleRaise(HexTerrain* terrain, const HexCoord& anchor, int32_t facing,
+                       const std::vector<RaiseTileDef>& tiles, RaiseSightEnd sightEnd, uint32_t baseTick,
+                       int32_t gap, const CellPhase& warning, const CellPhase& strike, const std::string& label);
     // Handles held, run or not (two per scheduled cell).
     std::size_t size() const { return pending.size(); }
 
@@ -61,5 +72,9 @@ public:
                                      const HexCoord& to);
 
 private:
+    // Schedules both phases of every kept cell (cell, delay), in order.
+    void scheduleKept(const std::vector<std::pair<HexCoord, int32_t>>& kept, uint32_t baseTick, int32_t gap,
+                      const CellPhase& warning, const CellPhase& strike, const std::string& label);
+
     std::vector<std::unique_ptr<EventSubscription>> pending; // in scheduling order
 };

@@ -5,8 +5,8 @@
 #include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
-#include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain_effects/EffectAddTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
@@ -29,26 +29,25 @@ GenericRaiseAbility::GenericRaiseAbility(HexWorld* world, uint64_t typeId, Targe
                                                                             HexTile::PASSABLE_CREATURES) == 1),
       tileDuration(tileDuration), tileDefs(tiles) {}
 
-bool GenericRaiseAbility::isCellInSight(HexWorld* world, const HexCoord& anchor, const HexCoord& end) {
-    return HexTerrainReachabilityCalculator::isReachable(anchor + UP, end, world->getTerrain(), {});
+void GenericRaiseAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
+    scheduleAroundUser(
+        *this, pending, executorId, tileDefs, BeamPhaseSchedule::RaiseSightEnd::ABOVE_CELL, preRaiseEffect,
+        [this](const HexCoord& cell) { startPreEffect(cell); }, [this](const HexCoord& cell) { startRaise(cell); },
+        subscriptionLabel());
 }
 
-void GenericRaiseAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
+void GenericRaiseAbility::scheduleAroundUser(const HexAbility& ability, BeamPhaseSchedule& pending,
+                                             uint64_t executorId, const std::vector<RaiseTileDef>& tiles,
+                                             BeamPhaseSchedule::RaiseSightEnd sightEnd, uint64_t preRaiseEffect,
+                                             const BeamPhaseSchedule::CellPhase& warning,
+                                             const BeamPhaseSchedule::CellPhase& strike, const std::string& label) {
     pending.cancel();
-    const HexCreature* user = getWorld()->getCreature(executorId);
-    const HexCoord anchor = user->getPos();
+    HexWorld* world = ability.getWorld();
+    const HexCreature* user = world->getCreature(executorId);
     const int32_t facing = user->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
-    const uint32_t now = TickHandler::getInstance()->getTick();
-    const int32_t gap = getEffectDuration(preRaiseEffect);
-    for (const RaiseTileDef& tile : tileDefs) {
-        const HexCoord cell = placeRaiseTile(anchor, facing, tile.offset);
-        if (!isCellInSight(getWorld(), anchor, cell + UP)) {
-            continue;
-        }
-        pending.schedule(
-            now + static_cast<uint32_t>(tile.delay), gap, [this, cell] { startPreEffect(cell); },
-            [this, cell] { startRaise(cell); }, "GenericRaiseAbility:45");
-    }
+    pending.scheduleRaise(world->getTerrain(), user->getPos(), facing, tiles, sightEnd,
+                          TickHandler::getInstance()->getTick(), ability.getEffectDuration(preRaiseEffect), warning,
+                          strike, label);
 }
 
 void GenericRaiseAbility::startPreEffect(const HexCoord& cell) { triggerEffect(cell, 0, preRaiseEffect); }

@@ -18,6 +18,7 @@
 #include "abilities/HexAbility.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class HexAbilityLibrary;
@@ -48,9 +49,13 @@ public:
     // Raises the tile when canRaiseTileAt allows it, with the raise effect.
     static void raiseTile(const HexAbility& ability, const HexCoord& cell, uint64_t tileType, bool passable,
                           uint32_t duration, uint64_t raiseEffect);
-    // Whether a cell qualifies for a pattern around an anchor: a clear line
-    // from one above the anchor to the given end.
-    static bool isCellInSight(HexWorld* world, const HexCoord& anchor, const HexCoord& end);
+    // A new use of a pattern around its user: cancels what is left of the
+    // last use and schedules the cells around the user's position, turned to
+    // its facing, from now; the warning effect's duration parts the phases.
+    static void scheduleAroundUser(const HexAbility& ability, BeamPhaseSchedule& pending, uint64_t executorId,
+                                   const std::vector<RaiseTileDef>& tiles, BeamPhaseSchedule::RaiseSightEnd sightEnd,
+                                   uint64_t preRaiseEffect, const BeamPhaseSchedule::CellPhase& warning,
+                                   const BeamPhaseSchedule::CellPhase& strike, const std::string& label);
 
 protected:
     void execute_custom(uint64_t executorId, HexCoord targetPos, HexFace::Face face, uint64_t targetId) override;

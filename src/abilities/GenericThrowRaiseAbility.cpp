@@ -6,6 +6,7 @@
 #include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTileLibrary.h"
@@ -49,16 +50,10 @@ void GenericThrowRaiseAbility::execute_custom(uint64_t executorId, HexCoord targ
     const HexCoord origin = getWorld()->getCreature(executorId)->getPos();
     const int32_t facing = HexCoord2d::directionFromHexCoord2d(HexCoord2d(targetPos - origin));
     const uint32_t arrival = BeamPhaseSchedule::launchProjectile(*this, projectileEffect, origin, targetPos);
-    const int32_t gap = getEffectDuration(preRaiseEffect);
-    for (const RaiseTileDef& tile : tileDefs) {
-        const HexCoord cell = placeRaiseTile(targetPos, facing, tile.offset);
-        if (!GenericRaiseAbility::isCellInSight(getWorld(), targetPos, cell + UP)) {
-            continue;
-        }
-        pending.schedule(
-            arrival + static_cast<uint32_t>(tile.delay), gap, [this, cell] { startPreEffect(cell); },
-            [this, cell] { startRaise(cell); }, "GenericThrowRaiseAbility:59");
-    }
+    pending.scheduleRaise(
+        getWorld()->getTerrain(), targetPos, facing, tileDefs, BeamPhaseSchedule::RaiseSightEnd::ABOVE_CELL, arrival,
+        getEffectDuration(preRaiseEffect), [this](const HexCoord& cell) { startPreEffect(cell); },
+        [this](const HexCoord& cell) { startRaise(cell); }, subscriptionLabel());
 }
 
 void GenericThrowRaiseAbility::startPreEffect(const HexCoord& cell) { triggerEffect(cell, 0, preRaiseEffect); }

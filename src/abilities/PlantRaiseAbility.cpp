@@ -2,10 +2,9 @@
 
 #include "Diagnostics.h"
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/HexAbilityLibrary.h"
-#include "creatures/HexCreature.h"
+#include "events/SubscriptionLabel.h"
 #include "plants/HexPlantLibrary.h"
 #include "plants/HexPlantManager.h"
 #include "random/HexRandom.h"
@@ -26,22 +25,11 @@ PlantRaiseAbility::PlantRaiseAbility(HexWorld* world, uint64_t typeId, TargetTyp
       preRaiseEffect(preRaiseEffect), plantDefs(plants), tileDefs(tiles) {}
 
 void PlantRaiseAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::Face, uint64_t) {
-    pending.cancel();
-    const HexCreature* user = getWorld()->getCreature(executorId);
-    const HexCoord anchor = user->getPos();
-    const int32_t facing = user->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
-    const uint32_t now = TickHandler::getInstance()->getTick();
-    const int32_t gap = getEffectDuration(preRaiseEffect);
-    for (const RaiseTileDef& tile : tileDefs) {
-        const HexCoord cell = placeRaiseTile(anchor, facing, tile.offset);
-        // The line runs to the cell itself, not to the one above it.
-        if (!GenericRaiseAbility::isCellInSight(getWorld(), anchor, cell)) {
-            continue;
-        }
-        pending.schedule(
-            now + static_cast<uint32_t>(tile.delay), gap, [this, cell] { startPreEffect(cell); },
-            [this, executorId, cell] { startRaise(executorId, cell); }, "PlantRaiseAbility:43");
-    }
+    // The line runs to the cell itself, not to the one above it.
+    GenericRaiseAbility::scheduleAroundUser(
+        *this, pending, executorId, tileDefs, BeamPhaseSchedule::RaiseSightEnd::CELL, preRaiseEffect,
+        [this](const HexCoord& cell) { startPreEffect(cell); },
+        [this, executorId](const HexCoord& cell) { startRaise(executorId, cell); }, subscriptionLabel());
 }
 
 void PlantRaiseAbility::startPreEffect(const HexCoord& cell) { triggerEffect(cell, 0, preRaiseEffect); }

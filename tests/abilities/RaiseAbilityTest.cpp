@@ -4,6 +4,7 @@
 
 #include "BeamWorldFixture.h"
 #include "random/HexRandom.h"
+#include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain_effects/EffectAddTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
 
@@ -139,6 +140,25 @@ TEST_F(RaiseAbilityTest, RaisesNeverWriteOutsideTheTerrain) {
     drain();
     EXPECT_TRUE(recorder.take().empty());
     EXPECT_TRUE(GenericRaiseAbility::canRaiseTileAt(&world, FRONT, spike, true));
+}
+
+TEST_F(RaiseAbilityTest, WithoutAWarningEveryCellInSightAtTheUseRisesThoughTheFirstHidesTheNext) {
+    // A dip behind the front cell: its floor is level with the user's eyes,
+    // so the line to it runs straight through the front cell.
+    const HexCoord dip(8, 10, 1);
+    terrain->setTile(dip, tile("air"));
+    const HexCoord eye = USER_POS + HexCoord(0, 0, 1);
+    ASSERT_TRUE(HexTerrainReachabilityCalculator::isReachable(eye, dip + HexCoord(0, 0, 1), terrain, {}));
+    auto* ability = define<GenericRaiseAbility>("instant", {{"TYPE", "GENERIC_RAISE"},
+                                                            {"TILE_TYPE", "stone_spike"},
+                                                            {"TILE_AND_DELAY", "(0,1,1),0"},
+                                                            {"TILE_AND_DELAY", "(0,2,0),0"}});
+    use(ability);
+    EXPECT_EQ(tileAt(FRONT), tile("stone_spike")) << "no warning: it rises inside the use";
+    ASSERT_FALSE(HexTerrainReachabilityCalculator::isReachable(eye, dip + HexCoord(0, 0, 1), terrain, {}))
+        << "the risen front cell hides the dip";
+    EXPECT_EQ(tileAt(dip), tile("stone_spike")) << "the dip was in sight when the ability was used";
+    EXPECT_EQ(raisedTiles(), 2u);
 }
 
 TEST_F(RaiseAbilityTest, NewUseCancelsTheWaitingCellsButNotRaisedTiles) {
