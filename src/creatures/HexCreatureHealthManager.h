@@ -4,19 +4,16 @@
 // tick at which it does, schedules a one-shot check there, and kills the
 // creature then if its health is at or below 0. It also kills at once a
 // creature created, or whose health or rate is updated, with no health left.
-// Built only on the server.
+// Built only on the server. The watching is TickingZeroWatch's.
 //
 // Main thread only.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <vector>
+#include "creatures/TickingZeroWatch.h"
 
-class EventSubscription;
+#include <cstdint>
+
 class HexCreature;
-class HexEvent;
 class HexWorld;
 
 class HexCreatureHealthManager {
@@ -30,22 +27,13 @@ public:
 
     // Schedules the check at the tick a falling health reaches 0, replacing an
     // earlier one; cancels it when the health does not fall.
-    void calculateCreatureZeroTick(HexCreature* creature);
+    void calculateCreatureZeroTick(HexCreature* creature) { watch.schedule(creature); }
     // Kills the creature when its health is 0 or less.
     void processCreatureHealth(HexCreature* creature);
-    void processHealthTickEvent(HexEvent* event, uint64_t creatureId);
-
-    void processCreatureCreatedEvent(HexEvent* event);
-    void processUpdateHealthEvent(HexEvent* event);
-    void processCreatureDestroyedEvent(HexEvent* event);
 
     // The tick of the creature's pending check; 0 when none is pending.
-    uint32_t getZeroTick(uint64_t creatureId) const;
+    uint32_t getZeroTick(uint64_t creatureId) const { return watch.getZeroTick(creatureId); }
 
 private:
-    HexWorld* world; // the owning world (not owned)
-    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
-    // Creature id -> its pending check; releasing the handle cancels it.
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> zeroTickSubscriptions;
-    std::map<uint64_t, uint32_t> zeroTicks; // creature id -> tick of that check
+    TickingZeroWatch watch;
 };

@@ -2,22 +2,15 @@
 
 #include "HexIdMaker.h"
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
-#include "creatures/TickingZero.h"
 #include "events/EventHandler.h"
-#include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/SpriteManager.h"
-
-#include <string>
 
 namespace {
 
 using P = HexCreature::Property;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexCreatureNutritionManager:" + std::to_string(line); }
 
 const char* const HUNGER_TEXT = "You are hungry";
 const char* const HUNGER_ICON = "hunger_icon.png";
@@ -32,55 +25,19 @@ HexCreature::StatEffect delta(P property, int32_t value) {
 
 } // namespace
 
-HexCreatureNutritionManager::HexCreatureNutritionManager(HexWorld* world) : world(world) {
-    subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
-    subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
-    for (P property : {P::CURRENT_NUTRITION, P::NUTRITION_REGEN, P::HEALTH_REGEN, P::STAMINA_REGEN,
-                       P::BLUE_MANA_REGEN, P::RED_MANA_REGEN, P::BROWN_MANA_REGEN, P::WHITE_MANA_REGEN,
-                       P::BLACK_MANA_REGEN}) {
-        subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
-            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_PROPERTY_TYPE, property,
-            [this](HexEvent* event) { processUpdatePropertyEvent(event); }, label(__LINE__)));
-    }
-}
+HexCreatureNutritionManager::HexCreatureNutritionManager(HexWorld* world)
+    : world(world),
+      watch(world, P::CURRENT_NUTRITION, P::NUTRITION_REGEN,
+            {P::CURRENT_NUTRITION, P::NUTRITION_REGEN, P::HEALTH_REGEN, P::STAMINA_REGEN, P::BLUE_MANA_REGEN,
+             P::RED_MANA_REGEN, P::BROWN_MANA_REGEN, P::WHITE_MANA_REGEN, P::BLACK_MANA_REGEN},
+            [this](HexCreature* creature) { processCreatureEffects(creature); },
+            [this](uint64_t creatureId) { processCreatureDestroyed(creatureId); }) {}
 
 HexCreatureNutritionManager::~HexCreatureNutritionManager() = default;
-
-uint32_t HexCreatureNutritionManager::getZeroTick(uint64_t creatureId) const {
-    auto found = zeroTicks.find(creatureId);
-    return found == zeroTicks.end() ? 0 : found->second;
-}
 
 std::vector<uint64_t> HexCreatureNutritionManager::getHungerEffects(uint64_t creatureId) const {
     auto found = hungerRecords.find(creatureId);
     return found == hungerRecords.end() ? std::vector<uint64_t>{} : found->second;
-}
-
-void HexCreatureNutritionManager::calculateCreatureZeroTick(HexCreature* creature) {
-    const uint64_t creatureId = creature->getId();
-    const int32_t nutrition = creature->getProperty(P::CURRENT_NUTRITION, EFFECTIVE);
-    const int32_t regen = creature->getProperty(P::NUTRITION_REGEN, EFFECTIVE);
-    if (regen >= 0) {
-        zeroTickSubscriptions.erase(creatureId);
-        zeroTicks.erase(creatureId);
-        return;
-    }
-    const uint32_t tick = ticking_zero::zeroTick(nutrition, regen, TickHandler::getInstance()->getTick());
-    zeroTicks[creatureId] = tick;
-    zeroTickSubscriptions[creatureId] = EventHandler::subscribeToTickEvent(
-        tick, [this, creatureId](HexEvent* event) { processNutritionTickEvent(event, creatureId); },
-        label(__LINE__));
-}
-
-void HexCreatureNutritionManager::processNutritionTickEvent(HexEvent*, uint64_t creatureId) {
-    HexCreature* creature = world->getCreature(creatureId);
-    if (creature != HexCreature::getInvalidCreature()) {
-        processCreatureEffects(creature);
-    }
 }
 
 void HexCreatureNutritionManager::processCreatureEffects(HexCreature* creature) {
@@ -144,21 +101,7 @@ void HexCreatureNutritionManager::removeAllEffects(HexCreature* creature) {
     EventHandler::addEvent(HexEvent::makeHungerUpdateEvent(creature->getId(), false));
 }
 
-void HexCreatureNutritionManager::processCreatureCreatedEvent(HexEvent* event) {
-    HexCreature* creature = world->getCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
-    if (creature == HexCreature::getInvalidCreature()) {
-        return;
-    }
-    calculateCreatureZeroTick(creature);
-    processCreatureEffects(creature);
-}
-
-void HexCreatureNutritionManager::processUpdatePropertyEvent(HexEvent* event) { processCreatureCreatedEvent(event); }
-
-void HexCreatureNutritionManager::processCreatureDestroyedEvent(HexEvent* event) {
-    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    zeroTickSubscriptions.erase(creatureId);
-    zeroTicks.erase(creatureId);
+void HexCreatureNutritionManager::processCreatureDestroyed(uint64_t creatureId) {
     HexCreature* creature = world->getCreature(creatureId);
     if (creature != HexCreature::getInvalidCreature()) {
         removeAllEffects(creature);

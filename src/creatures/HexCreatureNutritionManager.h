@@ -5,20 +5,18 @@
 // icon with the text "You are hungry", announced by CREATURE_HUNGER_EVENT.
 // Once the nutrition is above 0 again the effects go and the end of hunger is
 // announced. The statistics manager turns the effects into effective rates.
-// Built only on the server.
+// Built only on the server. The watching is TickingZeroWatch's.
 //
 // Main thread only.
 #pragma once
 
 #include "creatures/HexCreature.h"
+#include "creatures/TickingZeroWatch.h"
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <vector>
 
-class EventSubscription;
-class HexEvent;
 class HexWorld;
 
 class HexCreatureNutritionManager {
@@ -30,7 +28,7 @@ public:
     HexCreatureNutritionManager(const HexCreatureNutritionManager&) = delete;
     HexCreatureNutritionManager& operator=(const HexCreatureNutritionManager&) = delete;
 
-    void calculateCreatureZeroTick(HexCreature* creature);
+    void calculateCreatureZeroTick(HexCreature* creature) { watch.schedule(creature); }
     // Hungry or fed, from the current nutrition.
     void processCreatureEffects(HexCreature* creature);
     // Files the effect unless the creature's record already holds an equal
@@ -38,21 +36,17 @@ public:
     uint64_t addCreatureEffect(HexCreature* creature, const HexCreature::StatEffect& effect);
     // Ends the creature's hunger: its effects go and HUNGRY false is announced.
     void removeAllEffects(HexCreature* creature);
-    void processNutritionTickEvent(HexEvent* event, uint64_t creatureId);
-
-    void processCreatureCreatedEvent(HexEvent* event);
-    void processUpdatePropertyEvent(HexEvent* event);
-    void processCreatureDestroyedEvent(HexEvent* event);
+    // After the watch has cancelled the pending check: the creature's hunger
+    // ends, or its record goes with an unknown creature.
+    void processCreatureDestroyed(uint64_t creatureId);
 
     // The tick of the creature's pending check; 0 when none is pending.
-    uint32_t getZeroTick(uint64_t creatureId) const;
+    uint32_t getZeroTick(uint64_t creatureId) const { return watch.getZeroTick(creatureId); }
     // The source ids of the creature's hunger effects, in the order added.
     std::vector<uint64_t> getHungerEffects(uint64_t creatureId) const;
 
 private:
     HexWorld* world; // the owning world (not owned)
-    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> zeroTickSubscriptions; // creature id -> pending check
-    std::map<uint64_t, uint32_t> zeroTicks;                                        // creature id -> its tick
+    TickingZeroWatch watch;
     std::map<uint64_t, std::vector<uint64_t>> hungerRecords; // creature id -> effect source ids while hungry
 };
