@@ -1,0 +1,253 @@
+// The request queue, worker threads, wait slots and main-thread delivery that
+// both path worker pools share (HexPathThreader for local searches,
+// HexGlobalPathThreader for global routes); each pool supplies only its
+// search, run by a worker, and its delivery, run on the main thread.
+//
+// A request lives as long as the returned handle: dropping the handle cancels
+// it (before a worker took it, nothing is searched; later, the result is
+// discarded). Results reach their callbacks at the first TICK_EVENT after the
+// search, never during the request. Each request is recorded in the wait slot
+// WaitSlots - 1 tick handlings ahead; waitForCurrentSlot blocks until the
+// request recorded in the current slot has been searched, or the pool stopped.
+//
+// Threads: requests, tick handling, the waits, stop and the handles'
+// destruction run on the main thread; the workers only run the search and
+// never post events. Lock order: queue, callback, slot (requests); result,
+// callback, slot (delivery); queue, slot (the wait). No lock of the pool is
+// held while a worker searches or while a callback runs, so callbacks may
+// request paths and drop handles.
+#pragma once
+
+#include "events/EventSubscription.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class HexEvent;
+
+namespace path_worker_pool {
+
+// The pool's TICK_EVENT subscription.
+std::unique_ptr<EventSubscription> subscribeToTicks(std::function<void(HexEvent*)> handler, std::string label);
+// The "Error. " diagnostic of a callback that threw, as for any subscriber.
+void reportCallbackError(const char* owner, HexEvent* event, const std::string& label, const char* what);
+// The worker's thread id for diagnostics.
+void setThreadId(int32_t id);
+
+} // namespace path_worker_pool
+
+// Request and Result carry the request's id in a field `id`.
+template <typename Request, typename Result, typename Callback, std::size_t WaitSlots>
+class PathWorkerPool {
+public:
+    PathWorkerPool(const PathWorkerPool&) = delete;
+    PathWorkerPool& operator=(const PathWorkerPool&) = delete;
+
+    // The handles' unsubscribe function: forgets the request's callback.
+    void unsubscribeToFindPath(uint64_t id) {
+        std::lock_guard<std::mutex> lock(callbackMutex);
+        callbacks.erase(id);
+    }
+
+    // Ends the workers after their running search; queued requests are dropped. Idempotent.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            running = false;
+            requestAvailable.notify_all();
+            progress.notify_all();
+        }
+        for (std::thread& worker : workers) {
+            if (worker.joinable()) {
+                worker.join();
+            }
+        }
+        workers.clear();
+    }
+
+    // Delivers finished results and advances the wait slot.
+    void processTickEvent(HexEvent* event) {
+        std::unique_lock<std::mutex> resultLock(resultMutex);
+        std::unique_lock<std::mutex> callbackLock(callbackMutex);
+        while (!resultQueue.empty()) {
+            Result result = std::move(resultQueue.front());
+            resultQueue.pop();
+            auto found = callbacks.find(result.id);
+            if (found == callbacks.end()) {
+                continue; // the handle was dropped while the search ran
+            }
+            // The callable stays alive while it runs, even if it drops its own handle.
+            std::shared_ptr<Callback> callback = found->second;
+            callbackLock.unlock();
+            resultLock.unlock();
+            try {
+                deliverStep(*callback, result);
+            } catch (const std::exception& error) {
+                path_worker_pool::reportCallbackError(owner, event, label, error.what());
+            } catch (...) {
+                path_worker_pool::reportCallbackError(owner, event, label, "unknown error");
+            }
+            resultLock.lock();
+            callbackLock.lock();
+        }
+        std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+        currentSlot = (currentSlot + 1) % WaitSlots;
+        if (waitSlots[currentSlot] == 0) {
+            progress.notify_all();
+        }
+    }
+
+protected:
+    using Search = std::function<Result(const Request&)>;      // on a worker
+    using Deliver = std::function<void(Callback&, Result&)>; // on the main thread
+
+    // Starts the workers (thread ids firstThreadId, firstThreadId + 1, ...)
+    // and subscribes to TICK_EVENT. owner names the pool in diagnostics.
+    PathWorkerPool(const char* owner, int workerCount, int32_t firstThreadId, Search search, Deliver deliver)
+        : owner(owner), label(std::string(owner) + ":" + std::to_string(__LINE__)), searchStep(std::move(search)), deliverStep(std::move(deliver)),
+          lifetime(std::make_shared<PathWorkerPool*>(this)) {
+        for (int i = 0; i < workerCount; ++i) {
+            workers.emplace_back([this, firstThreadId, i] { pathThread(firstThreadId + i); });
+        }
+        subscriptions.push_back(
+            path_worker_pool::subscribeToTicks([this](HexEvent* event) { processTickEvent(event); }, label));
+    }
+
+    // A pool stops its workers before its own part goes: they may be searching.
+    ~PathWorkerPool() { shutDown(); }
+
+    void shutDown() {
+        lifetime.reset();
+        stop();
+        subscriptions.clear();
+    }
+
+    // Queues a search under the id of the returned handle. Never waits.
+    std::unique_ptr<EventSubscription> enqueue(Request request, Callback callback) {
+        auto handle =
+            std::make_unique<EventSubscription>([pool = std::weak_ptr<PathWorkerPool*>(lifetime)](uint64_t id) {
+                if (auto alive = pool.lock()) {
+                    (*alive)->unsubscribeToFindPath(id);
+                }
+            });
+        const uint64_t id = handle->getId();
+        request.id = id;
+        // The queue lock is held until the callback and the wait slot are in place,
+        // so no worker can take the request before.
+        std::lock_guard<std::mutex> queueLock(queueMutex);
+        requestQueue.push(std::move(request));
+        requestAvailable.notify_one();
+        std::lock_guard<std::mutex> callbackLock(callbackMutex);
+        callbacks[id] = std::make_shared<Callback>(std::move(callback));
+        std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+        waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
+        return handle;
+    }
+
+    // Blocks until the request recorded in the current wait slot is done, or the pool stopped.
+    void waitForCurrentSlot() {
+        std::unique_lock<std::mutex> queueLock(queueMutex);
+        while (true) {
+            {
+                std::shared_lock<std::shared_mutex> slotLock(slotMutex);
+                if (waitSlots[currentSlot] == 0 || !running) {
+                    return;
+                }
+            }
+            progress.wait(queueLock);
+        }
+    }
+
+    std::atomic<bool> running{true}; // false once stopping; a search may watch it to end early
+
+private:
+    // Blocks for the next request; a request with id 0 once the pool stopped.
+    Request getPathRequestFromQueue() {
+        std::unique_lock<std::mutex> lock(queueMutex);
+        while (requestQueue.empty() && running) {
+            progress.notify_all();
+            requestAvailable.wait(lock);
+        }
+        if (!running) {
+            return {};
+        }
+        Request request = std::move(requestQueue.front());
+        requestQueue.pop();
+        return request;
+    }
+
+    void pathThread(int32_t threadId) {
+        path_worker_pool::setThreadId(threadId);
+        while (running) {
+            Request request = getPathRequestFromQueue();
+            if (!running) {
+                break;
+            }
+            bool live = false;
+            {
+                std::lock_guard<std::mutex> lock(callbackMutex);
+                live = callbacks.count(request.id) != 0;
+            }
+            if (live) {
+                Result result = searchStep(request);
+                result.id = request.id;
+                std::lock_guard<std::mutex> lock(resultMutex);
+                resultQueue.push(std::move(result));
+            }
+            // Clearing a slot must wake a waiter that is about to wait: the waiter
+            // checks the slot under the queue lock, so take it around the notify.
+            bool cleared = false;
+            {
+                std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+                for (uint64_t& slot : waitSlots) {
+                    if (slot == request.id) {
+                        slot = 0;
+                        cleared = true;
+                    }
+                }
+            }
+            if (cleared) {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                progress.notify_all();
+            }
+        }
+    }
+
+    const char* owner; // the pool's class name in diagnostics
+    std::string label; // of its subscriptions
+    Search searchStep;   // the pool's search, on a worker
+    Deliver deliverStep; // the pool's delivery, on the main thread
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    // Handles hold a weak copy: a handle dropped after the pool is gone does nothing.
+    std::shared_ptr<PathWorkerPool*> lifetime;
+    std::vector<std::thread> workers;
+
+    std::mutex queueMutex; // guards requestQueue and the waits
+    std::condition_variable requestAvailable;
+    std::condition_variable progress;
+    std::queue<Request> requestQueue;
+
+    std::shared_mutex slotMutex; // guards currentSlot and waitSlots
+    std::size_t currentSlot = 0;
+    std::array<uint64_t, WaitSlots> waitSlots{}; // latest request recorded per slot; 0 none pending
+
+    std::mutex resultMutex; // guards resultQueue
+    std::queue<Result> resultQueue;
+
+    std::mutex callbackMutex; // guards callbacks
+    std::map<uint64_t, std::shared_ptr<Callback>> callbacks; // live requests by id
+};
