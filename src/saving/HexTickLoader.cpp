@@ -23,7 +23,7 @@ bool HexTickLoader::saveTickToDisk(const std::string& path) {
 }
 
 void HexTickLoader::loadTickFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents contents = HexFileLoader::loadSavedFileContents(path);
     // Every value is read and checked before anything is set, so a damaged
     // file changes neither the clock nor a counter.
     std::optional<uint32_t> tick;

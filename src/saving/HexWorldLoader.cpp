@@ -25,7 +25,7 @@ bool HexWorldLoader::saveWorldToDisk(const std::string& path) {
 }
 
 void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents contents = HexFileLoader::loadSavedFileContents(path);
     // Every value is read and checked before the world changes.
     HexVersionNumber version{0, 0, 0, false};
     std::optional<uint32_t> seed;

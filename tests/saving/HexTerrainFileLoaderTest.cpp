@@ -341,3 +341,40 @@ TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsNameTheFileAndTheKey
         }
     }
 }
+
+// Each damaged terrain file gives one plain line that names the file, the
+// key and the value, never the text of a lower layer.
+TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce) {
+    struct Case {
+        const char* file;
+        const char* bytes;
+        std::string error; // after "Error. <path>: "
+    };
+    const std::vector<Case> cases = {
+        {"colormap.txt", "colormap\n{\n    1,2,3,4: lava_of_doom\n}\n",
+         "key \"1,2,3,4\" of section \"colormap\" holds \"lava_of_doom\", not a known tile type."},
+        {"colormap.txt", "colormap\n{\n    1,2,300,4: grass\n}\n",
+         "key \"1,2,300,4\" of section \"colormap\" has the colour component 300, outside 0 to 255."},
+        {"colormap.txt", "colormap\n{\n    1,2,-1,4: grass\n}\n",
+         "key \"1,2,-1,4\" of section \"colormap\" has the colour component -1, outside 0 to 255."},
+        {"region_starts.txt", "region_starts\n{\n    0: 4x,1,2\n}\n",
+         "key \"0\" of section \"region_starts\" holds \"4x\", not a whole number."},
+        {"region_starts.txt", "region_starts\n{\n    0: 4,1\n}\n",
+         "key \"0\" of section \"region_starts\" holds \"4,1\", not a position q,r,z."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.write(c.file, c.bytes);
+        HexTerrain loaded(8);
+        try {
+            HexTerrainFileLoader loader;
+            if (std::string(c.file) == "colormap.txt") {
+                loader.loadColorMapFromDisk(path);
+            } else {
+                loader.loadRegionStartsFromDisk(path, &loaded);
+            }
+            ADD_FAILURE() << c.bytes;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Error. " + path + ": " + c.error);
+        }
+    }
+}
