@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "HexStringLibrary.h"
 #include "RegularFile.h"
+#include "saving/SavedFileReader.h"
 #include "behavior/HexBrainLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
@@ -40,6 +41,10 @@ std::string_view cutComment(std::string_view line) {
     }
     return line;
 }
+
+// The reader proper; unfinished, when given, tells whether anything but
+// blanks and comments follows the last block.
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished);
 
 // Reads the whole file with plain system calls: one allocation, no stream
 // machinery. Only a regular file is read, and only up to the cap, also when
@@ -180,16 +185,26 @@ HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& p
     return parseFileContents(readWholeFile(path));
 }
 
-HexFileLoader::FileContents HexFileLoader::loadSavedFileContents(const std::string& path) {
+HexFileLoader::FileContents loadSavedFileContents(const std::string& path) {
     bool unfinished = false;
-    FileContents contents = parseFileContents(readWholeFile(path), &unfinished);
+    HexFileLoader::FileContents contents = parseSections(readWholeFile(path), &unfinished);
     if (unfinished) {
         throw std::runtime_error("Error. " + path + ": there is more after its last section; the file is damaged.");
     }
     return contents;
 }
 
-HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view text, bool* unfinished) {
+HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view text) {
+    return parseSections(text, nullptr);
+}
+
+namespace {
+
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished) {
+    using FileContents = HexFileLoader::FileContents;
+    using Entries = HexFileLoader::Entries;
+    const auto trim = HexFileLoader::trim;
+    const auto unescapeValue = HexFileLoader::unescapeValue;
     FileContents result;
     std::string blockName;
     Entries entries;
@@ -225,6 +240,8 @@ HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view te
     }
     return result;
 }
+
+} // namespace
 
 bool HexFileLoader::saveFileContents(const std::string& path, const FileContents& contents) {
     return writeFileAtomically(path, formatFileContents(contents));

@@ -50,18 +50,11 @@ public:
     HexFileLoader() = delete;
 
     // Reads a data file. Throws std::runtime_error "Error. Could not open file
-    // <path>." when there is none, "Error. Could not open file <path>: <why>."
-    // when it is no regular file (a folder, a FIFO, a device) or larger than
-    // the readers' cap (RegularFile.h), and "Error. Could not read file
-    // <path>." when reading fails part way.
+    // <path>." when it cannot be opened (or is a folder), and "Error. Could not
+    // read file <path>." when reading fails part way.
     static FileContents loadFileContents(const std::string& path);
-    // The same for a file of a saved game, which this program wrote whole:
-    // anything after the last section (a block left open, stray lines) means
-    // damage and throws an "Error. <path>: ..." line.
-    static FileContents loadSavedFileContents(const std::string& path);
-    // The reader's work on bytes already in memory; unfinished, when given,
-    // tells whether anything but blanks and comments follows the last block.
-    static FileContents parseFileContents(std::string_view text, bool* unfinished = nullptr);
+    // The reader's work on bytes already in memory.
+    static FileContents parseFileContents(std::string_view text);
 
     // Replaces the file with the written form of contents, atomically. On
     // failure prints an "Error. " line, leaves any old file as it was and

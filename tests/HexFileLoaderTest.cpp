@@ -2,6 +2,7 @@
 
 #include "RegularFile.h"
 #include "TemporaryFolder.h"
+#include "saving/SavedFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -180,10 +181,10 @@ TEST(HexFileLoaderTest, OnlyRegularFilesUpToTheCapAreRead) {
 TEST(HexFileLoaderTest, ASavedFileEndsWithItsLastSection) {
     TemporaryFolder folder;
     const std::string whole = folder.write("whole.txt", "A\n{\n    K: 1\n}\n\n# done\n");
-    EXPECT_EQ(HexFileLoader::loadSavedFileContents(whole).at("A"), (Entries{{"K", "1"}}));
+    EXPECT_EQ(loadSavedFileContents(whole).at("A"), (Entries{{"K", "1"}}));
     for (const char* tail : {"stray\n", "B\n{\n    K: 2\n", "}\n"}) {
         const std::string path = folder.write("tail.txt", std::string("A\n{\n    K: 1\n}\n") + tail);
-        EXPECT_THROW(HexFileLoader::loadSavedFileContents(path), std::runtime_error) << tail;
+        EXPECT_THROW(loadSavedFileContents(path), std::runtime_error) << tail;
         // A definition file keeps the lenient reading.
         EXPECT_NO_THROW(HexFileLoader::loadFileContents(path)) << tail;
     }

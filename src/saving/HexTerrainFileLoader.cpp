@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
 #include "RegularFile.h"
 #include "random/HexRandom.h"
 #include "saving/SaveSerializer.h"
@@ -355,7 +356,7 @@ void HexTerrainFileLoader::writeLevels(const std::vector<DecodedLevel>& levels, 
 }
 
 void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& file) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadSavedFileContents(file.string());
+    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
     for (const auto& [section, entries] : contents) {
         if (section != "colormap") {
             std::printf("Error. Unknown property %s.\n", section.c_str());
@@ -393,7 +394,7 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
 }
 
 void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadSavedFileContents(file.string());
+    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
     for (const auto& [section, entries] : contents) {
         if (section != "region_starts") {
             std::printf("Error. Unknown property %s.\n", section.c_str());
