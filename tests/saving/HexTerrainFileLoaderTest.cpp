@@ -87,7 +87,8 @@ TEST_F(TerrainFolderFixture, SameSeedGivesByteIdenticalFoldersAndFourDrawsPerTyp
 
 TEST_F(TerrainFolderFixture, ColorMapReadingRules) {
     HexTerrainFileLoader loader;
-    const std::string file = folder.write("map.txt", "colormap\n{\n    300,-1,0,256: grass\n    1,2,3,4: unwritten\n}\nodd\n{\n}\n");
+    // Components outside 0 to 255 are refused (see DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce).
+    const std::string file = folder.write("map.txt", "colormap\n{\n    44,255,0,0: grass\n    1,2,3,4: unwritten\n}\nodd\n{\n}\n");
     testing::internal::CaptureStdout();
     loader.loadColorMapFromDisk(file);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. Unknown property odd.\n");

@@ -56,7 +56,7 @@ TEST(SavedGameStartUpTest, DamagedSaveFilesStopTheStartUpAndLeaveTheSaveAsItWas)
         std::string error;   // the start of the error line, after "Error. " and the path
     };
     const std::vector<Case> cases = {
-        {"tick.txt", noise(4000), ": key \"tick\" of section \"tick\" is missing"},
+        {"tick.txt", noise(4000), ": there is more after its last section"},
         {"tick.txt", "tick\n{\n    tick: soon\n}\nuid\n{\n    0: 5\n}\n", ": key \"tick\" of section \"tick\" holds"},
         {"tick.txt", "tick\n{\n    tick: 5\n}\nuid\n{\n    0: -3\n}\n", ": key \"0\" of section \"uid\" holds"},
         {"world.txt", "version\n{\n    major: 0\n}\n", ": key \"seed\" of section \"seed\" is missing"},
