@@ -402,15 +402,19 @@ void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path&
         }
         std::set<HexCoord> starts;
         for (const auto& [key, value] : entries) {
+            // Three plain decimal numbers, each checked whole: "4x" is none.
             const std::vector<std::string> pieces = HexFileLoader::splitString(value, ',');
-            if (pieces.size() != 3) {
+            int32_t q = 0, r = 0, z = 0;
+            try {
+                if (pieces.size() != 3) throw std::runtime_error("not three pieces");
+                q = SavedNumber::readSigned32(file.string(), section, key, pieces[0]);
+                r = SavedNumber::readSigned32(file.string(), section, key, pieces[1]);
+                z = SavedNumber::readSigned32(file.string(), section, key, pieces[2]);
+            } catch (const std::runtime_error&) {
                 SavedNumber::fail(file.string(), section, key,
                                   "holds " + SavedNumber::quoted(value) + ", not a position q,r,z");
             }
-            // Each piece is checked whole: "4x" is no number.
-            starts.insert(HexCoord(SavedNumber::readSigned32(file.string(), section, key, pieces[0]),
-                                   SavedNumber::readSigned32(file.string(), section, key, pieces[1]),
-                                   SavedNumber::readSigned32(file.string(), section, key, pieces[2])));
+            starts.insert(HexCoord(q, r, z));
         }
         terrain->setRegionStarts(starts);
     }

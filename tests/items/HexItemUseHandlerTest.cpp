@@ -120,9 +120,11 @@ TEST_F(HexItemUseHandlerTest, EatingGoesToTheFirstFreeSlotAndNeverDestroysAnOccu
 TEST_F(HexItemUseHandlerTest, AFullStomachNeitherFeedsNorTakesTheFood) {
     flat_world::EventRecorder messages({E::INFO_MESSAGE_EVENT});
     const uint64_t stomach = addContainer(1);
-    user->setProperty(HexCreature::STOMACH_ID, static_cast<int32_t>(stomach), EFFECTIVE);
-    user->setProperty(HexCreature::MAX_NUTRITION, 100, EFFECTIVE);
-    user->setProperty(HexCreature::CURRENT_NUTRITION, 50, EFFECTIVE);
+    for (auto layer : {HexCreature::BASE_PROPERTIES, EFFECTIVE}) {
+        user->setProperty(HexCreature::STOMACH_ID, static_cast<int32_t>(stomach), layer);
+        user->setProperty(HexCreature::MAX_NUTRITION, 100, layer);
+        user->setProperty(HexCreature::CURRENT_NUTRITION, 50, layer);
+    }
     HexItem* bread = makeIn("bread", stomach, 0);
     HexItem* apples = makeOn("apple", ground, 3);
     drain();
@@ -134,9 +136,9 @@ TEST_F(HexItemUseHandlerTest, AFullStomachNeitherFeedsNorTakesTheFood) {
     EXPECT_EQ(user->getProperty(HexCreature::CURRENT_NUTRITION, EFFECTIVE), 50);
     EXPECT_EQ(stackOf(apples), 3);
     EXPECT_EQ(container(stomach)->getItemOnSlot(0), bread->getId());
-    const std::vector<flat_world::Recorded> refusals = messages.take();
-    ASSERT_FALSE(refusals.empty());
-    EXPECT_EQ(refusals[0].event->getValue<std::string>(E::TEXT), "You can't consume this");
+    std::vector<std::string> refusals;
+    for (const flat_world::Recorded& entry : messages.take()) refusals.push_back(entry.event->getValue<std::string>(E::TEXT));
+    EXPECT_EQ(refusals, std::vector<std::string>(3, "You can't consume this"));
 
     // With room the apple feeds once and goes into the stomach.
     mover->eraseItem(bread->getId());

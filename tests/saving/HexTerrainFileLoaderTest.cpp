@@ -115,6 +115,7 @@ TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
     fs::remove(t / "level_64.png");
 
     // An image of another size stops the load instead of wiping the levels read.
+    const std::string level7 = TemporaryFolder::read((t / "level_7.png").string());
     PngLoader::writePng((t / "level_7.png").string(), PngLoader::Image(4, std::vector<Color>(4)));
     testing::internal::CaptureStdout();
     EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::runtime_error);
@@ -128,7 +129,7 @@ TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
     testing::internal::GetCapturedStdout();
 
     // A level name without digits is no level image: skipped with a warning, not a conversion error.
-    fs::remove(t / "level_7.png");
+    folder.write("t/level_7.png", level7);
     folder.write("t/level_x.png", "x");
     testing::internal::CaptureStdout();
     EXPECT_NO_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded));
@@ -267,12 +268,8 @@ TEST_F(TerrainFolderFixture, LevelImagesAreCheckedFromTheirHeaderBeforeDecoding)
     };
     for (const Case& c : cases) {
         folder.write("t/level_9.png", pngHeaderOnly(c.width, c.height));
-        // Every other level holds the same image, so the bad one is met second
-        // at the latest; its neighbours must not decide the error.
-        for (const auto& entry : fs::directory_iterator(t)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "level_9.png" && name != "level_0.png" && name.rfind("level_", 0) == 0) fs::remove(entry.path());
-        }
+        // Levels are read in order and every other level holds the same
+        // image, so the error is the bad one's.
         HexTerrain loaded(8);
         std::string message = "accepted";
         testing::internal::CaptureStdout();
@@ -359,7 +356,7 @@ TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce) 
         {"colormap.txt", "colormap\n{\n    1,2,-1,4: grass\n}\n",
          "key \"1,2,-1,4\" of section \"colormap\" has the colour component -1, outside 0 to 255."},
         {"region_starts.txt", "region_starts\n{\n    0: 4x,1,2\n}\n",
-         "key \"0\" of section \"region_starts\" holds \"4x\", not a whole number."},
+         "key \"0\" of section \"region_starts\" holds \"4x,1,2\", not a position q,r,z."},
         {"region_starts.txt", "region_starts\n{\n    0: 4,1\n}\n",
          "key \"0\" of section \"region_starts\" holds \"4,1\", not a position q,r,z."},
     };

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -142,7 +143,8 @@ TEST(SavedGameStartUpTest, SavedFilesThatAreNoPlainFilesOrAreDamagedStopTheStart
         const std::string said = again.output() + again.errors();
         EXPECT_EQ(again.errors().rfind(c.error, 0), 0u) << said;
         std::size_t lines = 0;
-        for (std::size_t at = said.find("Error."); at != std::string::npos; at = said.find("Error.", at + 1)) ++lines;
+        std::istringstream text(said);
+        for (std::string line; std::getline(text, line);) lines += line.rfind("Error.", 0) == 0 ? 1 : 0;
         EXPECT_EQ(lines, 1u) << said;
         EXPECT_EQ(again.output().find("Saving world"), std::string::npos);
         EXPECT_EQ(contents(root->saves()), before);

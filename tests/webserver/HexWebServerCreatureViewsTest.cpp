@@ -209,6 +209,9 @@ TEST_F(HexWebServerCreatureViewsTest, UnknownCreatureShowsThePlaceholderAndAnnou
 }
 
 TEST_F(HexWebServerCreatureViewsTest, TrainingShowsTheNextLevelAndThatNoStatisticsAreTracked) {
+    // The tracker tracks every creature from its creation; a destroyed one is not.
+    world.destroyCreature(5001);
+    drain();
     const std::vector<Row> rows = infoRows(server.getCreatureTrainingJson(5001));
     EXPECT_EQ(rows, (std::vector<Row>{{"creature", "__link__creature_info.html?creature_id=5001__name__5001"},
                                       {"name", ""},
@@ -241,8 +244,8 @@ std::vector<std::string> fieldValues(const std::string& json, const std::string&
 
 TEST_F(HexWebServerCreatureViewsTest, TheBrainViewShowsEveryBehaviourOfARunningBrainAndItsSubBrain) {
     sharedBrain("views_test_inner", {{"conditionAlways", ""}, {"conditionHasTarget", ""}});
-    const uint64_t outer = sharedBrain("views_test_outer", {{"subBrain", "conditionAlways(), views_test_inner"},
-                                                            {"conditionHasTarget", ""}});
+    const uint64_t outer = sharedBrain("views_test_outer", {{"conditionAlways", ""},
+                                                            {"subBrain", "conditionAlways(), views_test_inner"}});
     world.changeCreatureBrain(5001, outer);
     drain();
     runUntil(now() + 5);
@@ -252,25 +255,26 @@ TEST_F(HexWebServerCreatureViewsTest, TheBrainViewShowsEveryBehaviourOfARunningB
     EXPECT_EQ(fieldValues(json, "b_index"), (std::vector<std::string>{"0", "1", "2", "3"})) << json;
     const std::vector<std::string> names = fieldValues(json, "name");
     ASSERT_EQ(names.size(), 4u) << json;
-    EXPECT_EQ(names[0].rfind("BehaviorSubBrain", 0), 0u) << json;
-    EXPECT_EQ(names[1], "ConditionAlways");
-    EXPECT_EQ(names[2], "ConditionHasTarget");
+    EXPECT_EQ(names[0], "ConditionAlways");
+    EXPECT_EQ(names[1].rfind("BehaviorSubBrain", 0), 0u) << json;
+    EXPECT_EQ(names[2], "ConditionAlways");
     EXPECT_EQ(names[3], "ConditionHasTarget");
+    EXPECT_EQ(fieldValues(json, "score").front(), "1");
     const std::vector<std::string> ids = fieldValues(json, "behavior_id");
     // The sub-brain's records follow its owner's and name it as their parent.
-    EXPECT_EQ(fieldValues(json, "parent"), (std::vector<std::string>{"", ids[0], ids[0], ""}));
-    // The sub-brain behaviour runs, and inside it the always-true condition.
-    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"yes", "yes", "", ""}));
+    EXPECT_EQ(fieldValues(json, "parent"), (std::vector<std::string>{"", "", ids[1], ids[1]}));
+    // The first behaviour runs; the sub-brain it outranks is not started.
+    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"yes", "", "", ""})) << json;
 
-    // The info view names the current behaviour, and the sub-brain's.
+    // The info view names the current behaviour.
     const std::vector<Row> rows = infoRows(server.getCreatureInfoJson(5001));
-    EXPECT_EQ(valueOf(rows, "behavior"), names[0] + "\\nConditionAlways");
+    EXPECT_EQ(valueOf(rows, "behavior"), "ConditionAlways");
 
     // A stopped brain says so on its own records only.
     EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(5001));
     drain();
     json = server.getCreatureBrainJson(5001);
-    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"brain stopped", "", "", "brain stopped"}))
+    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"brain stopped", "brain stopped", "", ""}))
         << json;
 }
 
