@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 #include "HexStringLibrary.h"
+#include "RegularFile.h"
+#include "saving/SavedFileReader.h"
 #include "behavior/HexBrainLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
@@ -11,7 +13,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,18 +42,22 @@ std::string_view cutComment(std::string_view line) {
     return line;
 }
 
+// The reader proper; unfinished, when given, tells whether anything but
+// blanks and comments follows the last block.
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished);
+
 // Reads the whole file with plain system calls: one allocation, no stream
-// machinery, and a folder is refused instead of read as empty.
+// machinery. Only a regular file is read, and only up to the cap, also when
+// it grows while being read.
 std::string readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Error. Could not open file " + path + ".");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw std::runtime_error("Error. Could not open file " + path + ".");
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0) {
+        throw std::runtime_error("Error. Could not open file " + path + (problem.empty() ? "" : ": " + problem) + ".");
     }
+    struct stat info {};
     std::string text;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -61,6 +66,11 @@ std::string readWholeFile(const std::string& path) {
             if (errno == EINTR) continue;
             ::close(fd);
             throw std::runtime_error("Error. Could not read file " + path + ".");
+        }
+        if (text.size() + static_cast<size_t>(n) > MAX_READ_FILE_BYTES) {
+            ::close(fd);
+            throw std::runtime_error("Error. Could not read file " + path + ": larger than " +
+                                     std::to_string(MAX_READ_FILE_BYTES) + " bytes.");
         }
         text.append(buffer, static_cast<size_t>(n));
     }
@@ -175,7 +185,26 @@ HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& p
     return parseFileContents(readWholeFile(path));
 }
 
+HexFileLoader::FileContents loadSavedFileContents(const std::string& path) {
+    bool unfinished = false;
+    HexFileLoader::FileContents contents = parseSections(readWholeFile(path), &unfinished);
+    if (unfinished) {
+        throw std::runtime_error("Error. " + path + ": there is more after its last section; the file is damaged.");
+    }
+    return contents;
+}
+
 HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view text) {
+    return parseSections(text, nullptr);
+}
+
+namespace {
+
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished) {
+    using FileContents = HexFileLoader::FileContents;
+    using Entries = HexFileLoader::Entries;
+    const auto trim = HexFileLoader::trim;
+    const auto unescapeValue = HexFileLoader::unescapeValue;
     FileContents result;
     std::string blockName;
     Entries entries;
@@ -206,8 +235,13 @@ HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view te
         }
     }
     // A block still open at the end of the file is dropped with its entries.
+    if (unfinished != nullptr) {
+        *unfinished = !blockName.empty();
+    }
     return result;
 }
+
+} // namespace
 
 bool HexFileLoader::saveFileContents(const std::string& path, const FileContents& contents) {
     return writeFileAtomically(path, formatFileContents(contents));

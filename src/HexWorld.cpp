@@ -1,5 +1,7 @@
 #include "HexWorld.h"
 
+#include "HexDebugManager.h"
+
 #include "Diagnostics.h"
 #include "random/HexDiceRollManager.h"
 #include "HexLoadingProgress.h"
@@ -202,6 +204,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(abilityManager, "HexAbilityManager", this);
     build(tileLootManager, "HexTileLootManager", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker");
+    build(debugManager, "HexDebugManager", this);
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
     build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);

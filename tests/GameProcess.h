@@ -2,11 +2,16 @@
 // fresh game root (the real data beside it, its own saves), its working folder
 // that root (crash logs land there), standard input a pipe the test writes to,
 // standard output and error captured in files.
+//
+// Every time limit given here is multiplied by QUILLMARSH_TEST_TIME_SCALE (a
+// whole number, 1 when unset): a slow build (sanitizers, a loaded machine)
+// raises them all in this one place.
 #pragma once
 
 #include "GameRoot.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +23,16 @@
 
 class GameProcess {
 public:
+    // The limit as this build should wait it: usual times the scale.
+    static std::chrono::milliseconds timeLimit(std::chrono::milliseconds usual) {
+        static const long scale = [] {
+            const char* text = std::getenv("QUILLMARSH_TEST_TIME_SCALE");
+            const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+            return value >= 1 ? value : 1L;
+        }();
+        return usual * scale;
+    }
+
     explicit GameProcess(std::vector<std::string> arguments)
         : GameProcess(std::move(arguments), std::make_shared<GameRoot>()) {}
 
@@ -86,7 +101,7 @@ public:
 
     // True once standard output holds the text; false after the time-out.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
+        const auto end = std::chrono::steady_clock::now() + timeLimit(timeout);
         while (std::chrono::steady_clock::now() < end) {
             if (output().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -100,7 +115,7 @@ public:
     // terminal stays).
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20), bool keepInputOpen = false) {
         if (!keepInputOpen) closeInput();
-        const auto end = std::chrono::steady_clock::now() + timeout;
+        const auto end = std::chrono::steady_clock::now() + timeLimit(timeout);
         int status = 0;
         while (true) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);

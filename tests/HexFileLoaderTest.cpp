@@ -1,10 +1,16 @@
 #include "HexFileLoader.h"
 
+#include "RegularFile.h"
 #include "TemporaryFolder.h"
+#include "saving/SavedFileReader.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using Entries = HexFileLoader::Entries;
 using FileContents = HexFileLoader::FileContents;
@@ -138,6 +144,50 @@ TEST(HexFileLoaderTest, FailuresAreReported) {
     std::string output = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(saved);
     EXPECT_EQ(output.rfind("Error. ", 0), 0u) << output;
+}
+
+// Nothing but a regular file of sane size is read: a FIFO would block for
+// ever, a device or a huge file would be read without end.
+TEST(HexFileLoaderTest, OnlyRegularFilesUpToTheCapAreRead) {
+    TemporaryFolder folder;
+    const std::string fifo = folder.file("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = folder.file("zero.txt");
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::string huge = folder.file("huge.txt");
+    {
+        std::ofstream(huge) << "A\n{\n}\n";
+        std::filesystem::resize_file(huge, MAX_READ_FILE_BYTES + 1); // sparse: costs no disk
+    }
+    const std::string inside = folder.file("sub");
+    std::filesystem::create_directory(inside);
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    for (const Case& c : {Case{fifo, "Error. Could not open file " + fifo + ": not a regular file."},
+                          Case{device, "Error. Could not open file " + device + ": not a regular file."},
+                          Case{inside, "Error. Could not open file " + inside + ": not a regular file."},
+                          Case{huge, "Error. Could not open file " + huge + ": larger than 268435456 bytes."}}) {
+        try {
+            HexFileLoader::loadFileContents(c.path);
+            ADD_FAILURE() << "read " << c.path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+}
+
+TEST(HexFileLoaderTest, ASavedFileEndsWithItsLastSection) {
+    TemporaryFolder folder;
+    const std::string whole = folder.write("whole.txt", "A\n{\n    K: 1\n}\n\n# done\n");
+    EXPECT_EQ(loadSavedFileContents(whole).at("A"), (Entries{{"K", "1"}}));
+    for (const char* tail : {"stray\n", "B\n{\n    K: 2\n", "}\n"}) {
+        const std::string path = folder.write("tail.txt", std::string("A\n{\n    K: 1\n}\n") + tail);
+        EXPECT_THROW(loadSavedFileContents(path), std::runtime_error) << tail;
+        // A definition file keeps the lenient reading.
+        EXPECT_NO_THROW(HexFileLoader::loadFileContents(path)) << tail;
+    }
 }
 
 TEST(HexFileLoaderTest, SplitAndTrim) {

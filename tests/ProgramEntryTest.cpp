@@ -278,7 +278,7 @@ TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
     const std::vector<Case> cases = {
         {{"--flat_terrain", "--world_size", "32"}, "Error: the window is not available yet"},
         {{"--disable_graphics", "--world_size", "32"}, "Error: generated terrain is not available"},
-        {serverWith({"--world_name", "../elsewhere"}), "Error"},
+        {serverWith({"--world_name", "../elsewhere"}), "Error. Invalid world name \"../elsewhere\""},
     };
     for (const Case& c : cases) {
         std::string out, err;

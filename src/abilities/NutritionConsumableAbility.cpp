@@ -8,6 +8,7 @@
 #include "events/HexEvent.h"
 #include "items/HexItem.h"
 #include "items/HexItemListLibrary.h"
+#include "items/HexItemUseHandler.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,7 +40,14 @@ int32_t NutritionConsumableAbility::nutritionAfterEating(int32_t current, int32_
 
 HexAbility::ExecuteCheckResult NutritionConsumableAbility::can_execute_custom(uint64_t executorId, HexCoord,
                                                                               HexFace::Face, uint64_t) {
-    const int32_t diet = getWorld()->getCreature(executorId)->getProperty(HexCreature::DIET, EFFECTIVE);
+    const HexCreature* eater = getWorld()->getCreature(executorId);
+    // A stomach without room refuses the meal: eating would feed without
+    // using the food up.
+    const auto stomach = static_cast<uint64_t>(eater->getProperty(HexCreature::STOMACH_ID, EFFECTIVE));
+    if (!HexItemUseHandler::canTakeConsumedItem(getWorld(), stomach)) {
+        return CANNOT_CONSUME;
+    }
+    const int32_t diet = eater->getProperty(HexCreature::DIET, EFFECTIVE);
     if (diet == 0) {
         return CAN_EXECUTE;
     }

@@ -44,8 +44,13 @@ bool isBlockedProperty(HexCreature::Property property) {
     }
 }
 
-// The value with "+" before 0 and positive numbers.
-std::string signedValue(int32_t value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
+// The value with "+" before 0 and positive numbers. Appended, not prefixed:
+// GCC 12 at -O3 warns (-Wrestrict) about prefixing a temporary string.
+std::string signedValue(int32_t value) {
+    std::string text = value >= 0 ? "+" : "";
+    text += std::to_string(value);
+    return text;
+}
 
 // The display names of the properties 0 to 87, by number.
 constexpr std::array<std::string_view, HexCreature::NUM_PROPERTIES> PROPERTY_NAMES = {

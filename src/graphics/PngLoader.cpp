@@ -1,6 +1,7 @@
 #include "graphics/PngLoader.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 
 #include <png.h>
 
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 
 namespace {
@@ -171,10 +174,26 @@ bool encode(WriteState& state) {
 namespace PngLoader {
 
 Image loadPng(const std::string& path) {
+    std::string error;
+    Image image = loadPng(path, error);
+    if (!error.empty()) {
+        printError(error);
+    }
+    return image;
+}
+
+Image loadPng(const std::string& path, std::string& error) {
+    error.clear();
     FileCloser closer;
-    closer.file = std::fopen(path.c_str(), "rb");
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    closer.file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (closer.file == nullptr) {
-        printError("Could not open PNG file " + path + ": " + std::strerror(errno) + ".");
+        if (fd >= 0) {
+            problem = std::strerror(errno);
+            ::close(fd);
+        }
+        error = "Could not open PNG file " + path + ": " + (problem.empty() ? "no such file" : problem) + ".";
         return {};
     }
 
@@ -182,21 +201,21 @@ Image loadPng(const std::string& path) {
     state.file = closer.file;
     state.png = png_create_read_struct(PNG_INTERFACE_VERSION, &state.error, recordError, ignoreWarning);
     if (state.png == nullptr) {
-        printError("Could not set up the PNG reader for " + path + ".");
+        error = "Could not set up the PNG reader for " + path + ".";
         return {};
     }
     state.info = png_create_info_struct(state.png);
     if (state.info == nullptr) {
-        printError("Could not set up the PNG reader for " + path + ".");
+        error = "Could not set up the PNG reader for " + path + ".";
         return {};
     }
 
     if (!decode(state)) {
         if (state.tooLarge) {
-            printError("PNG file " + path + " is too large: " + std::to_string(state.width) + " x " +
-                       std::to_string(state.height) + " pixels.");
+            error = "PNG file " + path + " is too large: " + std::to_string(state.width) + " x " +
+                    std::to_string(state.height) + " pixels.";
         } else {
-            printError("Could not read PNG file " + path + ": " + state.error.text + ".");
+            error = "Could not read PNG file " + path + ": " + state.error.text + ".";
         }
         return {};
     }
@@ -214,8 +233,11 @@ Image loadPng(const std::string& path) {
 
 std::optional<ImageSize> readImageSize(const std::string& path) {
     FileCloser closer;
-    closer.file = std::fopen(path.c_str(), "rb");
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    closer.file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (closer.file == nullptr) {
+        if (fd >= 0) ::close(fd);
         return std::nullopt;
     }
     // Signature (8 bytes), then the first chunk, which must be IHDR: length

@@ -21,8 +21,11 @@ using Image = std::vector<std::vector<Color>>;
 // their high byte, palettes and grey become RGB, a tRNS chunk becomes alpha
 // and files without transparency read as opaque. A file that cannot be
 // opened, is corrupt or is truncated prints an "Error. " line and gives an
-// empty image (no rows); the process goes on.
+// empty image (no rows); the process goes on. Only a regular file is read.
 Image loadPng(const std::string& path);
+// The same, but the error's text (without "Error. ") goes into error instead
+// of being printed, for a caller that words its own one line.
+Image loadPng(const std::string& path, std::string& error);
 
 // The width and height an image's header announces, read from its first 24
 // bytes without decoding anything: lets a caller refuse an image too large

@@ -666,11 +666,6 @@ const char* HexItemMovementHandler::capacityText(Capacity capacity) {
     }
 }
 
-bool HexItemMovementHandler::isInsideItem(const HexItem* item, uint64_t containerId) {
-    const uint64_t own = item->getContainerId();
-    return own != 0 && HexItemReachabilityCalculator::isContainerOnContainer(world, own, containerId);
-}
-
 HexItemMovementHandler::Landing HexItemMovementHandler::resolveLanding(const HexCoord& target, HexFace::Face face,
                                                                        const char* notWalkableText) {
     Landing landing;
@@ -771,6 +766,39 @@ void HexItemMovementHandler::processItemDropRequestEvent(HexEvent* event) {
     }
 }
 
+HexItemMovementHandler::SlotMove HexItemMovementHandler::checkSlotMove(HexItem* item, const HexCreature* requester,
+                                                                        uint64_t targetId, int32_t targetSlot,
+                                                                        int32_t amount) {
+    SlotMove move;
+    move.occupantId = world->getContainerManager()->getContainer(targetId)->getItemOnSlot(targetSlot);
+    move.placement = canItemBePlacedOnSlot(item, requester, targetId, targetSlot);
+    // The count is clamped before the carrier's limits are weighed: a count
+    // above the stack moves the stack, and weighs as much.
+    move.count = std::min(amount, stackOf(item));
+    const uint64_t carrierId = resolveTargetCreature(requester->getId(), targetId);
+    move.capacity = carrierId != 0 ? hasCreatureCapacityForItem(item, move.count, world->getCreature(carrierId),
+                                                                targetId, targetSlot)
+                                   : CAPACITY_FITS;
+    move.restriction = verifyTileItemRestrictions(item, std::nullopt, HexCoord());
+    if (move.occupantId != 0 && move.placement == SLOT_FITS && move.capacity == CAPACITY_FITS &&
+        move.restriction == TILE_ITEM_ALLOWED) {
+        move.merged = tryItemStacking(item, world->getItem(move.occupantId), move.count);
+        move.count -= move.merged;
+    }
+    move.self = wouldNestInItself(item, targetId);
+    return move;
+}
+
+bool HexItemMovementHandler::refusePlacement(uint64_t creatureId, const SlotMove& move) {
+    if (move.placement == SLOT_FITS) {
+        return false;
+    }
+    if (move.restriction != TILE_ITEM_OWN_TILE) {
+        refuse(creatureId, placementText(move.placement));
+    }
+    return true;
+}
+
 void HexItemMovementHandler::processItemPickRequestEvent(HexEvent* event) {
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
@@ -793,45 +821,31 @@ void HexItemMovementHandler::processItemPickRequestEvent(HexEvent* event) {
         refuse(creatureId, CANT_REACH);
         return;
     }
-    const uint64_t occupantId = containers->getContainer(targetId)->getItemOnSlot(targetSlot);
-    HexItem* occupant = world->getItem(occupantId);
-    const SlotPlacement placement = canItemBePlacedOnSlot(item, creature, targetId, targetSlot);
-    const uint64_t carrierId = resolveTargetCreature(creatureId, targetId);
-    const Capacity capacity = carrierId != 0 ? hasCreatureCapacityForItem(item, amount, world->getCreature(carrierId),
-                                                                         targetId, targetSlot)
-                                             : CAPACITY_FITS;
-    const TileItemRestriction restriction = verifyTileItemRestrictions(item, std::nullopt, HexCoord());
-
-    int32_t count = std::min(amount, stackOf(item));
-    if (occupantId != 0 && placement == SLOT_FITS && capacity == CAPACITY_FITS &&
-        restriction == TILE_ITEM_ALLOWED) {
-        count -= tryItemStacking(item, occupant, count);
-    }
-    const bool self = isInsideItem(item, targetId);
-    if (placement != SLOT_FITS) {
-        if (restriction != TILE_ITEM_OWN_TILE) refuse(creatureId, placementText(placement));
+    const SlotMove move = checkSlotMove(item, creature, targetId, targetSlot, amount);
+    if (refusePlacement(creatureId, move)) {
         return;
     }
-    if (count > 0 && restriction == TILE_ITEM_ALLOWED && capacity == CAPACITY_FITS) {
-        if (self) {
+    if (move.count > 0 && move.restriction == TILE_ITEM_ALLOWED && move.capacity == CAPACITY_FITS) {
+        if (move.self) {
             refuse(creatureId, ON_ITSELF);
             return;
         }
-        if (occupantId != 0) {
+        if (move.occupantId != 0) {
             // The occupant makes room on the cell the picked item lay on.
-            moveItem(occupantId, stackOf(occupant), from, creature->getProperty(HexCreature::ORIENTATION, EFFECTIVE));
+            moveItem(move.occupantId, stackOf(world->getItem(move.occupantId)), from,
+                     creature->getProperty(HexCreature::ORIENTATION, EFFECTIVE));
         }
-        moveItem(itemId, count, targetId, targetSlot);
+        moveItem(itemId, move.count, targetId, targetSlot);
         return;
     }
-    if (restriction == TILE_ITEM_OWN_TILE) {
+    if (move.restriction == TILE_ITEM_OWN_TILE) {
         return;
     }
-    if (restriction == TILE_ITEM_BLOCKED) {
+    if (move.restriction == TILE_ITEM_BLOCKED) {
         refuse(creatureId, TILE_OCCUPIED);
-    } else if (capacity != CAPACITY_FITS) {
-        refuse(creatureId, capacityText(capacity));
-    } else if (self) {
+    } else if (move.capacity != CAPACITY_FITS) {
+        refuse(creatureId, capacityText(move.capacity));
+    } else if (move.self) {
         refuse(creatureId, ON_ITSELF);
     }
 }
@@ -857,48 +871,37 @@ void HexItemMovementHandler::processItemSwapRequestEvent(HexEvent* event) {
         refuse(creatureId, CANT_REACH);
         return;
     }
-    const uint64_t occupantId = containers->getContainer(targetId)->getItemOnSlot(targetSlot);
-    HexItem* occupant = world->getItem(occupantId);
-    const SlotPlacement placement = canItemBePlacedOnSlot(item, creature, targetId, targetSlot);
-    const uint64_t carrierId = resolveTargetCreature(creatureId, targetId);
-    const Capacity capacity = carrierId != 0 ? hasCreatureCapacityForItem(item, amount, world->getCreature(carrierId),
-                                                                         targetId, targetSlot)
-                                             : CAPACITY_FITS;
-    const TileItemRestriction restriction = verifyTileItemRestrictions(item, std::nullopt, HexCoord());
-
-    int32_t count = std::min(amount, stackOf(item));
-    if (placement == SLOT_FITS && occupantId != 0 && capacity == CAPACITY_FITS &&
-        restriction == TILE_ITEM_ALLOWED) {
-        count -= tryItemStackingOnContainer(item, targetId, targetSlot, count);
-    }
-    const bool self = isInsideItem(item, targetId);
-    if (placement != SLOT_FITS) {
-        if (restriction != TILE_ITEM_OWN_TILE) refuse(creatureId, placementText(placement));
+    const SlotMove move = checkSlotMove(item, creature, targetId, targetSlot, amount);
+    if (refusePlacement(creatureId, move)) {
         return;
     }
-    if (count > 0 && capacity == CAPACITY_FITS && restriction == TILE_ITEM_ALLOWED) {
-        if (self) {
+    const int32_t count = move.count;
+    if (count > 0 && move.capacity == CAPACITY_FITS && move.restriction == TILE_ITEM_ALLOWED) {
+        if (move.self) {
             refuse(creatureId, ON_ITSELF);
             return;
         }
-        if (occupantId == 0) {
+        if (move.occupantId == 0) {
             moveItem(itemId, count, targetId, targetSlot);
             return;
         }
         // An exchange: the two stacks trade places whole.
+        const uint64_t occupantId = move.occupantId;
+        HexItem* occupant = world->getItem(occupantId);
         const SlotPlacement back = canItemBePlacedOnSlot(occupant, creature, sourceId, sourceSlot);
         if (back != SLOT_FITS) {
             refuse(creatureId, placementText(back));
             return;
         }
-        if (isInsideItem(occupant, sourceId)) {
+        if (wouldNestInItself(occupant, sourceId)) {
             refuse(creatureId, ON_ITSELF);
             return;
         }
         // Part of a stack cannot trade places with an occupant: the rest
-        // would stay behind in the parking place.
+        // would stay behind in the parking place. When some units merged
+        // into the occupant the request did what it could: no refusal.
         if (count < stackOf(item)) {
-            refuse(creatureId, CANT_PLACE_THERE);
+            if (move.merged == 0) refuse(creatureId, CANT_PLACE_THERE);
             return;
         }
         const int32_t occupantCount = stackOf(occupant);
@@ -909,14 +912,14 @@ void HexItemMovementHandler::processItemSwapRequestEvent(HexEvent* event) {
         moveItem(occupantId, occupantCount, sourceId, sourceSlot);
         return;
     }
-    if (restriction == TILE_ITEM_OWN_TILE) {
+    if (move.restriction == TILE_ITEM_OWN_TILE) {
         return;
     }
-    if (capacity != CAPACITY_FITS) {
-        refuse(creatureId, capacityText(capacity));
-    } else if (restriction == TILE_ITEM_BLOCKED) {
+    if (move.capacity != CAPACITY_FITS) {
+        refuse(creatureId, capacityText(move.capacity));
+    } else if (move.restriction == TILE_ITEM_BLOCKED) {
         refuse(creatureId, TILE_OCCUPIED);
-    } else if (self) {
+    } else if (move.self) {
         refuse(creatureId, ON_ITSELF);
     }
 }

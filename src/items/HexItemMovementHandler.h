@@ -156,8 +156,23 @@ private:
         const char* refusal = nullptr;
     };
     Landing resolveLanding(const HexCoord& target, HexFace::Face face, const char* notWalkableText);
-    // Whether the item's own container tree holds the container.
-    bool isInsideItem(const HexItem* item, uint64_t containerId);
+    // What a pick or a swap into a container slot finds before anything moves.
+    struct SlotMove {
+        uint64_t occupantId = 0;                              // what the target slot holds; 0 for nothing
+        SlotPlacement placement = SLOT_FITS;                  // whether the item may lie on the slot
+        Capacity capacity = CAPACITY_FITS;                    // the carrier's limits
+        TileItemRestriction restriction = TILE_ITEM_ALLOWED;  // the item's tile, if it stands for one
+        int32_t count = 0;   // units still to place: the requested count, at most the stack, less those merged
+        int32_t merged = 0;  // units already merged into a same-type occupant
+        bool self = false;   // the target slot lies in the item's own container tree
+    };
+    // The shared checks of pick and swap; merges into a same-type occupant
+    // when every rule lets the item onto the slot.
+    SlotMove checkSlotMove(HexItem* item, const HexCreature* requester, uint64_t targetId, int32_t targetSlot,
+                           int32_t amount);
+    // Sends the refusal for a slot the item may not lie on (none for the
+    // item's own tile); true when the request ends there.
+    bool refusePlacement(uint64_t creatureId, const SlotMove& move);
     // Sends the requester a refusal.
     static void refuse(uint64_t creatureId, const char* text);
     static const char* placementText(SlotPlacement placement);

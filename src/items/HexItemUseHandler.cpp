@@ -83,6 +83,19 @@ void HexItemUseHandler::processOpenContainerRequestEvent(HexEvent* event) {
     }
 }
 
+bool HexItemUseHandler::canTakeConsumedItem(HexWorld* world, uint64_t containerId) {
+    if (containerId == 0) {
+        return true;
+    }
+    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        if (container->getItemOnSlot(slot) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void HexItemUseHandler::processConsumeItemFromAbilityRequestEvent(HexEvent* event) {
     const auto abilityId = event->getValue<uint64_t>(HexEvent::ABILITY_ID);
     const auto containerId = event->getValue<uint64_t>(HexEvent::CONTAINER_TARGET_ID);
@@ -96,12 +109,11 @@ void HexItemUseHandler::processConsumeItemFromAbilityRequestEvent(HexEvent* even
     }
     const HexContainer* container = world->getContainerManager()->getContainer(containerId);
     const int32_t slots = container->getNumSlots();
-    if (slots <= 0) {
-        return; // no slot to choose: the item stays where it was
-    }
     // Drawn every time, before the search, so the generator advances even
     // when a free slot is found.
-    HexRandom::getUniformInt(0, slots - 1);
+    if (slots > 0) {
+        HexRandom::getUniformInt(0, slots - 1);
+    }
     for (int32_t slot = 0; slot < slots; ++slot) {
         if (container->getItemOnSlot(slot) == 0) {
             EventHandler::addEvent(
@@ -109,6 +121,9 @@ void HexItemUseHandler::processConsumeItemFromAbilityRequestEvent(HexEvent* even
             return;
         }
     }
-    // Every slot taken: a forced move there would destroy the occupant, so
-    // the eaten item stays where it was.
+    // No room (two meals queued in one dispatch, the last slot taken by the
+    // first): the effect has happened, so the unit is used up all the same.
+    // A forced move would destroy an occupant; keeping the unit would let it
+    // be used again for nothing.
+    EventHandler::addEvent(HexEvent::makeRemoveItemRequestEvent(itemId));
 }

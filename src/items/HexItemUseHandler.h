@@ -4,7 +4,8 @@
 // opening a container item opens its container (or tells the creature it
 // cannot reach it); consuming the item that carries an ability becomes a
 // removal of one unit, or a forced move of one unit into the container the
-// consuming ability names (the stomach, a planter).
+// consuming ability names (the stomach, a planter); never an occupant's
+// destruction to make room.
 //
 // Main thread only.
 #pragma once
@@ -38,6 +39,11 @@ public:
     // Sends the ability-use requests for the item's self-targeted abilities
     // that may be used from the inventory, in the item's ability order.
     void useItem(uint64_t itemId, uint64_t creatureId, const HexCoord& pos);
+
+    // Whether a consumed item can go into the container: container 0 (the
+    // item is only removed) or one with an empty slot. Eating asks this
+    // before it feeds, so that a full stomach neither feeds nor takes the food.
+    static bool canTakeConsumedItem(HexWorld* world, uint64_t containerId);
 
     void processItemUseRequestEvent(HexEvent* event);
     void processOpenContainerRequestEvent(HexEvent* event);

@@ -308,6 +308,27 @@ void HexProximityDetector::processCreatureRemovedEvent(HexEvent* event) {
         }
     }
     wakeWorkers();
+    if (event->getType() == HexEvent::CREATURE_DESTROYED_EVENT) {
+        dropCentre(creatureId);
+    }
+}
+
+void HexProximityDetector::dropCentre(uint64_t creatureId) {
+    // A destroyed creature's brain outlives it for a while and keeps its
+    // handles; what it subscribed to ends now, not when the handles go.
+    auto idsOf = [creatureId](auto& subscriptions) {
+        std::vector<uint64_t> ids;
+        std::shared_lock<std::shared_mutex> lock(subscriptions.mutex);
+        if (const auto* inner = findIn(subscriptions.map, creatureId)) {
+            for (const auto& entry : *inner) {
+                ids.push_back(entry.first);
+            }
+        }
+        return ids;
+    };
+    for (uint64_t id : idsOf(creatureSubscriptions)) removeSubscription(CREATURE_KIND, creatureId, id);
+    for (uint64_t id : idsOf(itemSubscriptions)) removeSubscription(ITEM_KIND, creatureId, id);
+    for (uint64_t id : idsOf(tileSubscriptions)) removeSubscription(TILE_KIND, creatureId, id);
 }
 
 void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
@@ -368,8 +389,13 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     if (!fullCheckCreatures.empty()) {
         std::vector<ProximityRequestDef> checks;
         for (uint64_t creatureId : fullCheckCreatures) {
-            checks.push_back({0, creatureId, 0, world->getCreature(creatureId)->getPos(), HexCoord2d::DIRECTION_1,
-                              FAR_AWAY});
+            // The look-up announces an unknown id; its placeholder stands
+            // nowhere, so such a centre is never measured from anywhere.
+            const HexCreature* centre = world->getCreature(creatureId);
+            if (centre == HexCreature::getInvalidCreature()) {
+                continue;
+            }
+            checks.push_back({0, creatureId, 0, centre->getPos(), HexCoord2d::DIRECTION_1, FAR_AWAY});
         }
         fullCheckCreatures.clear();
         std::lock_guard<std::mutex> lock(queueMutex);

@@ -182,6 +182,9 @@ private:
     void storeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId, uint64_t tileTypeId,
                            int32_t range, std::shared_ptr<ProximityCallback> callback);
     void removeSubscription(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId);
+    // Ends every subscription centred on the creature (it was destroyed);
+    // their handles' later unsubscribing finds nothing left to do.
+    void dropCentre(uint64_t creatureId);
 
     // The unsubscribe function of a handle, which does nothing once the detector is gone.
     template <typename Body>

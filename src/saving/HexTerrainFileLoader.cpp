@@ -2,6 +2,8 @@
 
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
+#include "RegularFile.h"
 #include "random/HexRandom.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedNumber.h"
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -173,39 +177,40 @@ void HexTerrainFileLoader::loadFromDisk(const std::filesystem::path& folder, Hex
     loadColorMapFromDisk(folder / COLOR_MAP_FILE);
     expectedLevelRows = -1;
     expectedLevelSize.reset();
-    // Every image is read and checked before the terrain is touched, so an
-    // unreadable or wrongly sized image stops the load with the terrain as it
-    // was. The listing order is kept; each level has one exact file name.
-    std::vector<DecodedLevel> levels;
+    // Other names holding "level_" (leftovers of an interrupted save such as
+    // "level_3.png.tmp.<pid>.<n>", copies) and levels past 63 are never read
+    // as a level: said, and skipped.
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         const int level = levelOfFileName(name);
-        if (level == NOT_A_LEVEL_NAME) {
-            // Leftovers of an interrupted save ("level_3.png.tmp.<pid>.<n>") or
-            // copies must never be read as a level.
-            if (name.find("level_") != std::string::npos) {
-                DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
-                    << "Skipping " << entry.path().string() << ": not a level image name (level_<n>.png).";
-            }
-            continue;
-        }
-        std::error_code error;
-        if (!entry.is_regular_file(error)) {
+        if (level == NOT_A_LEVEL_NAME && name.find("level_") != std::string::npos) {
             DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
-                << "Skipping " << entry.path().string() << ": not a regular file.";
-            continue;
-        }
-        if (level >= LEVEL_COUNT) {
+                << "Skipping " << entry.path().string() << ": not a level image name (level_<n>.png).";
+        } else if (level >= LEVEL_COUNT) {
             DiagnosticLine::warning("HexTerrainFileLoader", __LINE__)
                 << "Skipping " << entry.path().string() << ": its level is outside 0 to 63.";
-            continue;
         }
-        const std::string file = entry.path().string();
-        checkLevelImageHeader(file);
-        levels.push_back(decodeLevel(PngLoader::loadPng(file), file, level));
+    }
+    // A save writes every level. One that is missing (or no regular file)
+    // stops the load: read as empty, the level would be lost for good at the
+    // next save. Every image is read and checked before the terrain is
+    // touched, so a bad one leaves the terrain as it was.
+    std::vector<DecodedLevel> levels;
+    for (int level = 0; level < LEVEL_COUNT; ++level) {
+        levels.push_back(readLevel((folder / levelFileName(level)).string(), level));
     }
     writeLevels(levels, terrain);
     loadRegionStartsFromDisk(folder / REGION_STARTS_FILE, terrain);
+}
+
+HexTerrainFileLoader::DecodedLevel HexTerrainFileLoader::readLevel(const std::string& file, int level) {
+    checkLevelImageHeader(file);
+    std::string error;
+    const PngLoader::Image image = PngLoader::loadPng(file, error);
+    if (!error.empty()) {
+        throw std::runtime_error("Error. " + error);
+    }
+    return decodeLevel(image, file, level);
 }
 
 int HexTerrainFileLoader::levelOfFileName(std::string_view name) {
@@ -235,11 +240,18 @@ void HexTerrainFileLoader::loadLevelFromDisk(const std::string& file, int level,
     if (level < 0 || level >= LEVEL_COUNT) {
         throw std::runtime_error("Error. Terrain level " + std::to_string(level) + " is outside 0 to 63.");
     }
-    checkLevelImageHeader(file);
-    writeLevel(decodeLevel(PngLoader::loadPng(file), file, level), terrain);
+    writeLevel(readLevel(file, level), terrain);
 }
 
 void HexTerrainFileLoader::checkLevelImageHeader(const std::string& file) {
+    std::string problem;
+    const int fd = openRegularFile(file, problem);
+    if (fd < 0) {
+        throw std::runtime_error("Error. The terrain level image " + file +
+                                 (problem.empty() ? " is missing" : " cannot be read: " + problem) +
+                                 "; the save is not complete.");
+    }
+    ::close(fd);
     const std::optional<PngLoader::ImageSize> size = PngLoader::readImageSize(file);
     if (!size) {
         throw std::runtime_error("Error. Could not read the terrain level image " + file + ": it is not a PNG image.");
@@ -344,7 +356,7 @@ void HexTerrainFileLoader::writeLevels(const std::vector<DecodedLevel>& levels, 
 }
 
 void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& file) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(file.string());
+    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
     for (const auto& [section, entries] : contents) {
         if (section != "colormap") {
             std::printf("Error. Unknown property %s.\n", section.c_str());
@@ -355,19 +367,26 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
             if (pieces.size() != 4) {
                 throw std::runtime_error("Error: invalid color: " + key + ".");
             }
-            // Low 8 bits without a range check: 256 reads as 0, -1 as 255.
-            // A piece that is no number names the file and the key.
+            // Each component a plain decimal number from 0 to 255: two
+            // colours that differ must never read as one.
             const std::string path = file.string();
+            const auto component = [&](const std::string& piece) {
+                const int32_t number = SavedNumber::readSigned32(path, section, key, piece);
+                if (number < 0 || number > 255) {
+                    SavedNumber::fail(path, section, key, "has the colour component " + piece + ", outside 0 to 255");
+                }
+                return static_cast<uint8_t>(number);
+            };
             Color color;
-            color.r = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[0]));
-            color.g = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[1]));
-            color.b = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[2]));
-            color.a = static_cast<uint8_t>(SavedNumber::readSigned32(path, section, key, pieces[3]));
+            color.r = component(pieces[0]);
+            color.g = component(pieces[1]);
+            color.b = component(pieces[2]);
+            color.a = component(pieces[3]);
             uint64_t type = 0;
             try {
                 type = SaveSerializer::stringToTileType(value);
-            } catch (const std::exception& error) {
-                SavedNumber::fail(path, section, key, "holds " + SavedNumber::quoted(value) + ": " + error.what());
+            } catch (const std::exception&) {
+                SavedNumber::fail(path, section, key, "holds " + SavedNumber::quoted(value) + ", not a known tile type");
             }
             colorTiles[color] = static_cast<uint8_t>(type);
         }
@@ -375,7 +394,7 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
 }
 
 void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(file.string());
+    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
     for (const auto& [section, entries] : contents) {
         if (section != "region_starts") {
             std::printf("Error. Unknown property %s.\n", section.c_str());
@@ -383,13 +402,19 @@ void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path&
         }
         std::set<HexCoord> starts;
         for (const auto& [key, value] : entries) {
+            // Three plain decimal numbers, each checked whole: "4x" is none.
+            const std::vector<std::string> pieces = HexFileLoader::splitString(value, ',');
+            int32_t q = 0, r = 0, z = 0;
             try {
-                starts.insert(SaveSerializer::stringToCoord(value));
-            } catch (const std::exception& error) {
+                if (pieces.size() != 3) throw std::runtime_error("not three pieces");
+                q = SavedNumber::readSigned32(file.string(), section, key, pieces[0]);
+                r = SavedNumber::readSigned32(file.string(), section, key, pieces[1]);
+                z = SavedNumber::readSigned32(file.string(), section, key, pieces[2]);
+            } catch (const std::runtime_error&) {
                 SavedNumber::fail(file.string(), section, key,
-                                  "holds " + SavedNumber::quoted(value) + ", not a position q,r,z (" + error.what() +
-                                      ")");
+                                  "holds " + SavedNumber::quoted(value) + ", not a position q,r,z");
             }
+            starts.insert(HexCoord(q, r, z));
         }
         terrain->setRegionStarts(starts);
     }

@@ -37,14 +37,15 @@ public:
     // were. Throws the file system's error when the folder cannot be made.
     bool saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain);
     // Reads the colour map, then every level image the folder lists, then
-    // the region starts. Only names of the writer's exact form
-    // "level_<n>.png" are level images; other names holding "level_" (such
-    // as a temporary file left by an interrupted save), levels outside 0 to
-    // 63 and entries that are not regular files are skipped with a warning.
-    // All images are read and checked before the terrain changes: throws,
-    // leaving the terrain as it was, on a bad colour map, an unknown tile
-    // name, an unreadable level image or one whose size differs from the
-    // other levels'. Throws on a missing region starts file.
+    // the region starts. Levels 0 to 63 are read from the writer's exact
+    // names "level_<n>.png"; other names holding "level_" (such as a
+    // temporary file left by an interrupted save) and levels past 63 are
+    // skipped with a warning. All images are read and checked before the
+    // terrain changes: throws one "Error. " line naming the file, leaving the
+    // terrain as it was, on a bad colour map, an unknown tile name, a missing
+    // level image (or one that is no regular file), an unreadable one or one
+    // whose size differs from the other levels'. Throws on a missing region
+    // starts file.
     void loadFromDisk(const std::filesystem::path& folder, HexTerrain* terrain);
 
     // The steps of the two above.
@@ -88,6 +89,8 @@ private:
     // is no PNG, is larger than the largest world (HexTerrain::MAX_SIZE) or
     // differs in size from the levels read before it in this load.
     void checkLevelImageHeader(const std::string& file);
+    // Checks, reads and decodes one level image; throws one "Error. " line.
+    DecodedLevel readLevel(const std::string& file, int level);
     // Checks the image against the other levels of this load and turns its
     // colours into tile type ids; throws before anything changes.
     DecodedLevel decodeLevel(const PngLoader::Image& image, const std::string& file, int level);

@@ -1,6 +1,7 @@
 #include "saving/HexTickLoader.h"
 
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "TickHandler.h"
 #include "saving/SavedNumber.h"
@@ -23,7 +24,7 @@ bool HexTickLoader::saveTickToDisk(const std::string& path) {
 }
 
 void HexTickLoader::loadTickFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents contents = loadSavedFileContents(path);
     // Every value is read and checked before anything is set, so a damaged
     // file changes neither the clock nor a counter.
     std::optional<uint32_t> tick;

@@ -1,6 +1,7 @@
 #include "saving/HexWorldLoader.h"
 
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
 #include "HexVersionNumber.h"
 #include "HexWorld.h"
 #include "saving/SavedNumber.h"
@@ -25,7 +26,7 @@ bool HexWorldLoader::saveWorldToDisk(const std::string& path) {
 }
 
 void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents contents = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents contents = loadSavedFileContents(path);
     // Every value is read and checked before the world changes.
     HexVersionNumber version{0, 0, 0, false};
     std::optional<uint32_t> seed;

@@ -62,7 +62,7 @@ void requirePlainPathComponent(std::string_view what, std::string_view text) {
     if (isPlainPathComponent(text)) {
         return;
     }
-    throw std::runtime_error("Error: invalid " + std::string(what) + " " + quoted(text) +
+    throw std::runtime_error("Error. Invalid " + std::string(what) + " " + quoted(text) +
                              ": it must be 1 to 64 bytes of UTF-8 without '/', '\\' or control characters, not \".\" or \"..\", "
                              "and not begin or end with a blank.");
 }

@@ -3,6 +3,7 @@
 #include "FileFaultHook.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <iostream>
 #include <system_error>
 
@@ -16,6 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using Operation = FileFaultHook::Operation;
+
+// The label of a replaced or unfinished folder that could not be removed:
+// "<name>.leftover-<n>". Unlike a set-aside folder, it is garbage.
+constexpr const char* LEFTOVER = ".leftover-";
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -107,20 +112,30 @@ SaveFolderSwap::SaveFolderSwap(fs::path targetFolder, fs::path work, const std::
     : name(stem), target(std::move(targetFolder)), workFolder(std::move(work)), staging(workFolder / (stem + ".new")),
       ready(workFolder / (stem + ".ready")), retired(workFolder / (stem + ".old")) {}
 
-void SaveFolderSwap::discard(const fs::path& path) {
-    if (FileFaultHook::check(Operation::REMOVE, path.string()) == 0) {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
+bool SaveFolderSwap::removeTree(const fs::path& path, std::string* reason) {
+    if (int fault = FileFaultHook::check(Operation::REMOVE, path.string())) {
+        if (reason != nullptr) *reason = std::generic_category().message(fault);
+        return false;
     }
-    if (entryExists(path)) {
-        setAside(path);
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error && reason != nullptr) *reason = error.message();
+    return !entryExists(path);
+}
+
+void SaveFolderSwap::discard(const fs::path& path) {
+    if (!removeTree(path, nullptr)) {
+        // Out of the way of the next save; every start tries again.
+        moveAside(path, LEFTOVER);
     }
 }
 
-fs::path SaveFolderSwap::setAside(const fs::path& entry) {
+fs::path SaveFolderSwap::setAside(const fs::path& entry) { return moveAside(entry, ".set-aside-"); }
+
+fs::path SaveFolderSwap::moveAside(const fs::path& entry, const char* label) {
     fs::path aside;
     for (int number = 1;; ++number) {
-        aside = workFolder / (name + ".set-aside-" + std::to_string(number));
+        aside = workFolder / (name + label + std::to_string(number));
         if (!entryExists(aside)) break;
     }
     if (!isFolder(workFolder)) {
@@ -131,7 +146,30 @@ fs::path SaveFolderSwap::setAside(const fs::path& entry) {
     return aside;
 }
 
+void SaveFolderSwap::retryLeftovers() {
+    leftoversRemoved = 0;
+    leftoversKept.clear();
+    std::error_code error;
+    if (!isFolder(workFolder)) return;
+    const std::string prefix = name + LEFTOVER;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(workFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& leftover : found) {
+        std::string reason;
+        if (removeTree(leftover, &reason)) {
+            ++leftoversRemoved;
+        } else {
+            leftoversKept.emplace_back(leftover, reason);
+        }
+    }
+}
+
 SaveFolderSwap::Recovery SaveFolderSwap::recover() {
+    retryLeftovers();
     Recovery recovery = Recovery::NOTHING;
     if (entryExists(staging)) {
         discard(staging);
@@ -149,11 +187,17 @@ SaveFolderSwap::Recovery SaveFolderSwap::recover() {
             syncFolder(parentOf(target));
         }
     }
-    for (const fs::path& leftover : {ready, retired}) {
-        if (entryExists(leftover)) {
-            discard(leftover);
-            if (recovery == Recovery::NOTHING) recovery = Recovery::DISCARDED;
-        }
+    // With the target in place, ".old" is the save the last one replaced,
+    // cut short while it was removed. ".ready" beside the target is either
+    // the previous save just exchanged out or a new one never exchanged in;
+    // both leave a complete save in the target.
+    if (entryExists(retired)) {
+        discard(retired);
+        if (recovery == Recovery::NOTHING) recovery = Recovery::SUPERSEDED;
+    }
+    if (entryExists(ready)) {
+        discard(ready);
+        if (recovery == Recovery::NOTHING) recovery = Recovery::EXTRA_COPY;
     }
     if (recovery != Recovery::NOTHING) {
         syncFolder(workFolder);
@@ -162,18 +206,38 @@ SaveFolderSwap::Recovery SaveFolderSwap::recover() {
 }
 
 std::string SaveFolderSwap::describe(Recovery recovery) const {
+    std::string line;
     switch (recovery) {
     case Recovery::NOTHING:
-        return "";
+        break;
     case Recovery::DISCARDED:
-        return entryExists(target) ? "Removed an unfinished save of " + target.string() + "; the last complete save is used."
-                              : "Removed an unfinished first save of " + target.string() + "; there is no save yet.";
+        line = entryExists(target) ? "Removed an unfinished save of " + target.string() + "; the last complete save is used."
+                                   : "Removed an unfinished first save of " + target.string() + "; there is no save yet.";
+        break;
     case Recovery::COMPLETED:
-        return "Completed the interrupted save of " + target.string() + ".";
+        line = "Completed the interrupted save of " + target.string() + ".";
+        break;
     case Recovery::RESTORED:
-        return "Restored the previous save of " + target.string() + " after an interrupted save.";
+        line = "Restored the previous save of " + target.string() + " after an interrupted save.";
+        break;
+    case Recovery::SUPERSEDED:
+        line = "Finished removing the previous save of " + target.string() + ", which the last save replaced.";
+        break;
+    case Recovery::EXTRA_COPY:
+        line = "Removed a second copy of " + target.string() + " left by an interrupted save; the save in " +
+               target.string() + " is used.";
+        break;
     }
-    return "";
+    const auto append = [&line](const std::string& more) { line += (line.empty() ? "" : " ") + more; };
+    if (leftoversRemoved > 0) {
+        append("Removed " + std::to_string(leftoversRemoved) + " replaced save" + (leftoversRemoved > 1 ? "s" : "") +
+               " of " + target.string() + " that could not be removed before.");
+    }
+    for (const auto& [path, reason] : leftoversKept) {
+        append("Could not remove " + path.string() + ", a replaced save of " + target.string() +
+               (reason.empty() ? "" : " (" + reason + ")") + "; trying again at the next start.");
+    }
+    return line;
 }
 
 void SaveFolderSwap::beginStaging() {
@@ -250,11 +314,14 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
 
     int failed = exchangePaths(ready, target);
     if (failed == 0) {
-        // The previous folder now sits at the ready name; removing it is
-        // tidying, which recover() finishes if it is cut short here.
+        // The previous folder now sits at the ready name; it takes the old
+        // name at once, so that a removal cut short is known for what it
+        // is. Removing it is tidying, which recover() finishes.
         syncFolder(targetParent);
+        if (entryExists(retired)) discardQuietly(retired);
+        const fs::path previous = renamePath(ready, retired) == 0 ? retired : ready;
         syncFolder(workFolder);
-        discardQuietly(ready);
+        discardQuietly(previous);
         return Commit::SWAPPED;
     }
     if (!exchangeUnsupported(failed)) {

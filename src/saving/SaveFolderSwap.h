@@ -17,15 +17,23 @@
 //   ".new"                     removed;
 //   no target, ".ready"        ".ready" becomes the target (the save completes);
 //   no target, ".old" only     ".old" becomes the target again;
-//   target and ".ready"/".old" both removed (after an exchange ".ready" holds
-//                              the previous folder; before it, the target is
-//                              the previous save, which is as good).
+//   target and ".old"          removed (the previous folder, renamed so at
+//                              once after the exchange, cut short while it
+//                              was removed);
+//   target and ".ready"        removed (after an exchange ".ready" holds the
+//                              previous folder; before it, the target is the
+//                              previous save, which is as good).
+// A leftover that cannot be removed (a read-only folder) is moved to
+// "<name>.leftover-<n>" so that it never blocks a save; every recover() tries
+// to remove those again and says how it went.
 //
 // Every file operation asks FileFaultHook first. Main thread only.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SaveFolderSwap {
 public:
@@ -38,11 +46,14 @@ public:
         DISCARDED,         // a leftover unfinished or superseded folder was removed; the target stands
         COMPLETED,         // the finished new folder became the target
         RESTORED,          // the previous folder became the target again
+        SUPERSEDED,        // the previous folder, replaced by the target, was removed
+        EXTRA_COPY,        // a complete copy beside the target was removed; the target stands
     };
     // Brings an interrupted swap to an end as described above. Throws the file
     // system's error when a rename or removal fails.
     Recovery recover();
-    // One line that says what recover() did, for the console; empty for NOTHING.
+    // One line that says what recover() did, for the console, leftovers
+    // included; empty when there was nothing to do.
     std::string describe(Recovery recovery) const;
 
     // A fresh, empty ".new" folder (a stale one removed first). Throws.
@@ -74,8 +85,15 @@ public:
 private:
     void flushTree(const std::filesystem::path& folder);
     // Removes a leftover folder; one that cannot be removed (a file in it is
-    // immutable) is set aside instead, so it never blocks a later save.
+    // immutable, a folder read-only) is moved aside as a leftover instead,
+    // so it never blocks a later save.
     void discard(const std::filesystem::path& path);
+    // Removes the tree; false (and why, when asked) when something is left.
+    bool removeTree(const std::filesystem::path& path, std::string* reason);
+    // Moves the entry to the first free "<name><label><n>" of the work folder.
+    std::filesystem::path moveAside(const std::filesystem::path& entry, const char* label);
+    // Tries again to remove the leftovers earlier starts could not.
+    void retryLeftovers();
 
     std::string name;
 
@@ -84,4 +102,6 @@ private:
     std::filesystem::path staging;  // "<name>.new"
     std::filesystem::path ready;    // "<name>.ready"
     std::filesystem::path retired;  // "<name>.old"
+    int leftoversRemoved = 0;       // by the last recover()
+    std::vector<std::pair<std::filesystem::path, std::string>> leftoversKept; // and why each stayed
 };

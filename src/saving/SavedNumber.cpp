@@ -15,9 +15,9 @@ bool splitDigits(std::string_view value, bool allowMinus, std::string_view& digi
     std::size_t end = value.size();
     while (begin < end && isBlank(value[begin])) ++begin;
     while (end > begin && isBlank(value[end - 1])) --end;
-    negative = false;
-    if (begin < end && (value[begin] == '+' || (allowMinus && value[begin] == '-'))) {
-        negative = value[begin] == '-';
+    // The writer never puts a '+': a plain decimal number, '-' only for a signed one.
+    negative = allowMinus && begin < end && value[begin] == '-';
+    if (negative) {
         ++begin;
     }
     digits = value.substr(begin, end - begin);

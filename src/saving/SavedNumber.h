@@ -14,7 +14,7 @@ class SavedNumber {
 public:
     SavedNumber() = delete;
 
-    // Blanks around the digits and a leading '+' are allowed; nothing else.
+    // Blanks around the digits are allowed; nothing else (no '+').
     // Throws std::runtime_error for anything else, and for a value above 2^64 - 1.
     static uint64_t readUnsigned64(const std::string& file, const std::string& section, const std::string& key,
                                    std::string_view value);

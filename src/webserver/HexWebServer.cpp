@@ -125,8 +125,14 @@ void HexWebServer::initialize(int argc, char** argv) {
     documentRoot = program.parent_path() / RELATIVE_PATH_TO_DEBUG_SERVER_FOLDER;
 
     const std::string listeningPorts = std::string(LISTEN_ADDRESS) + ":" + std::to_string(port);
+    // Each open connection holds a worker thread until its request comes or
+    // times out. With the library's 50 threads and 10 s, a few hundred idle
+    // sockets starved every real request for half a minute: more workers than
+    // a burst of idle sockets, and short waits, keep the pages answering.
     const char* options[] = {"listening_ports", listeningPorts.c_str(),
-                             "request_timeout_ms", "10000",
+                             "request_timeout_ms", "3000",
+                             "keep_alive_timeout_ms", "500",
+                             "num_threads", "384",
                              "error_log_file", "civetweb.log",
                              "enable_auth_domain_check", "no",
                              nullptr};

@@ -2,20 +2,27 @@
 // what it will train at its next level, its brain and its task log.
 #include "webserver/HexWebServer.h"
 
+#include "HexDebugManager.h"
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "abilities/ManaColor.h"
+#include "behavior/HexBehavior.h"
+#include "behavior/HexCreatureBrain.h"
+#include "behavior/behaviors/BehaviorSubBrain.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "combat/DiceRollContext.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
+#include "events/HexEvent.h"
 #include "random/HexDiceRollManager.h"
 
 #include <algorithm>
@@ -88,6 +95,44 @@ std::string rollText(const HexWorld* world, const HexCreature* creature, HexCrea
 int32_t experienceFromLevel(int32_t level) {
     const double l = static_cast<double>(level);
     return static_cast<int32_t>(30.0 * (l + l * l));
+}
+
+// Appends a record per behaviour of the brain, in ascending behaviour id,
+// each followed at once by those of the sub-brain it runs (depth first);
+// index numbers the records across the whole list.
+void addBrainData(const HexCreatureBrain* brain, unsigned long long parentId, int32_t& index, JsonData& data) {
+    const auto& behaviors = brain->getAllBehaviors();
+    const unsigned long long current = brain->getCurrentBehaviorId();
+    for (const auto& [behaviorId, score] : brain->getAllBehaviorScores()) {
+        const auto found = behaviors.find(behaviorId);
+        if (found == behaviors.end()) {
+            continue;
+        }
+        const HexBehavior* behavior = found->second.get();
+        std::string active;
+        if (brain->isStopped()) {
+            // Only the creature's own brain says it is stopped.
+            active = parentId == 0 ? "brain stopped" : "";
+        } else if (behaviorId == current) {
+            active = "yes";
+        }
+        const std::string name = behavior->getName();
+        data["brain_state"].push_back({{"b_index", std::to_string(index)},
+                                       {"behavior_id", std::to_string(behaviorId)},
+                                       {"score", std::to_string(score)},
+                                       {"parent", parentId == 0 ? std::string() : std::to_string(parentId)},
+                                       {"active", active},
+                                       {"name", name},
+                                       {"detail", behavior->getDebugDetail()}});
+        ++index;
+        if (name.size() >= 16 && name.compare(0, 16, "BehaviorSubBrain") == 0) {
+            if (const auto* owner = dynamic_cast<const BehaviorSubBrain*>(behavior)) {
+                if (const HexCreatureBrain* inner = owner->getSubBrain()) {
+                    addBrainData(inner, behaviorId, index, data);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -177,11 +222,18 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
     const uint64_t target = creature->getTarget();
     addInfoRow(data, info, "target",
                target != 0 ? makeLink(creatureInfoPage(target), std::to_string(target)) : std::string());
-    // Behaviours and tasks are not running yet: no debug manager describes them.
-    addInfoRow(data, info, "behavior", "");
-    addInfoRow(data, info, "task_type", "");
-    addInfoRow(data, info, "task_class", "");
-    addInfoRow(data, info, "task", "");
+    std::string behavior, taskType, taskClass, task;
+    if (const HexDebugManager* debug = world->getDebugManager()) {
+        const std::unique_ptr<HexEvent> answer = debug->makeBehaviorInfoEvent(id);
+        behavior = answer->getValue<std::string>(HexEvent::BEHAVIOR_STR);
+        taskType = answer->getValue<std::string>(HexEvent::TASK_TYPE_STR);
+        taskClass = answer->getValue<std::string>(HexEvent::TASK_CLASS_STR);
+        task = answer->getValue<std::string>(HexEvent::TASK_STR);
+    }
+    addInfoRow(data, info, "behavior", behavior);
+    addInfoRow(data, info, "task_type", taskType);
+    addInfoRow(data, info, "task_class", taskClass);
+    addInfoRow(data, info, "task", task);
     const auto sprite = [&](HexCreature::Property p, HexCreature::PropertyType type) {
         return spriteText(static_cast<uint64_t>(static_cast<uint32_t>(creature->getProperty(p, type))));
     };
@@ -275,15 +327,70 @@ std::string HexWebServer::getCreatureTrainingJson(uint64_t creatureId) {
     addInfoRow(data, info, "level", std::to_string(level));
     addInfoRow(data, info, "experience", std::to_string(creature->getProperty(HexCreature::EXPERIENCE, EFFECTIVE)));
     addInfoRow(data, info, "experience for next level", std::to_string(experienceFromLevel(level + 1)));
-    // The experience statistics tracker is not built yet, so it tracks no creature.
-    addInfoRow(data, info, "training", "not tracked");
+    const HexExperienceStatTracker* tracker = world->getExperienceStatTracker();
+    const HexExperienceStatTracker::ExperienceStats* record = nullptr;
+    if (tracker != nullptr) {
+        const auto& records = tracker->getAllCreaturesStats();
+        if (const auto found = records.find(creature->getId()); found != records.end()) {
+            record = &found->second;
+        }
+    }
+    if (record == nullptr) {
+        addInfoRow(data, info, "training", "not tracked");
+        return dataToJson(data);
+    }
+    const HexExperienceStatTracker::ExperienceStats& stats = *record;
+
+    // Drawn from the shared generator, as every ranking is.
+    const HexExperienceStatTracker::ScoredProperties scored = tracker->getScoredProperties(creature->getId());
+    const HexStatusEffectDescriptionManager* descriptions = world->getStatusEffectDescriptionManager();
+    for (std::size_t position = 0; position < scored.size(); ++position) {
+        const auto [property, score] = scored[position];
+        data["02_scores"].push_back(
+            {{"00_", std::to_string(position)},
+             {"01_stat", descriptions ? descriptions->getCreaturePropertyDescription(property) : std::string()},
+             {"02_score", std::to_string(score)},
+             {"03_current_value", std::to_string(creature->getProperty(property, BASE))},
+             {"04_raised_next_level", position < 2 && score > 0 ? "yes" : ""}});
+    }
+
+    const auto addSkill = [&](const char* label, HexCreature::Property property,
+                              const HexExperienceStatTracker::DiceStats& dice) {
+        const int32_t skill = creature->getProperty(property, EFFECTIVE);
+        data["03_skills"].push_back({{"01_skill", label},
+                                     {"02_level", std::to_string(skill)},
+                                     {"03_bonus", skill > 0 ? "1d" + std::to_string(skill) : "-"},
+                                     {"04_weapon_hits", std::to_string(dice.weapon_hits)},
+                                     {"05_weapon_misses", std::to_string(dice.weapon_misses)},
+                                     {"06_ability_hits", std::to_string(dice.ability_hits)},
+                                     {"07_ability_misses", std::to_string(dice.ability_misses)},
+                                     {"08_uses", std::to_string(dice.uses)}});
+    };
+    addSkill("melee", HexCreature::MEELE_DICE_LEVEL, stats.meele_dice);
+    addSkill("ranged", HexCreature::RANGED_DICE_LEVEL, stats.ranged_dice);
+    addSkill("magic", HexCreature::SPELL_DICE_LEVEL, stats.spell_dice);
+
+    const auto addResource = [&data](const char* label, int32_t spent, int32_t missing) {
+        data["04_resources"].push_back(
+            {{"01_resource", label}, {"02_spent", std::to_string(spent)}, {"03_missing", std::to_string(missing)}});
+    };
+    addResource("health", stats.health_spent, stats.health_missing);
+    addResource("stamina", stats.stamina_spent, stats.stamina_missing);
+    const std::pair<const char*, ManaColor> colours[] = {
+        {"blue mana", BLUE}, {"red mana", RED}, {"brown mana", BROWN}, {"white mana", WHITE}, {"black mana", BLACK}};
+    for (const auto& [label, colour] : colours) {
+        addResource(label, stats.mana_spent[static_cast<std::size_t>(colour)],
+                    stats.mana_missing[static_cast<std::size_t>(colour)]);
+    }
     return dataToJson(data);
 }
 
-std::string HexWebServer::getCreatureBrainJson(uint64_t /*creatureId*/) {
-    // Brains hold no behaviours yet: every brain, like the placeholder brain
-    // of an unknown creature, answers with no records.
-    return dataToJson(JsonData());
+std::string HexWebServer::getCreatureBrainJson(uint64_t creatureId) {
+    JsonData data;
+    int32_t index = 0;
+    // An unknown creature has the placeholder brain: no behaviours, no records.
+    addBrainData(world->getBrain(creatureId), 0, index, data);
+    return dataToJson(data);
 }
 
 std::string HexWebServer::getCreatureTaskLogJson(uint64_t /*creatureId*/) {

@@ -72,5 +72,14 @@ std::string makeLink(const std::string& target, const std::string& label) {
 }
 
 std::string posToStr(const HexCoord& pos) {
-    return "(" + std::to_string(pos.q) + "," + std::to_string(pos.r) + "," + std::to_string(pos.z) + ")";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+    // prefixing a temporary string.
+    std::string text = "(";
+    text += std::to_string(pos.q);
+    text += ',';
+    text += std::to_string(pos.r);
+    text += ',';
+    text += std::to_string(pos.z);
+    text += ')';
+    return text;
 }

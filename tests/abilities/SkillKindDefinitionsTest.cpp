@@ -85,7 +85,9 @@ TEST(SkillKindDefinitionsTest, KindKeysReachTheirFieldsAndUnknownNamesGiveZero) 
 
     OneDefinition build("TYPE: BUILD\nTILE_TYPE: stone_wall\nMAX_RANGE: 2\nHEIGHT_OFFSET: 0\nEFFECT: no_effect\n");
     ASSERT_EQ(build.error, "");
-    const auto& builder = dynamic_cast<BuildAbility&>(*build.make());
+    // The ability is kept alive while its fields are read.
+    const std::unique_ptr<HexAbility> built = build.make();
+    const auto& builder = dynamic_cast<BuildAbility&>(*built);
     EXPECT_EQ(builder.getTileType(), static_cast<int32_t>(HexTileLibrary::getInstance()->getTileId("stone_wall")));
     EXPECT_NE(builder.getTileType(), 0);
     EXPECT_EQ(builder.getMaxRange(), 2);
@@ -93,7 +95,8 @@ TEST(SkillKindDefinitionsTest, KindKeysReachTheirFieldsAndUnknownNamesGiveZero) 
     EXPECT_EQ(builder.getEffectId(), 0u);
     OneDefinition plainBuild("TYPE: BUILD\nTILE_TYPE: no_such_tile\n");
     ASSERT_EQ(plainBuild.error, "");
-    const auto& plainBuilder = dynamic_cast<BuildAbility&>(*plainBuild.make());
+    const std::unique_ptr<HexAbility> plainBuilt = plainBuild.make();
+    const auto& plainBuilder = dynamic_cast<BuildAbility&>(*plainBuilt);
     EXPECT_EQ(plainBuilder.getTileType(), 0);
     EXPECT_EQ(plainBuilder.getMaxRange(), 1);
     EXPECT_EQ(plainBuilder.getHeightOffset(), 1);

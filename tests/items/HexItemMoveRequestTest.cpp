@@ -211,6 +211,45 @@ TEST_F(HexItemMoveRequestTest, CarriedWeightIsMeasuredAgainstStamina) {
     EXPECT_EQ(stackOf(stack), 8);
 }
 
+TEST_F(HexItemMoveRequestTest, ACountAboveTheStackWeighsAsTheStack) {
+    const uint64_t inventory = inventoryOf(me);
+    // 10 units of 2 weigh 20 against 100 stamina: the whole stack fits,
+    // however large the count asked for.
+    HexItem* onGround = makeOn("arrow", ground, 10);
+    onGround->setProperty(HexItem::WEIGHT, 20);
+    HexItem* chest = makeOn("wooden_chest", HexCoord(5, 6, 1));
+    HexItem* inChest = makeIn("arrow", chest->getContainerId(), 0, 10);
+    inChest->setProperty(HexItem::WEIGHT, 20);
+    drain();
+    texts();
+    pick(me->getId(), onGround, inventory, 3, 2147483647);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(container(inventory)->getItemOnSlot(3), onGround->getId());
+    EXPECT_EQ(stackOf(onGround), 10);
+    swap(me->getId(), inChest, inventory, 4, 1000000);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(container(inventory)->getItemOnSlot(4), inChest->getId());
+    EXPECT_EQ(stackOf(inChest), 10);
+}
+
+TEST_F(HexItemMoveRequestTest, PartOfAStackMergingIntoTheTargetIsNoRefusal) {
+    const uint64_t inventory = inventoryOf(me);
+    HexItem* five = makeIn("arrow", inventory, 3, 5);
+    HexItem* nineteen = makeIn("arrow", inventory, 4, 19);
+    drain();
+    const auto before = totals();
+    swap(me->getId(), five, inventory, 4, 3); // one merges, two cannot trade places
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(stackOf(five), 4);
+    EXPECT_EQ(stackOf(nineteen), 20);
+    EXPECT_EQ(container(inventory)->getItemOnSlot(3), five->getId());
+    EXPECT_EQ(totals(), before);
+    // Onto the full stack nothing merges: that is a refusal.
+    swap(me->getId(), five, inventory, 4, 2);
+    EXPECT_EQ(texts(), std::vector<std::string>{"You can't place item there"});
+    EXPECT_EQ(stackOf(five), 4);
+}
+
 TEST_F(HexItemMoveRequestTest, ABagNeverGoesIntoItself) {
     const uint64_t inventory = inventoryOf(me);
     HexItem* bag = makeIn("leather_bag", inventory, 3);

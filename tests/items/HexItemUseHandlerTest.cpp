@@ -4,6 +4,7 @@
 #include "abilities/HexAbility.h"
 #include "items/HexItemUseHandler.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,11 +100,12 @@ TEST_F(HexItemUseHandlerTest, EatingGoesToTheFirstFreeSlotAndNeverDestroysAnOccu
     EXPECT_EQ(stackOf(world.getItem(eaten)), 1);
     EXPECT_EQ(stackOf(apples), 4);
 
-    // Full: the apple stays where it was and every occupant stays.
+    // Full (a second meal queued before the first took the last slot): the
+    // unit is used up all the same, and every occupant stays.
     world.getItem(eaten)->setProperty(HexItem::TYPE, first->getProperty(HexItem::TYPE) + 1000); // does not stack
     EventHandler::addEvent(E::makeConsumeItemFromAbilityRequestEvent(8101, stomach));
     drain();
-    EXPECT_EQ(stackOf(apples), 4);
+    EXPECT_EQ(stackOf(apples), 3);
     EXPECT_EQ(container(stomach)->getItemOnSlot(0), first->getId());
     EXPECT_EQ(container(stomach)->getItemOnSlot(1), second->getId());
     EXPECT_EQ(first->getProperty(HexItem::VALID), 1);
@@ -111,8 +113,43 @@ TEST_F(HexItemUseHandlerTest, EatingGoesToTheFirstFreeSlotAndNeverDestroysAnOccu
     // Without a target container one unit goes.
     EventHandler::addEvent(E::makeConsumeItemFromAbilityRequestEvent(8101, 0));
     drain();
-    EXPECT_EQ(stackOf(apples), 3);
+    EXPECT_EQ(stackOf(apples), 2);
     EXPECT_FALSE(HexItemUseHandler::mayPeerRequestConsume(*E::makeConsumeItemFromAbilityRequestEvent(8101, 0), 900));
+}
+
+TEST_F(HexItemUseHandlerTest, AFullStomachNeitherFeedsNorTakesTheFood) {
+    flat_world::EventRecorder messages({E::INFO_MESSAGE_EVENT});
+    const uint64_t stomach = addContainer(1);
+    for (auto layer : {HexCreature::BASE_PROPERTIES, EFFECTIVE}) {
+        user->setProperty(HexCreature::STOMACH_ID, static_cast<int32_t>(stomach), layer);
+        user->setProperty(HexCreature::MAX_NUTRITION, 100, layer);
+        user->setProperty(HexCreature::CURRENT_NUTRITION, 50, layer);
+    }
+    HexItem* bread = makeIn("bread", stomach, 0);
+    HexItem* apples = makeOn("apple", ground, 3);
+    drain();
+    messages.take();
+    for (int meal = 0; meal < 3; ++meal) {
+        EventHandler::addEvent(E::makeItemUseRequestEvent(apples->getId(), user->getId()));
+        drain();
+    }
+    EXPECT_EQ(user->getProperty(HexCreature::CURRENT_NUTRITION, EFFECTIVE), 50);
+    EXPECT_EQ(stackOf(apples), 3);
+    EXPECT_EQ(container(stomach)->getItemOnSlot(0), bread->getId());
+    std::vector<std::string> refusals;
+    for (const flat_world::Recorded& entry : messages.take()) refusals.push_back(entry.event->getValue<std::string>(E::TEXT));
+    EXPECT_EQ(refusals, std::vector<std::string>(3, "You can't consume this"));
+
+    // With room the apple feeds once and goes into the stomach.
+    mover->eraseItem(bread->getId());
+    drain();
+    EventHandler::addEvent(E::makeItemUseRequestEvent(apples->getId(), user->getId()));
+    drain();
+    EXPECT_GT(user->getProperty(HexCreature::CURRENT_NUTRITION, EFFECTIVE), 50);
+    EXPECT_EQ(stackOf(apples), 2);
+    const uint64_t eaten = container(stomach)->getItemOnSlot(0);
+    ASSERT_NE(eaten, 0u);
+    EXPECT_EQ(world.getItem(eaten)->getProperty(HexItem::TYPE), apples->getProperty(HexItem::TYPE));
 }
 
 TEST_F(HexItemUseHandlerTest, BleedingCreaturesLeaveBloodFacingTheirWay) {

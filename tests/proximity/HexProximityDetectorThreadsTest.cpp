@@ -224,17 +224,46 @@ TEST_F(HexProximityDetectorThreadsTest, ATileChangingTypeLeavesOneWatchAndEnters
 
 TEST_F(HexProximityDetectorThreadsTest, AnUnknownCentreIsAnnouncedAndHearsNothing) {
     flat_world::EventRecorder invalid({HexEvent::CREATURE_INVALID_EVENT});
-    place(1, at(4, 4));
+    // On the very column where the placeholder of an unknown id reports itself.
+    const HexCoord placeholder = HexCreature::getInvalidCreature()->getPos();
+    place(1, at(placeholder.q, placeholder.r));
     std::vector<Heard> heard;
+    std::vector<Heard> heardItems;
     auto subscription = detector()->subscribeToCreatureProximityEvent(999, 5, recorder(heard));
+    auto items = detector()->subscribeToItemProximityEvent(999, 5, recorder(heardItems));
     drain();
-    EXPECT_EQ(invalid.takeTypes().size(), 1u);
+    EXPECT_FALSE(invalid.takeTypes().empty());
     serverTick();
     serverTick();
     serverTick();
-    for (const Heard& h : heard) {
-        EXPECT_NE(h.id, 1u) << "the placeholder stands nowhere near";
-    }
+    moveTo(world.getCreature(1), at(placeholder.q + 1, placeholder.r));
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(heardItems.empty());
+}
+
+TEST_F(HexProximityDetectorThreadsTest, ADestroyedCentreHearsNothingMore) {
+    place(1, at(4, 4));
+    HexCreature* other = place(2, at(5, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 5, recorder(heard));
+    serverTick();
+    serverTick();
+    const std::vector<Heard> before = take(heard);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.back().type, ENTER);
+    world.destroyCreature(1);
+    settle();
+    serverTick();
+    // Its brain still holds the handle; the others come and go.
+    moveTo(other, at(12, 12));
+    serverTick();
+    place(3, at(4, 5));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+    subscription.reset(); // the late unsubscribe finds nothing left, and harms nothing
+    serverTick();
 }
 
 TEST_F(HexProximityDetectorThreadsTest, CallbacksMayDropTheirOwnHandleAndSubscribe) {

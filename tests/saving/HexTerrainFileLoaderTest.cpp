@@ -87,7 +87,8 @@ TEST_F(TerrainFolderFixture, SameSeedGivesByteIdenticalFoldersAndFourDrawsPerTyp
 
 TEST_F(TerrainFolderFixture, ColorMapReadingRules) {
     HexTerrainFileLoader loader;
-    const std::string file = folder.write("map.txt", "colormap\n{\n    300,-1,0,256: grass\n    1,2,3,4: unwritten\n}\nodd\n{\n}\n");
+    // Components outside 0 to 255 are refused (see DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce).
+    const std::string file = folder.write("map.txt", "colormap\n{\n    44,255,0,0: grass\n    1,2,3,4: unwritten\n}\nodd\n{\n}\n");
     testing::internal::CaptureStdout();
     loader.loadColorMapFromDisk(file);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. Unknown property odd.\n");
@@ -114,6 +115,7 @@ TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
     fs::remove(t / "level_64.png");
 
     // An image of another size stops the load instead of wiping the levels read.
+    const std::string level7 = TemporaryFolder::read((t / "level_7.png").string());
     PngLoader::writePng((t / "level_7.png").string(), PngLoader::Image(4, std::vector<Color>(4)));
     testing::internal::CaptureStdout();
     EXPECT_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded), std::runtime_error);
@@ -127,7 +129,7 @@ TEST_F(TerrainFolderFixture, StrayAndBadLevelFilesAreHandledSafely) {
     testing::internal::GetCapturedStdout();
 
     // A level name without digits is no level image: skipped with a warning, not a conversion error.
-    fs::remove(t / "level_7.png");
+    folder.write("t/level_7.png", level7);
     folder.write("t/level_x.png", "x");
     testing::internal::CaptureStdout();
     EXPECT_NO_THROW(HexTerrainFileLoader().loadFromDisk(t, &loaded));
@@ -266,12 +268,8 @@ TEST_F(TerrainFolderFixture, LevelImagesAreCheckedFromTheirHeaderBeforeDecoding)
     };
     for (const Case& c : cases) {
         folder.write("t/level_9.png", pngHeaderOnly(c.width, c.height));
-        // Every other level holds the same image, so the bad one is met second
-        // at the latest; its neighbours must not decide the error.
-        for (const auto& entry : fs::directory_iterator(t)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "level_9.png" && name != "level_0.png" && name.rfind("level_", 0) == 0) fs::remove(entry.path());
-        }
+        // Levels are read in order and every other level holds the same
+        // image, so the error is the bad one's.
         HexTerrain loaded(8);
         std::string message = "accepted";
         testing::internal::CaptureStdout();
@@ -338,6 +336,43 @@ TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsNameTheFileAndTheKey
             ADD_FAILURE() << c.text;
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Error. " + file + ": " + c.error, 0), 0u) << e.what();
+        }
+    }
+}
+
+// Each damaged terrain file gives one plain line that names the file, the
+// key and the value, never the text of a lower layer.
+TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce) {
+    struct Case {
+        const char* file;
+        const char* bytes;
+        std::string error; // after "Error. <path>: "
+    };
+    const std::vector<Case> cases = {
+        {"colormap.txt", "colormap\n{\n    1,2,3,4: lava_of_doom\n}\n",
+         "key \"1,2,3,4\" of section \"colormap\" holds \"lava_of_doom\", not a known tile type."},
+        {"colormap.txt", "colormap\n{\n    1,2,300,4: grass\n}\n",
+         "key \"1,2,300,4\" of section \"colormap\" has the colour component 300, outside 0 to 255."},
+        {"colormap.txt", "colormap\n{\n    1,2,-1,4: grass\n}\n",
+         "key \"1,2,-1,4\" of section \"colormap\" has the colour component -1, outside 0 to 255."},
+        {"region_starts.txt", "region_starts\n{\n    0: 4x,1,2\n}\n",
+         "key \"0\" of section \"region_starts\" holds \"4x,1,2\", not a position q,r,z."},
+        {"region_starts.txt", "region_starts\n{\n    0: 4,1\n}\n",
+         "key \"0\" of section \"region_starts\" holds \"4,1\", not a position q,r,z."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.write(c.file, c.bytes);
+        HexTerrain loaded(8);
+        try {
+            HexTerrainFileLoader loader;
+            if (std::string(c.file) == "colormap.txt") {
+                loader.loadColorMapFromDisk(path);
+            } else {
+                loader.loadRegionStartsFromDisk(path, &loaded);
+            }
+            ADD_FAILURE() << c.bytes;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Error. " + path + ": " + c.error);
         }
     }
 }

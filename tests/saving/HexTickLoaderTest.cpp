@@ -52,8 +52,8 @@ TEST_F(TickFileFixture, LoadsTickAndCounters) {
 }
 
 TEST_F(TickFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndSetNothing) {
-    // 4,000 bytes that are no data file at all: no section is read, so the
-    // file lacks the tick and the global counter.
+    // 4,000 bytes that are no data file at all: lines after any section, a
+    // damaged file.
     std::string noise;
     uint32_t state = 12345;
     for (int i = 0; i < 4000; ++i) {
@@ -66,7 +66,7 @@ TEST_F(TickFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndSetNothing) {
         std::string key; // named in the error
     };
     const std::vector<Case> cases = {
-        {noise, "\"tick\""},
+        {noise, ""},
         {"uid\n{\n    0: 9\n}\n", "\"tick\""},
         {"tick\n{\n    tick: 7\n}\n", "\"0\""},
         {"tick\n{\n    tick: 7\n}\nuid\n{\n    0: 9\n    x: 5\n}\n", "\"x\""},
@@ -84,7 +84,9 @@ TEST_F(TickFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndSetNothing) {
             ADD_FAILURE() << "accepted: " << c.text.substr(0, 60);
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
-            EXPECT_EQ(message.rfind("Error. " + path + ": key " + c.key, 0), 0u) << message;
+            const std::string expected =
+                c.key.empty() ? "there is more after its last section" : "key " + c.key;
+            EXPECT_EQ(message.rfind("Error. " + path + ": " + expected, 0), 0u) << message;
         }
         EXPECT_EQ(TickHandler::getInstance()->getTick(), 555u);
         EXPECT_EQ(ids->getLastId(), 6000u);

@@ -51,7 +51,7 @@ TEST(PlainPathComponentTest, ErrorNamesWhatWasRefusedWithoutRawControlBytes) {
         FAIL() << "no error raised";
     } catch (const std::runtime_error& error) {
         const std::string message = error.what();
-        EXPECT_EQ(message.rfind("Error: invalid world uid \"../x\\x0a\"", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("Error. Invalid world uid \"../x\\x0a\"", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
     }
 }

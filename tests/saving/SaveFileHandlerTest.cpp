@@ -315,7 +315,9 @@ TEST_F(SaveFolderFixture, StartUpEndsCutShortSavesAndSetsAsideFoldersWithoutAWor
         {{w + ".ready/world.txt"}, true, "Completed the interrupted save of "},
         // A later save: before the exchange, after it, and between two renames.
         {{"w1/world.txt", w + ".new/world.txt"}, true, "Removed an unfinished save of "},
-        {{"w1/world.txt", w + ".ready/world.txt"}, true, "Removed an unfinished save of "},
+        {{"w1/world.txt", w + ".ready/world.txt"}, true, "Removed a second copy of "},
+        // A later save killed while the save it replaced was being removed.
+        {{"w1/world.txt", w + ".old/world.txt"}, true, "Finished removing the previous save of "},
         {{w + ".ready/world.txt", w + ".old/world.txt"}, true, "Completed the interrupted save of "},
         {{w + ".old/world.txt"}, true, "Restored the previous save of "},
         // Player folders written before the first save, but no save.
@@ -375,7 +377,28 @@ TEST_F(SaveFolderFixture, TheSaveResultSaysWhatIsOnDisk) {
     }
     FileFaultHook::uninstall();
     EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
-    EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.set-aside-2"));
+    EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.leftover-2"));
+    // Every start tries again, and says how it went.
+    FileFaultHook::install(failEveryRemoval);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(handler.prepareSaveFolder());
+    std::string out = testing::internal::GetCapturedStdout();
+    FileFaultHook::uninstall();
+    EXPECT_NE(out.find("Could not remove " + (savesFolder() / SAVE_WORK_FOLDER / "w1.leftover-1").string()),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("trying again at the next start"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(handler.prepareSaveFolder());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed 2 replaced saves of "), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.leftover-1"));
+    // A folder set aside for holding no save is the user's: never removed.
+    folder.write("saves/" + std::string(SAVE_WORK_FOLDER) + "/w1.set-aside-1/notes.txt", "mine");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(handler.prepareSaveFolder());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.set-aside-1" / "notes.txt"));
 }
 
 TEST_F(SaveFolderFixture, ASaveFolderLinkedToAnotherFileSystemIsCopiedNotLinked) {

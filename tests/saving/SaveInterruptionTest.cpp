@@ -201,6 +201,10 @@ struct SaveInterruptionTest : testing::Test {
         EXPECT_EQ(out.find("Error"), std::string::npos) << context << "\n" << out;
         const Tree now = snapshot(save);
         EXPECT_TRUE(now == before || now == next) << context << ": the folder holds a mix of saves\n" << out;
+        // What the line says matches what the folder holds.
+        if (now == next && now != before) {
+            EXPECT_EQ(out.find("unfinished"), std::string::npos) << context << ": the new save is in place\n" << out;
+        }
         EXPECT_EQ(exists, !now.empty()) << context;
         // The work folder keeps nothing of the save but what could not be
         // removed (set aside).

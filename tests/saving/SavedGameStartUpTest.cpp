@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -53,7 +57,7 @@ TEST(SavedGameStartUpTest, DamagedSaveFilesStopTheStartUpAndLeaveTheSaveAsItWas)
         std::string error;   // the start of the error line, after "Error. " and the path
     };
     const std::vector<Case> cases = {
-        {"tick.txt", noise(4000), ": key \"tick\" of section \"tick\" is missing"},
+        {"tick.txt", noise(4000), ": there is more after its last section"},
         {"tick.txt", "tick\n{\n    tick: soon\n}\nuid\n{\n    0: 5\n}\n", ": key \"tick\" of section \"tick\" holds"},
         {"tick.txt", "tick\n{\n    tick: 5\n}\nuid\n{\n    0: -3\n}\n", ": key \"0\" of section \"uid\" holds"},
         {"world.txt", "version\n{\n    major: 0\n}\n", ": key \"seed\" of section \"seed\" is missing"},
@@ -73,6 +77,82 @@ TEST(SavedGameStartUpTest, DamagedSaveFilesStopTheStartUpAndLeaveTheSaveAsItWas)
         std::ofstream(save / "tick.txt", std::ios::binary) << tick;
         std::ofstream(save / "world.txt", std::ios::binary) << world;
     }
+}
+
+// What stands in place of a saved file may be anything: the start never
+// waits on it, never reads it without end, never loses a level, and says one
+// "Error." line about it.
+TEST(SavedGameStartUpTest, SavedFilesThatAreNoPlainFilesOrAreDamagedStopTheStartWithOneLine) {
+    auto root = std::make_shared<GameRoot>();
+    {
+        GameProcess first(CREATE, root);
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const fs::path save = root->saves() / "w1";
+    const fs::path level = save / "terrain" / "level_5.png";
+    ASSERT_TRUE(fs::exists(level));
+    const std::string tick = TemporaryFolder::read((save / "tick.txt").string());
+    const std::string image = TemporaryFolder::read(level.string());
+    const std::string colors = TemporaryFolder::read((save / "terrain" / "colormap.txt").string());
+    const auto restore = [&] {
+        for (const fs::path& path : {save / "tick.txt", level}) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        std::ofstream(save / "tick.txt", std::ios::binary) << tick;
+        std::ofstream(level, std::ios::binary) << image;
+        std::ofstream(save / "terrain" / "colormap.txt", std::ios::binary) << colors;
+    };
+    const fs::path named = root->path() / "bin" / ".." / "saves" / "w1";
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::string error; // the start of the one error line
+    };
+    const std::string namedTick = (named / "tick.txt").string();
+    const std::string namedLevel = (named / "terrain" / "level_5.png").string();
+    const std::vector<Case> cases = {
+        {"tick is a link to an endless device", [&] { fs::remove(save / "tick.txt");
+                                                       fs::create_symlink("/dev/zero", save / "tick.txt"); },
+         "Error. Could not open file " + namedTick + ": not a regular file."},
+        {"tick is a FIFO", [&] { fs::remove(save / "tick.txt");
+                                 ASSERT_EQ(::mkfifo((save / "tick.txt").c_str(), 0600), 0); },
+         "Error. Could not open file " + namedTick + ": not a regular file."},
+        {"tick has a sign", [&] { std::ofstream(save / "tick.txt") << "tick\n{\n    tick: +7\n}\nuid\n{\n    0: 5\n}\n"; },
+         "Error. " + namedTick + ": key \"tick\" of section \"tick\" holds"},
+        {"tick has bytes after its last section", [&] { std::ofstream(save / "tick.txt", std::ios::app) << "junk\n"; },
+         "Error. " + namedTick + ": there is more after its last section"},
+        {"a level is missing", [&] { fs::remove(level); },
+         "Error. The terrain level image " + namedLevel + " is missing"},
+        {"a level is a FIFO", [&] { fs::remove(level); ASSERT_EQ(::mkfifo(level.c_str(), 0600), 0); },
+         "Error. The terrain level image " + namedLevel + " cannot be read: not a regular file"},
+        {"a level is a folder", [&] { fs::remove(level); fs::create_directory(level); },
+         "Error. The terrain level image " + namedLevel + " cannot be read: not a regular file"},
+        {"a level is truncated", [&] { std::ofstream(level, std::ios::binary) << image.substr(0, image.size() / 2); },
+         "Error. Could not read PNG file " + namedLevel + ": "},
+        {"a colour component is past 255", [&] { std::ofstream(save / "terrain" / "colormap.txt")
+                                                     << "colormap\n{\n    1,2,300,4: stone\n}\n"; },
+         "Error. " + (named / "terrain" / "colormap.txt").string() + ": key \"1,2,300,4\" of section \"colormap\" has"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        const auto before = contents(root->saves());
+        GameProcess again(CREATE, root);
+        EXPECT_EQ(again.wait(), 1);
+        const std::string said = again.output() + again.errors();
+        EXPECT_EQ(again.errors().rfind(c.error, 0), 0u) << said;
+        std::size_t lines = 0;
+        std::istringstream text(said);
+        for (std::string line; std::getline(text, line);) lines += line.rfind("Error.", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(lines, 1u) << said;
+        EXPECT_EQ(again.output().find("Saving world"), std::string::npos);
+        EXPECT_EQ(contents(root->saves()), before);
+        restore();
+    }
+    // Restored, the save starts again.
+    GameProcess last(CREATE, root);
+    EXPECT_EQ(last.wait(), 0) << last.errors();
 }
 
 TEST(SavedGameStartUpTest, AFolderWithoutAWorldFileIsSetAsideAndANewWorldStarts) {

@@ -2,7 +2,11 @@
 
 #include "FlatWorldFixture.h"
 #include "abilities/HexAbility.h"
+#include "abilities/ManaColor.h"
+#include "behavior/HexBrainLibrary.h"
+#include "behavior/HexCreatureBrain.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -205,6 +209,9 @@ TEST_F(HexWebServerCreatureViewsTest, UnknownCreatureShowsThePlaceholderAndAnnou
 }
 
 TEST_F(HexWebServerCreatureViewsTest, TrainingShowsTheNextLevelAndThatNoStatisticsAreTracked) {
+    // The tracker tracks every creature from its creation; a destroyed one is not.
+    world.destroyCreature(5001);
+    drain();
     const std::vector<Row> rows = infoRows(server.getCreatureTrainingJson(5001));
     EXPECT_EQ(rows, (std::vector<Row>{{"creature", "__link__creature_info.html?creature_id=5001__name__5001"},
                                       {"name", ""},
@@ -212,4 +219,89 @@ TEST_F(HexWebServerCreatureViewsTest, TrainingShowsTheNextLevelAndThatNoStatisti
                                       {"experience", "95"},
                                       {"experience for next level", "360"},
                                       {"training", "not tracked"}}));
+}
+
+namespace {
+
+// A brain of the process-wide library, defined once per process.
+uint64_t sharedBrain(const std::string& name, const HexFileLoader::Entries& entries) {
+    HexBrainLibrary* library = HexBrainLibrary::getInstance();
+    const uint64_t known = library->getBrainId(name);
+    return known != 0 ? known : library->defineBrain(name, entries);
+}
+
+// The values of one field over the records of the JSON text, in order.
+std::vector<std::string> fieldValues(const std::string& json, const std::string& field) {
+    std::vector<std::string> values;
+    const std::regex pattern("\"" + field + "\":\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), pattern); it != std::sregex_iterator(); ++it) {
+        values.push_back((*it)[1].str());
+    }
+    return values;
+}
+
+} // namespace
+
+TEST_F(HexWebServerCreatureViewsTest, TheBrainViewShowsEveryBehaviourOfARunningBrainAndItsSubBrain) {
+    sharedBrain("views_test_inner", {{"conditionAlways", ""}, {"conditionHasTarget", ""}});
+    const uint64_t outer = sharedBrain("views_test_outer", {{"conditionAlways", ""},
+                                                            {"subBrain", "conditionAlways(), views_test_inner"}});
+    world.changeCreatureBrain(5001, outer);
+    drain();
+    runUntil(now() + 5);
+    ASSERT_FALSE(world.getBrain(5001)->isStopped());
+
+    std::string json = server.getCreatureBrainJson(5001);
+    EXPECT_EQ(fieldValues(json, "b_index"), (std::vector<std::string>{"0", "1", "2", "3"})) << json;
+    const std::vector<std::string> names = fieldValues(json, "name");
+    ASSERT_EQ(names.size(), 4u) << json;
+    EXPECT_EQ(names[0], "ConditionAlways");
+    EXPECT_EQ(names[1].rfind("BehaviorSubBrain", 0), 0u) << json;
+    EXPECT_EQ(names[2], "ConditionAlways");
+    EXPECT_EQ(names[3], "ConditionHasTarget");
+    EXPECT_EQ(fieldValues(json, "score").front(), "1");
+    const std::vector<std::string> ids = fieldValues(json, "behavior_id");
+    // The sub-brain's records follow its owner's and name it as their parent.
+    EXPECT_EQ(fieldValues(json, "parent"), (std::vector<std::string>{"", "", ids[1], ids[1]}));
+    // The first behaviour runs; the sub-brain it outranks is not started.
+    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"yes", "", "", ""})) << json;
+
+    // The info view names the current behaviour.
+    const std::vector<Row> rows = infoRows(server.getCreatureInfoJson(5001));
+    EXPECT_EQ(valueOf(rows, "behavior"), "ConditionAlways");
+
+    // A stopped brain says so on its own records only.
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(5001));
+    drain();
+    json = server.getCreatureBrainJson(5001);
+    EXPECT_EQ(fieldValues(json, "active"), (std::vector<std::string>{"brain stopped", "brain stopped", "", ""}))
+        << json;
+}
+
+TEST_F(HexWebServerCreatureViewsTest, TrainingOfATrackedCreatureRanksItsStatisticsAndSkills) {
+    HexExperienceStatTracker* tracker = world.getExperienceStatTracker();
+    ASSERT_NE(tracker, nullptr);
+    HexExperienceStatTracker::ExperienceStats stats;
+    stats.health_spent = 40;
+    stats.stamina_missing = 7;
+    stats.mana_spent[RED] = 12;
+    stats.meele_dice.weapon_hits = 5;
+    stats.meele_dice.uses = 9;
+    tracker->setCreatureStats(5001, stats);
+    creature->setProperty(HexCreature::MEELE_DICE_LEVEL, 2, EFFECTIVE);
+    const std::string json = server.getCreatureTrainingJson(5001);
+    const std::vector<Row> rows = infoRows(json);
+    EXPECT_EQ(valueOf(rows, "training"), "<absent>") << json;
+    EXPECT_EQ(fieldValues(json, "01_stat").size(), 10u) << json;
+    EXPECT_EQ(fieldValues(json, "01_skill"), (std::vector<std::string>{"melee", "ranged", "magic"}));
+    EXPECT_EQ(fieldValues(json, "03_bonus"), (std::vector<std::string>{"1d2", "-", "-"}));
+    EXPECT_EQ(fieldValues(json, "04_weapon_hits"), (std::vector<std::string>{"5", "0", "0"}));
+    EXPECT_EQ(fieldValues(json, "08_uses"), (std::vector<std::string>{"9", "0", "0"}));
+    EXPECT_EQ(fieldValues(json, "01_resource"),
+              (std::vector<std::string>{"health", "stamina", "blue mana", "red mana", "brown mana", "white mana",
+                                        "black mana"}));
+    EXPECT_EQ(fieldValues(json, "02_spent"), (std::vector<std::string>{"40", "0", "0", "12", "0", "0", "0"}));
+    EXPECT_EQ(fieldValues(json, "03_missing"), (std::vector<std::string>{"0", "7", "0", "0", "0", "0", "0"}));
+    // The best-scored pair leads; with health spent it is raised at the next level.
+    EXPECT_EQ(fieldValues(json, "04_raised_next_level").front(), "yes");
 }

@@ -135,3 +135,42 @@ TEST_F(HexWebServerThreadsTest, StoppingReleasesARequestThatWaitsForATick) {
     EXPECT_TRUE(answer.status == 200 || answer.status == 0) << answer.raw;
     EXPECT_EQ(answer.body, "");
 }
+
+// Idle connections (opened, nothing sent) must not starve a real request:
+// it is answered while every idle socket is still open, so it did not wait
+// for any of them to time out.
+TEST_F(HexWebServerThreadsTest, IdleConnectionsLeaveRoomForARealRequest) {
+    const uint32_t port = server->getPort();
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer answer = httpGet(port, "/");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(answer.status, 200);
+    // None of the idle sockets has been dropped yet: the answer came first.
+    int dropped = 0;
+    for (int fd : idle) {
+        char byte = 0;
+        if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++dropped;
+    }
+    EXPECT_EQ(dropped, 0) << "answered only after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    // And the idle ones are dropped in time, freeing their threads.
+    for (int fd : idle) {
+        timeval timeout{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char byte = 0;
+        EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+        ::close(fd);
+    }
+}
+
