@@ -13,6 +13,9 @@
 #include "behavior/HexCreaturePathLogger.h"
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "cities/HexCityItemClaimTracker.h"
+#include "cities/HexCityManager.h"
+#include "cities/HexCityTileTracker.h"
 #include "combat/HexBloodManager.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
@@ -91,6 +94,10 @@ HexWorld::HexWorld(unsigned size, bool server, std::string name, int argc, char*
 }
 
 HexWorld::~HexWorld() {
+    // Cities stop before anything they watch or read goes.
+    if (cityManager) {
+        cityManager.get()->terminate();
+    }
     // Brains first: they refer to creatures and managers.
     brains.clear();
     // Managers whose work spans many others go before the rest, in this order.
@@ -167,6 +174,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // A save cut short is finished or undone first, and a folder without a
     // complete save is set aside, so the world starts as if it had none.
     const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->prepareSaveFolder();
+    build(cityManager, "HexCityManager", this);
+    build(cityTileTracker, "HexCityTileTracker", this);
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager, and the
@@ -203,7 +212,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
     build(tileLootManager, "HexTileLootManager", this);
-    build(cityInhabitantTracker, "HexCityInhabitantTracker");
+    build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
+    build(cityInhabitantTracker, "HexCityInhabitantTracker", this);
     build(debugManager, "HexDebugManager", this);
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
@@ -273,6 +283,9 @@ void HexWorld::initializeWithEvents() {
         saves->loadWorld(this);
     }
     HexLoadingProgress::report(0.9, "Preparing world");
+    if (HexCityManager* cities = cityManager.get()) {
+        cities->initialize();
+    }
     // Last: the waypoints are generated from the finished terrain.
     if (HexGlobalPathFinder* waypoints = globalPathFinder.get()) {
         waypoints->start();

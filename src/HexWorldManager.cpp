@@ -22,6 +22,8 @@
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
+#include "behavior/jobs/HexJobLibrary.h"
+#include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
@@ -94,9 +96,11 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCraftingLibrary", &initializeLibrary<HexCraftingLibrary>},
     {"HexCraftingListLibrary", &initializeLibrary<HexCraftingListLibrary>},
     {"HexLootLibrary", &initializeLibrary<HexLootLibrary>},
+    {"HexJobLibrary", &initializeLibrary<HexJobLibrary>},
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
+    {"HexCityLibrary", &initializeLibrary<HexCityLibrary>},
 };
 
 // The grey of the autosave and pause messages.

@@ -1,5 +1,31 @@
 #include "cities/HexCityInhabitantTracker.h"
 
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include <string>
+
+namespace {
+
+std::string label(int line) { return "HexCityInhabitantTracker.cpp:" + std::to_string(line); }
+
+} // namespace
+
+HexCityInhabitantTracker::HexCityInhabitantTracker(HexWorld* world) : world(world) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CITY_ASSIGNED_EVENT, [this](HexEvent* event) { processCityAssignedEvent(event); },
+        label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ROOM_ASSIGNED_EVENT, [this](HexEvent* event) { processRoomAssignedEvent(event); },
+        label(__LINE__)));
+}
+
+HexCityInhabitantTracker::~HexCityInhabitantTracker() { subscriptions.clear(); }
+
 void HexCityInhabitantTracker::addInhabitant(uint64_t creatureId, uint64_t cityId, uint64_t roomId) {
     if (cityId == 0) {
         removeInhabitant(creatureId);
@@ -26,4 +52,21 @@ uint64_t HexCityInhabitantTracker::getCreatureCity(uint64_t creatureId) const {
 uint64_t HexCityInhabitantTracker::getCreatureRoom(uint64_t creatureId) const {
     auto found = creatureRooms.find(creatureId);
     return found == creatureRooms.end() ? 0 : found->second;
+}
+
+void HexCityInhabitantTracker::processCreatureDestroyedEvent(HexEvent* event) {
+    removeInhabitant(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+}
+
+void HexCityInhabitantTracker::processCityAssignedEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    creatureCities[creatureId] = event->getValue<uint64_t>(HexEvent::CITY_ID);
+}
+
+void HexCityInhabitantTracker::processRoomAssignedEvent(HexEvent* event) {
+    const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const uint64_t cityId = event->getValue<uint64_t>(HexEvent::CITY_ID);
+    const uint64_t roomId = event->getValue<uint64_t>(HexEvent::ROOM_ID);
+    creatureCities[creatureId] = cityId;
+    creatureRooms[creatureId] = roomId;
 }

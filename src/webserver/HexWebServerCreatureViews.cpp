@@ -197,8 +197,7 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
     addInfoRow(data, info, "alive", property(HexCreature::ALIVE) != 0 ? "yes" : "no");
     addInfoRow(data, info, "level", number(HexCreature::LEVEL));
     addInfoRow(data, info, "experience", number(HexCreature::EXPERIENCE));
-    // Cities are not modelled yet; the inhabitant tracker already holds the
-    // one city and room a creature belongs to.
+    // The inhabitant tracker holds the one city and room a creature belongs to.
     if (const HexCityInhabitantTracker* inhabitants = world->getCityInhabitantTracker()) {
         if (const uint64_t cityId = inhabitants->getCreatureCity(id)) {
             const std::string city = std::to_string(cityId);

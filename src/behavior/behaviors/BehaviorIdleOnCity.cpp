@@ -2,7 +2,9 @@
 
 #include "HexWorld.h"
 #include "behavior/HexCreatureMover.h"
+#include "cities/HexCity.h"
 #include "cities/HexCityInhabitantTracker.h"
+#include "cities/HexCityManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -25,10 +27,11 @@ void BehaviorIdleOnCity::initialize(unsigned long long creatureId, ScoreCallback
     updateState();
 }
 
-const std::set<HexCoord>& BehaviorIdleOnCity::cityFloors(unsigned long long) const {
-    // No city model runs yet, so every city id names the empty city.
+const std::set<HexCoord>& BehaviorIdleOnCity::cityFloors(unsigned long long id) const {
+    // A world without cities (a client) knows no floors.
     static const std::set<HexCoord> noFloors;
-    return noFloors;
+    HexCityManager* cities = world->getCityManager();
+    return cities != nullptr ? cities->getCity(id)->getFloors() : noFloors;
 }
 
 void BehaviorIdleOnCity::processRoomAssignedEvent(HexEvent* event) {

@@ -1,15 +1,18 @@
 #include "behavior/conditions/ConditionInRoom.h"
 
 #include "HexWorld.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityManager.h"
+#include "cities/HexRoom.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
-const std::set<HexCoord>& ConditionInRoom::getRoomShape(HexWorld*, uint64_t, uint64_t) {
-    // No city model runs yet, so no id names a city and every room is the
-    // empty room.
+const std::set<HexCoord>& ConditionInRoom::getRoomShape(HexWorld* world, uint64_t cityId, uint64_t roomId) {
+    // A world without cities (a client) knows no room: every room is empty.
     static const std::set<HexCoord> emptyRoom;
-    return emptyRoom;
+    HexCityManager* cities = world != nullptr ? world->getCityManager() : nullptr;
+    return cities != nullptr ? cities->getCity(cityId)->getRoom(roomId)->getShape() : emptyRoom;
 }
 
 void ConditionInRoom::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {

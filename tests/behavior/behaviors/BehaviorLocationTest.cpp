@@ -4,6 +4,7 @@
 
 #include "BehaviorTestSupport.h"
 #include "behavior/HexCreatureMover.h"
+#include "cities/HexCityInhabitantTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,9 @@ TEST_F(BehaviorLocationTest, IdleOnCityWalksBetweenFloorsAndStaysIdleWithoutAny)
     EXPECT_EQ(empty->getScore(), -1);
 
     draw({"################", "#..............#", "################"});
+    // The first assignment made the walker a citizen; the second behaviour
+    // starts from a creature without a city.
+    world.getCityInhabitantTracker()->removeInhabitant(walker->getId());
     auto* city = adopt(std::make_unique<CityOfTest>(&world, std::set<HexCoord>{at(6, 1), at(12, 1)}));
     EXPECT_EQ(city->getScore(), -1) << "no city yet";
     assignRoom(CITY, ROOM);

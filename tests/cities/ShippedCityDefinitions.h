@@ -1,0 +1,33 @@
+// The process-wide libraries that city definitions name (tile lists, items,
+// item lists, string lists, jobs and creatures), loaded once per process from
+// the shipped data as start-up loads them, for tests that read city files.
+#pragma once
+
+#include "HexStringListLibrary.h"
+#include "TestPaths.h"
+#include "behavior/jobs/HexJobLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
+#include "items/HexItemListLibrary.h"
+#include "items/ItemWorldFixture.h"
+#include "terrain/HexTileListLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline void loadShippedCityDependencies() {
+    item_world::loadShippedItems();
+    loadShippedCreatureTypes();
+    static const bool loaded = [] {
+        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+        char* argv[] = {executable.data()};
+        testing::internal::CaptureStdout();
+        HexStringListLibrary::getInstance()->initialize(1, argv);
+        HexTileListLibrary::getInstance()->initialize(1, argv);
+        HexItemListLibrary::getInstance()->initialize(1, argv);
+        HexJobLibrary::getInstance()->initialize(1, argv);
+        testing::internal::GetCapturedStdout();
+        return true;
+    }();
+    (void)loaded;
+}
