@@ -186,10 +186,17 @@ TEST_F(BehaviorSetTargetTest, AnEffectiveLookChangeDecidesListMembershipAfresh) 
     hearNeighbours();
     EXPECT_TRUE(setter->getReachableTargets().empty());
 
-    other->setProperty(C::GRAPHICS_ID, looks().grazer, C::BASE_PROPERTIES);
+    // The look changes unannounced; an announcement of the base value alone
+    // is not looked into, one of the effective value is.
+    for (C::PropertyType type : {C::BASE_PROPERTIES, C::EFFECTIVE_PROPERTIES}) {
+        C::Properties values = other->getAllProperties(type);
+        values[C::GRAPHICS_ID] = looks().grazer;
+        other->setAllProperties(values, type);
+    }
+    EventHandler::addEvent(E::makeCreatureUpdatePropertyEvent(3004, C::GRAPHICS_ID, C::BASE_PROPERTIES));
     drain();
     EXPECT_TRUE(setter->getReachableTargets().empty()) << "the base value alone changes nothing";
-    other->setProperty(C::GRAPHICS_ID, looks().grazer, C::EFFECTIVE_PROPERTIES);
+    EventHandler::addEvent(E::makeCreatureUpdatePropertyEvent(3004, C::GRAPHICS_ID, C::EFFECTIVE_PROPERTIES));
     drain();
     EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3004}));
     EXPECT_EQ(setter->getChosenTarget(), 3004u);
