@@ -12,6 +12,8 @@
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/HexCreaturePathLogger.h"
 #include "behavior/HexCreaturePathMoveManager.h"
+#include "behavior/HexCreatureTargetManager.h"
+#include "behavior/HexItemTargetManager.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/HexCityItemClaimTracker.h"
 #include "cities/HexCityManager.h"
@@ -193,6 +195,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(plantManager, "HexPlantManager", this);
     build(inventoryTracker, "HexInventoryTracker", this);
     build(itemLootManager, "HexItemLootManager", this);
+    build(itemTargetManager, "HexItemTargetManager");
+    build(creatureTargetManager, "HexCreatureTargetManager");
     build(itemUseHandler, "HexItemUseHandler", this);
     // Loot on death fills the corpse while the dead creature is still whole.
     build(lootManager, "HexLootManager", this);

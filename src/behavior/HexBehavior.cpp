@@ -6,7 +6,10 @@
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "events/EventSubscription.h"
+#include "geometry/HexCoord.h"
 #include "graphics/CustomizedSpriteHandler.h"
+
+#include <cstdlib>
 
 HexBehavior::HexBehavior(HexWorld* world) : id(HexIdMaker::getInstance()->getUniqueId()), world(world) {}
 
@@ -44,11 +47,19 @@ std::optional<uint64_t> HexBehavior::getListedAppearance(unsigned long long crea
     if (topMaster == 0) {
         return std::nullopt;
     }
+    return getBaseAppearance(topMaster);
+}
+
+uint64_t HexBehavior::getBaseAppearance(unsigned long long creatureId) const {
     const int32_t sprite =
-        world->getCreature(topMaster)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
+        world->getCreature(creatureId)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
     uint64_t baseSprite = static_cast<uint64_t>(static_cast<uint32_t>(sprite));
     if (CustomizedSpriteHandler* sprites = world->getCustomizedSpriteHandler()) {
         baseSprite = sprites->resolveBaseSpriteId(baseSprite);
     }
     return baseSprite;
+}
+
+int64_t HexBehavior::getTargetDistance(const HexCoord& from, const HexCoord& to) {
+    return static_cast<int64_t>(from.getDistance2d(to)) + std::llabs(static_cast<int64_t>(from.z) - to.z);
 }

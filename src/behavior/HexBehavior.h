@@ -20,6 +20,7 @@
 #include <vector>
 
 class EventSubscription;
+struct HexCoord;
 class HexWorld;
 
 class HexBehavior {
@@ -59,6 +60,12 @@ public:
     // The sprite a creature is judged by: the base sprite of its top master's
     // sprite; empty when the master links run in a circle.
     std::optional<uint64_t> getListedAppearance(unsigned long long creatureId) const;
+    // The base sprite of the creature's own effective sprite (a recoloured
+    // sprite resolved to the one it recolours), whoever its master is.
+    uint64_t getBaseAppearance(unsigned long long creatureId) const;
+    // The distance by which behaviours pick the closest creature, item or
+    // tile: columns apart plus levels apart.
+    static int64_t getTargetDistance(const HexCoord& from, const HexCoord& to);
 
 protected:
     // Reports (id, score) to the owner.

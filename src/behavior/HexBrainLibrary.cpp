@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
+#include "behavior/behaviors/BehaviorAttackMasterTarget.h"
 #include "behavior/behaviors/BehaviorFaceTarget.h"
 #include "behavior/behaviors/BehaviorFleeFromTarget.h"
 #include "behavior/behaviors/BehaviorFleeOnLowHealth.h"
@@ -18,6 +19,11 @@
 #include "behavior/behaviors/BehaviorIdleOnCity.h"
 #include "behavior/behaviors/BehaviorKeepDistanceFromTarget.h"
 #include "behavior/behaviors/BehaviorMoveOnTarget.h"
+#include "behavior/behaviors/BehaviorSetCreatureTarget.h"
+#include "behavior/behaviors/BehaviorSetTarget.h"
+#include "behavior/behaviors/BehaviorSetTargetWhenAttacked.h"
+#include "behavior/behaviors/BehaviorSetTargetWhenBlocked.h"
+#include "behavior/behaviors/BehaviorSetTargetWhenFriendIsAttacked.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
 #include "behavior/conditions/ConditionAlways.h"
 #include "behavior/conditions/ConditionHasPathToTarget.h"
@@ -32,6 +38,7 @@
 #include "behavior/conditions/ConditionPropertyRatioRange.h"
 #include "behavior/conditions/ConditionTime.h"
 #include "HexStringLibrary.h"
+#include "creatures/HexCreatureListLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -101,6 +108,20 @@ HexBrainLibrary::BehaviorFactory integerFactory(const std::string& parameters) {
 template <typename Behavior>
 HexBrainLibrary::BehaviorFactory targetNameFactory(const std::string& parameters) {
     return valueFactory<Behavior>(static_cast<unsigned long long>(HexStringLibrary::getInstance()->addString(parameters)));
+}
+
+// The id of a creature list, looked up when a behaviour is made: the lists
+// load after the brains. 0 for an unknown name.
+unsigned long long creatureList(const std::string& name) {
+    return HexCreatureListLibrary::getInstance()->getCreatureListId(name);
+}
+
+// A class whose constructor takes the world and the id of the named creature list.
+template <typename Behavior>
+HexBrainLibrary::BehaviorFactory creatureListFactory(const std::string& listName) {
+    return [listName](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Behavior>(world, creatureList(listName));
+    };
 }
 
 } // namespace
@@ -310,6 +331,14 @@ const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBr
         {"goToTile", &HexBrainLibrary::loadGoToTile},
         {"goToItemTarget", &HexBrainLibrary::loadGoToItem},
         {"goToCreatureTarget", &HexBrainLibrary::loadGoToCreature},
+        {"setTarget", &HexBrainLibrary::loadSetTarget},
+        {"setTargetWhenBlocked", &HexBrainLibrary::loadSetTargetWhenBlocked},
+        {"setTargetWhenAttacked", &HexBrainLibrary::loadSetTargetWhenAttacked},
+        {"setTargetWhenAttackedNTimes", &HexBrainLibrary::loadSetTargetWhenAttackedNTimes},
+        {"setTargetWhenAttackedNTimesWithException", &HexBrainLibrary::loadSetTargetWhenAttackedNTimes},
+        {"setTargetWhenFriendIsAttacked", &HexBrainLibrary::loadSetTargetWhenFriendIsAttacked},
+        {"setCreatureTarget", &HexBrainLibrary::loadSetCreatureTarget},
+        {"attackMasterTarget", &HexBrainLibrary::loadAttackMasterTarget},
     };
     return table;
 }
@@ -510,4 +539,63 @@ HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToItem(const std::string
 
 HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGoToCreature(const std::string& parameters) {
     return targetNameFactory<BehaviorGoToCreature>(parameters);
+}
+
+// ---------------------------------------------------------------- target keywords
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetTarget(const std::string& parameters) {
+    const std::vector<std::string> values = HexFileLoader::splitString(parameters, ',');
+    if (values.size() != 1 && values.size() != 2) {
+        throw std::runtime_error("Error. Wrong number of parameters for setTarget. Expected setTarget: [target_list], "
+                                 "[max_distance]");
+    }
+    const std::string listName = values[0];
+    const int maxDistance = values.size() == 2 ? std::stoi(values[1]) : BehaviorSetTarget::DEFAULT_MAX_DISTANCE;
+    return [listName, maxDistance](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorSetTarget>(world, creatureList(listName), maxDistance);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetTargetWhenBlocked(const std::string& parameters) {
+    return creatureListFactory<BehaviorSetTargetWhenBlocked>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetTargetWhenAttacked(const std::string& parameters) {
+    return [parameters](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorSetTargetWhenAttacked>(world, 1, creatureList(parameters));
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetTargetWhenAttackedNTimes(const std::string& parameters) {
+    // "count[, exception_list]"; no parameter at all counts one attack.
+    const std::vector<std::string> values = HexFileLoader::splitString(parameters, ',');
+    if (values.size() > 2) {
+        throw std::runtime_error("Error. Wrong number of parameters for setTargetWhenAttackedNTimes. Expected "
+                                 "setTargetWhenAttackedNTimes: count, [creature_list]");
+    }
+    const int minAttacks = values.empty() ? 1 : std::stoi(values[0]);
+    const std::string listName = values.size() == 2 ? values[1] : std::string();
+    return [minAttacks, listName](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorSetTargetWhenAttacked>(world, minAttacks, creatureList(listName));
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetTargetWhenFriendIsAttacked(const std::string& parameters) {
+    return creatureListFactory<BehaviorSetTargetWhenFriendIsAttacked>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetCreatureTarget(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2,
+               "Error. Wrong number of parameters for setCreatureTarget. Expected setCreatureTarget: "
+               "TARGET_TYPE_NAME, creature_list");
+    const unsigned long long targetName = HexStringLibrary::getInstance()->addString(values[0]);
+    const std::string listName = values[1];
+    return [targetName, listName](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorSetCreatureTarget>(world, creatureList(listName), targetName);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadAttackMasterTarget(const std::string&) {
+    return plainFactory<BehaviorAttackMasterTarget>();
 }

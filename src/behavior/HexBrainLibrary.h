@@ -105,6 +105,13 @@ public:
     BehaviorFactory loadGoToTile(const std::string& parameters);
     BehaviorFactory loadGoToItem(const std::string& parameters);
     BehaviorFactory loadGoToCreature(const std::string& parameters);
+    BehaviorFactory loadSetTarget(const std::string& parameters);
+    BehaviorFactory loadSetTargetWhenBlocked(const std::string& parameters);
+    BehaviorFactory loadSetTargetWhenAttacked(const std::string& parameters);
+    BehaviorFactory loadSetTargetWhenAttackedNTimes(const std::string& parameters);
+    BehaviorFactory loadSetTargetWhenFriendIsAttacked(const std::string& parameters);
+    BehaviorFactory loadSetCreatureTarget(const std::string& parameters);
+    BehaviorFactory loadAttackMasterTarget(const std::string& parameters);
 
 protected:
     bool hasDefinition(const std::string& name) const override;

@@ -1,0 +1,95 @@
+// The game-loop benchmark's world on a headless flat server: the shipped
+// monsters' brains find the grazers and hunt them, the grazers strike back or
+// flee and the mothers defend their herd; over 10,000 ticks attacks land,
+// creatures die and nothing prints an error.
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "benchmarks/GameLoopBenchmark.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include "GameRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWithoutErrors) {
+    hex_running = true;
+    TickHandler::getInstance()->resumeTicking();
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    testing::internal::CaptureStdout();
+    auto manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->initializeWorld(7, 80, FLAT_TERRAIN, true, false, "shipped_fights", "", 0, 0, "player");
+    HexWorld* world = manager->getWorld();
+    const std::size_t placed = populateGameLoopWorld(world, 4);
+
+    // Every creature's type name, read while it is alive.
+    std::map<uint64_t, std::string> typeOf;
+    for (const auto& [id, creature] : world->getAllCreatures()) {
+        typeOf[id] = HexCreatureLibrary::getInstance()->getCreatureName(
+            static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, EFFECTIVE)));
+    }
+    std::map<std::string, int> attacksBy;
+    std::map<std::string, int> hitsOn;
+    std::map<std::string, int> deathsOf;
+    std::vector<std::unique_ptr<EventSubscription>> counters;
+    counters.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ATTACK_START_EVENT,
+        [&](HexEvent* event) { ++attacksBy[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]]; },
+        "GameLoopBenchmarkTest:1"));
+    counters.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DAMAGE_EVENT,
+        [&](HexEvent* event) { ++hitsOn[typeOf[event->getValue<uint64_t>(HexEvent::TARGET_ID)]]; },
+        "GameLoopBenchmarkTest:2"));
+    counters.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DEATH_EVENT,
+        [&](HexEvent* event) { ++deathsOf[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]]; },
+        "GameLoopBenchmarkTest:3"));
+
+    for (int tick = 0; tick < 10000; ++tick) {
+        manager->tick();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(placed, 16u);
+    // The monsters chose their prey themselves: nobody was given a target.
+    EXPECT_GT(attacksBy["goblin"], 0);
+    EXPECT_GT(attacksBy["skeleton"], 0);
+    // The grazers fought back, the mothers for their herd.
+    EXPECT_GT(attacksBy["alpaca"] + attacksBy["mama_llama"], 0);
+    EXPECT_GT(hitsOn["alpaca"] + hitsOn["mama_llama"], 0);
+    int deaths = 0;
+    for (const auto& [type, count] : deathsOf) deaths += count;
+    EXPECT_GT(deaths, 0);
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out.substr(0, 4000);
+    if (HasFailure()) {
+        for (const auto& [type, count] : attacksBy) std::cerr << type << " attacks " << count << "\n";
+        for (const auto& [type, count] : hitsOn) std::cerr << type << " hit " << count << "\n";
+        for (const auto& [type, count] : deathsOf) std::cerr << type << " died " << count << "\n";
+    }
+
+    counters.clear();
+    manager->terminate();
+    manager.reset();
+    hex_running = false;
+    EventHandler::getInstance()->reset();
+}
+
+} // namespace
