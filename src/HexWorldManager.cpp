@@ -41,7 +41,9 @@
 #include "plants/HexPlantLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
+#include "terrain/HexTileActionLibrary.h"
 #include "terrain/HexTileListLibrary.h"
+#include "terrain/HexTileRespawnLibrary.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -83,6 +85,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
+    {"HexTileRespawnLibrary", &initializeLibrary<HexTileRespawnLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
     {"HexPlantLibrary", &initializeLibrary<HexPlantLibrary>},
@@ -97,6 +100,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
+    {"HexTileActionLibrary", &initializeLibrary<HexTileActionLibrary>},
 };
 
 // The grey of the autosave and pause messages.
