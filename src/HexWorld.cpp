@@ -60,7 +60,9 @@
 #include "terrain/HexItemTileManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexRopeManager.h"
+#include "terrain/HexTileActionManager.h"
 #include "terrain/HexTileLootManager.h"
+#include "terrain/HexTileRespawnManager.h"
 #include "pathfinding/HexGlobalPathFinder.h"
 #include "pathfinding/HexGlobalPathFinderProfiler.h"
 #include "pathfinding/HexGlobalPathThreader.h"
@@ -216,6 +218,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
     build(tileLootManager, "HexTileLootManager", this);
+    build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker", this);
     build(debugManager, "HexDebugManager", this);
@@ -257,6 +260,10 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
         HexLoadingProgress::report(0.85, "Spawning creatures");
         terrain.get()->clearThreatLevels();
     }
+    // Tiles act on their own only in a world played on, not in one being drawn.
+    if (terrainType != BLUEPRINT_TERRAIN) {
+        build(tileActionManager, "HexTileActionManager", this);
+    }
 
     subscribeWorldEvents();
     return true;
@@ -289,6 +296,10 @@ void HexWorld::initializeWithEvents() {
     HexLoadingProgress::report(0.9, "Preparing world");
     if (HexCityManager* cities = cityManager.get()) {
         cities->initialize();
+    }
+    // The ropes are worked out from the finished terrain, before the waypoints read them.
+    if (HexRopeManager* ropes = ropeManager.get()) {
+        ropes->initialize();
     }
     // Last: the waypoints are generated from the finished terrain.
     if (HexGlobalPathFinder* waypoints = globalPathFinder.get()) {

@@ -43,7 +43,9 @@
 #include "plants/HexPlantLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
+#include "terrain/HexTileActionLibrary.h"
 #include "terrain/HexTileListLibrary.h"
+#include "terrain/HexTileRespawnLibrary.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -85,6 +87,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
     {"HexTileLibrary", &initializeLibrary<HexTileLibrary>},
     {"HexTileListLibrary", &initializeLibrary<HexTileListLibrary>},
+    {"HexTileRespawnLibrary", &initializeLibrary<HexTileRespawnLibrary>},
     {"HexMoveProfileLibrary", &initializeLibrary<HexMoveProfileLibrary>},
     {"HexPathCostProfileLibrary", &initializeLibrary<HexPathCostProfileLibrary>},
     {"HexPlantLibrary", &initializeLibrary<HexPlantLibrary>},
@@ -101,6 +104,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
     {"HexCityLibrary", &initializeLibrary<HexCityLibrary>},
+    {"HexTileActionLibrary", &initializeLibrary<HexTileActionLibrary>},
 };
 
 // The grey of the autosave and pause messages.

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexWorld.h"
+#include "abilities/JumpAbility.h"
 #include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
@@ -413,8 +414,11 @@ void HexSuperPathFinder::refreshCreatureConfig(HexWorld* world, uint64_t creatur
     config.path_cost_profile_id = brainPathCostProfileId(creature->getProperty(HexCreature::BRAIN, EFFECTIVE));
     config.uses_ropes = false;
     config.rope_step_height = 0;
-    if (HexRopeManager::findRopeAbility(world, creatureId) != 0) {
+    if (const uint64_t ropeAbility = HexRopeManager::findRopeAbility(world, creatureId); ropeAbility != 0) {
         config.uses_ropes = true;
+        if (const auto* jump = dynamic_cast<const JumpAbility*>(world->getAbility(ropeAbility))) {
+            config.rope_step_height = jump->getMaxStepHeight();
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // names a tile type occupies, while it lies on a cell, the tile one level
 // above that cell (as that tile, or as its overlay for an overlay type). The
 // item movement handler calls it whenever it puts an item on a cell or takes
-// one away. Built by the world in both roles; main thread only.
+// one away. An item on the top level or off the terrain has no tile above
+// it and places nothing. Built by the world in both roles; main thread only.
 #pragma once
 
 #include "geometry/HexCoord.h"
@@ -24,5 +25,8 @@ public:
     void removeItemFromTile(const HexItem* item, const HexCoord& pos);
 
 private:
+    // pos lies inside the terrain, below its top level.
+    bool hasTileAbove(const HexCoord& pos) const;
+
     HexWorld* world; // not owned
 };

@@ -1,12 +1,89 @@
 #include "terrain/HexRopeManager.h"
 
-HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_shared<const RopeLinks>()) {}
+#include "HexWorld.h"
+#include "abilities/HexAbility.h"
+#include "abilities/JumpAbility.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMovementHandler.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "items/HexItem.h"
+#include "items/HexItemReachabilityCalculator.h"
+#include "terrain/HexColumn.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+#include "terrain/HexTileLibrary.h"
+
+#include <string>
+
+namespace {
+
+std::string label(int line) { return "HexRopeManager:" + std::to_string(line); }
+
+// The body the rope search assumes: two levels of headroom, a reach of six
+// levels, no move profile. A link needs at least two levels of rise; one
+// level is an ordinary step.
+constexpr int ROPE_CLEARANCE = 2;
+constexpr int ROPE_REACH = 6;
+constexpr int MIN_ROPE_RISE = 2;
+// How far above and below a changed cell an anchor's links may depend on it.
+constexpr int UPDATE_WINDOW = 9;
+
+MoveTarget ropeSearch(HexTerrain* terrain, const HexCoord& from, HexCoord2d::HexDirection direction) {
+    return HexCreatureMovementHandler::getMoveTargetTileReversed(terrain, from, direction, ROPE_CLEARANCE, ROPE_REACH,
+                                                                 0);
+}
+
+bool isJump(const HexAbility* ability) { return dynamic_cast<const JumpAbility*>(ability) != nullptr; }
+
+} // namespace
+
+HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_shared<const RopeLinks>()) {
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    for (uint64_t id = 0; id < static_cast<uint64_t>(HexTile::NUM_TYPES); ++id) {
+        if (tiles->isTileRopeAnchor(id)) {
+            anchorTileTypes.push_back(id);
+        }
+    }
+    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
+        HexEvent::TILE_UPDATE_EVENT, HexEvent::TILE_UPDATE_TYPE, static_cast<uint32_t>(HexTile::TYPE_CHANGED),
+        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
+}
 
 HexRopeManager::~HexRopeManager() = default;
+
+void HexRopeManager::initialize() {
+    anchorLinks.clear();
+    HexTerrain* terrain = world->getTerrain();
+    const HexCoord2d size = terrain->getSize();
+    for (int32_t q = 0; q < size.q; ++q) {
+        for (int32_t r = 0; r < size.r; ++r) {
+            const uint64_t heights = getAnchorHeights(HexCoord2d(q, r));
+            for (int32_t h = 0; h < HexTerrain::TERRAIN_HEIGHT; ++h) {
+                if ((heights >> h) & 1u) {
+                    updateAnchor(HexCoord(q, r, h));
+                }
+            }
+        }
+    }
+    initialized = true;
+    publishRopeLinks();
+}
 
 std::shared_ptr<const HexRopeManager::RopeLinks> HexRopeManager::getRopeLinks() const {
     std::lock_guard<std::mutex> lock(mutex);
     return links;
+}
+
+void HexRopeManager::publishRopeLinks() {
+    RopeLinks snapshot;
+    for (const auto& [anchor, anchorLinkList] : anchorLinks) {
+        for (const RopeLink& link : anchorLinkList) {
+            snapshot[link.from].push_back(link.to);
+        }
+    }
+    publishRopeLinks(std::move(snapshot));
 }
 
 void HexRopeManager::publishRopeLinks(RopeLinks newLinks) {
@@ -15,4 +92,120 @@ void HexRopeManager::publishRopeLinks(RopeLinks newLinks) {
     links = std::move(snapshot);
 }
 
-uint64_t HexRopeManager::findRopeAbility(HexWorld* /*world*/, uint64_t /*creatureId*/) { return 0; }
+std::vector<HexRopeManager::RopeLink> HexRopeManager::findAnchorLinks(const HexCoord& anchor) const {
+    std::vector<RopeLink> found;
+    HexTerrain* terrain = world->getTerrain();
+    for (const HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
+        const MoveTarget up = ropeSearch(terrain, anchor, direction);
+        if (!up.found || up.pos.z - anchor.z < MIN_ROPE_RISE) {
+            continue;
+        }
+        found.push_back({anchor, up.pos});
+        // The way down exists only where a jump from the ledge lands on the anchor itself.
+        const HexCoord2d back = HexCoord2d(anchor) - HexCoord2d(up.pos);
+        const MoveTarget down = ropeSearch(terrain, up.pos, HexCoord2d::directionFromHexCoord2d(back));
+        if (down.found && down.pos == anchor) {
+            found.push_back({up.pos, anchor});
+        }
+    }
+    return found;
+}
+
+bool HexRopeManager::updateAnchor(const HexCoord& anchor) {
+    std::vector<RopeLink> found = findAnchorLinks(anchor);
+    auto stored = anchorLinks.find(anchor);
+    if (stored == anchorLinks.end()) {
+        if (found.empty()) {
+            return false;
+        }
+        anchorLinks.emplace(anchor, std::move(found));
+        return true;
+    }
+    if (found.empty()) {
+        anchorLinks.erase(stored);
+        return true;
+    }
+    if (stored->second == found) {
+        return false;
+    }
+    stored->second = std::move(found);
+    return true;
+}
+
+void HexRopeManager::processTileTypeUpdateEvent(HexEvent* event) {
+    if (!initialized) {
+        return;
+    }
+    const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
+    bool changed = anchorLinks.erase(pos) > 0;
+
+    uint64_t window = 0;
+    for (int64_t h = static_cast<int64_t>(pos.z) - UPDATE_WINDOW; h <= static_cast<int64_t>(pos.z) + UPDATE_WINDOW;
+         ++h) {
+        if (h >= 0 && h < HexTerrain::TERRAIN_HEIGHT) {
+            window |= uint64_t{1} << h;
+        }
+    }
+    if (window == 0) {
+        if (changed) {
+            publishRopeLinks();
+        }
+        return;
+    }
+
+    HexTerrain* terrain = world->getTerrain();
+    const HexCoord2d centre(pos);
+    std::vector<HexCoord2d> columns{centre};
+    for (const HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
+        columns.push_back(centre + HexCoord2d::HexCoord2dFromDirection(direction));
+    }
+    for (const HexCoord2d& column : columns) {
+        if (!terrain->checkInBounds(column)) {
+            continue;
+        }
+        const uint64_t heights = getAnchorHeights(column) & window;
+        for (int32_t h = 0; h < HexTerrain::TERRAIN_HEIGHT; ++h) {
+            if ((heights >> h) & 1u) {
+                changed = updateAnchor(HexCoord(column.q, column.r, h)) || changed;
+            }
+        }
+    }
+    if (changed) {
+        publishRopeLinks();
+    }
+}
+
+uint64_t HexRopeManager::getAnchorHeights(const HexCoord2d& column) const {
+    HexColumn& cells = world->getTerrain()->getColumn(column);
+    uint64_t heights = 0;
+    for (const uint64_t type : anchorTileTypes) {
+        heights |= cells.getHeightsOfType(type);
+    }
+    return heights;
+}
+
+uint64_t HexRopeManager::findRopeAbility(HexWorld* world, uint64_t creatureId) {
+    const HexCreature* creature = world->getCreature(creatureId);
+    for (const uint64_t abilityId : creature->getAbilities()) {
+        if (isJump(world->getAbility(abilityId))) {
+            return abilityId;
+        }
+    }
+    const auto inventory = static_cast<uint64_t>(
+        static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES)));
+    if (inventory == 0) {
+        return 0;
+    }
+    uint64_t found = 0;
+    HexItemReachabilityCalculator::iterateContainer(world, inventory, [&](HexItem* item) {
+        for (const uint64_t abilityId : item->getAbilities()) {
+            const HexAbility* ability = world->getAbility(abilityId);
+            if (ability->isUsableFromInventory() && isJump(ability)) {
+                found = abilityId;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}

@@ -1,43 +1,84 @@
-// The rope links of the world: for each cell, the cells a rope anchored there
-// lets a creature reach. The links are published as one read-only snapshot;
-// path searches take the current snapshot once and keep it for the whole
-// search, so a later change of the ropes never changes a running search.
+// The rope links of the world. A rope anchor is a tile whose type has
+// ROPE_ANCHOR; from an anchor a creature with a jump ability climbs to a
+// ledge 2 to 6 levels up in a neighbouring column, and climbs back down where
+// the ledge's own jump search lands on the anchor. The manager keeps every
+// anchor's links current as tile types change and publishes them as one
+// read-only snapshot; path searches take the current snapshot once and keep
+// it for the whole search, so a later change never alters a running search.
+// Server only.
 //
-// Threads: publishRopeLinks runs on the main thread; getRopeLinks copies the
-// snapshot pointer under the manager's mutex and may be called from any
-// thread. findRopeAbility looks creatures up and runs on the main thread.
+// Threads: everything but getRopeLinks runs on the main thread; getRopeLinks
+// copies the snapshot pointer under the manager's mutex and may be called
+// from any thread. findRopeAbility looks creatures up: main thread.
 #pragma once
 
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+class EventSubscription;
+class HexEvent;
 class HexWorld;
 
 class HexRopeManager {
 public:
     using RopeLinks = std::unordered_map<HexCoord, std::vector<HexCoord>>; // from cell -> reachable cells
 
+    // One rope move: from the cell where it starts to the cell where it ends.
+    struct RopeLink {
+        HexCoord from;
+        HexCoord to;
+        bool operator==(const RopeLink&) const = default;
+    };
+
+    // Collects the anchor tile types and subscribes to tile type changes; the
+    // links stay empty until initialize.
     explicit HexRopeManager(HexWorld* world);
     virtual ~HexRopeManager();
     HexRopeManager(const HexRopeManager&) = delete;
     HexRopeManager& operator=(const HexRopeManager&) = delete;
 
-    // The current snapshot; never null (empty while no rope is anchored).
+    // Scans the whole terrain, computes every anchor's links and publishes
+    // them. Called again, it rebuilds everything.
+    void initialize();
+
+    // The current snapshot; never null (empty until initialize).
     std::shared_ptr<const RopeLinks> getRopeLinks() const;
-    // Replaces the snapshot; holders of the old one keep it intact.
+    // Builds a snapshot from the stored anchor links and publishes it.
+    void publishRopeLinks();
+    // Publishes the given links as the snapshot; holders of the old one keep it intact.
     void publishRopeLinks(RopeLinks links);
 
-    // The id of the creature's jump ability, 0 when it has none. No ability
-    // kind lets a creature follow ropes yet, so every creature answers 0.
+    // Recomputes one anchor cell's links; true when its stored links changed.
+    bool updateAnchor(const HexCoord& anchor);
+    // The links of one anchor cell, computed from the terrain alone.
+    std::vector<RopeLink> findAnchorLinks(const HexCoord& anchor) const;
+    // The stored links by anchor cell (anchors without links have no entry).
+    const std::map<HexCoord, std::vector<RopeLink>>& getAnchorLinks() const { return anchorLinks; }
+
+    // Re-evaluates the anchors within 9 levels of the changed cell in its
+    // column and the six around it; publishes when something changed.
+    void processTileTypeUpdateEvent(HexEvent* event);
+
+    // The id of the creature's jump ability, 0 when it has none: its own
+    // abilities first, then those of the items in its inventory that may be
+    // used from there, depth first.
     static uint64_t findRopeAbility(HexWorld* world, uint64_t creatureId);
 
 private:
+    // The heights of the column that hold an anchor type, bit h for height h.
+    uint64_t getAnchorHeights(const HexCoord2d& column) const;
+
     HexWorld* world; // not owned
-    mutable std::mutex mutex; // guards links
+    bool initialized = false; // tile changes are ignored until the first scan
+    std::vector<uint64_t> anchorTileTypes; // tile type ids with ROPE_ANCHOR, ascending
+    std::map<HexCoord, std::vector<RopeLink>> anchorLinks; // main thread only
+    mutable std::mutex mutex; // guards the links pointer, not the map it points to
     std::shared_ptr<const RopeLinks> links;
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };
