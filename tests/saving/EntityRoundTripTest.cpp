@@ -280,7 +280,9 @@ protected:
         HexItem* wand = makeIn(world, "bone_wand", bag->getContainerId(), 2);
         abilityOf<RaiseCreatureAbility>(world, wand)->setEnslavedCreatures({skeleton->getId()});
         makeIn(world, "bone_charm", bag->getContainerId(), 3);
-        makeIn(world, "leather_armor", inventoryOf(human), 3); // the torso slot
+        // Heavy armour would overload the human (carried weight counts
+        // against stamina) and be dropped; it lies by the tile stack.
+        makeOn(world, "leather_armor", HexCoord(5, 6, 1));
         makeIn(world, "raw_meat", stomachOf(goblin), 0);
 
         // The human dominates the goblin and holds a level of necromancy.
@@ -299,6 +301,8 @@ protected:
         world.getExperienceStatTracker()->setCreatureStats(human->getId(), stats);
         EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(human->getId()));
         drain();
+        ASSERT_EQ(world.getContainerManager()->getContainer(inventoryOf(human))->getItemOnSlot(4), bag->getId())
+            << "the bag stays where it was put";
     }
 
     uint64_t humanId = 0, goblinId = 0, skeletonId = 0;
@@ -381,6 +385,7 @@ TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCar
     // containers included; the slaves folder what the slaves carry.
     const HexFileLoader::FileContents stored =
         HexFileLoader::loadFileContents((player / "items.txt").string());
+    EXPECT_EQ(carried.size(), 5u) << "the bag, the quiver, the arrow, the wand and the charm";
     for (uint64_t id : carried) EXPECT_EQ(stored.count(std::to_string(id)), 1u) << id;
     EXPECT_EQ(stored.size(), carried.size());
     EXPECT_NE(TemporaryFolder::read((player / "slaves" / "items.txt").string()).find("type: raw_meat"),
