@@ -562,6 +562,19 @@ bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, c
     // The player's creature and its slaves are one group: the whole folder,
     // slaves folder included, is built beside the old one and swapped in at
     // once, so a kill at any moment leaves the old group or the new one.
+    try {
+        return storePlayerFolder(*world, creatureId, slaves, profileUid);
+    } catch (const std::exception& error) {
+        // The caller takes the group out of the world only after a store.
+        std::cout << "Error. Could not store creatures in " << player.string() << ": " << error.what() << ".\n"
+                  << std::flush;
+        return false;
+    }
+}
+
+bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
+                                        const std::string& profileUid) {
+    const fs::path player = getPlayerFolder(profileUid);
     SaveFolderSwap swap = playerFolderSwap(profileUid);
     const std::string recovered = swap.describe(swap.recover());
     if (!recovered.empty()) {
@@ -573,12 +586,12 @@ bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, c
         // The new slaves folder waits under a dotted name while the old
         // folder's other entries are linked in.
         const fs::path newSlaves = staging / ".slaves";
-        bool written = writeSteps(*world, player, staging, orders.playerSave, CreatureSet{creatureId});
+        bool written = writeSteps(world, player, staging, orders.playerSave, CreatureSet{creatureId});
         if (written && !slaves.empty()) {
             std::vector<SaveStep> steps = orders.playerSave;
             steps.push_back(orders.slaveMastersSave);
             fs::create_directory(newSlaves);
-            written = writeSteps(*world, player, newSlaves, steps, slaves);
+            written = writeSteps(world, player, newSlaves, steps, slaves);
         }
         if (!written) {
             swap.discardStaging();

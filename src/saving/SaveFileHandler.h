@@ -179,6 +179,9 @@ private:
     // False after an "Error. " line when a player folder writer is missing.
     bool playerWritersReady(const std::filesystem::path& folder) const;
     SaveFolderSwap playerFolderSwap(const std::string& profileUid) const;
+    // Builds the player folder and swaps it in; throws the file system's errors.
+    bool storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
+                           const std::string& profileUid);
     // Ends a player folder swap that was cut short (one line says what was done).
     void recoverPlayerFolder(const std::string& profileUid) const;
     void runLoadOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<LoadStep>& steps) const;
