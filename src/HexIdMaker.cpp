@@ -33,6 +33,23 @@ void HexIdMaker::setLastId(uint64_t last, uint64_t classId) {
     classIds[classId] = last;
 }
 
+void HexIdMaker::keepAheadOf(uint64_t id) {
+    uint64_t last = lastId.load(std::memory_order_relaxed);
+    while (last < id && !lastId.compare_exchange_weak(last, id, std::memory_order_relaxed)) {
+    }
+}
+
+void HexIdMaker::keepAheadOf(uint64_t id, uint64_t classId) {
+    std::lock_guard lock(classMutex);
+    auto found = classIds.find(classId);
+    if (found == classIds.end()) {
+        // A class's first id is 1000 anyway.
+        if (id >= 1000) classIds.emplace(classId, id);
+    } else if (found->second < id) {
+        found->second = id;
+    }
+}
+
 void HexIdMaker::clearClassIds() {
     std::lock_guard lock(classMutex);
     classIds.clear();

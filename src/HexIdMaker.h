@@ -36,6 +36,12 @@ public:
     // The next id of the class will be lastId + 1; the class counter is made if absent.
     void setLastId(uint64_t lastId, uint64_t classId);
 
+    // Moves the counter forward, never back, so that no later id equals id:
+    // objects read from a saved game keep their ids, which a damaged or
+    // hand-edited counter must not hand out again.
+    void keepAheadOf(uint64_t id);
+    void keepAheadOf(uint64_t id, uint64_t classId);
+
     // Forgets every class counter; the global counter stays.
     void clearClassIds();
     // A snapshot of the class counters (class id to last id handed out, ascending class id).

@@ -535,9 +535,12 @@ TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogIn
                   {HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID},
                   {HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
     using E = EventLog::Entry;
-    // The creature file cannot be written yet: the player stays in the world
-    // rather than being erased with nothing stored.
+    // The player folder cannot be made (a file stands where its parent
+    // folder belongs): the player stays in the world rather than being
+    // erased with nothing stored.
     const std::string uid(100, 'p');
+    std::filesystem::create_directories(saveFolder("w"));
+    std::ofstream(saveFolder("w") / "players") << "not a folder";
     testing::internal::CaptureStdout();
     server.logOutPlayerCreature(100, uid);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -547,7 +550,10 @@ TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogIn
 
     // Log-in reads the stored group, makes room for the stored copy of a
     // creature still in the world and announces the player creature.
+    std::filesystem::remove(saveFolder("w") / "players");
     std::filesystem::create_directories(saveFolder("w") / "players" / uid);
+    for (const char* file : {"abilities.txt", "experience_stats.txt", "containers.txt", "items.txt"})
+        std::ofstream(saveFolder("w") / "players" / uid / file) << "";
     std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt") << "100\n{\n}\n";
     EXPECT_EQ(server.logInPlayerCreature(uid), 100u);
     EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},

@@ -5,6 +5,13 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "saving/HexAbilityLoader.h"
+#include "saving/HexContainerLoader.h"
+#include "saving/HexCreatureLoader.h"
+#include "saving/HexCreatureMasterLoader.h"
+#include "saving/HexExperienceStateTrackerLoader.h"
+#include "saving/HexItemCreatorLoader.h"
+#include "saving/HexItemLoader.h"
 #include "saving/HexTerrainFileLoader.h"
 #include "saving/HexTickLoader.h"
 #include "saving/HexWorldLoader.h"
@@ -54,6 +61,9 @@ namespace {
 // Where one save is assembled before it replaces the previous one. Starts
 // with a dot, so it never looks like an entry of the folder.
 const char* const STAGING_FOLDER = ".saving";
+// Where a player folder is built before it replaces the old one, inside
+// "players"; no profile uid starts with a dot.
+const char* const PLAYER_WORK_FOLDER = ".storing";
 
 using SaveStep = SaveFileHandler::SaveStep;
 using LoadStep = SaveFileHandler::LoadStep;
@@ -65,6 +75,38 @@ LoadStep pendingLoad(const char* entry) { return LoadStep{LoadStep::READ, entry,
 
 LoadStep readStep(const char* entry, std::function<void(HexWorld&, const fs::path&)> read) {
     return LoadStep{LoadStep::READ, entry, false, false, false, std::move(read)};
+}
+
+// A step of one entity file, its loader made on the stack with the world.
+template <typename Loader, bool (Loader::*save)(const std::string&)>
+SaveStep worldFileSave(const char* entry) {
+    return SaveStep{entry, false, [](HexWorld& world, const fs::path& path, const SaveFileHandler::CreatureSet&) {
+                        Loader loader(&world);
+                        return (loader.*save)(path.string());
+                    }};
+}
+
+template <typename Loader, bool (Loader::*save)(const std::string&, const std::set<uint64_t>&)>
+SaveStep playerFileSave(const char* entry) {
+    return SaveStep{entry, false,
+                    [](HexWorld& world, const fs::path& path, const SaveFileHandler::CreatureSet& creatures) {
+                        Loader loader(&world);
+                        try {
+                            return (loader.*save)(path.string(), creatures);
+                        } catch (const std::runtime_error& error) {
+                            // Damaged nesting: the creatures stay in the world.
+                            std::cout << error.what() << '\n' << std::flush;
+                            return false;
+                        }
+                    }};
+}
+
+template <typename Loader, void (Loader::*load)(const std::string&)>
+LoadStep fileLoad(const char* entry) {
+    return readStep(entry, [](HexWorld& world, const fs::path& path) {
+        Loader loader(&world);
+        (loader.*load)(path.string());
+    });
 }
 
 bool isFolder(const fs::path& path) {
@@ -136,14 +178,17 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
                      HexWorldLoader loader(&world);
                      return loader.saveWorldToDisk(path.string());
                  }},
-        pendingSave(RELATIVE_PATH_TO_CREATURES_FILE),
+        worldFileSave<HexCreatureLoader, &HexCreatureLoader::saveCreaturesToDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
         pendingSave(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
-        pendingSave(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
-        pendingSave(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
-        pendingSave(RELATIVE_PATH_TO_CONTAINERS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ITEMS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ABILITIES_FILE),
+        worldFileSave<HexCreatureMasterLoader, &HexCreatureMasterLoader::saveCreatureMastersToDisk>(
+            RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
+        worldFileSave<HexExperienceStateTrackerLoader, &HexExperienceStateTrackerLoader::saveExperienceStatsToDisk>(
+            RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        worldFileSave<HexContainerLoader, &HexContainerLoader::saveContainersToDisk>(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        worldFileSave<HexItemLoader, &HexItemLoader::saveItemsToDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
+        worldFileSave<HexItemCreatorLoader, &HexItemCreatorLoader::saveItemCreatorsToDisk>(
+            RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
+        worldFileSave<HexAbilityLoader, &HexAbilityLoader::saveAbilitiesToDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
         pendingSave(RELATIVE_PATH_TO_CITIES_FILE),
         pendingSave(RELATIVE_PATH_TO_SPAWNS_FILE),
         pendingSave(RELATIVE_PATH_TO_PLANTS_FILE),
@@ -176,14 +221,17 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         LoadStep{LoadStep::QUEUE_LOADING_START, "", false, false, false, {}},
         pendingLoad(RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
         pendingLoad(RELATIVE_PATH_TO_CONTROL_FILE),
-        pendingLoad(RELATIVE_PATH_TO_ABILITIES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CREATURES_FILE),
+        fileLoad<HexAbilityLoader, &HexAbilityLoader::loadAbilitiesFromDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
+        fileLoad<HexCreatureLoader, &HexCreatureLoader::loadCreaturesFromDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
         pendingLoad(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CONTAINERS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_ITEMS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
+        fileLoad<HexCreatureMasterLoader, &HexCreatureMasterLoader::loadCreatureMastersFromDisk>(
+            RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
+        fileLoad<HexExperienceStateTrackerLoader, &HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk>(
+            RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        fileLoad<HexContainerLoader, &HexContainerLoader::loadContainersFromDisk>(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        fileLoad<HexItemLoader, &HexItemLoader::loadItemsFromDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
+        fileLoad<HexItemCreatorLoader, &HexItemCreatorLoader::loadItemCreatorsFromDisk>(
+            RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
         pendingLoad(RELATIVE_PATH_TO_CITIES_FILE),
         pendingLoad(RELATIVE_PATH_TO_SPAWNS_FILE),
         pendingLoad(RELATIVE_PATH_TO_PLANTS_FILE),
@@ -194,22 +242,30 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
     };
 
     o.playerSave = {
-        pendingSave(RELATIVE_PATH_TO_CREATURES_FILE),
-        pendingSave(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
-        pendingSave(RELATIVE_PATH_TO_CONTAINERS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ITEMS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ABILITIES_FILE),
+        playerFileSave<HexCreatureLoader, &HexCreatureLoader::savePlayerCreaturesToDisk>(
+            RELATIVE_PATH_TO_CREATURES_FILE),
+        playerFileSave<HexExperienceStateTrackerLoader,
+                       &HexExperienceStateTrackerLoader::savePlayerExperienceStatsToDisk>(
+            RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        playerFileSave<HexContainerLoader, &HexContainerLoader::savePlayerContainersToDisk>(
+            RELATIVE_PATH_TO_CONTAINERS_FILE),
+        playerFileSave<HexItemLoader, &HexItemLoader::savePlayerItemsToDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
+        playerFileSave<HexAbilityLoader, &HexAbilityLoader::savePlayerAbilitiesToDisk>(
+            RELATIVE_PATH_TO_ABILITIES_FILE),
     };
     // Abilities before creatures: a creature read in finds its abilities.
     o.playerLoad = {
-        pendingLoad(RELATIVE_PATH_TO_ABILITIES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CREATURES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_STAT_TRACKER_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CONTAINERS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_ITEMS_FILE),
+        fileLoad<HexAbilityLoader, &HexAbilityLoader::loadAbilitiesFromDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
+        fileLoad<HexCreatureLoader, &HexCreatureLoader::loadCreaturesFromDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
+        fileLoad<HexExperienceStateTrackerLoader, &HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk>(
+            RELATIVE_PATH_TO_STAT_TRACKER_FILE),
+        fileLoad<HexContainerLoader, &HexContainerLoader::loadContainersFromDisk>(RELATIVE_PATH_TO_CONTAINERS_FILE),
+        fileLoad<HexItemLoader, &HexItemLoader::loadItemsFromDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
     };
-    o.slaveMastersSave = pendingSave(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
-    o.slaveMastersLoad = pendingLoad(RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
+    o.slaveMastersSave = playerFileSave<HexCreatureMasterLoader, &HexCreatureMasterLoader::savePlayerCreatureMastersToDisk>(
+        RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
+    o.slaveMastersLoad = fileLoad<HexCreatureMasterLoader, &HexCreatureMasterLoader::loadCreatureMastersFromDisk>(
+        RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
 
     // The terrain copy is written last and read first: the explored map and
     // the markers refer to its cells.
@@ -277,6 +333,22 @@ std::vector<std::string> SaveFileHandler::getSavedGames(int argc, char** argv) {
     return names;
 }
 
+bool SaveFileHandler::writeSteps(HexWorld& world, const fs::path& folder, const fs::path& into,
+                                 const std::vector<SaveStep>& steps, const CreatureSet& creatures) const {
+    for (const SaveStep& step : steps) {
+        if (!step.write || (step.clientOnly && world.isServer())) {
+            continue;
+        }
+        if (!step.write(world, into / step.entry, creatures)) {
+            std::cout << "Error. Could not save " << step.entry << " in " << folder.string()
+                      << "; the previous save is kept.\n"
+                      << std::flush;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, const std::vector<SaveStep>& steps,
                                    const CreatureSet& creatures) const {
     fs::create_directories(folder);
@@ -284,28 +356,20 @@ bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, cons
     // A staging folder left by a save that was cut short holds nothing of value.
     fs::remove_all(staging);
     fs::create_directory(staging);
-    std::vector<const SaveStep*> written;
     try {
-        for (const SaveStep& step : steps) {
-            if (!step.write || (step.clientOnly && world.isServer())) {
-                continue;
-            }
-            if (!step.write(world, staging / step.entry, creatures)) {
-                std::cout << "Error. Could not save " << step.entry << " in " << folder.string()
-                          << "; the previous save is kept.\n"
-                          << std::flush;
-                removeQuietly(staging);
-                return false;
-            }
-            written.push_back(&step);
+        if (!writeSteps(world, folder, staging, steps, creatures)) {
+            removeQuietly(staging);
+            return false;
         }
     } catch (...) {
         removeQuietly(staging);
         throw;
     }
     bool moved = true;
-    for (const SaveStep* step : written) {
-        moved = moveIntoPlace(staging / step->entry, folder / step->entry) && moved;
+    for (const SaveStep& step : steps) {
+        if (fs::exists(fs::symlink_status(staging / step.entry))) {
+            moved = moveIntoPlace(staging / step.entry, folder / step.entry) && moved;
+        }
     }
     removeQuietly(staging);
     return moved;
@@ -434,6 +498,12 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
     if (!isFolder(players)) {
         return false;
     }
+    try {
+        // A store cut short may have left the folder under its work name.
+        recoverPlayerFolder(profileUid);
+    } catch (const std::exception& error) {
+        std::cout << "Error. Could not finish storing " << profileUid << ": " << error.what() << ".\n" << std::flush;
+    }
     std::error_code error;
     fs::directory_iterator it(players, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
@@ -445,43 +515,100 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
     return false;
 }
 
-bool SaveFileHandler::savePlayerCreatures(HexWorld* world, const fs::path& folder, const CreatureSet& creatures) {
+bool SaveFileHandler::playerWritersReady(const fs::path& folder) const {
     // Storing creatures takes them out of the world afterwards: a folder that
     // would miss any of its files must not count as stored.
+    std::vector<const SaveStep*> steps;
     for (const SaveStep& step : orders.playerSave) {
-        if (!step.write) {
+        steps.push_back(&step);
+    }
+    steps.push_back(&orders.slaveMastersSave);
+    for (const SaveStep* step : steps) {
+        if (!step->write) {
             std::cout << "Error. Could not store creatures in " << folder.string() << ": the writer of "
-                      << step.entry << " is not available." << std::endl;
+                      << step->entry << " is not available." << std::endl;
             return false;
         }
     }
+    return true;
+}
+
+bool SaveFileHandler::savePlayerCreatures(HexWorld* world, const fs::path& folder, const CreatureSet& creatures) {
+    if (!playerWritersReady(folder)) {
+        return false;
+    }
     return runSaveOrder(*world, folder, orders.playerSave, creatures);
+}
+
+SaveFolderSwap SaveFileHandler::playerFolderSwap(const std::string& profileUid) const {
+    const fs::path player = getPlayerFolder(profileUid);
+    return SaveFolderSwap(player, player.parent_path() / PLAYER_WORK_FOLDER, profileUid);
+}
+
+void SaveFileHandler::recoverPlayerFolder(const std::string& profileUid) const {
+    SaveFolderSwap swap = playerFolderSwap(profileUid);
+    const std::string recovered = swap.describe(swap.recover());
+    if (!recovered.empty()) {
+        std::cout << recovered << '\n' << std::flush;
+    }
 }
 
 bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, const CreatureSet& slaves,
                                          const std::string& profileUid) {
     const fs::path player = getPlayerFolder(profileUid);
-    const fs::path slavesFolder = player / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER;
-    if (!savePlayerCreatures(world, player, CreatureSet{creatureId})) {
+    if (!playerWritersReady(player)) {
         return false;
     }
-    if (slaves.empty()) {
-        // A creature that lost its slaves leaves no slaves folder behind.
-        fs::remove_all(slavesFolder);
-        return true;
-    }
-    // The slaves folder always starts empty: it is built whole beside the old
-    // one and then put in its place.
-    std::vector<SaveStep> steps = orders.playerSave;
-    steps.push_back(orders.slaveMastersSave);
-    const fs::path fresh = player / ".slaves.saving";
-    fs::remove_all(fresh);
-    fs::create_directories(fresh);
-    if (!runSaveOrder(*world, fresh, steps, slaves)) {
-        removeQuietly(fresh);
+    // The player's creature and its slaves are one group: the whole folder,
+    // slaves folder included, is built beside the old one and swapped in at
+    // once, so a kill at any moment leaves the old group or the new one.
+    try {
+        return storePlayerFolder(*world, creatureId, slaves, profileUid);
+    } catch (const std::exception& error) {
+        // The caller takes the group out of the world only after a store.
+        std::cout << "Error. Could not store creatures in " << player.string() << ": " << error.what() << ".\n"
+                  << std::flush;
         return false;
     }
-    return moveIntoPlace(fresh, slavesFolder);
+}
+
+bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
+                                        const std::string& profileUid) {
+    const fs::path player = getPlayerFolder(profileUid);
+    SaveFolderSwap swap = playerFolderSwap(profileUid);
+    const std::string recovered = swap.describe(swap.recover());
+    if (!recovered.empty()) {
+        std::cout << recovered << '\n' << std::flush;
+    }
+    swap.beginStaging();
+    const fs::path staging = swap.stagingFolder();
+    try {
+        // The new slaves folder waits under a dotted name while the old
+        // folder's other entries are linked in.
+        const fs::path newSlaves = staging / ".slaves";
+        bool written = writeSteps(world, player, staging, orders.playerSave, CreatureSet{creatureId});
+        if (written && !slaves.empty()) {
+            std::vector<SaveStep> steps = orders.playerSave;
+            steps.push_back(orders.slaveMastersSave);
+            fs::create_directory(newSlaves);
+            written = writeSteps(world, player, newSlaves, steps, slaves);
+        }
+        if (!written) {
+            swap.discardStaging();
+            return false;
+        }
+        // Whatever else the folder holds stays; the slaves folder always
+        // starts empty, so a creature that lost its slaves leaves none.
+        swap.linkRemainingEntries();
+        fs::remove_all(staging / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER);
+        if (!slaves.empty()) {
+            fs::rename(newSlaves, staging / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER);
+        }
+    } catch (...) {
+        swap.discardStaging();
+        throw;
+    }
+    return swap.commit() == SaveFolderSwap::Commit::SWAPPED;
 }
 
 std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, const fs::path& folder) {
@@ -505,6 +632,7 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
 }
 
 uint64_t SaveFileHandler::loadPlayerCreature(HexWorld* world, const std::string& profileUid) {
+    recoverPlayerFolder(profileUid);
     const std::vector<uint64_t> ids = loadPlayerCreatures(world, getPlayerFolder(profileUid));
     return ids.empty() ? 0 : ids.front();
 }

@@ -10,9 +10,11 @@
 // does not write, such as the player folders, hard-linked in), flushed to disk
 // and swapped with the old one in one rename (see SaveFolderSwap). At start-up
 // prepareSaveFolder() finishes or undoes a swap that was cut short and moves a
-// folder that holds no complete save (no "world.txt") aside. The player and
-// local folders are written entry by entry through a staging folder inside
-// them; a failed writer leaves their previous files untouched.
+// folder that holds no complete save (no "world.txt") aside. A player folder
+// (the creature with its slaves folder) is replaced whole in the same way,
+// through "players/.storing". The local folders are written entry by entry
+// through a staging folder inside them; a failed writer leaves their
+// previous files untouched.
 //
 // The world owns one (its save-file slot); the world manager and the remote
 // creature handler make one on the stack for one call. Main thread only.
@@ -26,6 +28,7 @@
 #include <vector>
 
 class HexWorld;
+class SaveFolderSwap;
 
 extern const char* const RELATIVE_PATH_TO_SAVES_FOLDER;            // "../saves"
 extern const char* const RELATIVE_PATH_TO_TERRAIN_FOLDER;          // "terrain"
@@ -169,6 +172,18 @@ private:
     // written entries into place. False (nothing moved) when a step failed.
     bool runSaveOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<SaveStep>& steps,
                       const CreatureSet& creatures) const;
+    // Writes the steps into the folder `into` (standing in for `folder` in
+    // the messages). False after an "Error. " line when a writer failed.
+    bool writeSteps(HexWorld& world, const std::filesystem::path& folder, const std::filesystem::path& into,
+                    const std::vector<SaveStep>& steps, const CreatureSet& creatures) const;
+    // False after an "Error. " line when a player folder writer is missing.
+    bool playerWritersReady(const std::filesystem::path& folder) const;
+    SaveFolderSwap playerFolderSwap(const std::string& profileUid) const;
+    // Builds the player folder and swaps it in; throws the file system's errors.
+    bool storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
+                           const std::string& profileUid);
+    // Ends a player folder swap that was cut short (one line says what was done).
+    void recoverPlayerFolder(const std::string& profileUid) const;
     void runLoadOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<LoadStep>& steps) const;
     std::filesystem::path getLocalFolder(HexWorld& world) const;
     SaveResult writeWorldSave(HexWorld& world, bool hadSave);

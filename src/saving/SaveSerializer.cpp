@@ -4,9 +4,51 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <charconv>
+#include <limits>
 #include <stdexcept>
 
+namespace {
+
+// Reads the number at the start of text as the standard conversions do, for
+// an unsigned value of at most `limit`; `name` is the text the errors carry.
+uint64_t readLeadingUnsigned(const std::string& text, uint64_t limit, const char* name) {
+    std::size_t at = 0;
+    // The blanks of the "C" locale, whatever the process's locale says.
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    uint64_t value = 0;
+    const char* first = text.data() + at;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end == first) {
+        throw std::invalid_argument(name);
+    }
+    if (error == std::errc::result_out_of_range || value > limit) {
+        throw std::out_of_range(name);
+    }
+    // Modulo the width: "-5" is 2^width - 5, as the writers' signed values
+    // come back when the reader keeps the low bits.
+    return negative ? (limit - value + 1) & limit : value;
+}
+
+} // namespace
+
 namespace SaveSerializer {
+
+uint64_t stringToUnsigned64(const std::string& text) {
+    return readLeadingUnsigned(text, std::numeric_limits<uint64_t>::max(), "stoull");
+}
+
+uint32_t stringToUnsigned32(const std::string& text) {
+    return static_cast<uint32_t>(readLeadingUnsigned(text, std::numeric_limits<uint32_t>::max(), "stoul"));
+}
 
 std::string coordToString(const HexCoord& coord) {
     return std::to_string(coord.q) + "," + std::to_string(coord.r) + "," + std::to_string(coord.z);
@@ -39,7 +81,7 @@ std::string idVectorToString(const std::vector<uint64_t>& ids) {
 std::vector<uint64_t> stringToIdVector(const std::string& text) {
     std::vector<uint64_t> ids;
     for (const std::string& piece : HexFileLoader::splitString(text, ',')) {
-        ids.push_back(std::stoull(piece));
+        ids.push_back(stringToUnsigned64(piece));
     }
     return ids;
 }

@@ -48,4 +48,14 @@ std::string visualEffectToString(uint64_t effectId);
 // The visual effect library's id, 0 for an unknown name (no error).
 uint64_t stringToVisualEffect(const std::string& text);
 
+// The number readers of the entity files, with the errors those files have
+// always raised: leading blanks and an optional sign are taken, reading stops
+// at the first character that is not a digit, a minus sign negates modulo the
+// width. No digit at the start throws std::invalid_argument, a magnitude
+// beyond the width std::out_of_range, carrying "stoull" (64 bits) or "stoul"
+// (32 bits). The 32-bit reader holds that limit on every platform, and
+// neither depends on the locale.
+uint64_t stringToUnsigned64(const std::string& text);
+uint32_t stringToUnsigned32(const std::string& text);
+
 } // namespace SaveSerializer

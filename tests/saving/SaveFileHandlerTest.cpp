@@ -140,7 +140,8 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     EXPECT_FALSE(fs::exists(save / ".saving"));
     EXPECT_TRUE(fs::exists(save / "terrain" / "level_63.png"));
     // Nothing writes a file for a writer that is not built yet.
-    EXPECT_FALSE(fs::exists(save / "creatures.txt"));
+    EXPECT_FALSE(fs::exists(save / "cities.txt"));
+    EXPECT_TRUE(fs::exists(save / "creatures.txt"));
 
     // Same seed, same data: byte-identical save folders.
     HexRandom::seed(5);

@@ -73,3 +73,29 @@ TEST(SaveSerializerTest, UnknownVisualEffectsAreNotErrors) {
     EXPECT_EQ(SaveSerializer::stringToVisualEffect("no_such_effect"), 0u);
     EXPECT_EQ(SaveSerializer::visualEffectToString(987654), "invalid");
 }
+
+TEST(SaveSerializerTest, EntityNumbersReadLikeTheStandardConversionsWithTheirLimitsEverywhere) {
+    struct Case {
+        std::string text;
+        uint64_t value64;
+        uint32_t value32;
+    };
+    for (const Case& c : {Case{"5", 5, 5}, Case{"  7x", 7, 7}, Case{"+12", 12, 12},
+                          Case{"-5", 18446744073709551611ull, 4294967291u}, Case{"4294967295", 4294967295u, 4294967295u},
+                          Case{"-0", 0, 0}}) {
+        EXPECT_EQ(SaveSerializer::stringToUnsigned64(c.text), c.value64) << c.text;
+        EXPECT_EQ(SaveSerializer::stringToUnsigned32(c.text), c.value32) << c.text;
+    }
+    for (const std::string bad : {"", "x", " -", "--1", "\xc2\xa0" "1"}) {
+        EXPECT_EQ(errorText([&] { SaveSerializer::stringToUnsigned64(bad); }), "stoull") << bad;
+        EXPECT_EQ(errorText([&] { SaveSerializer::stringToUnsigned32(bad); }), "stoul") << bad;
+        EXPECT_THROW(SaveSerializer::stringToUnsigned32(bad), std::invalid_argument);
+    }
+    // Above 2^32 - 1 the 32-bit reader fails, whatever the platform's own
+    // conversion does; above 2^64 - 1 both do.
+    EXPECT_THROW(SaveSerializer::stringToUnsigned32("4294967296"), std::out_of_range);
+    EXPECT_THROW(SaveSerializer::stringToUnsigned32("-4294967296"), std::out_of_range);
+    EXPECT_EQ(SaveSerializer::stringToUnsigned64("4294967296"), 4294967296u);
+    EXPECT_EQ(errorText([] { SaveSerializer::stringToUnsigned64("18446744073709551616"); }), "stoull");
+    EXPECT_THROW(SaveSerializer::stringToUnsigned64("18446744073709551616"), std::out_of_range);
+}

@@ -10,3 +10,15 @@
 inline void loadShippedTiles() { loadShippedTileTypes(); }
 
 inline std::string uidOf(char letter) { return std::string(100, letter); }
+
+// The message of whatever error the call raises (the number conversions
+// raise logic errors), "" for none.
+template <typename F>
+std::string errorText(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}

@@ -1,0 +1,157 @@
+#include "saving/HexAbilityLoader.h"
+
+#include "HexIdMaker.h"
+#include "HexWorld.h"
+#include "abilities/ControlCreatureAbility.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "abilities/LinkedTeleportAbility.h"
+#include "abilities/MultiLevelAbility.h"
+#include "abilities/RaiseCreatureAbility.h"
+#include "abilities/StepTeleportAbility.h"
+#include "creatures/HexCreature.h"
+#include "items/HexItem.h"
+#include "saving/CarriedContainerWalk.h"
+#include "saving/SaveSerializer.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+bool isImplicit(const HexAbility* ability) {
+    return HexAbilityLibrary::getInstance()->isImplicitAbility(ability->getTypeId());
+}
+
+std::string typeName(uint64_t typeId) { return HexAbilityLibrary::getInstance()->getAbilityName(typeId); }
+
+// Applies the saved state of the ability's kind, pair by pair in file order.
+void applyState(HexAbility* ability, const HexFileLoader::Entries& entries) {
+    using SaveSerializer::stringToUnsigned64;
+    for (const auto& [key, value] : entries) {
+        if (auto* multi = dynamic_cast<MultiLevelAbility*>(ability)) {
+            if (key == "current_ability_id") {
+                multi->setCurrentAbilityId(stringToUnsigned64(value));
+            } else if (key == "current_ability_type_id") {
+                multi->setCurrentAbilityTypeId(HexAbilityLibrary::getInstance()->getAbilityId(value));
+            } else if (key == "current_creature_id") {
+                multi->setCurrentCreatureId(stringToUnsigned64(value));
+            }
+        } else if (auto* step = dynamic_cast<StepTeleportAbility*>(ability)) {
+            if (key == "target_pos") {
+                step->setTargetPos(SaveSerializer::stringToCoord(value));
+            }
+        } else if (auto* linked = dynamic_cast<LinkedTeleportAbility*>(ability)) {
+            if (key == "target_item") {
+                linked->setTargetItem(stringToUnsigned64(value));
+            }
+        } else if (auto* control = dynamic_cast<ControlCreatureAbility*>(ability)) {
+            if (key == "enslaved_creatures") {
+                control->setEnslavedCreatures(SaveSerializer::stringToIdVector(value));
+            }
+        } else if (auto* raise = dynamic_cast<RaiseCreatureAbility*>(ability)) {
+            if (key == "enslaved_creatures") {
+                raise->setEnslavedCreatures(SaveSerializer::stringToIdVector(value));
+            }
+        }
+    }
+}
+
+} // namespace
+
+HexAbilityLoader::HexAbilityLoader(HexWorld* world) : world(world) {}
+
+HexFileLoader::Entries HexAbilityLoader::createAbilityEntry(const HexAbility* ability) {
+    HexFileLoader::Entries entries;
+    entries.emplace_back("type", typeName(ability->getTypeId()));
+    if (const auto* multi = dynamic_cast<const MultiLevelAbility*>(ability)) {
+        entries.emplace_back("current_creature_id", std::to_string(multi->getCurrentCreatureId()));
+        entries.emplace_back("current_ability_id", std::to_string(multi->getCurrentAbilityId()));
+        entries.emplace_back("current_ability_type_id", typeName(multi->getCurrentAbilityTypeId()));
+    } else if (const auto* step = dynamic_cast<const StepTeleportAbility*>(ability)) {
+        entries.emplace_back("target_pos", SaveSerializer::coordToString(step->getTargetPos()));
+    } else if (const auto* linked = dynamic_cast<const LinkedTeleportAbility*>(ability)) {
+        entries.emplace_back("target_item", std::to_string(linked->getTargetItem()));
+    } else if (const auto* control = dynamic_cast<const ControlCreatureAbility*>(ability)) {
+        if (!control->getEnslavedCreatures().empty()) {
+            entries.emplace_back("enslaved_creatures",
+                                 SaveSerializer::idVectorToString(control->getEnslavedCreatures()));
+        }
+    } else if (const auto* raise = dynamic_cast<const RaiseCreatureAbility*>(ability)) {
+        if (!raise->getEnslavedCreatures().empty()) {
+            entries.emplace_back("enslaved_creatures", SaveSerializer::idVectorToString(raise->getEnslavedCreatures()));
+        }
+    }
+    return entries;
+}
+
+bool HexAbilityLoader::saveAbilitiesToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    for (const auto& [id, ability] : world->getAllAbilities()) {
+        if (!isImplicit(ability.get())) {
+            sections[std::to_string(id)] = createAbilityEntry(ability.get());
+        }
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+bool HexAbilityLoader::savePlayerAbilitiesToDisk(const std::string& path, const std::set<uint64_t>& creatureIds) {
+    HexFileLoader::FileContents sections;
+    for (uint64_t creatureId : creatureIds) {
+        const HexCreature* creature = world->getCreature(creatureId);
+        // The creature's own list is kept whole, implicit abilities included.
+        for (uint64_t abilityId : creature->getAbilities()) {
+            sections[std::to_string(abilityId)] = createAbilityEntry(world->getAbility(abilityId));
+        }
+        saveItemsAbilitiesRecursive(
+            static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE))),
+            sections);
+        saveItemsAbilitiesRecursive(
+            static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::STOMACH_ID, EFFECTIVE))),
+            sections);
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void HexAbilityLoader::saveItemsAbilitiesRecursive(uint64_t containerId, HexFileLoader::FileContents& sections) {
+    CarriedContainerWalk walk(world, {}, [this, &sections](HexItem* item) {
+        for (uint64_t abilityId : item->getAbilities()) {
+            const HexAbility* ability = world->getAbility(abilityId);
+            if (!isImplicit(ability)) {
+                sections[std::to_string(abilityId)] = createAbilityEntry(ability);
+            }
+        }
+    });
+    walk.walkContainer(containerId);
+}
+
+void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
+    for (const auto& [name, entries] : sections) {
+        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        uint64_t typeId = 0;
+        for (const auto& [key, value] : entries) {
+            if (key != "type") {
+                continue;
+            }
+            if (value.rfind(HexAbilityLibrary::IMPLICIT_ABILITY_PREFIX, 0) == 0) {
+                // Made anew with its item; a saved copy would be a second one.
+                typeId = 0;
+                break;
+            }
+            typeId = library->getAbilityId(value);
+            if (typeId == 0) {
+                std::cout << "Error: invalid ability: " << value << "." << std::endl;
+            }
+        }
+        if (typeId == 0) {
+            continue;
+        }
+        std::unique_ptr<HexAbility> ability = library->makeAbility(world, typeId, id);
+        applyState(ability.get(), entries);
+        world->addAbility(std::move(ability));
+        HexIdMaker::getInstance()->keepAheadOf(id);
+    }
+}

@@ -1,0 +1,92 @@
+#include "saving/HexContainerLoader.h"
+
+#include "HexIdMaker.h"
+#include "HexWorld.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "saving/CarriedContainerWalk.h"
+#include "saving/SaveSerializer.h"
+
+#include <memory>
+
+namespace {
+
+const char* const OWNER_ITEM_KEY = "owner_item_id";
+const char* const OWNER_CREATURE_KEY = "owner_creature_id";
+
+} // namespace
+
+HexContainerLoader::HexContainerLoader(HexWorld* world) : world(world) {}
+
+HexFileLoader::Entries HexContainerLoader::createContainerEntry(const HexContainer* container) {
+    HexFileLoader::Entries entries;
+    if (container->getItemOwner() != 0) {
+        entries.emplace_back(OWNER_ITEM_KEY, std::to_string(container->getItemOwner()));
+    } else {
+        entries.emplace_back(OWNER_CREATURE_KEY, std::to_string(container->getCreatureOwner()));
+    }
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        entries.emplace_back(std::to_string(static_cast<int32_t>(container->getSlotType(slot))),
+                             std::to_string(container->getItemOnSlot(slot)));
+    }
+    return entries;
+}
+
+bool HexContainerLoader::saveContainersToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    for (const auto& [id, container] : world->getContainerManager()->getAllContainers()) {
+        sections[std::to_string(id)] = createContainerEntry(container.get());
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+bool HexContainerLoader::savePlayerContainersToDisk(const std::string& path, const std::set<uint64_t>& creatureIds) {
+    HexFileLoader::FileContents sections;
+    CarriedContainerWalk walk(
+        world,
+        [&sections](uint64_t id, HexContainer* container) { sections[std::to_string(id)] = createContainerEntry(container); },
+        {});
+    walk.walkCreatures(creatureIds);
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void HexContainerLoader::saveContainerRecursive(uint64_t containerId, HexFileLoader::FileContents& sections) {
+    CarriedContainerWalk walk(
+        world,
+        [&sections](uint64_t id, HexContainer* container) { sections[std::to_string(id)] = createContainerEntry(container); },
+        {});
+    walk.walkContainer(containerId);
+}
+
+void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    HexContainerManager* manager = world->getContainerManager();
+    for (const auto& [name, entries] : sections) {
+        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        if (id == 0) {
+            // Id 0 means "no container" to every reader of the properties;
+            // a container filed under it would stand in for that.
+            continue;
+        }
+        // One owner line is assumed; an empty section gives no slot.
+        const int32_t slots = entries.empty() ? 0 : static_cast<int32_t>(entries.size()) - 1;
+        auto container = std::make_unique<HexContainer>(id, slots, world);
+        int32_t slot = 0;
+        for (const auto& [key, value] : entries) {
+            if (key == OWNER_ITEM_KEY) {
+                container->setItemOwner(SaveSerializer::stringToUnsigned64(value));
+            } else if (key == OWNER_CREATURE_KEY) {
+                container->setCreatureOwner(SaveSerializer::stringToUnsigned64(value));
+            } else {
+                const auto type = static_cast<HexContainer::ContainerSlotType>(
+                    static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
+                const uint64_t item = SaveSerializer::stringToUnsigned64(value);
+                container->setSlotType(slot, type);
+                container->setItemOnSlot(slot, item);
+                ++slot;
+            }
+        }
+        manager->addContainer(std::move(container));
+        HexIdMaker::getInstance()->keepAheadOf(id, HexContainer::ID_CLASS);
+    }
+}

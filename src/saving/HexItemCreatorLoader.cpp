@@ -1,0 +1,40 @@
+#include "saving/HexItemCreatorLoader.h"
+
+#include "HexFileLoader.h"
+#include "HexWorld.h"
+#include "items/HexItemCreatorManager.h"
+#include "saving/SaveSerializer.h"
+
+#include <filesystem>
+
+HexItemCreatorLoader::HexItemCreatorLoader(HexWorld* world) : world(world) {}
+
+bool HexItemCreatorLoader::saveItemCreatorsToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    for (const auto& [itemId, creatorId] : world->getItemCreatorManager()->getAllCreators()) {
+        sections[std::to_string(itemId)].emplace_back("creator_id", std::to_string(creatorId));
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void HexItemCreatorLoader::loadItemCreatorsFromDisk(const std::string& path) {
+    std::error_code error;
+    // Saves made before the record was kept have no such file.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        return;
+    }
+    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    HexItemCreatorManager* creators = world->getItemCreatorManager();
+    for (const auto& [name, entries] : sections) {
+        const uint64_t itemId = SaveSerializer::stringToUnsigned64(name);
+        uint64_t creatorId = 0;
+        for (const auto& [key, value] : entries) {
+            if (key == "creator_id") {
+                creatorId = SaveSerializer::stringToUnsigned64(value);
+            }
+        }
+        if (creatorId != 0) {
+            creators->setCreator(itemId, creatorId);
+        }
+    }
+}

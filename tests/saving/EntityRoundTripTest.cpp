@@ -1,0 +1,414 @@
+// A world full of what lives in it (creatures of every shipped type, items on
+// tiles, in bags inside bags, in inventories and stomachs, abilities that
+// remember targets, holders and slaves) is saved, loaded into a fresh world
+// and saved again: the entity files must come out byte for byte the same, and
+// the loaded world must answer every question about its objects as the first.
+#include "../TemporaryFolder.h"
+#include "../creatures/ShippedCreatureTypes.h"
+#include "../items/ShippedLootAndCrafting.h"
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "abilities/ControlCreatureAbility.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "abilities/LinkedTeleportAbility.h"
+#include "abilities/MultiLevelAbility.h"
+#include "abilities/RaiseCreatureAbility.h"
+#include "abilities/StepTeleportAbility.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "creatures/HexExperienceStatTracker.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "items/HexItemCreatorManager.h"
+#include "items/HexItemLibrary.h"
+#include "items/HexItemMovementHandler.h"
+#include "saving/CarriedContainerWalk.h"
+#include "saving/SaveFileHandler.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto BASE = HexCreature::BASE_PROPERTIES;
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+const char* const ENTITY_FILES[] = {"creatures.txt",    "creature_masters.txt", "experience_stats.txt",
+                                    "containers.txt",   "items.txt",            "item_creators.txt",
+                                    "abilities.txt"};
+
+bool isImplicit(HexWorld& world, uint64_t abilityId) {
+    return HexAbilityLibrary::getInstance()->isImplicitAbility(world.getAbility(abilityId)->getTypeId());
+}
+
+std::vector<uint64_t> withoutImplicit(HexWorld& world, const std::vector<uint64_t>& ids) {
+    std::vector<uint64_t> kept;
+    for (uint64_t id : ids) {
+        if (!isImplicit(world, id)) kept.push_back(id);
+    }
+    return kept;
+}
+
+// What a world answers about its objects, in comparable form. Implicit
+// abilities are made anew with fresh ids on loading, so they count by type.
+struct WorldAnswers {
+    struct Creature {
+        HexCreature::Properties base, effective;
+        HexCoord pos;
+        std::vector<uint64_t> abilities, baseAbilities;
+        bool main;
+        uint64_t master;
+        bool operator==(const Creature&) const = default;
+    };
+    struct Item {
+        HexItem::Properties properties;
+        int32_t location;
+        HexCoord pos;
+        uint64_t container;
+        int32_t slot;
+        std::vector<uint64_t> abilities;  // the saved ones
+        std::vector<uint64_t> implicitTypes;
+        uint64_t creator;
+        bool operator==(const Item&) const = default;
+    };
+    struct Container {
+        uint64_t ownerItem, ownerCreature;
+        std::vector<uint64_t> slots;
+        std::vector<HexContainer::ContainerSlotType> types;
+        bool operator==(const Container&) const = default;
+    };
+    struct Ability {
+        uint64_t type;
+        std::vector<uint64_t> state; // the remembered ids of its kind
+        HexCoord target;
+        bool operator==(const Ability&) const = default;
+    };
+    std::map<uint64_t, Creature> creatures;
+    std::map<uint64_t, Item> items;
+    std::map<uint64_t, Container> containers;
+    std::map<uint64_t, Ability> abilities;
+    std::map<HexCoord, std::vector<uint64_t>> stacks;
+    std::map<uint64_t, HexExperienceStatTracker::ExperienceStats> stats;
+
+    static WorldAnswers of(HexWorld& world) {
+        WorldAnswers answers;
+        for (const auto& [id, creature] : world.getAllCreatures()) {
+            HexCreature::Properties base = creature->getAllProperties(BASE);
+            HexCreature::Properties effective = creature->getAllProperties(EFFECTIVE);
+            base[HexCreature::MOVE_STATE] = effective[HexCreature::MOVE_STATE] = 0;
+            answers.creatures[id] = {base,
+                                     effective,
+                                     creature->getPos(),
+                                     withoutImplicit(world, creature->getAbilities()),
+                                     creature->getBaseAbilities(),
+                                     world.getMainCreatures().count(id) != 0,
+                                     world.getControlCreatureManager()->getMaster(id)};
+        }
+        for (const auto& [id, item] : world.getAllItems()) {
+            std::vector<uint64_t> implicitTypes;
+            for (uint64_t abilityId : item->getAbilities()) {
+                if (isImplicit(world, abilityId)) implicitTypes.push_back(world.getAbility(abilityId)->getTypeId());
+            }
+            // Only the place of the item's kind of place is meaningful.
+            const bool onTerrain = item->getLocationType() == HexItem::ON_TERRAIN;
+            answers.items[id] = {item->getAllProperties(),
+                                 item->getLocationType(),
+                                 onTerrain ? item->getPosTerrain() : HexCoord(),
+                                 onTerrain ? 0 : item->getPosContainerId(),
+                                 onTerrain ? 0 : item->getPosSlotNum(),
+                                 withoutImplicit(world, item->getAbilities()),
+                                 implicitTypes,
+                                 world.getItemCreatorManager()->getCreator(id)};
+            if (item->getLocationType() == HexItem::ON_TERRAIN) {
+                answers.stacks[item->getPosTerrain()] = world.getTerrain()->getTile(item->getPosTerrain()).getItemsCopy();
+            }
+        }
+        for (const auto& [id, container] : world.getContainerManager()->getAllContainers()) {
+            answers.containers[id] = {container->getItemOwner(), container->getCreatureOwner(),
+                                      container->getAllSlots(), container->getAllSlotsTypes()};
+        }
+        for (const auto& [id, ability] : world.getAllAbilities()) {
+            if (isImplicit(world, id)) continue;
+            Ability answer{ability->getTypeId(), {}, HexCoord()};
+            if (auto* multi = dynamic_cast<MultiLevelAbility*>(ability.get())) {
+                answer.state = {multi->getCurrentCreatureId(), multi->getCurrentAbilityId(),
+                                multi->getCurrentAbilityTypeId()};
+            } else if (auto* step = dynamic_cast<StepTeleportAbility*>(ability.get())) {
+                answer.target = step->getTargetPos();
+                answer.state = {step->isTargetSet() ? 1u : 0u};
+            } else if (auto* linked = dynamic_cast<LinkedTeleportAbility*>(ability.get())) {
+                answer.state = {linked->getTargetItem()};
+            } else if (auto* control = dynamic_cast<ControlCreatureAbility*>(ability.get())) {
+                answer.state = control->getEnslavedCreatures();
+            } else if (auto* raise = dynamic_cast<RaiseCreatureAbility*>(ability.get())) {
+                answer.state = raise->getEnslavedCreatures();
+            }
+            answers.abilities[id] = answer;
+        }
+        answers.stats = world.getExperienceStatTracker()->getAllCreaturesStats();
+        return answers;
+    }
+};
+
+class EntityRoundTripTest : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    std::string executable = (folder.path() / "bin" / "quillmarsh").string();
+    char* argv[1] = {executable.data()};
+
+    void SetUp() override {
+        shipped::loadLootAndCrafting();
+        loadShippedCreatureTypes();
+        fs::create_directories(folder.path() / "bin");
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        TickHandler::getInstance()->setTick(1000);
+    }
+    void TearDown() override { EventHandler::getInstance()->reset(); }
+
+    std::unique_ptr<HexWorld> makeWorld(const std::string& name) {
+        auto world = std::make_unique<HexWorld>(16, true, name, 1, argv);
+        testing::internal::CaptureStdout();
+        const bool built = world->initializeWithoutEvents(FLAT_TERRAIN);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(built);
+        drain();
+        return world;
+    }
+    static void drain() { EventHandler::getInstance()->processEvents(); }
+
+    static uint64_t typeOf(const std::string& name) {
+        const uint64_t id = HexItemLibrary::getInstance()->getItemId(name);
+        EXPECT_NE(id, 0u) << name;
+        return id;
+    }
+    static HexItem* make(HexWorld& world, const std::string& name) {
+        std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(&world, typeOf(name), false);
+        HexItem* raw = item.get();
+        world.addItem(std::move(item));
+        return raw;
+    }
+    static HexItem* makeOn(HexWorld& world, const std::string& name, const HexCoord& pos) {
+        HexItem* item = make(world, name);
+        world.getItemMovementHandler()->addItemToPos(item->getId(), pos, -1);
+        return item;
+    }
+    static HexItem* makeIn(HexWorld& world, const std::string& name, uint64_t container, int32_t slot) {
+        HexItem* item = make(world, name);
+        EXPECT_TRUE(world.getItemMovementHandler()->addItemToContainer(item->getId(), container, slot)) << name;
+        return item;
+    }
+    template <typename Kind>
+    static Kind* abilityOf(HexWorld& world, const HexItem* item) {
+        for (uint64_t id : item->getAbilities()) {
+            if (auto* ability = dynamic_cast<Kind*>(world.getAbility(id))) return ability;
+        }
+        ADD_FAILURE() << "item carries no such ability";
+        return nullptr;
+    }
+    template <typename Kind>
+    static Kind* giveAbility(HexWorld& world, HexCreature* creature, const std::string& name) {
+        const uint64_t type = HexAbilityLibrary::getInstance()->getAbilityId(name);
+        EXPECT_NE(type, 0u) << name;
+        std::unique_ptr<HexAbility> ability = HexAbilityLibrary::getInstance()->makeAbility(&world, type, 0);
+        auto* kind = dynamic_cast<Kind*>(ability.get());
+        EXPECT_NE(kind, nullptr) << name;
+        creature->addAbility(ability->getId());
+        world.addAbility(std::move(ability));
+        return kind;
+    }
+    static uint64_t inventoryOf(const HexCreature* creature) {
+        return static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE));
+    }
+    static uint64_t stomachOf(const HexCreature* creature) {
+        return static_cast<uint64_t>(creature->getProperty(HexCreature::STOMACH_ID, EFFECTIVE));
+    }
+
+    // Creatures of every shipped type, with what they carry and know.
+    void populate(HexWorld& world) {
+        std::vector<HexCreature*> creatures;
+        int32_t column = 2;
+        for (const char* type : {"alpaca", "mama_llama", "human", "goblin", "skeleton"}) {
+            const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(type);
+            ASSERT_NE(typeId, 0u) << type;
+            testing::internal::CaptureStdout();
+            const uint64_t id = world.createCreature(typeId, HexCoord(column, 3, 1));
+            testing::internal::GetCapturedStdout();
+            creatures.push_back(world.getCreature(id));
+            column += 2;
+        }
+        drain();
+        HexCreature* human = creatures[2];
+        HexCreature* goblin = creatures[3];
+        HexCreature* skeleton = creatures[4];
+        humanId = human->getId();
+        goblinId = goblin->getId();
+        skeletonId = skeleton->getId();
+        ASSERT_NE(inventoryOf(human), 0u);
+        ASSERT_NE(stomachOf(goblin), 0u);
+
+        // Three items stacked on one cell, a rune pad with its target, two
+        // waystones linked to each other.
+        const HexCoord cell(5, 5, 1);
+        HexItem* apple = makeOn(world, "apple", cell);
+        makeOn(world, "bread", cell);
+        makeOn(world, "copper_sword", cell);
+        HexItem* pad = makeOn(world, "rune_pad", HexCoord(7, 7, 1));
+        abilityOf<StepTeleportAbility>(world, pad)->setTargetPos(HexCoord(9, 9, 1));
+        HexItem* first = makeOn(world, "waystone", HexCoord(8, 2, 1));
+        HexItem* second = makeOn(world, "waystone", HexCoord(8, 9, 1));
+        abilityOf<LinkedTeleportAbility>(world, first)->setTargetItem(second->getId());
+        abilityOf<LinkedTeleportAbility>(world, second)->setTargetItem(first->getId());
+
+        // A bag in the human's inventory holding a quiver of arrows, a wand
+        // that raised the skeleton and a charm; armour with its implicit stats.
+        HexItem* bag = makeIn(world, "leather_bag", inventoryOf(human), 4); // a hand slot
+        ASSERT_NE(bag->getContainerId(), 0u);
+        HexItem* quiver = makeIn(world, "quiver", bag->getContainerId(), 0);
+        ASSERT_NE(quiver->getContainerId(), 0u);
+        makeIn(world, "arrow", quiver->getContainerId(), 1);
+        HexItem* wand = makeIn(world, "bone_wand", bag->getContainerId(), 2);
+        abilityOf<RaiseCreatureAbility>(world, wand)->setEnslavedCreatures({skeleton->getId()});
+        makeIn(world, "bone_charm", bag->getContainerId(), 3);
+        // Heavy armour would overload the human (carried weight counts
+        // against stamina) and be dropped; it lies by the tile stack.
+        makeOn(world, "leather_armor", HexCoord(5, 6, 1));
+        makeIn(world, "raw_meat", stomachOf(goblin), 0);
+
+        // The human dominates the goblin and holds a level of necromancy.
+        giveAbility<ControlCreatureAbility>(world, human, "dominate_mind")->setEnslavedCreatures({goblin->getId()});
+        auto* necromancy = giveAbility<MultiLevelAbility>(world, human, "necromancy");
+        necromancy->setCurrentCreatureId(human->getId());
+        necromancy->setCurrentAbilityId(wand->getAbilities().front());
+        necromancy->setCurrentAbilityTypeId(HexAbilityLibrary::getInstance()->getAbilityId("raise_skeleton"));
+        world.getControlCreatureManager()->restoreEnslavement(human->getId(), goblin->getId(), 0, {2, 0, 0, 0, 1}, 0);
+        world.getControlCreatureManager()->restoreEnslavement(human->getId(), skeleton->getId(), 0, {0, 0, 0, 0, 3}, 0);
+        world.getItemCreatorManager()->setCreator(apple->getId(), human->getId());
+        HexExperienceStatTracker::ExperienceStats stats;
+        stats.health_spent = 12;
+        stats.mana_missing[4] = -3;
+        stats.spell_dice.uses = 7;
+        world.getExperienceStatTracker()->setCreatureStats(human->getId(), stats);
+        EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(human->getId()));
+        drain();
+        ASSERT_EQ(world.getContainerManager()->getContainer(inventoryOf(human))->getItemOnSlot(4), bag->getId())
+            << "the bag stays where it was put";
+    }
+
+    uint64_t humanId = 0, goblinId = 0, skeletonId = 0;
+
+    std::string fileOf(const std::string& world, const std::string& file) {
+        return TemporaryFolder::read((folder.path() / "saves" / world / file).string());
+    }
+};
+
+TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
+    WorldAnswers before;
+    {
+        std::unique_ptr<HexWorld> world = makeWorld("first");
+        populate(*world);
+        if (HasFatalFailure()) return;
+        world->setWorldUid(std::string(100, 'm'));
+        before = WorldAnswers::of(*world);
+        SaveFileHandler handler(1, argv, "first");
+        ASSERT_EQ(handler.saveWorld(world.get()), SaveFileHandler::SaveResult::SAVED);
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+    }
+    std::unique_ptr<HexWorld> loaded = makeWorld("second");
+    SaveFileHandler(1, argv, "first").loadWorld(loaded.get());
+    drain();
+    ASSERT_EQ(SaveFileHandler(1, argv, "second").saveWorld(loaded.get()), SaveFileHandler::SaveResult::SAVED);
+
+    for (const char* file : ENTITY_FILES) {
+        EXPECT_EQ(fileOf("first", file), fileOf("second", file)) << file;
+    }
+    // The world was not empty: every kind of object made it through.
+    EXPECT_NE(fileOf("first", "abilities.txt").find("enslaved_creatures"), std::string::npos);
+    EXPECT_NE(fileOf("first", "abilities.txt").find("current_ability_type_id: raise_skeleton"), std::string::npos)
+        << fileOf("first", "abilities.txt");
+
+    const WorldAnswers after = WorldAnswers::of(*loaded);
+    EXPECT_EQ(before.creatures.size(), 5u);
+    EXPECT_TRUE(before.creatures == after.creatures);
+    for (const auto& [id, creature] : before.creatures) {
+        ASSERT_EQ(after.creatures.count(id), 1u) << id;
+        EXPECT_TRUE(creature.base == after.creatures.at(id).base) << id;
+        EXPECT_TRUE(creature.effective == after.creatures.at(id).effective) << id;
+        EXPECT_EQ(creature.pos, after.creatures.at(id).pos) << id;
+        EXPECT_EQ(creature.abilities, after.creatures.at(id).abilities) << id;
+        EXPECT_EQ(creature.main, after.creatures.at(id).main) << id;
+        EXPECT_EQ(creature.master, after.creatures.at(id).master) << id;
+    }
+    EXPECT_EQ(before.items.size(), 13u);
+    EXPECT_TRUE(before.items == after.items);
+    for (const auto& [id, item] : before.items) {
+        ASSERT_EQ(after.items.count(id), 1u) << id;
+        EXPECT_TRUE(item == after.items.at(id)) << id;
+    }
+    EXPECT_TRUE(before.containers == after.containers);
+    EXPECT_TRUE(before.abilities == after.abilities);
+    EXPECT_EQ(before.stacks, after.stacks);
+    EXPECT_TRUE(before.stats == after.stats);
+}
+
+TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCarries) {
+    std::unique_ptr<HexWorld> world = makeWorld("w");
+    populate(*world);
+    if (HasFatalFailure()) return;
+    const WorldAnswers before = WorldAnswers::of(*world);
+    const std::string uid(100, 'p');
+    ASSERT_EQ(world->getControlCreatureManager()->getAllSlaves(humanId), (std::set<uint64_t>{goblinId, skeletonId}));
+
+    std::set<uint64_t> carried;
+    CarriedContainerWalk(world.get(), {}, [&carried](HexItem* item) { carried.insert(item->getId()); })
+        .walkCreatures({humanId});
+    world->logOutPlayerCreature(humanId, uid);
+    drain();
+    const fs::path player = folder.path() / "saves" / "w" / "players" / uid;
+    ASSERT_TRUE(fs::is_regular_file(player / "creatures.txt"));
+    ASSERT_TRUE(fs::is_regular_file(player / "slaves" / "creature_masters.txt"));
+    for (uint64_t id : {humanId, goblinId, skeletonId}) {
+        EXPECT_EQ(world->getCreature(id)->getProperty(HexCreature::ALIVE, EFFECTIVE), 0) << id;
+    }
+    // The stored player folder holds what the creature carries, nested
+    // containers included; the slaves folder what the slaves carry.
+    const HexFileLoader::FileContents stored =
+        HexFileLoader::loadFileContents((player / "items.txt").string());
+    EXPECT_EQ(carried.size(), 5u) << "the bag, the quiver, the arrow, the wand and the charm";
+    for (uint64_t id : carried) EXPECT_EQ(stored.count(std::to_string(id)), 1u) << id;
+    EXPECT_EQ(stored.size(), carried.size());
+    EXPECT_NE(TemporaryFolder::read((player / "slaves" / "items.txt").string()).find("type: raw_meat"),
+              std::string::npos);
+
+    EXPECT_EQ(world->logInPlayerCreature(uid), humanId);
+    drain();
+    const WorldAnswers after = WorldAnswers::of(*world);
+    for (uint64_t id : {humanId, goblinId, skeletonId}) {
+        ASSERT_EQ(after.creatures.count(id), 1u);
+        EXPECT_TRUE(before.creatures.at(id) == after.creatures.at(id)) << id;
+    }
+    EXPECT_TRUE(before.items == after.items);
+    EXPECT_TRUE(before.containers == after.containers);
+    EXPECT_TRUE(before.abilities == after.abilities);
+    EXPECT_TRUE(before.stats == after.stats);
+
+    // A second log-out without slaves leaves no slaves folder behind.
+    world->getControlCreatureManager()->releaseSlaves(humanId);
+    drain();
+    world->logOutPlayerCreature(humanId, uid);
+    EXPECT_TRUE(fs::is_regular_file(player / "creatures.txt"));
+    EXPECT_FALSE(fs::exists(player / "slaves"));
+}
+
+} // namespace

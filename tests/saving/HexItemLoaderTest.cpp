@@ -1,0 +1,105 @@
+#include "saving/HexItemLoader.h"
+
+#include "../TemporaryFolder.h"
+#include "../items/ItemWorldFixture.h"
+#include "SavingTestSupport.h"
+#include "saving/HexAbilityLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HexItemLoaderTest : public item_world::ItemWorldTest {
+protected:
+    TemporaryFolder folder;
+    HexItemLoader loader{&world};
+
+    void load(const std::string& text) {
+        loader.loadItemsFromDisk(folder.write("items.txt", text));
+        drain();
+    }
+    // A section of an item of the type at the cell's stack index.
+    static std::string onTile(uint64_t id, const std::string& type, const HexCoord& pos, int index) {
+        return std::to_string(id) + "\n{\n    properties: 1,0,0,0,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n    pos: " +
+               std::to_string(pos.q) + "," + std::to_string(pos.r) + "," + std::to_string(pos.z) +
+               "\n    pos_index: " + std::to_string(index) + "\n    type: " + type + "\n}\n";
+    }
+};
+
+TEST_F(HexItemLoaderTest, SectionsNameTheirDefinitionsAndLeaveOutImplicitAbilities) {
+    HexItem* armour = makeIn("leather_armor", addContainer(2), 1);
+    ASSERT_FALSE(armour->getAbilities().empty()) << "the armour's stats make an implicit ability";
+    const HexFileLoader::Entries entry = loader.createItemEntry(armour);
+    ASSERT_GE(entry.size(), 4u);
+    EXPECT_EQ(entry[0].first, "properties");
+    EXPECT_EQ(entry[1], (HexFileLoader::Entry{"container", std::to_string(armour->getPosContainerId())}));
+    EXPECT_EQ(entry[2], (HexFileLoader::Entry{"slot", "1"}));
+    EXPECT_EQ(entry[3], (HexFileLoader::Entry{"type", "leather_armor"}));
+    for (const auto& [key, value] : entry) EXPECT_NE(key, "ability") << value;
+
+    // A terrain item its cell does not list has nothing to put it back with.
+    HexItem* apple = makeOn("apple", ground);
+    EXPECT_EQ(loader.createItemEntry(apple)[2], (HexFileLoader::Entry{"pos_index", "0"}));
+    terrain->removeItemFromTile(ground, apple->getId());
+    EXPECT_TRUE(loader.createItemEntry(apple).empty());
+}
+
+TEST_F(HexItemLoaderTest, TerrainStacksComeBackInOrderWhateverTheSectionOrder) {
+    const HexCoord cell(6, 6, 1);
+    // Sections in text order: 9003 (index 2), 9010 (index 0), 9100 (index 1).
+    load(onTile(9010, "apple", cell, 0) + onTile(9100, "bread", cell, 1) + onTile(9003, "copper_sword", cell, 2));
+    EXPECT_EQ(itemsAt(cell), (HexColumn::ItemList{9010, 9100, 9003}));
+    EXPECT_EQ(world.getItem(9100)->getProperty(HexItem::TYPE), static_cast<int32_t>(item_world::itemType("bread")));
+    EXPECT_EQ(world.getItem(9003)->getLocationType(), HexItem::ON_TERRAIN);
+
+    // An item below that is not recreated (VALID 0) leaves no placeholder.
+    const HexCoord other(7, 6, 1);
+    std::string gone = onTile(9200, "apple", other, 0);
+    gone.replace(gone.find("properties: 1"), 13, "properties: 0");
+    load(gone + onTile(9300, "bread", other, 1));
+    EXPECT_EQ(itemsAt(other), (HexColumn::ItemList{9300}));
+    EXPECT_FALSE(world.isItem(9200));
+}
+
+TEST_F(HexItemLoaderTest, MalformedValuesStopTheLoadWithTheirErrors) {
+    struct Case {
+        std::string section;
+        std::string message;
+    };
+    const std::string props24 = "1,0,0,0,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    for (const Case& c : {
+             Case{"9500\n{\n    properties: " + props24 + "\n}\n", "Error: invalid item properties: " + props24 + "."},
+             Case{"9501\n{\n    properties: " + props24 + ",0,0\n}\n",
+                  "Error: invalid item properties: " + props24 + ",0,0."},
+             Case{"9502\n{\n    properties: " + props24 + ",4294967296\n}\n", "stoul"},
+             Case{"9503\n{\n    properties: " + props24 + ",x\n}\n", "stoul"},
+             Case{"9504\n{\n    container: 18446744073709551616\n}\n", "stoull"},
+             Case{"x9505\n{\n    container: 1\n}\n", "stoull"},
+             Case{"9506\n{\n    properties: " + props24 + ",0\n    pos: 1,2\n}\n", "Error: invalid coord: 1,2."},
+             Case{"9507\n{\n    properties: " + props24 + ",0\n    pos: 1,2,1\n    pos_index: 1001\n}\n",
+                  "Error: invalid item pos_index: 1001."},
+         }) {
+        EXPECT_EQ(errorText([&] { load(c.section); }), c.message) << c.section;
+    }
+    // A value that only comes back modulo 2^32 keeps its bits.
+    load("9600\n{\n    properties: 1,0,0,0,-5,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,4294967295\n"
+         "    container: 0\n    pos: 3,3,1\n    pos_index: 0\n}\n");
+    EXPECT_EQ(world.getItem(9600)->getProperty(HexItem::WEIGHT), -5);
+    EXPECT_EQ(world.getItem(9600)->getProperty(HexItem::DEFENSE_EFFECT), -1);
+}
+
+TEST_F(HexItemLoaderTest, ContainerItemsFindTheirSlotsAndKeepOnlyAbilitiesTheWorldHolds) {
+    const uint64_t box = addContainer(3);
+    HexItem* armour = make("leather_armor");
+    const uint64_t implicitType = world.getAbility(armour->getAbilities().front())->getTypeId();
+    load("9700\n{\n    properties: 1," + std::to_string(item_world::itemType("leather_armor")) +
+         ",0,0,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n    container: " + std::to_string(box) +
+         "\n    slot: 2\n    pos: 1,1,1\n    pos_index: 0\n    ability: 424242\n}\n");
+    HexItem* loaded = world.getItem(9700);
+    EXPECT_EQ(container(box)->getItemOnSlot(2), 9700u);
+    EXPECT_EQ(loaded->getLocationType(), HexItem::ON_CONTAINER);
+    ASSERT_EQ(loaded->getAbilities().size(), 1u) << "the unknown ability is dropped, the implicit one made anew";
+    EXPECT_EQ(world.getAbility(loaded->getAbilities().front())->getTypeId(), implicitType);
+}
+
+} // namespace
