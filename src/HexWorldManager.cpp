@@ -42,6 +42,7 @@
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
+#include "terrain_generation/HexBiomeLibrary.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -97,6 +98,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
+    {"HexBiomeLibrary", &initializeLibrary<HexBiomeLibrary>},
 };
 
 // The grey of the autosave and pause messages.
