@@ -97,7 +97,8 @@ void generateElevation(ColumnGrid& grid) {
     const HexBiomeLibrary::BiomeProperties& fallback = biomes->getBiome(0);
     const auto& topTiles = drawableList(grassland.topTiles, fallback.topTiles);
     const auto& innerTiles = drawableList(grassland.innerTiles, fallback.innerTiles);
-    const uint64_t air = HexTileLibrary::getInstance()->getTileId("air");
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    const uint64_t air = tiles->getTileId("air");
 
     const int n = static_cast<int>(grid.size());
     const double rows = n;
@@ -121,7 +122,13 @@ void generateElevation(ColumnGrid& grid) {
             const int elevation = getElevation(perlin->noise3D(x, y, z), i, j, n, rowLength);
 
             HexColumn& column = row[static_cast<std::size_t>(j)];
-            const int height = static_cast<int>(column.getHeight());
+            const int height = std::min(static_cast<int>(column.getHeight()), HexColumn::TILES_PER_COLUMN);
+            // The column is written in one go: the same bytes as one guarded
+            // write per level, without an atomic update of the free bits per
+            // level. A type the tile library does not define takes the guarded
+            // write, which reports it.
+            unsigned char types[HexColumn::TILES_PER_COLUMN] = {};
+            uint64_t levels = 0;
             for (int level = 0; level < height; ++level) {
                 uint64_t tile = air;
                 if (level == elevation) {
@@ -129,8 +136,14 @@ void generateElevation(ColumnGrid& grid) {
                 } else if (level < elevation) {
                     tile = drawTile(innerTiles);
                 }
-                HexTerrainGeneratorUtility::setTile(column, level, tile);
+                if (tile == 0 || tile >= tiles->getNextId()) {
+                    HexTerrainGeneratorUtility::setTile(column, level, tile);
+                } else if (HexTile::getTypeProperties(column.getTileTypeByte(level))[HexTile::VALID] == 1) {
+                    types[level] = static_cast<unsigned char>(tile);
+                    levels |= uint64_t{1} << level;
+                }
             }
+            column.setTileTypes(levels, types);
         }
     }
 }
