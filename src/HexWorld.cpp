@@ -70,6 +70,7 @@
 #include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
+#include "terrain_generation/HexTerrainGeneratorUtility.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -251,9 +252,18 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
             regionStarts.insert(HexCoord(middle.q, middle.r, 1));
             break;
         default:
-            // Generated terrain needs the region generator, which places the
-            // regions and gives their start cells.
-            throw std::runtime_error("Error: generated terrain is not available; use a flat or blueprint world.");
+            terrain.get()->generateTerrain();
+            // Until regions are generated below it, the surface's only start
+            // is the walkable ground nearest the middle (a tree may stand on
+            // the middle column itself).
+            for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(extent.q / 2, middle)) {
+                const int level = HexTerrainGeneratorUtility::getWalkableHeight(HexCoord(column), terrain.get());
+                if (terrain.get()->checkInBounds(HexCoord(column.q, column.r, level))) {
+                    regionStarts.insert(HexCoord(column.q, column.r, level));
+                    break;
+                }
+            }
+            break;
         }
         terrain.get()->setRegionStarts(regionStarts);
 

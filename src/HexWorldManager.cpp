@@ -46,6 +46,7 @@
 #include "terrain/HexTileActionLibrary.h"
 #include "terrain/HexTileListLibrary.h"
 #include "terrain/HexTileRespawnLibrary.h"
+#include "terrain_generation/HexBiomeLibrary.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -105,6 +106,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
     {"HexCityLibrary", &initializeLibrary<HexCityLibrary>},
     {"HexTileActionLibrary", &initializeLibrary<HexTileActionLibrary>},
+    {"HexBiomeLibrary", &initializeLibrary<HexBiomeLibrary>},
 };
 
 // The grey of the autosave and pause messages.

@@ -20,7 +20,7 @@
 
 std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptions& options) {
     if (options.biomeBenchmark) {
-        runBiomeGeneratorBenchmark();
+        runBiomeGeneratorBenchmark(argc, argv, options.seed);
         return 0;
     }
     if (options.gameloopBenchmark) {

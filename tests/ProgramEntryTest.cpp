@@ -139,15 +139,20 @@ TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures)
     EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
 }
 
-TEST(ProgramEntryTest, BiomeBenchmarkPrintsOneIntervalAndWinsOverLaterSwitches) {
+TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
     // The first switch in the fixed order wins: biome before random.
     std::string out, err;
     EXPECT_EQ(GameProcess::run({"--random_benchmark", "--biome_benchmark"}, &out, &err), 0) << err;
     const std::vector<std::string> printed = lines(out);
-    ASSERT_EQ(printed.size(), 1u) << out;
-    EXPECT_EQ(printed[0].rfind("Biome generation time:  durations: \tt0: ", 0), 0u) << printed[0];
-    EXPECT_EQ(printed[0].find("\tt1: "), std::string::npos) << "two time points, one interval";
-    EXPECT_NE(printed[0].find("\ttotal: "), std::string::npos);
+    ASSERT_GE(printed.size(), 2u) << out;
+    EXPECT_NE(out.find("Initializing HexBiomeLibrary\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("@progress 0.200 Generating scenery\nTerrain generation complete\n"), std::string::npos)
+        << out;
+    const std::string& timing = printed[printed.size() - 2];
+    EXPECT_EQ(timing.rfind("Biome generation time:  durations: \tt0: ", 0), 0u) << timing;
+    EXPECT_EQ(timing.find("\tt1: "), std::string::npos) << "two time points, one interval";
+    EXPECT_NE(timing.find("\ttotal: "), std::string::npos);
+    EXPECT_EQ(printed.back().rfind("Biome generation per million columns: ", 0), 0u) << printed.back();
     EXPECT_TRUE(err.empty()) << err;
 }
 
@@ -193,6 +198,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexCreatureListLibrary\n",
         "Initializing HexCityLibrary\n",
         "Initializing HexTileActionLibrary\n",
+        "Initializing HexBiomeLibrary\n",
         "HexWorldManager:initializeWorld:268 (0) seed: 7 \n",
         "Initializing HexWorld\n",
         "@progress 0.850 Spawning creatures\n",
@@ -281,7 +287,6 @@ TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
     };
     const std::vector<Case> cases = {
         {{"--flat_terrain", "--world_size", "32"}, "Error: the window is not available yet"},
-        {{"--disable_graphics", "--world_size", "32"}, "Error: generated terrain is not available"},
         {serverWith({"--world_name", "../elsewhere"}), "Error. Invalid world name \"../elsewhere\""},
     };
     for (const Case& c : cases) {

@@ -1347,6 +1347,70 @@ def plant_pixels(kind):
             blob(cx, cy, 5, 4, rgb(0x3e5a2a))
         for x, y in ((6, ground - 7), (12, ground - 10), (17, ground - 8), (21, ground - 5), (9, ground - 2)):
             put(x, y, rgb(0xe0d8b0))
+    elif kind == "tree":
+        for y in range(ground - 12, ground + 1):
+            put(13, y, rgb(0x6a4020))
+            put(14, y, rgb(0x5a3418))
+        blob(13.5, ground - 19, 10, 8, rgb(0x2f7a2a))
+        blob(11, ground - 22, 6, 4, rgb(0x449a3a))
+        blob(17, ground - 16, 4, 3, rgb(0x28662a))
+    elif kind == "pine_tree":
+        for y in range(ground - 5, ground + 1):
+            put(13, y, rgb(0x5a3418))
+            put(14, y, rgb(0x5a3418))
+        for tier, (top, width) in enumerate(((ground - 28, 4), (ground - 21, 7), (ground - 14, 10))):
+            for y in range(top, top + 9):
+                half = (y - top) * width // 9 + 1
+                for x in range(14 - half, 14 + half):
+                    put(x, y, rgb(0x1f5a34) if x < 14 else rgb(0x17462a))
+    elif kind == "bush":
+        blob(13.5, ground - 5, 9, 6, rgb(0x3a7a2e))
+        blob(10, ground - 8, 5, 4, rgb(0x4c9440))
+        blob(17, ground - 4, 4, 3, rgb(0x2e6626))
+    elif kind == "flowers":
+        for i, x in enumerate(range(5, HEX_W - 4, 4)):
+            top = ground - 5 - (i % 3)
+            for y in range(top, ground + 1):
+                put(x, y, rgb(0x4a8a30))
+            petal = [rgb(0xe8d040), rgb(0xe05a8a), rgb(0xf0f0f0), rgb(0x8a6ae0)][i % 4]
+            for dx, dy in ((0, -1), (-1, 0), (1, 0), (0, 1)):
+                put(x + dx, top - 1 + dy, petal)
+    elif kind == "boulder":
+        blob(13.5, ground - 7, 10, 8, rgb(0x7c7e84))
+        blob(11, ground - 10, 5, 4, rgb(0x9a9ca2))
+        blob(17, ground - 4, 5, 3, rgb(0x5e6066))
+    elif kind == "mushrooms":
+        for cx, height, cap in ((8, 5, rgb(0xe0d8c8)), (14, 8, rgb(0xc8b8a0)), (19, 4, rgb(0xe0d8c8))):
+            for y in range(ground - height, ground + 1):
+                put(cx, y, rgb(0xf0ece0))
+            blob(cx, ground - height, 3, 2, cap)
+    elif kind == "stalagmite":
+        for y in range(ground - 26, ground + 1):
+            half = (y - (ground - 26)) * 5 // 26 + 1
+            for x in range(13 - half, 14 + half):
+                put(x, y, rgb(0xa89a86) if x < 13 else rgb(0x82766a))
+    elif kind == "rubble":
+        for cx, cy, rx in ((7, ground - 2, 3), (13, ground - 3, 4), (20, ground - 2, 3), (16, ground - 5, 2)):
+            blob(cx, cy, rx, rx * 0.7, rgb(0x85878c))
+            put(cx - 1, cy - 1, rgb(0xa4a6ab))
+    elif kind == "bone_pile":
+        blob(13.5, ground - 3, 8, 3, rgb(0xd8d0b8))
+        for x0, y0, x1 in ((6, ground - 6, 14), (12, ground - 8, 21), (8, ground - 10, 16)):
+            for x in range(x0, x1):
+                put(x, y0 + (x - x0) // 4, rgb(0xeae2cc))
+        blob(18, ground - 7, 2.5, 2.5, rgb(0xeae2cc))
+        put(17, ground - 7, rgb(0x3a3430))
+        put(19, ground - 7, rgb(0x3a3430))
+    elif kind == "cobweb":
+        silk = rgb(0xd8dce0, 200)
+        for k in range(0, 22):
+            put(3 + k, 3 + k, silk)
+            put(24 - k, 3 + k, silk)
+            put(13, 3 + k, silk)
+        for radius in (3, 6, 9):
+            for x in range(13 - radius, 14 + radius):
+                put(x, 14 - radius, silk)
+                put(x, 14 + radius, silk)
     else:
         raise ValueError("no drawing for plant " + kind)
     for x in range(HEX_W):
@@ -1363,6 +1427,9 @@ def plant_pixels(kind):
 PLANT_SPRITES = ["wheat_sprout", "wheat_young", "wheat_ripe", "apple_sapling", "apple_tree"]
 # Tiles that abilities raise for a while, drawn like plants.
 RAISED_TILE_SPRITES = ["stone_spike", "thorn_briar"]
+# Scenery that world generation places on the ground, drawn like plants.
+SCENERY_SPRITES = ["tree", "pine_tree", "bush", "flowers", "boulder", "mushrooms", "stalagmite", "rubble",
+                   "bone_pile", "cobweb"]
 
 
 def plant_sheet(kind):
@@ -1517,7 +1584,7 @@ def main():
     for kind in ITEM_SPRITES + STATUS_ICONS:
         written.append(item_sheet(kind).save(folder, kind + ".png"))
 
-    for kind in PLANT_SPRITES + RAISED_TILE_SPRITES:
+    for kind in PLANT_SPRITES + RAISED_TILE_SPRITES + SCENERY_SPRITES:
         written.append(plant_sheet(kind).save(folder, kind + ".png"))
 
     for kind in EFFECT_SPRITES:

@@ -5,6 +5,7 @@
 #include "events/HexEvent.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileLibrary.h"
+#include "terrain_generation/HexTerrainGenerator.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -213,9 +214,8 @@ void HexTerrain::setAllColumnPositions() {
 }
 
 void HexTerrain::generateTerrain() {
-    // The surface generator belongs to world generation, which this build
-    // does not contain yet; refusing keeps a half-built world from running.
-    throw std::runtime_error("Error. Terrain generation is not available: no surface generator in this build.");
+    HexTerrainGenerator::generateTerrain(columns, *this);
+    setAllColumnPositions();
 }
 
 void HexTerrain::generateFlatTerrain() {

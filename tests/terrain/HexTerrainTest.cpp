@@ -296,15 +296,6 @@ TEST_F(HexTerrainTest, ScaffoldingTerrain) {
     EXPECT_EQ(drain(), std::vector<Posted>{});
 }
 
-TEST_F(HexTerrainTest, GeneratedTerrainIsRefusedWithoutAGenerator) {
-    try {
-        terrain.generateTerrain();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Error. ", 0), 0u);
-    }
-}
-
 TEST_F(HexTerrainTest, RandomPositionsDrawQThenRThenZ) {
     HexRandom::seed(1234);
     HexCoord p = terrain.getRandomPos();

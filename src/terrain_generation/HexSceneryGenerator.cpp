@@ -1,0 +1,76 @@
+#include "terrain_generation/HexSceneryGenerator.h"
+
+#include "random/HexRandom.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+#include "terrain_generation/HexBiomeLibrary.h"
+#include "terrain_generation/HexTerrainGeneratorUtility.h"
+
+#include <limits>
+#include <vector>
+
+namespace HexSceneryGenerator {
+
+namespace {
+
+constexpr double SURFACE_SCENERY_DENSITY = 0.05;
+
+void generateSceneryTileOnLocation(const HexCoord& cell, int threat, const HexBiomeLibrary::BiomeProperties& biome,
+                                   HexTerrain* terrain) {
+    if (cell.z <= 0) return;
+    // Only the air just above a floor qualifies.
+    if (terrain->isTileWalkable(cell)) return;
+    const HexTile tile = terrain->getTile(cell);
+    if (tile.getProperty(HexTile::PASSABLE_CREATURES) != 1 || tile.getProperty(HexTile::PASSABLE_PROJECTILES) != 1)
+        return;
+    if (!terrain->isTileWalkable(HexCoord(cell.q, cell.r, cell.z - 1))) return;
+
+    // Weights are small integers per entry; a total too large for one draw
+    // is capped so that the draw's range still fits 32 bits.
+    constexpr uint32_t LARGEST = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> weights;
+    weights.reserve(biome.scenery.size());
+    uint32_t total = 0;
+    for (const HexBiomeLibrary::TileDef& entry : biome.scenery) {
+        uint32_t weight = HexBiomeLibrary::getSceneryWeight(entry, threat, cell.z - 1);
+        if (weight > LARGEST - total) weight = LARGEST - total;
+        weights.push_back(weight);
+        total += weight;
+    }
+    if (total == 0) return;
+    const uint32_t draw = HexRandom::getUniformUint(0, total - 1);
+    uint32_t runningSum = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        runningSum += weights[i];
+        if (draw < runningSum) {
+            const HexBiomeLibrary::TileDef& chosen = biome.scenery[i];
+            if (HexTerrainGeneratorUtility::getPassableHeight(cell, terrain) - cell.z >= chosen.headroom)
+                HexTerrainGeneratorUtility::setTile(terrain, cell, chosen.tileId);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void generateScenery(HexTerrain* terrain) {
+    const std::vector<HexCoord> cells =
+        HexTerrainGeneratorUtility::generateRandomGlobalCoords(terrain, SURFACE_SCENERY_DENSITY);
+    HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
+    const HexBiomeLibrary::BiomeProperties& biome = biomes->getBiome(biomes->getBiomeId("grassland"));
+    const std::map<HexCoord, int32_t>& threats = terrain->getThreatLevels();
+    for (const HexCoord& cell : cells) {
+        auto found = threats.find(cell);
+        generateSceneryTileOnLocation(cell, found == threats.end() ? 0 : found->second, biome, terrain);
+    }
+}
+
+void generateSceneryOnRegion(const std::map<HexCoord, int>& threats, uint64_t biomeId, HexTerrain* terrain) {
+    const HexBiomeLibrary::BiomeProperties& biome = HexBiomeLibrary::getInstance()->getBiome(biomeId);
+    for (const auto& [ground, threat] : threats) {
+        if (HexRandom::getUniformDouble(0, 1) < biome.sceneryDensity)
+            generateSceneryTileOnLocation(HexCoord(ground.q, ground.r, ground.z + 1), threat, biome, terrain);
+    }
+}
+
+} // namespace HexSceneryGenerator

@@ -1,0 +1,243 @@
+#include "terrain_generation/HexTerrainGenerator.h"
+
+#include "HexLoadingProgress.h"
+#include "random/HexRandom.h"
+#include "terrain/HexColumn.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+#include "terrain/HexTileLibrary.h"
+#include "terrain_generation/BasicPerlinNoise.h"
+#include "terrain_generation/HexBiomeLibrary.h"
+#include "terrain_generation/HexSceneryGenerator.h"
+#include "terrain_generation/HexTerrainGeneratorUtility.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <numbers>
+#include <optional>
+
+namespace HexTerrainGenerator {
+
+namespace {
+
+// (1 + √5) / 100: the sphere's radius in noise units per row of the grid.
+constexpr double RADIUS_PER_ROW = 0.032360679774997896;
+constexpr double PI = std::numbers::pi;
+constexpr double PI_FIFTH = 0.6283185307179586;
+// Share of the levels of the first column that become ramp candidates.
+constexpr double RAMP_CANDIDATE_DENSITY = 0.01;
+
+// Reseeded at every generation, so that a retried world draws it afresh.
+std::optional<siv::BasicPerlinNoise<double>> perlin;
+
+void seedNoise() {
+    perlin.reset();
+    std::array<uint8_t, 256> permutation{};
+    for (int i = 0; i < 256; ++i) permutation[static_cast<std::size_t>(i)] = static_cast<uint8_t>(i);
+    for (int32_t m = 255; m >= 1; --m) {
+        const int32_t j = HexRandom::getUniformInt(0, m);
+        std::swap(permutation[static_cast<std::size_t>(m)], permutation[static_cast<std::size_t>(j)]);
+    }
+    perlin.emplace(permutation);
+}
+
+bool isInGrid(const ColumnGrid& grid, const HexCoord2d& column) {
+    if (column.q < 0 || static_cast<std::size_t>(column.q) >= grid.size()) return false;
+    const auto& row = grid[static_cast<std::size_t>(column.q)];
+    if (column.r < 0 || static_cast<std::size_t>(column.r) >= row.size()) return false;
+    return row[static_cast<std::size_t>(column.r)].getHeight() != 0;
+}
+
+HexColumn& columnAt(ColumnGrid& grid, const HexCoord2d& column) {
+    return grid[static_cast<std::size_t>(column.q)][static_cast<std::size_t>(column.r)];
+}
+
+// Walkable at the level and room for a creature above (or the column's top).
+bool isWalkableAt(HexColumn& column, int level) {
+    if (column[level].getProperty(HexTile::WALKABLE) != 1) return false;
+    if (level + 1 >= static_cast<int>(column.getHeight())) return true;
+    return column[level + 1].getProperty(HexTile::PASSABLE_CREATURES) == 1;
+}
+
+// The first walkable level at or above the cell's level; the column's
+// height when there is none. Reads the grid, so the columns need not know
+// their positions yet.
+int getWalkableHeight(ColumnGrid& grid, const HexCoord& cell) {
+    HexColumn& column = columnAt(grid, HexCoord2d(cell));
+    const int height = std::min(static_cast<int>(column.getHeight()), HexColumn::TILES_PER_COLUMN);
+    // The ramps scan tens of columns per candidate: one read of the type
+    // bytes instead of one per level.
+    unsigned char types[HexColumn::TILES_PER_COLUMN];
+    column.getTileTypeBytes(types);
+    for (int level = std::max(cell.z, 0); level < height; ++level) {
+        if (HexTile::getTypeProperties(types[level])[HexTile::WALKABLE] != 1) continue;
+        if (level + 1 >= height || HexTile::getTypeProperties(types[level + 1])[HexTile::PASSABLE_CREATURES] == 1)
+            return level;
+    }
+    return static_cast<int>(column.getHeight());
+}
+
+// An empty list cannot be drawn from; the fallback biome's stone stands in.
+const std::vector<HexBiomeLibrary::TileDef>& drawableList(const std::vector<HexBiomeLibrary::TileDef>& list,
+                                                          const std::vector<HexBiomeLibrary::TileDef>& fallback) {
+    return list.empty() ? fallback : list;
+}
+
+uint64_t drawTile(const std::vector<HexBiomeLibrary::TileDef>& list) {
+    const int32_t index = HexRandom::getUniformInt(0, static_cast<int32_t>(list.size()) - 1);
+    return list[static_cast<std::size_t>(index)].tileId;
+}
+
+void generateElevation(ColumnGrid& grid) {
+    HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
+    const HexBiomeLibrary::BiomeProperties& grassland = biomes->getBiome(biomes->getBiomeId("grassland"));
+    const HexBiomeLibrary::BiomeProperties& fallback = biomes->getBiome(0);
+    const auto& topTiles = drawableList(grassland.topTiles, fallback.topTiles);
+    const auto& innerTiles = drawableList(grassland.innerTiles, fallback.innerTiles);
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    const uint64_t air = tiles->getTileId("air");
+
+    const int n = static_cast<int>(grid.size());
+    const double rows = n;
+    const double radius = rows * RADIUS_PER_ROW;
+    const double angleUnit = PI / (3.0 * rows);
+    const double inverseRows = 1.0 / rows;
+    for (int i = 0; i < n; ++i) {
+        auto& row = grid[static_cast<std::size_t>(i)];
+        const int rowLength = static_cast<int>(row.size());
+        for (int j = 0; j < rowLength; ++j) {
+            const int s = i + j;
+            const double S = i + j;
+            double K = (i - j) * inverseRows;
+            if (0 < s && s < n - 1) K = K * rows / S;
+            if (2 * n <= s && s < 3 * n) K = K * rows / (3.0 * rows - S);
+            const double latitude = S * angleUnit - PI / 2;
+            const double longitude = (K + 1) * PI_FIFTH - PI;
+            const double x = std::cos(longitude) * (std::cos(latitude) * radius);
+            const double y = (std::cos(latitude) * radius) * std::sin(longitude);
+            const double z = std::sin(latitude) * radius;
+            const int elevation = getElevation(perlin->noise3D(x, y, z), i, j, n, rowLength);
+
+            HexColumn& column = row[static_cast<std::size_t>(j)];
+            const int height = std::min(static_cast<int>(column.getHeight()), HexColumn::TILES_PER_COLUMN);
+            // The column is written in one go: the same bytes as one guarded
+            // write per level, without an atomic update of the free bits per
+            // level. A type the tile library does not define takes the guarded
+            // write, which reports it.
+            unsigned char types[HexColumn::TILES_PER_COLUMN] = {};
+            uint64_t levels = 0;
+            for (int level = 0; level < height; ++level) {
+                uint64_t tile = air;
+                if (level == elevation) {
+                    tile = drawTile(topTiles);
+                } else if (level < elevation) {
+                    tile = drawTile(innerTiles);
+                }
+                if (tile == 0 || tile >= tiles->getNextId()) {
+                    HexTerrainGeneratorUtility::setTile(column, level, tile);
+                } else if (HexTile::getTypeProperties(column.getTileTypeByte(level))[HexTile::VALID] == 1) {
+                    types[level] = static_cast<unsigned char>(tile);
+                    levels |= uint64_t{1} << level;
+                }
+            }
+            column.setTileTypes(levels, types);
+        }
+    }
+}
+
+// Raises the columns from the candidate away from its higher neighbour into
+// a slope of one level per column, down to the candidate's surface.
+void buildRamp(ColumnGrid& grid, HexCoord2d p, int level, int diff, HexCoord2d step) {
+    while (diff > 0) {
+        if (!isInGrid(grid, p)) return;
+        HexColumn& column = columnAt(grid, p);
+        if (level < 0 || level >= static_cast<int>(column.getHeight())) return;
+        if (!isWalkableAt(column, level)) return;
+        const auto type = static_cast<uint64_t>(column[level].getProperty(HexTile::TYPE_ID));
+        for (int k = 0; k < diff; ++k) HexTerrainGeneratorUtility::setTile(column, level + k, type);
+        p = p + step;
+        --diff;
+    }
+}
+
+void generateRamps(ColumnGrid& grid) {
+    if (grid.empty() || grid[0].empty()) return;
+    const auto n = static_cast<int32_t>(grid.size());
+    const auto rowLength = static_cast<int32_t>(grid[0].size());
+    const auto height = static_cast<int32_t>(grid[0][0].getHeight());
+    const uint32_t levels = static_cast<uint32_t>(rowLength) * static_cast<uint32_t>(n) * static_cast<uint32_t>(height);
+    const auto count = static_cast<uint32_t>(RAMP_CANDIDATE_DENSITY * levels);
+
+    // Every candidate is drawn before any ramp is built.
+    std::vector<HexCoord> candidates;
+    candidates.reserve(count);
+    for (uint32_t c = 0; c < count; ++c) {
+        const int32_t q = HexRandom::getUniformInt(0, n - 1);
+        const int32_t r = HexRandom::getUniformInt(0, rowLength - 1);
+        const int32_t level = HexRandom::getUniformInt(0, height - 1);
+        candidates.emplace_back(q, r, level);
+    }
+
+    for (const HexCoord& candidate : candidates) {
+        if (!isInGrid(grid, HexCoord2d(candidate))) continue;
+        const int w = getWalkableHeight(grid, candidate);
+        if (w >= static_cast<int>(columnAt(grid, HexCoord2d(candidate)).getHeight())) continue;
+        for (const HexCoord2d& neighbour : HexCoord2d::generateRingCoords(1, HexCoord2d(candidate))) {
+            if (!isInGrid(grid, neighbour)) continue;
+            const int neighbourLevel = getWalkableHeight(grid, HexCoord(neighbour.q, neighbour.r, 0));
+            if (neighbourLevel <= w) continue;
+            const HexCoord2d away = HexCoord2d::HexCoord2dFromDirection(
+                HexCoord2d::directionFromHexCoord2d(HexCoord2d(candidate) - neighbour));
+            buildRamp(grid, HexCoord2d(candidate), w, neighbourLevel - w, away);
+            break;
+        }
+    }
+}
+
+void reportStage(double fraction, const char* text) {
+    std::cout << text << '\n' << std::flush;
+    HexLoadingProgress::report(fraction, text);
+}
+
+} // namespace
+
+int getElevation(double v, int i, int j, int n, int rowLength) {
+    int elevation = 3 * (static_cast<int>(std::exp(3 * v) + 40) / 3);
+    if (elevation <= 39) {
+        const int d = std::min({j, i, n - 1 - i, rowLength - 1 - j});
+        const double g = std::exp(-0.25 * d * d);
+        elevation = static_cast<int>((1 - g) * elevation + (g * 40 + 0.5));
+    }
+    return elevation;
+}
+
+void generateTerrain(ColumnGrid& grid, HexTerrain& terrain) {
+    reportStage(0.0, "Generating elevation");
+    seedNoise();
+    generateElevation(grid);
+    reportStage(0.1, "Generating ramps");
+    generateRamps(grid);
+    reportStage(0.2, "Generating scenery");
+    HexSceneryGenerator::generateScenery(&terrain);
+    std::cout << "Terrain generation complete\n" << std::flush;
+}
+
+double noise_icosahedron(int a, int b, int c, int d) {
+    if (!perlin) return 0;
+    const double S = a + b;
+    const int s = a + b;
+    const double rows = c;
+    double K = static_cast<double>(a - b) / rows;
+    if (0 < s && s < c - 1) K = K * rows / S;
+    if (2 * c <= s && s < 3 * c) K = K * rows / (3.0 * rows - S);
+    const double latitude = S / (3.0 * rows) * PI - PI / 2;
+    const double longitude = PI_FIFTH * (((d + 10) % 5) * 2 + 1 + K) - PI;
+    const double radius = rows * RADIUS_PER_ROW;
+    return perlin->noise3D(std::cos(latitude) * radius * std::cos(longitude),
+                           std::cos(latitude) * radius * std::sin(longitude), std::sin(latitude) * radius);
+}
+
+} // namespace HexTerrainGenerator

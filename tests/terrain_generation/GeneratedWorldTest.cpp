@@ -1,0 +1,96 @@
+// The game creating generated worlds from the command line: the surface is
+// built from the shipped biomes, reports its stages, and the same seed gives
+// the same saved terrain.
+#include "../GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> createArguments(const std::string& seed) {
+    return {"--disable_graphics", "--create_only", "--seed", seed, "--world_size", "24", "--world_name", "gen"};
+}
+
+// The saved terrain files by name.
+std::map<std::string, std::string> terrainFiles(const GameRoot& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root.saves() / "gen" / "terrain")) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root.saves()).string()] = TemporaryFolder::read(entry.path().string());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducibly) {
+    auto firstRoot = std::make_shared<GameRoot>();
+    auto secondRoot = std::make_shared<GameRoot>();
+    auto otherRoot = std::make_shared<GameRoot>();
+    std::string out, err;
+    {
+        GameProcess first(createArguments("7"), firstRoot);
+        ASSERT_EQ(first.wait(std::chrono::seconds(60)), 0) << first.errors();
+        out = first.output();
+        err = first.errors();
+    }
+    EXPECT_EQ(err, "");
+    const std::string stages = "Initializing HexWorld\n"
+                               "Generating elevation\n@progress 0.000 Generating elevation\n"
+                               "Generating ramps\n@progress 0.100 Generating ramps\n"
+                               "Generating scenery\n@progress 0.200 Generating scenery\n"
+                               "Terrain generation complete\n";
+    EXPECT_NE(out.find(stages), std::string::npos) << out;
+    // After the tiles and loot tables its entries name.
+    const std::size_t biomes = out.find("Initializing HexBiomeLibrary\n");
+    ASSERT_NE(biomes, std::string::npos) << out;
+    EXPECT_GT(biomes, out.find("Initializing HexLootLibrary\n")) << out;
+    EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Saving world...done.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+
+    const std::map<std::string, std::string> first = terrainFiles(*firstRoot);
+    ASSERT_FALSE(first.empty());
+    {
+        GameProcess second(createArguments("7"), secondRoot);
+        ASSERT_EQ(second.wait(std::chrono::seconds(60)), 0) << second.errors();
+    }
+    EXPECT_TRUE(terrainFiles(*secondRoot) == first) << "the same seed gives byte-identical terrain files";
+    {
+        GameProcess other(createArguments("8"), otherRoot);
+        ASSERT_EQ(other.wait(std::chrono::seconds(60)), 0) << other.errors();
+    }
+    EXPECT_FALSE(terrainFiles(*otherRoot) == first) << "another seed, another terrain";
+}
+
+TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    std::ofstream(root->path() / "data" / "biomes" / "zz_broken.txt")
+        << "bad_formula\n{\n    SCENERY: tree, 2 * (t\n}\n"
+        << "bad_loot\n{\n    LOOT: treasure_of_nowhere\n}\n"
+        << "bad_tile\n{\n    TOP_TILE: marble, 1\n}\n"
+        << "grassland\n{\n    TOP_TILE: stone, 1\n}\n"
+        << "no_formula\n{\n    INNER_TILE: stone\n}\n"
+        << "odd_key\n{\n    WEATHER: rain\n}\n";
+    GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "16"}, root);
+    ASSERT_EQ(game.wait(std::chrono::seconds(60)), 0) << game.errors();
+    const std::string out = game.output();
+    EXPECT_NE(out.find("Initializing HexBiomeLibrary\n"
+                       "Invalid formula.\nError. Failed to parse biome bad_formula\n"
+                       "Error: invalid loot name: treasure_of_nowhere.\nError. Failed to parse biome bad_loot\n"
+                       "Error: invalid tile name: marble, 1.\nError. Failed to parse biome bad_tile\n"
+                       "Error. Duplicate biome_name name grassland.\n"
+                       "Error: invalid scenery parameters: stone.\nError. Failed to parse biome no_formula\n"
+                       "Error. Unknown property WEATHER.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos) << out;
+}
