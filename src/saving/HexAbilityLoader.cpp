@@ -1,5 +1,6 @@
 #include "saving/HexAbilityLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "abilities/ControlCreatureAbility.h"
@@ -127,7 +128,7 @@ void HexAbilityLoader::saveItemsAbilitiesRecursive(uint64_t containerId, HexFile
 }
 
 void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     const HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
     for (const auto& [name, entries] : sections) {
         const uint64_t id = SaveSerializer::stringToUnsigned64(name);

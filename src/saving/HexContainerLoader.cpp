@@ -1,5 +1,6 @@
 #include "saving/HexContainerLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "items/HexContainer.h"
@@ -59,7 +60,7 @@ void HexContainerLoader::saveContainerRecursive(uint64_t containerId, HexFileLoa
 }
 
 void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexContainerManager* manager = world->getContainerManager();
     for (const auto& [name, entries] : sections) {
         const uint64_t id = SaveSerializer::stringToUnsigned64(name);

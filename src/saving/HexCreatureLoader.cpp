@@ -1,5 +1,6 @@
 #include "saving/HexCreatureLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexStringLibrary.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
@@ -165,7 +166,7 @@ bool HexCreatureLoader::savePlayerCreaturesToDisk(const std::string& path, const
 }
 
 void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     for (const auto& [name, entries] : sections) {
         const uint64_t id = SaveSerializer::stringToUnsigned64(name);
         auto creature = std::make_unique<HexCreature>(id, Properties{});

@@ -1,5 +1,6 @@
 #include "saving/HexCreatureMasterLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "graphics/SpriteManager.h"
@@ -57,7 +58,7 @@ bool HexCreatureMasterLoader::savePlayerCreatureMastersToDisk(const std::string&
 }
 
 void HexCreatureMasterLoader::loadCreatureMastersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexCreatureMasterManager* masters = world->getControlCreatureManager();
     for (const auto& [name, entries] : sections) {
         const uint64_t slaveId = SaveSerializer::stringToUnsigned64(name);

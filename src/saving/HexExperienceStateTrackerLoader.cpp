@@ -1,5 +1,6 @@
 #include "saving/HexExperienceStateTrackerLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
 
@@ -81,7 +82,7 @@ bool HexExperienceStateTrackerLoader::savePlayerExperienceStatsToDisk(const std:
 }
 
 void HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexExperienceStatTracker* tracker = world->getExperienceStatTracker();
     for (const auto& [name, entries] : sections) {
         const uint64_t id = SaveSerializer::stringToUnsigned64(name);

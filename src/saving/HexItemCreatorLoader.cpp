@@ -1,6 +1,7 @@
 #include "saving/HexItemCreatorLoader.h"
 
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "items/HexItemCreatorManager.h"
 #include "saving/SaveSerializer.h"
@@ -23,7 +24,7 @@ void HexItemCreatorLoader::loadItemCreatorsFromDisk(const std::string& path) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
         return;
     }
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexItemCreatorManager* creators = world->getItemCreatorManager();
     for (const auto& [name, entries] : sections) {
         const uint64_t itemId = SaveSerializer::stringToUnsigned64(name);

@@ -1,5 +1,6 @@
 #include "saving/HexItemLoader.h"
 
+#include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
@@ -125,7 +126,7 @@ void HexItemLoader::addImplicitAbility(HexItem* item) {
 }
 
 void HexItemLoader::loadItemsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = HexFileLoader::loadFileContents(path);
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexTerrain* terrain = world->getTerrain();
     HexItemMovementHandler* movement = world->getItemMovementHandler();
     std::set<HexCoord> placeholderCells;

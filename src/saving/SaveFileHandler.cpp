@@ -17,6 +17,7 @@
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
+#include "saving/SavedFileReader.h"
 #include "saving/UniqueIdText.h"
 
 #include <cerrno>
@@ -613,7 +614,7 @@ bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, co
 
 std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, const fs::path& folder) {
     const HexFileLoader::FileContents creatures =
-        HexFileLoader::loadFileContents((folder / RELATIVE_PATH_TO_CREATURES_FILE).string());
+        loadSavedFileContents((folder / RELATIVE_PATH_TO_CREATURES_FILE).string());
     // Every id is read before any creature is touched.
     std::vector<uint64_t> ids;
     for (const auto& section : creatures) {
