@@ -14,9 +14,11 @@ namespace {
 using beam_world::BeamWorldTest;
 using Respawn = HexTileRespawnManager::TileRespawnDef;
 
-// The shipped respawn delays in the process-wide library, as at start-up.
+// The shipped respawn delays in the process-wide library, as at start-up:
+// after the tiles they name, whichever test of the process runs first.
 void loadShippedRespawns() {
     static const bool loaded = [] {
+        flat_world::loadShippedTiles();
         std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
         char* argv[] = {executable.data()};
         HexTileRespawnLibrary::getInstance()->initialize(1, argv);
