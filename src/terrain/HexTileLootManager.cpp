@@ -13,6 +13,7 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -66,8 +67,9 @@ void HexTileLootManager::processTileUseRequestEvent(HexEvent* event) {
     HexCoord target = pos;
     // A visible thing that the mouse cannot pick by itself (a plant, a
     // bush) is used through the top of the tile it stands on.
-    const HexCoord above = pos + HexCoord(0, 0, 1);
-    if (face == HexFace::FACE_TOP) {
+    // A request from outside may name any level: the top one has nothing above it.
+    if (face == HexFace::FACE_TOP && pos.z < std::numeric_limits<int32_t>::max()) {
+        const HexCoord above = pos + HexCoord(0, 0, 1);
         const HexTile tile = terrain->getTile(above);
         if (tile.getProperty(HexTile::VISIBLE) == 1 && tile.getProperty(HexTile::SELECTABLE) == 0 &&
             tile.getProperty(HexTile::OPAQUE) == 0) {
