@@ -45,7 +45,7 @@ void runGameLoopBenchmark(int argc, char** argv, uint32_t seed, uint32_t ticks, 
     manager.initialize(argc, argv);
     manager.initializeWorld(seed, 250, FLAT_TERRAIN, true, false, worldName, "", 0, 0, "player");
     const std::size_t creatures = populateGameLoopWorld(manager.getWorld(), SHIPPED_CREATURES_EACH);
-    std::cout << "GameLoop benchmark on a flat world of size 250 (generated terrain is not available yet), "
+    std::cout << "GameLoop benchmark on a flat world of size 250, "
               << ticks << " ticks, " << creatures << " shipped creatures\n" << std::flush;
     // The fights, counted for the closing line.
     std::size_t attacks = 0;

@@ -4,8 +4,8 @@
 // monsters' brains find the grazers to hunt and the grazers' brains flee or
 // defend their herd) and times a number of ticks run back to back, printing
 // the total, the mean tick and the fights seen (attack starts, hits, deaths).
-// Generated terrain is not built yet, so the world is flat for now (said in
-// the output).
+// The world is flat (said in the output); it does not yet run on a generated
+// world with its cities and spawners.
 #pragma once
 
 #include <cstddef>

@@ -22,7 +22,7 @@ int runSuperPathBenchmark(int argc, char** argv, uint32_t paths, const std::stri
     HexWorldManager manager;
     manager.initialize(argc, argv);
     manager.initializeWorld(666, 250, FLAT_TERRAIN, true, false, worldName, "", 0, 0, "player");
-    std::cout << "SuperPath benchmark on a flat world of size 250 (generated terrain is not available yet), "
+    std::cout << "SuperPath benchmark on a flat world of size 250, "
               << paths << " paths\n" << std::flush;
     HexRandom::seed(12345);
     HexWorld* world = manager.getWorld();
