@@ -1,5 +1,7 @@
 #include "abilities/BeamLoot.h"
 
+#include "HexFileLoader.h"
+#include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -10,6 +12,21 @@
 #include "terrain/HexTileLootManager.h"
 
 #include <utility>
+
+void BeamLoot::addHandlers(AbilityPropertyHandlers& handlers) {
+    // The second part, when given, names the loot; further parts are ignored.
+    auto lootName = [](const std::vector<std::string>& parts) { return parts.size() > 1 ? parts[1] : std::string(); };
+    handlers["LOOT_TILE_LIST"] = [this, lootName](const std::string& value) {
+        const std::vector<std::string> parts = HexFileLoader::splitString(value, ',');
+        const std::string list = parts.empty() ? std::string() : parts[0];
+        tile_rules.push_back({HexTileListLibrary::getInstance()->getTileListId(list), lootName(parts)});
+    };
+    handlers["LOOT_ITEM_TYPE"] = [this, lootName](const std::string& value) {
+        const std::vector<std::string> parts = HexFileLoader::splitString(value, ',');
+        const std::string type = parts.empty() ? std::string() : parts[0];
+        item_rules.push_back({HexStringLibrary::getInstance()->addString(type), lootName(parts)});
+    };
+}
 
 std::optional<BeamLoot::TileRule> BeamLoot::findTileRule(uint64_t tileTypeId) const {
     for (const TileRule& rule : tile_rules) {

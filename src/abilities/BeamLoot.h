@@ -3,12 +3,13 @@
 // the items lying on the cell whose loot type an item rule names. A rule may
 // name a loot of its own to drop instead of the tile's or item's own loot.
 // Filled from the LOOT_TILE_LIST and LOOT_ITEM_TYPE lines of the GENERIC_BEAM
-// and THROW_BEAM definitions (HexAbilityLibrary::addBeamLootHandlers) and
+// and THROW_BEAM definitions (addHandlers) and
 // copied into every beam instance; the first matching rule always wins.
 //
 // Main thread only.
 #pragma once
 
+#include "abilities/AbilityPropertyHandlers.h"
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
 
     std::vector<TileRule> tile_rules;
     std::vector<ItemRule> item_rules;
+
+    // LOOT_TILE_LIST and LOOT_ITEM_TYPE, repeatable: each line appends a rule.
+    void addHandlers(AbilityPropertyHandlers& handlers);
 
     std::optional<TileRule> findTileRule(uint64_t tileTypeId) const;
     bool lootsTile(uint64_t tileTypeId) const { return findTileRule(tileTypeId).has_value(); }

@@ -2,14 +2,17 @@
 // Patterns are written for a user facing direction 2: (0, 1) is the cell in
 // front, (0, 0) the anchor itself. A use turns each offset by 2 - facing
 // sixth-turns about the anchor (the user, or the landing cell of a throw).
-// The definition library reads them from the TILE_AND_DELAY lines of the beam
-// and raise kinds; ThrowTiming is what a throwing beam type records so that
+// The beam and raise kinds read them from their TILE_AND_DELAY lines with the
+// readers below; ThrowTiming is what a throwing beam type records so that
 // the player's targeting can lead a moving creature.
 #pragma once
 
+#include "abilities/AbilityPropertyHandlers.h"
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // One cell of a beam; always at the anchor's height.
 struct BeamTileDef {
@@ -41,3 +44,13 @@ inline HexCoord placeBeamTile(const HexCoord& anchor, int32_t facing, const HexC
 inline HexCoord placeRaiseTile(const HexCoord& anchor, int32_t facing, const HexCoord& offset) {
     return anchor + offset.getRotation(2 - facing);
 }
+
+// A TILE_AND_DELAY value "(q,r),delay" of a beam, "(q,r,z),delay" of a raise;
+// a value of another shape throws "Error. Wrong number of parameters for
+// TILE_AND_DELAY.", parts that are no numbers throw the conversion's error.
+BeamTileDef readBeamTileDef(const std::string& value);
+RaiseTileDef readRaiseTileDef(const std::string& value);
+
+// TILE_AND_DELAY, repeatable: each line appends one cell.
+void addBeamTileHandler(AbilityPropertyHandlers& handlers, std::vector<BeamTileDef>& tiles);
+void addRaiseTileHandler(AbilityPropertyHandlers& handlers, std::vector<RaiseTileDef>& tiles);

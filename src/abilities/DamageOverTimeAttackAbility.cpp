@@ -49,7 +49,7 @@ void DamageOverTimeAttackAbility::loadDefinition(HexAbilityLibrary& library, con
     HexAbilityLibrary::addCommonHandlers(handlers, common);
     AbilityCreatureAttack::addSettingHandlers(library, handlers, attack);
     AbilityCreatureAttack::addTargetListHandler(handlers, targetList);
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
+    damageOverTime.addHandlers(handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
 
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {

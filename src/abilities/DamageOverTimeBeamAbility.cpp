@@ -87,8 +87,8 @@ void DamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary& library, const
     library.addDamageRollHandler(handlers, "ATTACK_DAMAGE", damageRoll);
     HexAbilityLibrary::addEffectHandler(handlers, "ATTACK_EFFECT", attackEffect);
     HexAbilityLibrary::addEffectHandler(handlers, "PRE_ATTACK_EFFECT", preAttackEffect);
-    HexAbilityLibrary::addBeamTileHandler(handlers, tiles);
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
+    addBeamTileHandler(handlers, tiles);
+    damageOverTime.addHandlers(handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
 
     registerKind<DamageOverTimeBeamAbility>(library, common, attackEffect, preAttackEffect, damageRoll, tiles,

@@ -1,10 +1,11 @@
 // What the damage-over-time kinds hand the damage-over-time manager with every
 // effect they start, read from the DAMAGE_OVER_TIME_ keys of their definition
-// (HexAbilityLibrary::addDamageOverTimeHandlers). The amount per step comes
+// (addHandlers). The amount per step comes
 // from the kind itself, not from this record. A plain value: each ability
 // holds its own copy.
 #pragma once
 
+#include "abilities/AbilityPropertyHandlers.h"
 #include "creatures/HexDamageOverTimeManager.h"
 
 #include <cstdint>
@@ -20,4 +21,8 @@ struct DamageOverTimeProperties {
     std::string statusDescription;
     bool causesBlood = true;
     uint64_t effect = 0;              // visual-effect id, 0 none
+
+    // The nine DAMAGE_OVER_TIME_ keys. Counts above 32 bits (and negative
+    // texts, which wrap) are refused with "stoull" rather than cut short.
+    void addHandlers(AbilityPropertyHandlers& handlers);
 };

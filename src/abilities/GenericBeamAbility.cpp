@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -63,28 +64,24 @@ void GenericBeamAbility::strikeCell(const HexAbility& ability, uint64_t userId, 
     loot.applyAt(world, cell);
 }
 
-void GenericBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
-    CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
-    uint64_t attackEffect = 0;
-    uint64_t preAttackEffect = 0;
-    uint64_t attackDamage = 0;
-    std::vector<BeamTileDef> tiles;
-    BeamLoot loot;
-
-    HexAbilityLibrary::PropertyHandlers handlers;
-    HexAbilityLibrary::addCommonHandlers(handlers, common);
+void GenericBeamAbility::StrikeDefinition::addHandlers(HexAbilityLibrary& library,
+                                                       AbilityPropertyHandlers& handlers) {
     library.addDamageRollHandler(handlers, "ATTACK_DAMAGE", attackDamage);
     HexAbilityLibrary::addEffectHandler(handlers, "ATTACK_EFFECT", attackEffect);
     HexAbilityLibrary::addEffectHandler(handlers, "PRE_ATTACK_EFFECT", preAttackEffect);
-    HexAbilityLibrary::addBeamTileHandler(handlers, tiles);
-    HexAbilityLibrary::addBeamLootHandlers(handlers, loot);
+    addBeamTileHandler(handlers, tiles);
+    loot.addHandlers(handlers);
+}
+
+void GenericBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
+    CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
+    StrikeDefinition strike;
+
+    HexAbilityLibrary::PropertyHandlers handlers;
+    HexAbilityLibrary::addCommonHandlers(handlers, common);
+    strike.addHandlers(library, handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {
-        auto ability =
-            std::make_unique<GenericBeamAbility>(world, typeId, common.targetType, common.delayGroup, common.icon,
-                                                 instanceId, attackEffect, preAttackEffect, attackDamage, tiles, loot);
-        HexAbilityLibrary::applyCommonProperties(*ability, common);
-        return std::unique_ptr<HexAbility>(std::move(ability));
-    });
+    registerKind<GenericBeamAbility>(library, common, strike.attackEffect, strike.preAttackEffect, strike.attackDamage,
+                                     strike.tiles, strike.loot);
 }

@@ -19,6 +19,18 @@ class HexAbilityLibrary;
 
 class GenericBeamAbility : public HexAbility {
 public:
+    // The keys that both striking beam kinds read: ATTACK_DAMAGE,
+    // ATTACK_EFFECT, PRE_ATTACK_EFFECT, TILE_AND_DELAY and the loot rules.
+    struct StrikeDefinition {
+        uint64_t attackEffect = 0;
+        uint64_t preAttackEffect = 0;
+        uint64_t attackDamage = 0; // roll id
+        std::vector<BeamTileDef> tiles;
+        BeamLoot loot;
+
+        void addHandlers(HexAbilityLibrary& library, AbilityPropertyHandlers& handlers);
+    };
+
     GenericBeamAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup,
                        uint64_t iconId, uint64_t instanceId, uint64_t attackEffect, uint64_t preAttackEffect,
                        uint64_t attackDamage, const std::vector<BeamTileDef>& tiles, const BeamLoot& loot);

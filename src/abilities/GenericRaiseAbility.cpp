@@ -4,6 +4,7 @@
 #include "TickHandler.h"
 #include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "abilities/RaiseDefinition.h"
 #include "creatures/HexCreature.h"
 #include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
@@ -101,18 +102,13 @@ void GenericRaiseAbility::raiseTile(const HexAbility& ability, const HexCoord& c
 
 void GenericRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_SELF);
-    uint64_t raiseEffect = 0;
-    uint64_t preRaiseEffect = 0;
-    int32_t tileType = 0;
-    uint32_t tileDuration = 3000;
-    std::vector<RaiseTileDef> tiles;
+    RaiseDefinition raise;
 
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addRaiseEffectHandlers(handlers, raiseEffect, preRaiseEffect);
-    HexAbilityLibrary::addRaisedTileHandlers(handlers, tileType, tileDuration);
-    HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
+    raise.addHandlers(handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    registerKind<GenericRaiseAbility>(library, common, raiseEffect, preRaiseEffect, tileType, tileDuration, tiles);
+    registerKind<GenericRaiseAbility>(library, common, raise.raiseEffect, raise.preRaiseEffect, raise.tileType,
+                                      raise.tileDuration, raise.tiles);
 }

@@ -72,26 +72,18 @@ void GenericThrowBeamAbility::makeAttackEnd(uint64_t userId, const HexCoord& cel
 
 void GenericThrowBeamAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_GROUND);
-    uint64_t attackEffect = 0;
-    uint64_t preAttackEffect = 0;
+    GenericBeamAbility::StrikeDefinition strike;
     uint64_t projectileEffect = 0;
-    uint64_t attackDamage = 0;
     int32_t maxRange = 0;
-    std::vector<BeamTileDef> tiles;
-    BeamLoot loot;
 
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
-    library.addDamageRollHandler(handlers, "ATTACK_DAMAGE", attackDamage);
-    HexAbilityLibrary::addEffectHandler(handlers, "ATTACK_EFFECT", attackEffect);
-    HexAbilityLibrary::addEffectHandler(handlers, "PRE_ATTACK_EFFECT", preAttackEffect);
+    strike.addHandlers(library, handlers);
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffect);
     HexAbilityLibrary::addMaxRangeHandler(handlers, maxRange);
-    HexAbilityLibrary::addBeamTileHandler(handlers, tiles);
-    HexAbilityLibrary::addBeamLootHandlers(handlers, loot);
     HexAbilityLibrary::readProperties(entries, handlers);
-    library.addThrowTiming(projectileEffect, preAttackEffect, tiles);
+    library.addThrowTiming(projectileEffect, strike.preAttackEffect, strike.tiles);
 
-    registerKind<GenericThrowBeamAbility>(library, common, attackEffect, preAttackEffect, projectileEffect,
-                                          attackDamage, maxRange, tiles, loot);
+    registerKind<GenericThrowBeamAbility>(library, common, strike.attackEffect, strike.preAttackEffect,
+                                          projectileEffect, strike.attackDamage, maxRange, strike.tiles, strike.loot);
 }

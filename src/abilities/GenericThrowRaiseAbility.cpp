@@ -5,6 +5,7 @@
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/AbilityFactory.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "abilities/RaiseDefinition.h"
 #include "creatures/HexCreature.h"
 #include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
@@ -68,23 +69,17 @@ void GenericThrowRaiseAbility::startRaise(const HexCoord& cell) {
 
 void GenericThrowRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFileLoader::Entries& entries) {
     CommonAbilityProperties common = CommonAbilityProperties::activeKind(TARGET_GROUND);
-    uint64_t raiseEffect = 0;
-    uint64_t preRaiseEffect = 0;
+    RaiseDefinition raise;
     uint64_t projectileEffect = 0;
     int32_t maxRange = 0;
-    int32_t tileType = 0;
-    uint32_t tileDuration = 3000;
-    std::vector<RaiseTileDef> tiles;
 
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addRaiseEffectHandlers(handlers, raiseEffect, preRaiseEffect);
-    HexAbilityLibrary::addRaisedTileHandlers(handlers, tileType, tileDuration);
+    raise.addHandlers(handlers);
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffect);
     HexAbilityLibrary::addMaxRangeHandler(handlers, maxRange);
-    HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
-    registerKind<GenericThrowRaiseAbility>(library, common, raiseEffect, preRaiseEffect, projectileEffect, maxRange,
-                                           tileType, tileDuration, tiles);
+    registerKind<GenericThrowRaiseAbility>(library, common, raise.raiseEffect, raise.preRaiseEffect, projectileEffect,
+                                           maxRange, raise.tileType, raise.tileDuration, raise.tiles);
 }

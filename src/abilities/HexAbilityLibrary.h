@@ -18,7 +18,10 @@
 //
 // Adding a kind: a class derived from HexAbility in its own file pair with a
 // static loader (see HealAbility::loadDefinition), and one row in the kind
-// table of HexAbilityLibrary.cpp.
+// table of HexAbilityLibrary.cpp. Keys that a family of kinds shares are read
+// beside that family: the patterns in BeamTileDef.h, the raise keys in
+// RaiseDefinition, the beam loot rules in BeamLoot and the damage-over-time
+// keys in DamageOverTimeProperties.
 //
 // Main thread only; read-only once loading is over, except for the implicit
 // passive-statistic types the item library adds while it loads and the
@@ -27,10 +30,9 @@
 
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
-#include "abilities/BeamLoot.h"
+#include "abilities/AbilityPropertyHandlers.h"
 #include "abilities/BeamTileDef.h"
 #include "abilities/CommonAbilityProperties.h"
-#include "abilities/DamageOverTimeProperties.h"
 #include "creatures/HexCreature.h"
 #include "random/HexDiceRoll.h"
 
@@ -51,9 +53,7 @@ class HexAbilityLibrary : public HexDefinitionLibrary {
 public:
     // Makes one instance of a type: (world, type id, instance id; 0 for a fresh id).
     using Factory = std::function<std::unique_ptr<HexAbility>(HexWorld*, uint64_t, uint64_t)>;
-    // Key-to-handler table of one definition being read; a handler parses the
-    // value text into a variable of the running loader.
-    using PropertyHandlers = std::map<std::string, std::function<void(const std::string&)>>;
+    using PropertyHandlers = AbilityPropertyHandlers;
     // A kind's loader: reads the definition's pairs and registers a factory
     // under getDefiningTypeId.
     using KindLoader = void (*)(HexAbilityLibrary& library, const HexFileLoader::Entries& entries);
@@ -140,34 +140,13 @@ public:
     static void addAttackTypeHandler(PropertyHandlers& handlers, HexCombatHandler::AttackType& attackType);
     // The key names a visual effect; an unknown name gives 0.
     static void addEffectHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& effectId);
-    // The nine DAMAGE_OVER_TIME_ keys of the kinds that start damage over
-    // time. Counts above 32 bits (and negative texts, which wrap) are refused
-    // with "stoull" rather than cut short.
-    static void addDamageOverTimeHandlers(PropertyHandlers& handlers, DamageOverTimeProperties& properties);
     // The key holds a dice text: each occurrence registers the roll under a
     // fresh roll id (drawn before parsing) and records it as the type's
     // damage or heal roll.
     void addDamageRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
     void addHealRollHandler(PropertyHandlers& handlers, const std::string& key, uint64_t& rollId);
 
-    // ---- Beams and raises.
-    // A TILE_AND_DELAY value "(q,r),delay" of a beam, "(q,r,z),delay" of a
-    // raise; a value of another shape throws "Error. Wrong number of
-    // parameters for TILE_AND_DELAY.", parts that are no numbers throw the
-    // conversion's error.
-    static BeamTileDef loadBeamTileDef(const std::string& value);
-    static RaiseTileDef loadRaiseTileDef(const std::string& value);
-    static RaiseTileDef loadThrowRaiseTileDef(const std::string& value) { return loadRaiseTileDef(value); }
-    static RaiseTileDef loadPlantRaiseTileDef(const std::string& value) { return loadRaiseTileDef(value); }
-    // TILE_AND_DELAY, repeatable: each line appends one cell.
-    static void addBeamTileHandler(PropertyHandlers& handlers, std::vector<BeamTileDef>& tiles);
-    static void addRaiseTileHandler(PropertyHandlers& handlers, std::vector<RaiseTileDef>& tiles);
-    // RAISE_EFFECT and PRE_RAISE_EFFECT (visual-effect names).
-    static void addRaiseEffectHandlers(PropertyHandlers& handlers, uint64_t& raiseEffect, uint64_t& preRaiseEffect);
-    // TILE_TYPE (a tile type name, 0 when no type bears it) and TILE_DURATION.
-    static void addRaisedTileHandlers(PropertyHandlers& handlers, int32_t& tileType, uint32_t& tileDuration);
-    // LOOT_TILE_LIST and LOOT_ITEM_TYPE, repeatable: each line appends a rule.
-    static void addBeamLootHandlers(PropertyHandlers& handlers, BeamLoot& loot);
+    // ---- Throwing beams.
     // Records the timing of the type being read from its first (0, 0) cell;
     // nothing without one.
     void addThrowTiming(uint64_t projectileEffect, uint64_t preAttackEffect, const std::vector<BeamTileDef>& tiles);

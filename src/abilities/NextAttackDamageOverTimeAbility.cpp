@@ -161,7 +161,7 @@ void NextAttackDamageOverTimeAbility::loadDefinition(HexAbilityLibrary& library,
     HexAbilityLibrary::addAttackTypeHandler(handlers, attackType);
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffect);
     HexAbilityLibrary::addEffectHandler(handlers, "ATTACK_EFFECT", attackEffect);
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
+    damageOverTime.addHandlers(handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
 
     if (attackType == HexCombatHandler::NO_ATTACK_TYPE) {

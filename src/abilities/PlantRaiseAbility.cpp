@@ -4,6 +4,7 @@
 #include "HexWorld.h"
 #include "abilities/GenericRaiseAbility.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "abilities/RaiseDefinition.h"
 #include "events/SubscriptionLabel.h"
 #include "plants/HexPlantLibrary.h"
 #include "plants/HexPlantManager.h"
@@ -92,9 +93,9 @@ void PlantRaiseAbility::loadDefinition(HexAbilityLibrary& library, const HexFile
 
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addRaiseEffectHandlers(handlers, raiseEffect, preRaiseEffect);
+    RaiseDefinition::addEffectHandlers(handlers, raiseEffect, preRaiseEffect);
     handlers["PLANT"] = [&plants](const std::string& value) { plants.push_back(readPlantDef(value)); };
-    HexAbilityLibrary::addRaiseTileHandler(handlers, tiles);
+    addRaiseTileHandler(handlers, tiles);
     HexAbilityLibrary::readProperties(entries, handlers);
 
     library.registerFactory([=](HexWorld* world, uint64_t typeId, uint64_t instanceId) {

@@ -183,7 +183,7 @@ void StepDamageOverTimeAbility::loadDefinition(HexAbilityLibrary& library, const
 
     HexAbilityLibrary::PropertyHandlers handlers;
     HexAbilityLibrary::addCommonHandlers(handlers, common);
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, damageOverTime);
+    damageOverTime.addHandlers(handlers);
     handlers["STEP_DAMAGE"] = [&stepDamage](const std::string& value) { stepDamage = std::stoi(value); };
     handlers["DAMAGE_OVER_TIME_DAMAGE"] = [&damagePerTick](const std::string& value) {
         damagePerTick = std::stod(value);

@@ -148,9 +148,9 @@ void ThrowDamageOverTimeBeamAbility::loadDefinition(HexAbilityLibrary& library,
     HexAbilityLibrary::addEffectHandler(handlers, "PRE_ATTACK_EFFECT", preAttackEffectId);
     HexAbilityLibrary::addEffectHandler(handlers, "PROJECTILE_EFFECT", projectileEffectId);
     handlers["TILE_AND_DELAY"] = [&tiles](const std::string& value) {
-        tiles.push_back(HexAbilityLibrary::loadBeamTileDef(value));
+        tiles.push_back(readBeamTileDef(value));
     };
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, dot);
+    dot.addHandlers(handlers);
     HexAbilityLibrary::readProperties(entries, handlers);
     library.addThrowTiming(projectileEffectId, preAttackEffectId, tiles);
 

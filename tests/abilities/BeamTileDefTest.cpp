@@ -26,29 +26,29 @@ TEST(BeamTileDefTest, TileValuesReadAsWritten) {
                                            {"(2,-1),0", {2, -1}, 0},
                                            {"(-1,2),25", {-1, 2}, 25},
                                            {"( -3 , 4 ), 7", {-3, 4}, 7}}) {
-        const BeamTileDef tile = HexAbilityLibrary::loadBeamTileDef(c.text);
+        const BeamTileDef tile = readBeamTileDef(c.text);
         EXPECT_EQ(tile.offset, c.offset) << c.text;
         EXPECT_EQ(tile.delay, c.delay) << c.text;
     }
-    EXPECT_EQ(HexAbilityLibrary::loadRaiseTileDef("(0,1,1),5"), (RaiseTileDef{{0, 1, 1}, 5}));
-    EXPECT_EQ(HexAbilityLibrary::loadThrowRaiseTileDef("(0,2,1),30"), (RaiseTileDef{{0, 2, 1}, 30}));
-    EXPECT_EQ(HexAbilityLibrary::loadPlantRaiseTileDef("(-2,1,-1),0"), (RaiseTileDef{{-2, 1, -1}, 0}));
+    EXPECT_EQ(readRaiseTileDef("(0,1,1),5"), (RaiseTileDef{{0, 1, 1}, 5}));
+    EXPECT_EQ(readRaiseTileDef("(0,2,1),30"), (RaiseTileDef{{0, 2, 1}, 30}));
+    EXPECT_EQ(readRaiseTileDef("(-2,1,-1),0"), (RaiseTileDef{{-2, 1, -1}, 0}));
 }
 
 TEST(BeamTileDefTest, MalformedTileValuesFailWithAnError) {
     for (const std::string text : {"0,1,10", "(0,1)", "(0,1", ""}) {
         try {
-            HexAbilityLibrary::loadBeamTileDef(text);
+            readBeamTileDef(text);
             ADD_FAILURE() << text << " was read";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Error. Wrong number of parameters for TILE_AND_DELAY.") << text;
         }
     }
-    EXPECT_THROW(HexAbilityLibrary::loadBeamTileDef("(0,1),"), std::invalid_argument);
-    EXPECT_THROW(HexAbilityLibrary::loadBeamTileDef("(a,1),3"), std::invalid_argument);
-    EXPECT_THROW(HexAbilityLibrary::loadBeamTileDef("(0,99999999999),3"), std::out_of_range);
-    EXPECT_THROW(HexAbilityLibrary::loadRaiseTileDef("(0,1),3"), std::runtime_error);
-    EXPECT_THROW(HexAbilityLibrary::loadRaiseTileDef("(0,1,x),3"), std::invalid_argument);
+    EXPECT_THROW(readBeamTileDef("(0,1),"), std::invalid_argument);
+    EXPECT_THROW(readBeamTileDef("(a,1),3"), std::invalid_argument);
+    EXPECT_THROW(readBeamTileDef("(0,99999999999),3"), std::out_of_range);
+    EXPECT_THROW(readRaiseTileDef("(0,1),3"), std::runtime_error);
+    EXPECT_THROW(readRaiseTileDef("(0,1,x),3"), std::invalid_argument);
 }
 
 TEST(BeamTileDefTest, OffsetsTurnWithTheFacingAndRaisesKeepTheirHeight) {

@@ -1,3 +1,4 @@
+#include "abilities/DamageOverTimeProperties.h"
 #include "abilities/HexAbilityLibrary.h"
 
 #include "../TemporaryFolder.h"
@@ -196,7 +197,7 @@ namespace {
 // Reads the pairs through the damage-over-time keys alone; "" when they read.
 std::string readDamageOverTime(const HexFileLoader::Entries& entries, DamageOverTimeProperties& properties) {
     HexAbilityLibrary::PropertyHandlers handlers;
-    HexAbilityLibrary::addDamageOverTimeHandlers(handlers, properties);
+    properties.addHandlers(handlers);
     try {
         HexAbilityLibrary::readProperties(entries, handlers);
     } catch (const std::exception& error) {
