@@ -53,6 +53,9 @@
 #include "items/HexItemUseHandler.h"
 #include "plants/HexPlantManager.h"
 #include "special_functions/HexSpecialFunctionManager.h"
+#include "tasks/HexCreatureTaskDirector.h"
+#include "tasks/HexTaskItemClaimManager.h"
+#include "tasks/HexTaskManager.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -222,7 +225,9 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker", this);
+    build(creatureTaskDirector, "HexCreatureTaskDirector", this);
     build(debugManager, "HexDebugManager", this);
+    build(taskManager, "HexTaskManager", this);
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
     build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);
@@ -234,6 +239,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
     build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
+    build(taskItemClaimManager, "HexTaskItemClaimManager");
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
@@ -546,6 +552,10 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
     }
     brain.reset();
     erased.reset();
+    // The self-task queue goes after the brain whose behaviour reads it.
+    if (creatureTaskDirector) {
+        creatureTaskDirector.get()->eraseTaskManager(creatureId);
+    }
 }
 
 void HexWorld::eraseItemDelayed(HexEvent*, uint64_t itemId) {

@@ -11,6 +11,9 @@
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
 
 #include <string>
 
@@ -48,11 +51,19 @@ uint64_t HexCityItemClaimTracker::getItemClaimer(uint64_t itemId) const {
     return found == itemClaims.end() ? 0 : found->second;
 }
 
-void HexCityItemClaimTracker::processTask(uint64_t /*taskId*/, uint64_t /*cityId*/) {
-    // The world keeps no task records yet, so every task id names the empty
-    // placeholder task, which picks nothing and claims nothing. Once tasks
-    // exist, a pick task calls claimIfOnCityFloor with its item and a multi
-    // task recurses over its subtasks in list order.
+void HexCityItemClaimTracker::processTask(uint64_t taskId, uint64_t cityId) {
+    const HexTaskManager* tasks = world->getTaskManager();
+    if (tasks == nullptr) {
+        return;
+    }
+    const HexTask* task = tasks->getTask(taskId);
+    if (const auto* multi = dynamic_cast<const HexMultiTask*>(task)) {
+        for (uint64_t subtaskId : multi->getAllTasks()) {
+            processTask(subtaskId, cityId);
+        }
+    }
+    // PICK_ITEM joins here with claimIfOnCityFloor of the task's item; the
+    // pick task kind adds that case when it lands.
 }
 
 void HexCityItemClaimTracker::claimIfOnCityFloor(uint64_t itemId, uint64_t cityId) {
