@@ -26,8 +26,8 @@ public:
         const HexDamageOverTimeManager::DamageOverTimeInstance& instance);
     // Every running instance; the file is written only once all are built.
     bool saveDamageOverTimeToDisk(const std::string& path);
-    // Throws the reader's error, "stoull"/"stoul" for an id or tick and "stod"
-    // for an amount that is no number, the dice reader's error and "Error:
+    // Throws the reader's error, "stoull" for an id or tick and "stod" for an
+    // amount that is no number, the dice reader's error and "Error:
     // unknown damage over time decay type "<value>"."; instances of earlier
     // sections stay running.
     void loadDamageOverTimeFromDisk(const std::string& path);
