@@ -5,10 +5,13 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "saving/CustomizedSpriteLoader.h"
 #include "saving/HexAbilityLoader.h"
 #include "saving/HexContainerLoader.h"
 #include "saving/HexCreatureLoader.h"
 #include "saving/HexCreatureMasterLoader.h"
+#include "saving/HexDamageOverTimeLoader.h"
+#include "saving/HexEffectLoader.h"
 #include "saving/HexExperienceStateTrackerLoader.h"
 #include "saving/HexItemCreatorLoader.h"
 #include "saving/HexItemLoader.h"
@@ -110,6 +113,16 @@ LoadStep fileLoad(const char* entry) {
     });
 }
 
+// A file that saves written before its loader existed do not hold: such a
+// save still loads, with nothing of that file's kind in it. Every save
+// written now holds the file, so a damaged one is still an error.
+template <typename Loader, void (Loader::*load)(const std::string&)>
+LoadStep addedFileLoad(const char* entry) {
+    LoadStep step = fileLoad<Loader, load>(entry);
+    step.onlyWhenPresent = true;
+    return step;
+}
+
 bool isFolder(const fs::path& path) {
     std::error_code ignored;
     return fs::is_directory(fs::status(path, ignored));
@@ -180,7 +193,8 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
                      return loader.saveWorldToDisk(path.string());
                  }},
         worldFileSave<HexCreatureLoader, &HexCreatureLoader::saveCreaturesToDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
-        pendingSave(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
+        worldFileSave<HexDamageOverTimeLoader, &HexDamageOverTimeLoader::saveDamageOverTimeToDisk>(
+            RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
         worldFileSave<HexCreatureMasterLoader, &HexCreatureMasterLoader::saveCreatureMastersToDisk>(
             RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
         worldFileSave<HexExperienceStateTrackerLoader, &HexExperienceStateTrackerLoader::saveExperienceStatsToDisk>(
@@ -194,14 +208,15 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         pendingSave(RELATIVE_PATH_TO_SPAWNS_FILE),
         pendingSave(RELATIVE_PATH_TO_PLANTS_FILE),
         pendingSave(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
-        pendingSave(RELATIVE_PATH_TO_EFFECTS_FILE),
+        worldFileSave<HexEffectLoader, &HexEffectLoader::saveEffectsToDisk>(RELATIVE_PATH_TO_EFFECTS_FILE),
         SaveStep{RELATIVE_PATH_TO_TICK_FILE, false,
                  [](HexWorld&, const fs::path& path, const CreatureSet&) {
                      HexTickLoader loader;
                      return loader.saveTickToDisk(path.string());
                  }},
         pendingSave(RELATIVE_PATH_TO_CONTROL_FILE),
-        pendingSave(RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
+        worldFileSave<CustomizedSpriteLoader, &CustomizedSpriteLoader::saveCustomSpritesToDisk>(
+            RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
         pendingSave(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
     };
 
@@ -220,11 +235,13 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
                      loader.loadWorldFromDisk(path.string());
                  }),
         LoadStep{LoadStep::QUEUE_LOADING_START, "", false, false, false, {}},
-        pendingLoad(RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
+        addedFileLoad<CustomizedSpriteLoader, &CustomizedSpriteLoader::loadCustomSpritesFromDisk>(
+            RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
         pendingLoad(RELATIVE_PATH_TO_CONTROL_FILE),
         fileLoad<HexAbilityLoader, &HexAbilityLoader::loadAbilitiesFromDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
         fileLoad<HexCreatureLoader, &HexCreatureLoader::loadCreaturesFromDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
+        addedFileLoad<HexDamageOverTimeLoader, &HexDamageOverTimeLoader::loadDamageOverTimeFromDisk>(
+            RELATIVE_PATH_TO_DAMAGE_OVER_TIME_FILE),
         fileLoad<HexCreatureMasterLoader, &HexCreatureMasterLoader::loadCreatureMastersFromDisk>(
             RELATIVE_PATH_TO_CREATURE_MASTERS_FILE),
         fileLoad<HexExperienceStateTrackerLoader, &HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk>(
@@ -237,7 +254,8 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         pendingLoad(RELATIVE_PATH_TO_SPAWNS_FILE),
         pendingLoad(RELATIVE_PATH_TO_PLANTS_FILE),
         pendingLoad(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
-        pendingLoad(RELATIVE_PATH_TO_EFFECTS_FILE),
+        addedFileLoad<HexEffectLoader, &HexEffectLoader::loadEffectsFromDisk>(
+            RELATIVE_PATH_TO_EFFECTS_FILE),
         pendingLoad(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
         LoadStep{LoadStep::QUEUE_LOADING_COMPLETE, "", false, false, false, {}},
     };

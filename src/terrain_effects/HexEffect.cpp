@@ -7,6 +7,7 @@ HexEffect::HexEffect(HexWorld* world) : id(HexIdMaker::getInstance()->getUniqueI
 HexEffect::~HexEffect() = default;
 
 void HexEffect::end() {
+    ended = true;
     if (endCallback) {
         endCallback(id);
     }

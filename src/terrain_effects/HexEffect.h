@@ -23,6 +23,9 @@ public:
     void setEndCallback(EndCallback callback) { endCallback = std::move(callback); }
     void setId(uint64_t value) { id = value; }
     uint64_t getId() const { return id; }
+    // Whether the effect has run its course; its manager destroys it a tick
+    // later, and a saved game leaves it out.
+    bool hasEnded() const { return ended; }
 
 protected:
     // Reports the end to whoever installed the callback.
@@ -31,4 +34,5 @@ protected:
     uint64_t id;
     HexWorld* world; // not owned
     EndCallback endCallback; // empty until the manager takes the effect
+    bool ended = false;      // set by end()
 };

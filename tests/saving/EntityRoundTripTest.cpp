@@ -1,8 +1,10 @@
-// A world full of what lives in it (creatures of every shipped type, items on
-// tiles, in bags inside bags, in inventories and stomachs, abilities that
-// remember targets, holders and slaves) is saved, loaded into a fresh world
-// and saved again: the entity files must come out byte for byte the same, and
-// the loaded world must answer every question about its objects as the first.
+// A world full of what lives in it (creatures of every shipped type in their
+// recoloured sprites, items on tiles, in bags inside bags, in inventories and
+// stomachs, abilities that remember targets, holders and slaves with their
+// former brains, usage counters, damage over time and raised tiles) is saved,
+// loaded into a fresh world and saved again: the entity files must come out
+// byte for byte the same, the loaded world must answer every question about
+// its objects as the first, and what runs on ticks must resume on its ticks.
 #include "../TemporaryFolder.h"
 #include "../creatures/ShippedCreatureTypes.h"
 #include "../items/ShippedLootAndCrafting.h"
@@ -18,9 +20,13 @@
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
+#include "creatures/HexDamageOverTimeManager.h"
 #include "creatures/HexExperienceStatTracker.h"
 #include "events/EventHandler.h"
+#include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "graphics/CustomizedSpriteHandler.h"
+#include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -28,8 +34,12 @@
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 #include "saving/CarriedContainerWalk.h"
+#include "saving/HexTerrainFileLoader.h"
 #include "saving/SaveFileHandler.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTileLibrary.h"
+#include "terrain_effects/EffectAddTerrain.h"
+#include "terrain_effects/HexEffectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +53,38 @@ namespace {
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-const char* const ENTITY_FILES[] = {"creatures.txt",    "creature_masters.txt", "experience_stats.txt",
-                                    "containers.txt",   "items.txt",            "item_creators.txt",
-                                    "abilities.txt"};
+// Sprite ids are kept in the signed 32-bit property slots.
+uint64_t idOf(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value)); }
+
+const char* const ENTITY_FILES[] = {"creatures.txt",     "creature_masters.txt", "experience_stats.txt",
+                                    "containers.txt",    "items.txt",            "item_creators.txt",
+                                    "abilities.txt",     "damage_over_time.txt", "effects.txt",
+                                    "custom_sprites.txt"};
+
+// Recoloured sprites come back under new ids, handed out in the order of
+// their names; the files name them, so only their numbers in the creatures'
+// property arrays may differ.
+constexpr std::size_t SPRITE_SLOTS[] = {HexCreature::GRAPHICS_ID, HexCreature::EXTRA_GRAPHICS_ID};
+
+std::string withoutSpriteIds(const std::string& creatures) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < creatures.size()) {
+        std::size_t end = creatures.find('\n', start);
+        if (end == std::string::npos) end = creatures.size();
+        std::string line = creatures.substr(start, end - start);
+        for (const std::string prefix : {"    base: ", "    active: "}) {
+            if (line.rfind(prefix, 0) != 0) continue;
+            std::vector<std::string> pieces = HexFileLoader::splitString(line.substr(prefix.size()), ',');
+            for (std::size_t slot : SPRITE_SLOTS) pieces.at(slot) = "*";
+            line = prefix;
+            for (std::size_t i = 0; i < pieces.size(); ++i) line += (i != 0 ? "," : "") + pieces[i];
+        }
+        out += line + '\n';
+        start = end + 1;
+    }
+    return out;
+}
 
 bool isImplicit(HexWorld& world, uint64_t abilityId) {
     return HexAbilityLibrary::getInstance()->isImplicitAbility(world.getAbility(abilityId)->getTypeId());
@@ -68,6 +107,7 @@ struct WorldAnswers {
         std::vector<uint64_t> abilities, baseAbilities;
         bool main;
         uint64_t master;
+        std::vector<std::string> sprites; // base and effective graphics and extra graphics, by name
         bool operator==(const Creature&) const = default;
     };
     struct Item {
@@ -99,6 +139,35 @@ struct WorldAnswers {
     std::map<uint64_t, Ability> abilities;
     std::map<HexCoord, std::vector<uint64_t>> stacks;
     std::map<uint64_t, HexExperienceStatTracker::ExperienceStats> stats;
+    struct Slave {
+        uint64_t formerBrain;
+        HexCreatureMasterManager::ManaCosts costs;
+        uint64_t icon;
+        bool operator==(const Slave&) const = default;
+    };
+    std::map<uint64_t, Slave> slaves;
+    struct DamageOverTime {
+        uint64_t creature, source;
+        int32_t dice;
+        double damage;
+        uint32_t decay;
+        double decayValue;
+        uint32_t interval, next, start, end;
+        std::string icon, description, type;
+        uint64_t iconId;
+        bool blood;
+        uint64_t effect;
+        bool shown; // the creature shows its status icon
+        bool operator==(const DamageOverTime&) const = default;
+    };
+    std::map<uint64_t, DamageOverTime> damageOverTime;
+    struct RaisedTile {
+        HexCoord pos;
+        uint32_t duration, endTick;
+        uint64_t original, current;
+        bool operator==(const RaisedTile&) const = default;
+    };
+    std::map<uint64_t, RaisedTile> raisedTiles;
 
     static WorldAnswers of(HexWorld& world) {
         WorldAnswers answers;
@@ -106,13 +175,21 @@ struct WorldAnswers {
             HexCreature::Properties base = creature->getAllProperties(BASE);
             HexCreature::Properties effective = creature->getAllProperties(EFFECTIVE);
             base[HexCreature::MOVE_STATE] = effective[HexCreature::MOVE_STATE] = 0;
+            std::vector<std::string> sprites;
+            for (std::size_t slot : SPRITE_SLOTS) {
+                for (HexCreature::Properties* layer : {&base, &effective}) {
+                    sprites.push_back(SpriteManager::getInstance()->getImageName(idOf((*layer)[slot])));
+                    (*layer)[slot] = 0;
+                }
+            }
             answers.creatures[id] = {base,
                                      effective,
                                      creature->getPos(),
                                      withoutImplicit(world, creature->getAbilities()),
                                      creature->getBaseAbilities(),
                                      world.getMainCreatures().count(id) != 0,
-                                     world.getControlCreatureManager()->getMaster(id)};
+                                     world.getControlCreatureManager()->getMaster(id),
+                                     sprites};
         }
         for (const auto& [id, item] : world.getAllItems()) {
             std::vector<uint64_t> implicitTypes;
@@ -156,6 +233,27 @@ struct WorldAnswers {
             answers.abilities[id] = answer;
         }
         answers.stats = world.getExperienceStatTracker()->getAllCreaturesStats();
+        const HexCreatureMasterManager* masters = world.getControlCreatureManager();
+        for (const auto& [slave, master] : masters->getAllMasters()) {
+            answers.slaves[slave] = {masters->getAllOriginalBrains().at(slave),
+                                     masters->getAllControlManaCosts().at(slave),
+                                     masters->getAllControlIconIds().at(slave)};
+        }
+        for (const auto& [id, dot] : world.getDamageOverTimeManager()->getAllEffects()) {
+            answers.damageOverTime[id] = {dot.creature_id,       dot.source_id,     static_cast<int32_t>(dot.dice_type),
+                                          dot.damage_per_tick,   dot.decay_type,    dot.decay_value,
+                                          dot.tick_interval,     dot.next_tick,     dot.start_tick,
+                                          dot.end_tick,          dot.status_icon_name, dot.status_description,
+                                          dot.type,              dot.status_icon_id, dot.causes_blood,
+                                          dot.visual_effect,
+                                          world.getCreature(dot.creature_id)->getEffects().count(id) != 0};
+        }
+        for (const auto& [id, effect] : world.getEffectManager()->getAllEffects()) {
+            const auto* raised = dynamic_cast<const EffectAddTerrain*>(effect.get());
+            answers.raisedTiles[id] = {raised->getPos(), raised->getDuration(), raised->getEndTick(),
+                                       raised->getOriginalTypeId(),
+                                       world.getTerrain()->getTile(raised->getPos()).getTypeId()};
+        }
         return answers;
     }
 };
@@ -167,6 +265,11 @@ protected:
     char* argv[1] = {executable.data()};
 
     void SetUp() override {
+        // Before the creature types, which name their base images: recoloured
+        // sprites are saved by the names of their bases.
+        if (SpriteManager::getInstance()->getImageId("alpaca.png") == 0) {
+            SpriteManager::getInstance()->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        }
         shipped::loadLootAndCrafting();
         loadShippedCreatureTypes();
         fs::create_directories(folder.path() / "bin");
@@ -291,8 +394,13 @@ protected:
         necromancy->setCurrentCreatureId(human->getId());
         necromancy->setCurrentAbilityId(wand->getAbilities().front());
         necromancy->setCurrentAbilityTypeId(HexAbilityLibrary::getInstance()->getAbilityId("raise_skeleton"));
-        world.getControlCreatureManager()->restoreEnslavement(human->getId(), goblin->getId(), 0, {2, 0, 0, 0, 1}, 0);
-        world.getControlCreatureManager()->restoreEnslavement(human->getId(), skeleton->getId(), 0, {0, 0, 0, 0, 3}, 0);
+        // The slaves keep the brains they ran before as their former brains,
+        // which the file holds by number.
+        world.getControlCreatureManager()->restoreEnslavement(
+            human->getId(), goblin->getId(), 3, {2, 0, 0, 0, 1},
+            SpriteManager::getInstance()->getImageId("dominate_mind.png"));
+        world.getControlCreatureManager()->restoreEnslavement(human->getId(), skeleton->getId(), 4, {0, 0, 0, 0, -3},
+                                                              0);
         world.getItemCreatorManager()->setCreator(apple->getId(), human->getId());
         HexExperienceStatTracker::ExperienceStats stats;
         stats.health_spent = 12;
@@ -301,11 +409,34 @@ protected:
         world.getExperienceStatTracker()->setCreatureStats(human->getId(), stats);
         EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(human->getId()));
         drain();
+
+        // The alpaca burns and bleeds; two tiles stand raised until 1040 and 1060.
+        HexDamageOverTimeManager* burning = world.getDamageOverTimeManager();
+        alpacaId = creatures[0]->getId();
+        burnId = burning->applyEffect(alpacaId, humanId, HexCombatHandler::SPELL_DICE, 3.5, 25, 300,
+                                      HexDamageOverTimeManager::PERCENT, 12.5, "burning_icon.png", "Burning",
+                                      "fire", false, 0);
+        bleedId = burning->applyEffect(alpacaId, 0, HexCombatHandler::MEELE_DICE, 1, 40, 100,
+                                       HexDamageOverTimeManager::LINEAR, 0.25, "", "", "", true, 0);
+        const uint64_t stone = HexTileLibrary::getInstance()->getTileId("stone");
+        for (const auto& [cell, duration] : {std::pair{raisedAt, 40u}, std::pair{HexCoord(13, 12, 1), 60u}}) {
+            world.getEffectManager()->addEffect(std::make_unique<EffectAddTerrain>(&world, cell, stone, duration));
+        }
+        drain();
         ASSERT_EQ(world.getContainerManager()->getContainer(inventoryOf(human))->getItemOnSlot(4), bag->getId())
             << "the bag stays where it was put";
     }
 
-    uint64_t humanId = 0, goblinId = 0, skeletonId = 0;
+    uint64_t humanId = 0, goblinId = 0, skeletonId = 0, alpacaId = 0, burnId = 0, bleedId = 0;
+    const HexCoord raisedAt{12, 12, 1};
+
+    static void runUntil(uint32_t last) {
+        for (uint32_t tick = TickHandler::getInstance()->getTick() + 1; tick <= last; ++tick) {
+            TickHandler::getInstance()->setTick(tick);
+            EventHandler::addEvent(HexEvent::makeTickEvent(tick));
+            drain();
+        }
+    }
 
     std::string fileOf(const std::string& world, const std::string& file) {
         return TemporaryFolder::read((folder.path() / "saves" / world / file).string());
@@ -326,12 +457,19 @@ TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
         EventHandler::getInstance()->initialize();
     }
     std::unique_ptr<HexWorld> loaded = makeWorld("second");
+    // A started server reads the saved terrain when it builds its world,
+    // before the save folder's files.
+    HexTerrainFileLoader().loadFromDisk(folder.path() / "saves" / "first" / "terrain", loaded->getTerrain());
     SaveFileHandler(1, argv, "first").loadWorld(loaded.get());
     drain();
     ASSERT_EQ(SaveFileHandler(1, argv, "second").saveWorld(loaded.get()), SaveFileHandler::SaveResult::SAVED);
 
     for (const char* file : ENTITY_FILES) {
-        EXPECT_EQ(fileOf("first", file), fileOf("second", file)) << file;
+        if (std::string(file) == "creatures.txt") {
+            EXPECT_EQ(withoutSpriteIds(fileOf("first", file)), withoutSpriteIds(fileOf("second", file)));
+        } else {
+            EXPECT_EQ(fileOf("first", file), fileOf("second", file)) << file;
+        }
     }
     // The world was not empty: every kind of object made it through.
     EXPECT_NE(fileOf("first", "abilities.txt").find("enslaved_creatures"), std::string::npos);
@@ -360,6 +498,40 @@ TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
     EXPECT_TRUE(before.abilities == after.abilities);
     EXPECT_EQ(before.stacks, after.stacks);
     EXPECT_TRUE(before.stats == after.stats);
+    EXPECT_EQ(before.slaves.size(), 2u);
+    EXPECT_NE(before.slaves.at(goblinId).formerBrain, 0u);
+    EXPECT_NE(before.slaves.at(goblinId).icon, 0u);
+    EXPECT_TRUE(before.slaves == after.slaves);
+    EXPECT_EQ(before.damageOverTime.size(), 2u);
+    EXPECT_TRUE(before.damageOverTime.at(burnId).shown);
+    EXPECT_TRUE(before.damageOverTime == after.damageOverTime);
+    EXPECT_EQ(before.raisedTiles.size(), 2u);
+    EXPECT_TRUE(before.raisedTiles == after.raisedTiles);
+    EXPECT_FALSE(fileOf("first", "custom_sprites.txt").empty());
+
+    // The loaded world goes on from the saved tick: the bleeding strikes at
+    // 1040, the burning at 1025 and 1050 with its amount shrinking, the first
+    // tile drops at 1040 and the second at 1060.
+    ASSERT_EQ(TickHandler::getInstance()->getTick(), 1000u);
+    std::vector<std::tuple<uint32_t, int32_t, bool>> strikes; // tick, amount, bleeds
+    auto recorder = EventHandler::subscribeToEvent(
+        HexEvent::DIRECT_DAMAGE_REQUEST_EVENT,
+        [&strikes](HexEvent* event) {
+            strikes.emplace_back(TickHandler::getInstance()->getTick(), event->getValue<int32_t>(HexEvent::ATTACK_DAMAGE),
+                                 event->getValue<bool>(HexEvent::CAUSES_BLOOD));
+        },
+        "EntityRoundTripTest:1");
+    const uint64_t stone = HexTileLibrary::getInstance()->getTileId("stone");
+    runUntil(1039);
+    EXPECT_EQ(loaded->getTerrain()->getTile(raisedAt).getTypeId(), stone);
+    runUntil(1050);
+    EXPECT_NE(loaded->getTerrain()->getTile(raisedAt).getTypeId(), stone);
+    EXPECT_EQ(loaded->getTerrain()->getTile(raisedAt).getTypeId(), before.raisedTiles.begin()->second.original);
+    EXPECT_EQ(loaded->getTerrain()->getTile(HexCoord(13, 12, 1)).getTypeId(), stone);
+    EXPECT_EQ(strikes, (std::vector<std::tuple<uint32_t, int32_t, bool>>{
+                           {1025, 4, false}, {1040, 1, true}, {1050, 3, false}}));
+    runUntil(1060);
+    EXPECT_NE(loaded->getTerrain()->getTile(HexCoord(13, 12, 1)).getTypeId(), stone);
 }
 
 TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCarries) {
@@ -404,8 +576,11 @@ TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCar
     EXPECT_TRUE(before.stats == after.stats);
 
     // A second log-out without slaves leaves no slaves folder behind.
+    // The former brains are numbers of no loaded brain: the message of each is not this test's.
+    testing::internal::CaptureStdout();
     world->getControlCreatureManager()->releaseSlaves(humanId);
     drain();
+    testing::internal::GetCapturedStdout();
     world->logOutPlayerCreature(humanId, uid);
     EXPECT_TRUE(fs::is_regular_file(player / "creatures.txt"));
     EXPECT_FALSE(fs::exists(player / "slaves"));

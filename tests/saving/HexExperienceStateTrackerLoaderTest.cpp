@@ -42,4 +42,22 @@ TEST_F(HexExperienceStateTrackerLoaderTest, CountersRoundTripUnderTheirSavedKeys
               "stoi");
 }
 
+TEST_F(HexExperienceStateTrackerLoaderTest, APlayerWithoutRecordsStillGetsAFileAndNoValueCarriesOver) {
+    // The player folder's load reads this file without looking for it first.
+    const std::string path = folder.file("empty.txt");
+    ASSERT_TRUE(loader.savePlayerExperienceStatsToDisk(path, {2401, 2402}));
+    EXPECT_EQ(TemporaryFolder::read(path), "");
+    loader.loadExperienceStatsFromDisk(path);
+    EXPECT_TRUE(world.getExperienceStatTracker()->getAllCreaturesStats().empty());
+
+    // Each section starts from zeros, whatever the section before it held.
+    loader.loadExperienceStatsFromDisk(
+        folder.write("two.txt", "1\n{\n    health_spent: 7\n    spell_dice_uses: 3\n}\n2\n{\n    stamina_spent: 1\n}\n"));
+    const HexExperienceStatTracker::ExperienceStats& second =
+        world.getExperienceStatTracker()->getAllCreaturesStats().at(2);
+    EXPECT_EQ(second.health_spent, 0);
+    EXPECT_EQ(second.spell_dice.uses, 0);
+    EXPECT_EQ(second.stamina_spent, 1);
+}
+
 } // namespace

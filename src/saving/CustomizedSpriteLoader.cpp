@@ -1,0 +1,77 @@
+#include "saving/CustomizedSpriteLoader.h"
+
+#include "HexWorld.h"
+#include "graphics/CustomizedSpriteHandler.h"
+#include "graphics/SpriteManager.h"
+#include "saving/SavedFileReader.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Red, green, blue and alpha of every colour, all joined by commas.
+std::string colorsToString(const std::vector<Color>& colors) {
+    std::string text;
+    for (const Color& color : colors) {
+        for (uint8_t channel : {color.r, color.g, color.b, color.a}) {
+            if (!text.empty()) {
+                text += ',';
+            }
+            text += std::to_string(channel);
+        }
+    }
+    return text;
+}
+
+// Four pieces a colour; a last group of fewer is no colour. Each piece keeps
+// its low eight bits, as the colour bytes always have.
+void appendColors(const std::string& text, std::vector<Color>& colors) {
+    const std::vector<std::string> pieces = HexFileLoader::splitString(text, ',');
+    for (std::size_t first = 0; first + 4 <= pieces.size(); first += 4) {
+        colors.push_back(Color{static_cast<uint8_t>(std::stoi(pieces[first])),
+                               static_cast<uint8_t>(std::stoi(pieces[first + 1])),
+                               static_cast<uint8_t>(std::stoi(pieces[first + 2])),
+                               static_cast<uint8_t>(std::stoi(pieces[first + 3]))});
+    }
+}
+
+} // namespace
+
+CustomizedSpriteLoader::CustomizedSpriteLoader(HexWorld* world) : world(world) {}
+
+bool CustomizedSpriteLoader::saveCustomSpritesToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    SpriteManager* sprites = SpriteManager::getInstance();
+    // Only a server world records recoloured sprites; any other saves an empty file.
+    if (const CustomizedSpriteHandler* handler = world->getCustomizedSpriteHandler()) {
+        for (const auto& [id, definition] : handler->getAllCustomSprites()) {
+            sections[sprites->getImageName(id)] = {{"parent_name", sprites->getImageName(definition.baseId)},
+                                                   {"colors", colorsToString(definition.colors)}};
+        }
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void CustomizedSpriteLoader::loadCustomSpritesFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    SpriteManager* sprites = SpriteManager::getInstance();
+    CustomizedSpriteHandler* handler = world->getCustomizedSpriteHandler();
+    for (const auto& [name, entries] : sections) {
+        uint64_t parentId = 0;
+        std::vector<Color> colors;
+        for (const auto& [key, value] : entries) {
+            if (key == "parent_name") {
+                parentId = sprites->getImageId(value);
+            } else if (key == "colors") {
+                appendColors(value, colors);
+            }
+        }
+        if (parentId == 0) {
+            std::printf("Error. Custom sprite %s has no valid parent image.\n", name.c_str());
+            std::fflush(stdout);
+        } else if (!colors.empty() && handler != nullptr) {
+            handler->addCustomSpriteDefinition(sprites->getUniqueGraphicsId(), parentId, colors);
+        }
+    }
+}
