@@ -3,7 +3,8 @@
 // same world with the shipped creatures on it.
 #include "HexWorldManager.h"
 #include "TickHandler.h"
-#include "benchmarks/GameLoopBenchmark.h"
+#include "HexWorld.h"
+#include "creatures/HexCreatureLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,9 +31,25 @@ static void BM_EmptyFlatWorldTick(benchmark::State& state) {
 BENCHMARK(BM_EmptyFlatWorldTick)->Unit(benchmark::kMicrosecond);
 
 // The tick of the same world with the shipped creatures that have brains on
-// it, spawned as the game-loop switch spawns them (a quarter of the count of
-// each of the four types). Reports the median and the worst tick besides the
-// mean, since a tick must never pass its 10 ms.
+// it, a quarter of the count of each of the four types the game-loop switch
+// spawns. The switch packs its creatures twenty to a row around the middle,
+// which leaves most of 10,000 off the world; here the types alternate along
+// rows of 115, two columns apart, so that every creature stands on it.
+// Reports the median and the worst tick besides the mean, since a tick must
+// never pass its 10 ms.
+static std::size_t spreadShippedCreatures(HexWorld* world, int count) {
+    const char* types[] = {"alpaca", "mama_llama", "goblin", "skeleton"};
+    std::size_t placed = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(types[i % 4]);
+        if (typeId == 0) continue;
+        const HexCoord2d column(10 + (i % 115) * 2, 10 + (i / 115) * 2);
+        world->createCreature(typeId, world->getTopWalkableCoord(column));
+        ++placed;
+    }
+    return placed;
+}
+
 static void BM_ShippedCreaturesTick(benchmark::State& state) {
     static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     static char* argv[] = {program.data(), nullptr};
@@ -40,7 +57,7 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
     std::streambuf* console = std::cout.rdbuf(nullptr);
     manager.initialize(1, argv);
     manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
-    const std::size_t creatures = populateGameLoopWorld(manager.getWorld(), static_cast<int>(state.range(0) / 4));
+    const std::size_t creatures = spreadShippedCreatures(manager.getWorld(), static_cast<int>(state.range(0)));
     std::cout.rdbuf(console);
     std::vector<double> ticks;
     for (auto _ : state) {
