@@ -178,3 +178,185 @@ void BM_TextbookAStar(benchmark::State& state) {
 BENCHMARK(BM_TextbookAStar)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---------------------------------------------------------------- the plain twin on flat arrays
+//
+// The project's search against the same search written plainly: the same
+// expansion order (a binary heap on cost plus heuristic, a cell pushed again
+// whenever its cost falls, every pop counted against the limit), the same step
+// rule, costs and heuristic, but with its tables in flat arrays indexed by
+// cell. The two therefore find the same routes; the set-up checks that every
+// pair gets a route of equal cost from both, and the benchmark fails when one
+// differs. Terrain 0 is the bare flat grid, 1 the grid with scatter above.
+namespace {
+
+struct FlatGrid {
+    std::unique_ptr<HexWorld> world;
+    std::vector<std::pair<HexCoord, HexCoord>> pairs;
+};
+
+FlatGrid& flatGrid() {
+    static FlatGrid built = [] {
+        loadShippedTileTypes();
+        FlatGrid g;
+        g.world = std::make_unique<HexWorld>(SIZE, true, "path_bench_flat", 0, nullptr);
+        g.world->initializeWithoutEvents(FLAT_TERRAIN);
+        HexTerrain* terrain = g.world->getTerrain();
+        HexRandom::seed(4242);
+        for (int i = 0; i < PAIRS; ++i) {
+            HexCoord ends[2];
+            for (HexCoord& end : ends) {
+                const HexCoord2d column(HexRandom::getUniformInt(0, SIZE - 1), HexRandom::getUniformInt(0, SIZE - 1));
+                end = HexCoord(column.q, column.r, terrain->findFirstWalkableHeightBelow(column, 63));
+            }
+            g.pairs.emplace_back(ends[0], ends[1]);
+        }
+        return g;
+    }();
+    return built;
+}
+
+HexWorld* terrainWorld(int64_t kind) { return kind == 0 ? flatGrid().world.get() : grid().world.get(); }
+const std::vector<std::pair<HexCoord, HexCoord>>& terrainPairs(int64_t kind) {
+    return kind == 0 ? flatGrid().pairs : grid().pairs;
+}
+
+class PlainAStar {
+public:
+    explicit PlainAStar(HexTerrain* terrain)
+        : terrain(terrain), cost(static_cast<std::size_t>(SIZE) * SIZE * 64, -1),
+          previous(static_cast<std::size_t>(SIZE) * SIZE * 64) {}
+
+    // The cost of the route from start to goal, -1 when none within the limit.
+    int64_t route(const HexCoord& start, const HexCoord& goal, int limit) {
+        for (std::size_t index : touched) cost[index] = -1;
+        touched.clear();
+        open.clear();
+        auto h = [&goal](const HexCoord& c) {
+            return static_cast<int64_t>(c.getDistance2d(goal) + std::abs(c.z - goal.z)) * 100;
+        };
+        auto byPriority = [](const std::pair<HexCoord, int64_t>& a, const std::pair<HexCoord, int64_t>& b) {
+            return a.second > b.second;
+        };
+        set(start, 0, start);
+        open.emplace_back(start, 0);
+        int expanded = 0;
+        while (!open.empty()) {
+            std::pop_heap(open.begin(), open.end(), byPriority);
+            const HexCoord c = open.back().first;
+            open.pop_back();
+            if (c == goal) return cost[indexOf(c)];
+            if (expanded >= limit) break;
+            const int64_t g = cost[indexOf(c)];
+            for (int d = 0; d < 6; ++d) {
+                const MoveTarget t = HexCreatureMovementHandler::getMoveTargetTile(
+                    terrain, c, static_cast<HexCoord2d::HexDirection>(d), 2, 1, 0);
+                if (!t.found || t.speed <= 0 || !inside(t.pos)) continue;
+                const int64_t next = g + (10000 / t.speed) * (t.free ? 1 : 10);
+                const int64_t known = cost[indexOf(t.pos)];
+                if (known < 0 || next < known) {
+                    set(t.pos, next, c);
+                    open.emplace_back(t.pos, next + h(t.pos));
+                    std::push_heap(open.begin(), open.end(), byPriority);
+                }
+            }
+            ++expanded;
+        }
+        return -1;
+    }
+
+private:
+    static bool inside(const HexCoord& c) {
+        return c.q >= 0 && c.q < SIZE && c.r >= 0 && c.r < SIZE && c.z >= 0 && c.z < 64;
+    }
+    static std::size_t indexOf(const HexCoord& c) {
+        return (static_cast<std::size_t>(c.q) * SIZE + static_cast<std::size_t>(c.r)) * 64 + static_cast<std::size_t>(c.z);
+    }
+    void set(const HexCoord& c, int64_t value, const HexCoord& from) {
+        const std::size_t index = indexOf(c);
+        if (cost[index] < 0) touched.push_back(index);
+        cost[index] = value;
+        previous[index] = from;
+    }
+
+    HexTerrain* terrain;
+    std::vector<int64_t> cost;     // per cell, -1 unreached
+    std::vector<HexCoord> previous; // per cell, where the cheapest step came from
+    std::vector<std::size_t> touched;
+    std::vector<std::pair<HexCoord, int64_t>> open;
+};
+
+// The cost of a route the project's search returned (steps from the goal back
+// to the start), walked again with the step rule; -1 for no route.
+int64_t routeCost(HexTerrain* terrain, const HexSuperPathFinder::PathSteps& steps) {
+    if (steps.empty()) return -1;
+    int64_t total = 0;
+    for (std::size_t i = steps.size() - 1; i > 0; --i) {
+        const HexCoord from = steps[i].target;
+        const HexCoord to = steps[i - 1].target;
+        bool found = false;
+        for (int d = 0; d < 6 && !found; ++d) {
+            const MoveTarget t = HexCreatureMovementHandler::getMoveTargetTile(
+                terrain, from, static_cast<HexCoord2d::HexDirection>(d), 2, 1, 0);
+            if (t.found && t.pos == to && t.speed > 0) {
+                total += (10000 / t.speed) * (t.free ? 1 : 10);
+                found = true;
+            }
+        }
+        if (!found) return -2;
+    }
+    return total;
+}
+
+// Both searches over every pair once: true when all route costs agree.
+bool sameRouteCosts(int64_t kind) {
+    HexWorld* world = terrainWorld(kind);
+    PlainAStar plain(world->getTerrain());
+    const HexSuperPathFinder::PathFindConfig config = benchConfig();
+    for (const auto& [start, goal] : terrainPairs(kind)) {
+        const int64_t project = routeCost(world->getTerrain(), HexSuperPathFinder::findPath(world, start, goal, config));
+        if (project != plain.route(start, goal, config.search_limit)) return false;
+    }
+    return true;
+}
+
+void BM_ProjectSearchAgainstPlainTwin(benchmark::State& state) {
+    const int64_t kind = state.range(0);
+    if (!sameRouteCosts(kind)) {
+        state.SkipWithError("the project's search and the plain twin found routes of different cost");
+        return;
+    }
+    HexWorld* world = terrainWorld(kind);
+    const HexSuperPathFinder::PathFindConfig config = benchConfig();
+    int64_t steps = 0;
+    for (auto _ : state) {
+        steps = 0;
+        for (const auto& [start, goal] : terrainPairs(kind)) {
+            steps += static_cast<int64_t>(HexSuperPathFinder::findPath(world, start, goal, config).size());
+        }
+        benchmark::DoNotOptimize(steps);
+    }
+    state.counters["paths_per_s"] = benchmark::Counter(static_cast<double>(PAIRS) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProjectSearchAgainstPlainTwin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTwinFlatArrays(benchmark::State& state) {
+    const int64_t kind = state.range(0);
+    HexWorld* world = terrainWorld(kind);
+    PlainAStar plain(world->getTerrain());
+    const int limit = benchConfig().search_limit;
+    int64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& [start, goal] : terrainPairs(kind)) {
+            total += plain.route(start, goal, limit);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["paths_per_s"] = benchmark::Counter(static_cast<double>(PAIRS) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainTwinFlatArrays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -72,6 +72,66 @@ bool acceptCandidate(HexTerrain* terrain, const HexCoord& start, const HexCoord&
     return true;
 }
 
+// The step rule reads many heights of one column: it takes the column once and
+// its type bytes directly, as HexTile would read them (off the column, or off
+// the grid, the invalid tile's byte).
+unsigned char typeByteAt(const HexColumn& column, int64_t z) {
+    if (z < 0 || z >= static_cast<int64_t>(column.getHeight())) {
+        return HexTile::INVALID_TYPE_BYTE;
+    }
+    return column.getTileTypeByte(static_cast<int>(z));
+}
+
+int32_t speedOfTypeByte(unsigned char byte, const HexMoveProfileLibrary::MoveProfile& profile) {
+    const HexTile::PropertyRow& row = HexTile::getTypeProperties(byte);
+    if (!profile.empty()) {
+        if (auto found = profile.find(static_cast<uint64_t>(row[HexTile::TYPE_ID])); found != profile.end()) {
+            return found->second;
+        }
+    }
+    return row[HexTile::WALK_SPEED];
+}
+
+HexCoord2d columnOf(const HexCoord& pos) { return HexCoord2d(pos.q, pos.r); }
+
+// The passability test of isTilePassableForHeight on a column already taken.
+HexCreatureMovementHandler::HeightTest passableForHeight(const HexColumn& column, const HexCoord& pos, int height,
+                                                         const HexMoveProfileLibrary::MoveProfile& profile) {
+    int32_t slowest = std::numeric_limits<int32_t>::max();
+    const int n = std::min(height, MAX_HEIGHT_RANGE);
+    for (int i = 1; i <= n; ++i) {
+        const unsigned char byte = typeByteAt(column, raised(pos, i).z);
+        if (HexTile::getTypeProperties(byte)[HexTile::PASSABLE_CREATURES] == 0) {
+            return {false, slowest};
+        }
+        slowest = std::min(slowest, speedOfTypeByte(byte, profile));
+    }
+    return {true, slowest};
+}
+
+// HexTerrain::isTileWalkable on a column already taken: a walkable tile with
+// passable space above it, or one at the top of the column.
+bool walkableAt(const HexColumn& column, int32_t z) {
+    return HexTile::getTypeProperties(typeByteAt(column, z))[HexTile::WALKABLE] == 1 &&
+           (z > 62 ||
+            HexTile::getTypeProperties(typeByteAt(column, static_cast<int64_t>(z) + 1))[HexTile::PASSABLE_CREATURES] == 1);
+}
+
+// isTileWalkableForHeight for a step's candidate, asking the cheap question
+// first: most candidates are not walkable, and then the speed is never read.
+bool candidateWalkable(const HexColumn& column, const HexCoord& candidate, int clearance,
+                       const HexMoveProfileLibrary::MoveProfile& profile, int32_t& speed) {
+    if (!walkableAt(column, candidate.z)) {
+        return false;
+    }
+    const HexCreatureMovementHandler::HeightTest space = passableForHeight(column, candidate, clearance, profile);
+    if (!space.first) {
+        return false;
+    }
+    speed = std::min(space.second, speedOfTypeByte(typeByteAt(column, candidate.z), profile));
+    return true;
+}
+
 } // namespace
 
 HexCreatureMovementHandler::HexCreatureMovementHandler(HexWorld* world)
@@ -115,11 +175,7 @@ void HexCreatureMovementHandler::callAtTick(uint32_t tick, Callback callback, in
 
 int32_t HexCreatureMovementHandler::getTileSpeed(HexTerrain* terrain, const HexCoord& pos,
                                                  const HexMoveProfileLibrary::MoveProfile& profile) {
-    const HexTile tile = terrain->getTile(pos);
-    if (auto found = profile.find(tile.getTypeId()); found != profile.end()) {
-        return found->second;
-    }
-    return tile.getProperty(HexTile::WALK_SPEED);
+    return speedOfTypeByte(typeByteAt(terrain->getColumn(columnOf(pos)), pos.z), profile);
 }
 
 HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTilePassableForHeight(
@@ -131,15 +187,7 @@ HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTilePassabl
     if (!terrain) {
         return {false, slowest};
     }
-    const int n = std::min(height, MAX_HEIGHT_RANGE);
-    for (int i = 1; i <= n; ++i) {
-        const HexCoord above = raised(pos, i);
-        if (terrain->getTile(above).getProperty(HexTile::PASSABLE_CREATURES) == 0) {
-            return {false, slowest};
-        }
-        slowest = std::min(slowest, getTileSpeed(terrain, above, profile));
-    }
-    return {true, slowest};
+    return passableForHeight(terrain->getColumn(columnOf(pos)), pos, height, profile);
 }
 
 HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTileWalkableForHeight(
@@ -147,9 +195,11 @@ HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTileWalkabl
     if (!terrain) {
         return {false, 0};
     }
-    const HeightTest space = isTilePassableForHeight(terrain, pos, height, profile);
-    const bool walk = terrain->isTileWalkable(pos) && space.first;
-    return {walk, std::min(space.second, getTileSpeed(terrain, pos, profile))};
+    const HexColumn& column = terrain->getColumn(columnOf(pos));
+    const HeightTest space = height <= 0 ? HeightTest{true, std::numeric_limits<int32_t>::max()}
+                                         : passableForHeight(column, pos, height, profile);
+    return {walkableAt(column, pos.z) && space.first,
+            std::min(space.second, speedOfTypeByte(typeByteAt(column, pos.z), profile))};
 }
 
 MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, const HexCoord& start,
@@ -160,13 +210,15 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, co
     }
     const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
     const HexCoord base = start + columnStep(direction);
+    const HexColumn& column = terrain->getColumn(columnOf(base));
     const int range = std::min(stepHeight, MAX_HEIGHT_RANGE);
     // Offsets 0, +1, -1, +2, -2, ...
     for (int k = 0; k <= 2 * range; ++k) {
         const int offset = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
         const HexCoord candidate = raised(base, offset);
-        const auto [walk, speed] = isTileWalkableForHeight(terrain, candidate, clearance, profile);
-        if (walk && acceptCandidate(terrain, start, candidate, offset, clearance, profile, true)) {
+        int32_t speed = 0;
+        if (candidateWalkable(column, candidate, clearance, profile, speed) &&
+            acceptCandidate(terrain, start, candidate, offset, clearance, profile, true)) {
             return {true, terrain->getTile(candidate).isFree(), candidate, speed};
         }
     }
@@ -181,14 +233,16 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTileReversed(HexTerrain* ter
     }
     const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
     const HexCoord base = start + columnStep(direction);
+    const HexColumn& column = terrain->getColumn(columnOf(base));
     // Offsets stepHeight, -stepHeight, stepHeight - 1, ..., 1, -1, 0. A
     // negative step height walks the same rule from its start and still ends
     // at 0: -1 tries -1 then 0, and -2 tries -2, +1, -1, 0.
     int offset = std::clamp(stepHeight, -MAX_HEIGHT_RANGE, MAX_HEIGHT_RANGE);
     while (true) {
         const HexCoord candidate = raised(base, offset);
-        const auto [walk, speed] = isTileWalkableForHeight(terrain, candidate, clearance, profile);
-        if (walk && acceptCandidate(terrain, start, candidate, offset, clearance, profile, false)) {
+        int32_t speed = 0;
+        if (candidateWalkable(column, candidate, clearance, profile, speed) &&
+            acceptCandidate(terrain, start, candidate, offset, clearance, profile, false)) {
             return {true, terrain->getTile(candidate).isFree(), candidate, speed};
         }
         if (offset == 0) {

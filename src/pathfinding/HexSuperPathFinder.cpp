@@ -6,6 +6,7 @@
 #include "behavior/HexBrainLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "geometry/HexCoordTable.h"
 #include "items/HexItem.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "random/HexRandom.h"
@@ -146,6 +147,82 @@ SpecialMoveList findSpecialMoveFunctions(const Finder::PathFindConfig& config) {
     return list;
 }
 
+// ---------------------------------------------------------------- search tables
+
+// The visited table of one search grows with the cells it reaches, never
+// with its limit (a flood over a large world may be allowed hundreds of
+// millions of expansions). Only look-ups are made of it.
+using VisitTable = HexCoordTable<Finder::StepInfo>;
+
+// The special steps of one search; key k is entry k - 1, keys count from 1.
+using SpecialList = std::vector<std::pair<Finder::PathStep, Finder::StepInfo>>;
+
+// What one exploration leaves for path rebuilding, in the search's own tables.
+struct SearchTables {
+    VisitTable visited;
+    SpecialList specialSteps;
+    HexCoord end; // the goal reached, or the closest cell
+};
+
+// Rebuilds the steps from start to end over any pair of tables: lookUp(cell)
+// and special(key) answer the entry or throw std::out_of_range.
+template <typename LookUp, typename Special>
+Finder::PathSteps rebuildPath(const LookUp& lookUp, const Special& special, std::size_t tableSizes,
+                              const HexCoord& start, const HexCoord& end, const Finder::PathFindConfig& config) {
+    Finder::PathSteps steps;
+    const Finder::StepInfo* endEntry = nullptr;
+    try {
+        endEntry = &lookUp(end);
+    } catch (const std::out_of_range&) {
+        return steps;
+    }
+    try {
+        steps.push_back({Finder::MOVE, end});
+        HexCoord current = end;
+        Finder::StepInfo entry = *endEntry;
+        // Every entry points to a cheaper one, so a walk longer than the
+        // tables can only come from broken tables.
+        std::size_t budget = tableSizes + 1;
+        while (current != start) {
+            if (budget-- == 0) {
+                throw std::runtime_error("path tables loop");
+            }
+            if (entry.special_id == 0) {
+                current = entry.previous;
+                steps.push_back({Finder::MOVE, current});
+                entry = lookUp(current);
+            } else {
+                const auto& [step, stepEntry] = special(entry.special_id);
+                if (config.closes_doors && step.type == Finder::OPEN_DOOR && steps.size() > 1) {
+                    steps.insert(steps.end() - 2, Finder::PathStep{Finder::CLOSE_DOOR, step.target});
+                }
+                steps.push_back(step);
+                entry = stepEntry;
+                // The special step's own entry leads on from the cell it was taken from.
+                steps.push_back({Finder::MOVE, entry.previous});
+                current = entry.previous;
+                entry = lookUp(current);
+            }
+        }
+    } catch (const std::exception&) {
+        DiagnosticLine("HexSuperPathFinder", "calculatePath", 636) << "Failed to calculate path.";
+        steps.clear();
+    }
+    return steps;
+}
+
+Finder::PathSteps rebuildPath(const SearchTables& tables, const HexCoord& start, const HexCoord& end,
+                              const Finder::PathFindConfig& config) {
+    auto lookUp = [&](const HexCoord& cell) -> const Finder::StepInfo& { return tables.visited.at(cell); };
+    auto special = [&](int32_t key) -> const std::pair<Finder::PathStep, Finder::StepInfo>& {
+        if (key < 1 || static_cast<std::size_t>(key) > tables.specialSteps.size()) {
+            throw std::out_of_range("no such special step");
+        }
+        return tables.specialSteps[static_cast<std::size_t>(key) - 1];
+    };
+    return rebuildPath(lookUp, special, tables.visited.size() + tables.specialSteps.size(), start, end, config);
+}
+
 // ---------------------------------------------------------------- the flood
 
 using OpenEntry = std::pair<HexCoord, int64_t>; // cell and priority
@@ -162,28 +239,64 @@ struct ByPriorityThenCell {
     }
 };
 
+// The type bytes a door or ladder test could start from, and the heights of
+// the neighbouring column (relative to the expanded cell) those tests read
+// first. The moving-items test reads any tile type, so with it every test runs.
+struct SpecialTileBytes {
+    explicit SpecialTileBytes(const Finder::PathFindConfig& config) {
+        // Beyond this span the pre-test would cost more than the tests.
+        constexpr int32_t LARGEST_SPAN = 8;
+        alwaysTest = config.moves_items || config.step_height < 0 || config.step_height > LARGEST_SPAN;
+        if (alwaysTest || (!config.opens_doors && !config.uses_ladders)) {
+            return;
+        }
+        lowest = 1;
+        highest = -1;
+        if (config.opens_doors) {
+            // The door test looks at offsets -step .. +step one level up.
+            lowest = std::min(lowest, 1 - config.step_height);
+            highest = std::max(highest, 1 + config.step_height);
+        }
+        if (config.uses_ladders) {
+            lowest = std::min(lowest, -1);
+            highest = std::max(highest, 1);
+        }
+        for (int byte = 0; byte < HexTile::NUM_TYPES; ++byte) {
+            const HexTile::PropertyRow& row = HexTile::getTypeProperties(static_cast<uint64_t>(byte));
+            const bool door = config.opens_doors &&
+                              HexTile::getTypeProperties(static_cast<uint64_t>(row[HexTile::TYPE_ID]))[HexTile::DOOR_TO] != 0;
+            const bool ladder = config.uses_ladders && row[HexTile::LADDER] != 0;
+            special[static_cast<std::size_t>(byte)] = door || ladder;
+        }
+    }
+
+    bool alwaysTest = false;
+    int32_t lowest = 0;  // lowest height offset read
+    int32_t highest = 0; // highest height offset read
+    std::array<bool, HexTile::NUM_TYPES> special{}; // the byte is a door or a ladder
+};
+
 // The state of one search and the expansion rule shared by every search.
 class Exploration {
 public:
     Exploration(HexWorld* world, HexTerrain* terrain, const HexCoord& start, const Finder::PathFindConfig& config)
         : world(world), terrain(terrain), config(config), specials(findSpecialMoveFunctions(config)),
           profile(HexPathCostProfileLibrary::getInstance()->getPathCostProfile(config.path_cost_profile_id)),
-          hasProfile(config.path_cost_profile_id != 0) {
+          hasProfile(config.path_cost_profile_id != 0), specialBytes(config) {
         if (config.uses_ropes && world && world->getRopeManager()) {
             ropes = world->getRopeManager()->getRopeLinks();
         }
         if (hasProfile) {
             startForbidden = standingCost(start) == HexPathCostProfileLibrary::NEVER;
         }
-        result.visited.reserve(2 * static_cast<std::size_t>(std::max(config.search_limit, 0)) + 1);
-        result.visited[start] = {0, start, 0};
+        result.visited.assign(start, {0, start, 0});
     }
 
     // Expands c: walking steps, special steps and rope steps, each pushed with
     // its new cost plus the heuristic of its target.
     template <typename Push>
     void expand(const HexCoord& c, Push&& push) {
-        const int64_t g = result.visited[c].cost;
+        const int64_t g = result.visited.find(c)->cost;
         for (int d = 0; d < 6; ++d) {
             const auto direction = static_cast<HexCoord2d::HexDirection>(d);
             const MoveTarget t = HexCreatureMovementHandler::getMoveTargetTile(
@@ -197,12 +310,15 @@ public:
                         stepCost *= 10;
                     }
                     const int64_t cost = g + standing + stepCost;
-                    auto [entry, fresh] = result.visited.try_emplace(t.pos, Finder::StepInfo{cost, c, 0});
-                    if (fresh || cost < entry->second.cost) {
-                        entry->second = {cost, c, 0};
+                    auto [entry, fresh] = result.visited.tryEmplace(t.pos, Finder::StepInfo{cost, c, 0});
+                    if (fresh || cost < entry->cost) {
+                        *entry = {cost, c, 0};
                         push(t.pos, cost);
                     }
                 }
+            }
+            if (specials.count == 0 || !mayHoldSpecialStep(c, direction)) {
+                continue;
             }
             for (int i = 0; i < specials.count; ++i) {
                 Finder::PathStep step;
@@ -229,10 +345,29 @@ public:
         result.specialSteps.clear();
     }
 
-    Finder::ExplorePathResult result;
+    SearchTables result;
     bool forbiddenInTheWay = false;
 
 private:
+    // Whether any tile the door or ladder tests of this step would start from
+    // is a door or a ladder: most of a world holds neither, and there every
+    // special test would fail.
+    bool mayHoldSpecialStep(const HexCoord& c, HexCoord2d::HexDirection direction) const {
+        if (specialBytes.alwaysTest) {
+            return true;
+        }
+        HexColumn& column = terrain->getColumn(neighbourColumn(c, direction));
+        const int height = static_cast<int>(column.getHeight());
+        for (int64_t z = static_cast<int64_t>(c.z) + specialBytes.lowest; z <= c.z + specialBytes.highest; ++z) {
+            const unsigned char byte =
+                z < 0 || z >= height ? HexTile::INVALID_TYPE_BYTE : column.getTileTypeByte(static_cast<int>(z));
+            if (specialBytes.special[byte]) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     int32_t standingCost(const HexCoord& cell) const {
         return Finder::getStandingPathCost(terrain, cell, config.clearance_height, profile);
     }
@@ -263,13 +398,13 @@ private:
             return;
         }
         const int64_t cost = g + SPECIAL_MOVE_COST + standing;
-        auto found = result.visited.find(step.target);
-        if (found != result.visited.end() && cost >= found->second.cost) {
+        const Finder::StepInfo* found = result.visited.find(step.target);
+        if (found && cost >= found->cost) {
             return;
         }
-        const int32_t key = nextSpecialKey++;
-        result.specialSteps[key] = {step, Finder::StepInfo{cost, from, 0}};
-        result.visited[step.target] = {cost, HexCoord(), key};
+        result.specialSteps.push_back({step, Finder::StepInfo{cost, from, 0}});
+        const auto key = static_cast<int32_t>(result.specialSteps.size());
+        result.visited.assign(step.target, {cost, HexCoord(), key});
         push(step.target, cost);
     }
 
@@ -281,17 +416,16 @@ private:
     bool hasProfile;
     bool startForbidden = false;
     std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
-    int32_t nextSpecialKey = 1;
+    SpecialTileBytes specialBytes;
 };
 
 HexTerrain* terrainOf(HexWorld* world) { return world ? world->getTerrain() : nullptr; }
 
 template <typename HeuristicFn, typename GoalFn>
-Finder::ExplorePathResult explore(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config,
+SearchTables explore(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config,
                                   const HeuristicFn& h, const GoalFn& goal, Finder::PathDiagnostics* diagnostics) {
     Exploration search(world, terrainOf(world), start, config);
     std::vector<OpenEntry> open;
-    open.reserve(static_cast<std::size_t>(std::max(config.search_limit, 0)) * 4 + 8);
     open.emplace_back(start, 0);
     int32_t expanded = 0;
     bool limitHit = false;
@@ -340,7 +474,7 @@ Finder::ExplorePathResult explore(HexWorld* world, const HexCoord& start, const 
 
 // The flood of the multi-target searches: cheapest first, no goal.
 template <typename Order>
-Finder::ExplorePathResult flood(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config) {
+SearchTables flood(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config) {
     Exploration search(world, terrainOf(world), start, config);
     std::vector<OpenEntry> open;
     open.emplace_back(start, 0);
@@ -372,8 +506,11 @@ Finder::ExplorePathResult flood(HexWorld* world, const HexCoord& start, const Fi
 int32_t HexSuperPathFinder::getStandingPathCost(HexTerrain* terrain, const HexCoord& cell, int clearanceHeight,
                                                const std::array<int32_t, 256>& profile) {
     int32_t cost = 0;
+    // One column holds every level read: take it once, and the tile of each
+    // level as getTile would give it.
+    HexColumn& column = terrain->getColumn(HexCoord2d(cell.q, cell.r));
     for (int32_t i = 0; i <= clearanceHeight; ++i) {
-        const HexTile tile = terrain->getTile(raised(cell, i));
+        const HexTile tile = column[raised(cell, i).z];
         for (uint64_t type : {tile.getTypeId(), tile.getOverlayTypeId()}) {
             if (type == 0 || type >= profile.size()) {
                 continue;
@@ -473,7 +610,7 @@ HexSuperPathFinder::PathSteps HexSuperPathFinder::findPath(HexWorld* world, cons
     const int64_t v = config.vertical_stop_distance;
     auto columns = [goal](const HexCoord& c) { return static_cast<int64_t>(c.getDistance2d(goal)); };
     auto levels = [goal](const HexCoord& c) { return static_cast<int64_t>(std::abs(static_cast<int64_t>(c.z) - goal.z)); };
-    ExplorePathResult result;
+    SearchTables result;
     switch (config.path_type) {
     case REACH:
         result = explore(
@@ -495,7 +632,7 @@ HexSuperPathFinder::PathSteps HexSuperPathFinder::findPath(HexWorld* world, cons
         std::fflush(stdout);
         return {};
     }
-    return calculatePath(result.visited, result.specialSteps, start, result.end, config);
+    return rebuildPath(result, start, result.end, config);
 }
 
 HexSuperPathFinder::ExplorePathResult HexSuperPathFinder::explorePaths(HexWorld* world, const HexCoord& start,
@@ -503,61 +640,37 @@ HexSuperPathFinder::ExplorePathResult HexSuperPathFinder::explorePaths(HexWorld*
                                                                        const Heuristic& heuristic,
                                                                        const GoalTest& goalTest,
                                                                        PathDiagnostics* diagnostics) {
-    return explore(world, start, config, heuristic, goalTest, diagnostics);
+    SearchTables tables = explore(world, start, config, heuristic, goalTest, diagnostics);
+    ExplorePathResult result;
+    result.visited.reserve(tables.visited.size());
+    tables.visited.forEach([&](const HexCoord& cell, const StepInfo& entry) { result.visited.emplace(cell, entry); });
+    for (std::size_t i = 0; i < tables.specialSteps.size(); ++i) {
+        result.specialSteps.emplace(static_cast<int32_t>(i + 1), tables.specialSteps[i]);
+    }
+    result.end = tables.end;
+    return result;
 }
 
 HexSuperPathFinder::PathSteps HexSuperPathFinder::calculatePath(const VisitedTable& visited,
                                                                 const SpecialStepTable& specialSteps,
                                                                 const HexCoord& start, const HexCoord& end,
                                                                 const PathFindConfig& config) {
-    PathSteps steps;
-    auto endEntry = visited.find(end);
-    if (endEntry == visited.end()) {
-        return steps;
-    }
-    try {
-        steps.push_back({MOVE, end});
-        HexCoord current = end;
-        StepInfo entry = endEntry->second;
-        // Every entry points to a cheaper one, so a walk longer than the
-        // tables can only come from broken tables.
-        std::size_t budget = visited.size() + specialSteps.size() + 1;
-        while (current != start) {
-            if (budget-- == 0) {
-                throw std::runtime_error("path tables loop");
-            }
-            if (entry.special_id == 0) {
-                current = entry.previous;
-                steps.push_back({MOVE, current});
-                entry = visited.at(current);
-            } else {
-                const auto& [step, stepEntry] = specialSteps.at(entry.special_id);
-                if (config.closes_doors && step.type == OPEN_DOOR && steps.size() > 1) {
-                    steps.insert(steps.end() - 2, PathStep{CLOSE_DOOR, step.target});
-                }
-                steps.push_back(step);
-                entry = stepEntry;
-                // The special step's own entry leads on from the cell it was taken from.
-                steps.push_back({MOVE, entry.previous});
-                current = entry.previous;
-                entry = visited.at(current);
-            }
-        }
-    } catch (const std::exception&) {
-        DiagnosticLine("HexSuperPathFinder", "calculatePath", 636) << "Failed to calculate path.";
-        steps.clear();
-    }
-    return steps;
+    auto lookUp = [&](const HexCoord& cell) -> const StepInfo& { return visited.at(cell); };
+    auto special = [&](int32_t key) -> const std::pair<PathStep, StepInfo>& { return specialSteps.at(key); };
+    return rebuildPath(lookUp, special, visited.size() + specialSteps.size(), start, end, config);
 }
 
 std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiPath(HexWorld* world,
                                                                                     const HexCoord& start,
                                                                                     std::vector<HexCoord> targets,
                                                                                     const PathFindConfig& config) {
-    const ExplorePathResult result = flood<ByPriorityThenCell>(world, start, config);
+    const SearchTables result = flood<ByPriorityThenCell>(world, start, config);
     std::map<HexCoord, PathSteps> paths;
     for (const HexCoord& target : targets) {
-        PathSteps steps = calculatePath(result.visited, result.specialSteps, start, target, config);
+        if (!result.visited.find(target)) {
+            continue;
+        }
+        PathSteps steps = rebuildPath(result, start, target, config);
         if (!steps.empty()) {
             paths[target] = std::move(steps);
         }
@@ -568,20 +681,19 @@ std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiP
 std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCosts(HexWorld* world, const HexCoord& start,
                                                                    std::vector<HexCoord> targets,
                                                                    const PathFindConfig& config) {
-    const ExplorePathResult result = flood<ByPriority>(world, start, config);
+    const SearchTables result = flood<ByPriority>(world, start, config);
     std::map<HexCoord, int64_t> costs;
     for (const HexCoord& target : targets) {
-        auto own = result.visited.find(target);
-        if (own != result.visited.end()) {
-            costs[target] = own->second.cost;
+        if (const StepInfo* own = result.visited.find(target)) {
+            costs[target] = own->cost;
             continue;
         }
         std::optional<int64_t> lowest;
         for (const HexCoord& near :
              HexCoord::generateVolumeCoords(config.stop_distance, config.vertical_stop_distance, target)) {
-            auto found = result.visited.find(near);
-            if (found != result.visited.end() && (!lowest || found->second.cost < *lowest)) {
-                lowest = found->second.cost;
+            const StepInfo* found = result.visited.find(near);
+            if (found && (!lowest || found->cost < *lowest)) {
+                lowest = found->cost;
             }
         }
         if (lowest) {

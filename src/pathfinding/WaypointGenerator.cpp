@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "geometry/HexCoordTable.h"
 #include "random/HexRandom.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
@@ -29,7 +30,7 @@ HexCoord stepFrom(const HexCoord& p, HexCoord2d::HexDirection d, int h) {
 }
 } // namespace
 
-WaypointGenerator::WaypointGenerator(HexWorld* world) : world(world) {}
+WaypointGenerator::WaypointGenerator(HexWorld* world) : world(world) { doorOrLadderBytes.fill(true); }
 
 HexSuperPathFinder::PathFindConfig WaypointGenerator::searchConfig(int32_t searchLimit) {
     HexSuperPathFinder::PathFindConfig config;
@@ -87,6 +88,13 @@ std::vector<HexCoord> WaypointGenerator::calculateCorridorLandings(std::vector<H
 void WaypointGenerator::initializeFrontier(const std::vector<HexCoord>& starts) {
     frontier = {};
     crawlNodes.clear();
+    crawlIndex.clear();
+    for (int byte = 0; byte < HexTile::NUM_TYPES; ++byte) {
+        const HexTile::PropertyRow& row = HexTile::getTypeProperties(static_cast<uint64_t>(byte));
+        const uint64_t typeId = static_cast<uint64_t>(row[HexTile::TYPE_ID]);
+        doorOrLadderBytes[static_cast<std::size_t>(byte)] =
+            HexTileLibrary::getInstance()->getDoorSwitchTarget(typeId) != 0 || row[HexTile::LADDER] != 0;
+    }
     startPositions.clear();
     startSet.clear();
     for (const HexCoord& start : starts) {
@@ -94,7 +102,7 @@ void WaypointGenerator::initializeFrontier(const std::vector<HexCoord>& starts) 
     }
     for (const HexCoord& start : startPositions) {
         frontier.push({start, 0});
-        crawlNodes[start] = {0, start, false};
+        recordCrawlNode(start, {0, start, false});
     }
 }
 
@@ -105,12 +113,41 @@ void WaypointGenerator::addStartPosition(const HexCoord& position) {
 }
 
 void WaypointGenerator::addCrawlStep(const HexCoord& from, const HexCoord& to, int distance, bool oneWay) {
-    auto found = crawlNodes.find(to);
-    if (found != crawlNodes.end() && distance >= found->second.distance) {
+    if (CrawlStepNode* const* found = crawlIndex.find(to); found && distance >= (*found)->distance) {
         return;
     }
-    crawlNodes[to] = {distance, from, oneWay};
+    recordCrawlNode(to, {distance, from, oneWay});
     frontier.push({to, distance});
+}
+
+void WaypointGenerator::recordCrawlNode(const HexCoord& position, const CrawlStepNode& node) {
+    if (CrawlStepNode** found = crawlIndex.find(position)) {
+        **found = node;
+        return;
+    }
+    // Map nodes never move, so the index may point into them.
+    crawlIndex.assign(position, &crawlNodes.insert_or_assign(position, node).first->second);
+}
+
+const WaypointGenerator::CrawlStepNode* WaypointGenerator::findCrawlNode(const HexCoord& position) const {
+    CrawlStepNode* const* found = crawlIndex.find(position);
+    return found ? *found : nullptr;
+}
+
+bool WaypointGenerator::mayHoldDoorOrLadder(const HexCoord& position, HexCoord2d::HexDirection direction) const {
+    const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(direction);
+    HexColumn& column = world->getTerrain()->getColumn(HexCoord2d(position.q + step.q, position.r + step.r));
+    // The door test of a step height of 1 starts at the levels z to z + 2,
+    // the ladder test at z - 1 to z + 1.
+    for (int64_t z = static_cast<int64_t>(position.z) - 1; z <= static_cast<int64_t>(position.z) + 2; ++z) {
+        const unsigned char byte = z < 0 || z >= static_cast<int64_t>(column.getHeight())
+                                       ? HexTile::INVALID_TYPE_BYTE
+                                       : column.getTileTypeByte(static_cast<int>(z));
+        if (doorOrLadderBytes[byte]) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WaypointGenerator::checkDoor(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
@@ -165,15 +202,25 @@ void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord
 void WaypointGenerator::crawlTerrain() {
     HexTerrain* terrain = world->getTerrain();
     while (!frontier.empty()) {
-        const HexCoord p = frontier.top().position;
+        const CrawlEntry entry = frontier.top();
+        const HexCoord p = entry.position;
         frontier.pop();
+        const CrawlStepNode* node = findCrawlNode(p);
+        // An entry left behind by a cheaper step to p: p was expanded at its
+        // final distance already, and every step offered again would cost
+        // no less than what it offered then, so expanding again finds nothing.
+        if (node != nullptr && entry.distance > node->distance) {
+            continue;
+        }
         for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
-            checkDoor(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT);
-            checkLadder(p, d);
+            if (mayHoldDoorOrLadder(p, d)) {
+                checkDoor(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT);
+                checkLadder(p, d);
+            }
             checkRemovableBlocker(p, d, 2);
             // The base is read again after every step: a step to p itself
             // could only have lowered it, and the other steps leave it alone.
-            const int base = crawlNodes.at(p).distance;
+            const int base = node ? node->distance : crawlNodes.at(p).distance;
             // A tile with no walk speed cannot be crossed; its step is skipped.
             const MoveTarget walk =
                 HexCreatureMovementHandler::getMoveTargetTile(terrain, p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
@@ -204,6 +251,9 @@ void WaypointGenerator::collectWalkableNeighbours(const HexCoord& position, std:
     collectWalkingNeighbours(position, out);
     HexTerrain* terrain = world->getTerrain();
     for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+        if (!mayHoldDoorOrLadder(position, d)) {
+            continue;
+        }
         const HexDoorManager::DoorTarget door =
             HexDoorManager::getMoveTargetDoor(position, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, terrain);
         if (door.found) {
@@ -245,10 +295,9 @@ void WaypointGenerator::findDeadEnds() {
         int count = 0;
         bool fartherNeighbour = false;
         for (const HexCoord& n : positionsAround(p)) {
-            auto found = crawlNodes.find(n);
-            if (found != crawlNodes.end()) {
+            if (const CrawlStepNode* found = findCrawlNode(n)) {
                 ++count;
-                fartherNeighbour = fartherNeighbour || found->second.distance > node.distance;
+                fartherNeighbour = fartherNeighbour || found->distance > node.distance;
             }
         }
         if (count <= MAX_DEAD_END_NEIGHBOURS && !fartherNeighbour) {
@@ -260,7 +309,7 @@ void WaypointGenerator::findDeadEnds() {
     for (int q = 0; q < extent.q; q += SAMPLE_SPACING) {
         for (int r = 0; r < extent.r; r += SAMPLE_SPACING) {
             for (int z = 0; z <= MAX_LEVEL; ++z) {
-                if (crawlNodes.count(HexCoord(q, r, z)) != 0) {
+                if (findCrawlNode(HexCoord(q, r, z)) != nullptr) {
                     samplePositions.emplace_back(q, r, z);
                 }
             }
@@ -274,11 +323,42 @@ void WaypointGenerator::filterDeadEnds() {
     candidates.insert(candidates.end(), samplePositions.begin(), samplePositions.end());
     std::set<HexCoord> remaining(candidates.begin(), candidates.end());
     const HexSuperPathFinder::PathFindConfig config = searchConfig(DEAD_END_SEARCH_LIMIT);
+    // Every step of these searches (walking, doors, ladders; no ropes) leads
+    // to a neighbouring column, so a search of n expansions reaches nothing
+    // farther than n columns from its start. Handing each search only the
+    // candidates within that reach finds the same targets, without making
+    // the whole filter quadratic in the number of candidates.
+    const int32_t reach = config.search_limit + 1;
+    const int32_t bucketColumns = std::max(reach, 1);
+    auto bucketOf = [bucketColumns](const HexCoord& c) {
+        return std::make_pair(c.q / bucketColumns - (c.q % bucketColumns < 0 ? 1 : 0),
+                              c.r / bucketColumns - (c.r % bucketColumns < 0 ? 1 : 0));
+    };
+    std::map<std::pair<int32_t, int32_t>, std::vector<HexCoord>> buckets;
+    for (const HexCoord& c : candidates) {
+        buckets[bucketOf(c)].push_back(c);
+    }
+    std::vector<HexCoord> near;
     for (const HexCoord& e : candidates) {
         if (remaining.count(e) == 0) {
             continue;
         }
-        for (const auto& [target, steps] : HexSuperPathFinder::findMultiPath(world, e, candidates, config)) {
+        near.clear();
+        const auto [bq, br] = bucketOf(e);
+        for (int32_t dq = -1; dq <= 1; ++dq) {
+            for (int32_t dr = -1; dr <= 1; ++dr) {
+                auto found = buckets.find({bq + dq, br + dr});
+                if (found == buckets.end()) {
+                    continue;
+                }
+                for (const HexCoord& c : found->second) {
+                    if (c.getDistance2d(e) <= reach) {
+                        near.push_back(c);
+                    }
+                }
+            }
+        }
+        for (const auto& [target, steps] : HexSuperPathFinder::findMultiPath(world, e, near, config)) {
             if (target != e) {
                 remaining.erase(target);
             }
@@ -288,9 +368,10 @@ void WaypointGenerator::filterDeadEnds() {
 }
 
 void WaypointGenerator::findRegionStarts() {
-    std::map<HexCoord, HexCoord> parent;
+    HexCoordTable<HexCoord> parent;
+    parent.reserve(crawlNodes.size());
     for (const auto& entry : crawlNodes) {
-        parent.emplace(entry.first, entry.first);
+        parent.assign(entry.first, entry.first);
     }
     // Iterative, so that a long chain cannot exhaust the stack; the roots are
     // those of the recursive form, and every position on the way is pointed
@@ -302,8 +383,9 @@ void WaypointGenerator::findRegionStarts() {
         }
         HexCoord walk = x;
         while (walk != top) {
-            HexCoord next = parent.at(walk);
-            parent.at(walk) = top;
+            HexCoord* link = parent.find(walk);
+            const HexCoord next = *link;
+            *link = top;
             walk = next;
         }
         return top;
@@ -313,19 +395,19 @@ void WaypointGenerator::findRegionStarts() {
         neighbours.clear();
         collectWalkableNeighbours(entry.first, neighbours);
         for (const HexCoord& n : neighbours) {
-            if (crawlNodes.count(n) == 0) {
+            if (findCrawlNode(n) == nullptr) {
                 continue;
             }
             const HexCoord a = root(entry.first);
             const HexCoord b = root(n);
             if (a != b) {
-                parent.at(b) = a;
+                parent.assign(b, a);
             }
         }
     }
     std::set<HexCoord> startRoots;
     for (const HexCoord& start : startPositions) {
-        if (crawlNodes.count(start) != 0) {
+        if (findCrawlNode(start) != nullptr) {
             startRoots.insert(root(start));
         }
     }
@@ -476,7 +558,7 @@ bool WaypointGenerator::findCorridorLanding(const HexCoord& corridorEnd, const C
             neighbours.clear();
             collectWalkingNeighbours(q, neighbours);
             for (const HexCoord& n : neighbours) {
-                if (corridors.count(n) != 0 || crawlNodes.count(n) == 0 || !seen.insert(n).second) {
+                if (corridors.count(n) != 0 || findCrawlNode(n) == nullptr || !seen.insert(n).second) {
                     continue;
                 }
                 next.push_back(n);

@@ -19,8 +19,10 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "geometry/HexCoordTable.h"
 #include "pathfinding/HexSuperPathFinder.h"
 
+#include <array>
 #include <map>
 #include <queue>
 #include <set>
@@ -48,6 +50,9 @@ public:
 
     explicit WaypointGenerator(HexWorld* world);
     virtual ~WaypointGenerator() = default;
+    // The crawl index points into the generator's own map.
+    WaypointGenerator(const WaypointGenerator&) = delete;
+    WaypointGenerator& operator=(const WaypointGenerator&) = delete;
 
     // ---- Entry operations; each returns a copy of its result.
     std::vector<HexCoord> calculateDeadEnds(std::vector<HexCoord> starts);
@@ -104,10 +109,22 @@ private:
     // The 18 positions around p: the six neighbouring columns at p's level - 1, + 0, + 1.
     static std::vector<HexCoord> positionsAround(const HexCoord& p);
     void markPositions(const std::vector<HexCoord>& positions, const char* tileName);
+    // Records the node of a position in the map and its index.
+    void recordCrawlNode(const HexCoord& position, const CrawlStepNode& node);
+    // The crawl node of a position, or null; one hashed look-up.
+    const CrawlStepNode* findCrawlNode(const HexCoord& position) const;
+    // Whether the levels of the neighbouring column that the door and ladder
+    // tests start from hold a door or a ladder; where they hold neither,
+    // every such test fails.
+    bool mayHoldDoorOrLadder(const HexCoord& position, HexCoord2d::HexDirection direction) const;
 
     HexWorld* world; // not owned
     std::priority_queue<CrawlEntry, std::vector<CrawlEntry>, std::greater<CrawlEntry>> frontier;
     std::map<HexCoord, CrawlStepNode> crawlNodes;
+    HexCoordTable<CrawlStepNode*> crawlIndex; // the nodes of crawlNodes by position, for look-ups
+    // Per tile type byte: a door or a ladder. All true (test everywhere)
+    // until an entry operation reads the tile types.
+    std::array<bool, 256> doorOrLadderBytes;
     std::vector<HexCoord> startPositions;
     std::set<HexCoord> startSet;
     std::vector<HexCoord> deadEnds;

@@ -1,4 +1,5 @@
 #include "geometry/HexCoord.h"
+#include "geometry/HexCoordTable.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +244,45 @@ TEST(HexCoordTest, NonFinitePositionsGiveATileWithoutUndefinedConversions) {
     EXPECT_EQ(high.z, std::numeric_limits<int32_t>::max());
     HexCoord low = HexCoord::fromFractionalCoord(0.0, 0.0, -1e300);
     EXPECT_EQ(low.z, std::numeric_limits<int32_t>::min());
+}
+
+// The searches' visited table: through many doublings, with coordinates that
+// collide in the low bits and ones far off the grid, it answers exactly as an
+// ordered map fed the same insertions.
+TEST(HexCoordTableTest, AgreesWithAnOrderedMapThroughGrowth) {
+    HexCoordTable<int> table;
+    std::map<HexCoord, int> reference;
+    int value = 0;
+    for (int q = -40; q < 40; q += 3) {
+        for (int r = -1024; r <= 1024; r += 64) {
+            for (int z : {-129, 0, 1, 63, 64, 1 << 20}) {
+                const HexCoord c(q, r, z);
+                const auto [entry, inserted] = table.tryEmplace(c, value);
+                const bool fresh = reference.emplace(c, value).second;
+                EXPECT_EQ(inserted, fresh);
+                EXPECT_EQ(*entry, reference.at(c));
+                ++value;
+            }
+        }
+    }
+    // Inserting again changes nothing; assign overwrites.
+    EXPECT_FALSE(table.tryEmplace(HexCoord(-40, -1024, 0), -5).second);
+    table.assign(HexCoord(-40, -1024, 0), -5);
+    reference[HexCoord(-40, -1024, 0)] = -5;
+    EXPECT_EQ(table.size(), reference.size());
+    for (const auto& [c, v] : reference) {
+        ASSERT_NE(table.find(c), nullptr) << c;
+        EXPECT_EQ(table.at(c), v) << c;
+    }
+    std::size_t walked = 0;
+    table.forEach([&](const HexCoord& c, int v) {
+        EXPECT_EQ(reference.at(c), v);
+        ++walked;
+    });
+    EXPECT_EQ(walked, reference.size());
+    EXPECT_EQ(table.find(HexCoord(1, 1, 1)), nullptr);
+    EXPECT_THROW(table.at(HexCoord(1, 1, 1)), std::out_of_range);
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find(HexCoord(-40, -1024, 0)), nullptr);
 }

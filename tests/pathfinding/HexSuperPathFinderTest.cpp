@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+
 namespace {
 
 using namespace path_terrain;
@@ -44,6 +47,23 @@ TEST_F(HexSuperPathFinderTest, ShortestPathRunsInReverseWalkingOrderWithExactCos
     EXPECT_EQ(report.closest, at(9, 3));
     EXPECT_FALSE(report.forbidden_in_the_way);
     EXPECT_EQ(costTo(at(1, 1), at(9, 3), exact()), 1000);
+}
+
+// A search's tables grow with the cells it reaches, not with its limit: the
+// largest limit a configuration can hold used to reserve a table of twice
+// that many entries and failed before it searched; now it searches the same
+// route and floods as any other.
+TEST_F(HexSuperPathFinderTest, TheLargestLimitSearchesLikeAnyOther) {
+    draw(CORRIDOR);
+    Finder::PathFindConfig config = exact();
+    config.search_limit = std::numeric_limits<int32_t>::max();
+    Finder::PathDiagnostics report;
+    EXPECT_EQ(Finder::findPath(&world, at(1, 1), at(9, 3), config, &report), CORRIDOR_PATH);
+    EXPECT_EQ(report.expanded, 10);
+    config.keep_partial_result = true;
+    const auto costs = Finder::findMultiPathCosts(&world, at(1, 1), {at(9, 3), at(6, 1)}, config);
+    EXPECT_EQ(costs, (std::map<HexCoord, int64_t>{{at(6, 1), 500}, {at(9, 3), 1000}}));
+    EXPECT_EQ(Finder::findMultiPath(&world, at(1, 1), {at(9, 3)}, config).at(at(9, 3)), CORRIDOR_PATH);
 }
 
 TEST_F(HexSuperPathFinderTest, StepCostsFollowWalkSpeedAndOccupants) {
