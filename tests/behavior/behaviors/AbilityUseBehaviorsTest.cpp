@@ -133,7 +133,11 @@ TEST_F(AbilityUseBehaviorsTest, UseAbilityOnCreatureFollowsTheLastAnnouncedCreat
 }
 
 TEST_F(AbilityUseBehaviorsTest, RandomUseFiresAtRandomMomentsAtTheCombatTarget) {
-    HexAbility* stone = grant("stone_throw");
+    // A plain ability with an icon; the test world loads no sprites, so the
+    // shipped ones have none.
+    HexAbility* stone = addAbility(std::make_unique<HexAbility>(&world, typeOf("stone_throw"), HexAbility::TARGET_CREATURE,
+                                                                HexAbility::NO_GROUP, 5, 0));
+    self->addAbility(stone->getId());
     addCaster(4201, HexCoord(9, 8, 1));
     self->setTarget(4201);
     drain();
@@ -149,6 +153,12 @@ TEST_F(AbilityUseBehaviorsTest, RandomUseFiresAtRandomMomentsAtTheCombatTarget) 
     drain();
     EXPECT_EQ(takeUses(), (std::vector<Use>{{stone->getId(), 4201, HexCoord()}}));
     EXPECT_EQ(takeReports(), std::vector<int>{-1});
+
+    self->removeAbility(stone->getId());
+    grant("stone_throw"); // no icon here: never picked
+    random->useRandomAbility();
+    drain();
+    EXPECT_TRUE(takeUses().empty());
 }
 
 TEST_F(AbilityUseBehaviorsTest, RandomUseWithATinyMaximumDelayStillWaitsATick) {
