@@ -4,6 +4,24 @@
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorAttackMasterTarget.h"
+#include "behavior/behaviors/BehaviorEquipItem.h"
+#include "behavior/behaviors/BehaviorGrabFromContainer.h"
+#include "behavior/behaviors/BehaviorGrabItem.h"
+#include "behavior/behaviors/BehaviorSetInventoryItemTarget.h"
+#include "behavior/behaviors/BehaviorSetItemEquipTarget.h"
+#include "behavior/behaviors/BehaviorSetItemGrabTarget.h"
+#include "behavior/behaviors/BehaviorSetItemGrabTargetFromDiet.h"
+#include "behavior/behaviors/BehaviorSetItemTarget.h"
+#include "behavior/behaviors/BehaviorStockItemTarget.h"
+#include "behavior/behaviors/BehaviorToggleAbility.h"
+#include "behavior/behaviors/BehaviorUseAbilitiesSmartly.h"
+#include "behavior/behaviors/BehaviorUseAbility.h"
+#include "behavior/behaviors/BehaviorUseAbilityOnCreature.h"
+#include "behavior/behaviors/BehaviorUseItem.h"
+#include "behavior/behaviors/BehaviorUseItemTarget.h"
+#include "behavior/behaviors/BehaviorUseItemsOnTiles.h"
+#include "behavior/behaviors/BehaviorUseRandomAbilities.h"
+#include "behavior/behaviors/BehaviorUseTiles.h"
 #include "behavior/behaviors/BehaviorFaceTarget.h"
 #include "behavior/behaviors/BehaviorFleeFromTarget.h"
 #include "behavior/behaviors/BehaviorFleeOnLowHealth.h"
@@ -38,10 +56,12 @@
 #include "behavior/conditions/ConditionPropertyRatioRange.h"
 #include "behavior/conditions/ConditionTime.h"
 #include "HexStringLibrary.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "terrain/HexTileLibrary.h"
+#include "terrain/HexTileListLibrary.h"
 
 #include <algorithm>
 #include <iostream>
@@ -339,6 +359,24 @@ const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBr
         {"setTargetWhenFriendIsAttacked", &HexBrainLibrary::loadSetTargetWhenFriendIsAttacked},
         {"setCreatureTarget", &HexBrainLibrary::loadSetCreatureTarget},
         {"attackMasterTarget", &HexBrainLibrary::loadAttackMasterTarget},
+        {"setItemTarget", &HexBrainLibrary::loadSetItemTarget},
+        {"setItemEquipTarget", &HexBrainLibrary::loadSetItemEquipTarget},
+        {"setItemGrabTarget", &HexBrainLibrary::loadSetItemGrabTarget},
+        {"setItemGrabTargetFromDiet", &HexBrainLibrary::loadSetItemGrabTargetFromDiet},
+        {"setInventoryItemTarget", &HexBrainLibrary::loadSetInventoryItemTarget},
+        {"grabItemTarget", &HexBrainLibrary::loadGrabItemTarget},
+        {"equipItemTarget", &HexBrainLibrary::loadEquipItemTarget},
+        {"grabFromContainer", &HexBrainLibrary::loadGrabFromContainer},
+        {"stockItemTarget", &HexBrainLibrary::loadStockItemTarget},
+        {"useItemTarget", &HexBrainLibrary::loadUseItemTarget},
+        {"useAbility", &HexBrainLibrary::loadUseAbility},
+        {"useAbilityOnCreature", &HexBrainLibrary::loadUseAbilityOnCreature},
+        {"useRandomAbilities", &HexBrainLibrary::loadUseRandomAbilities},
+        {"useAbilitiesSmartly", &HexBrainLibrary::loadUseAbilitiesSmartly},
+        {"toggleAbility", &HexBrainLibrary::loadToggleAbility},
+        {"useItem", &HexBrainLibrary::loadUseItem},
+        {"useTiles", &HexBrainLibrary::loadUseTiles},
+        {"useItemsOnTiles", &HexBrainLibrary::loadUseItemsOnTiles},
     };
     return table;
 }
@@ -598,4 +636,150 @@ HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetCreatureTarget(const st
 
 HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadAttackMasterTarget(const std::string&) {
     return plainFactory<BehaviorAttackMasterTarget>();
+}
+
+// ---------------------------------------------------------------- item target keywords
+
+namespace {
+
+unsigned long long targetName(const std::string& text) {
+    return static_cast<unsigned long long>(HexStringLibrary::getInstance()->addString(text));
+}
+
+unsigned long long abilityType(const std::string& name) {
+    return static_cast<unsigned long long>(HexAbilityLibrary::getInstance()->getAbilityId(name));
+}
+
+unsigned long long tileList(const std::string& name) {
+    return static_cast<unsigned long long>(HexTileListLibrary::getInstance()->getTileListId(name));
+}
+
+std::string countMessage(const std::string& keyword, const std::string& expected) {
+    return "Error. Wrong number of parameters for " + keyword + ". Expected " + keyword + ": " + expected;
+}
+
+// "TARGET_TYPE_NAME, item_list" for a class taking (world, list, name[, radius]).
+template <typename Behavior, typename... Extra>
+HexBrainLibrary::BehaviorFactory namedListFactory(const std::string& keyword, const std::string& parameters,
+                                                  Extra... extra) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage(keyword, "TARGET_TYPE_NAME, item_list").c_str());
+    const unsigned long long name = targetName(values[0]);
+    const unsigned long long list = itemList(values[1]);
+    return [name, list, extra...](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<Behavior>(world, list, name, extra...);
+    };
+}
+
+} // namespace
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetItemTarget(const std::string& parameters) {
+    return namedListFactory<BehaviorSetItemTarget>("setItemTarget", parameters,
+                                                   BehaviorSetItemTarget::DEFAULT_DETECTION_RADIUS);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetItemEquipTarget(const std::string& parameters) {
+    return namedListFactory<BehaviorSetItemEquipTarget>("setItemEquipTarget", parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetItemGrabTarget(const std::string& parameters) {
+    return namedListFactory<BehaviorSetItemGrabTarget>("setItemGrabTarget", parameters,
+                                                       BehaviorSetItemTarget::DEFAULT_DETECTION_RADIUS);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetInventoryItemTarget(const std::string& parameters) {
+    return namedListFactory<BehaviorSetInventoryItemTarget>("setInventoryItemTarget", parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadSetItemGrabTargetFromDiet(const std::string& parameters) {
+    const std::vector<std::string> values = HexFileLoader::splitString(parameters, ',');
+    if (values.size() != 1 && values.size() != 2) {
+        throw std::runtime_error(
+            countMessage("setItemGrabTargetFromDiet", "TARGET_TYPE_NAME, [detection_radius]"));
+    }
+    const unsigned long long name = targetName(values[0]);
+    const int32_t radius =
+        values.size() == 2 ? std::stoi(values[1]) : BehaviorSetItemGrabTargetFromDiet::DEFAULT_DIET_RADIUS;
+    return [name, radius](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorSetItemGrabTargetFromDiet>(world, name, radius);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGrabItemTarget(const std::string& parameters) {
+    return targetNameFactory<BehaviorGrabItem>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadEquipItemTarget(const std::string& parameters) {
+    return targetNameFactory<BehaviorEquipItem>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadGrabFromContainer(const std::string& parameters) {
+    return namedListFactory<BehaviorGrabFromContainer>("grabFromContainer", parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadStockItemTarget(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage("stockItemTarget", "TARGET_TYPE_NAME, CONTAINER_TARGET_TYPE_NAME").c_str());
+    const unsigned long long item = targetName(values[0]);
+    const unsigned long long container = targetName(values[1]);
+    return [item, container](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorStockItemTarget>(world, item, container);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseItemTarget(const std::string& parameters) {
+    return targetNameFactory<BehaviorUseItemTarget>(parameters);
+}
+
+// ---------------------------------------------------------------- action keywords
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseAbility(const std::string& parameters) {
+    return valueFactory<BehaviorUseAbility>(abilityType(parameters));
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseAbilityOnCreature(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage("useAbilityOnCreature", "[ability name], TARGET_TYPE_NAME").c_str());
+    const unsigned long long ability = abilityType(values[0]);
+    const unsigned long long name = targetName(values[1]);
+    return [ability, name](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorUseAbilityOnCreature>(world, ability, name);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseRandomAbilities(const std::string& parameters) {
+    return integerFactory<BehaviorUseRandomAbilities>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseAbilitiesSmartly(const std::string& parameters) {
+    return integerFactory<BehaviorUseAbilitiesSmartly>(parameters);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadToggleAbility(const std::string& parameters) {
+    const std::vector<std::string> values = pieces(
+        parameters, 2,
+        "Error. Wrong number of parameters for toggleAbility. Expected toggleAbility: [ability name], [ability state]");
+    const unsigned long long ability = abilityType(values[0]);
+    const int state = std::stoi(values[1]);
+    return [ability, state](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorToggleAbility>(world, ability, state);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseItem(const std::string& parameters) {
+    return valueFactory<BehaviorUseItem>(static_cast<unsigned long long>(itemList(parameters)));
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseTiles(const std::string& parameters) {
+    return valueFactory<BehaviorUseTiles>(tileList(parameters));
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseItemsOnTiles(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage("useItemsOnTiles", "item_list, tile_list").c_str());
+    const unsigned long long items = itemList(values[0]);
+    const unsigned long long tiles = tileList(values[1]);
+    return [items, tiles](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorUseItemsOnTiles>(world, items, tiles);
+    };
 }

@@ -112,6 +112,24 @@ public:
     BehaviorFactory loadSetTargetWhenFriendIsAttacked(const std::string& parameters);
     BehaviorFactory loadSetCreatureTarget(const std::string& parameters);
     BehaviorFactory loadAttackMasterTarget(const std::string& parameters);
+    BehaviorFactory loadSetItemTarget(const std::string& parameters);
+    BehaviorFactory loadSetItemEquipTarget(const std::string& parameters);
+    BehaviorFactory loadSetItemGrabTarget(const std::string& parameters);
+    BehaviorFactory loadSetItemGrabTargetFromDiet(const std::string& parameters);
+    BehaviorFactory loadSetInventoryItemTarget(const std::string& parameters);
+    BehaviorFactory loadGrabItemTarget(const std::string& parameters);
+    BehaviorFactory loadEquipItemTarget(const std::string& parameters);
+    BehaviorFactory loadGrabFromContainer(const std::string& parameters);
+    BehaviorFactory loadStockItemTarget(const std::string& parameters);
+    BehaviorFactory loadUseItemTarget(const std::string& parameters);
+    BehaviorFactory loadUseAbility(const std::string& parameters);
+    BehaviorFactory loadUseAbilityOnCreature(const std::string& parameters);
+    BehaviorFactory loadUseRandomAbilities(const std::string& parameters);
+    BehaviorFactory loadUseAbilitiesSmartly(const std::string& parameters);
+    BehaviorFactory loadToggleAbility(const std::string& parameters);
+    BehaviorFactory loadUseItem(const std::string& parameters);
+    BehaviorFactory loadUseTiles(const std::string& parameters);
+    BehaviorFactory loadUseItemsOnTiles(const std::string& parameters);
 
 protected:
     bool hasDefinition(const std::string& name) const override;

@@ -1,0 +1,30 @@
+#include "behavior/behaviors/BehaviorSetItemEquipTarget.h"
+
+#include "HexWorld.h"
+#include "behavior/ItemSlotSearch.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+BehaviorSetItemEquipTarget::BehaviorSetItemEquipTarget(HexWorld* world, unsigned long long itemListId,
+                                                       unsigned long long targetNameId)
+    : BehaviorSetItemTarget(world, itemListId, targetNameId, DEFAULT_DETECTION_RADIUS) {}
+
+void BehaviorSetItemEquipTarget::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
+    BehaviorSetItemTarget::initialize(creatureId, std::move(scoreCallback));
+    ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorSetItemEquipTarget:40"));
+}
+
+void BehaviorSetItemEquipTarget::processInventoryUpdateEvent(HexEvent*) { updateScore(); }
+
+bool BehaviorSetItemEquipTarget::custom_target_constraint(unsigned long long itemId) {
+    const auto slotType = static_cast<HexItem::SlotType>(world->getItem(itemId)->getProperty(HexItem::SLOT_TYPE));
+    return getEquipTargetContainer(getInventoryId(), slotType).first != 0;
+}
+
+std::pair<uint64_t, int32_t> BehaviorSetItemEquipTarget::getEquipTargetContainer(uint64_t containerId,
+                                                                                HexItem::SlotType slotType) const {
+    return ItemSlotSearch::findFreeSlot(world, containerId, false, ItemSlotSearch::equipRule(world, slotType));
+}
