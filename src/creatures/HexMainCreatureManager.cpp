@@ -124,6 +124,10 @@ HexCoord HexMainCreatureManager::findRevivePos(uint64_t creatureId) const {
 }
 
 void HexMainCreatureManager::reviveCreature(HexEvent*, uint64_t creatureId) {
+    // An id the world does not hold would write the shared placeholder creature.
+    if (!world->isCreature(creatureId)) {
+        return;
+    }
     const HexCoord pos = findRevivePos(creatureId);
     HexCreature* creature = world->getCreature(creatureId);
     creature->setProperty(HexCreature::ALIVE, 1, EFFECTIVE);

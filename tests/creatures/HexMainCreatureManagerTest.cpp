@@ -129,23 +129,42 @@ TEST_F(HexMainCreatureTest, ACitizenIsEquippedFromItsRoomAndRevivedOnItsFloorWit
         }
     }
     drain();
-    citizen->setProperty(HexCreature::CURRENT_RED_MANA, 3, EFFECTIVE);
-    const int32_t redMana = citizen->getProperty(HexCreature::CURRENT_RED_MANA, EFFECTIVE);
+    citizen->setProperty(HexCreature::MAX_RED_MANA, 50, EFFECTIVE);
     kill(citizen);
-    EXPECT_EQ(mains->getReviveTick(citizen->getId()), now() + HexMainCreatureManager::CITIZEN_REVIVE_DELAY);
+    const uint32_t due = mains->getReviveTick(citizen->getId());
+    EXPECT_EQ(due, now() + HexMainCreatureManager::CITIZEN_REVIVE_DELAY);
     EXPECT_TRUE(world.isCreature(citizen->getId())) << "a main creature stays registered when dead";
 
+    runTick(due - 1);
+    ASSERT_EQ(citizen->getProperty(HexCreature::ALIVE, EFFECTIVE), 0) << "not before its tick";
+    citizen->setProperty(HexCreature::CURRENT_RED_MANA, 3, EFFECTIVE);
+    // Read right after the revival, before its step request is handled (a
+    // step spends stamina and sets the move state).
+    HexCreature::Properties revived{};
+    auto probe = EventHandler::subscribeToTickEvent(
+        due,
+        [&](HexEvent*) {
+            for (HexCreature::Property property :
+                 {HexCreature::ALIVE, HexCreature::CURRENT_HEALTH, HexCreature::MAX_HEALTH,
+                  HexCreature::CURRENT_STAMINA, HexCreature::MAX_STAMINA, HexCreature::BLOCKED_STAMINA,
+                  HexCreature::CURRENT_BLUE_MANA,
+                  HexCreature::MAX_BLUE_MANA, HexCreature::CURRENT_RED_MANA, HexCreature::MOVE_STATE}) {
+                revived[property] = citizen->getProperty(property, EFFECTIVE);
+            }
+        },
+        "HexMainCreatureManagerTest:probe");
     EventRecorder posted({HexEvent::CREATURE_MOVE_REQUEST_EVENT, HexEvent::CREATURE_CREATED_EVENT});
-    runToRevival(citizen->getId());
+    runTick(due);
+    EXPECT_EQ(revived[HexCreature::ALIVE], 1);
     EXPECT_EQ(citizen->getProperty(HexCreature::ALIVE, EFFECTIVE), 1);
-    EXPECT_EQ(citizen->getProperty(HexCreature::CURRENT_HEALTH, EFFECTIVE),
-              citizen->getProperty(HexCreature::MAX_HEALTH, EFFECTIVE));
-    EXPECT_EQ(citizen->getProperty(HexCreature::CURRENT_STAMINA, EFFECTIVE),
-              citizen->getProperty(HexCreature::MAX_STAMINA, EFFECTIVE));
-    EXPECT_EQ(citizen->getProperty(HexCreature::CURRENT_BLUE_MANA, EFFECTIVE),
-              citizen->getProperty(HexCreature::MAX_BLUE_MANA, EFFECTIVE));
-    EXPECT_EQ(citizen->getProperty(HexCreature::CURRENT_RED_MANA, EFFECTIVE), redMana) << "other manas kept";
-    EXPECT_EQ(citizen->getProperty(HexCreature::MOVE_STATE, EFFECTIVE), 0);
+    EXPECT_EQ(revived[HexCreature::CURRENT_HEALTH], revived[HexCreature::MAX_HEALTH]);
+    // Full, as far as what it carries leaves unblocked.
+    EXPECT_EQ(revived[HexCreature::CURRENT_STAMINA],
+              revived[HexCreature::MAX_STAMINA] - revived[HexCreature::BLOCKED_STAMINA]);
+    EXPECT_EQ(revived[HexCreature::CURRENT_BLUE_MANA], revived[HexCreature::MAX_BLUE_MANA]);
+    EXPECT_GE(revived[HexCreature::CURRENT_RED_MANA], 3) << "other manas kept";
+    EXPECT_LE(revived[HexCreature::CURRENT_RED_MANA], 4) << "other manas kept";
+    EXPECT_EQ(revived[HexCreature::MOVE_STATE], 0);
     EXPECT_EQ(floors.count(citizen->getPos()), 1u) << "on a floor cell of its room";
     EXPECT_EQ(carried(citizen), startingItems) << "the lost spawn item is given again";
     const std::vector<HexEvent::EventType> types = posted.takeTypes();

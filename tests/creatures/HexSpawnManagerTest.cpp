@@ -247,7 +247,7 @@ TEST(HexSpawnerIsolationTest, APlayerWithinFourteenColumnsAndTwoLevelsBlocksSpaw
     const std::vector<Case> cases = {
         {HexCoord(34, 20, 12), true},  {HexCoord(20, 34, 8), true},   {HexCoord(35, 20, 10), false},
         {HexCoord(20, 20, 13), false}, {HexCoord(20, 20, 7), false},  {HexCoord(27, 13, 10), true},
-        {HexCoord(28, 13, 10), true},  {HexCoord(6, 27, 10), false},
+        {HexCoord(28, 13, 10), true},  {HexCoord(6, 27, 10), true},   {HexCoord(5, 27, 10), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HexCreatureManager::blocksSpawning(c.player, spawn), c.blocks)
