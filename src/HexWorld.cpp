@@ -37,6 +37,10 @@
 #include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexLevelDiceManager.h"
 #include "creatures/HexLootManager.h"
+#include "creatures/HexMainCreatureManager.h"
+#include "creatures/HexPopulationManager.h"
+#include "creatures/HexRespawnManager.h"
+#include "creatures/HexSpawnManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "crafting/HexCraftingManager.h"
 #include "graphics/CustomizedSpriteHandler.h"
@@ -184,6 +188,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->prepareSaveFolder();
     build(cityManager, "HexCityManager", this);
     build(cityTileTracker, "HexCityTileTracker", this);
+    build(spawnManager, "HexSpawnManager", this);
 
     // Server managers, in the order in which they react to one event: the
     // door manager sees a tile use before the ladder manager, and the
@@ -207,6 +212,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // Loot on death fills the corpse while the dead creature is still whole.
     build(lootManager, "HexLootManager", this);
     build(doorManager, "HexDoorManager", this);
+    build(mainCreatureManager, "HexMainCreatureManager", this);
     build(specialFunctionManager, "HexSpecialFunctionManager", this);
     build(craftingManager, "HexCraftingManager", this);
     build(creatureMovementHandler, "HexCreatureMovementHandler", this);
@@ -228,6 +234,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(creatureTaskDirector, "HexCreatureTaskDirector", this);
     build(debugManager, "HexDebugManager", this);
     build(taskManager, "HexTaskManager", this);
+    // Counts from before any creature of the new or loaded world exists.
+    build(populationManager, "HexPopulationManager", this);
     // The waypoint graph, the profiler of its pool and the pool itself.
     build(globalPathFinder, "HexGlobalPathFinder", this);
     build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);
@@ -235,6 +243,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+    build(respawnManager, "HexRespawnManager", this);
     build(bloodManager, "HexBloodManager", this);
     build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
     build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
@@ -274,6 +283,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
         terrain.get()->setRegionStarts(regionStarts);
 
         HexLoadingProgress::report(0.85, "Spawning creatures");
+        spawnManager.get()->initialize();
         terrain.get()->clearThreatLevels();
     }
     // Tiles act on their own only in a world played on, not in one being drawn.

@@ -26,6 +26,7 @@
 #include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
+#include "creatures/HexSpawnLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
@@ -107,6 +108,8 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCityLibrary", &initializeLibrary<HexCityLibrary>},
     {"HexTileActionLibrary", &initializeLibrary<HexTileActionLibrary>},
     {"HexBiomeLibrary", &initializeLibrary<HexBiomeLibrary>},
+    // Last: spawn definitions name creature types and biomes.
+    {"HexSpawnLibrary", &initializeLibrary<HexSpawnLibrary>},
 };
 
 // The grey of the autosave and pause messages.

@@ -30,6 +30,12 @@ public:
     uint32_t getTick() const { return gameTick.load(std::memory_order_relaxed); }
     uint32_t getSteadyTick() const { return steadyTick.load(std::memory_order_relaxed); }
 
+    // The tick a delay after now, without wrapping: a tick past the last one
+    // stays on the last instead of coming round early.
+    static uint32_t tickAfter(uint32_t now, uint64_t delay) {
+        return delay >= UINT32_MAX - now ? UINT32_MAX : static_cast<uint32_t>(now + delay);
+    }
+
     // Sets the game tick only; the clock's time marks and tick debt stay.
     void setTick(uint32_t t) { gameTick.store(t, std::memory_order_relaxed); }
 

@@ -4,6 +4,8 @@
 #include "behavior/HexCreatureMover.h"
 #include "behavior/conditions/ConditionNearSpawn.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureManager.h"
+#include "creatures/HexSpawnManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -24,14 +26,17 @@ void BehaviorGoToSpawn::initialize(unsigned long long creatureId, ScoreCallback 
     setSpawn(creatureSpawner(creatureId));
 }
 
-unsigned long long BehaviorGoToSpawn::creatureSpawner(unsigned long long) const {
-    // No spawners run yet, so no creature was made by one.
-    return 0;
+unsigned long long BehaviorGoToSpawn::creatureSpawner(unsigned long long creatureId) const {
+    const HexSpawnManager* spawns = world->getSpawnManager();
+    return spawns != nullptr ? spawns->getCreatureCreatureManager(creatureId) : 0;
 }
 
-std::optional<HexCoord> BehaviorGoToSpawn::spawnerPosition(unsigned long long) const {
-    // No spawners run yet, so the world knows none.
-    return std::nullopt;
+std::optional<HexCoord> BehaviorGoToSpawn::spawnerPosition(unsigned long long spawnerId) const {
+    const HexSpawnManager* spawns = world->getSpawnManager();
+    if (spawns == nullptr || spawns->getAllCreatureManagers().count(spawnerId) == 0) {
+        return std::nullopt;
+    }
+    return spawns->getCreatureManager(spawnerId)->getSpawnPos();
 }
 
 void BehaviorGoToSpawn::processCreatureSpawnedEvent(HexEvent* event) {

@@ -2,14 +2,23 @@
 
 #include "HexWorld.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureManager.h"
+#include "creatures/HexSpawnManager.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
 #include <cstdlib>
 
-std::optional<HexCoord> ConditionNearSpawn::findSpawnPos(HexWorld*, uint64_t) {
-    // No spawners run yet, so no creature was made by one.
-    return std::nullopt;
+std::optional<HexCoord> ConditionNearSpawn::findSpawnPos(HexWorld* world, uint64_t creatureId) {
+    const HexSpawnManager* spawns = world->getSpawnManager();
+    if (spawns == nullptr) {
+        return std::nullopt;
+    }
+    const uint64_t spawnerId = spawns->getCreatureCreatureManager(creatureId);
+    if (spawnerId == 0) {
+        return std::nullopt;
+    }
+    return spawns->getCreatureManager(spawnerId)->getSpawnPos();
 }
 
 int32_t ConditionNearSpawn::distance(const HexCoord& a, const HexCoord& b) {
