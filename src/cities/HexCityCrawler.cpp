@@ -292,33 +292,28 @@ void HexCityCrawler::inspectTileItems(const HexTile& tile, int32_t distance) {
     }
 }
 
-void HexCityCrawler::inspectItem(uint64_t itemId, int32_t distance) {
-    // Depth-first through containers; (item, depth) pairs still to look at.
-    std::vector<std::pair<uint64_t, int32_t>> pending{{itemId, 0}};
-    while (!pending.empty()) {
-        const auto [id, depth] = pending.back();
-        pending.pop_back();
-        const HexItem* item = world->getItemThreadSafe(id);
-        const auto typeId = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
-        const auto containerId = static_cast<uint64_t>(item->getProperty(HexItem::CONTAINER_ID));
-        if (auto wanted = itemSubscriptions.typeSubscriptions.find(typeId);
-            wanted != itemSubscriptions.typeSubscriptions.end()) {
-            for (uint64_t subscriptionId : wanted->second) {
-                itemResults.push_back({subscriptionId, id, distance});
-            }
+void HexCityCrawler::inspectItem(uint64_t itemId, int32_t distance) { inspectItemAt(itemId, distance, 0); }
+
+void HexCityCrawler::inspectItemAt(uint64_t itemId, int32_t distance, int32_t depth) {
+    const HexItem* item = world->getItemThreadSafe(itemId);
+    const auto typeId = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
+    const auto containerId = static_cast<uint64_t>(item->getProperty(HexItem::CONTAINER_ID));
+    if (auto wanted = itemSubscriptions.typeSubscriptions.find(typeId);
+        wanted != itemSubscriptions.typeSubscriptions.end()) {
+        for (uint64_t subscriptionId : wanted->second) {
+            itemResults.push_back({subscriptionId, itemId, distance});
         }
-        if (containerId == 0 || depth >= MAX_CONTAINER_DEPTH || world->getContainerManager() == nullptr) {
-            continue;
-        }
-        const auto container = world->getContainerManager()->getContainerSnapshot(containerId);
-        if (!container) {
-            continue;
-        }
-        // Pushed from the last slot, so the slots are looked at in order.
-        for (auto slot = container->slots.rbegin(); slot != container->slots.rend(); ++slot) {
-            if (*slot != 0) {
-                pending.push_back({*slot, depth + 1});
-            }
+    }
+    if (containerId == 0 || depth >= MAX_CONTAINER_DEPTH || world->getContainerManager() == nullptr) {
+        return;
+    }
+    const auto container = world->getContainerManager()->getContainerSnapshot(containerId);
+    if (!container) {
+        return;
+    }
+    for (uint64_t slotItem : container->slots) {
+        if (slotItem != 0) {
+            inspectItemAt(slotItem, distance, depth + 1);
         }
     }
 }

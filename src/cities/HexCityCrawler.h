@@ -193,6 +193,8 @@ private:
     CrawlStepNode* findCurrent(const HexCoord& pos);
     // D of the step being expanded.
     int32_t currentDistance(const HexCoord& pos);
+    // inspectItem at a depth of nested containers.
+    void inspectItemAt(uint64_t itemId, int32_t distance, int32_t depth);
 
     HexWorld* world;                  // not owned
     HexCity* city;                    // not owned; owns this crawler

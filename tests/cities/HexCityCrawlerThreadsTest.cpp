@@ -112,7 +112,7 @@ TEST_F(HexCityCrawlerThreadsTest, FindingsArriveOnTheMainThreadWhileTheReachChan
             terrain->removeItemFromTile(world.getItem(taken)->getPosTerrain(), taken);
         }
         HexCreature* walker = walkers[static_cast<std::size_t>(tick) % walkers.size()];
-        world.setCreature(walker, walker->getPos() + HexCoord(tick % 2 == 0 ? 1 : -1, 0, 0));
+        world.setCreature(walker, walker->getPos() + HexCoord((tick / 4) % 2 == 0 ? 1 : -1, 0, 0));
         auto passing = crawler->subscribeToTileList(soil, [](const HexCoord&, uint64_t, int32_t) {});
         serverTick();
     }
