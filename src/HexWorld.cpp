@@ -14,10 +14,12 @@
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "behavior/HexCreatureTargetManager.h"
 #include "behavior/HexItemTargetManager.h"
+#include "cities/HexCityCreatureCounter.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/HexCityItemClaimTracker.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityTileTracker.h"
+#include "cities/HexFarmPlotManager.h"
 #include "combat/HexBloodManager.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
@@ -243,12 +245,14 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);
+    build(farmPlotManager, "HexFarmPlotManager", this);
     build(respawnManager, "HexRespawnManager", this);
     build(bloodManager, "HexBloodManager", this);
     build(creatureConstraintEnforcer, "HexCreatureConstraintEnforcer", this);
     build(creaturePathMoveManager, "HexCreaturePathMoveManager", this);
     build(creaturePathLogger, "HexCreaturePathLogger", this);
     build(taskItemClaimManager, "HexTaskItemClaimManager");
+    build(cityCreatureCounter, "HexCityCreatureCounter", this);
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");

@@ -2,6 +2,7 @@
 
 #include "HexIdMaker.h"
 #include "HexWorld.h"
+#include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexRoom.h"
 #include "events/EventHandler.h"
@@ -17,9 +18,13 @@ std::string label(int line) { return "HexCity.cpp:" + std::to_string(line); }
 
 HexCity::HexCity(HexWorld* world) : HexCity(world, HexIdMaker::getInstance()->getUniqueId()) {}
 
-HexCity::HexCity(HexWorld* world, uint64_t id) : id(id), world(world) {}
+HexCity::HexCity(HexWorld* world, uint64_t id)
+    : id(id), world(world), crawler(std::make_unique<HexCityCrawler>(world, this)) {}
 
-HexCity::~HexCity() = default;
+HexCity::~HexCity() {
+    // The crawler thread reads this city: it ends before any member goes.
+    crawler->stop();
+}
 
 std::unique_ptr<HexCity> HexCity::makePlaceholder(HexWorld* world) {
     auto city = std::make_unique<HexCity>(world);
@@ -196,9 +201,13 @@ void HexCity::initialize() {
     for (const auto& [roomId, room] : rooms) {
         room->initialize();
     }
+    crawler->initialize();
 }
 
-void HexCity::terminate() { itemSubscriptions.clear(); }
+void HexCity::terminate() {
+    crawler->stop();
+    itemSubscriptions.clear();
+}
 
 void HexCity::processItemPlacedEvent(HexEvent* event) {
     const uint64_t itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);

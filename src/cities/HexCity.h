@@ -31,6 +31,7 @@
 #include <vector>
 
 class EventSubscription;
+class HexCityCrawler;
 class HexEvent;
 class HexRoom;
 class HexWorld;
@@ -57,10 +58,12 @@ public:
     bool isPlaceholder() const { return placeholder; }
 
     // Starts the city once it is filled (server only): watches its cells for
-    // item placements and removals and starts its rooms.
+    // item placements and removals, starts its rooms, then its crawler.
     void initialize();
-    // Stops what initialize started.
+    // Stops what initialize started; the crawler thread ends first.
     void terminate();
+    // The city's crawler, never null (the placeholder's never crawls).
+    HexCityCrawler* getCityCrawler() const { return crawler.get(); }
 
     uint64_t getId() const { return id; }
     void setTypeId(uint64_t value);
@@ -156,4 +159,6 @@ private:
     bool placeholder = false;                          // the shared stand-in for unknown ids
     mutable std::unique_ptr<HexRoom> ownInvalidRoom;   // stand-in room when the world has no city manager
     std::vector<std::unique_ptr<EventSubscription>> itemSubscriptions; // per watched cell and kind
+    // Last, so it is destroyed first: its thread reads the floors and roads.
+    std::unique_ptr<HexCityCrawler> crawler;
 };

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "cities/HexCity.h"
+#include "cities/HexCityCrawler.h"
 #include "cities/HexCityTileTracker.h"
 #include "cities/HexRoom.h"
 #include "events/EventHandler.h"
@@ -50,6 +51,10 @@ void HexCityManager::initialize() {
 }
 
 void HexCityManager::terminate() {
+    // Every crawler thread ends before any city lets go of what they read.
+    for (auto& [cityId, city] : cities) {
+        city->getCityCrawler()->stop();
+    }
     for (auto& [cityId, city] : cities) {
         city->terminate();
     }

@@ -1,11 +1,12 @@
 // The process-wide libraries that city definitions name (tile lists, items,
-// item lists, string lists, jobs and creatures), loaded once per process from
+// item lists, string lists, jobs, creatures and creature lists), loaded once per process from
 // the shipped data as start-up loads them, for tests that read city files.
 #pragma once
 
 #include "HexStringListLibrary.h"
 #include "TestPaths.h"
 #include "behavior/jobs/HexJobLibrary.h"
+#include "creatures/HexCreatureListLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "items/HexItemListLibrary.h"
 #include "items/ItemWorldFixture.h"
@@ -26,6 +27,7 @@ inline void loadShippedCityDependencies() {
         HexTileListLibrary::getInstance()->initialize(1, argv);
         HexItemListLibrary::getInstance()->initialize(1, argv);
         HexJobLibrary::getInstance()->initialize(1, argv);
+        HexCreatureListLibrary::getInstance()->initialize(1, argv);
         testing::internal::GetCapturedStdout();
         return true;
     }();
