@@ -12,12 +12,16 @@
 
 namespace {
 
-// The readable name of an object's most derived class.
+// The plain name of an object's most derived class, without its namespaces.
 std::string dynamicClassName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                 std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    std::string text = status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    if (const auto colons = text.rfind("::"); colons != std::string::npos) {
+        text.erase(0, colons + 2);
+    }
+    return text;
 }
 
 } // namespace

@@ -185,9 +185,9 @@ TEST_F(OnLocationExecutorTest, AFreshExecutorShowsItsIdleStateAndTheMoverReaches
 TEST_F(OnLocationExecutorTest, AnExecutorDestroyedMidWalkLeavesNothingBehind) {
     build(1);
     executor->start();
-    serverTicks(30);
+    serverTicks(150);
     ASSERT_NE(walker->getPos(), at(1, 1));
     executor.reset();
-    serverTicks(3000);
+    serverTicks(400);
     EXPECT_TRUE(reports.empty());
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 using namespace task_kinds;
@@ -36,14 +39,26 @@ TEST_F(HexCreatureTaskKindsTest, ATargetTakenOffTheTerrainAbortsBothCreatureKind
     EXPECT_EQ(found, expected);
 }
 
-TEST_F(HexCreatureTaskKindsTest, ADeathAloneAbortsNothingAndADestroyedTaskSendsNothing) {
+TEST_F(HexCreatureTaskKindsTest, OnlyARemovalFromTheTerrainAbortsAndADestroyedTaskSendsNothing) {
     addTypedCreature(TARGET, "alpaca", HexCoord(4, 4, 1));
     HexUseAbilityTypeOnCreatureTask heal(0, CITY, 3, TARGET, &world);
     auto kill = std::make_unique<HexKillCreaturesTask>(0, CITY, TARGET, &world);
+    flat_world::EventRecorder removals({HexEvent::CREATURE_REMOVED_EVENT});
 
+    // The death itself starts no watcher: whatever the world does with the
+    // body, every abort request follows a removal from the terrain.
     EventHandler::addEvent(HexEvent::makeDeathEvent(TARGET));
     drain();
-    EXPECT_TRUE(takeAborts().empty());
+    runUntil(now() + 30);
+    std::vector<std::pair<uint64_t, uint32_t>> expected;
+    for (const flat_world::Recorded& removal : removals.take()) {
+        expected.emplace_back(heal.getId(), removal.tick + 20);
+        expected.emplace_back(kill->getId(), removal.tick + 20);
+    }
+    auto found = takeAborts();
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 
     const uint32_t gone = now();
     EventHandler::addEvent(HexEvent::makeCreatureRemovedEvent(TARGET));
@@ -51,8 +66,8 @@ TEST_F(HexCreatureTaskKindsTest, ADeathAloneAbortsNothingAndADestroyedTaskSendsN
     runUntil(gone + 10);
     kill.reset();
     runUntil(gone + 30);
-    const std::vector<std::pair<uint64_t, uint32_t>> expected = {{heal.getId(), gone + 20}};
-    EXPECT_EQ(takeAborts(), expected);
+    const std::vector<std::pair<uint64_t, uint32_t>> healOnly = {{heal.getId(), gone + 20}};
+    EXPECT_EQ(takeAborts(), healOnly);
 }
 
 TEST_F(HexCreatureTaskKindsTest, ACreatureTaskFollowsItsTargetAndFallsBackToTheInvalidCreature) {
@@ -94,10 +109,13 @@ TEST_F(HexCreatureTaskKindsTest, TileCraftAndFreeKindsClaimNothingAndKeepTheirPl
     EXPECT_FALSE(freeUp.getTaskPos().has_value());
 
     // A station carried off leaves the task without a place.
+    const uint64_t carried = makeOn("apple", ground)->getId();
+    HexCraftTask atCarried(0, CITY, carried, 0, recipe, &world);
+    EXPECT_EQ(atCarried.getTaskPos(), ground);
     addCreature(602, HexCoord(3, 3, 1));
-    ASSERT_TRUE(mover->moveItem(station, 1, inventoryOf(602), 0));
+    ASSERT_TRUE(mover->moveItem(carried, stackOf(world.getItem(carried)), inventoryOf(602), 0));
     drain();
-    EXPECT_FALSE(atStation.getTaskPos().has_value());
+    EXPECT_FALSE(atCarried.getTaskPos().has_value());
 }
 
 } // namespace

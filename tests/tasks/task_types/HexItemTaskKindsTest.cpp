@@ -153,13 +153,13 @@ TEST_F(HexItemTaskKindsTest, AnItemPickedUpByAnotherCreatureAbortsOnlyTheAbility
     const uint64_t inventory = inventoryOf(602);
 
     // Moved from tile to tile, it still lies on terrain: the work goes on.
-    mover->moveItem(item, 1, HexCoord(6, 6, 1), 0);
+    mover->moveItem(item, stackOf(world.getItem(item)), HexCoord(6, 6, 1), 0);
     drain();
     runUntil(now() + 30);
     EXPECT_TRUE(takeAborts().empty());
 
     const uint32_t taken = now();
-    ASSERT_TRUE(mover->moveItem(item, 1, inventory, 0));
+    ASSERT_TRUE(mover->moveItem(item, stackOf(world.getItem(item)), inventory, 0));
     drain();
     runUntil(taken + 30);
     const std::vector<std::pair<uint64_t, uint32_t>> expected = {{chop.getId(), taken + 20}};

@@ -75,13 +75,13 @@ TEST_F(HexTaskDescriptionTest, TextsFollowTheWorld) {
     // Inside a chest on the floor the pick names the chest's tile; the
     // ability use names only a place directly on terrain.
     const uint64_t chest = makeOn("wooden_chest", HexCoord(9, 9, 1))->getId();
-    ASSERT_TRUE(mover->moveItem(apple, 1, world.getItem(chest)->getContainerId(), 0));
+    ASSERT_TRUE(mover->moveItem(apple, stackOf(world.getItem(apple)), world.getItem(chest)->getContainerId(), 0));
     drain();
     EXPECT_EQ(pick.getDescription(), "Pick apple at " + HexCoord(9, 9, 1).toStr());
     EXPECT_EQ(chop.getDescription(), "Use ability invalid on item apple");
 
     addCreature(602, HexCoord(3, 3, 1));
-    ASSERT_TRUE(mover->moveItem(apple, 1, inventoryOf(602), 0));
+    ASSERT_TRUE(mover->moveItem(apple, stackOf(world.getItem(apple)), inventoryOf(602), 0));
     drain();
     EXPECT_EQ(pick.getDescription(), "Pick apple");
 
