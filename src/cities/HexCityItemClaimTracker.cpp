@@ -14,6 +14,7 @@
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
 
 #include <string>
 
@@ -62,8 +63,9 @@ void HexCityItemClaimTracker::processTask(uint64_t taskId, uint64_t cityId) {
             processTask(subtaskId, cityId);
         }
     }
-    // PICK_ITEM joins here with claimIfOnCityFloor of the task's item; the
-    // pick task kind adds that case when it lands.
+    if (const auto* pick = dynamic_cast<const HexPickItemTask*>(task)) {
+        claimIfOnCityFloor(pick->itemId, cityId);
+    }
 }
 
 void HexCityItemClaimTracker::claimIfOnCityFloor(uint64_t itemId, uint64_t cityId) {

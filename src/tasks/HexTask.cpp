@@ -2,6 +2,8 @@
 
 #include "HexIdMaker.h"
 #include "HexStringLibrary.h"
+#include "HexWorld.h"
+#include "tasks/HexTaskItemClaimManager.h"
 
 #include <array>
 
@@ -12,6 +14,24 @@ HexTask::HexTask(TaskType taskType, uint64_t taskClass, uint64_t cityId, HexWorl
 HexTask::~HexTask() = default;
 
 void HexTask::overrideClaims(uint64_t newClaimId) { claimId = newClaimId; }
+
+void HexTask::claimItem(uint64_t itemId) {
+    if (HexTaskItemClaimManager* claims = world->getTaskItemClaimManager()) {
+        claims->claimItem(itemId, cityId, id);
+    }
+}
+
+// The reservation made at creation is released only when the task's own id
+// holds it; the new claim id then takes the item.
+void HexTask::moveItemClaim(uint64_t itemId, uint64_t newClaimId) {
+    HexTask::overrideClaims(newClaimId);
+    HexTaskItemClaimManager* claims = world->getTaskItemClaimManager();
+    if (claims == nullptr) {
+        return;
+    }
+    claims->clearItemClaim(itemId, cityId, id);
+    claims->claimItem(itemId, cityId, newClaimId);
+}
 
 std::optional<HexCoord> HexTask::getTaskPos() const { return std::nullopt; }
 

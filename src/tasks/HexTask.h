@@ -64,6 +64,12 @@ public:
     static std::string taskClassToString(uint64_t taskClass);
 
 protected:
+    // For the kinds that reserve one item: claims it for the task's city under
+    // the task's id (a refusal only shows when the executor claims the item
+    // itself), and moves that reservation under a new claim id.
+    void claimItem(uint64_t itemId);
+    void moveItemClaim(uint64_t itemId, uint64_t newClaimId);
+
     uint64_t id;        // unique, from the id maker; never changes
     uint64_t claimId;   // id under which the task's item claims are held: its own id or its multi task's
     TaskType taskType;  // fixed by the kind's constructor

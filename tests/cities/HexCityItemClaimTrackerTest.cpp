@@ -3,6 +3,9 @@
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/HexCityItemClaimTracker.h"
 #include "cities/HexCityManager.h"
+#include "tasks/HexTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,29 @@ TEST_F(HexCityItemClaimTrackerTest, ATaskForNoCityClaimsNothing) {
     claims->claimIfOnCityFloor(apple->getId(), CITY);
     claims->claimIfOnCityFloor(elsewhere->getId(), CITY);
     EXPECT_EQ(claims->getItemClaimer(apple->getId()), CITY);
+    EXPECT_EQ(claims->getItemClaimer(elsewhere->getId()), 0u);
+}
+
+TEST_F(HexCityItemClaimTrackerTest, AnAssignedPickClaimsItsItemOnTheCityFloorAlsoInsideAMultiTask) {
+    auto city = std::make_unique<HexCity>(&world, CITY);
+    city->addToFloors(ground);
+    world.getCityManager()->addCity(std::move(city));
+    HexTaskManager* tasks = world.getTaskManager();
+    HexItem* onFloor = makeOn("apple", ground);
+    HexItem* inMulti = makeOn("bread", ground);
+    HexItem* elsewhere = makeOn("apple", HexCoord(9, 9, 1));
+
+    const uint64_t pick = tasks->addTask(std::make_unique<HexPickItemTask>(0, CITY, onFloor->getId(), 1, &world));
+    const uint64_t far = tasks->addTask(std::make_unique<HexPickItemTask>(0, CITY, elsewhere->getId(), 1, &world));
+    auto multi = std::make_unique<HexMultiTask>(0, CITY, &world, false);
+    multi->addTask(tasks->addTask(std::make_unique<HexPickItemTask>(0, CITY, inMulti->getId(), 1, &world)));
+    const uint64_t multiId = tasks->addTask(std::move(multi));
+    for (uint64_t id : {pick, far, multiId}) {
+        EventHandler::addEvent(HexEvent::makeTaskAssignedEvent(id, 0, CITY));
+    }
+    drain();
+    EXPECT_EQ(claims->getItemClaimer(onFloor->getId()), CITY);
+    EXPECT_EQ(claims->getItemClaimer(inMulti->getId()), CITY);
     EXPECT_EQ(claims->getItemClaimer(elsewhere->getId()), 0u);
 }
 
