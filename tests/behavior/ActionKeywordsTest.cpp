@@ -12,28 +12,11 @@
 #include "behavior/behaviors/BehaviorUseAbility.h"
 #include "behavior/behaviors/BehaviorUseRandomAbilities.h"
 
-#include <exception>
-
 using namespace brain_test;
 
 namespace {
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-class ActionKeywordsTest : public BrainWorldTest {
-protected:
-    std::unique_ptr<HexBehavior> make(const std::string& keyword, const std::string& parameters) {
-        return library.loadBehavior(keyword, parameters)(&world, CREATURE);
-    }
-    HexBrainLibrary library;
-};
+class ActionKeywordsTest : public KeywordWorldTest {};
 
 TEST_F(ActionKeywordsTest, EveryKeywordMakesItsClass) {
     const std::pair<const char*, const char*> made[] = {

@@ -18,34 +18,11 @@
 #include "pathfinding/HexSuperPathFinder.h"
 #include "terrain/HexTileLibrary.h"
 
-#include <exception>
-
 using namespace brain_test;
 
 namespace {
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-class BehaviorKeywordsTest : public BrainWorldTest {
-protected:
-    std::unique_ptr<HexBehavior> make(const std::string& keyword, const std::string& parameters) {
-        return library.loadBehavior(keyword, parameters)(&world, CREATURE);
-    }
-    template <typename B>
-    B* as(const std::unique_ptr<HexBehavior>& made) {
-        B* typed = dynamic_cast<B*>(made.get());
-        EXPECT_NE(typed, nullptr) << made->getName();
-        return typed;
-    }
-    HexBrainLibrary library;
-};
+class BehaviorKeywordsTest : public KeywordWorldTest {};
 
 // Loads the shipped path cost profiles and tiles into the process-wide libraries.
 void loadShippedProfiles() {

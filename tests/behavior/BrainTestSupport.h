@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HexWorld.h"
+#include "behavior/HexBrainLibrary.h"
 #include "TickHandler.h"
 #include "behavior/HexBehavior.h"
 #include "creatures/HexCreature.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +94,34 @@ protected:
 
     HexWorld world{8, true, "brain_world", 0, nullptr};
     std::vector<std::string> log;
+};
+
+// The text of whatever a call raises; "" when it raises nothing.
+template <typename F>
+std::string failureOf(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A brain world with a brain library, for tests of the brain files' keywords:
+// make() builds the behaviour a keyword and its parameter text describe, for
+// the test creature, and as<B>() checks the class it made.
+class KeywordWorldTest : public BrainWorldTest {
+protected:
+    std::unique_ptr<HexBehavior> make(const std::string& keyword, const std::string& parameters) {
+        return library.loadBehavior(keyword, parameters)(&world, CREATURE);
+    }
+    template <typename B>
+    B* as(const std::unique_ptr<HexBehavior>& made) {
+        B* typed = dynamic_cast<B*>(made.get());
+        EXPECT_NE(typed, nullptr) << made->getName();
+        return typed;
+    }
+    HexBrainLibrary library;
 };
 
 } // namespace brain_test

@@ -9,22 +9,9 @@
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "terrain/HexTileLibrary.h"
 
-#include <exception>
-
 using namespace brain_test;
 
 namespace {
-
-// The text of whatever a call raises; "" when it raises nothing.
-template <typename F>
-std::string failureOf(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class HexBrainLibraryTest : public BrainWorldTest {
 protected:

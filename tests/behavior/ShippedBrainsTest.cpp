@@ -15,7 +15,7 @@
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "pathfinding/HexSuperPathFinder.h"
 
-#include "GameRoot.h"
+#include "ShippedFlatServer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +30,9 @@
 namespace {
 
 TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWithoutErrors) {
-    hex_running = true;
-    TickHandler::getInstance()->resumeTicking();
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
     testing::internal::CaptureStdout();
-    auto manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->initializeWorld(5, 40, FLAT_TERRAIN, true, false, "shipped_brains", "", 0, 0, "player");
-    HexWorld* world = manager->getWorld();
+    ShippedFlatServer server(5, 40, "shipped_brains");
+    HexWorld* world = server.world();
 
     // Two of each shipped creature with a brain, around the middle of the world.
     const std::vector<std::string> types = {"alpaca", "mama_llama", "goblin", "skeleton"};
@@ -67,7 +60,7 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
         world->setCreatureTarget(creatures[i], creatures[0]);
     }
     for (int tick = 0; tick < 10000; ++tick) {
-        manager->tick();
+        server.tick();
     }
     const std::string out = testing::internal::GetCapturedStdout();
 
@@ -112,9 +105,7 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
     }
     counter.reset();
     deaths.reset();
-    manager->terminate();
-    manager.reset();
-    hex_running = false;
+    server.stop();
     EventHandler::getInstance()->reset();
 }
 

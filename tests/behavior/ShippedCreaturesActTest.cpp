@@ -18,7 +18,7 @@
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 
-#include "GameRoot.h"
+#include "ShippedFlatServer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,9 @@ namespace {
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
 TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenThousandTicks) {
-    hex_running = true;
-    TickHandler::getInstance()->resumeTicking();
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
     testing::internal::CaptureStdout();
-    auto manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->initializeWorld(11, 80, FLAT_TERRAIN, true, false, "shipped_acts", "", 0, 0, "player");
-    HexWorld* world = manager->getWorld();
+    ShippedFlatServer server(11, 80, "shipped_acts");
+    HexWorld* world = server.world();
     populateGameLoopWorld(world, 4);
 
     // Villagers a little apart from the herds, as a city would bring them.
@@ -90,7 +83,7 @@ TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenT
         "ShippedCreaturesActTest:2"));
 
     for (int tick = 0; tick < 10000; ++tick) {
-        manager->tick();
+        server.tick();
     }
     const std::string out = testing::internal::GetCapturedStdout();
 
@@ -105,9 +98,7 @@ TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenT
     for (const auto& [type, count] : pickUpsBy) std::cerr << type << " took items " << count << " times\n";
 
     counters.clear();
-    manager->terminate();
-    manager.reset();
-    hex_running = false;
+    server.stop();
     EventHandler::getInstance()->reset();
 }
 

@@ -14,34 +14,11 @@
 #include "behavior/behaviors/BehaviorSetTargetWhenFriendIsAttacked.h"
 #include "behaviors/TargetBehaviorTestSupport.h"
 
-#include <exception>
-
 using namespace brain_test;
 
 namespace {
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-class TargetKeywordsTest : public BrainWorldTest {
-protected:
-    std::unique_ptr<HexBehavior> make(const std::string& keyword, const std::string& parameters) {
-        return library.loadBehavior(keyword, parameters)(&world, CREATURE);
-    }
-    template <typename B>
-    B* as(const std::unique_ptr<HexBehavior>& made) {
-        B* typed = dynamic_cast<B*>(made.get());
-        EXPECT_NE(typed, nullptr) << made->getName();
-        return typed;
-    }
-    HexBrainLibrary library;
-};
+class TargetKeywordsTest : public KeywordWorldTest {};
 
 TEST_F(TargetKeywordsTest, EveryTargetKeywordMakesItsClassWithItsParameters) {
     const uint64_t grazers = target_test::looks().grazers;

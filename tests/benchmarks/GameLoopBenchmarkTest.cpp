@@ -13,7 +13,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 
-#include "GameRoot.h"
+#include "ShippedFlatServer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,9 @@ namespace {
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
 TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWithoutErrors) {
-    hex_running = true;
-    TickHandler::getInstance()->resumeTicking();
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
     testing::internal::CaptureStdout();
-    auto manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->initializeWorld(7, 80, FLAT_TERRAIN, true, false, "shipped_fights", "", 0, 0, "player");
-    HexWorld* world = manager->getWorld();
+    ShippedFlatServer server(7, 80, "shipped_fights");
+    HexWorld* world = server.world();
     const std::size_t placed = populateGameLoopWorld(world, 4);
 
     // Every creature's type name, read while it is alive.
@@ -64,7 +57,7 @@ TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWit
         "GameLoopBenchmarkTest:3"));
 
     for (int tick = 0; tick < 10000; ++tick) {
-        manager->tick();
+        server.tick();
     }
     const std::string out = testing::internal::GetCapturedStdout();
 
@@ -86,9 +79,7 @@ TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWit
     }
 
     counters.clear();
-    manager->terminate();
-    manager.reset();
-    hex_running = false;
+    server.stop();
     EventHandler::getInstance()->reset();
 }
 

@@ -1,7 +1,6 @@
 #include "behavior/behaviors/BehaviorSetInventoryItemTarget.h"
 
 #include "HexWorld.h"
-#include "behavior/HexItemTargetManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -11,7 +10,7 @@
 
 BehaviorSetInventoryItemTarget::BehaviorSetInventoryItemTarget(HexWorld* world, unsigned long long itemListId,
                                                                unsigned long long targetNameId)
-    : HexBehavior(world), itemListId(itemListId), targetNameId(targetNameId) {}
+    : BehaviorItemTargetSetter(world, targetNameId), itemListId(itemListId) {}
 
 void BehaviorSetInventoryItemTarget::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
@@ -20,29 +19,12 @@ void BehaviorSetInventoryItemTarget::initialize(unsigned long long creatureId, S
         [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorSetInventoryItemTarget:43"));
 }
 
-void BehaviorSetInventoryItemTarget::start() {
-    started = true;
-    setTarget();
-}
-
-void BehaviorSetInventoryItemTarget::stop() { started = false; }
-
-bool BehaviorSetInventoryItemTarget::custom_target_constraint(unsigned long long) { return true; }
-
 bool BehaviorSetInventoryItemTarget::isListed(uint64_t itemId) const {
     if (itemId == 0) {
         return false;
     }
     const uint64_t type = static_cast<uint64_t>(world->getItem(itemId)->getProperty(HexItem::TYPE));
     return HexItemListLibrary::getInstance()->getItemList(itemListId).count(type) != 0;
-}
-
-void BehaviorSetInventoryItemTarget::setTarget() {
-    if (HexItemTargetManager* targets = world->getItemTargetManager()) {
-        targets->setItemTarget(creature, targetNameId, chosenItem);
-    }
-    score = -1;
-    reportScore(score);
 }
 
 void BehaviorSetInventoryItemTarget::processInventoryUpdateEvent(HexEvent* event) {
@@ -58,21 +40,9 @@ void BehaviorSetInventoryItemTarget::processInventoryUpdateEvent(HexEvent* event
 }
 
 void BehaviorSetInventoryItemTarget::updateScore() {
-    const uint64_t current = chosenItem;
-    uint64_t choice = 0;
+    const uint64_t current = getChosenItem();
     if (current != 0 && candidates.count(current) != 0) {
-        choice = current;
-    } else if (!candidates.empty()) {
-        choice = HexRandom::randFromSet(candidates);
-    }
-    if (choice == current) {
         return;
     }
-    chosenItem = choice;
-    if (started) {
-        setTarget();
-    } else {
-        score = 1;
-        reportScore(score);
-    }
+    choose(candidates.empty() ? 0 : HexRandom::randFromSet(candidates));
 }

@@ -2,7 +2,6 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
-#include "behavior/HexItemTargetManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -16,7 +15,7 @@
 
 BehaviorSetItemTarget::BehaviorSetItemTarget(HexWorld* world, unsigned long long itemListId,
                                              unsigned long long targetNameId, int32_t detectionRadius)
-    : HexBehavior(world), itemListId(itemListId), targetNameId(targetNameId), detectionRadius(detectionRadius) {}
+    : BehaviorItemTargetSetter(world, targetNameId), itemListId(itemListId), detectionRadius(detectionRadius) {}
 
 BehaviorSetItemTarget::~BehaviorSetItemTarget() {
     retrySubscription.reset();
@@ -34,26 +33,9 @@ void BehaviorSetItemTarget::initialize(unsigned long long creatureId, ScoreCallb
         [this](HexEvent* event) { processPathNotFoundEvent(event); }, "BehaviorSetItemTarget:49"));
 }
 
-void BehaviorSetItemTarget::start() {
-    started = true;
-    setTarget();
-}
-
-void BehaviorSetItemTarget::stop() { started = false; }
-
-bool BehaviorSetItemTarget::custom_target_constraint(unsigned long long) { return true; }
-
 uint64_t BehaviorSetItemTarget::getInventoryId() const {
     return static_cast<uint64_t>(static_cast<int64_t>(
         world->getCreature(creature)->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES)));
-}
-
-void BehaviorSetItemTarget::setTarget() {
-    if (HexItemTargetManager* targets = world->getItemTargetManager()) {
-        targets->setItemTarget(creature, targetNameId, chosenItem);
-    }
-    score = -1;
-    reportScore(score);
 }
 
 void BehaviorSetItemTarget::processItemProximityEvent(HexEvent* event) {
@@ -108,7 +90,7 @@ void BehaviorSetItemTarget::scheduleRetry() {
 }
 
 void BehaviorSetItemTarget::updateScore() {
-    const uint64_t current = chosenItem;
+    const uint64_t current = getChosenItem();
     uint64_t choice = 0;
     if (current != 0 && candidates.count(current) != 0) {
         // A closer candidate never displaces a choice that is still a candidate.
@@ -127,16 +109,7 @@ void BehaviorSetItemTarget::updateScore() {
             choice = 0;
         }
     }
-    if (choice == current) {
-        return;
-    }
-    chosenItem = choice;
-    if (started) {
-        setTarget();
-    } else {
-        score = 1;
-        reportScore(score);
-    }
+    choose(choice);
 }
 
 uint64_t BehaviorSetItemTarget::getClosestItem(const std::set<uint64_t>& items) const {

@@ -16,7 +16,7 @@
 // Main thread only (event, tick and proximity callbacks, brain calls).
 #pragma once
 
-#include "behavior/HexBehavior.h"
+#include "behavior/behaviors/BehaviorItemTargetSetter.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@
 
 class HexEvent;
 
-class BehaviorSetItemTarget : public HexBehavior {
+class BehaviorSetItemTarget : public BehaviorItemTargetSetter {
 public:
     static constexpr int32_t DEFAULT_DETECTION_RADIUS = 15; // columns
     static constexpr int32_t RETRY_MIN_DELAY = 200;         // ticks before an unreachable item is tried again
@@ -37,13 +37,8 @@ public:
     ~BehaviorSetItemTarget() override;
 
     void initialize(unsigned long long creatureId, ScoreCallback scoreCallback) override;
-    void start() override;
-    void stop() override;
-    int getScore() override { return score; }
     std::string getName() const override { return "BehaviorSetItemTarget"; }
 
-    // Whether the item may be chosen; the plain setter takes any listed item.
-    virtual bool custom_target_constraint(unsigned long long itemId);
     // The item list whose types qualify; read on every proximity report.
     virtual unsigned long long getItemListId() const { return itemListId; }
 
@@ -54,10 +49,7 @@ public:
     // The closest of the items lying on the terrain; 0 when none does.
     uint64_t getClosestItem(const std::set<uint64_t>& items) const;
 
-    unsigned long long getTargetNameId() const { return targetNameId; }
     int32_t getDetectionRadius() const { return detectionRadius; }
-    uint64_t getChosenItem() const { return chosenItem; }
-    const std::set<uint64_t>& getCandidates() const { return candidates; }
     const std::set<uint64_t>& getUnreachableItems() const { return unreachableItems; }
 
 protected:
@@ -69,17 +61,11 @@ protected:
 private:
     void addItemToTargets(uint64_t itemId);
     void removeItemFromTargets(uint64_t itemId);
-    // Publishes the choice and reports -1.
-    void setTarget();
     void scheduleRetry();
 
-    int score = -1;
-    bool started = false;
     unsigned long long itemListId;      // 0 for the diet setter, which reads the creature's diet
-    unsigned long long targetNameId;    // interned text of the target name
     int32_t detectionRadius;            // columns, 2D
-    uint64_t chosenItem = 0;            // 0 for none
-    std::set<uint64_t> candidates;      // listed items in range
+    // The candidates are the listed items in range.
     std::set<uint64_t> unreachableItems; // items without a path, set aside
     std::unique_ptr<EventSubscription> retrySubscription; // at most one pending retry
 };
