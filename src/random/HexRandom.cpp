@@ -44,6 +44,23 @@ double HexRandom::getUniformDouble(double a, double b) {
     return ((b - a) * 1e-7) * static_cast<double>(x % 10000001u) + a;
 }
 
+void HexRandom::skip(uint32_t count) {
+    if (count == 0) return;
+    // Each draw multiplies the state by the multiplier, so count draws
+    // multiply it by the multiplier to the power count (modulo the modulus).
+    // One real draw, then the remaining count - 1 in one product.
+    constexpr uint64_t MODULUS = Generator::modulus;
+    uint64_t factor = 1;
+    uint64_t power = Generator::multiplier;
+    for (uint32_t rest = count - 1; rest != 0; rest >>= 1) {
+        if ((rest & 1u) != 0) factor = factor * power % MODULUS;
+        power = power * power % MODULUS;
+    }
+    const uint64_t next = static_cast<uint64_t>(engine()());
+    // The state stays in 1..modulus - 1, which seeding keeps as it is.
+    engine().seed(static_cast<Generator::result_type>(next * factor % MODULUS));
+}
+
 void HexRandom::throwEmptySet() {
     HexStackTracer::printStack(1);
     throw std::runtime_error("Empty set.");

@@ -40,6 +40,11 @@ public:
     // evenly spaced values from a to b, both ends included.
     static double getUniformDouble(double a, double b);
 
+    // Advances the sequence past count draws whose values nobody reads (a
+    // draw from a one-entry list, say): afterwards it stands exactly where
+    // count draws would have left it, at the cost of a few multiplications.
+    static void skip(uint32_t count);
+
     // One element of an ordered set, picked with one getUniformInt(0, size - 1)
     // draw and reached by stepping from the first element. An empty set prints
     // the stack on standard output and throws "Empty set.".

@@ -62,23 +62,68 @@ bool isWalkableAt(HexColumn& column, int level) {
     return column[level + 1].getProperty(HexTile::PASSABLE_CREATURES) == 1;
 }
 
-// The first walkable level at or above the cell's level; the column's
-// height when there is none. Reads the grid, so the columns need not know
-// their positions yet.
-int getWalkableHeight(ColumnGrid& grid, const HexCoord& cell) {
-    HexColumn& column = columnAt(grid, HexCoord2d(cell));
+// Per tile type byte: bit 0 when the type is walkable, bit 1 when creatures
+// pass through it.
+constexpr unsigned char WALKABLE_BIT = 1;
+constexpr unsigned char PASSABLE_BIT = 2;
+
+std::array<unsigned char, HexTile::NUM_TYPES> readWalkingBits() {
+    std::array<unsigned char, HexTile::NUM_TYPES> bits{};
+    for (std::size_t byte = 0; byte < bits.size(); ++byte) {
+        const HexTile::PropertyRow& row = HexTile::getTypeProperties(byte);
+        bits[byte] = static_cast<unsigned char>((row[HexTile::WALKABLE] == 1 ? WALKABLE_BIT : 0) |
+                                                (row[HexTile::PASSABLE_CREATURES] == 1 ? PASSABLE_BIT : 0));
+    }
+    return bits;
+}
+
+// The first walkable level at or above the level from in the column (its
+// tile walkable and the next one passable or beyond the column); the
+// column's height when there is none. Main thread: it reads the column's
+// own record.
+int scanWalkableHeight(const HexColumn& column, int from,
+                       const std::array<unsigned char, HexTile::NUM_TYPES>& walkingBits) {
     const int height = std::min(static_cast<int>(column.getHeight()), HexColumn::TILES_PER_COLUMN);
-    // The ramps scan tens of columns per candidate: one read of the type
-    // bytes instead of one per level.
-    unsigned char types[HexColumn::TILES_PER_COLUMN];
-    column.getTileTypeBytes(types);
-    for (int level = std::max(cell.z, 0); level < height; ++level) {
-        if (HexTile::getTypeProperties(types[level])[HexTile::WALKABLE] != 1) continue;
-        if (level + 1 >= height || HexTile::getTypeProperties(types[level + 1])[HexTile::PASSABLE_CREATURES] == 1)
-            return level;
+    const unsigned char* types = column.getTilesState().types;
+    for (int level = std::max(from, 0); level < height; ++level) {
+        if ((walkingBits[types[level]] & WALKABLE_BIT) == 0) continue;
+        if (level + 1 >= height || (walkingBits[types[level + 1]] & PASSABLE_BIT) != 0) return level;
     }
     return static_cast<int>(column.getHeight());
 }
+
+// The walkable height of the columns of the grid, asked tens of times per
+// ramp candidate. Each column's answer from level 0 is read once and read
+// again only after a ramp rewrites that column; a scan from any level up to
+// that answer gives the same level, so only cells above it scan. Reads the
+// grid, so the columns need not know their positions yet.
+class WalkableHeights {
+public:
+    explicit WalkableHeights(ColumnGrid& grid) : grid(grid), walkingBits(readWalkingBits()), fromGround(grid.size()) {
+        for (std::size_t q = 0; q < grid.size(); ++q) fromGround[q].assign(grid[q].size(), UNKNOWN);
+    }
+
+    // The first walkable level at or above the cell's level; the column's
+    // height when there is none. The cell lies in the grid.
+    int at(const HexCoord& cell) {
+        HexColumn& column = columnAt(grid, HexCoord2d(cell));
+        int& ground = fromGround[static_cast<std::size_t>(cell.q)][static_cast<std::size_t>(cell.r)];
+        if (ground == UNKNOWN) ground = scanWalkableHeight(column, 0, walkingBits);
+        return cell.z <= ground ? ground : scanWalkableHeight(column, cell.z, walkingBits);
+    }
+
+    // The column's tiles have changed.
+    void forget(const HexCoord2d& column) {
+        fromGround[static_cast<std::size_t>(column.q)][static_cast<std::size_t>(column.r)] = UNKNOWN;
+    }
+
+private:
+    static constexpr int UNKNOWN = -1;
+
+    ColumnGrid& grid;
+    const std::array<unsigned char, HexTile::NUM_TYPES> walkingBits; // of every type byte
+    std::vector<std::vector<int>> fromGround; // [q][r]: walkable height from level 0, UNKNOWN until read
+};
 
 // An empty list cannot be drawn from; the fallback biome's stone stands in.
 const std::vector<HexBiomeLibrary::TileDef>& drawableList(const std::vector<HexBiomeLibrary::TileDef>& list,
@@ -91,6 +136,31 @@ uint64_t drawTile(const std::vector<HexBiomeLibrary::TileDef>& list) {
     return list[static_cast<std::size_t>(index)].tileId;
 }
 
+// The tile draws of the elevation pass. A one-entry list yields its entry
+// whatever the draw, so such draws are only counted, and the sequence is
+// moved past them in one go before the next draw whose value is read and at
+// the end of the pass: it ends where one draw per level leaves it.
+class TileDraws {
+public:
+    uint64_t draw(const std::vector<HexBiomeLibrary::TileDef>& list) {
+        if (list.size() == 1) {
+            ++unread;
+            return list.front().tileId;
+        }
+        settle();
+        return drawTile(list);
+    }
+
+    // Makes the counted draws.
+    void settle() {
+        HexRandom::skip(unread);
+        unread = 0;
+    }
+
+private:
+    uint32_t unread = 0; // draws counted but not yet made
+};
+
 void generateElevation(ColumnGrid& grid) {
     HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
     const HexBiomeLibrary::BiomeProperties& grassland = biomes->getBiome(biomes->getBiomeId("grassland"));
@@ -99,12 +169,18 @@ void generateElevation(ColumnGrid& grid) {
     const auto& innerTiles = drawableList(grassland.innerTiles, fallback.innerTiles);
     const HexTileLibrary* tiles = HexTileLibrary::getInstance();
     const uint64_t air = tiles->getTileId("air");
+    const uint64_t nextTileId = tiles->getNextId();
+    // Levels holding these type bytes may be written (slot VALID).
+    std::array<bool, HexTile::NUM_TYPES> validBytes{};
+    for (std::size_t byte = 0; byte < validBytes.size(); ++byte)
+        validBytes[byte] = HexTile::getTypeProperties(byte)[HexTile::VALID] == 1;
 
     const int n = static_cast<int>(grid.size());
     const double rows = n;
     const double radius = rows * RADIUS_PER_ROW;
     const double angleUnit = PI / (3.0 * rows);
     const double inverseRows = 1.0 / rows;
+    TileDraws draws;
     for (int i = 0; i < n; ++i) {
         auto& row = grid[static_cast<std::size_t>(i)];
         const int rowLength = static_cast<int>(row.size());
@@ -127,30 +203,31 @@ void generateElevation(ColumnGrid& grid) {
             // write per level, without an atomic update of the free bits per
             // level. A type the tile library does not define takes the guarded
             // write, which reports it.
+            const unsigned char* current = column.getTilesState().types;
             unsigned char types[HexColumn::TILES_PER_COLUMN] = {};
             uint64_t levels = 0;
-            for (int level = 0; level < height; ++level) {
-                uint64_t tile = air;
-                if (level == elevation) {
-                    tile = drawTile(topTiles);
-                } else if (level < elevation) {
-                    tile = drawTile(innerTiles);
-                }
-                if (tile == 0 || tile >= tiles->getNextId()) {
+            auto write = [&](int level, uint64_t tile) {
+                if (tile == 0 || tile >= nextTileId) {
                     HexTerrainGeneratorUtility::setTile(column, level, tile);
-                } else if (HexTile::getTypeProperties(column.getTileTypeByte(level))[HexTile::VALID] == 1) {
+                } else if (validBytes[current[level]]) {
                     types[level] = static_cast<unsigned char>(tile);
                     levels |= uint64_t{1} << level;
                 }
-            }
+            };
+            // Level by level from the bottom: inner tiles, the top tile, air.
+            const int innerEnd = std::clamp(elevation, 0, height);
+            for (int level = 0; level < innerEnd; ++level) write(level, draws.draw(innerTiles));
+            if (elevation >= 0 && elevation < height) write(elevation, draws.draw(topTiles));
+            for (int level = std::max(elevation + 1, 0); level < height; ++level) write(level, air);
             column.setTileTypes(levels, types);
         }
     }
+    draws.settle();
 }
 
 // Raises the columns from the candidate away from its higher neighbour into
 // a slope of one level per column, down to the candidate's surface.
-void buildRamp(ColumnGrid& grid, HexCoord2d p, int level, int diff, HexCoord2d step) {
+void buildRamp(ColumnGrid& grid, WalkableHeights& walkable, HexCoord2d p, int level, int diff, HexCoord2d step) {
     while (diff > 0) {
         if (!isInGrid(grid, p)) return;
         HexColumn& column = columnAt(grid, p);
@@ -158,6 +235,7 @@ void buildRamp(ColumnGrid& grid, HexCoord2d p, int level, int diff, HexCoord2d s
         if (!isWalkableAt(column, level)) return;
         const auto type = static_cast<uint64_t>(column[level].getProperty(HexTile::TYPE_ID));
         for (int k = 0; k < diff; ++k) HexTerrainGeneratorUtility::setTile(column, level + k, type);
+        walkable.forget(p);
         p = p + step;
         --diff;
     }
@@ -181,17 +259,18 @@ void generateRamps(ColumnGrid& grid) {
         candidates.emplace_back(q, r, level);
     }
 
+    WalkableHeights walkable(grid);
     for (const HexCoord& candidate : candidates) {
         if (!isInGrid(grid, HexCoord2d(candidate))) continue;
-        const int w = getWalkableHeight(grid, candidate);
+        const int w = walkable.at(candidate);
         if (w >= static_cast<int>(columnAt(grid, HexCoord2d(candidate)).getHeight())) continue;
         for (const HexCoord2d& neighbour : HexCoord2d::generateRingCoords(1, HexCoord2d(candidate))) {
             if (!isInGrid(grid, neighbour)) continue;
-            const int neighbourLevel = getWalkableHeight(grid, HexCoord(neighbour.q, neighbour.r, 0));
+            const int neighbourLevel = walkable.at(HexCoord(neighbour.q, neighbour.r, 0));
             if (neighbourLevel <= w) continue;
             const HexCoord2d away = HexCoord2d::HexCoord2dFromDirection(
                 HexCoord2d::directionFromHexCoord2d(HexCoord2d(candidate) - neighbour));
-            buildRamp(grid, HexCoord2d(candidate), w, neighbourLevel - w, away);
+            buildRamp(grid, walkable, HexCoord2d(candidate), w, neighbourLevel - w, away);
             break;
         }
     }

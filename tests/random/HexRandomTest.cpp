@@ -145,3 +145,19 @@ TEST_F(HexRandomTest, ShuffleSwapsFromTheBackWithOneDrawPerPosition) {
     HexRandom::shuffle(single.begin(), single.begin());
     EXPECT_TRUE(stateIs(1));
 }
+
+TEST_F(HexRandomTest, SkipLeavesTheSequenceWhereThatManyDrawsWould) {
+    for (uint32_t seed : {1u, 7u, 2147483646u, 987654321u}) {
+        for (uint32_t count : {0u, 1u, 2u, 3u, 39u, 61u, 64u, 1000u, 1u << 20}) {
+            HexRandom::seed(seed);
+            for (uint32_t i = 0; i < count; ++i) HexRandom::getGenerator()();
+            const HexRandom::Generator drawn = HexRandom::getGenerator();
+            HexRandom::seed(seed);
+            HexRandom::skip(count);
+            EXPECT_TRUE(HexRandom::getGenerator() == drawn) << "seed " << seed << ", " << count << " draws";
+        }
+    }
+    HexRandom::seed(1);
+    HexRandom::skip(3);
+    EXPECT_TRUE(stateIs(STATE_3));
+}
