@@ -431,21 +431,12 @@ uint64_t HexCommandParser::controlledCreatureId() const {
 
 // ---------------------------------------------------------------- reports
 
-namespace {
-
-// "(q,r,z)", signed.
-std::string cellText(const HexCoord& cell) {
-    return "(" + std::to_string(cell.q) + "," + std::to_string(cell.r) + "," + std::to_string(cell.z) + ")";
-}
-
-} // namespace
-
 void HexCommandParser::printPosition(const Arguments&) {
     if (world == nullptr) {
         return;
     }
     const HexCoord pos = world->getCreature(controlledCreatureId())->getPos();
-    std::cout << "pos = " << cellText(pos) << '\n' << std::flush;
+    std::cout << "pos = " << pos.toStr() << '\n' << std::flush;
 }
 
 void HexCommandParser::printInfo(const std::vector<std::string>&) {
@@ -505,7 +496,7 @@ void HexCommandParser::printCityStocks(const HexCity& city, const std::map<uint6
     std::sort(lines.begin(), lines.end());
     std::ostringstream out;
     out << "City " << city.getId() << ":\n";
-    out << "pos: " << cellText(city.getCityCenter()) << '\n';
+    out << "pos: " << city.getCityCenter().toStr() << '\n';
     for (const std::string& line : lines) {
         out << line << '\n';
     }
@@ -536,7 +527,7 @@ void HexCommandParser::printAvailableTasks() {
 void HexCommandParser::printCityTasks(const HexCity& city, const HexCityTaskManager& cityTasks) {
     const std::vector<uint64_t> taskIds = cityTasks.getAllAvailableTasks();
     std::cout << "City " << city.getId() << ":\n";
-    std::cout << "pos: " << cellText(city.getCityCenter()) << '\n';
+    std::cout << "pos: " << city.getCityCenter().toStr() << '\n';
     std::cout << "Number of available tasks: " << taskIds.size() << '\n';
     for (uint64_t taskId : taskIds) {
         printTask(taskId);
@@ -551,7 +542,7 @@ void HexCommandParser::printTask(uint64_t taskId) {
     }
     const HexTask* task = tasks->getTask(taskId);
     if (const std::optional<HexCoord> pos = task->getTaskPos()) {
-        std::cout << cellText(*pos) << ": ";
+        std::cout << pos->toStr() << ": ";
     } else {
         std::cout << "N/A: ";
     }

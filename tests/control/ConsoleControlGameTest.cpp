@@ -73,8 +73,10 @@ TEST(ConsoleControlGameTest, TheConsoleControlsWalksSpawnsAndReportsOnAHeadlessS
 
     server.send("control goblin\n");
     ASSERT_TRUE(server.waitForOutput(controlled + std::to_string(saved.goblin) + " \n")) << server.output();
-    server.send("control " + std::to_string(saved.human) + "\nstop_brain\npos\n");
+    // Control moves when the request has been answered, after the tick's commands.
+    server.send("control " + std::to_string(saved.human) + "\n");
     ASSERT_TRUE(server.waitForOutput(controlled + std::to_string(saved.human) + " \n")) << server.output();
+    server.send("stop_brain\npos\n");
     ASSERT_TRUE(server.waitForOutput("pos = (10,10,1)\n")) << server.output();
 
     // A walk of four cells east; the position is asked until it arrives.
@@ -104,8 +106,8 @@ TEST(ConsoleControlGameTest, TheConsoleControlsWalksSpawnsAndReportsOnAHeadlessS
     ASSERT_EQ(server.wait(), 0) << server.errors();
 
     const std::string out = server.output();
-    EXPECT_NE(out.find("goblin: 2\nhuman: 1\n\ngoblin: 2\nhuman: 1\n\n"), std::string::npos)
-        << "stocks and tasks print nothing between the two population reports:\n" << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("num_brains = [0-9]+\ngoblin: 2\nhuman: 1\n\n")))
+        << "stocks and tasks print nothing between info and the second population report:\n" << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 }

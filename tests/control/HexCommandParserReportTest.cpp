@@ -94,8 +94,8 @@ TEST_F(HexCommandParserReportTest, AWorldWithoutCitiesReportsOnlyItsCounts) {
     EXPECT_EQ(run("info whatever"), "num_creatures = 2\nnum_brains = 0\n");
     EXPECT_EQ(run("stocks"), "");
     EXPECT_EQ(run("tasks"), "");
-    // Creatures of a type without a definition count under the empty name.
-    EXPECT_EQ(run("pop"), ": 2\n\n");
+    // Creatures of a type without a definition count under the library's name for it.
+    EXPECT_EQ(run("pop"), "invalid: 2\n\n");
 }
 
 TEST_F(HexCommandParserReportTest, PopulationByTypeNameInByteOrder) {

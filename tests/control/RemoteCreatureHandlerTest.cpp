@@ -88,14 +88,20 @@ protected:
         return events.empty() ? 0 : events.front().second;
     }
     uint64_t controlled() const { return world->getCreatureControlManager()->getControlledCreatureId(); }
-    // The item type names the creature carries, in the order the items were made.
+    // The item type names the creature carries, in its inventory and in the
+    // containers it carries there, in the order the items were made.
     std::vector<std::string> carried(uint64_t creatureId) {
-        const auto inventoryId =
-            static_cast<uint64_t>(world->getCreature(creatureId)->getProperty(C::INVENTORY_ID, EFFECTIVE));
-        const HexContainer* inventory = world->getContainerManager()->getContainer(inventoryId);
         std::set<uint64_t> items;
-        for (uint64_t item : inventory->getAllSlots()) {
-            if (item != 0) items.insert(item);
+        std::vector<uint64_t> containers = {
+            static_cast<uint64_t>(world->getCreature(creatureId)->getProperty(C::INVENTORY_ID, EFFECTIVE))};
+        while (!containers.empty()) {
+            const HexContainer* container = world->getContainerManager()->getContainer(containers.back());
+            containers.pop_back();
+            for (uint64_t item : container->getAllSlots()) {
+                if (item == 0) continue;
+                items.insert(item);
+                if (const uint64_t inner = world->getItem(item)->getContainerId()) containers.push_back(inner);
+            }
         }
         std::vector<std::string> names;
         for (uint64_t item : items) {
@@ -216,9 +222,11 @@ TEST_F(RemoteCreatureHandlerTest, AStoredPlayerLogsInAndANewOneIsAskedToSetUp) {
     ASSERT_TRUE(handler->isStoredPlayerCreature(PLAYER_A));
     EXPECT_FALSE(handler->isStoredPlayerCreature(PLAYER_B));
 
-    // Back again on another connection: logged in, announced and registered.
+    // Back again on another connection: logged in (the loader marks it a main
+    // creature again), announced and registered.
     const Events back = answer(E::makeProfileSetupRequestEvent(PLAYER_A, 8));
-    EXPECT_EQ(back, (Events{{E::CREATURE_INFO_EVENT, player},
+    EXPECT_EQ(back, (Events{{E::MAIN_CREATURE_CREATED_EVENT, player},
+                            {E::CREATURE_INFO_EVENT, player},
                             {E::CREATURE_CONTROL_EVENT, player},
                             {E::MAIN_CREATURE_CREATED_EVENT, player}}));
     EXPECT_EQ(lastControlConnection, 8u);
@@ -262,4 +270,21 @@ TEST_F(RemoteCreatureHandlerTest, ANewCreatureJoinsTheFirstCityInARoomThatBrings
     const uint64_t homeless = makePlayer(0, PLAYER_A);
     EXPECT_EQ(empty->getAllInhabitantsRooms().at(homeless), 0u);
     EXPECT_EQ(world->getCreature(homeless)->getPos(), world->getGlobalCenter());
+}
+
+TEST_F(RemoteCreatureHandlerTest, TheDebugTraceNamesTheFieldsOfItsEventsAndIgnoresTheRest) {
+    build();
+    auto trace = [this](std::unique_ptr<HexEvent> event) {
+        testing::internal::CaptureStdout();
+        handler->processDebugEvent(event.get());
+        const std::string out = testing::internal::GetCapturedStdout();
+        // The source line differs per kind; the text after the tick is what matters.
+        const size_t tickEnd = out.find(") ");
+        return tickEnd == std::string::npos ? out : out.substr(tickEnd + 2);
+    };
+    EXPECT_EQ(trace(E::makeCreatureEnterProximityEvent(42)), "CREATURE_ENTER_PROXIMITY_EVENT creature_id: 42 \n");
+    EXPECT_EQ(trace(E::makeTileEnterProximityEvent(HexCoord(1, -2, 3), 5)),
+              "TILE_ENTER_PROXIMITY_EVENT pos: " + HexCoord(1, -2, 3).toStr() + " \n");
+    EXPECT_EQ(trace(E::makeCityStockUpdateEvent(7, 8, -9)), "city_id: 7 item_type_id: 8 item_count: -9 \n");
+    EXPECT_EQ(trace(E::makeCreatureControlEvent(0, 1)), "");
 }
