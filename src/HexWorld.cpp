@@ -23,6 +23,8 @@
 #include "combat/HexBloodManager.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
 #include "creatures/HexBlockedStatIconManager.h"
 #include "creatures/HexCreature.h"
@@ -170,6 +172,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(containerManager, "HexContainerManager", this);
     build(itemMovementHandler, "HexItemMovementHandler", this, server);
     build(itemTileManager, "HexItemTileManager", this);
+    build(creatureControlManager, "HexCreatureControlManager", this);
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);
@@ -229,6 +232,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
+    build(remoteCreatureHandler, "RemoteCreatureHandler", argc, argv, this);
     build(tileLootManager, "HexTileLootManager", this);
     build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
@@ -453,14 +457,17 @@ std::vector<HexCreature*> HexWorld::getCreaturesInArea(const std::vector<HexCoor
     return found;
 }
 
-// The creature control manager and the remote creature handler are not part
-// of this world yet: while their slots are empty, no creature is controlled
-// here and no remote player is connected.
-uint64_t HexWorld::controlledCreatureId() const { return 0; }
+uint64_t HexWorld::controlledCreatureId() const {
+    return creatureControlManager ? creatureControlManager.get()->getControlledCreatureId() : 0;
+}
 
-std::set<uint64_t> HexWorld::remotePlayerCreatures() const { return {}; }
+std::set<uint64_t> HexWorld::remotePlayerCreatures() const {
+    return remoteCreatureHandler ? remoteCreatureHandler.get()->getAllRemoteCreatures() : std::set<uint64_t>{};
+}
 
-std::string HexWorld::remoteProfileUid(uint64_t) const { return {}; }
+std::string HexWorld::remoteProfileUid(uint64_t creatureId) const {
+    return remoteCreatureHandler ? remoteCreatureHandler.get()->getCreatureProfileUid(creatureId) : std::string();
+}
 
 // ---------------------------------------------------------------- changes
 

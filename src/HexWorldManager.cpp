@@ -14,6 +14,8 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "control/HexCommandParser.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -53,6 +55,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -156,8 +159,8 @@ void HexWorldManager::subscribeToEvents() {
 }
 
 void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
-                                      bool /*withPlayer*/, const std::string& name, const std::string& /*address*/,
-                                      uint32_t /*port*/, uint32_t debugPort, const std::string& /*playerName*/) {
+                                      bool withPlayer, const std::string& name, const std::string& /*address*/,
+                                      uint32_t /*port*/, uint32_t debugPort, const std::string& playerName) {
     server = isServer;
     worldName = name;
     terrainType = type;
@@ -206,6 +209,9 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     tick();
     world->initializeWithEvents();
     tick();
+    if (withPlayer) {
+        initializeCreatureControl(playerName);
+    }
     if (server) {
         HexLoadingProgress::report(0.95, "Starting server");
         initializeWebServer(debugPort);
@@ -213,6 +219,30 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     // The ticks that fell due while the world was built are not run.
     TickHandler::getInstance()->resyncTime();
     std::cout << "World initialization complete.\n" << std::flush;
+}
+
+void HexWorldManager::initializeCreatureControl(const std::string& playerName) {
+    // A client joins through the handshake that comes with the network.
+    if (!server || !world || controlledCreatureId() != 0) {
+        return;
+    }
+    const std::string profileUid = ProfileHandler(argc, argv).getProfileUniqueId();
+    if (world->getTerrainType() == BLUEPRINT_TERRAIN) {
+        // A blueprint is drawn by a new creature of the player's kind.
+        const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+        uint64_t typeId = creatures->getCreatureId(playerName);
+        if (typeId == 0) {
+            typeId = creatures->getCreatureId("human");
+        }
+        EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(0, profileUid, 0, typeId, playerName));
+        return;
+    }
+    EventHandler::addEvent(HexEvent::makeProfileSetupRequestEvent(profileUid, 0));
+}
+
+uint64_t HexWorldManager::controlledCreatureId() const {
+    const HexCreatureControlManager* control = world ? world->getCreatureControlManager() : nullptr;
+    return control != nullptr ? control->getControlledCreatureId() : 0;
 }
 
 void HexWorldManager::initializeWebServer(uint32_t port) {
@@ -349,8 +379,8 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
         }
         clock->resumeTicking();
     }
-    // No creature control yet: the message goes to no creature (0).
-    EventHandler::addEvent(HexEvent::makeInfoMessageEvent(0, message, MESSAGE_GREY, MESSAGE_GREY, MESSAGE_GREY));
+    EventHandler::addEvent(
+        HexEvent::makeInfoMessageEvent(controlledCreatureId(), message, MESSAGE_GREY, MESSAGE_GREY, MESSAGE_GREY));
 }
 
 void HexWorldManager::saveWorld() {
@@ -390,6 +420,15 @@ void HexWorldManager::saveWorld() {
 }
 
 void HexWorldManager::disconnectAllRemotePlayers() {
+    if (world) {
+        if (const RemoteCreatureHandler* remote = world->getRemoteCreatureHandler()) {
+            // A copy: each log-out ends in a destruction that leaves the registry.
+            const std::set<uint64_t> players = remote->getAllRemoteCreatures();
+            for (uint64_t creatureId : players) {
+                world->disconnectPlayerCreature(creatureId);
+            }
+        }
+    }
     EventHandler::getInstance()->processEvents();
 }
 

@@ -45,6 +45,13 @@ public:
     void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
                          const std::string& worldName, const std::string& address, uint32_t port,
                          uint32_t debugPort, const std::string& playerName);
+    // The player of this process takes a creature. A server without a
+    // controlled creature logs its own player in as connection 0: a blueprint
+    // world asks for a new creature of the player's type (else "human") under
+    // the player's name, any other world for the profile's set-up (the stored
+    // creature, or the character set-up). Nothing on a client yet: its
+    // handshake comes with the network.
+    void initializeCreatureControl(const std::string& playerName);
     // Replaces the debug web server by one on the port.
     void initializeWebServer(uint32_t port);
 
@@ -91,6 +98,9 @@ public:
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
+    // The world's controlled creature; 0 without a world or creature.
+    uint64_t controlledCreatureId() const;
+
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only

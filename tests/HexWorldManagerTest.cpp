@@ -3,6 +3,8 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "control/RemoteCreatureHandler.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/EventSubscription.h"
@@ -278,4 +280,33 @@ TEST_F(HexWorldManagerClientTest, AClientCopiesTheServersAbilityUseTicks) {
     EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_EVENT), 1u);
     EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_REQUEST_EVENT), 0u)
         << "only a server executes abilities";
+}
+
+TEST_F(HexWorldManagerTest, TheServersOwnPlayerLogsInAndRemotePlayersAreStoredAtShutdown) {
+    // The local player has no stored creature: the set-up is asked of connection 0.
+    std::vector<uint64_t> setUps;
+    auto subscription = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_SETUP_REQUEST_EVENT,
+        [&setUps](HexEvent* event) { setUps.push_back(event->getValue<uint64_t>(HexEvent::CONNECTION_ID)); },
+        "HexWorldManagerTest:1");
+    testing::internal::CaptureStdout();
+    manager->initializeCreatureControl("player");
+    manager->tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(setUps, (std::vector<uint64_t>{0}));
+    EXPECT_TRUE(std::filesystem::exists(root.saves() / "user_profile.txt"));
+
+    // A remote player's creature is stored under its profile when the server shuts down.
+    HexWorld* world = manager->getWorld();
+    const std::string uid(100, 'r');
+    EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(
+        3, uid, 0, HexCreatureLibrary::getInstance()->getCreatureId("human"), "Remy"));
+    testing::internal::CaptureStdout();
+    manager->tick();
+    ASSERT_EQ(world->getRemoteCreatureHandler()->getAllRemoteCreatures().size(), 1u);
+    manager->disconnectAllRemotePlayers();
+    const std::string shutdown = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(world->getRemoteCreatureHandler()->getAllRemoteCreatures().empty());
+    EXPECT_TRUE(std::filesystem::exists(root.saves() / "manager_test" / "players" / uid / "creatures.txt"));
+    EXPECT_EQ(shutdown.find(uid), std::string::npos) << shutdown;
 }

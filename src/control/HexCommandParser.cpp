@@ -7,14 +7,22 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityManager.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexPopulationManager.h"
 #include "graphics/DebugDrawFlags.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 #include "network/NetworkHandler.h"
 #include "random/HexRandom.h"
+#include "tasks/HexCityTaskManager.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +32,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 // What the reader thread and the parser share; the last of the two to go
@@ -77,9 +86,6 @@ HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandl
 void HexCommandParser::subscribe() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(48)));
-    subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
-        label(49)));
 }
 
 HexCommandParser::~HexCommandParser() {
@@ -122,15 +128,6 @@ void HexCommandParser::processTickEvent(HexEvent* /*event*/) {
     }
 }
 
-void HexCommandParser::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) {
-        return;
-    }
-    controlledCreatureId = creatureId;
-}
-
 const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTable() {
     static const std::vector<CommandEntry> table = {
         {"stop", &HexCommandParser::stop},
@@ -147,6 +144,12 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"stop_brain", &HexCommandParser::stopBrain},
         {"spawn_item", &HexCommandParser::processSpawnItem},
         {"goto", &HexCommandParser::processGoto},
+        {"pos", &HexCommandParser::printPosition},
+        {"info", &HexCommandParser::printInfoCommand},
+        {"pop", &HexCommandParser::printPopulationCommand},
+        {"population", &HexCommandParser::printPopulationCommand},
+        {"stocks", &HexCommandParser::printStocksCommand},
+        {"tasks", &HexCommandParser::printAvailableTasksCommand},
     };
     return table;
 }
@@ -215,10 +218,10 @@ void HexCommandParser::processSkill(const Arguments& arguments) {
     }
     // Without a registered controlled creature the world would hand out its
     // shared placeholder, which every unknown id must keep seeing unchanged.
-    if (world->getAllCreatures().count(controlledCreatureId) == 0) {
+    if (world->getAllCreatures().count(controlledCreatureId()) == 0) {
         return;
     }
-    HexCreature* creature = world->getCreature(controlledCreatureId);
+    HexCreature* creature = world->getCreature(controlledCreatureId());
     creature->setProperty(property, *level, HexCreature::BASE_PROPERTIES);
     creature->setProperty(property, *level, HexCreature::EFFECTIVE_PROPERTIES);
 }
@@ -308,7 +311,7 @@ void HexCommandParser::processGoto(const Arguments& arguments) {
     const std::optional<int32_t> r = readInt32(pieces[1]);
     const std::optional<int32_t> z = readInt32(pieces[2]);
     if (q && r && z) {
-        EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId, HexCoord(*q, *r, *z)));
+        EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId(), HexCoord(*q, *r, *z)));
     }
 }
 
@@ -324,7 +327,7 @@ void HexCommandParser::processSpawnCreature(const Arguments& arguments) {
 }
 
 HexCoord HexCommandParser::cellInFrontOfControlledCreature() const {
-    const HexCreature* creature = world->getCreature(controlledCreatureId);
+    const HexCreature* creature = world->getCreature(controlledCreatureId());
     const auto direction = static_cast<HexCoord2d::HexDirection>(
         creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES));
     return creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
@@ -346,7 +349,7 @@ void HexCommandParser::processSpawnItem(const Arguments& arguments) {
     if (typeId == 0) {
         return;
     }
-    const HexCreature* creature = world->getCreature(controlledCreatureId);
+    const HexCreature* creature = world->getCreature(controlledCreatureId());
     const int32_t orientation = creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
     // An orientation outside 0 to 5 (a placeholder creature reads 0) steps
     // like the nearest valid one rather than off the table of directions.
@@ -414,9 +417,149 @@ std::optional<uint64_t> HexCommandParser::readUint64(const std::string& word) {
 }
 
 void HexCommandParser::startBrain(const Arguments&) {
-    EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(controlledCreatureId));
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(controlledCreatureId()));
 }
 
 void HexCommandParser::stopBrain(const Arguments&) {
-    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(controlledCreatureId));
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(controlledCreatureId()));
+}
+
+uint64_t HexCommandParser::controlledCreatureId() const {
+    const HexCreatureControlManager* control = world != nullptr ? world->getCreatureControlManager() : nullptr;
+    return control != nullptr ? control->getControlledCreatureId() : 0;
+}
+
+// ---------------------------------------------------------------- reports
+
+void HexCommandParser::printPosition(const Arguments&) {
+    if (world == nullptr) {
+        return;
+    }
+    const HexCoord pos = world->getCreature(controlledCreatureId())->getPos();
+    std::cout << "pos = " << pos.toStr() << '\n' << std::flush;
+}
+
+void HexCommandParser::printInfo(const std::vector<std::string>&) {
+    if (world == nullptr) {
+        return;
+    }
+    std::ostringstream out;
+    out << "num_creatures = " << world->getAllCreatures().size() << '\n';
+    out << "num_brains = " << world->getAllBrains().size() << '\n';
+    if (const HexCityManager* cities = world->getCityManager()) {
+        for (const auto& [cityId, city] : cities->getAllCities()) {
+            out << "City " << cityId << " num_tasks = " << cityTaskManager(*city).getNumAvailableTasks() << '\n';
+        }
+    }
+    std::cout << out.str() << std::flush;
+}
+
+void HexCommandParser::printPopulation() {
+    std::map<std::string, int32_t> byName;
+    if (const HexPopulationManager* population = world != nullptr ? world->getPopulationManager() : nullptr) {
+        for (const auto& [typeId, count] : population->getAllPopulations()) {
+            // Types without a definition share the empty name; the last one's count stands.
+            byName[HexCreatureLibrary::getInstance()->getCreatureName(typeId)] = static_cast<int32_t>(count);
+        }
+    }
+    std::ostringstream out;
+    for (const auto& [name, count] : byName) {
+        out << name << ": " << count << '\n';
+    }
+    out << '\n';
+    std::cout << out.str() << std::flush;
+}
+
+const std::map<uint64_t, int32_t>& HexCommandParser::cityStocks(const HexCity&) {
+    // Cities do not count their stock yet: every city reports an empty table.
+    static const std::map<uint64_t, int32_t> none;
+    return none;
+}
+
+void HexCommandParser::printStocks() {
+    const HexCityManager* cities = world != nullptr ? world->getCityManager() : nullptr;
+    if (cities == nullptr) {
+        return;
+    }
+    for (const auto& [cityId, city] : cities->getAllCities()) {
+        printCityStocks(*city, cityStocks(*city));
+    }
+    std::cout << std::flush;
+}
+
+void HexCommandParser::printCityStocks(const HexCity& city, const std::map<uint64_t, int32_t>& stocks) {
+    std::vector<std::string> lines;
+    for (const auto& [itemTypeId, count] : stocks) {
+        lines.push_back(HexItemLibrary::getInstance()->getItemName(itemTypeId) + ": " + std::to_string(count));
+    }
+    // Byte order of the whole line: capitals before small letters.
+    std::sort(lines.begin(), lines.end());
+    std::ostringstream out;
+    out << "City " << city.getId() << ":\n";
+    out << "pos: " << city.getCityCenter().toStr() << '\n';
+    for (const std::string& line : lines) {
+        out << line << '\n';
+    }
+    out << '\n';
+    std::cout << out.str();
+}
+
+const HexCityTaskManager& HexCommandParser::cityTaskManager(const HexCity&) {
+    // No city task director hands out pools yet: every city has the empty
+    // placeholder pool (city 0), which keeps nothing.
+    if (!emptyCityTasks) {
+        emptyCityTasks = std::make_unique<HexCityTaskManager>(world, 0);
+    }
+    return *emptyCityTasks;
+}
+
+void HexCommandParser::printAvailableTasks() {
+    const HexCityManager* cities = world != nullptr ? world->getCityManager() : nullptr;
+    if (cities == nullptr) {
+        return;
+    }
+    for (const auto& [cityId, city] : cities->getAllCities()) {
+        printCityTasks(*city, cityTaskManager(*city));
+    }
+    std::cout << std::flush;
+}
+
+void HexCommandParser::printCityTasks(const HexCity& city, const HexCityTaskManager& cityTasks) {
+    const std::vector<uint64_t> taskIds = cityTasks.getAllAvailableTasks();
+    std::cout << "City " << city.getId() << ":\n";
+    std::cout << "pos: " << city.getCityCenter().toStr() << '\n';
+    std::cout << "Number of available tasks: " << taskIds.size() << '\n';
+    for (uint64_t taskId : taskIds) {
+        printTask(taskId);
+    }
+    std::cout << '\n';
+}
+
+void HexCommandParser::printTask(uint64_t taskId) {
+    const HexTaskManager* tasks = world != nullptr ? world->getTaskManager() : nullptr;
+    if (tasks == nullptr) {
+        return;
+    }
+    const HexTask* task = tasks->getTask(taskId);
+    if (const std::optional<HexCoord> pos = task->getTaskPos()) {
+        std::cout << pos->toStr() << ": ";
+    } else {
+        std::cout << "N/A: ";
+    }
+    const std::string description = task->getDescription();
+    std::cout << HexTask::taskTypeToString(task->getTaskType()) << ", " << HexTask::taskClassToString(task->getTaskClass())
+              << ", " << description << '\n';
+    if (description != "HexMultiTask") {
+        return;
+    }
+    const auto* multiTask = dynamic_cast<const HexMultiTask*>(task);
+    if (multiTask == nullptr) {
+        return;
+    }
+    // A copy: printing looks tasks up, which may post events but changes no task.
+    const std::deque<uint64_t> subtasks = multiTask->getAllTasks();
+    for (uint64_t subtaskId : subtasks) {
+        std::cout << '\t';
+        printTask(subtaskId);
+    }
 }

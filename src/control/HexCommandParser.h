@@ -10,6 +10,9 @@
 // for the process, which the parser of each new world takes over; lines
 // typed while no parser exists are dropped. One parser at a time reads it.
 //
+// The controlled creature the commands act on is the world's
+// (HexCreatureControlManager); the parser keeps no copy of it.
+//
 // The world manager creates one parser per world, right after the world is built.
 #pragma once
 
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +28,8 @@
 #include <vector>
 
 class EventSubscription;
+class HexCity;
+class HexCityTaskManager;
 class HexEvent;
 class HexWorld;
 class NetworkHandler;
@@ -41,14 +47,10 @@ public:
     // Runs every queued line in arrival order; an error a command raises is
     // dropped and the next line runs. Called for each TICK_EVENT.
     void processTickEvent(HexEvent* event);
-    // Takes the controlled creature from a control event; a server ignores
-    // events about remote players (non-zero connection id).
-    void processCreatureControlEvent(HexEvent* event);
     // Splits one line at blanks and runs the command it names; unknown words
     // and empty lines do nothing.
     void processCommand(const std::string& line);
 
-    uint64_t getControlledCreatureId() const { return controlledCreatureId; }
     // Lines read and not yet run.
     size_t getQueuedLineCount() const;
 
@@ -61,6 +63,26 @@ public:
     static std::optional<int32_t> readInt32(const std::string& word);
     // As readInt32 for unsigned 64-bit ids; a minus sign negates modulo 2^64.
     static std::optional<uint64_t> readUint64(const std::string& word);
+
+    // ---- Reports: plain lines on standard output; they change nothing.
+    // "info": the creature and brain counts, then each city's number of
+    // available tasks. The arguments are ignored.
+    void printInfo(const std::vector<std::string>& arguments);
+    // "pop" / "population": the live count of each creature type by name, in
+    // byte order of the names (types without a name share one line), then an
+    // empty line.
+    void printPopulation();
+    // "stocks": each city's stock lines, sorted byte-wise.
+    void printStocks();
+    // One city's section of "stocks", given its stock table (item type id to count).
+    static void printCityStocks(const HexCity& city, const std::map<uint64_t, int32_t>& stocks);
+    // "tasks": each city's available tasks, in the order its task pool gives them.
+    void printAvailableTasks();
+    // One city's section of "tasks".
+    void printCityTasks(const HexCity& city, const HexCityTaskManager& cityTasks);
+    // One task's line: "(q,r,z): " or "N/A: ", then type, class and
+    // description; a multi task's subtasks follow, each line after one tab.
+    void printTask(uint64_t taskId);
 
 private:
     struct InputState;
@@ -86,6 +108,21 @@ private:
     void startBrain(const Arguments& arguments);
     void stopBrain(const Arguments& arguments);
 
+    // "pos": the controlled creature's position.
+    void printPosition(const Arguments& arguments);
+    void printInfoCommand(const Arguments& arguments) { printInfo(arguments); }
+    void printPopulationCommand(const Arguments&) { printPopulation(); }
+    void printStocksCommand(const Arguments&) { printStocks(); }
+    void printAvailableTasksCommand(const Arguments&) { printAvailableTasks(); }
+    // The city's stock table; empty while cities count no stock.
+    static const std::map<uint64_t, int32_t>& cityStocks(const HexCity& city);
+    // The city's task pool; the empty placeholder pool while no city task
+    // director hands out pools.
+    const HexCityTaskManager& cityTaskManager(const HexCity& city);
+
+    // The world's controlled creature; 0 without a world.
+    uint64_t controlledCreatureId() const;
+
     // "goto q,r,z": asks for a path move of the controlled creature to the
     // cell; a client forwards the request to its server.
     void processGoto(const Arguments& arguments);
@@ -103,9 +140,9 @@ private:
     // units, on the cell in front of the controlled creature.
     void processSpawnItem(const Arguments& arguments);
 
-    uint64_t controlledCreatureId = 0; // the creature this process controls; 0 none
     HexWorld* world;                   // not owned
     NetworkHandler* networkHandler;    // not owned; asked for the client's connection id
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::shared_ptr<InputState> input; // shared with the reader thread
+    std::unique_ptr<HexCityTaskManager> emptyCityTasks; // the placeholder pool, made on first need
 };

@@ -8,6 +8,7 @@
 #include "saving/CustomizedSpriteLoader.h"
 #include "saving/HexAbilityLoader.h"
 #include "saving/HexContainerLoader.h"
+#include "saving/HexControlLoader.h"
 #include "saving/HexCreatureLoader.h"
 #include "saving/HexCreatureMasterLoader.h"
 #include "saving/HexDamageOverTimeLoader.h"
@@ -214,7 +215,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
                      HexTickLoader loader;
                      return loader.saveTickToDisk(path.string());
                  }},
-        pendingSave(RELATIVE_PATH_TO_CONTROL_FILE),
+        worldFileSave<HexControlLoader, &HexControlLoader::saveControlToDisk>(RELATIVE_PATH_TO_CONTROL_FILE),
         worldFileSave<CustomizedSpriteLoader, &CustomizedSpriteLoader::saveCustomSpritesToDisk>(
             RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
         pendingSave(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
@@ -237,7 +238,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         LoadStep{LoadStep::QUEUE_LOADING_START, "", false, false, false, {}},
         addedFileLoad<CustomizedSpriteLoader, &CustomizedSpriteLoader::loadCustomSpritesFromDisk>(
             RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CONTROL_FILE),
+        addedFileLoad<HexControlLoader, &HexControlLoader::loadControlFromDisk>(RELATIVE_PATH_TO_CONTROL_FILE),
         fileLoad<HexAbilityLoader, &HexAbilityLoader::loadAbilitiesFromDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
         fileLoad<HexCreatureLoader, &HexCreatureLoader::loadCreaturesFromDisk>(RELATIVE_PATH_TO_CREATURES_FILE),
         addedFileLoad<HexDamageOverTimeLoader, &HexDamageOverTimeLoader::loadDamageOverTimeFromDisk>(

@@ -6,6 +6,7 @@
 #include "HexStringListLibrary.h"
 #include "TestPaths.h"
 #include "behavior/jobs/HexJobLibrary.h"
+#include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "items/HexItemListLibrary.h"
@@ -28,6 +29,20 @@ inline void loadShippedCityDependencies() {
         HexItemListLibrary::getInstance()->initialize(1, argv);
         HexJobLibrary::getInstance()->initialize(1, argv);
         HexCreatureListLibrary::getInstance()->initialize(1, argv);
+        testing::internal::GetCapturedStdout();
+        return true;
+    }();
+    (void)loaded;
+}
+
+// The shipped city definitions, after the libraries they name.
+inline void loadShippedCityLibrary() {
+    loadShippedCityDependencies();
+    static const bool loaded = [] {
+        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+        char* argv[] = {executable.data()};
+        testing::internal::CaptureStdout();
+        HexCityLibrary::getInstance()->initialize(1, argv);
         testing::internal::GetCapturedStdout();
         return true;
     }();

@@ -20,7 +20,8 @@ protected:
         parser = std::make_unique<HexCommandParser>(&world, nullptr, std::make_shared<std::istringstream>(""));
         HexCreature* creature = addCreature(700, ground);
         creature->setProperty(HexCreature::ORIENTATION, 2, flat_world::EFFECTIVE);
-        parser->processCreatureControlEvent(HexEvent::makeCreatureControlEvent(0, 700).get());
+        EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 700));
+        drain();
     }
     void TearDown() override {
         parser.reset();

@@ -143,14 +143,6 @@ TEST_F(HexCommandParserTest, UnknownWordsAndBlankLinesDoNothing) {
     EXPECT_FALSE(hex_running) << "extra arguments are ignored";
 }
 
-TEST_F(HexCommandParserTest, ControlEventsOfRemotePlayersAreIgnoredWithoutAServerWorld) {
-    auto parser = parserReading("");
-    // Without a world the parser takes every control event, as a client does.
-    auto event = HexEvent::makeCreatureControlEvent(3, 1234);
-    parser->processCreatureControlEvent(event.get());
-    EXPECT_EQ(parser->getControlledCreatureId(), 1234u);
-}
-
 TEST_F(HexCommandParserTest, ThreadsReaderQueuesLinesThatTheTickRunsInOrder) {
     auto parser = parserReading("speed_fast\n\nunknown\nspeed_normal\nsave\n");
     ASSERT_TRUE(waitForQueued(*parser, 5));
@@ -191,9 +183,8 @@ TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell)
                                   event->getValue<HexCoord>(HexEvent::POS));
         },
         "HexCommandParserTest:1");
+    // Without a world no creature is controlled: the requests name creature 0.
     auto parser = parserReading("");
-    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 4242));
-    EventHandler::getInstance()->processEvents();
 
     // (line, whether a request to (3, 4, 0) follows)
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -206,7 +197,7 @@ TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell)
         EventHandler::getInstance()->processEvents();
         if (posts) {
             ASSERT_EQ(requests.size(), 1u) << line;
-            EXPECT_EQ(requests[0], std::make_pair(uint64_t{4242}, HexCoord(3, 4, 0))) << line;
+            EXPECT_EQ(requests[0], std::make_pair(uint64_t{0}, HexCoord(3, 4, 0))) << line;
         } else {
             EXPECT_TRUE(requests.empty()) << line;
         }

@@ -4,6 +4,7 @@
 
 #include "FlatWorldFixture.h"
 #include "HexStringLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "random/HexRandom.h"
 
@@ -26,7 +27,7 @@ protected:
         player = addCreature(3001, HexCoord(5, 5, 1));
         EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 3001));
         drain();
-        ASSERT_EQ(parser->getControlledCreatureId(), 3001u);
+        ASSERT_EQ(world.getCreatureControlManager()->getControlledCreatureId(), 3001u);
     }
     void TearDown() override {
         parser.reset();

@@ -1,6 +1,7 @@
 #include "creatures/HexExperienceManager.h"
 
 #include "../FlatWorldFixture.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexExperienceStatTracker.h"
 #include "random/HexRandom.h"
 
@@ -347,6 +348,32 @@ TEST_F(HexExperienceManagerTest, OnlyPlayerCreaturesPayForDying) {
     runUntil(now() + 2);
     EXPECT_EQ(base(C::EXPERIENCE), 500);
     EXPECT_TRUE(takeMessages().empty());
+}
+
+TEST_F(HexExperienceManagerTest, TheControlledCreatureAndRemotePlayersPayForDying) {
+    // The creature this server's player controls, taken as the console's "control" takes it.
+    EventHandler::addEvent(E::makeCreatureControlRequestEvent(0, "", HERO, 0, ""));
+    testing::internal::CaptureStdout();
+    drain();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(world.isPlayerCreature(HERO));
+    setBase(C::EXPERIENCE, 500);
+    drain();
+    hero->kill();
+    drain();
+    runUntil(now() + 2);
+    EXPECT_EQ(base(C::EXPERIENCE), 450);
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{{"You lost 50 experience points", RED}}));
+
+    // A remote player's creature pays as well, until it is destroyed.
+    HexCreature* remote = addCreature(HERO + 1, HexCoord(3, 3, 1));
+    world.getRemoteCreatureHandler()->registerRemoteCreature(std::string(100, 'r'), HERO + 1);
+    remote->setProperty(C::EXPERIENCE, 100, BASE);
+    drain();
+    remote->kill();
+    drain();
+    runUntil(now() + 2);
+    EXPECT_EQ(remote->getProperty(C::EXPERIENCE, BASE), 90);
 }
 
 } // namespace

@@ -201,16 +201,17 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
             type, [this](HexEvent* e) { calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE"); },
             "test"));
     bus->initialize();
-    // Saves written before the custom sprite, damage-over-time and effect
-    // files existed lack them, and still load without them.
+    // Saves written before the custom sprite, control, damage-over-time and
+    // effect files existed lack them, and still load without them.
     handler.loadWorld(&world);
     bus->processEvents();
-    EXPECT_EQ(calls.size(), 17u);
-    for (const char* added : {"read custom_sprites.txt", "read damage_over_time.txt", "read effects.txt"}) {
+    EXPECT_EQ(calls.size(), 16u);
+    for (const char* added : {"read custom_sprites.txt", "read control.txt", "read damage_over_time.txt",
+                              "read effects.txt"}) {
         EXPECT_EQ(std::count(calls.begin(), calls.end(), added), 0) << added;
     }
     calls.clear();
-    for (const char* added : {"custom_sprites.txt", "damage_over_time.txt", "effects.txt"}) {
+    for (const char* added : {"custom_sprites.txt", "control.txt", "damage_over_time.txt", "effects.txt"}) {
         folder.write(std::string("saves/w1/") + added, "");
     }
     handler.loadWorld(&world);

@@ -1,0 +1,25 @@
+#include "control/HexCreatureControlManager.h"
+
+#include "Diagnostics.h"
+#include "HexWorld.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+HexCreatureControlManager::HexCreatureControlManager(HexWorld* world) : world(world) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
+        "HexCreatureControlManager:" + std::to_string(__LINE__)));
+}
+
+HexCreatureControlManager::~HexCreatureControlManager() = default;
+
+void HexCreatureControlManager::processCreatureControlEvent(HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    if (world != nullptr && world->isServer() && connectionId != 0) {
+        return;
+    }
+    controlled_creature_id = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    DiagnosticLine("HexCreatureControlManager", "processCreatureControlEvent", __LINE__)
+        .value("controlled_creature_id", controlled_creature_id);
+}

@@ -1,0 +1,308 @@
+#include "control/RemoteCreatureHandler.h"
+
+#include "Diagnostics.h"
+#include "HexStringLibrary.h"
+#include "HexWorld.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityLibrary.h"
+#include "cities/HexCityManager.h"
+#include "cities/HexRoom.h"
+#include "control/HexCreatureControlManager.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
+#include "items/HexItemMovementHandler.h"
+#include "random/HexRandom.h"
+#include "saving/SaveFileHandler.h"
+#include "tasks/ItemGrabber.h"
+#include "terrain/HexTerrain.h"
+
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+std::string label(int line) { return "RemoteCreatureHandler:" + std::to_string(line); }
+
+constexpr auto BASE = HexCreature::BASE_PROPERTIES;
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+// A room draw that finds no room whose definition brings citizens is tried
+// again this many times before the last draw is kept.
+constexpr int ROOM_DRAWS = 10;
+
+} // namespace
+
+RemoteCreatureHandler::RemoteCreatureHandler(int argc, char** argv, HexWorld* world)
+    : argc(argc), argv(argv), world(world) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_CONTROL_REQUEST_EVENT,
+        [this](HexEvent* event) { processCreatureControlRequestEvent(event); }, label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::PROFILE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processProfileSetupRequestEvent(event); },
+        label(__LINE__)));
+}
+
+RemoteCreatureHandler::~RemoteCreatureHandler() = default;
+
+void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t creatureId) {
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(connectionId, creatureId));
+}
+
+// ---------------------------------------------------------------- log-in
+
+bool RemoteCreatureHandler::isStoredPlayerCreature(const std::string& profileUid) const {
+    return SaveFileHandler(argc, argv, world->getName()).isPlayerCreature(profileUid);
+}
+
+void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
+    const auto profileUid = event->getValue<std::string>(HexEvent::PROFILE_UID);
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    if (!isStoredPlayerCreature(profileUid)) {
+        EventHandler::addEvent(HexEvent::makeCreatureSetupRequestEvent(connectionId));
+        return;
+    }
+    uint64_t creatureId = 0;
+    try {
+        creatureId = world->logInPlayerCreature(profileUid);
+    } catch (const std::exception& error) {
+        // A stored player that cannot be read is left on disk as it is. The
+        // uid proves ownership of that creature: it is cut out of the error,
+        // whose path names the player's folder.
+        std::string reason = error.what();
+        for (size_t at = reason.find(profileUid); at != std::string::npos; at = reason.find(profileUid, at)) {
+            reason.replace(at, profileUid.size(), "<profile>");
+        }
+        DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
+                .value("connection_id", connectionId)
+            << "Error. The stored player creature could not be loaded: " << reason;
+        return;
+    }
+    if (!world->isCreature(creatureId)) {
+        // Announcing an id the loaders did not register would hand the player
+        // the placeholder creature.
+        DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
+                .value("connection_id", connectionId)
+            << "Error. The stored player folder holds no creature.";
+        return;
+    }
+    announceControl(connectionId, creatureId);
+    EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(creatureId));
+    if (connectionId != 0) {
+        registerRemoteCreature(profileUid, creatureId);
+    }
+}
+
+// ---------------------------------------------------------------- control
+
+bool RemoteCreatureHandler::isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid,
+                                                        uint64_t creatureId) const {
+    if (auto owner = profile_uids.find(creatureId); owner != profile_uids.end()) {
+        return connectionId == 0 || owner->second != profileUid;
+    }
+    const HexCreatureControlManager* control = world->getCreatureControlManager();
+    return connectionId != 0 && control != nullptr && control->getControlledCreatureId() == creatureId;
+}
+
+void RemoteCreatureHandler::processCreatureControlRequestEvent(HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    const auto profileUid = event->getValue<std::string>(HexEvent::PROFILE_UID);
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto creatureTypeId = event->getValue<uint64_t>(HexEvent::CREATURE_TYPE);
+    const auto name = event->getValue<std::string>(HexEvent::NAME);
+    event->getValue<std::string>(HexEvent::PASSWORD); // required, though its value is not used
+
+    if (creatureId == 0) {
+        if (HexCreatureLibrary::getInstance()->isCreature(creatureTypeId)) {
+            setUpNewCreature(connectionId, profileUid, creatureTypeId, name);
+        }
+        return;
+    }
+    if (!world->isCreature(creatureId) || isControlledByAnotherPlayer(connectionId, profileUid, creatureId)) {
+        return;
+    }
+    announceControl(connectionId, creatureId);
+}
+
+void RemoteCreatureHandler::setUpNewCreature(uint64_t connectionId, const std::string& profileUid,
+                                             uint64_t creatureTypeId, const std::string& name) {
+    const uint64_t creatureId = HexCreatureLibrary::getInstance()->makeCreature(world, creatureTypeId);
+    HexCreature* creature = world->getCreature(creatureId);
+    const auto nameId = static_cast<int32_t>(HexStringLibrary::getInstance()->addString(name));
+    creature->setProperty(HexCreature::NAME, nameId, BASE);
+    creature->setProperty(HexCreature::NAME, nameId, EFFECTIVE);
+    setCreatureCity(creatureId);
+    creature->setPos(getCreatureSpawnPos(creatureId));
+    // A player's creature runs no brain.
+    creature->setProperty(HexCreature::BRAIN, 0, BASE);
+    creature->setProperty(HexCreature::BRAIN, 0, EFFECTIVE);
+    EventHandler::addEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(),
+                                                           creature->getAllProperties(EFFECTIVE), EFFECTIVE));
+    announceControl(connectionId, creatureId);
+    EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(creatureId));
+    if (connectionId != 0) {
+        registerRemoteCreature(profileUid, creatureId);
+    }
+
+    const HexItemLibrary* items = HexItemLibrary::getInstance();
+    addItemToCreature(creature, items->getItemId("leather_bag"));
+    addItemToCreature(creature, items->getItemId("adventuring_manual"));
+    if (world->getTerrainType() == BLUEPRINT_TERRAIN) {
+        addItemToCreature(creature, items->getItemId("the_atlas"));
+        addItemToCreature(creature, items->getItemId("ruler"));
+    }
+}
+
+// ---------------------------------------------------------------- set-up steps
+
+void RemoteCreatureHandler::setCreatureCity(uint64_t creatureId) {
+    const HexCityManager* cities = world->getCityManager();
+    if (cities == nullptr || cities->getAllCities().empty()) {
+        return;
+    }
+    HexCity* city = cities->getAllCities().begin()->second.get();
+    const HexCityLibrary::CityDef& definition = HexCityLibrary::getInstance()->getCityDef(city->getTypeId());
+    const auto& rooms = city->getAllRooms();
+    auto bringsCitizens = [&definition](const HexRoom& room) {
+        for (const HexCityLibrary::RoomDef& roomDef : definition.rooms) {
+            if (roomDef.name == room.getType() && !roomDef.citizens.empty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    uint64_t roomId = 0;
+    for (int draw = 0; draw < ROOM_DRAWS; ++draw) {
+        // An empty range draws nothing and leaves the generator where it is.
+        const int32_t k = HexRandom::getUniformInt(0, static_cast<int32_t>(rooms.size()) - 1);
+        roomId = 0;
+        if (!rooms.empty()) {
+            auto room = std::next(rooms.begin(), k);
+            roomId = room->first;
+            if (bringsCitizens(*room->second)) {
+                break;
+            }
+        }
+    }
+    city->addInhabitant(creatureId);
+    city->setInhabitantRoom(creatureId, roomId);
+}
+
+HexCoord RemoteCreatureHandler::getCreatureSpawnPos(uint64_t creatureId) const {
+    const HexCityManager* cities = world->getCityManager();
+    HexTerrain* terrain = world->getTerrain();
+    if (cities != nullptr && terrain != nullptr) {
+        for (const auto& [cityId, city] : cities->getAllCities()) {
+            const auto& inhabitantRooms = city->getAllInhabitantsRooms();
+            const auto inhabitant = inhabitantRooms.find(creatureId);
+            if (inhabitant == inhabitantRooms.end()) {
+                continue;
+            }
+            for (const HexCoord& cell : city->getRoom(inhabitant->second)->getShape()) {
+                if (terrain->isTileWalkable(cell)) {
+                    return cell;
+                }
+            }
+        }
+    }
+    return world->getGlobalCenter();
+}
+
+void RemoteCreatureHandler::addItemToCreature(HexCreature* creature, uint64_t itemTypeId) {
+    std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(world, itemTypeId, true);
+    const uint64_t itemId = item->getId();
+    const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+    world->addItem(std::move(item));
+    const auto inventoryId = static_cast<uint64_t>(
+        static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
+    const auto [containerId, slot] = ItemGrabber::getGrabTargetContainer(inventoryId, slotType, world);
+    HexItemMovementHandler* movement = world->getItemMovementHandler();
+    if (containerId != 0) {
+        movement->addItemToContainer(itemId, containerId, slot);
+    } else {
+        movement->addItemToPos(itemId, creature->getPos());
+    }
+}
+
+// ---------------------------------------------------------------- registry
+
+void RemoteCreatureHandler::registerRemoteCreature(const std::string& profileUid, uint64_t creatureId) {
+    remote_creatures.insert(creatureId);
+    profile_uids[creatureId] = profileUid;
+    destroyed_subscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
+        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, label(__LINE__));
+}
+
+std::string RemoteCreatureHandler::getCreatureProfileUid(uint64_t creatureId) const {
+    auto found = profile_uids.find(creatureId);
+    return found != profile_uids.end() ? found->second : std::string();
+}
+
+void RemoteCreatureHandler::processCreatureDestroyedEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    // The handle whose callback is running stays alive until it returns.
+    std::unique_ptr<EventSubscription> running;
+    if (auto found = destroyed_subscriptions.find(creatureId); found != destroyed_subscriptions.end()) {
+        running = std::move(found->second);
+        destroyed_subscriptions.erase(found);
+    }
+    remote_creatures.erase(creatureId);
+    profile_uids.erase(creatureId);
+}
+
+// ---------------------------------------------------------------- trace
+
+void RemoteCreatureHandler::processDebugEvent(HexEvent* event) {
+    auto line = [](int at) { return DiagnosticLine("RemoteCreatureHandler", "processDebugEvent", at); };
+    switch (event->getType()) {
+    case HexEvent::CREATURE_ENTER_PROXIMITY_EVENT:
+        line(__LINE__) << "CREATURE_ENTER_PROXIMITY_EVENT "
+                       << "creature_id: " << event->getValue<uint64_t>(HexEvent::CREATURE_ID) << ' ';
+        break;
+    case HexEvent::CREATURE_LEFT_PROXIMITY_EVENT:
+        line(__LINE__) << "CREATURE_LEFT_PROXIMITY_EVENT "
+                       << "creature_id: " << event->getValue<uint64_t>(HexEvent::CREATURE_ID) << ' ';
+        break;
+    case HexEvent::ITEM_ENTER_PROXIMITY_EVENT:
+        line(__LINE__) << "ITEM_ENTER_PROXIMITY_EVENT "
+                       << "item_id: " << event->getValue<uint64_t>(HexEvent::ITEM_ID) << ' ';
+        break;
+    case HexEvent::ITEM_LEFT_PROXIMITY_EVENT:
+        line(__LINE__) << "ITEM_LEFT_PROXIMITY_EVENT "
+                       << "item_id: " << event->getValue<uint64_t>(HexEvent::ITEM_ID) << ' ';
+        break;
+    case HexEvent::TILE_ENTER_PROXIMITY_EVENT:
+        line(__LINE__) << "TILE_ENTER_PROXIMITY_EVENT "
+                       << "pos: " << event->getValue<HexCoord>(HexEvent::POS) << ' ';
+        break;
+    case HexEvent::TILE_LEFT_PROXIMITY_EVENT:
+        line(__LINE__) << "TILE_LEFT_PROXIMITY_EVENT "
+                       << "pos: " << event->getValue<HexCoord>(HexEvent::POS) << ' ';
+        break;
+    case HexEvent::CITY_STOCK_UPDATE_EVENT:
+        line(__LINE__)
+            .value("city_id", event->getValue<uint64_t>(HexEvent::CITY_ID))
+            .value("item_type_id", event->getValue<uint64_t>(HexEvent::ITEM_TYPE_ID))
+            .value("item_count", event->getValue<int32_t>(HexEvent::COUNT));
+        break;
+    case HexEvent::CITY_ITEM_STOLEN_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const auto nameId = static_cast<uint64_t>(static_cast<uint32_t>(
+            world->getCreature(creatureId)->getProperty(HexCreature::NAME, EFFECTIVE)));
+        const uint64_t itemType = static_cast<uint64_t>(static_cast<uint32_t>(
+            world->getItem(event->getValue<uint64_t>(HexEvent::ITEM_ID))->getProperty(HexItem::TYPE)));
+        line(__LINE__) << "Creature " << HexStringLibrary::getInstance()->getString(nameId) << "(" << creatureId
+                       << ")" << " stole " << HexItemLibrary::getInstance()->getItemName(itemType) << " from city "
+                       << event->getValue<uint64_t>(HexEvent::CITY_ID);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,88 @@
+// The server's side of player log-in. It answers a player's profile set-up by
+// logging in the creature stored for that profile, or by asking the client to
+// make one; on a control request it makes a new player creature (a city
+// room, a start cell, the starting items) or hands control of an existing
+// creature over; and it keeps the registry of the creatures that remote
+// players control, with each one's profile uid, until the creature is
+// destroyed. The world asks the registry which creatures are players' (death
+// penalty, kill rewards, revival) and whose profile a creature is when a
+// player is disconnected or saved.
+//
+// Connection id 0 is the server's own local player: its creature gets
+// everything a remote player's gets except the registry entry. A creature
+// that another player controls is never handed over: a request naming a
+// remote player's creature, from anyone but that player's profile, and a
+// remote request naming the local player's creature, are refused. Profile
+// uids prove ownership of a stored creature and are never printed.
+//
+// The world builds one on a server only. Threads: main thread only.
+#pragma once
+
+#include "geometry/HexCoord.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class EventSubscription;
+class HexCreature;
+class HexEvent;
+class HexWorld;
+
+class RemoteCreatureHandler {
+public:
+    RemoteCreatureHandler(int argc, char** argv, HexWorld* world);
+    virtual ~RemoteCreatureHandler();
+    RemoteCreatureHandler(const RemoteCreatureHandler&) = delete;
+    RemoteCreatureHandler& operator=(const RemoteCreatureHandler&) = delete;
+
+    // PROFILE_SETUP_REQUEST_EVENT: a stored player is logged in and announced
+    // (CREATURE_CONTROL_EVENT, MAIN_CREATURE_CREATED_EVENT); any other gets
+    // CREATURE_SETUP_REQUEST_EVENT on its connection.
+    void processProfileSetupRequestEvent(HexEvent* event);
+    // CREATURE_CONTROL_REQUEST_EVENT: creature id 0 asks for a new creature of
+    // the requested type; any other id for control of that existing creature.
+    void processCreatureControlRequestEvent(HexEvent* event);
+    // The registered creature leaves the registry.
+    void processCreatureDestroyedEvent(HexEvent* event);
+    // A trace of proximity, city stock and theft events; not subscribed.
+    void processDebugEvent(HexEvent* event);
+
+    void registerRemoteCreature(const std::string& profileUid, uint64_t creatureId);
+    const std::set<uint64_t>& getAllRemoteCreatures() const { return remote_creatures; }
+    // Empty when the creature is not registered.
+    std::string getCreatureProfileUid(uint64_t creatureId) const;
+    // Whether the saved game holds a player stored under the uid (reads the disk).
+    bool isStoredPlayerCreature(const std::string& profileUid) const;
+
+    // The steps of a new creature's set-up. setCreatureCity makes it an
+    // inhabitant of the city with the lowest id, in a room drawn among those
+    // whose definition brings citizens (10 draws at most); getCreatureSpawnPos
+    // is the first walkable cell of its room, else the world's global centre;
+    // addItemToCreature puts a new item of the type in its inventory, or on
+    // its cell when the inventory has no room.
+    void setCreatureCity(uint64_t creatureId);
+    HexCoord getCreatureSpawnPos(uint64_t creatureId) const;
+    void addItemToCreature(HexCreature* creature, uint64_t itemTypeId);
+
+private:
+    // A new creature for the connection's player: made, named, housed,
+    // placed, brainless, announced, registered (remote players) and equipped.
+    void setUpNewCreature(uint64_t connectionId, const std::string& profileUid, uint64_t creatureTypeId,
+                          const std::string& name);
+    // Whether the creature belongs to a player other than the requester.
+    bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid,
+                                     uint64_t creatureId) const;
+    static void announceControl(uint64_t connectionId, uint64_t creatureId);
+
+    int argc;                 // the command line, to find the saved-games folder
+    char** argv;
+    HexWorld* world;          // not owned
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    std::map<uint64_t, std::unique_ptr<EventSubscription>> destroyed_subscriptions; // by creature id
+    std::set<uint64_t> remote_creatures;                  // creature ids of remote players
+    std::map<uint64_t, std::string> profile_uids;         // creature id -> profile uid
+};

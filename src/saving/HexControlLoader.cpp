@@ -1,0 +1,50 @@
+#include "saving/HexControlLoader.h"
+
+#include "HexFileLoader.h"
+#include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "saving/SavedFileReader.h"
+#include "saving/SavedNumber.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const char* const CONTROL = "control"; // the section's name and its key
+
+} // namespace
+
+HexControlLoader::HexControlLoader(HexWorld* world) : world(world) {}
+
+bool HexControlLoader::saveControlToDisk(const std::string& path) {
+    const HexCreatureControlManager* control = world->getCreatureControlManager();
+    const uint64_t controlled = control != nullptr ? control->getControlledCreatureId() : 0;
+    HexFileLoader::FileContents contents;
+    if (controlled != 0) {
+        contents[CONTROL].emplace_back(CONTROL, std::to_string(controlled));
+    }
+    return HexFileLoader::saveFileContents(path, contents);
+}
+
+void HexControlLoader::loadControlFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents contents = loadSavedFileContents(path);
+    // Every id is read before anything is queued: a damaged file changes nothing.
+    std::vector<uint64_t> ids;
+    for (const auto& [section, entries] : contents) {
+        if (section != CONTROL) {
+            continue;
+        }
+        for (const auto& [key, value] : entries) {
+            if (key == CONTROL) {
+                ids.push_back(SavedNumber::readUnsigned64(path, section, key, value));
+            }
+        }
+    }
+    for (uint64_t creatureId : ids) {
+        EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, creatureId));
+        EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(creatureId));
+    }
+}
