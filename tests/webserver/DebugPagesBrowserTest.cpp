@@ -192,7 +192,9 @@ TEST(DebugMinimapBrowserTest, TheMinimapPageDrawsTheTerrainOfARunningGeneratedWo
         const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
         // The view itself: a generated surface is not one tile type.
-        const web_test::HttpAnswer view = web_test::httpGet(port, "/getInfo?type=minimap&radius=12");
+        // From high above the middle of the world: the look falls to the ground.
+        const std::string area = "center_pos=20,20,40&radius=12";
+        const web_test::HttpAnswer view = web_test::httpGet(port, "/getInfo?type=minimap&" + area);
         EXPECT_EQ(view.status, 200);
         EXPECT_EQ(web_test::count(view.body, "\"s\":"), 469u) << view.body.substr(0, 400);
         std::set<std::string> types;
@@ -204,7 +206,7 @@ TEST(DebugMinimapBrowserTest, TheMinimapPageDrawsTheTerrainOfARunningGeneratedWo
         EXPECT_GE(types.size(), 2u) << view.body.substr(0, 400);
 
         const auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
-        const std::string page = runChromium(chromium, {"--dump-dom"}, base + "/minimap.html?radius=12", wait);
+        const std::string page = runChromium(chromium, {"--dump-dom"}, base + "/minimap.html?" + area, wait);
         std::smatch colours;
         ASSERT_TRUE(std::regex_search(page, colours, std::regex("data-colours=\"([0-9]+)\""))) << page;
         EXPECT_GE(std::stoi(colours[1].str()), 3) << "the canvas is not all one colour";
@@ -213,7 +215,7 @@ TEST(DebugMinimapBrowserTest, TheMinimapPageDrawsTheTerrainOfARunningGeneratedWo
         const fs::path shot = fs::absolute("debug_pages_minimap.png");
         fs::remove(shot);
         runChromium(chromium, {"--window-size=900,1000", "--screenshot=" + shot.string()},
-                    base + "/minimap.html?radius=30", wait);
+                    base + "/minimap.html?center_pos=20,20,40&radius=25", wait);
         const std::string png = TemporaryFolder::read(shot.string());
         ASSERT_GT(png.size(), 1000u);
         EXPECT_EQ(png.substr(1, 3), "PNG");

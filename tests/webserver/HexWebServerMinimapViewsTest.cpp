@@ -173,11 +173,11 @@ TEST_F(HexWebServerMinimapViewsTest, TheRadiusOfARequestIsHeldToItsLimits) {
     EXPECT_EQ(mapOf(json).size(), 7u);
     json = request("type=minimap&center_pos=8,8,1&radius=100000");
     EXPECT_EQ(viewOf(json), view(8, 8, 1, 150, 0));
-    EXPECT_EQ(mapOf(json).size(), 67951u);
+    EXPECT_EQ(web_test::count(json, "\"s\":"), 67951u);
     json = request("type=minimap");
     EXPECT_EQ(viewOf(json), view(0, 0, 0, 60, 0));
-    EXPECT_EQ(mapOf(json).size(), 10981u);
-    EXPECT_EQ(mapOf(json)[0], (Column{"0", "0", "0", "dirt", "blocked"}));
+    EXPECT_EQ(web_test::count(json, "\"s\":"), 10981u);
+    EXPECT_EQ(mapOf(json.substr(0, 400))[0], (Column{"0", "0", "0", "dirt", "blocked"}));
 
     for (const char* bad : {"type=minimap&center_pos=1,2&radius=3", "type=minimap&center_pos=a,b,c",
                             "type=minimap&center_pos=1,2,99999999999", "type=minimap&radius=many",
