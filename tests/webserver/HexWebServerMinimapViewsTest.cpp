@@ -149,7 +149,7 @@ TEST_F(HexWebServerMinimapViewsTest, ColumnsOffTheTerrainAndHostileCentresAreOut
     columns = mapOf(json);
     ASSERT_EQ(columns.size(), 19u);
     for (const Column& c : columns) EXPECT_EQ(c.h + " " + c.s, "0 outside") << c;
-    EXPECT_EQ(columns[1].q, "2147483645") << "the ring starts two columns before the centre";
+    EXPECT_EQ(columns[7].q, "2147483645") << "the second ring starts two columns before the centre";
     bool pastTheLimit = false;
     for (const Column& c : columns) pastTheLimit |= c.q == "2147483649" || c.r == "-2147483650";
     EXPECT_TRUE(pastTheLimit) << "columns past the 32-bit range are written as they are";
@@ -265,12 +265,13 @@ TEST_F(HexWebServerWaypointViewsTest, GlobalWaypointsListEveryLinkWithItsCost) {
     EXPECT_EQ(records[0].first, "(10,20,1)");
     EXPECT_EQ(records[1].first, "(40,20,1)");
     EXPECT_EQ(records[2].first, "(55,57,1)");
-    // The middle waypoint links both others, in coordinate order, each with
-    // its cost and a closing "; ".
+    // The middle waypoint links both others (and itself), in coordinate
+    // order, each with its cost and a closing "; ".
     const HexGlobalPathFinder::WaypointView graph = world->getGlobalPathFinder()->getWaypoints();
     const auto& middle = graph.links.at(at(40, 20));
-    ASSERT_EQ(middle.size(), 2u);
-    EXPECT_EQ(records[1].second, "(10,20,1)->" + std::to_string(middle.at(at(10, 20))) + "; (55,57,1)->" +
+    ASSERT_EQ(middle.size(), 3u);
+    EXPECT_EQ(records[1].second, "(10,20,1)->" + std::to_string(middle.at(at(10, 20))) + "; (40,20,1)->" +
+                                     std::to_string(middle.at(at(40, 20))) + "; (55,57,1)->" +
                                      std::to_string(middle.at(at(55, 57))) + "; ");
     EXPECT_GT(middle.at(at(10, 20)), 0);
 }
