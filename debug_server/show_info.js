@@ -2,52 +2,13 @@
 // branch per list, one per record, each record's fields in a small table.
 // The page's own query string (type and the view's parameters) is handed to
 // getInfo unchanged; a page may set DEFAULT_INFO_TYPE for a missing type.
-// The view pages hold only their head and load this script deferred: it
-// gives all of them the same look and builds the same body.
+// The view pages hold only their head: debug_page.js gives them the shared
+// look and frame, this script the tree.
 "use strict";
 
 (function () {
-  var LINK_PREFIX = "__link__";
-  var NAME_MARK = "__name__";
   // Past this many records a list starts closed, so big views stay quick to read.
   var OPEN_LIST_LIMIT = 100;
-
-  var PAGE_STYLE = [
-    "body { font-family: sans-serif; font-size: 14px; margin: 1em; }",
-    "#parameters input { width: 10em; margin-right: 1em; }",
-    "#status { color: #555; margin: 0.5em 0; }",
-    "details { margin-left: 1.2em; }",
-    "details.list { margin-left: 0; margin-top: 0.4em; }",
-    "details.list > summary { font-weight: bold; }",
-    "summary { cursor: pointer; }",
-    "summary .count { color: #777; font-weight: normal; }",
-    "table.record { border-collapse: collapse; margin: 0.2em 0 0.4em 1.2em; }",
-    "table.record td { border: 1px solid #ccc; padding: 1px 6px; vertical-align: top; white-space: pre-wrap; }",
-    "table.record td.field { color: #555; }",
-    "pre.raw { white-space: pre-wrap; border: 1px solid #ccc; padding: 0.5em; }"
-  ].join("\n");
-
-  // The look, a link home, the parameter form, the status line and the tree.
-  function buildPage() {
-    var style = document.createElement("style");
-    style.textContent = PAGE_STYLE;
-    document.head.appendChild(style);
-    var home = document.createElement("div");
-    var link = document.createElement("a");
-    link.href = "index.html";
-    link.textContent = "Quillmarsh";
-    home.appendChild(link);
-    var form = document.createElement("form");
-    form.id = "parameters";
-    var status = document.createElement("div");
-    status.id = "status";
-    status.textContent = "Loading...";
-    var tree = document.createElement("div");
-    tree.id = "tree";
-    [home, form, status, tree].forEach(function (node) {
-      document.body.appendChild(node);
-    });
-  }
 
   function currentParameters() {
     var parameters = new URLSearchParams(window.location.search);
@@ -55,32 +16,6 @@
       parameters.set("type", DEFAULT_INFO_TYPE);
     }
     return parameters;
-  }
-
-  // A link value is "__link__" target "__name__" label; anything else is text.
-  function valueNode(value) {
-    if (value.indexOf(LINK_PREFIX) === 0) {
-      var rest = value.substring(LINK_PREFIX.length);
-      var mark = rest.indexOf(NAME_MARK);
-      if (mark >= 0) {
-        var target = rest.substring(0, mark);
-        var link = document.createElement("a");
-        link.textContent = rest.substring(mark + NAME_MARK.length);
-        // Only addresses within the page set: no scheme, so no script links.
-        if (!/^[a-z][a-z0-9+.-]*:/i.test(target) && target.indexOf("//") !== 0) {
-          link.href = target;
-        }
-        return link;
-      }
-    }
-    return document.createTextNode(value);
-  }
-
-  function plainText(value) {
-    if (value.indexOf(LINK_PREFIX) === 0 && value.indexOf(NAME_MARK) >= 0) {
-      return value.substring(value.indexOf(NAME_MARK) + NAME_MARK.length);
-    }
-    return value;
   }
 
   // A field name without its ordering number: "02_current" reads "current".
@@ -96,12 +31,12 @@
     if (fields.length === 0) {
       return text + "(no fields)";
     }
-    text += plainText(record[fields[0]]) + ":";
+    text += QuillmarshPage.plainText(record[fields[0]]) + ":";
     if (fields.length === 2) {
       return text + " ";
     }
     var parts = fields.slice(1, 7).map(function (field) {
-      return shortName(field) + "=" + plainText(record[field]);
+      return shortName(field) + "=" + QuillmarshPage.plainText(record[field]);
     });
     return text + " " + parts.join(", ") + (fields.length > 7 ? ", ..." : "");
   }
@@ -114,7 +49,7 @@
     var fields = Object.keys(record).filter(function (field) { return field !== "00_"; });
     if (fields.length === 2) {
       // A label-value row: the value, a link included, stands in the summary.
-      summary.appendChild(valueNode(String(record[fields[1]])));
+      summary.appendChild(QuillmarshPage.valueNode(String(record[fields[1]])));
     }
     node.appendChild(summary);
     var table = document.createElement("table");
@@ -126,7 +61,7 @@
       name.textContent = field;
       var value = row.insertCell();
       value.className = "value";
-      value.appendChild(valueNode(String(record[field])));
+      value.appendChild(QuillmarshPage.valueNode(String(record[field])));
     });
     node.appendChild(table);
     return node;
@@ -149,26 +84,9 @@
     return node;
   }
 
-  function showParameters(parameters) {
-    var form = document.getElementById("parameters");
-    parameters.forEach(function (value, name) {
-      var label = document.createElement("label");
-      label.textContent = name + " ";
-      var input = document.createElement("input");
-      input.name = name;
-      input.value = value;
-      label.appendChild(input);
-      form.appendChild(label);
-    });
-    var button = document.createElement("button");
-    button.type = "submit";
-    button.textContent = "Show";
-    form.appendChild(button);
-  }
-
   function showTree(text) {
     var status = document.getElementById("status");
-    var tree = document.getElementById("tree");
+    var tree = document.getElementById("content");
     if (text === "") {
       status.textContent = "No data (unknown view or bad parameters).";
       return;
@@ -193,12 +111,11 @@
     });
   }
 
-  buildPage();
+  QuillmarshPage.build();
   var parameters = currentParameters();
   document.title = "Quillmarsh: " + (parameters.get("type") || "view");
-  showParameters(parameters);
-  fetch("getInfo?" + parameters.toString())
-    .then(function (response) { return response.text(); })
+  QuillmarshPage.showParameters(parameters);
+  QuillmarshPage.fetchText(parameters)
     .then(showTree)
     .catch(function (error) {
       document.getElementById("status").textContent = "Request failed: " + error;

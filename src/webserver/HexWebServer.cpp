@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "saving/SaveSerializer.h"
 
 #include <civetweb.h>
 
@@ -62,6 +63,11 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 uint64_t parseId(const std::string& query, const char* name) {
     return HexWebServer::parseUnsigned32(getQueryParam(name, query));
+}
+
+// A position in the saved-game form "q,r,z"; a malformed one throws.
+HexCoord parsePosition(const std::string& query, const char* name) {
+    return SaveSerializer::stringToCoord(getQueryParam(name, query));
 }
 
 } // namespace
@@ -257,6 +263,14 @@ uint32_t HexWebServer::parseUnsigned32(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
+int32_t HexWebServer::parseMinimapRadius(const std::string& text) {
+    if (text.empty()) {
+        return MINIMAP_DEFAULT_RADIUS;
+    }
+    // std::stoi throws for text without digits and for values past 32 bits.
+    return std::clamp(std::stoi(text), MINIMAP_MIN_RADIUS, MINIMAP_MAX_RADIUS);
+}
+
 std::string HexWebServer::getInfoJson(const std::string& infoType, const std::string& query) {
     std::unique_lock<std::mutex> lock(requestMutex);
     ++pendingRequests;
@@ -302,6 +316,30 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
     }
     if (infoType == "creature_brain") {
         return getCreatureBrainJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "creatures_global_paths") {
+        return getCreaturesGlobalPathsJson();
+    }
+    if (infoType == "creature_path_log") {
+        return getCreaturePathLogJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "creature_mover_path_log") {
+        const uint64_t creatureId = parseId(query, "creature_id");
+        return getSingleMoverCreaturePathLogJson(creatureId, parseId(query, "mover_id"));
+    }
+    if (infoType == "debug_path") {
+        const uint64_t creatureId = parseId(query, "creature_id");
+        const HexCoord start = parsePosition(query, "start_pos");
+        return getDebugPathJson(creatureId, start, parsePosition(query, "target_pos"));
+    }
+    if (infoType == "minimap") {
+        const std::string center = getQueryParam("center_pos", query);
+        const bool noCenter = center.empty();
+        const HexCoord centerPos = noCenter ? HexCoord(0, 0, 0) : SaveSerializer::stringToCoord(center);
+        return getMinimapJson(centerPos, parseMinimapRadius(getQueryParam("radius", query)), noCenter);
+    }
+    if (infoType == "global_waypoints") {
+        return getGlobalWaypointsJson();
     }
     return {};
 }

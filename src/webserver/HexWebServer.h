@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pathfinding/HexSuperPathFinder.h"
 #include "webserver/JsonData.h"
 
 class EventSubscription;
@@ -35,6 +36,11 @@ public:
     static constexpr const char* RELATIVE_PATH_TO_DEBUG_SERVER_FOLDER = "../debug_server/";
     // Only this machine may connect: the views show the whole world.
     static constexpr const char* LISTEN_ADDRESS = "127.0.0.1";
+    // The minimap's radius: the default, and the limits any request is held
+    // to (150 columns make at most 67,951 columns per answer).
+    static constexpr int32_t MINIMAP_DEFAULT_RADIUS = 60;
+    static constexpr int32_t MINIMAP_MIN_RADIUS = 1;
+    static constexpr int32_t MINIMAP_MAX_RADIUS = 150;
 
     // Subscribes the tick handler; serves nothing until initialize. Port 0
     // lets the system pick a free port (getPort tells which once serving).
@@ -70,6 +76,21 @@ public:
     std::string getCreatureBrainJson(uint64_t creatureId);
     std::string getCreatureTaskLogJson(uint64_t creatureId);
 
+    // ---- Path views. The debug path runs its searches here, on the request
+    // thread, one stage record each; the path logs switch the creature path
+    // logger on, the global path timings the global path profiler.
+    std::string getDebugPathJson(uint64_t creatureId, const HexCoord& start, const HexCoord& target);
+    std::string getCreaturePathLogJson(uint64_t creatureId);
+    std::string getSingleMoverCreaturePathLogJson(uint64_t creatureId, uint64_t moverId);
+    std::string getCreaturesGlobalPathsJson();
+
+    // ---- Map views. The minimap gives the surface seen from the centre's
+    // height for every column within the radius (held to 1..150), and the
+    // waypoints there; without a centre (noCenter) it centres on the mean of
+    // all waypoints. The waypoint view lists every waypoint with its links.
+    std::string getMinimapJson(const HexCoord& center, int32_t radius, bool noCenter);
+    std::string getGlobalWaypointsJson();
+
     // ---- Event profile views; each switches the event profiler on.
     std::string getEventsProfilePerTickJson();
     std::string getTickEventsProfileJson(uint32_t tick);
@@ -79,6 +100,11 @@ public:
     // A query-string number: optional leading blanks, then decimal digits up
     // to the end, at most 4294967295. Anything else throws std::runtime_error.
     static uint32_t parseUnsigned32(const std::string& text);
+    // A query-string radius: an empty text gives the default; otherwise a
+    // signed decimal (leading blanks, a sign, digits; what follows the digits
+    // is ignored) that must fit 32 bits, then held to the limits. Text without
+    // digits or out of range throws.
+    static int32_t parseMinimapRadius(const std::string& text);
 
 private:
     static int genericHandler(mg_connection* connection, void* callbackData);
@@ -106,6 +132,12 @@ private:
     mg_context* context = nullptr; // null until initialize, and when the HTTP server could not start
     std::filesystem::path documentRoot; // the page folder; empty until initialize
 };
+
+// Why a local search found nothing: whether it hit its limit (the
+// configuration's search limit) or ran out of tiles, how far it got and where
+// it came closest.
+std::string describeDiagnostics(const HexSuperPathFinder::PathDiagnostics& diagnostics,
+                                const HexSuperPathFinder::PathFindConfig& config);
 
 // The value of a query parameter (URL-decoded); empty when absent, too long
 // (over 999 bytes) or when there is no query string.

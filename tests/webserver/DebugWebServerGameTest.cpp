@@ -18,7 +18,7 @@ TEST(DebugWebServerGameTest, ARunningServerAnswersPagesViewsAndRefusesEscapes) {
     auto root = std::make_shared<GameRoot>();
     const fs::path pages = root->path() / "debug_server";
     fs::create_directories(pages);
-    for (const char* name : {"show_info.html", "show_info.js", "creature_info.html"}) {
+    for (const char* name : {"show_info.html", "show_info.js", "debug_page.js", "creature_info.html"}) {
         fs::copy_file(fs::path(QUILLMARSH_SOURCE_DIR) / "debug_server" / name, pages / name);
     }
     {
