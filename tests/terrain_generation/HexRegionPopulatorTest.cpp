@@ -141,8 +141,11 @@ TEST_F(HexRegionPopulatorTest, PopulatesTheRegionByBiomeAndThreat) {
             }
         }
     EXPECT_EQ(stones, static_cast<int>(deadEnds.size()));
-    for (const HexCoord& end : deadEnds)
-        if (reserved.count(end) == 0) EXPECT_FALSE(itemsOfType(end, "sharp_stone").empty()) << end;
+    for (const HexCoord& end : deadEnds) {
+        if (reserved.count(end) == 0) {
+            EXPECT_FALSE(itemsOfType(end, "sharp_stone").empty()) << end;
+        }
+    }
 
     // Spawners: the forced one, one per dead end not reserved and not within
     // two of the forced position, and one per crawled cell of the region but
