@@ -57,6 +57,7 @@
 #include <iostream>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -174,7 +175,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
 
     // It refers to the world about to be replaced.
     abilityClientManager.reset();
-    while (true) {
+    const uint32_t firstSeed = seed;
+    for (uint32_t attempt = 1;; ++attempt) {
         HexRandom::seed(seed);
         // The previous world goes before the new one is built: its managers
         // still hold subscriptions and worker threads.
@@ -196,6 +198,11 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         bus->reset();
         subscribeToEvents();
         SpriteManager::getInstance()->subscribeToEvents();
+        // A data set that can never give a world must not hang start-up.
+        if (attempt >= MAX_WORLD_ATTEMPTS) {
+            throw std::runtime_error("Error. World generation failed for " + std::to_string(MAX_WORLD_ATTEMPTS) +
+                                     " seeds from " + std::to_string(firstSeed) + ".");
+        }
         ++seed;
     }
 

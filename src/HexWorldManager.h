@@ -26,6 +26,8 @@ public:
     // A world is autosaved after every tick whose number is a multiple of this
     // (one hour of game time at 10 ms a tick).
     static constexpr uint32_t AUTOSAVE_PERIOD_TICKS = 360000;
+    // World creation tries this many seeds, counting up, before it gives up.
+    static constexpr uint32_t MAX_WORLD_ATTEMPTS = 1000;
 
     HexWorldManager();
     virtual ~HexWorldManager();

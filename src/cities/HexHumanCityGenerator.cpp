@@ -1,0 +1,7 @@
+#include "cities/HexHumanCityGenerator.h"
+
+bool HexHumanCityGenerator::generateCity() {
+    (void)world;
+    (void)regionTracker;
+    return false;
+}

@@ -1,0 +1,25 @@
+// The third region of a generated world: the deep caves, dug below the exit
+// areas of the caves and joined to the next region by a connection room; its
+// cells go into the generation's region tracker and it is populated by
+// biome and threat.
+//
+// This build carries no deep caves layout: generate answers as for a region
+// that could not be dug (start (0,0,0), one empty exit area, no success).
+#pragma once
+
+#include "terrain_generation/HexRegionGenerator.h"
+
+class HexRegionTracker;
+class HexWorld;
+
+class HexDeepCaveDungeonGenerator : public HexRegionGenerator {
+public:
+    HexDeepCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
+        : world(world), regionTracker(regionTracker) {}
+
+    RegionOutputDef generate(RegionInputDef input) override;
+
+private:
+    HexWorld* world;                 // not owned
+    HexRegionTracker* regionTracker; // not owned
+};

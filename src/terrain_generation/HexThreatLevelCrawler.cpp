@@ -1,0 +1,133 @@
+#include "terrain_generation/HexThreatLevelCrawler.h"
+
+#include "HexWorld.h"
+#include "creatures/HexCreatureMovementHandler.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexLadderManager.h"
+#include "terrain/HexTerrain.h"
+
+#include <queue>
+#include <unordered_map>
+
+namespace HexThreatLevelCrawler {
+
+namespace {
+
+struct QueueEntry {
+    HexCoord pos;
+    int32_t level;
+};
+
+// The lowest level on top. Among equal levels the order is that of the
+// standard binary heap, which decides what a limited crawl reaches and what
+// maxLevel becomes; std::priority_queue over a vector is that heap.
+struct HigherLevel {
+    bool operator()(const QueueEntry& a, const QueueEntry& b) const { return a.level > b.level; }
+};
+
+using CrawlQueue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, HigherLevel>;
+
+// The relaxation step: a cheaper level replaces the known one and queues the position again.
+void checkThreatPos(CrawlQueue& queue, std::unordered_map<HexCoord, int32_t>& levels, int32_t& maxLevel,
+                    const HexCoord& pos, int32_t level) {
+    auto [entry, inserted] = levels.try_emplace(pos, level);
+    if (!inserted) {
+        if (level >= entry->second) {
+            return;
+        }
+        entry->second = level;
+    }
+    maxLevel = std::max(maxLevel, level);
+    queue.push({pos, level});
+}
+
+} // namespace
+
+LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDirection direction) {
+    HexTerrain* terrain = world->getTerrain();
+    const HexCoord next = pos + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
+    for (int32_t offset : {-1, 0, 1}) {
+        const HexLadderManager::LadderExtent ladder =
+                HexLadderManager::getLadderBaseAndHeight(HexCoord(next.q, next.r, next.z + offset), terrain);
+        if (ladder.height > 0) {
+            return {true, ladder.base, HexCoord(ladder.base.q, ladder.base.r, ladder.base.z + ladder.height)};
+        }
+    }
+    return {};
+}
+
+ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) {
+    HexTerrain* terrain = world->getTerrain();
+    std::unordered_map<HexCoord, int32_t> levels;
+    levels.emplace(params.start, 0);
+    int32_t maxLevel = 0;
+    CrawlQueue queue;
+    queue.push({params.start, 0});
+    while (!queue.empty()) {
+        if (static_cast<int64_t>(levels.size()) >= params.maxPositions) {
+            break;
+        }
+        const HexCoord pos = queue.top().pos;
+        queue.pop();
+        // A stale entry is expanded with the position's current, lower level.
+        const int32_t level = levels.at(pos);
+        for (HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
+            if (params.useDoors) {
+                const HexDoorManager::DoorTarget door = HexDoorManager::getMoveTargetDoor(
+                        pos, direction, params.height, params.stepHeight, terrain);
+                if (door.found) {
+                    checkThreatPos(queue, levels, maxLevel, door.pos, level + 1);
+                }
+            }
+            if (params.useLadders) {
+                const LadderCheck ladder = checkLadder(world, pos, direction);
+                if (ladder.found) {
+                    checkThreatPos(queue, levels, maxLevel, ladder.base, level + 1);
+                    checkThreatPos(queue, levels, maxLevel, ladder.top, level + 1);
+                }
+            }
+            if (params.useJump) {
+                const MoveTarget jump = HexCreatureMovementHandler::getMoveTargetTileReversed(
+                        terrain, pos, direction, params.height, params.jumpHeight, 0);
+                if (jump.found) {
+                    checkThreatPos(queue, levels, maxLevel, jump.pos, level + JUMP_COST);
+                }
+            }
+            const MoveTarget walk = HexCreatureMovementHandler::getMoveTargetTile(terrain, pos, direction,
+                                                                                  params.height, params.stepHeight, 0);
+            if (walk.found) {
+                checkThreatPos(queue, levels, maxLevel, walk.pos, level + 1);
+            }
+        }
+    }
+    ThreatLevels result;
+    result.levels.insert(levels.begin(), levels.end());
+    result.maxLevel = maxLevel;
+    return result;
+}
+
+std::vector<HexCoord> getHighThreatPositions(HexWorld* world, const HexCoord& start,
+                                             const std::set<HexCoord>& candidates, double percentage) {
+    Params params;
+    params.start = start;
+    const ThreatLevels crawled = calculateThreatLevels(world, params);
+    int32_t highest = 0;
+    for (const auto& [pos, level] : crawled.levels) {
+        if (candidates.count(pos) != 0) {
+            highest = std::max(highest, level);
+        }
+    }
+    std::vector<HexCoord> positions;
+    if (highest <= 0) {
+        return positions;
+    }
+    const auto threshold = static_cast<int32_t>(highest * (0.01 * percentage));
+    for (const auto& [pos, level] : crawled.levels) {
+        if (level >= threshold && candidates.count(pos) != 0) {
+            positions.push_back(pos);
+        }
+    }
+    return positions;
+}
+
+} // namespace HexThreatLevelCrawler
