@@ -6,6 +6,7 @@
 #include "HexStringListLibrary.h"
 #include "TestPaths.h"
 #include "behavior/jobs/HexJobLibrary.h"
+#include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "items/HexItemListLibrary.h"
@@ -33,3 +34,19 @@ inline void loadShippedCityDependencies() {
     }();
     (void)loaded;
 }
+
+// The shipped city definitions in the process-wide city library, after what they name.
+inline void loadShippedCityLibrary() {
+    loadShippedCityDependencies();
+    static const bool loaded = [] {
+        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+        char* argv[] = {executable.data()};
+        testing::internal::CaptureStdout();
+        HexCityLibrary::getInstance()->initialize(1, argv);
+        testing::internal::GetCapturedStdout();
+        return true;
+    }();
+    (void)loaded;
+}
+
+inline uint64_t humanCityTypeId() { return HexCityLibrary::getInstance()->getCityTypeId("human_city"); }
