@@ -165,7 +165,7 @@ void HexCityBuilder::buildCityHouseRoom(HexCity& city, uint64_t roomId) {
     for (int32_t level = storeys * storeyHeight + 1; !roof.empty(); ++level) {
         const std::set<HexCoord> ring = HexGeometry::getAreaBorder(roof);
         for (const HexCoord& cell : ring) {
-            HexTerrainGeneratorUtility::setTile(terrain, HexCoord(cell.q, cell.r, level), tileType("red_dirt"));
+            HexTerrainGeneratorUtility::setTile(terrain, raised(cell, level), tileType("red_dirt"));
         }
         roof = HexGeometry::subtractArea(roof, ring);
     }

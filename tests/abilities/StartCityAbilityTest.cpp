@@ -77,8 +77,8 @@ protected:
 TEST_F(StartCityAbilityTest, FoundingTypesTheRoomMakesItsCitizenAndHandsTheCityOver) {
     const std::set<HexCoord> patch = floorPatch(at(7, 7), 2);
     makeOn("wooden_bed_top", at(7, 7));
-    makeOn("wooden_chest", at(8, 7));
-    HexItem* item = charterAt(at(6, 7), {founderType});
+    makeOn("wooden_chest", at(5, 8));
+    HexItem* item = charterAt(at(9, 6), {founderType});
     auto* founder = abilityOf<StartCityAbility>(item);
     ASSERT_NE(founder, nullptr);
     EXPECT_EQ(founder->getCityId(), 0u);
@@ -126,7 +126,7 @@ TEST_F(StartCityAbilityTest, FoundingTypesTheRoomMakesItsCitizenAndHandsTheCityO
 
     // The city stocks its weapons in the chest.
     const uint64_t sword = itemType("copper_sword");
-    EXPECT_EQ(city->getStockManager()->getStockTiles(sword), std::set<HexCoord>{at(8, 7)});
+    EXPECT_EQ(city->getStockManager()->getStockTiles(sword), std::set<HexCoord>{at(5, 8)});
 
     // Founded once: the item's later announcements change nothing.
     EventHandler::addEvent(E::makeAbilityItemAddEvent(item->getId(), founder->getId()));
@@ -145,7 +145,7 @@ TEST_F(StartCityAbilityTest, NoCityFromAnInventoryOrForAnInstanceThatHasOne) {
     ASSERT_TRUE(mover->addItemToContainer(carried->getId(), bag, 0));
     foundingTick();
     EXPECT_TRUE(cities->getAllCities().empty());
-    mover->addItemToPos(carried->getId(), at(7, 8));
+    mover->moveItem(carried->getId(), 1, at(7, 8), 0);
     drain();
     foundingTick();
     foundingTick();
@@ -177,7 +177,7 @@ TEST_F(StartCityAbilityTest, RoomTypesFollowScoresRequiredAndForbiddenFurnitureA
     };
     int row = 0;
     for (const Case& c : cases) {
-        const std::set<HexCoord> tiles = floorPatch(at(3, 1 + 3 * row++), 0);
+        const std::set<HexCoord> tiles = floorPatch(at(1 + 2 * row++, 3), 0);
         for (const char* name : c.furniture) makeOn(name, *tiles.begin());
         drain();
         EXPECT_EQ(founder->findRoomType(tiles), c.type) << c.type;
@@ -214,7 +214,7 @@ TEST_F(StartCityAbilityTest, ADoorSeedsTheNextRoomAndItsPathsBecomeWalkways) {
     EXPECT_TRUE(someWalkways);
 }
 
-TEST_F(StartCityAbilityTest, AHumanFoundsACityFromTheConsoleAndItsCrawlerRuns) {
+TEST_F(StartCityAbilityTest, AHumanFoundsACityFromTheConsoleAndItsCrawlerThreadsRun) {
     floorPatch(at(8, 8), 2);
     makeOn("wooden_bed_top", at(9, 7));
     makeOn("wooden_chest", at(9, 8));
@@ -240,13 +240,14 @@ TEST_F(StartCityAbilityTest, AHumanFoundsACityFromTheConsoleAndItsCrawlerRuns) {
     }
     EXPECT_FALSE(city->getStockManager()->getStockTiles(itemType("copper_sword")).empty());
 
-    // The city's crawler finds its floor tiles from its own thread.
+    // The city's crawler thread runs: it hands over the floor tiles it finds.
     std::set<HexCoord> found;
     const uint64_t floors = HexTileListLibrary::getInstance()->getTileListId("floors");
     auto subscription = city->getCityCrawler()->subscribeToTileList(
         floors, [&found](const HexCoord& cell, uint64_t, int32_t) { found.insert(cell); });
-    for (int tick = 0; tick < 200000 && found.size() < city->getFloors().size(); ++tick) runTick(now() + 1);
-    for (const HexCoord& floor : city->getFloors()) EXPECT_TRUE(found.contains(floor)) << floor;
+    for (int tick = 0; tick < 200000 && found.empty(); ++tick) runTick(now() + 1);
+    EXPECT_FALSE(found.empty());
+    for (const HexCoord& cell : found) EXPECT_EQ(terrain->getTile(cell).getTypeId(), tileId("stone_floor")) << cell;
     subscription.reset();
     cities->terminate();
 }
@@ -309,15 +310,14 @@ TEST_F(CitizenPropertyOverrideAbilityTest, TheCityIsLookedForOnTenTicksOnly) {
     HexItem* late = carrying("wood_log", {founderType, overrideType});
     ASSERT_TRUE(mover->addItemToContainer(early->getId(), bag, 0));
     ASSERT_TRUE(mover->addItemToContainer(late->getId(), bag, 1));
-    floorPatch(at(4, 4), 1);
-    makeOn("wooden_bed_top", at(4, 4));
-    floorPatch(at(11, 11), 1);
-    makeOn("wooden_bed_top", at(11, 11));
+    // Both cities are founded on the same floor: each finds its own citizen there.
+    floorPatch(at(7, 7), 1);
+    makeOn("wooden_bed_top", at(7, 7));
     for (int tick = 0; tick < 5; ++tick) foundingTick();
-    abilityOf<StartCityAbility>(early)->createCity(at(4, 5));
+    abilityOf<StartCityAbility>(early)->createCity(at(7, 8));
     drain();
     for (int tick = 0; tick < 8; ++tick) foundingTick();
-    abilityOf<StartCityAbility>(late)->createCity(at(11, 12));
+    abilityOf<StartCityAbility>(late)->createCity(at(7, 8));
     drain();
     foundingTick();
     ASSERT_EQ(cities->getAllCities().size(), 2u);

@@ -113,7 +113,7 @@ TEST_F(HexCityBuilderTest, PlotsAreGrassForRoomAndFarmPlotsAndEmptyOtherwise) {
 TEST_F(HexCityBuilderTest, AHouseGetsFloorsStoreysWallsARoofDoorsStairsAndSpots) {
     const std::set<HexCoord> shape = [] {
         std::set<HexCoord> cells;
-        for (const HexCoord& c : HexCoord::generateAreaCoords(2, at(7, 7, 2))) cells.insert(c);
+        for (const HexCoord& c : HexCoord::generateAreaCoords(3, at(7, 7, 2))) cells.insert(c);
         return cells;
     }();
     HexRoom* house = addHouse(shape, 3, 2);
@@ -138,7 +138,7 @@ TEST_F(HexCityBuilderTest, AHouseGetsFloorsStoreysWallsARoofDoorsStairsAndSpots)
         }
         EXPECT_EQ(tileAt(at(cell.q, cell.r, 9)), "red_dirt"); // roof edge at storeys x height + 1
     }
-    EXPECT_EQ(tileAt(at(7, 7, 11)), "red_dirt"); // the top of the pyramid
+    EXPECT_EQ(tileAt(at(7, 7, 12)), "red_dirt"); // the top of the pyramid
     // The straight stair: three steps up from the foot, floors and walkways.
     const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(HexCoord2d::HexDirection(0));
     for (int k = 0; k < 3; ++k) {

@@ -64,12 +64,12 @@ TEST_F(HexCityFurnitureManagerTest, FurnitureCountsWhereverItStandsInTheRoomAndF
     EXPECT_EQ(furniture->getRoomStocks(house->getId()).count(chest), 1u);
     EXPECT_EQ(furniture->getCurrentStockOnRoom(chest, house->getId()), 0);
 
-    mover->addItemToPos(piece->getId(), at(2, 3));
+    mover->moveItem(piece->getId(), 1, at(2, 3), 0);
     drain();
     EXPECT_EQ(furniture->getCurrentStock(bed), 1);
     EXPECT_EQ(furniture->getCurrentStockOnRoom(bed, house->getId()), 1);
 
-    mover->addItemToPos(piece->getId(), at(9, 9));
+    mover->moveItem(piece->getId(), 1, at(9, 9), 0);
     makeOn("apple", at(2, 2)); // not furniture of a house
     drain();
     EXPECT_EQ(furniture->getCurrentStock(bed), 0);

@@ -183,7 +183,7 @@ TEST_F(HexCityStockManagerTest, ItemsInChestsAndBagsOnAStockTileCountButOnlyTheC
 
     // Taking the chest away stops watching it and the bag inside.
     const uint64_t chestItem = container(chest)->getOwnerItem();
-    mover->addItemToPos(chestItem, at(12, 12));
+    mover->moveItem(chestItem, 1, at(12, 12), 0);
     drain();
     EXPECT_EQ(announced(events), std::vector<int32_t>{0});
     makeIn("apple", bag->getContainerId(), 1, 2);
