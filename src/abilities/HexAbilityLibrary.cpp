@@ -6,6 +6,7 @@
 #include "abilities/BackstabAbility.h"
 #include "abilities/BounceAttackAbility.h"
 #include "abilities/BuildAbility.h"
+#include "abilities/CitizenPropertyOverrideAbility.h"
 #include "abilities/CompleteItemPairAbility.h"
 #include "abilities/ControlCreatureAbility.h"
 #include "abilities/CraftAbility.h"
@@ -52,6 +53,7 @@
 #include "abilities/SpawnCreatureAbility.h"
 #include "abilities/SpawnItemAbility.h"
 #include "abilities/SpriteOverrideAbility.h"
+#include "abilities/StartCityAbility.h"
 #include "abilities/StepDamageOverTimeAbility.h"
 #include "abilities/StepTeleportAbility.h"
 #include "abilities/SummonMinionAbility.h"
@@ -113,7 +115,9 @@ constexpr AbilityKind ABILITY_KINDS[] = {
     {"SUMMON_MINION", &SummonMinionAbility::loadDefinition},
     {"MULTILEVEL", &MultiLevelAbility::loadDefinition},
     {"MULTILEVELGRANT", &MultiLevelGrantAbility::loadDefinition},
+    {"CITIZEN_PROPERTY_OVERRIDE", &CitizenPropertyOverrideAbility::loadDefinition},
     {"SELF_USE", &SelfUseAbility::loadDefinition},
+    {"START_CITY", &StartCityAbility::loadDefinition},
     {"STEP_TELEPORT", &StepTeleportAbility::loadDefinition},
     {"LINKED_TELEPORT", &LinkedTeleportAbility::loadDefinition},
     {"COMPLETE_ITEM_PAIR", &CompleteItemPairAbility::loadDefinition},

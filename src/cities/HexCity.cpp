@@ -3,6 +3,8 @@
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "cities/HexCityCrawler.h"
+#include "cities/HexCityFurnitureManager.h"
+#include "cities/HexCityStockManager.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexRoom.h"
 #include "events/EventHandler.h"
@@ -19,7 +21,9 @@ std::string label(int line) { return "HexCity.cpp:" + std::to_string(line); }
 HexCity::HexCity(HexWorld* world) : HexCity(world, HexIdMaker::getInstance()->getUniqueId()) {}
 
 HexCity::HexCity(HexWorld* world, uint64_t id)
-    : id(id), world(world), crawler(std::make_unique<HexCityCrawler>(world, this)) {}
+    : id(id), world(world), furnitureManager(std::make_unique<HexCityFurnitureManager>(world, this)),
+      stockManager(std::make_unique<HexCityStockManager>(world, this)),
+      crawler(std::make_unique<HexCityCrawler>(world, this)) {}
 
 HexCity::~HexCity() {
     // The crawler thread reads this city: it ends before any member goes.
@@ -187,9 +191,11 @@ std::set<HexCoord> HexCity::getWatchedCells() const {
 }
 
 void HexCity::initialize() {
-    if (placeholder || !itemSubscriptions.empty()) {
+    // Once only: the furniture counts would otherwise be counted twice.
+    if (placeholder || started) {
         return;
     }
+    started = true;
     for (const HexCoord& cell : getWatchedCells()) {
         itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
             HexEvent::ITEM_PLACED_EVENT, HexEvent::POS, cell, [this](HexEvent* event) { processItemPlacedEvent(event); },
@@ -201,6 +207,8 @@ void HexCity::initialize() {
     for (const auto& [roomId, room] : rooms) {
         room->initialize();
     }
+    furnitureManager->initialize();
+    stockManager->initialize();
     crawler->initialize();
 }
 

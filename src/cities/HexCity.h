@@ -32,6 +32,8 @@
 
 class EventSubscription;
 class HexCityCrawler;
+class HexCityFurnitureManager;
+class HexCityStockManager;
 class HexEvent;
 class HexRoom;
 class HexWorld;
@@ -58,12 +60,16 @@ public:
     bool isPlaceholder() const { return placeholder; }
 
     // Starts the city once it is filled (server only): watches its cells for
-    // item placements and removals, starts its rooms, then its crawler.
+    // item placements and removals, starts its rooms, then its furniture and
+    // stock managers, then its crawler.
     void initialize();
     // Stops what initialize started; the crawler thread ends first.
     void terminate();
     // The city's crawler, never null (the placeholder's never crawls).
     HexCityCrawler* getCityCrawler() const { return crawler.get(); }
+    // The city's furniture and stock, never null (the placeholder's stay empty).
+    HexCityFurnitureManager* getFurnitureManager() const { return furnitureManager.get(); }
+    HexCityStockManager* getStockManager() const { return stockManager.get(); }
 
     uint64_t getId() const { return id; }
     void setTypeId(uint64_t value);
@@ -157,8 +163,11 @@ private:
     std::map<uint64_t, uint64_t> inhabitantRooms;      // creature id -> room id
     bool playerCity = false;
     bool placeholder = false;                          // the shared stand-in for unknown ids
+    bool started = false;                              // initialize ran
     mutable std::unique_ptr<HexRoom> ownInvalidRoom;   // stand-in room when the world has no city manager
     std::vector<std::unique_ptr<EventSubscription>> itemSubscriptions; // per watched cell and kind
+    std::unique_ptr<HexCityFurnitureManager> furnitureManager;
+    std::unique_ptr<HexCityStockManager> stockManager;
     // Last, so it is destroyed first: its thread reads the floors and roads.
     std::unique_ptr<HexCityCrawler> crawler;
 };

@@ -9,6 +9,7 @@
 #include "abilities/LinkedTeleportAbility.h"
 #include "abilities/MultiLevelAbility.h"
 #include "abilities/RaiseCreatureAbility.h"
+#include "abilities/StartCityAbility.h"
 #include "abilities/StepTeleportAbility.h"
 #include "creatures/HexCreature.h"
 #include "items/HexItem.h"
@@ -38,6 +39,10 @@ void applyState(HexAbility* ability, const HexFileLoader::Entries& entries) {
                 multi->setCurrentAbilityTypeId(HexAbilityLibrary::getInstance()->getAbilityId(value));
             } else if (key == "current_creature_id") {
                 multi->setCurrentCreatureId(stringToUnsigned64(value));
+            }
+        } else if (auto* founder = dynamic_cast<StartCityAbility*>(ability)) {
+            if (key == "current_city_id") {
+                founder->setCityId(stringToUnsigned64(value));
             }
         } else if (auto* step = dynamic_cast<StepTeleportAbility*>(ability)) {
             if (key == "target_pos") {
@@ -70,6 +75,8 @@ HexFileLoader::Entries HexAbilityLoader::createAbilityEntry(const HexAbility* ab
         entries.emplace_back("current_creature_id", std::to_string(multi->getCurrentCreatureId()));
         entries.emplace_back("current_ability_id", std::to_string(multi->getCurrentAbilityId()));
         entries.emplace_back("current_ability_type_id", typeName(multi->getCurrentAbilityTypeId()));
+    } else if (const auto* founder = dynamic_cast<const StartCityAbility*>(ability)) {
+        entries.emplace_back("current_city_id", std::to_string(founder->getCityId()));
     } else if (const auto* step = dynamic_cast<const StepTeleportAbility*>(ability)) {
         entries.emplace_back("target_pos", SaveSerializer::coordToString(step->getTargetPos()));
     } else if (const auto* linked = dynamic_cast<const LinkedTeleportAbility*>(ability)) {

@@ -1,8 +1,8 @@
 // Writes and reads "abilities.txt": ability instances under their ids, each
 // with its type by name and the run-time state of the kinds that remember
-// something (the multi-level holder and granted level, the step-teleport
-// target, the linked-teleport partner, the creatures an enslaving ability
-// holds). Abilities are the first entities a load recreates, so that the
+// something (the multi-level holder and granted level, the founded city, the
+// step-teleport target, the linked-teleport partner, the creatures an
+// enslaving ability holds). Abilities are the first entities a load recreates, so that the
 // creature and item files find them; this file attaches none of them.
 //
 // Implicit abilities (made for an item definition's stat keys) are left out

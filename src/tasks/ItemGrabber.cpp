@@ -85,6 +85,25 @@ ItemGrabber::ContainerSlot ItemGrabber::getGrabTargetContainer(uint64_t containe
 
 namespace {
 
+ItemGrabber::ContainerSlot searchGenericSlot(uint64_t containerId, HexWorld* world, int depth) {
+    if (depth > 64) return {0, 0}; // as in search: a damaged save could nest a container in itself
+    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        if (container->getItemOnSlot(slot) == 0 && container->getSlotType(slot) == HexContainer::GENERIC_SLOT) {
+            return {containerId, slot};
+        }
+    }
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        const uint64_t itemId = container->getItemOnSlot(slot);
+        if (itemId == 0) continue;
+        const uint64_t inner = world->getItem(itemId)->getContainerId();
+        if (inner == 0) continue;
+        ItemGrabber::ContainerSlot found = searchGenericSlot(inner, world, depth + 1);
+        if (found.first != 0) return found;
+    }
+    return {0, 0};
+}
+
 void collectStacks(uint64_t containerId, uint64_t itemTypeId, HexWorld* world, int depth,
                    std::vector<ItemGrabber::ContainerSlot>& places) {
     if (depth > 64) return; // as in search: a damaged save could nest a container in itself
@@ -107,6 +126,11 @@ void collectStacks(uint64_t containerId, uint64_t itemTypeId, HexWorld* world, i
 }
 
 } // namespace
+
+ItemGrabber::ContainerSlot ItemGrabber::getDepositTargetContainer(uint64_t containerId, HexWorld* world) {
+    if (containerId == 0 || world->getContainerManager() == nullptr) return {0, 0};
+    return searchGenericSlot(containerId, world, 0);
+}
 
 std::vector<ItemGrabber::ContainerSlot> ItemGrabber::getTargetStack(uint64_t containerId, uint64_t itemTypeId,
                                                                     HexWorld* world) {

@@ -29,6 +29,12 @@ public:
     // slots, in slot order, depth first. (0, 0) when nothing fits.
     static ContainerSlot getGrabTargetContainer(uint64_t containerId, HexItem::SlotType slotType, HexWorld* world);
 
+    // The first empty generic slot of the container, in slot order; when
+    // there is none, the same search inside each container carried by the
+    // items in its slots, in slot order, depth first. (0, 0) when none: where
+    // a stored item of any kind can still be put.
+    static ContainerSlot getDepositTargetContainer(uint64_t containerId, HexWorld* world);
+
     // The places in the container, then in the containers carried by the
     // items in its slots (slot order, depth first), that hold a stack of the
     // item type below its maximum stack size; empty when none.

@@ -35,7 +35,7 @@ inline void loadShippedCityDependencies() {
     (void)loaded;
 }
 
-// The shipped city definitions, after the libraries they name.
+// The shipped city definitions in the process-wide city library, after what they name.
 inline void loadShippedCityLibrary() {
     loadShippedCityDependencies();
     static const bool loaded = [] {
@@ -48,3 +48,5 @@ inline void loadShippedCityLibrary() {
     }();
     (void)loaded;
 }
+
+inline uint64_t humanCityTypeId() { return HexCityLibrary::getInstance()->getCityTypeId("human_city"); }
