@@ -9,6 +9,7 @@
 #include "events/HexEvent.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
+#include "cities/HexCityStockManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
@@ -470,10 +471,11 @@ void HexCommandParser::printPopulation() {
     std::cout << out.str() << std::flush;
 }
 
-const std::map<uint64_t, int32_t>& HexCommandParser::cityStocks(const HexCity&) {
-    // Cities do not count their stock yet: every city reports an empty table.
+const std::map<uint64_t, int32_t>& HexCommandParser::cityStocks(const HexCity& city) {
+    // A city that has not started has no stock manager: it reports an empty table.
     static const std::map<uint64_t, int32_t> none;
-    return none;
+    const HexCityStockManager* stock = city.getStockManager();
+    return stock != nullptr ? stock->getAllStocks() : none;
 }
 
 void HexCommandParser::printStocks() {

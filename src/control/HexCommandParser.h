@@ -114,7 +114,7 @@ private:
     void printPopulationCommand(const Arguments&) { printPopulation(); }
     void printStocksCommand(const Arguments&) { printStocks(); }
     void printAvailableTasksCommand(const Arguments&) { printAvailableTasks(); }
-    // The city's stock table; empty while cities count no stock.
+    // The city's stock table by item type; empty for a city that has not started.
     static const std::map<uint64_t, int32_t>& cityStocks(const HexCity& city);
     // The city's task pool; the empty placeholder pool while no city task
     // director hands out pools.

@@ -13,6 +13,7 @@
 #include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTile.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -53,14 +54,16 @@ bool handsFree(HexWorld* world, const HexContainer* container, int32_t target, H
     return item == HexItem::TWO_HANDS_SLOT ? left > 1 : left != 0;
 }
 
-ItemGrabber::ContainerSlot search(uint64_t containerId, HexItem::SlotType slotType, HexWorld* world, int depth) {
+// The first free slot that fits: the container's own slots first, then those
+// of the containers lying in it, in slot order and depth first.
+ItemGrabber::ContainerSlot search(uint64_t containerId, HexWorld* world, int depth,
+                                  const std::function<bool(const HexContainer*, int32_t)>& fits) {
     // Containers nest only through items, and no container lies in itself;
     // the bound guards against a damaged save that says otherwise.
     if (depth > 64) return {0, 0};
     const HexContainer* container = world->getContainerManager()->getContainer(containerId);
     for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
-        if (container->getItemOnSlot(slot) == 0 && slotFits(slotType, container->getSlotType(slot)) &&
-            handsFree(world, container, slot, slotType)) {
+        if (container->getItemOnSlot(slot) == 0 && fits(container, slot)) {
             return {containerId, slot};
         }
     }
@@ -69,7 +72,7 @@ ItemGrabber::ContainerSlot search(uint64_t containerId, HexItem::SlotType slotTy
         if (itemId == 0) continue;
         const uint64_t inner = world->getItem(itemId)->getContainerId();
         if (inner == 0) continue;
-        ItemGrabber::ContainerSlot found = search(inner, slotType, world, depth + 1);
+        ItemGrabber::ContainerSlot found = search(inner, world, depth + 1, fits);
         if (found.first != 0) return found;
     }
     return {0, 0};
@@ -80,29 +83,12 @@ ItemGrabber::ContainerSlot search(uint64_t containerId, HexItem::SlotType slotTy
 ItemGrabber::ContainerSlot ItemGrabber::getGrabTargetContainer(uint64_t containerId, HexItem::SlotType slotType,
                                                                HexWorld* world) {
     if (containerId == 0 || world->getContainerManager() == nullptr) return {0, 0};
-    return search(containerId, slotType, world, 0);
+    return search(containerId, world, 0, [&](const HexContainer* container, int32_t slot) {
+        return slotFits(slotType, container->getSlotType(slot)) && handsFree(world, container, slot, slotType);
+    });
 }
 
 namespace {
-
-ItemGrabber::ContainerSlot searchGenericSlot(uint64_t containerId, HexWorld* world, int depth) {
-    if (depth > 64) return {0, 0}; // as in search: a damaged save could nest a container in itself
-    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
-    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
-        if (container->getItemOnSlot(slot) == 0 && container->getSlotType(slot) == HexContainer::GENERIC_SLOT) {
-            return {containerId, slot};
-        }
-    }
-    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
-        const uint64_t itemId = container->getItemOnSlot(slot);
-        if (itemId == 0) continue;
-        const uint64_t inner = world->getItem(itemId)->getContainerId();
-        if (inner == 0) continue;
-        ItemGrabber::ContainerSlot found = searchGenericSlot(inner, world, depth + 1);
-        if (found.first != 0) return found;
-    }
-    return {0, 0};
-}
 
 void collectStacks(uint64_t containerId, uint64_t itemTypeId, HexWorld* world, int depth,
                    std::vector<ItemGrabber::ContainerSlot>& places) {
@@ -129,7 +115,9 @@ void collectStacks(uint64_t containerId, uint64_t itemTypeId, HexWorld* world, i
 
 ItemGrabber::ContainerSlot ItemGrabber::getDepositTargetContainer(uint64_t containerId, HexWorld* world) {
     if (containerId == 0 || world->getContainerManager() == nullptr) return {0, 0};
-    return searchGenericSlot(containerId, world, 0);
+    return search(containerId, world, 0, [](const HexContainer* container, int32_t slot) {
+        return container->getSlotType(slot) == HexContainer::GENERIC_SLOT;
+    });
 }
 
 std::vector<ItemGrabber::ContainerSlot> ItemGrabber::getTargetStack(uint64_t containerId, uint64_t itemTypeId,

@@ -71,17 +71,6 @@ protected:
         return creature;
     }
 
-    void startAndLink(const std::set<HexCoord>& regionStarts) {
-        terrain->setRegionStarts(regionStarts);
-        HexRandom::seed(5);
-        HexGlobalPathFinder* finder = world->getGlobalPathFinder();
-        finder->start();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!finder->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(finder->isInitialized());
-    }
 
     std::unique_ptr<HexCreatureMover> mover;
     std::vector<bool> dones;

@@ -30,35 +30,21 @@ HexCoord at(int q, int r, int z = 1) { return HexCoord(q, r, z); }
 // finding. Each tick yields to them once; this is a bound on work, not time.
 constexpr int MAX_TICKS = 200000;
 
-// The shipped human city's type id (crawl limit 100000), its definitions
-// loaded once into the process-wide library.
-uint64_t humanCityType() {
-    static const uint64_t id = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
-        testing::internal::CaptureStdout();
-        HexCityLibrary::getInstance()->initialize(1, argv);
-        testing::internal::GetCapturedStdout();
-        return HexCityLibrary::getInstance()->getCityTypeId("human_city");
-    }();
-    return id;
-}
-
 class HexCityCrawlerThreadsTest : public item_world::ItemWorldTest {
 protected:
     void SetUp() override {
-        loadShippedCityDependencies();
+        loadShippedCityLibrary(); // the human city type crawls up to 100000 cells
         item_world::ItemWorldTest::SetUp();
         soil = HexTileListLibrary::getInstance()->getTileListId("soil");
         people = HexCreatureListLibrary::getInstance()->getCreatureListId("people");
         food = HexItemListLibrary::getInstance()->getItemListId("herbivore_food");
-        ASSERT_NE(humanCityType(), 0u);
+        ASSERT_NE(humanCityTypeId(), 0u);
     }
 
     HexCity* addCity(uint64_t id, const HexCoord& floor) {
         auto city = std::make_unique<HexCity>(&world, id);
         city->addToFloors(floor);
-        city->setTypeId(humanCityType());
+        city->setTypeId(humanCityTypeId());
         HexCity* raw = city.get();
         world.getCityManager()->addCity(std::move(city));
         drain();
@@ -140,7 +126,7 @@ TEST_F(HexCityCrawlerThreadsTest, HandlesCitiesAndWorldsGoWhileCrawlersRun) {
         // A city of its own, started and destroyed while its crawler runs.
         HexCity loose(&world, 903);
         loose.addToFloors(at(8, 8));
-        loose.setTypeId(humanCityType());
+        loose.setTypeId(humanCityTypeId());
         loose.initialize();
         int seen = 0;
         auto looseHandle =
@@ -168,7 +154,7 @@ TEST_F(HexCityCrawlerThreadsTest, AWorldWithRunningCrawlersIsDestroyedAtOnce) {
     for (uint64_t id = 910; id < 914; ++id) {
         auto city = std::make_unique<HexCity>(other.get(), id);
         city->addToFloors(at(4 + 6 * static_cast<int>(id - 910), 5));
-        city->setTypeId(humanCityType());
+        city->setTypeId(humanCityTypeId());
         other->getCityManager()->addCity(std::move(city));
     }
     drain();

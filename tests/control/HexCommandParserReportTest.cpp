@@ -7,6 +7,7 @@
 #include "HexStringLibrary.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
+#include "cities/HexCityStockManager.h"
 #include "creatures/HexPopulationManager.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "items/ItemWorldFixture.h"
@@ -119,6 +120,10 @@ TEST_F(HexCommandParserReportTest, StockLinesSortByteWiseUnderEachCity) {
     const uint64_t manual = item_world::itemType("adventuring_manual");
     // The city has no stock yet: its heading, its centre and an empty line.
     EXPECT_EQ(run("stocks"), "City " + std::to_string(city->getId()) + ":\npos: (3,-2,1)\n\n");
+
+    // The report reads the city's own stock table.
+    city->getStockManager()->addStockTile(bag, HexCoord(3, -2, 1), false);
+    EXPECT_EQ(run("stocks"), "City " + std::to_string(city->getId()) + ":\npos: (3,-2,1)\nleather_bag: 0\n\n");
 
     testing::internal::CaptureStdout();
     HexCommandParser::printCityStocks(*city, {{bag, 4}, {manual, -3}, {999999, 1}});

@@ -26,23 +26,10 @@ using flat_world::EFFECTIVE;
 using flat_world::EventRecorder;
 using Checkpoint = HexRespawnManager::RespawnCheckpointDef;
 
-void loadShippedCities() {
-    loadShippedCityDependencies();
-    static const bool loaded = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
-        testing::internal::CaptureStdout();
-        HexCityLibrary::getInstance()->initialize(1, argv);
-        testing::internal::GetCapturedStdout();
-        return true;
-    }();
-    (void)loaded;
-}
-
 class HexMainCreatureTest : public item_world::ItemWorldTest {
 protected:
     void SetUp() override {
-        loadShippedCities();
+        loadShippedCityLibrary();
         item_world::ItemWorldTest::SetUp();
         mains = world.getMainCreatureManager();
         respawns = world.getRespawnManager();

@@ -38,17 +38,6 @@ protected:
 
     HexGlobalPathFinder* finder() { return world->getGlobalPathFinder(); }
 
-    // Generates the waypoints from the region starts and waits for the first linking pass.
-    void startAndLink(const std::set<HexCoord>& regionStarts) {
-        terrain->setRegionStarts(regionStarts);
-        HexRandom::seed(5);
-        finder()->start();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!finder()->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(finder()->isInitialized());
-    }
 
     static HexSuperPathFinder::PathFindConfig walker(int32_t limit) {
         HexSuperPathFinder::PathFindConfig config;

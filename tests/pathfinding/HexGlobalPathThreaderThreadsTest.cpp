@@ -29,14 +29,7 @@ protected:
     void SetUp() override {
         WaypointTerrainTest::SetUp();
         build(64, picture(64, CHAIN));
-        terrain->setRegionStarts({at(3, 3)});
-        HexRandom::seed(5);
-        world->getGlobalPathFinder()->start();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!world->getGlobalPathFinder()->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(world->getGlobalPathFinder()->isInitialized());
+        startAndLink({at(3, 3)});
     }
 
     HexGlobalPathThreader* pool() { return world->getGlobalPathThreader(); }

@@ -19,13 +19,18 @@
 #include "FlatWorldFixture.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace waypoint_terrain {
@@ -119,6 +124,20 @@ protected:
 
     void setType(const HexCoord& cell, uint64_t type) {
         terrain->getColumn(HexCoord2d(cell)).setTileType(cell.z, static_cast<unsigned char>(type));
+    }
+
+    // Generates the waypoints from the region starts (random seed 5) and
+    // waits, a minute at most, for the linking thread's first pass.
+    void startAndLink(const std::set<HexCoord>& regionStarts) {
+        terrain->setRegionStarts(regionStarts);
+        HexRandom::seed(5);
+        HexGlobalPathFinder* finder = world->getGlobalPathFinder();
+        finder->start();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!finder->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(finder->isInitialized());
     }
 
     std::unique_ptr<HexWorld> world;

@@ -201,16 +201,9 @@ protected:
         WaypointTerrainTest::SetUp();
         build(64, picture(64, {{1, 30, 1, 40, '.'}, {31, 55, 20, 20, '.'}, {55, 55, 21, 58, '.'},
                                {10, 54, 58, 58, '.'}, {1, 9, 52, 62, '.'}}));
-        terrain->setRegionStarts({at(3, 3)});
-        HexRandom::seed(5);
-        HexGlobalPathFinder* finder = world->getGlobalPathFinder();
-        finder->start();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!finder->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(finder->isInitialized());
-        ASSERT_EQ(finder->getWaypointList(), (std::vector<HexCoord>{at(10, 20), at(40, 20), at(55, 57)}));
+        startAndLink({at(3, 3)});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(world->getGlobalPathFinder()->getWaypointList(), (std::vector<HexCoord>{at(10, 20), at(40, 20), at(55, 57)}));
         server = std::make_unique<HexWebServer>(world.get(), 0);
     }
     void TearDown() override {

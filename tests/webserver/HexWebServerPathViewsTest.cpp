@@ -73,15 +73,7 @@ protected:
 
     void buildDetour(const std::set<HexCoord>& regionStarts) {
         build(64, picture(64, DETOUR));
-        terrain->setRegionStarts(regionStarts);
-        HexRandom::seed(5);
-        HexGlobalPathFinder* finder = world->getGlobalPathFinder();
-        finder->start();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!finder->isInitialized() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(finder->isInitialized());
+        startAndLink(regionStarts);
         server = std::make_unique<HexWebServer>(world.get(), 0); // never started: views are called directly
     }
 
