@@ -9,6 +9,7 @@
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -28,6 +29,16 @@
 #include <vector>
 
 namespace {
+
+// Whether the creature bears the mark of a terror it is fleeing in.
+bool isTerrified(const HexWorld* world, const HexCreature* creature) {
+    for (const auto& [sourceId, effect] : creature->getEffects()) {
+        if (world->getStatusEffectDescriptionManager()->getDescription(sourceId) == "You are terrified") {
+            return true;
+        }
+    }
+    return false;
+}
 
 TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWithoutErrors) {
     testing::internal::CaptureStdout();
@@ -72,7 +83,10 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
             continue; // the hunted may not survive the hunt, nor the hunters their prey's defence
         }
         EXPECT_NE(creature->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES), 0) << type;
-        EXPECT_FALSE(world->getBrain(creatures[i])->isStopped()) << type;
+        // A skeleton's terror stops its victim's own brain while the victim flees.
+        if (!isTerrified(world, creature)) {
+            EXPECT_FALSE(world->getBrain(creatures[i])->isStopped()) << type;
+        }
     }
     // The path cost profile of the brain reaches the path searches, seen on
     // a survivor (the grazers may all have been hunted down).
