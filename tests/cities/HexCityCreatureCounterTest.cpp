@@ -1,6 +1,6 @@
 #include "cities/HexCityCreatureCounter.h"
 
-#include "ShippedCityDefinitions.h"
+#include "CityWorldFixture.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
@@ -19,33 +19,16 @@ using flat_world::tileId;
 
 HexCoord at(int q, int r, int z = 1) { return HexCoord(q, r, z); }
 
-class HexCityCreatureCounterTest : public item_world::ItemWorldTest {
+class HexCityCreatureCounterTest : public CityWorldTest {
 protected:
     void SetUp() override {
-        loadShippedCityDependencies();
-        item_world::ItemWorldTest::SetUp();
+        CityWorldTest::SetUp();
         counter = world.getCityCreatureCounter();
         ASSERT_NE(counter, nullptr);
         people = HexCreatureListLibrary::getInstance()->getCreatureListId("people");
         monsters = HexCreatureListLibrary::getInstance()->getCreatureListId("monsters");
     }
 
-    // A city handed to the world's manager whose crawler this thread drives.
-    HexCity* addCity(uint64_t id, const HexCoord& floor) {
-        auto city = std::make_unique<HexCity>(&world, id);
-        city->addToFloors(floor);
-        HexCity* raw = city.get();
-        world.getCityManager()->addCity(std::move(city));
-        drain();
-        return raw;
-    }
-    static void crawlAndDeliver(HexCity* city) {
-        HexCityCrawler* crawler = city->getCityCrawler();
-        crawler->initializeStartPos();
-        crawler->initializeFrontier();
-        while (!crawler->isFrontierEmpty()) crawler->crawl(HexCityCrawler::STEPS_PER_SLICE);
-        crawler->sendResults();
-    }
     void addTyped(uint64_t id, const HexCoord& pos, const std::string& type) {
         HexCreature* creature = addCreature(id, pos);
         const auto typeId = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId(type));

@@ -1,6 +1,6 @@
 #include "cities/HexFarmPlotManager.h"
 
-#include "ShippedCityDefinitions.h"
+#include "CityWorldFixture.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
@@ -21,29 +21,13 @@ HexCoord at(int q, int r, int z = 1) { return HexCoord(q, r, z); }
 
 constexpr uint64_t FIELD = 4242; // a farm plot type id
 
-class HexFarmPlotManagerTest : public item_world::ItemWorldTest {
+class HexFarmPlotManagerTest : public CityWorldTest {
 protected:
     void SetUp() override {
-        loadShippedCityDependencies();
-        item_world::ItemWorldTest::SetUp();
+        CityWorldTest::SetUp();
         plots = world.getFarmPlotManager();
         ASSERT_NE(plots, nullptr);
         soil = HexTileListLibrary::getInstance()->getTileListId("soil");
-    }
-    HexCity* addCity(uint64_t id, const HexCoord& floor) {
-        auto city = std::make_unique<HexCity>(&world, id);
-        city->addToFloors(floor);
-        HexCity* raw = city.get();
-        world.getCityManager()->addCity(std::move(city));
-        drain();
-        return raw;
-    }
-    static void crawlAndDeliver(HexCity* city) {
-        HexCityCrawler* crawler = city->getCityCrawler();
-        crawler->initializeStartPos();
-        crawler->initializeFrontier();
-        while (!crawler->isFrontierEmpty()) crawler->crawl(HexCityCrawler::STEPS_PER_SLICE);
-        crawler->sendResults();
     }
     std::set<HexCoord> allTiles(uint64_t cityId) {
         std::set<HexCoord> tiles;
