@@ -23,7 +23,10 @@
 #include "combat/HexBloodManager.h"
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
+#include "control/HexAbilityShortcutManager.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/HexExploredMap.h"
+#include "control/HexMinimapMarkerManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
 #include "creatures/HexBlockedStatIconManager.h"
@@ -173,6 +176,10 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(itemMovementHandler, "HexItemMovementHandler", this, server);
     build(itemTileManager, "HexItemTileManager", this);
     build(creatureControlManager, "HexCreatureControlManager", this);
+    // The player's own view of the world: on a server with a window as on a client.
+    build(minimapMarkerManager, "HexMinimapMarkerManager");
+    build(exploredMap, "HexExploredMap", terrain.get());
+    build(abilityShortcutManager, "HexAbilityShortcutManager");
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);

@@ -399,6 +399,17 @@ void HexWorldManager::saveWorld() {
         return;
     }
     SaveFileHandler saves(argc, argv, world->getName());
+    if (controlledCreatureId() != 0) {
+        std::cout << "Saving player config..." << std::flush;
+        bool saved = false;
+        try {
+            saved = saves.savePlayerConfig(world.get());
+        } catch (const std::exception& error) {
+            // The player's own files must not cost the world its save.
+            std::cout << "\nError. Could not save the player config: " << error.what() << ".\n";
+        }
+        std::cout << (saved ? "done.\n" : "failed; the previous player config is kept.\n") << std::flush;
+    }
     if (server) {
         EventHandler* bus = EventHandler::getInstance();
         TickHandler* clock = TickHandler::getInstance();

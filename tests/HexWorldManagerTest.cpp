@@ -3,6 +3,7 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "control/HexMinimapMarkerManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
@@ -155,6 +156,28 @@ TEST_F(HexWorldManagerTest, ForcedSaveRunsAfterTheTickAndClearsTheFlag) {
     EXPECT_FALSE(force_save);
     EXPECT_NE(out.find("Saving world...done."), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root.saves() / "manager_test" / "tick.txt"));
+}
+
+TEST_F(HexWorldManagerTest, AProcessThatControlsACreatureSavesItsOwnFilesBeforeTheWorld) {
+    HexWorld* world = manager->getWorld();
+    const std::filesystem::path local = root.saves() / "manager_test" / "local" / world->getWorldUid();
+    force_save = true;
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Saving player config"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(local));
+
+    world->getMinimapMarkerManager()->addMarker(HexCoord(1, 2, 3), 4);
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 77));
+    force_save = true;
+    testing::internal::CaptureStdout();
+    manager->tickAndSave();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Saving player config...done.\nSaving world...done."), std::string::npos) << out;
+    for (const char* file : {"minimap_markers.txt", "ability_shortcuts.txt", "explored.bin"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(local / file)) << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(local / "terrain")) << "a server keeps no terrain copy";
 }
 
 TEST_F(HexWorldManagerTest, AutosavesOnceAtTheAutosaveTickEvenWhilePaused) {

@@ -7,6 +7,7 @@
 #include "events/HexEvent.h"
 #include "saving/CustomizedSpriteLoader.h"
 #include "saving/HexAbilityLoader.h"
+#include "saving/HexAbilityShortcutLoader.h"
 #include "saving/HexContainerLoader.h"
 #include "saving/HexControlLoader.h"
 #include "saving/HexCreatureLoader.h"
@@ -14,8 +15,10 @@
 #include "saving/HexDamageOverTimeLoader.h"
 #include "saving/HexEffectLoader.h"
 #include "saving/HexExperienceStateTrackerLoader.h"
+#include "saving/HexExploredMapLoader.h"
 #include "saving/HexItemCreatorLoader.h"
 #include "saving/HexItemLoader.h"
+#include "saving/HexMinimapLoader.h"
 #include "saving/HexTerrainFileLoader.h"
 #include "saving/HexTickLoader.h"
 #include "saving/HexWorldLoader.h"
@@ -290,9 +293,14 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
     // The terrain copy is written last and read first: the explored map and
     // the markers refer to its cells.
     o.playerConfigSave = {
-        pendingSave(RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE),
-        pendingSave(RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE),
-        pendingSave(RELATIVE_PATH_TO_EXPLORED_MAP_FILE),
+        worldFileSave<HexMinimapLoader, &HexMinimapLoader::saveMarkersToDisk>(RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE),
+        worldFileSave<HexAbilityShortcutLoader, &HexAbilityShortcutLoader::saveShortcutsToDisk>(
+            RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE),
+        SaveStep{RELATIVE_PATH_TO_EXPLORED_MAP_FILE, false,
+                 [](HexWorld& world, const fs::path& path, const CreatureSet&) {
+                     HexExploredMapLoader loader(world.getExploredMap());
+                     return loader.saveToDisk(path.string());
+                 }},
         SaveStep{RELATIVE_PATH_TO_TERRAIN_FOLDER, true,
                  [](HexWorld& world, const fs::path& path, const CreatureSet&) {
                      HexTerrainFileLoader loader;
@@ -308,9 +316,14 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
                          loader.loadFromDisk(path, world.getTerrain());
                      }
                  }},
-        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_EXPLORED_MAP_FILE, false, true, false, {}},
-        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE, false, true, false, {}},
-        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE, false, true, false, {}},
+        LoadStep{LoadStep::READ, RELATIVE_PATH_TO_EXPLORED_MAP_FILE, false, true, false,
+                 [](HexWorld& world, const fs::path& path) {
+                     HexExploredMapLoader loader(world.getExploredMap());
+                     loader.loadFromDisk(path.string());
+                 }},
+        addedFileLoad<HexMinimapLoader, &HexMinimapLoader::loadMarkersFromDisk>(RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE),
+        addedFileLoad<HexAbilityShortcutLoader, &HexAbilityShortcutLoader::loadShortcutsFromDisk>(
+            RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE),
     };
     return o;
 }

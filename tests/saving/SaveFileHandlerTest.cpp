@@ -4,6 +4,9 @@
 #include "FileFaultHook.h"
 #include "HexWorld.h"
 #include "SavingTestSupport.h"
+#include "control/HexAbilityShortcutManager.h"
+#include "control/HexExploredMap.h"
+#include "control/HexMinimapMarkerManager.h"
 #include "events/EventHandler.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
@@ -302,6 +305,37 @@ TEST_F(SaveFolderFixture, PlayerLocalFilesFollowTheWorldUid) {
     again.setName("w1");
     again.setWorldUid(uidOf('c'));
     EXPECT_EQ(again.getTerrain()->getSize().q, 8);
+}
+
+TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWithTheWorldUid) {
+    HexWorld world(8, true, "w1", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    world.setWorldUid(uidOf('k'));
+    world.getMinimapMarkerManager()->addMarker(HexCoord(-1, 2, 3), 44);
+    world.getAbilityShortcutManager()->setShortcuts({HexAbilityShortcut{}, HexAbilityShortcut{2, 0, 0, 901, 0}});
+    world.getExploredMap()->markExplored(HexCoord(7, 7, 5));
+    SaveFileHandler handler(1, argv, "w1");
+    ASSERT_TRUE(handler.savePlayerConfig(&world));
+    const fs::path local = handler.getSaveFolder() / "local" / uidOf('k');
+    EXPECT_EQ(fs::file_size(local / "explored.bin"), 8u + 8u * 64u);
+    // A folder without a complete save would be set aside at the next start.
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
+
+    // Another world of the same uid reads them; one of another uid finds none.
+    for (char uid : {'k', 'o'}) {
+        HexWorld loaded(8, true, "w1", 1, argv);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
+        testing::internal::GetCapturedStdout();
+        loaded.setWorldUid(uidOf(uid));
+        const bool same = uid == 'k';
+        EXPECT_EQ(loaded.getMinimapMarkerManager()->getMarker(HexCoord(-1, 2, 3)), same ? 44u : 0u);
+        EXPECT_EQ(loaded.getAbilityShortcutManager()->getShortcuts(),
+                  same ? world.getAbilityShortcutManager()->getShortcuts() : std::vector<HexAbilityShortcut>{});
+        EXPECT_EQ(loaded.getExploredMap()->isExplored(HexCoord(7, 7, 5)), same);
+    }
 }
 
 namespace {

@@ -1,0 +1,49 @@
+#include "saving/HexExploredMapLoader.h"
+
+#include "AtomicFile.h"
+#include "control/HexExploredMap.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+// The words are written and read as they lie in memory, one block each way.
+static_assert(std::endian::native == std::endian::little, "explored.bin holds little-endian words");
+
+HexExploredMapLoader::HexExploredMapLoader(HexExploredMap* exploredMap) : exploredMap(exploredMap) {}
+
+bool HexExploredMapLoader::saveToDisk(const std::string& path) {
+    const std::vector<uint64_t> words = exploredMap != nullptr ? exploredMap->getColumns() : std::vector<uint64_t>{};
+    const uint64_t count = words.size();
+    std::string bytes(sizeof(count) + count * sizeof(uint64_t), '\0');
+    std::memcpy(bytes.data(), &count, sizeof(count));
+    if (count != 0) {
+        std::memcpy(bytes.data() + sizeof(count), words.data(), count * sizeof(uint64_t));
+    }
+    return writeFileAtomically(path, bytes);
+}
+
+void HexExploredMapLoader::loadFromDisk(const std::string& path) {
+    if (exploredMap == nullptr) {
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    uint64_t count = 0;
+    if (!in || !in.read(reinterpret_cast<char*>(&count), sizeof(count))) {
+        return;
+    }
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size % sizeof(uint64_t) != 0 || count != (size - sizeof(count)) / sizeof(uint64_t)) {
+        return;
+    }
+    std::vector<uint64_t> words(count);
+    const auto blockBytes = static_cast<std::streamsize>(count * sizeof(uint64_t));
+    if (count != 0 && !in.read(reinterpret_cast<char*>(words.data()), blockBytes)) {
+        return;
+    }
+    exploredMap->setColumns(std::move(words));
+}
