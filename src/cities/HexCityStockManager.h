@@ -54,7 +54,7 @@ public:
     // Picks the element at (type id mod size) of a non-empty area and registers it.
     void addRoomStockTile(uint64_t itemTypeId, const std::set<HexCoord>& area);
     // Registers one stock tile and watches it and the two levels above it.
-    // Without recalculate (the save loader) the type's count is reset to 0.
+    // Without recalculate the type's count is reset to 0.
     void addStockTile(uint64_t itemTypeId, const HexCoord& tile, bool recalculate);
     // The cells of the room's shape on which a container item lies.
     std::set<HexCoord> findContainerSpots(const HexRoom& room) const;

@@ -78,7 +78,11 @@ HexFileLoader::Entries HexAbilityLoader::createAbilityEntry(const HexAbility* ab
     } else if (const auto* founder = dynamic_cast<const StartCityAbility*>(ability)) {
         entries.emplace_back("current_city_id", std::to_string(founder->getCityId()));
     } else if (const auto* step = dynamic_cast<const StepTeleportAbility*>(ability)) {
-        entries.emplace_back("target_pos", SaveSerializer::coordToString(step->getTargetPos()));
+        // A pad without a target sends nothing; written as a cell it would
+        // come back sending arrivals to that cell.
+        if (step->isTargetSet()) {
+            entries.emplace_back("target_pos", SaveSerializer::coordToString(step->getTargetPos()));
+        }
     } else if (const auto* linked = dynamic_cast<const LinkedTeleportAbility*>(ability)) {
         entries.emplace_back("target_item", std::to_string(linked->getTargetItem()));
     } else if (const auto* control = dynamic_cast<const ControlCreatureAbility*>(ability)) {

@@ -8,6 +8,7 @@
 #include "saving/CustomizedSpriteLoader.h"
 #include "saving/HexAbilityLoader.h"
 #include "saving/HexAbilityShortcutLoader.h"
+#include "saving/HexCityLoader.h"
 #include "saving/HexContainerLoader.h"
 #include "saving/HexControlLoader.h"
 #include "saving/HexCreatureLoader.h"
@@ -19,8 +20,12 @@
 #include "saving/HexItemCreatorLoader.h"
 #include "saving/HexItemLoader.h"
 #include "saving/HexMinimapLoader.h"
+#include "saving/HexPlantsLoader.h"
+#include "saving/HexRespawnLoader.h"
+#include "saving/HexSpawnLoader.h"
 #include "saving/HexTerrainFileLoader.h"
 #include "saving/HexTickLoader.h"
+#include "saving/HexTileRespawnLoader.h"
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
@@ -75,11 +80,6 @@ const char* const PLAYER_WORK_FOLDER = ".storing";
 
 using SaveStep = SaveFileHandler::SaveStep;
 using LoadStep = SaveFileHandler::LoadStep;
-
-// A step whose writer or reader belongs to a loader not built yet: it stays
-// in its place in the order and does nothing until that loader fills it in.
-SaveStep pendingSave(const char* entry) { return SaveStep{entry, false, {}}; }
-LoadStep pendingLoad(const char* entry) { return LoadStep{LoadStep::READ, entry, false, false, false, {}}; }
 
 LoadStep readStep(const char* entry, std::function<void(HexWorld&, const fs::path&)> read) {
     return LoadStep{LoadStep::READ, entry, false, false, false, std::move(read)};
@@ -208,10 +208,11 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         worldFileSave<HexItemCreatorLoader, &HexItemCreatorLoader::saveItemCreatorsToDisk>(
             RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
         worldFileSave<HexAbilityLoader, &HexAbilityLoader::saveAbilitiesToDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
-        pendingSave(RELATIVE_PATH_TO_CITIES_FILE),
-        pendingSave(RELATIVE_PATH_TO_SPAWNS_FILE),
-        pendingSave(RELATIVE_PATH_TO_PLANTS_FILE),
-        pendingSave(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
+        worldFileSave<HexCityLoader, &HexCityLoader::saveCitiesToDisk>(RELATIVE_PATH_TO_CITIES_FILE),
+        worldFileSave<HexSpawnLoader, &HexSpawnLoader::saveSpawnsToDisk>(RELATIVE_PATH_TO_SPAWNS_FILE),
+        worldFileSave<HexPlantsLoader, &HexPlantsLoader::savePlantsToDisk>(RELATIVE_PATH_TO_PLANTS_FILE),
+        worldFileSave<HexTileRespawnLoader, &HexTileRespawnLoader::saveTilesRespawnToDisk>(
+            RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
         worldFileSave<HexEffectLoader, &HexEffectLoader::saveEffectsToDisk>(RELATIVE_PATH_TO_EFFECTS_FILE),
         SaveStep{RELATIVE_PATH_TO_TICK_FILE, false,
                  [](HexWorld&, const fs::path& path, const CreatureSet&) {
@@ -221,7 +222,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         worldFileSave<HexControlLoader, &HexControlLoader::saveControlToDisk>(RELATIVE_PATH_TO_CONTROL_FILE),
         worldFileSave<CustomizedSpriteLoader, &CustomizedSpriteLoader::saveCustomSpritesToDisk>(
             RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
-        pendingSave(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+        worldFileSave<HexRespawnLoader, &HexRespawnLoader::saveRespawnsToDisk>(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
     };
 
     // Tick and world first: the entities are read with the saved id counters
@@ -254,13 +255,14 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         fileLoad<HexItemLoader, &HexItemLoader::loadItemsFromDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
         fileLoad<HexItemCreatorLoader, &HexItemCreatorLoader::loadItemCreatorsFromDisk>(
             RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CITIES_FILE),
-        pendingLoad(RELATIVE_PATH_TO_SPAWNS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_PLANTS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
+        addedFileLoad<HexCityLoader, &HexCityLoader::loadCitiesFromDisk>(RELATIVE_PATH_TO_CITIES_FILE),
+        addedFileLoad<HexSpawnLoader, &HexSpawnLoader::loadSpawnsFromDisk>(RELATIVE_PATH_TO_SPAWNS_FILE),
+        addedFileLoad<HexPlantsLoader, &HexPlantsLoader::loadPlantsFromDisk>(RELATIVE_PATH_TO_PLANTS_FILE),
+        addedFileLoad<HexTileRespawnLoader, &HexTileRespawnLoader::loadTilesRespawnFromDisk>(
+            RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
         addedFileLoad<HexEffectLoader, &HexEffectLoader::loadEffectsFromDisk>(
             RELATIVE_PATH_TO_EFFECTS_FILE),
-        pendingLoad(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+        addedFileLoad<HexRespawnLoader, &HexRespawnLoader::loadRespawnsFromDisk>(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
         LoadStep{LoadStep::QUEUE_LOADING_COMPLETE, "", false, false, false, {}},
     };
 

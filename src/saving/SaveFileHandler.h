@@ -68,16 +68,15 @@ public:
     // One step of a save order: the entry it writes and its writer. The
     // writer gets the world, the path to write and, for the player folders,
     // the creatures to write (empty otherwise); it returns false when it
-    // could not write. A step whose writer is not built yet has no function
-    // and writes nothing.
+    // could not write. A step without a function writes nothing.
     struct SaveStep {
         std::string entry;  // file or folder name inside the target folder
         bool clientOnly = false; // only for a world that is not the server (the local terrain copy)
         std::function<bool(HexWorld& world, const std::filesystem::path& path, const CreatureSet& creatures)> write;
     };
     // One step of a load order: a reader of one entry, or one of the two
-    // loading events queued between the readers. A reader not built yet has
-    // no function and reads nothing.
+    // loading events queued between the readers. A reader without a function
+    // reads nothing.
     struct LoadStep {
         enum Kind { READ, QUEUE_LOADING_START, QUEUE_LOADING_COMPLETE };
         Kind kind = READ;
@@ -99,7 +98,7 @@ public:
         std::vector<LoadStep> playerConfigLoad;
     };
 
-    // The orders of the system, with the writers and readers built so far.
+    // The orders of the system with their writers and readers.
     static Orders defaultOrders();
 
     // Builds the save folder path from argv[0] and the name. Creates nothing.

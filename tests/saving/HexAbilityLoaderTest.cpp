@@ -65,6 +65,18 @@ TEST_F(HexAbilityLoaderTest, KindsKeepTheirStateAndUnknownOrImplicitTypesAreSkip
               "stoull");
 }
 
+TEST_F(HexAbilityLoaderTest, AStepTeleportWithoutATargetComesBackWithoutOne) {
+    load("9020\n{\n    type: rune_pad_teleport\n}\n");
+    auto* step = dynamic_cast<StepTeleportAbility*>(world.getAbility(9020));
+    ASSERT_NE(step, nullptr);
+    EXPECT_FALSE(step->isTargetSet());
+    EXPECT_EQ(HexAbilityLoader::createAbilityEntry(step), (HexFileLoader::Entries{{"type", "rune_pad_teleport"}}));
+    // The origin is a target like any other once it is set.
+    step->setTargetPos(HexCoord(0, 0, 0));
+    EXPECT_EQ(HexAbilityLoader::createAbilityEntry(step),
+              (HexFileLoader::Entries{{"type", "rune_pad_teleport"}, {"target_pos", "0,0,0"}}));
+}
+
 TEST_F(HexAbilityLoaderTest, AWorldSaveLeavesOutImplicitAbilitiesAndAPlayerSaveFollowsBags) {
     HexCreature* creature = addCreature(2401, ground);
     const uint64_t inventory = addContainer(3);

@@ -142,9 +142,10 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     EXPECT_EQ(TemporaryFolder::read((save / "notes.txt").string()), "kept");
     EXPECT_FALSE(fs::exists(save / ".saving"));
     EXPECT_TRUE(fs::exists(save / "terrain" / "level_63.png"));
-    // Nothing writes a file for a writer that is not built yet.
-    EXPECT_FALSE(fs::exists(save / "cities.txt"));
-    EXPECT_TRUE(fs::exists(save / "creatures.txt"));
+    for (const char* file : {"creatures.txt", "cities.txt", "spawns.txt", "plants.txt", "tile_respawn.txt",
+                             "respawns.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(save / file)) << file;
+    }
 
     // Same seed, same data: byte-identical save folders.
     HexRandom::seed(5);
@@ -204,18 +205,20 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
             type, [this](HexEvent* e) { calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE"); },
             "test"));
     bus->initialize();
-    // Saves written before the custom sprite, control, damage-over-time and
-    // effect files existed lack them, and still load without them.
+    // Saves written before the custom sprite, control, damage-over-time,
+    // effect and place files existed lack them, and still load without them.
+    const std::vector<std::string> added = {"custom_sprites.txt", "control.txt", "damage_over_time.txt",
+                                            "cities.txt", "spawns.txt", "plants.txt", "tile_respawn.txt",
+                                            "effects.txt", "respawns.txt"};
     handler.loadWorld(&world);
     bus->processEvents();
-    EXPECT_EQ(calls.size(), 16u);
-    for (const char* added : {"read custom_sprites.txt", "read control.txt", "read damage_over_time.txt",
-                              "read effects.txt"}) {
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), added), 0) << added;
+    EXPECT_EQ(calls.size(), 11u);
+    for (const std::string& file : added) {
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "read " + file), 0) << file;
     }
     calls.clear();
-    for (const char* added : {"custom_sprites.txt", "control.txt", "damage_over_time.txt", "effects.txt"}) {
-        folder.write(std::string("saves/w1/") + added, "");
+    for (const std::string& file : added) {
+        folder.write("saves/w1/" + file, "");
     }
     handler.loadWorld(&world);
     bus->processEvents();

@@ -1,0 +1,87 @@
+#include "saving/HexSpawnLoader.h"
+
+#include "HexWorld.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureManager.h"
+#include "creatures/HexSpawnManager.h"
+#include "saving/SaveSerializer.h"
+#include "saving/SavedFileReader.h"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+HexSpawnLoader::HexSpawnLoader(HexWorld* world) : world(world) {}
+
+HexFileLoader::Entries HexSpawnLoader::createSpawnEntry(const HexCreatureManager* spawner) {
+    const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+    HexFileLoader::Entries entries;
+    entries.emplace_back("pos", SaveSerializer::coordToString(spawner->getSpawnPos()));
+    entries.emplace_back("num_creatures", std::to_string(spawner->getNumCreatures()));
+    entries.emplace_back("max_population", std::to_string(spawner->getMaxPopulation()));
+    entries.emplace_back("spawn_delay", std::to_string(spawner->getSpawnDelay()));
+    entries.emplace_back("next_spawn_tick", std::to_string(spawner->getNextSpawnTick()));
+    for (const HexCreatureManager::SpawnDef& def : spawner->getSpawnDefs()) {
+        entries.emplace_back("spawn",
+                             std::to_string(def.weight) + "," + creatures->getCreatureName(def.creatureTypeId));
+    }
+    for (uint64_t creatureId : spawner->getAllManagedCreatures()) {
+        entries.emplace_back("creature", std::to_string(creatureId));
+    }
+    return entries;
+}
+
+bool HexSpawnLoader::saveSpawnsToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    for (const auto& [id, spawner] : world->getSpawnManager()->getAllCreatureManagers()) {
+        sections[std::to_string(id)] = createSpawnEntry(spawner.get());
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+    HexSpawnManager* spawners = world->getSpawnManager();
+    for (const auto& [name, entries] : sections) {
+        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        HexCoord pos(0, 0, 0);
+        std::vector<HexCreatureManager::SpawnDef> defs;
+        std::vector<uint64_t> creatureIds;
+        uint32_t numCreatures = 0;
+        uint32_t maxPopulation = 0;
+        uint32_t spawnDelay = 0;
+        uint32_t nextSpawnTick = 0;
+        for (const auto& [key, value] : entries) {
+            // The limits and weights are written unsigned: read so, every
+            // value the writer can give reads back (a "-1" still wraps).
+            if (key == "pos") {
+                pos = SaveSerializer::stringToCoord(value);
+            } else if (key == "num_creatures") {
+                numCreatures = SaveSerializer::stringToUnsigned32(value);
+            } else if (key == "max_population") {
+                maxPopulation = SaveSerializer::stringToUnsigned32(value);
+            } else if (key == "spawn_delay") {
+                spawnDelay = SaveSerializer::stringToUnsigned32(value);
+            } else if (key == "next_spawn_tick") {
+                nextSpawnTick = static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value));
+            } else if (key == "spawn") {
+                const std::vector<std::string> pieces = HexFileLoader::splitString(value, ',');
+                if (pieces.size() != 2) {
+                    throw std::runtime_error("Error: invalid spawn def: " + value + ".");
+                }
+                // A type the library no longer holds stays as type 0, which
+                // the spawner never draws into a creature.
+                defs.push_back({SaveSerializer::stringToUnsigned32(pieces[0]), creatures->getCreatureId(pieces[1])});
+            } else if (key == "creature") {
+                creatureIds.push_back(SaveSerializer::stringToUnsigned64(value));
+            }
+        }
+        auto spawner = std::make_unique<HexCreatureManager>(id, world, pos, std::move(defs), numCreatures,
+                                                            maxPopulation, spawnDelay, nextSpawnTick);
+        for (uint64_t creatureId : creatureIds) {
+            spawner->addCreature(creatureId);
+        }
+        spawners->addCreatureManager(std::move(spawner));
+    }
+}

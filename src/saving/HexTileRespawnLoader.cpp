@@ -1,0 +1,42 @@
+#include "saving/HexTileRespawnLoader.h"
+
+#include "HexWorld.h"
+#include "saving/SaveSerializer.h"
+#include "saving/SavedFileReader.h"
+#include "terrain/HexTileLibrary.h"
+
+HexTileRespawnLoader::HexTileRespawnLoader(HexWorld* world) : world(world) {}
+
+HexFileLoader::Entries
+HexTileRespawnLoader::createTileRespawnEntry(const HexTileRespawnManager::TileRespawnDef& respawn) {
+    return {{"tile_type_id", HexTileLibrary::getInstance()->getTileName(respawn.tileTypeId)},
+            {"respawn_tick", std::to_string(respawn.respawnTick)}};
+}
+
+bool HexTileRespawnLoader::saveTilesRespawnToDisk(const std::string& path) {
+    HexFileLoader::FileContents sections;
+    for (const auto& [cell, respawn] : world->getTileRespawnManager()->getAllTileRespawns()) {
+        sections[SaveSerializer::coordToString(respawn.position)] = createTileRespawnEntry(respawn);
+    }
+    return HexFileLoader::saveFileContents(path, sections);
+}
+
+void HexTileRespawnLoader::loadTilesRespawnFromDisk(const std::string& path) {
+    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    HexTileRespawnManager* respawns = world->getTileRespawnManager();
+    for (const auto& [name, entries] : sections) {
+        HexTileRespawnManager::TileRespawnDef respawn;
+        respawn.position = SaveSerializer::stringToCoord(name);
+        for (const auto& [key, value] : entries) {
+            if (key == "tile_type_id") {
+                respawn.tileTypeId = tiles->getTileId(value);
+            } else if (key == "respawn_tick") {
+                respawn.respawnTick = static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value));
+            }
+        }
+        if (respawn.tileTypeId != 0) {
+            respawns->loadTileRespawn(respawn);
+        }
+    }
+}

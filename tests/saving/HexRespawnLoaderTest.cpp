@@ -1,0 +1,66 @@
+// "respawns.txt": checkpoints and creature bindings interleaved by name, the
+// exact bytes, the round trip, and how a section's keys decide its kind.
+#include "saving/HexRespawnLoader.h"
+
+#include "../FlatWorldFixture.h"
+#include "../TemporaryFolder.h"
+#include "SavingTestSupport.h"
+#include "creatures/HexRespawnManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Checkpoint = HexRespawnManager::RespawnCheckpointDef;
+
+class HexRespawnLoaderTest : public flat_world::FlatWorldTest {
+protected:
+    HexRespawnManager& respawns() { return *world.getRespawnManager(); }
+    std::string save(const std::string& name) {
+        EXPECT_TRUE(HexRespawnLoader(&world).saveRespawnsToDisk(folder.file(name)));
+        return TemporaryFolder::read(folder.file(name));
+    }
+    void load(const std::string& text) {
+        HexRespawnLoader(&world).loadRespawnsFromDisk(folder.write("respawns.txt", text));
+    }
+
+    TemporaryFolder folder;
+};
+
+} // namespace
+
+TEST_F(HexRespawnLoaderTest, CheckpointsAndBindingsAreWrittenByIdAndReadBack) {
+    EXPECT_EQ(save("none.txt"), "");
+    respawns().addRespawnCheckpoint(10, Checkpoint{HexCoord(4, 5, 1), -3});
+    respawns().addRespawnCheckpoint(200, Checkpoint{HexCoord(-1, 0, 2), 8});
+    respawns().setCreatureCheckpoint(3, 200);
+    respawns().setCreatureCheckpoint(9, 77); // no such checkpoint: bound all the same
+    const std::string text = save("full.txt");
+    EXPECT_EQ(text, "10\n{\n    pos: 4,5,1\n    dist: -3\n}\n"
+                    "200\n{\n    pos: -1,0,2\n    dist: 8\n}\n"
+                    "3\n{\n    creature_id: 3\n    checkpoint_id: 200\n}\n"
+                    "9\n{\n    creature_id: 9\n    checkpoint_id: 77\n}\n");
+
+    HexWorld other(16, true, "other_world", 0, nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(other.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    HexRespawnLoader(&other).loadRespawnsFromDisk(folder.file("full.txt"));
+    EXPECT_EQ(other.getRespawnManager()->getAllCheckpointsDefs(), respawns().getAllCheckpointsDefs());
+    EXPECT_EQ(other.getRespawnManager()->getAllCreaturesCheckpoints(), respawns().getAllCreaturesCheckpoints());
+    EXPECT_EQ(other.getRespawnManager()->getCreatureRespawnPos(3), HexCoord(-1, 0, 2));
+}
+
+TEST_F(HexRespawnLoaderTest, OnlyTwoNonZeroIdsMakeABinding) {
+    load("1\n{\n    creature_id: 5\n}\n"
+         "2\n{\n    creature_id: 0\n    checkpoint_id: 4\n    pos: 1,1,1\n}\n"
+         "3\n{\n}\n"
+         "4\n{\n    pos: 2,2,2\n    dist: 6\n    creature_id: 8\n    checkpoint_id: 2\n}\n");
+    EXPECT_EQ(respawns().getAllCheckpointsDefs(),
+              (std::map<uint64_t, Checkpoint>{{1, Checkpoint{HexCoord(0, 0, 0), 0}},
+                                              {2, Checkpoint{HexCoord(1, 1, 1), 0}},
+                                              {3, Checkpoint{HexCoord(0, 0, 0), 0}}}));
+    EXPECT_EQ(respawns().getAllCreaturesCheckpoints(), (std::map<uint64_t, uint64_t>{{8, 2}}));
+    EXPECT_EQ(errorText([&] { load("5\n{\n    dist: far\n}\n"); }), "stoull");
+    EXPECT_EQ(respawns().getAllCheckpointsDefs().count(5), 0u);
+}
