@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -110,4 +112,17 @@ TEST(ConsoleControlGameTest, TheConsoleControlsWalksSpawnsAndReportsOnAHeadlessS
         << "stocks and tasks print nothing between info and the second population report:\n" << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_TRUE(server.errors().empty()) << server.errors();
+
+    // The player's own files were saved beside the world, and a restart
+    // takes the same creature under control again.
+    std::vector<std::string> localFiles;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root->saves() / "console" / "local")) {
+        if (entry.is_regular_file()) localFiles.push_back(entry.path().filename().string());
+    }
+    std::sort(localFiles.begin(), localFiles.end());
+    EXPECT_EQ(localFiles, (std::vector<std::string>{"ability_shortcuts.txt", "explored.bin", "minimap_markers.txt"}));
+    GameProcess again(SERVER, root);
+    ASSERT_TRUE(again.waitForOutput(controlled + std::to_string(saved.human) + " \n")) << again.output();
+    again.send("stop\n");
+    ASSERT_EQ(again.wait(), 0) << again.errors();
 }
