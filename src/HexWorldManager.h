@@ -80,8 +80,9 @@ public:
     void processPauseGameRequestEvent(HexEvent* event);
     void processPauseGameEvent(HexEvent* event);
 
-    // A server writes its world through a save-file handler, between a pause
-    // and a resume announcement. A blueprint world is never written as a
+    // A process that controls a creature first writes its player-local files
+    // (either role); a server then writes its world through a save-file
+    // handler, between a pause and a resume announcement. A blueprint world is never written as a
     // saved game (blueprint files are not built yet: says so, writes nothing).
     void saveWorld();
     // Logs out the remote players and dispatches the queued events.
