@@ -1,25 +1,20 @@
 // The third region of a generated world: the deep caves, dug below the exit
-// areas of the caves and joined to the next region by a connection room; its
-// cells go into the generation's region tracker and it is populated by
-// biome and threat.
-//
-// This build carries no deep caves layout: generate answers as for a region
-// that could not be dug (start (0,0,0), one empty exit area, no success).
+// areas of the caves like the caves themselves, with their own set pieces
+// (abandoned workshops and kitchens, a collapsed altar, a small dragon cave,
+// ladder connections) and an orc village placed at their far end, without
+// which the region fails (once the village's generator exists). The connection room to the next region carries the
+// loot "dungeon_temple_III_loot"; the region is populated with the biome
+// "deep_caves".
 #pragma once
 
-#include "terrain_generation/HexRegionGenerator.h"
+#include "terrain_generation/HexCaveFamilyGenerator.h"
 
-class HexRegionTracker;
-class HexWorld;
-
-class HexDeepCaveDungeonGenerator : public HexRegionGenerator {
+class HexDeepCaveDungeonGenerator : public HexCaveFamilyGenerator {
 public:
-    HexDeepCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
-        : world(world), regionTracker(regionTracker) {}
+    static constexpr double ORC_VILLAGE_THREAT_PERCENTAGE = 90.0;
 
-    RegionOutputDef generate(RegionInputDef input) override;
+    HexDeepCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker);
 
-private:
-    HexWorld* world;                 // not owned
-    HexRegionTracker* regionTracker; // not owned
+    void initializeSpecialRegionGenerators() override;
+    void initializeEndRegionGenerators() override;
 };

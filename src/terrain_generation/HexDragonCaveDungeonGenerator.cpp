@@ -1,9 +1,5 @@
 #include "terrain_generation/HexDragonCaveDungeonGenerator.h"
 
-HexRegionGenerator::RegionOutputDef HexDragonCaveDungeonGenerator::generate(RegionInputDef /*input*/) {
-    (void)world;
-    (void)regionTracker;
-    RegionOutputDef output;
-    output.exitAreas.emplace_back();
-    return output;
-}
+HexDragonCaveDungeonGenerator::HexDragonCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
+    : HexCaveFamilyGenerator(world, regionTracker,
+                             {"dragon_caves", "dungeon_temple_IV_loot", 4, 2, 3, 2, false}) {}

@@ -1,24 +1,14 @@
 // The fifth and deepest region of a generated world: the dragon caves, dug
-// below the exit areas of the cathedral; its cells go into the generation's
-// region tracker and it is populated by biome and threat.
-//
-// This build carries no dragon caves layout: generate answers as for a region
-// that could not be dug (start (0,0,0), one empty exit area, no success).
+// below the exit areas of the cathedral like the caves, but without set
+// pieces, with wider corridors (2 to 6, branches at least 2) and larger cave
+// rooms (radius 2 to 8, length 1 to 9). It still builds a connection room,
+// with the loot "dungeon_temple_IV_loot", and fails without one; the region
+// is populated with the biome "dragon_caves".
 #pragma once
 
-#include "terrain_generation/HexRegionGenerator.h"
+#include "terrain_generation/HexCaveFamilyGenerator.h"
 
-class HexRegionTracker;
-class HexWorld;
-
-class HexDragonCaveDungeonGenerator : public HexRegionGenerator {
+class HexDragonCaveDungeonGenerator : public HexCaveFamilyGenerator {
 public:
-    HexDragonCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
-        : world(world), regionTracker(regionTracker) {}
-
-    RegionOutputDef generate(RegionInputDef input) override;
-
-private:
-    HexWorld* world;                 // not owned
-    HexRegionTracker* regionTracker; // not owned
+    HexDragonCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker);
 };
