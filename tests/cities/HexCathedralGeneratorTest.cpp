@@ -3,16 +3,14 @@
 // corridor scan, rooms, ladders and spirals, the purposes and furniture given
 // to the rooms by threat, the dead-end loot, and whole runs of the generator
 // on fixed seeds.
-#include "FlatWorldFixture.h"
+#include "CatacombWorldFixture.h"
 #include "TemporaryFolder.h"
-#include "../terrain_generation/ShippedBiomes.h"
 #include "cities/HexCathedralGenerator.h"
 #include "geometry/HexGeometry.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexLootLibrary.h"
 #include "random/HexRandom.h"
-#include "terrain/HexColumn.h"
 #include "terrain_generation/HexRegionTracker.h"
 #include "terrain_generation/HexRoomGenerator.h"
 
@@ -29,91 +27,15 @@ namespace {
 using flat_world::tileId;
 using Generator = HexCathedralGenerator;
 
-constexpr int32_t ROCK_TOP = 44;
-
 HexCoord step(int direction) {
     return HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(direction)));
 }
 
 HexCoord2d::HexDirection dir(int direction) { return static_cast<HexCoord2d::HexDirection>(direction); }
 
-HexCoord up(const HexCoord& cell, int levels) { return HexCoord(cell.q, cell.r, cell.z + levels); }
-
-// A world of the given size whose columns are stone from level 0 to ROCK_TOP
-// and air above, with the generation's region tracker.
-class StoneWorld {
-public:
-    explicit StoneWorld(unsigned size) : world(size, true, "catacomb_test", 0, nullptr) {
-        shipped::loadBiomes();
-        EventHandler::getInstance()->reset();
-        EventHandler::getInstance()->initialize();
-        TickHandler::getInstance()->setTick(1000);
-        testing::internal::CaptureStdout();
-        const bool built = world.initializeWithoutEvents(FLAT_TERRAIN);
-        testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(built);
-        terrain = world.getTerrain();
-        const auto stone = static_cast<unsigned char>(tileId("stone"));
-        for (int q = 0; q < static_cast<int>(size); ++q) {
-            for (int r = 0; r < static_cast<int>(size); ++r) {
-                terrain->getColumn(HexCoord2d(q, r)).setTileTypes(0, ROCK_TOP + 1, stone);
-            }
-        }
-        EventHandler::getInstance()->processEvents();
-        EventHandler::getInstance()->terminate();
-    }
-    ~StoneWorld() { EventHandler::getInstance()->reset(); }
-
-    // A round chamber: a brick floor at the centre's level and five levels of
-    // air above; the area holds all six levels of every column.
-    std::set<HexCoord> carveExitArea(const HexCoord& centre, int radius) {
-        std::set<HexCoord> area;
-        for (const HexCoord& floor : HexCoord::generateAreaCoords(radius, centre)) {
-            terrain->setTile(floor, tileId("brick"));
-            area.insert(floor);
-            for (int level = 1; level <= 5; ++level) {
-                terrain->setTile(up(floor, level), HexTileLibrary::getInstance()->getAirTileId());
-                area.insert(up(floor, level));
-            }
-        }
-        return area;
-    }
-
-    std::string tileName(const HexCoord& cell) {
-        return HexTileLibrary::getInstance()->getTileName(terrain->getTile(cell).getTypeId());
-    }
-    // The names of the items lying on the cell, in stacking order.
-    std::vector<std::string> itemsOn(const HexCoord& cell) {
-        std::vector<std::string> names;
-        for (uint64_t id : terrain->getTile(cell).getItemsCopy()) {
-            names.push_back(HexItemLibrary::getInstance()->getItemName(
-                    static_cast<uint64_t>(world.getItem(id)->getProperty(HexItem::TYPE))));
-        }
-        return names;
-    }
-    // Every cell of the area that holds an item of the name.
-    std::vector<HexCoord> cellsWith(const std::set<HexCoord>& area, const std::string& name) {
-        std::vector<HexCoord> found;
-        for (const HexCoord& cell : area) {
-            const std::vector<std::string> names = itemsOn(cell);
-            if (std::find(names.begin(), names.end(), name) != names.end()) {
-                found.push_back(cell);
-            }
-        }
-        return found;
-    }
-
-    HexWorld world;
-    HexTerrain* terrain = nullptr;
-    HexRegionTracker tracker;
-};
-
-std::set<HexCoord> levelOf(int z, int from, int to) {
-    std::set<HexCoord> cells;
-    for (int q = from; q <= to; ++q)
-        for (int r = from; r <= to; ++r) cells.insert(HexCoord(q, r, z));
-    return cells;
-}
+using catacomb_world::ROCK_TOP;
+using catacomb_world::StoneWorld;
+using catacomb_world::up;
 
 // ---------------------------------------------------------------------------
 // Corridors
@@ -506,9 +428,9 @@ TEST(HexCathedralGeneratorRunTest, AnExitAreaWithoutAWalkableCoreBuildsNothingAn
 }
 
 TEST(HexCathedralGeneratorRunTest, CatacombsWithTooFewRoomsFailTheAttemptInsteadOfThrowing) {
-    StoneWorld site(32);
+    StoneWorld site(20);
     Generator generator(&site.world, &site.tracker);
-    const std::set<HexCoord> exitArea = site.carveExitArea(HexCoord(16, 16, 20), 3);
+    const std::set<HexCoord> exitArea = site.carveExitArea(HexCoord(10, 10, 20), 3);
     HexRandom::seed(1);
     testing::internal::CaptureStdout();
     // Nothing may be dug below level 30: no corridor and no room fits.
@@ -516,8 +438,122 @@ TEST(HexCathedralGeneratorRunTest, CatacombsWithTooFewRoomsFailTheAttemptInstead
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(exits.empty());
     EXPECT_NE(out.find("Failed to generate Cathedral rooms. Bad seed."), std::string::npos) << out;
-    EXPECT_EQ(generator.getRefEntrance(), HexCoord(16, 16, 20));
+    EXPECT_EQ(generator.getRefEntrance(), HexCoord(10, 10, 20));
     EXPECT_TRUE(site.tracker.getRegionIds().empty()) << "a failed attempt registers nothing";
+}
+
+// One run of the generator on a stone world with an exit chamber of radius 4
+// in the middle at level 20, nothing dug below level 5, and the size limits
+// lowered to fit the world.
+struct Catacombs {
+    Catacombs(unsigned size, uint64_t barnSize, uint32_t seed) : site(size), generator(&site.world, &site.tracker) {
+        generator.setSizeLimits(100000, barnSize);
+        const int middle = static_cast<int>(size) / 2;
+        exitArea = site.carveExitArea(HexCoord(middle, middle, 20), 4);
+        HexRandom::seed(seed);
+        testing::internal::CaptureStdout();
+        exits = generator.generateDungeon({exitArea}, 5);
+        testing::internal::GetCapturedStdout();
+    }
+    StoneWorld site;
+    Generator generator;
+    std::set<HexCoord> exitArea;
+    std::vector<std::set<HexCoord>> exits;
+};
+
+TEST(HexCathedralGeneratorRunTest, CatacombsGrowOverSeveralStoreysAndLeadOnThroughTheirConnection) {
+    Catacombs run(96, 15000, 1);
+    const Generator& generator = run.generator;
+    StoneWorld& site = run.site;
+
+    // The entrance: the first walkable cell of the exit area's core.
+    HexCoord entrance;
+    for (const HexCoord& cell : HexGeometry::getAreaCentroid(run.exitArea)) {
+        if (site.terrain->isTileWalkable(cell)) {
+            entrance = cell;
+            break;
+        }
+    }
+    EXPECT_EQ(generator.getRefEntrance(), entrance);
+    EXPECT_EQ(entrance, HexCoord(48, 48, 20));
+
+    ASSERT_EQ(run.exits.size(), 1u);
+    EXPECT_EQ(run.exits.front(), generator.getExitTiles());
+    EXPECT_FALSE(run.exits.front().empty());
+    EXPECT_TRUE(generator.isDungeonConnectionBuilt());
+    EXPECT_TRUE(generator.isBarnBuilt());
+    EXPECT_GE(generator.getStructureTiles().size(), 15000u);
+    // Pinned for the seed: any change to a draw or its order moves them.
+    EXPECT_EQ(generator.getStructureTiles().size(), 42711u);
+    EXPECT_EQ(generator.getRooms().size(), 35u);
+    EXPECT_EQ(generator.getMaxThreatLevel(), 243);
+
+    // Several storeys, joined by ladders, stairs and spirals.
+    std::set<int> storeys;
+    for (const Generator::RoomDef& room : generator.getRooms()) storeys.insert(room.pos.z);
+    EXPECT_GE(storeys.size(), 3u);
+    for (int z : storeys) EXPECT_EQ((z - 20) % 5, 0) << "a storey is five levels";
+    EXPECT_GE(*storeys.begin(), 5);
+    EXPECT_FALSE(generator.getProtectedTiles().empty());
+
+    // Purposes by threat, with the three required pieces.
+    std::map<Generator::RoomType, int> kinds;
+    int previous = 0;
+    for (const Generator::RoomDef& room : generator.getRooms()) {
+        ++kinds[room.type];
+        EXPECT_GE(room.threatLevel, previous) << "sorted by threat";
+        EXPECT_LE(room.threatLevel, generator.getMaxThreatLevel());
+        previous = room.threatLevel;
+    }
+    EXPECT_GT(previous, 0);
+    EXPECT_EQ(kinds[Generator::PLACEHOLDER], 0);
+    for (Generator::RoomType once : {Generator::INNER_ALTAR_ROOM, Generator::CRAFT_ROOM, Generator::KITCHEN,
+                                     Generator::TAVERN, Generator::LIBRARY}) {
+        EXPECT_EQ(kinds[once], 1) << once;
+    }
+    EXPECT_GE(kinds[Generator::SUMMONING_ROOM], 1);
+    EXPECT_EQ(generator.getRooms().back().type, Generator::SUMMONING_ROOM) << "the most dangerous room";
+    EXPECT_TRUE(generator.isCathedralAltarPlaced());
+    EXPECT_TRUE(generator.isSummoningAltarPlaced());
+    EXPECT_TRUE(generator.isTantalumAnvilPlaced());
+    for (const Generator::RoomDef& room : generator.getRooms()) {
+        if (room.type == Generator::INNER_ALTAR_ROOM) {
+            const std::vector<std::string> items =
+                    site.itemsOn(room.pos + HexCoord(HexCoord2d::HexCoord2dFromDirection(room.dir)) *
+                                                    ((room.length + 1) / 2));
+            EXPECT_EQ(std::count(items.begin(), items.end(), "cathedral_altar"), 1);
+        }
+    }
+
+    // The region: every catacomb cell but the exit room under one id; the
+    // connection hall under an id of its own; the exit room left to the next region.
+    const uint64_t region = generator.getRegionId();
+    ASSERT_NE(region, 0u);
+    std::set<HexCoord> expected;
+    for (const HexCoord& cell : generator.getStructureTiles())
+        if (generator.getExitTiles().count(cell) == 0) expected.insert(cell);
+    EXPECT_EQ(site.tracker.getRegionCoords(region), expected);
+    // (The hall's far end shares a column with the exit room: those cells are the hall's.)
+    for (const HexCoord& cell : generator.getExitTiles()) EXPECT_NE(site.tracker.getRegion(cell), region) << cell;
+    EXPECT_EQ(site.tracker.getRegionIds().size(), 2u);
+
+    // Loot lies at the dead ends of the catacombs.
+    int loot = 0;
+    for (const HexCoord& cell : expected) {
+        for (const std::string& name : site.itemsOn(cell)) loot += name == "arrow" || name == "bread" ? 1 : 0;
+    }
+    EXPECT_GT(loot, 0);
+    EXPECT_FALSE(EventHandler::getInstance()->isInitialized());
+}
+
+TEST(HexCathedralGeneratorRunTest, OneSeedGivesTheSameCatacombsAndTooSmallCatacombsFail) {
+    Catacombs first(64, 8000, 2);
+    Catacombs second(64, 8000, 2);
+    EXPECT_EQ(first.generator.getStructureTiles(), second.generator.getStructureTiles());
+    EXPECT_EQ(first.generator.getRooms().size(), second.generator.getRooms().size());
+    // The small world holds no room for the connection hall: the region fails.
+    EXPECT_FALSE(first.generator.isDungeonConnectionBuilt());
+    EXPECT_TRUE(first.exits.empty());
 }
 
 } // namespace
