@@ -1522,6 +1522,103 @@ def level_icon():
     return sheet
 
 
+# --------------------------------------------------------------------------
+# The cathedral's catacombs: the dark brick wall and the catacomb furniture.
+
+def dark_brick_texture(x, y, top):
+    if top:
+        if (y + 1) % 6 == 0 or (x + (4 if (y // 6) % 2 else 0)) % 8 == 0:
+            return rgb(0x262228)
+        return None
+    if y % 4 == 0 or (x + (4 if (y // 4) % 2 else 0)) % 8 == 0:
+        return rgb(0x19161a)
+    return None
+
+
+def draw_catacomb_item(kind):
+    c = Canvas()
+    dark_stone, pale_stone, moss = rgb(0x4a4650), rgb(0xa8a4a0), rgb(0x5a6a3a)
+    if kind == "cathedral_altar":
+        c.rect(2, 9, 17, 17, rgb(0x2a2630))
+        c.rect(1, 7, 18, 9, rgb(0x3c3844))
+        c.rect(9, 2, 10, 7, rgb(0xd8b040))
+        c.rect(7, 4, 12, 5, rgb(0xd8b040))
+    elif kind == "summoning_altar":
+        c.rect(4, 9, 15, 16, dark_stone)
+        c.rect(3, 7, 16, 9, rgb(0x5e5866))
+        for x, y in ((5, 12), (9, 11), (13, 12), (7, 14), (11, 14)):
+            c.dot(x, y, rgb(0xc040e0))
+        c.disc(9.5, 4, 2, 2, rgb(0xa030d0))
+    elif kind in ("grave", "old_grave"):
+        earth = rgb(0x6a4a2e) if kind == "grave" else rgb(0x5a5040)
+        stone = pale_stone if kind == "grave" else rgb(0x7a7670)
+        c.disc(10, 14, 8, 3, earth)
+        c.rect(7, 3, 12, 12, stone)
+        c.disc(9.5, 3, 2.5, 2, stone)
+        if kind == "grave":
+            c.line(9, 5, 9, 9, rgb(0x5a5650))
+            c.line(8, 6, 11, 6, rgb(0x5a5650))
+        else:
+            c.dot(8, 8, moss)
+            c.dot(11, 5, moss)
+            c.line(7, 12, 12, 10, rgb(0x4a4640))
+    elif kind == "stone_coffin":
+        c.rect(2, 8, 17, 15, rgb(0x6e6a70))
+        c.rect(2, 6, 17, 8, rgb(0x8a868c))
+        c.line(9, 9, 9, 13, rgb(0x4a4650))
+        c.line(7, 10, 11, 10, rgb(0x4a4650))
+    elif kind == "table":
+        c.rect(2, 7, 17, 9, WOOD)
+        c.rect(3, 10, 4, 16, WOOD)
+        c.rect(15, 10, 16, 16, WOOD)
+    elif kind == "crate":
+        c.rect(4, 6, 15, 16, rgb(0xa07a48))
+        c.line(4, 6, 15, 16, rgb(0x7a5a30))
+        c.line(4, 16, 15, 6, rgb(0x7a5a30))
+        c.rect(4, 6, 15, 6, rgb(0x7a5a30))
+    elif kind == "writting_desk":
+        c.rect(2, 8, 17, 10, rgb(0x6a4424))
+        c.rect(3, 11, 4, 16, rgb(0x6a4424))
+        c.rect(15, 11, 16, 16, rgb(0x6a4424))
+        c.rect(6, 6, 11, 7, rgb(0xf0e8d0))
+        c.line(13, 3, 14, 7, rgb(0xe8e8f0))
+    elif kind == "alpaca_rune":
+        c.disc(10, 11, 7, 6, pale_stone)
+        c.disc(9, 12, 3, 2, rgb(0xe8d8b8))
+        c.line(12, 11, 13, 7, rgb(0xe8d8b8))
+        c.dot(13, 6, rgb(0x3a3430))
+    elif kind == "sporesorcery_tome":
+        c.rect(5, 5, 14, 15, rgb(0x3a5a3a))
+        c.rect(5, 5, 6, 15, rgb(0x2a402a))
+        for x, y in ((9, 8), (12, 10), (10, 12)):
+            c.dot(x, y, rgb(0xd8e0a0))
+    elif kind == "white_mushroom":
+        c.rect(9, 10, 10, 16, rgb(0xf0ece0))
+        c.disc(9.5, 9, 5, 3, rgb(0xe8e4dc))
+        c.dot(8, 8, rgb(0xffffff))
+    else:
+        raise ValueError("no drawing for catacomb item " + kind)
+    return c.outlined()
+
+
+CATACOMB_ITEM_SPRITES = ["cathedral_altar", "summoning_altar", "grave", "old_grave", "stone_coffin", "table",
+                         "crate", "writting_desk", "alpaca_rune", "sporesorcery_tome", "white_mushroom"]
+
+
+def catacomb_sprites(folder, outlines):
+    """Writes the catacombs' sheets; adds the dark wall's outline to the wall outlines."""
+    written = []
+    dark_wall = block_pixels(rgb(0x48424c), rgb(0x36313a), rgb(0x0e0c10), dark_brick_texture)
+    written.append(wall_sheet(dark_wall).save(folder, "dark_wall.png"))
+    written.append(wall_sheet(outline_of(dark_wall, rgb(0x141014))).save(folder, "dark_wall_outline.png"))
+    outlines.append(("dark_wall.png", "dark_wall_outline.png"))
+    for kind in CATACOMB_ITEM_SPRITES:
+        sheet = Sheet(1, 1, ITEM_W, ITEM_H, centered=True)
+        sheet.blit(0, 0, draw_catacomb_item(kind))
+        written.append(sheet.save(folder, kind + ".png"))
+    return written
+
+
 def config_text(entries):
     lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
     for image, outline in entries:
@@ -1570,6 +1667,7 @@ def main():
         outline_name = name.replace(".png", "_outline.png")
         written.append(wall_sheet(outline_of(image, rgb(0x141014))).save(folder, outline_name))
         outlines.append((name, outline_name))
+    written += catacomb_sprites(folder, outlines)
     with open(os.path.join(folder, "walls.txt"), "w") as f:
         f.write(config_text(outlines))
     written.append("walls.txt")

@@ -12,8 +12,7 @@ public:
     HexCathedralDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
         : world(world), regionTracker(regionTracker) {}
 
-    // Succeeds exactly when the catacombs return exit areas. The cathedral
-    // generator's error for rooms it cannot place passes through.
+    // Succeeds exactly when the catacombs return exit areas.
     RegionOutputDef generate(RegionInputDef input) override;
 
 private:
