@@ -22,6 +22,7 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain_generation/HexRegionTracker.h"
+#include "terrain_generation/HexRoomGenerator.h"
 #include "terrain_generation/HexStartVillageGenerator.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,114 @@ TEST_F(HexHumanCityGeneratorTest, TheFountainFoundsTheVillageAsAHumanCityWithIts
         EXPECT_TRUE(room->getFloors().contains(pos)) << "citizen " << citizen << " at " << pos << " in its "
                                                      << room->getType();
     }
+}
+
+// The cells of the shape raised by the levels.
+std::set<HexCoord> raisedBy(const std::set<HexCoord>& shape, int32_t levels) {
+    std::set<HexCoord> cells;
+    for (const HexCoord& cell : shape) cells.insert(HexCoord(cell.q, cell.r, cell.z + levels));
+    return cells;
+}
+
+TEST_F(HexHumanCityGeneratorTest, AShellHasAStoreyOfWallsPerStoreyStairsBetweenThemAndARoofOnTop) {
+    // On the flat ground (grass at level 1), away from any city: no door.
+    const std::set<HexCoord> shape =
+        HexRoomGenerator::generateRoomShape(HexCoord(20, 20, 1), HexCoord2d::HexDirection(1), 3, 2);
+    const std::set<HexCoord> border = HexGeometry::getAreaBorder(shape);
+    const std::set<HexCoord> inner = HexGeometry::subtractArea(shape, border);
+    for (int storeys = 1; storeys <= 3; ++storeys) {
+        SCOPED_TRACE(storeys);
+        HexRandom::seed(SEED);
+        HexHumanCityGenerator city(world.get(), &tracker);
+        city.buildBasicBuilding(shape, storeys);
+        const int32_t top = 1 + 4 * storeys;
+        for (const HexCoord& cell : shape) EXPECT_EQ(tileName(terrain->getTile(cell).getTypeId()), "wood") << cell;
+        for (const HexCoord& cell : border) {
+            for (int32_t z = 2; z <= top; ++z) {
+                const std::string type = tileName(terrain->getTile(HexCoord(cell.q, cell.r, z)).getTypeId());
+                EXPECT_TRUE(type == "red_brick_wall" || type == "glass_window") << cell << " level " << z << type;
+            }
+            EXPECT_EQ(tileName(terrain->getTile(HexCoord(cell.q, cell.r, top + 1)).getTypeId()), "roof_red_tile");
+        }
+        // Upper floors over the inner cells, but where the stairs open them.
+        for (int k = 1; k < storeys; ++k) {
+            for (const HexCoord& cell : raisedBy(inner, 4 * k)) {
+                if (city.getStairTiles().contains(cell)) continue;
+                EXPECT_EQ(tileName(terrain->getTile(cell).getTypeId()), "wood") << cell;
+            }
+        }
+        // Three steps per flight, each with the three clear cells above it.
+        EXPECT_EQ(city.getStairTiles().size(), static_cast<std::size_t>(12 * (storeys - 1)));
+        for (const HexCoord& cell : city.getStairTiles()) {
+            const std::string type = tileName(terrain->getTile(cell).getTypeId());
+            EXPECT_TRUE(type == "wood" || type == "air") << cell << " " << type;
+        }
+        // A ring that meets no city cell makes no door and draws none.
+        for (const HexCoord& cell : border) {
+            EXPECT_NE(tileName(terrain->getTile(HexCoord(cell.q, cell.r, 2)).getTypeId()), "wood_door");
+        }
+        for (const HexCoord& cell : shape) {
+            for (int32_t z = top + 1; z < 64; ++z) {
+                // Nothing but the roof above the walls.
+                const std::string type = tileName(terrain->getTile(HexCoord(cell.q, cell.r, z)).getTypeId());
+                EXPECT_TRUE(type == "roof_red_tile" || type == "air") << cell << " level " << z << type;
+            }
+        }
+    }
+}
+
+TEST_F(HexHumanCityGeneratorTest, TheFurnishingOfATowerAndBedsForSmallRooms) {
+    const std::set<HexCoord> tower =
+        HexRoomGenerator::generateRoomShape(HexCoord(20, 20, 1), HexCoord2d::HexDirection(0), 4, 1);
+    HexRandom::seed(SEED);
+    HexHumanCityGenerator city(world.get(), &tracker);
+    city.buildBasicBuilding(tower, 4);
+    city.furnishMagicTower(tower, 4);
+    std::map<std::string, std::vector<int32_t>> levels; // item name -> the levels of its items
+    for (const auto& [name, cells] : itemsByType()) {
+        for (const HexCoord& cell : cells) levels[name].push_back(cell.z);
+    }
+    EXPECT_EQ(levels["enchanting_table"], (std::vector<int32_t>{13})) << "the table on the top storey";
+    std::multiset<int32_t> bedLevels(levels["wooden_bed_top"].begin(), levels["wooden_bed_top"].end());
+    EXPECT_EQ(bedLevels, (std::multiset<int32_t>{5, 9})) << "one bed on each storey between ground and top";
+    EXPECT_GE(levels["bookcase"].size(), 1u);
+    EXPECT_LE(levels["bookcase"].size(), 5u);
+
+    // A room of fewer than 12 cells gets no bed and makes no draw for one.
+    const std::set<HexCoord> small =
+        HexRoomGenerator::generateRoomShape(HexCoord(40, 40, 1), HexCoord2d::HexDirection(0), 1, 1);
+    HexRandom::seed(SEED);
+    city.addBedsToRoomFloor(small, 0, 0);
+    const int32_t next = HexRandom::getUniformInt(0, 1000000);
+    HexRandom::seed(SEED);
+    EXPECT_EQ(HexRandom::getUniformInt(0, 1000000), next);
+}
+
+TEST_F(HexHumanCityGeneratorTest, ARoadEndTooShortForAKindWritesNothingButSpendsItsDraws) {
+    struct Case {
+        const char* kind;
+        bool (HexHumanCityGenerator::*build)(const HexCoord&, HexCoord2d::HexDirection, int);
+        int draws; // the shape and storey draws made before the length test
+    };
+    const std::vector<Case> cases = {
+        {"tavern", &HexHumanCityGenerator::buildTavern, 5},
+        {"workshop", &HexHumanCityGenerator::buildWorkshop, 5},
+        {"barracks", &HexHumanCityGenerator::buildBarracks, 5},
+        {"placeholder", &HexHumanCityGenerator::buildPlaceholderBuilding, 5},
+        {"magic tower", &HexHumanCityGenerator::buildMagicTower, 2},
+    };
+    const std::vector<unsigned char> before = typeBytes(terrain, SIZE);
+    for (const Case& c : cases) {
+        HexHumanCityGenerator city(world.get(), &tracker);
+        HexRandom::seed(SEED);
+        EXPECT_FALSE((city.*c.build)(HexCoord(20, 20, 1), HexCoord2d::HexDirection(2), 4)) << c.kind;
+        const int32_t next = HexRandom::getUniformInt(0, 1000000);
+        HexRandom::seed(SEED);
+        for (int i = 0; i < c.draws; ++i) HexRandom::getUniformInt(0, 1);
+        EXPECT_EQ(HexRandom::getUniformInt(0, 1000000), next) << c.kind;
+        EXPECT_TRUE(city.getCityTiles().empty()) << c.kind;
+    }
+    EXPECT_TRUE(typeBytes(terrain, SIZE) == before);
 }
 
 } // namespace
