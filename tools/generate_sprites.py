@@ -1617,6 +1617,81 @@ def catacomb_sprites(folder, outlines):
         sheet.blit(0, 0, draw_catacomb_item(kind))
         written.append(sheet.save(folder, kind + ".png"))
     return written
+# The start village: gravel roads, red brick walls with glass windows, red
+# roof tiles and the fountain in the middle of the village.
+
+def gravel_detail(x, y, variant):
+    n = noise(x + variant * 7, y, 21)
+    if n < 18:
+        return rgb(0x7c766c)
+    if n > 82:
+        return rgb(0xc2bcae)
+    return None
+
+
+def red_brick_texture(x, y, top):
+    if top:
+        if (y + 1) % 6 == 0 or (x + (4 if (y // 6) % 2 else 0)) % 8 == 0:
+            return rgb(0x7a3024)
+        return None
+    if y % 4 == 0 or (x + (4 if (y // 4) % 2 else 0)) % 8 == 0:
+        return rgb(0x5a2018)
+    return None
+
+
+def glass_window_pixels():
+    """A red brick block whose front face holds a framed pane of glass."""
+    image = block_pixels(rgb(0xa8483a), rgb(0x8c3a2e), rgb(0x2a1410), red_brick_texture)
+    frame, glass, glint = rgb(0x5a3c1e), rgb(0x9cc8e0), rgb(0xe8f4fc)
+    for x in range(7, 21):
+        bottom = lower_edge(x)
+        for y in range(bottom + 1, bottom + 8):
+            edge = x in (7, 20) or y in (bottom + 1, bottom + 7) or x == 14
+            image[y][x] = frame if edge else (glint if (x + y) % 7 == 0 else glass)
+    return image
+
+
+def roof_detail(x, y, variant):
+    if (y + variant) % 4 == 0:
+        return rgb(0x7e2a1c)
+    if (x + (3 if (y // 4) % 2 else 0)) % 6 == 0:
+        return rgb(0x8e3222)
+    return None
+
+
+def draw_water_fountain():
+    c = Canvas()
+    stone, dark, water, foam = rgb(0x9a9a9e), rgb(0x6e6e74), rgb(0x3f86c8), rgb(0xd4ecfa)
+    c.disc(10, 14, 8, 4, dark)
+    c.disc(10, 13, 8, 4, stone)
+    c.disc(10, 13, 6, 3, water)
+    c.rect(9, 5, 11, 12, stone)
+    c.disc(10, 5, 3, 1, stone)
+    c.dot(10, 3, foam)
+    c.dot(8, 4, foam)
+    c.dot(12, 4, foam)
+    c.dot(7, 12, foam)
+    c.dot(13, 13, foam)
+    return c.outlined()
+
+
+def village_sprites(folder, written, outlines):
+    """Writes the village's sheets; the wall-like ones also get an outline,
+    listed for walls.txt."""
+    written.append(full_tile(rgb(0xa49e92), rgb(0x857f74), gravel_detail, 21).save(folder, "gravel.png"))
+    written.append(full_tile(rgb(0xb03a28), rgb(0x8a2c1e), roof_detail, 22).save(folder, "roof_red_tile.png"))
+    walls = [
+        ("red_brick_wall.png", block_pixels(rgb(0xa8483a), rgb(0x8c3a2e), rgb(0x2a1410), red_brick_texture)),
+        ("glass_window.png", glass_window_pixels()),
+    ]
+    for name, image in walls:
+        written.append(wall_sheet(image).save(folder, name))
+        outline_name = name.replace(".png", "_outline.png")
+        written.append(wall_sheet(outline_of(image, rgb(0x141014))).save(folder, outline_name))
+        outlines.append((name, outline_name))
+    fountain = Sheet(1, 1, ITEM_W, ITEM_H, centered=True)
+    fountain.blit(0, 0, draw_water_fountain())
+    written.append(fountain.save(folder, "water_fountain.png"))
 
 
 def config_text(entries):
@@ -1668,6 +1743,7 @@ def main():
         written.append(wall_sheet(outline_of(image, rgb(0x141014))).save(folder, outline_name))
         outlines.append((name, outline_name))
     written += catacomb_sprites(folder, outlines)
+    village_sprites(folder, written, outlines)
     with open(os.path.join(folder, "walls.txt"), "w") as f:
         f.write(config_text(outlines))
     written.append("walls.txt")
