@@ -84,7 +84,7 @@
 #include "proximity/HexProximityDetector.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
-#include "terrain_generation/HexTerrainGeneratorUtility.h"
+#include "terrain_generation/HexRegionsGenerator.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -281,19 +281,18 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
             terrain.get()->generateFlatTerrain();
             regionStarts.insert(HexCoord(middle.q, middle.r, 1));
             break;
-        default:
+        default: {
             terrain.get()->generateTerrain();
-            // Until regions are generated below it, the surface's only start
-            // is the walkable ground nearest the middle (a tree may stand on
-            // the middle column itself).
-            for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(extent.q / 2, middle)) {
-                const int level = HexTerrainGeneratorUtility::getWalkableHeight(HexCoord(column), terrain.get());
-                if (terrain.get()->checkInBounds(HexCoord(column.q, column.r, level))) {
-                    regionStarts.insert(HexCoord(column.q, column.r, level));
-                    break;
-                }
+            // The regions below the surface are built from the seed too; a
+            // world whose regions fail is thrown away by the world manager,
+            // which tries the next seed.
+            HexRegionsGenerator regions(this);
+            if (!regions.generateRegions()) {
+                return false;
             }
+            regionStarts = regions.getRegionsStarts();
             break;
+        }
         }
         terrain.get()->setRegionStarts(regionStarts);
 
