@@ -80,6 +80,9 @@ bool HexRegionsGenerator::generateRegions() {
         }
         exitAreas = std::move(output.exitAreas);
         if (index + 1 < STEP_COUNT) {
+            for (const std::set<HexCoord>& area : exitAreas) {
+                addHandedOverExits(area);
+            }
             HexLoadingProgress::report(STEPS[index + 1].progress, STEPS[index + 1].text);
         }
     }
@@ -98,6 +101,10 @@ std::string HexRegionsGenerator::getLabel(const HexRegionTracker& tracker, const
     return found != regionLabels.end() ? found->second : std::string();
 }
 
+void HexRegionsGenerator::addHandedOverExits(const std::set<HexCoord>& area) {
+    handedOverExits.insert(area.begin(), area.end());
+}
+
 bool HexRegionsGenerator::checkRegionsBreached(const HexRegionTracker& tracker) const {
     HexTerrain* terrain = world->getTerrain();
     std::vector<HexCoord> targets;
@@ -106,6 +113,12 @@ bool HexRegionsGenerator::checkRegionsBreached(const HexRegionTracker& tracker) 
             // A cell that another region took later is judged as that region's.
             const std::string label = getLabel(tracker, cell);
             if (label.empty() || !terrain->isTileWalkable(cell)) {
+                continue;
+            }
+            // The connection hall of one region opens through its far door
+            // into the exit room that the next region takes as its own: that
+            // passage is the way down, not a breach.
+            if (handedOverExits.contains(cell)) {
                 continue;
             }
             targets.clear();
@@ -132,7 +145,7 @@ bool HexRegionsGenerator::checkRegionsBreached(const HexRegionTracker& tracker) 
             }
             for (const HexCoord& target : targets) {
                 const std::string targetLabel = getLabel(tracker, target);
-                if (!targetLabel.empty() && targetLabel != label) {
+                if (!targetLabel.empty() && targetLabel != label && !handedOverExits.contains(target)) {
                     DiagnosticLine::warning("HexRegionsGenerator", 220)
                             << "Region breach: " << label << ' ' << cell << " -> " << targetLabel << ' ' << target;
                     return true;

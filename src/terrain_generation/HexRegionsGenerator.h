@@ -45,8 +45,11 @@ public:
     void labelNewRegions(const HexRegionTracker& tracker, const std::string& label);
     // True, after a warning line, at the first walkable cell of a labelled
     // region from which one move (door, ladder, jump or step) reaches a cell
-    // of another label.
+    // of another label. Moves into or out of an exit area that one region
+    // handed on to the next are the intended way down and never count.
     bool checkRegionsBreached(const HexRegionTracker& tracker) const;
+    // Marks cells as part of an exit area handed on to the next region.
+    void addHandedOverExits(const std::set<HexCoord>& area);
 
 private:
     std::string getLabel(const HexRegionTracker& tracker, const HexCoord& cell) const;
@@ -55,4 +58,5 @@ private:
     RegionGeneratorMakers makers;
     std::set<HexCoord> regionStarts;             // the start of every region built so far
     std::map<uint64_t, std::string> regionLabels; // region id -> the step that made it
+    std::set<HexCoord> handedOverExits;           // every exit area passed from one step to the next
 };

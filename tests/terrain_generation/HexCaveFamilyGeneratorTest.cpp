@@ -627,6 +627,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
         SCOPED_TRACE(step.generator->getTraits().biomeName);
         HexCaveFamilyGenerator& cave = *step.generator;
         cave.setTileLimits(1500, 100000);
+        for (const std::set<HexCoord>& area : exits) labels.addHandedOverExits(area);
         testing::internal::CaptureStdout();
         const HexRegionGenerator::RegionOutputDef output = cave.generate({exits, step.minHeight});
         testing::internal::GetCapturedStdout();
@@ -663,10 +664,9 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
 
     // No walkable cell of one region reaches a cell of another by a step,
     // jump, ladder or door, but through the far door of each connection
-    // hall: that door is the way on from a region to the next, and the
-    // breach check would count it. Sealed, the check judges everything else.
+    // hall into the exit room that the next region took: that door is the
+    // way on, and the exit areas handed on are exempt from the check.
     EXPECT_EQ(halls.size(), 3u * 4u) << "a door four levels high in each exit room";
-    for (const HexCoord& door : halls) terrain->setTile(door, stone);
     testing::internal::CaptureStdout();
     const bool breached = labels.checkRegionsBreached(tracker);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -129,6 +129,23 @@ TEST_F(HexRegionsGeneratorTest, AStepFromOneLabelIntoAnotherIsABreach) {
             << out;
 }
 
+TEST_F(HexRegionsGeneratorTest, TheWayIntoTheExitAreaHandedOnIsNoBreach) {
+    // The caves' hall cell beside the exit cell that the deep caves take as
+    // their own: the way down, in both directions.
+    plans[1].regions = {{HexCoord(4, 4, 1)}};
+    plans[1].output.exitAreas = {{HexCoord(5, 4, 1)}};
+    plans[2].regions = {{HexCoord(5, 4, 1)}};
+    HexRegionsGenerator generator = makeGenerator();
+    EXPECT_TRUE(run(generator)) << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+
+    // The same cells without the hand-over are a breach.
+    plans[1].output.exitAreas = {{HexCoord(9, 9, 1)}};
+    HexRegionsGenerator unhanded = makeGenerator();
+    EXPECT_FALSE(run(unhanded));
+    EXPECT_NE(out.find("Region breach: caves (4,4,1) -> deep_caves (5,4,1)"), std::string::npos) << out;
+}
+
 TEST_F(HexRegionsGeneratorTest, RegionsOfOneLabelMayTouchAndUnwalkableCellsBreachNothing) {
     // Two cave regions side by side; a cathedral cell in the air above the
     // ground of the caves (not walkable, so never the source of a breach).
