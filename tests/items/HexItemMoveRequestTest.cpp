@@ -73,26 +73,6 @@ protected:
         post(E::makeItemPickRequestEvent(creature, item->getId(), item->getPosTerrain(), to, slot, amount));
     }
 
-    // Units of every item type that lie in a place the world knows: on a
-    // tile's list or in the slot of a filed container that names them. An
-    // item that is valid but lies nowhere counts under type 0.
-    std::map<int32_t, int64_t> totals() {
-        std::map<int32_t, int64_t> units;
-        for (const auto& [id, item] : world.getAllItems()) {
-            if (item->getProperty(HexItem::VALID) != 1) continue;
-            bool placed = false;
-            if (item->getLocationType() == HexItem::ON_TERRAIN) {
-                const auto& list = itemsAt(item->getPosTerrain());
-                placed = std::find(list.begin(), list.end(), id) != list.end();
-            } else {
-                placed = containers->isContainer(item->getPosContainerId()) &&
-                         container(item->getPosContainerId())->getItemOnSlot(item->getPosSlotNum()) == id;
-            }
-            units[placed ? item->getProperty(HexItem::TYPE) : 0] += stackOf(item.get());
-        }
-        return units;
-    }
-
     HexCreature* me = nullptr;
     std::unique_ptr<flat_world::EventRecorder> messages;
 };

@@ -4,8 +4,18 @@
 #include "TickHandler.h"
 #include "behavior/HexCreatureMover.h"
 #include "events/EventHandler.h"
+#include "events/HexEvent.h"
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"
+#include "cities/HexCityInhabitantTracker.h"
+#include "creatures/HexCreature.h"
+#include "items/HexInventoryTracker.h"
+#include "items/HexItem.h"
+#include "items/HexItemReachabilityCalculator.h"
+#include "abilities/HexAbility.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskItemClaimManager.h"
+#include "tasks/HexTaskManager.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
 namespace {
@@ -89,4 +99,59 @@ std::string OnLocationExecutor::getDebugDetail() const {
     text += "schedule skipped (update already held): " + tickToDebugStr(scheduleSkippedTick) + "\n";
     text += "end path: " + tickToDebugStr(endPathTick) + " target reached: " + flag(targetReached) + "\n";
     return text + mover->getDebugDetail();
+}
+
+HexTask* OnLocationExecutor::getTask() const { return world->getTaskManager()->getTask(taskId); }
+
+HexCreature* OnLocationExecutor::getCreature() const { return world->getCreature(creatureId); }
+
+uint64_t OnLocationExecutor::getCreatureCity() const {
+    const HexCityInhabitantTracker* inhabitants = world->getCityInhabitantTracker();
+    return inhabitants != nullptr ? inhabitants->getCreatureCity(creatureId) : 0;
+}
+
+bool OnLocationExecutor::claimItem(uint64_t itemId, const HexTask* task) const {
+    HexTaskItemClaimManager* claims = world->getTaskItemClaimManager();
+    return claims == nullptr || claims->claimItem(itemId, getCreatureCity(), task->getClaimId());
+}
+
+void OnLocationExecutor::clearItemClaim(uint64_t itemId, const HexTask* task) const {
+    if (HexTaskItemClaimManager* claims = world->getTaskItemClaimManager()) {
+        claims->clearItemClaim(itemId, getCreatureCity(), task->getClaimId());
+    }
+}
+
+bool OnLocationExecutor::isCarried(const HexItem* item) const {
+    const HexInventoryTracker* inventories = world->getInventoryTracker();
+    return item->getProperty(HexItem::VALID) == 1 && item->getLocationType() == HexItem::ON_CONTAINER &&
+           inventories != nullptr && inventories->getContainerOwner(item->getPosContainerId()) == creatureId;
+}
+
+uint64_t OnLocationExecutor::getInventoryId() const {
+    return static_cast<uint64_t>(getCreature()->getProperty(HexCreature::INVENTORY_ID,
+                                                            HexCreature::EFFECTIVE_PROPERTIES));
+}
+
+void OnLocationExecutor::walkTo(const HexCoord& pos) { mover->setTargetPos(pos); }
+
+void OnLocationExecutor::sendAbort() {
+    EventHandler::addEvent(HexEvent::makeTaskAbortRequestEvent(taskId));
+    resultCallback(taskId, TASK_FAILED);
+}
+
+uint64_t OnLocationExecutor::findAbilityOfType(uint64_t abilityTypeId) const {
+    for (const uint64_t abilityId : getCreature()->getAbilities()) {
+        if (world->getAbility(abilityId)->getTypeId() == abilityTypeId) return abilityId;
+    }
+    uint64_t found = 0;
+    HexItemReachabilityCalculator::iterateContainer(world, getInventoryId(), [&](HexItem* item) {
+        for (const uint64_t abilityId : item->getAbilities()) {
+            if (world->getAbility(abilityId)->getTypeId() == abilityTypeId) {
+                found = abilityId;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
 }

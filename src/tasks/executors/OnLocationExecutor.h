@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 
+#include "geometry/HexCoord.h"
 #include "tasks/TaskExecutor.h"
 
 #include <cstdint>
@@ -25,8 +26,11 @@
 #include <string>
 
 class EventSubscription;
+class HexCreature;
 class HexCreatureMover;
 class HexEvent;
+class HexItem;
+class HexTask;
 
 class OnLocationExecutor : public TaskExecutor {
 public:
@@ -59,6 +63,44 @@ public:
     HexCreatureMover* getMover() const { return mover.get(); }
 
 protected:
+    // The shared steps of the subclasses.
+
+    // The executed task as its kind; null when the task manager no longer
+    // holds it (or it is of another kind), which a subclass reports as a
+    // failure rather than reading a placeholder as its kind.
+    template <typename Task>
+    Task* getTaskAs() const {
+        return dynamic_cast<Task*>(getTask());
+    }
+    HexTask* getTask() const;
+    HexCreature* getCreature() const;
+    // The city the creature lives in; every claim made here is made there.
+    uint64_t getCreatureCity() const;
+    // Claims the item in the creature's city under the task's claim id;
+    // false when another claim holds it there.
+    bool claimItem(uint64_t itemId, const HexTask* task) const;
+    void clearItemClaim(uint64_t itemId, const HexTask* task) const;
+    // The item lies in a slot of a container in the creature's inventory tree.
+    bool isCarried(const HexItem* item) const;
+    uint64_t getInventoryId() const;
+    // Done; the next update reports the result.
+    void finish(TaskResult result) {
+        taskFinished = true;
+        taskResult = result;
+    }
+    void report() { resultCallback(taskId, taskResult); }
+    // Gives the mover the place to walk to; its end calls endPath.
+    void walkTo(const HexCoord& pos);
+    // The next update, UPDATE_DELAY ticks from now.
+    void rerun() { scheduleUpdate(UPDATE_DELAY); }
+    // The first of the creature's own abilities whose type is the given one,
+    // else the first such ability of an item in its inventory tree (depth
+    // first, each item's abilities in order); 0 when none.
+    uint64_t findAbilityOfType(uint64_t abilityTypeId) const;
+    // The common abort: TASK_ABORT_REQUEST_EVENT for the task, then a
+    // TASK_FAILED report.
+    void sendAbort();
+
     bool active = false;                  // set by start, cleared by stop
     bool taskFinished = false;            // the work is done; the next update reports
     TaskResult taskResult = TASK_ONGOING; // what that report will say

@@ -1,0 +1,88 @@
+#include "tasks/executors/PickItemsExecutor.h"
+
+#include "HexWorld.h"
+#include "creatures/HexCreature.h"
+#include "items/HexItem.h"
+#include "items/HexItemReachabilityCalculator.h"
+#include "tasks/ItemGrabber.h"
+#include "tasks/task_types/HexPickItemTask.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+} // namespace
+
+int32_t PickItemsExecutor::getMissingCount(const HexPickItemTask* task, const HexCreature* creature) const {
+    if (task->wantedCount <= 0) return -1;
+    const auto inventory = static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE));
+    const int64_t held =
+        HexItemReachabilityCalculator::countItemListOnContainer(world, inventory, {task->wantedItemTypeId});
+    return static_cast<int32_t>(std::max<int64_t>(0, task->wantedCount - held));
+}
+
+void PickItemsExecutor::updateState() {
+    HexPickItemTask* task = getTaskAs<HexPickItemTask>();
+    if (task == nullptr) {
+        resultCallback(taskId, TASK_FAILED);
+        return;
+    }
+    const HexCreature* creature = getCreature();
+    const HexItem* item = world->getItem(task->itemId);
+    const int32_t missing = getMissingCount(task, creature);
+    if (!taskFinished && missing == 0) {
+        clearItemClaim(task->itemId, task);
+        finish(TASK_COMPLETED);
+    }
+    if (item->getProperty(HexItem::VALID) != 1) {
+        if (!taskFinished) finish(TASK_FAILED);
+        report();
+        return;
+    }
+    if (taskFinished) {
+        report();
+        return;
+    }
+
+    const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
+    const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+    const bool hasPlace = ItemGrabber::getGrabTargetContainer(getInventoryId(), slotType, world).first != 0;
+    const int32_t stack = item->getProperty(HexItem::CURRENT_STACK_SIZE);
+    const int32_t unitWeight = item->getProperty(HexItem::WEIGHT) / std::max(1, stack);
+    const int32_t blocked = creature->getProperty(HexCreature::BLOCKED_STAMINA, EFFECTIVE);
+    const int32_t maxStamina = creature->getProperty(HexCreature::MAX_STAMINA, EFFECTIVE);
+    const bool claimed = claimItem(task->itemId, task);
+    if (!onTile || unitWeight + blocked > maxStamina || !hasPlace || !claimed) {
+        finish(TASK_FAILED);
+        report();
+        return;
+    }
+    if (!HexItemReachabilityCalculator::isItemReachable(world, creature, task->itemId)) {
+        walkTo(tile);
+        return;
+    }
+
+    int32_t amount = missing > 0 ? std::min(task->amount, missing) : task->amount;
+    if (unitWeight > 0 && static_cast<int64_t>(amount) * unitWeight + blocked > maxStamina) {
+        amount = (maxStamina - blocked) / unitWeight;
+    }
+    bool requested = true;
+    if (task->targetContainerId != 0) {
+        if (slotType == HexItem::TWO_HANDS_SLOT) {
+            ItemGrabber::freeHandForTwoHandedItem(creature, task->targetContainerId, task->targetSlot, world);
+        }
+        ItemGrabber::requestMoveToSlot(creature, item, amount, {task->targetContainerId, task->targetSlot});
+    } else {
+        requested = ItemGrabber::grabItem(creature, item, amount, world);
+    }
+    if (requested) {
+        finish(TASK_COMPLETED);
+        // What stays of the stack is free for others.
+        if (amount < stack) clearItemClaim(task->itemId, task);
+    } else if (amount == 0) {
+        finish(TASK_FAILED);
+    }
+    rerun();
+}

@@ -1,0 +1,22 @@
+// Builds the executor of a task from the task's kind. Called by the
+// task-executing behaviours when their creature takes a task and by the
+// multi-task executor for each subtask. The executor is returned unstarted;
+// the caller owns it and keeps the reporting contract of TaskExecutor. A task
+// without a kind (NO_TASK, or an id the task manager does not hold) gets a
+// plain TaskExecutor, which never reports.
+// Main thread only.
+#pragma once
+
+#include "tasks/TaskExecutor.h"
+
+#include <cstdint>
+#include <memory>
+
+class TaskExecutorMaker {
+public:
+    TaskExecutorMaker() = delete;
+
+    static std::unique_ptr<TaskExecutor> makeTaskExecutor(uint64_t taskId, uint64_t creatureId, uint64_t cityId,
+                                                          HexWorld* world,
+                                                          TaskExecutor::ResultCallback resultCallback);
+};

@@ -1,0 +1,326 @@
+// The pick, drop, stock and free-inventory executors on small fixtures: each
+// success, each failure path, and no item ever lost or duplicated by one that
+// fails.
+#include "ExecutorWorldFixture.h"
+
+#include "tasks/HexCreatureTaskDirector.h"
+#include "tasks/HexCreatureTaskManager.h"
+#include "tasks/executors/DropItemsExecutor.h"
+#include "tasks/executors/FreeInventoryExecutor.h"
+#include "tasks/executors/PickItemsExecutor.h"
+#include "tasks/executors/StockItemsExecutor.h"
+#include "tasks/task_types/HexDropItemsTask.h"
+#include "tasks/task_types/HexFreeInventoryTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
+#include "tasks/task_types/HexStockItemTask.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using executor_world::CITY;
+using executor_world::ExecutorWorldTest;
+using executor_world::WORKER;
+using E = HexEvent;
+using R = TaskExecutor;
+
+class ItemMovingExecutorsTest : public ExecutorWorldTest {
+protected:
+    uint64_t addPick(const HexItem* item, int32_t amount) {
+        return add(std::make_unique<HexPickItemTask>(0, CITY, item->getId(), amount, &world));
+    }
+    HexPickItemTask* pickTask(uint64_t id) { return static_cast<HexPickItemTask*>(tasks->getTask(id)); }
+    uint64_t addStock(const HexItem* item, int32_t amount) {
+        return add(std::make_unique<HexStockItemTask>(0, CITY, item->getId(), amount, &world));
+    }
+    HexStockItemTask* stockTask(uint64_t id) { return static_cast<HexStockItemTask*>(tasks->getTask(id)); }
+    void addStockTile(const std::string& type, const HexCoord& tile) {
+        city->getStockManager()->addStockTile(item_world::itemType(type), tile, true);
+        drain();
+    }
+    const HexCoord next{6, 5, 1}; // a grass cell beside the worker
+    const HexCoord far{9, 5, 1};  // four columns away
+};
+
+// ---- pick
+
+TEST_F(ItemMovingExecutorsTest, PickWalksToTheItemAndTakesItIntoTheInventory) {
+    HexItem* bread = makeOn("bread", far, 6);
+    drain();
+    const auto before = totals();
+    const uint64_t task = addPick(bread, 6);
+    run(task);
+    untilReport();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+    EXPECT_EQ(bread->getLocationType(), HexItem::ON_CONTAINER);
+    EXPECT_EQ(bread->getPosContainerId(), inventory);
+    EXPECT_EQ(totals(), before);
+}
+
+TEST_F(ItemMovingExecutorsTest, PickOfAWantedCountAlreadyHeldCompletesAtOnceAndReleasesTheItem) {
+    makeIn("bread", inventory, 3, 5);
+    HexItem* bread = makeOn("bread", next, 6);
+    drain();
+    const uint64_t task = addPick(bread, 6);
+    pickTask(task)->wantedCount = 5;
+    pickTask(task)->wantedItemTypeId = item_world::itemType("bread");
+    ASSERT_NE(claims->getItemClaim(bread->getId(), CITY), 0u);
+    run(task);
+    collectRequests();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+    EXPECT_TRUE(sent(E::ITEM_PICK_REQUEST_EVENT).empty());
+    EXPECT_EQ(claims->getItemClaim(bread->getId(), CITY), 0u);
+}
+
+TEST_F(ItemMovingExecutorsTest, PickTakesOnlyWhatTheCreatureCanCarryAndLeavesTheRestUnclaimed) {
+    HexItem* leather = makeOn("leather", next, 10);
+    leather->setProperty(HexItem::WEIGHT, 30);
+    setEffective(worker, HexCreature::MAX_STAMINA, 20);
+    setEffective(worker, HexCreature::BLOCKED_STAMINA, 8);
+    const uint64_t task = addPick(leather, 10);
+    run(task);
+    collectRequests();
+    const auto picks = sent(E::ITEM_PICK_REQUEST_EVENT);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].event->getValue<int32_t>(E::AMOUNT), 4);
+    EXPECT_EQ(claims->getItemClaim(leather->getId(), CITY), 0u);
+    serverTicks(10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+}
+
+TEST_F(ItemMovingExecutorsTest, PickFailsAtOnceForAClaimedOrATooHeavyItem) {
+    HexItem* claimed = makeOn("bread", next, 2);
+    HexItem* heavy = makeOn("wood_log", next, 1);
+    drain();
+    const uint64_t first = addPick(claimed, 2);
+    const uint64_t second = addPick(claimed, 2); // the item stays claimed by the first
+    (void)first;
+    run(second);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+
+    reports.clear();
+    setEffective(worker, HexCreature::MAX_STAMINA, 10);
+    run(addPick(heavy, 1));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    collectRequests();
+    EXPECT_TRUE(sent(E::ITEM_PICK_REQUEST_EVENT).empty());
+}
+
+TEST_F(ItemMovingExecutorsTest, PickOfATwoHandedItemIntoAHandFreesTheOtherHandFirst) {
+    HexItem* bag = makeIn("leather_bag", inventory, 3);
+    HexItem* hatchet = makeIn("copper_hatchet", inventory, 2);
+    HexItem* pickaxe = makeOn("copper_pickaxe", next);
+    drain();
+    const auto before = totals();
+    const uint64_t task = addPick(pickaxe, 1);
+    pickTask(task)->targetContainerId = inventory;
+    pickTask(task)->targetSlot = 1;
+    run(task);
+    collectRequests();
+    EXPECT_EQ(sent(E::ITEM_SWAP_REQUEST_EVENT).size(), 1u);
+    EXPECT_EQ(sent(E::ITEM_PICK_REQUEST_EVENT).size(), 1u);
+    EXPECT_EQ(hatchet->getPosContainerId(), bag->getContainerId());
+    EXPECT_EQ(container(inventory)->getItemOnSlot(1), pickaxe->getId());
+    EXPECT_EQ(totals(), before);
+}
+
+TEST_F(ItemMovingExecutorsTest, APickWhoseItemIsDeletedFailsAndLosesNothingElse) {
+    HexItem* bread = makeOn("bread", far, 3);
+    makeIn("apple", inventory, 3, 7);
+    drain();
+    const uint64_t task = addPick(bread, 3);
+    run(task);
+    serverTicks(20);
+    mover->eraseItem(bread->getId());
+    drain();
+    const auto before = totals();
+    untilReport();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    EXPECT_EQ(totals(), before);
+}
+
+// ---- drop
+
+TEST_F(ItemMovingExecutorsTest, DropPutsTheItemOnTheTargetAndReportsTenTicksLater) {
+    HexItem* bread = makeIn("bread", inventory, 3, 4);
+    drain();
+    const auto before = totals();
+    const uint64_t task = add(std::make_unique<HexDropItemsTask>(0, CITY, bread->getId(), 4, next, &world));
+    run(task);
+    const uint32_t acted = now();
+    EXPECT_EQ(bread->getLocationType(), HexItem::ON_TERRAIN);
+    EXPECT_EQ(bread->getPosTerrain(), next);
+    untilReport();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], (Report{task, R::TASK_COMPLETED, acted + 10}));
+    EXPECT_EQ(totals(), before);
+}
+
+TEST_F(ItemMovingExecutorsTest, DropGoesOnWithAnotherCarriedItemOfTheType) {
+    HexItem* first = makeIn("bread", inventory, 3, 4);
+    HexItem* second = makeIn("bread", inventory, 4, 2);
+    drain();
+    const uint64_t task = add(std::make_unique<HexDropItemsTask>(0, CITY, first->getId(), 2, next, &world));
+    build(task);
+    mover->eraseItem(first->getId());
+    drain();
+    executor->start();
+    drain();
+    EXPECT_EQ(static_cast<DropItemsExecutor*>(executor.get())->getCurrentItemId(), second->getId());
+    EXPECT_EQ(second->getPosTerrain(), next);
+}
+
+TEST_F(ItemMovingExecutorsTest, DropOfAnItemNotCarriedFailsAtOnceWithoutAnAbort) {
+    HexItem* bread = makeOn("bread", far, 4);
+    drain();
+    const uint64_t task = add(std::make_unique<HexDropItemsTask>(0, CITY, bread->getId(), 4, next, &world));
+    run(task);
+    collectRequests();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    EXPECT_TRUE(sent(E::TASK_ABORT_REQUEST_EVENT).empty());
+}
+
+TEST_F(ItemMovingExecutorsTest, ADropOntoATileItMayNotLieOnGivesUpAndKeepsEveryUnit) {
+    // A tile item may not be dropped where a creature stands.
+    addCreature(5300, next);
+    HexItem* leather = makeIn("leather", inventory, 3, 3);
+    leather->setProperty(HexItem::TILE_ID, static_cast<int32_t>(flat_world::tileId("grass")));
+    drain();
+    const auto before = totals();
+    const uint64_t task = add(std::make_unique<HexDropItemsTask>(0, CITY, leather->getId(), 3, next, &world));
+    run(task);
+    untilReport(6000);
+    collectRequests();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    EXPECT_EQ(static_cast<DropItemsExecutor*>(executor.get())->getAttempts(), 21);
+    EXPECT_FALSE(sent(E::CREATURE_MOVE_REQUEST_EVENT).empty());
+    ASSERT_EQ(sent(E::TASK_ABORT_REQUEST_EVENT).size(), 1u);
+    // The abort drops the item at the worker's feet.
+    EXPECT_FALSE(sent(E::ITEM_DROP_REQUEST_EVENT).empty());
+    EXPECT_EQ(totals(), before);
+}
+
+// ---- stock
+
+TEST_F(ItemMovingExecutorsTest, StockWalksToTheStockTileAndDepositsIntoTheChestThere) {
+    addStockTile("bread", far);
+    HexItem* chest = makeOn("wooden_chest", far);
+    HexItem* stocked = makeIn("bread", chest->getContainerId(), 0, 5);
+    HexItem* bread = makeIn("bread", inventory, 3, 4);
+    drain();
+    const auto before = totals();
+    const uint64_t task = addStock(bread, 4);
+    run(task);
+    untilReport();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+    EXPECT_EQ(stockTask(task)->getTargetPos(), far);
+    // Merged into the stack with room first.
+    EXPECT_EQ(stackOf(stocked), 9);
+    EXPECT_EQ(totals(), before);
+}
+
+TEST_F(ItemMovingExecutorsTest, StockWithoutAContainerDropsOnTheTile) {
+    addStockTile("bread", next);
+    HexItem* bread = makeIn("bread", inventory, 3, 4);
+    drain();
+    const uint64_t task = addStock(bread, 4);
+    run(task);
+    EXPECT_EQ(bread->getPosTerrain(), next);
+    serverTicks(10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+}
+
+TEST_F(ItemMovingExecutorsTest, StockWithoutAStockTileAbortsAndWithoutTheItemFails) {
+    HexItem* bread = makeIn("bread", inventory, 3, 4);
+    drain();
+    const auto before = totals();
+    // A task of a city that is not there finds no stock tile.
+    run(add(std::make_unique<HexStockItemTask>(0, 777, bread->getId(), 4, &world)));
+    collectRequests();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    EXPECT_EQ(sent(E::TASK_ABORT_REQUEST_EVENT).size(), 1u);
+
+    reports.clear();
+    addStockTile("apple", next);
+    HexItem* apple = makeOn("apple", far);
+    drain();
+    run(addStock(apple, 1));
+    collectRequests();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+    EXPECT_TRUE(sent(E::TASK_ABORT_REQUEST_EVENT).empty());
+    EXPECT_EQ(totals()[static_cast<int32_t>(item_world::itemType("bread"))],
+              before.at(static_cast<int32_t>(item_world::itemType("bread"))));
+}
+
+TEST_F(ItemMovingExecutorsTest, AFailedWalkDiscardsTheStockTileAndAbortsWhenNoneIsLeft) {
+    addStockTile("bread", next);
+    addStockTile("bread", far);
+    HexItem* bread = makeIn("bread", inventory, 3, 4);
+    drain();
+    const uint64_t task = addStock(bread, 4);
+    auto* stock = static_cast<StockItemsExecutor*>(build(task));
+    const HexCoord first = stockTask(task)->getTargetPos();
+    stock->endPath(false);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(stockTask(task)->getTargetPos(), first);
+    stock->endPath(false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_FAILED);
+}
+
+TEST_F(ItemMovingExecutorsTest, ACarriedOfTypeStockTakesAnotherCarriedItemOfTheType) {
+    addStockTile("bread", next);
+    HexItem* first = makeIn("bread", inventory, 3, 4);
+    HexItem* second = makeIn("bread", inventory, 4, 2);
+    drain();
+    const uint64_t task = addStock(first, 2);
+    stockTask(task)->setStockCarriedOfType();
+    mover->eraseItem(first->getId());
+    drain();
+    run(task);
+    EXPECT_EQ(stockTask(task)->getItemId(), second->getId());
+    EXPECT_EQ(second->getPosTerrain(), next);
+}
+
+// ---- free inventory
+
+TEST_F(ItemMovingExecutorsTest, FreeInventoryQueuesStockTasksUntilTheSurplusIsCoveredEachItemOnce) {
+    world.getCreatureTaskDirector()->addTaskManager(WORKER);
+    HexItem* bag = makeIn("leather_bag", inventory, 3);
+    HexItem* bread = makeIn("bread", inventory, 4, 2);
+    drain();
+    HexCreatureTaskManager* queue = world.getCreatureTaskDirector()->getCreatureTaskManager(WORKER);
+
+    // Nothing to free: within the load.
+    run(add(std::make_unique<HexFreeInventoryTask>(0, CITY, 10, &world)));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+    EXPECT_EQ(queue->getNumAvailableTasks(), 0);
+
+    // A surplus beyond every item: the bread first, then the bag, once each.
+    reports.clear();
+    setEffective(worker, HexCreature::BLOCKED_STAMINA, 90);
+    run(add(std::make_unique<HexFreeInventoryTask>(0, CITY, 1000, &world)));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+    ASSERT_EQ(queue->getNumAvailableTasks(), 2);
+    const auto* firstTask = static_cast<HexStockItemTask*>(tasks->getTask(queue->getAvailableTask()));
+    const auto* secondTask = static_cast<HexStockItemTask*>(tasks->getTask(queue->getAvailableTask()));
+    EXPECT_EQ(firstTask->getItemId(), bread->getId());
+    EXPECT_EQ(firstTask->getAmount(), 2);
+    EXPECT_EQ(secondTask->getItemId(), bag->getId());
+}
+
+} // namespace
