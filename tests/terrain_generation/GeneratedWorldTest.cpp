@@ -1,6 +1,7 @@
 // The game creating generated worlds from the command line: the surface is
-// built from the shipped biomes, reports its stages, and the same seed gives
-// the same saved terrain.
+// built from the shipped biomes, the five regions below it pass their breach
+// check, the stages are reported, and the same seed gives the same saved
+// terrain. The regions need a world of the default size.
 #include "../GameProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> createArguments(const std::string& seed) {
-    return {"--disable_graphics", "--create_only", "--seed", seed, "--world_size", "24", "--world_name", "gen"};
+    return {"--disable_graphics", "--create_only", "--seed", seed, "--world_name", "gen"};
 }
 
 // The saved terrain files by name.
@@ -38,7 +39,7 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
     std::string out, err;
     {
         GameProcess first(createArguments("7"), firstRoot);
-        ASSERT_EQ(first.wait(std::chrono::seconds(60)), 0) << first.errors();
+        ASSERT_EQ(first.wait(std::chrono::seconds(300)), 0) << first.errors();
         out = first.output();
         err = first.errors();
     }
@@ -47,7 +48,11 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
                                "Generating elevation\n@progress 0.000 Generating elevation\n"
                                "Generating ramps\n@progress 0.100 Generating ramps\n"
                                "Generating scenery\n@progress 0.200 Generating scenery\n"
-                               "Terrain generation complete\n";
+                               "Terrain generation complete\n"
+                               "@progress 0.300 Generating village\n@progress 0.400 Generating caves\n"
+                               "@progress 0.500 Generating deep caves\n@progress 0.600 Generating cathedral\n"
+                               "@progress 0.700 Generating dragon caves\n@progress 0.800 Checking regions\n"
+                               "@progress 0.850 Spawning creatures\n";
     EXPECT_NE(out.find(stages), std::string::npos) << out;
     // After the tiles and loot tables its entries name.
     const std::size_t biomes = out.find("Initializing HexBiomeLibrary\n");
@@ -56,17 +61,20 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
     EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Saving world...done.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    // These seeds give a whole world at the first try.
+    EXPECT_EQ(out.find("Retrying"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Region breach"), std::string::npos) << out;
 
     const std::map<std::string, std::string> first = terrainFiles(*firstRoot);
     ASSERT_FALSE(first.empty());
     {
         GameProcess second(createArguments("7"), secondRoot);
-        ASSERT_EQ(second.wait(std::chrono::seconds(60)), 0) << second.errors();
+        ASSERT_EQ(second.wait(std::chrono::seconds(300)), 0) << second.errors();
     }
     EXPECT_TRUE(terrainFiles(*secondRoot) == first) << "the same seed gives byte-identical terrain files";
     {
-        GameProcess other(createArguments("8"), otherRoot);
-        ASSERT_EQ(other.wait(std::chrono::seconds(60)), 0) << other.errors();
+        GameProcess other(createArguments("2"), otherRoot);
+        ASSERT_EQ(other.wait(std::chrono::seconds(300)), 0) << other.errors();
     }
     EXPECT_FALSE(terrainFiles(*otherRoot) == first) << "another seed, another terrain";
 }
@@ -81,7 +89,7 @@ TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {
         << "no_formula\n{\n    INNER_TILE: stone\n}\n"
         << "odd_key\n{\n    WEATHER: rain\n}\n";
     GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "16"}, root);
-    ASSERT_EQ(game.wait(std::chrono::seconds(60)), 0) << game.errors();
+    ASSERT_EQ(game.wait(std::chrono::seconds(300)), 0) << game.errors();
     const std::string out = game.output();
     EXPECT_NE(out.find("Initializing HexBiomeLibrary\n"
                        "Invalid formula.\nError. Failed to parse biome bad_formula\n"

@@ -181,7 +181,7 @@ TEST(DebugMinimapBrowserTest, TheMinimapPageDrawsTheTerrainOfARunningGeneratedWo
     fs::create_directory_symlink(fs::path(QUILLMARSH_SOURCE_DIR) / "debug_server", root->path() / "debug_server");
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint32_t port = web_test::freePort();
-        GameProcess game({"--disable_graphics", "--seed", "7", "--world_size", "40", "--world_name", "minimap_game",
+        GameProcess game({"--disable_graphics", "--seed", "7", "--world_name", "minimap_game",
                           "--debug_port", std::to_string(port)},
                          root);
         ASSERT_TRUE(game.waitForOutput("World initialization complete.", std::chrono::seconds(120)))
