@@ -28,6 +28,7 @@ public:
     std::string getName() const override { return "BehaviorExecuteCityTasks"; }
 
     uint64_t getCurrentCityId() const { return currentCityId; }
+    int getMaxDistance() const { return maxDistance; }
     // Replaces where the city pools are found (by default: nowhere, until the
     // world hands out city pools; tests give their own pools).
     void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { poolLookup = std::move(lookup); }

@@ -53,7 +53,7 @@ void BehaviorExecuteTasks::setupNewTask() {
     executor = TaskExecutorMaker::makeTaskExecutor(
         taskId, creature, getTaskCityId(), world,
         [this](uint64_t reportedTask, TaskExecutor::TaskResult result) { taskFinished(reportedTask, result); });
-    eraseSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+    eraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this, taskId](HexEvent*) { taskFinished(taskId, TaskExecutor::TASK_FAILED); }, label(__LINE__));
     EventHandler::addEvent(HexEvent::makeTaskAssignedEvent(taskId, creature, getTaskCityId()));

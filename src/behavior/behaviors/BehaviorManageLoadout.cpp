@@ -239,7 +239,7 @@ uint64_t BehaviorManageLoadout::queueOwnTask(std::unique_ptr<HexTask> task) {
     const uint64_t taskId = world->getTaskManager()->addTask(std::move(task));
     ownTaskId = taskId;
     ownTaskReleaseSubscription.reset();
-    ownTaskEraseSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+    ownTaskEraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this, taskId](HexEvent*) { processOwnTaskErasedEvent(taskId); }, "BehaviorManageLoadout:225");
     world->getCreatureTaskDirector()->getCreatureTaskManager(creature)->addTask(taskId);

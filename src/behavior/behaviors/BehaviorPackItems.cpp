@@ -136,7 +136,7 @@ void BehaviorPackItems::updateState() {
     auto task = std::make_unique<HexPickItemTask>(0, cityId, candidate, 1, world);
     pendingPickTask = task->getId();
     const uint64_t taskId = pendingPickTask;
-    eraseSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+    eraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this](HexEvent* event) { processTaskErasedEvent(event); }, "BehaviorPackItems:136");
     world->getTaskManager()->addTask(std::move(task));

@@ -72,11 +72,13 @@ protected:
         const uint64_t task = packer->getPendingPickTask();
         return task == 0 ? 0 : static_cast<HexPickItemTask*>(tasks->getTask(task))->itemId;
     }
-    // As a pick would end: the item into the inventory slot, then the task's removal.
+    // As a pick ends: the item moves into the inventory slot, and a tick
+    // later the finished task is removed.
     void finishPick(int32_t slot) {
         const uint64_t task = packer->getPendingPickTask();
         ASSERT_NE(task, 0u);
         world.getItemMovementHandler()->moveItem(pickedItem(), 1, inventory, slot);
+        drain();
         tasks->removeTask(task);
         drain();
     }

@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(TaskExecutionBehaviorsTest, ACitizenTakesTheNearestTaskItsJobAllowsAndAnnouncesIt) {
-    const uint64_t far = offer("HARVESTING", HexCoord(1000, 3, 1));
+    const uint64_t far = offer("HARVESTING", HexCoord(60, 3, 1)); // a few super-hex cells away
     offer("DEFENDING", HexCoord(3, 3, 1)); // a guard's work
     const uint64_t near = offer("HARVESTING", HexCoord(4, 4, 1));
     BehaviorExecuteCityTasks& behavior = makeCityBehavior(-1);

@@ -14,6 +14,10 @@ uint64_t jobId(const std::string& name) { return HexJobLibrary::getInstance()->g
 
 class HexJobManagerTest : public CityWorldTest {
 protected:
+    void TearDown() override {
+        recorder.reset();
+        CityWorldTest::TearDown();
+    }
     void SetUp() override {
         loadShippedCityLibrary();
         CityWorldTest::SetUp();
@@ -22,7 +26,8 @@ protected:
         city = addCity(CITY, HexCoord(2, 2, 1));
         city->setTypeId(humanCityTypeId());
         house = addRoom("house");
-        assigned = &collect(HexEvent::JOB_ASSIGNED_EVENT);
+        recorder = std::make_unique<flat_world::EventRecorder>(std::vector<HexEvent::EventType>{
+            HexEvent::JOB_ASSIGNED_EVENT});
     }
 
     uint64_t addRoom(const std::string& type) {
@@ -51,7 +56,7 @@ protected:
     HexJobManager* jobs = nullptr;
     HexCity* city = nullptr;
     uint64_t house = 0;
-    std::vector<std::unique_ptr<HexEvent>>* assigned = nullptr;
+    std::unique_ptr<flat_world::EventRecorder> recorder;
 };
 
 TEST_F(HexJobManagerTest, ANewcomerGetsTheRoomsJobHeldLeastInItsCity) {
@@ -74,12 +79,13 @@ TEST_F(HexJobManagerTest, ANewcomerGetsTheRoomsJobHeldLeastInItsCity) {
         // Holders elsewhere do not count.
         jobs->setCreatureJob(++next, jobId("hauler"));
         drain();
-        assigned->clear();
+        recorder->take();
         const uint64_t newcomer = ++next;
         EXPECT_EQ(assign(newcomer, house), jobId(c.expected)) << c.farmers << " farmers, " << c.haulers << " haulers";
-        ASSERT_EQ(assigned->size(), 1u);
-        EXPECT_EQ((*assigned)[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), newcomer);
-        EXPECT_EQ((*assigned)[0]->getValue<uint64_t>(HexEvent::JOB_ID), jobId(c.expected));
+        const std::vector<flat_world::Recorded> assigned = recorder->take();
+        ASSERT_EQ(assigned.size(), 1u);
+        EXPECT_EQ(assigned[0].event->getValue<uint64_t>(HexEvent::CREATURE_ID), newcomer);
+        EXPECT_EQ(assigned[0].event->getValue<uint64_t>(HexEvent::JOB_ID), jobId(c.expected));
     }
 }
 
@@ -93,15 +99,15 @@ TEST_F(HexJobManagerTest, ARoomWithoutJobsOffersEveryJobLowestIdFirst) {
 TEST_F(HexJobManagerTest, AJobIsGivenOnceAndSetCreatureJobOverwritesIt) {
     const uint64_t farmer = assign(9201, house);
     ASSERT_NE(farmer, 0u);
-    assigned->clear();
+    recorder->take();
     const uint64_t storehouse = addRoom("storehouse");
     EXPECT_EQ(assign(9201, storehouse), farmer);
-    EXPECT_TRUE(assigned->empty());
+    EXPECT_TRUE(recorder->take().empty());
 
     jobs->setCreatureJob(9201, jobId("guard"));
     drain();
     EXPECT_EQ(jobs->getCreatureJob(9201), jobId("guard"));
-    ASSERT_EQ(assigned->size(), 1u);
+    EXPECT_EQ(recorder->take().size(), 1u);
     EXPECT_EQ(jobs->getCreatureJob(424242), 0u);
 }
 
