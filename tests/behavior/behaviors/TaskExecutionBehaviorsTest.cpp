@@ -4,7 +4,10 @@
 // their executors never report: the tests report as an executor would.
 #include "tasks/TaskWorldFixture.h"
 
+#include "HexDebugManager.h"
 #include "HexStringLibrary.h"
+#include "behavior/HexBrainLibrary.h"
+#include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorExecuteCityTasks.h"
 #include "behavior/behaviors/BehaviorExecuteSelfTasks.h"
 #include "behavior/jobs/HexJobLibrary.h"
@@ -13,6 +16,7 @@
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexCreatureTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +271,33 @@ TEST_F(TaskExecutionBehaviorsTest, SelfTasksRunOldestFirstEachTakenWhenThePrevio
     // The queue's announcements and the behaviours' own all name no city.
     EXPECT_EQ(cities, std::vector<uint64_t>(cities.size(), 0));
     EXPECT_FALSE(cities.empty());
+}
+
+TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerNamesTheRunningSelfTaskWithItsSubtasks) {
+    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
+    uint64_t brainId = brains->getBrainId("task_test_self_tasks");
+    if (brainId == 0) {
+        brainId = brains->defineBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
+    }
+    world.changeCreatureBrain(CITIZEN, brainId);
+    drain();
+    auto multi = std::make_unique<HexMultiTask>(0, 0, &world, false);
+    const uint64_t first = add<QuietTask>(0, 0, std::nullopt);
+    const uint64_t second = add<QuietTask>(0, 0, std::nullopt);
+    multi->addTask(first);
+    multi->addTask(second);
+    const uint64_t multiId = tasks->addTask(std::move(multi));
+    world.getCreatureTaskDirector()->getCreatureTaskManager(CITIZEN)->addTask(multiId);
+    advanceTo(now() + 2);
+    ASSERT_EQ(world.getBrain(CITIZEN)->getCurrentBehavior()->getName(), "BehaviorExecuteSelfTasks");
+
+    const std::unique_ptr<HexEvent> answer = world.getDebugManager()->makeBehaviorInfoEvent(CITIZEN);
+    EXPECT_EQ(answer->getValue<std::string>(HexEvent::TASK_STR),
+              "HexMultiTask\n" + tasks->getTask(first)->getDescription() + "\n" +
+                  tasks->getTask(second)->getDescription());
+    EXPECT_EQ(answer->getValue<std::string>(HexEvent::TASK_TYPE_STR), "MULTI_TASK");
+    world.changeCreatureBrain(CITIZEN, 0);
+    drain();
 }
 
 } // namespace
