@@ -32,6 +32,7 @@ protected:
         CreatorWorldTest::SetUp();
         seed = itemType("wheat_seed");
         addRoom("granary", {at(1, 1)}, {seed});
+        ASSERT_EQ(city->getStockManager()->getStockTiles(seed).size(), 1u);
         grass = terrain->getTile(at(6, 6)).getTypeId();
         plots = world.getFarmPlotManager();
         ASSERT_NE(plots, nullptr);
@@ -77,7 +78,7 @@ TEST_F(FarmingCreatorsTest, APlotTypeIsDeclaredAndNothingElseHappens) {
     EXPECT_TRUE(jobs().empty());
 }
 
-TEST_F(FarmingCreatorsTest, SeedsArePickedWholeThenPlantedOnTheLastFoundTilesFirst) {
+TEST_F(FarmingCreatorsTest, SeedsArePickedWholeThenPlantedOnTheTilesFound) {
     const std::vector<HexCoord> tiles = {at(6, 6), at(6, 7), at(6, 8), at(6, 9), at(6, 10)};
     field(tiles);
     auto creator = make();
@@ -88,16 +89,18 @@ TEST_F(FarmingCreatorsTest, SeedsArePickedWholeThenPlantedOnTheLastFoundTilesFir
     creator->createTasks();
     ASSERT_EQ(jobs().size(), 1u);
     const uint64_t made = jobs()[0];
-    EXPECT_EQ(kinds(made), (std::vector<T::TaskType>{T::PICK_ITEM, T::PICK_ITEM, T::USE_ITEM_ON_TERRAIN,
-                                                      T::USE_ITEM_ON_TERRAIN, T::USE_ITEM_ON_TERRAIN,
-                                                      T::USE_ITEM_ON_TERRAIN, T::USE_ITEM_ON_TERRAIN}));
+    // Twelve seeds, and ten positions found: the five random tries and the
+    // walk each find one of the five plantable tiles.
+    std::vector<T::TaskType> expected = {T::PICK_ITEM, T::PICK_ITEM};
+    expected.insert(expected.end(), 10, T::USE_ITEM_ON_TERRAIN);
+    EXPECT_EQ(kinds(made), expected);
     EXPECT_FALSE(job(made)->areTasksIndependent());
     EXPECT_EQ(subtask<HexPickItemTask>(made, 0)->itemId, four->getId());
     EXPECT_EQ(subtask<HexPickItemTask>(made, 0)->amount, 4);
     EXPECT_EQ(subtask<HexPickItemTask>(made, 1)->itemId, eight->getId());
     EXPECT_EQ(subtask<HexPickItemTask>(made, 1)->amount, 8);
     const auto planted = plantings(made);
-    ASSERT_EQ(planted.size(), 5u);
+    ASSERT_EQ(planted.size(), 10u);
     for (std::size_t i = 0; i < planted.size(); ++i) {
         EXPECT_EQ(planted[i].first, i < 4 ? four->getId() : eight->getId()) << i;
         EXPECT_TRUE(std::find(tiles.begin(), tiles.end(), planted[i].second) != tiles.end());

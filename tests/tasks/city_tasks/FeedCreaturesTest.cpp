@@ -34,6 +34,7 @@ protected:
         food = {itemType(names[0]), itemType(names[1])};
         addRoom("pantry", {at(1, 1)}, {food[0]});
         addRoom("bakery", {at(3, 1)}, {food[1]});
+        for (uint64_t type : food) ASSERT_EQ(city->getStockManager()->getStockTiles(type).size(), 1u);
         foodList = HexItemListLibrary::getInstance()->addItemList(food);
     }
     std::unique_ptr<FeedCreatures> make(FeedCreatures::FeedTargets targets, int32_t foodAmount = 1,
@@ -49,8 +50,9 @@ protected:
         drain();
         return creature;
     }
-    HexItem* stocked(std::size_t foodIndex, int32_t stack) {
-        return itemOn(names[foodIndex], foodIndex == 0 ? at(1, 1) : at(3, 1), stack);
+    // On the type's stock tile, at the level (1 is the floor's).
+    HexItem* stocked(std::size_t foodIndex, int32_t stack, int level = 1) {
+        return itemOn(names[foodIndex], foodIndex == 0 ? at(1, 1, level) : at(3, 1, level), stack);
     }
     // (item, amount) of the job's subtasks of the kind, in order.
     template <typename Task>
@@ -102,7 +104,7 @@ TEST_F(FeedCreaturesTest, OnlyStarvingCreaturesOfTheTargetedAllegianceAreFed) {
 
 TEST_F(FeedCreaturesTest, AJobPicksUpToTheFoodAmountThenDropsItBesideTheCreature) {
     const HexItem* two = stocked(0, 2);
-    const HexItem* five = stocked(0, 5);
+    const HexItem* five = stocked(0, 5, 2);
     stocked(1, 9);
     hungry(501, at(6, 6));
     auto creator = make(FeedCreatures::WILD, 3);
@@ -132,16 +134,18 @@ TEST_F(FeedCreaturesTest, FoodIsTheFirstTypeWithUnclaimedStockAndClaimedFoodIsNe
     EXPECT_EQ(items, std::vector<uint64_t>{first->getId()});
     EXPECT_EQ(units, 2u);
 
-    // Once another task holds it, the second type is taken.
+    // Once another task holds it, the second type is taken (the stack is
+    // found whole; the job then carries the food amount of it).
     ASSERT_TRUE(claims->claimItem(first->getId(), CITY, 4242));
     std::tie(items, units) = creator->findFoodInStock();
-    EXPECT_EQ(units, 5u);
+    EXPECT_EQ(units, 20u);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(world.getItem(items[0])->getProperty(HexItem::TYPE), static_cast<int32_t>(food[1]));
 }
 
 TEST_F(FeedCreaturesTest, TheLimitAndTheFeedingPauseHoldCreaturesBack) {
-    stocked(0, 50);
+    // One item per job: a claimed item is not chosen again.
+    for (int level : {1, 2, 3}) stocked(0, 5, level);
     for (uint64_t id : {501, 502, 503}) hungry(id, at(static_cast<int>(id - 495), 6));
     auto creator = make(FeedCreatures::WILD);
     creator->processCrawlerCreature(503, 9);

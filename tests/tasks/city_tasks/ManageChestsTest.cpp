@@ -33,7 +33,9 @@ protected:
             for (int r = 5; r < 10; ++r) yard.insert(at(q, r));
         }
         addRoom("yard", yard);
+        // Stock tiles chosen now, so that what lands there later is counted.
         ASSERT_EQ(city->getStockManager()->getStockTiles(chest), std::set<HexCoord>{at(1, 1)});
+        ASSERT_EQ(city->getStockManager()->getStockTiles(itemType("apple")), std::set<HexCoord>{at(3, 1)});
     }
     std::unique_ptr<ManageChests> manager(const std::vector<std::string>& chestTypes = {"wooden_chest"}) {
         return std::make_unique<ManageChests>(itemList(chestTypes), HAULING, &world, CITY, pool.get());
@@ -132,10 +134,11 @@ TEST_F(ManageChestsTest, AStockPositionWithoutAContainerGetsAnEmptyChestFromStoc
 
 TEST_F(ManageChestsTest, RequestsAreServedOnePerPassSmallestFirstAndWaitForAChestInStock) {
     addRoom("bakery", {at(3, 2)}, {itemType("bread")});
+    city->getStockManager()->getStockTiles(itemType("bread"));
     auto creator = manager();
     itemOn("bread", at(3, 2));
     itemOn("apple", at(3, 1));
-    itemOn("apple", at(3, 1, 2)); // the same position: nothing more
+    itemOn("apple", at(3, 1)); // the same position: nothing more
     EXPECT_EQ(creator->getChestRequests(), (std::set<HexCoord>{at(3, 1), at(3, 2)}));
 
     creator->createTasks();

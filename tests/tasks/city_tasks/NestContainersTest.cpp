@@ -26,6 +26,9 @@ protected:
         CreatorWorldTest::SetUp();
         addRoom("pantry", {at(1, 1)}, {itemType("apple")});
         addRoom("saddlery", {at(3, 1)}, {itemType("leather_bag")});
+        for (const char* name : {"apple", "leather_bag"}) {
+            ASSERT_EQ(city->getStockManager()->getStockTiles(itemType(name)).size(), 1u) << name;
+        }
         bagChest = itemOn("wooden_chest", at(3, 1))->getContainerId();
     }
     std::unique_ptr<NestContainers> make() {
@@ -98,6 +101,7 @@ TEST_F(NestContainersTest, NoJobWithoutAnEmptySpareInAContainerSlot) {
 
 TEST_F(NestContainersTest, TwoFullPositionsInOnePassGetTwoSpares) {
     addRoom("larder", {at(5, 1)}, {itemType("bread")});
+    city->getStockManager()->getStockTiles(itemType("bread"));
     fullChest(at(1, 1));
     fullChest(at(5, 1));
     const uint64_t first = spareBag(0)->getId();
