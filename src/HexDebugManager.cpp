@@ -3,10 +3,15 @@
 #include "HexWorld.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
+#include "behavior/behaviors/BehaviorExecuteCityTasks.h"
+#include "behavior/behaviors/BehaviorExecuteSelfTasks.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
 
 #include <string>
 
@@ -32,5 +37,32 @@ std::unique_ptr<HexEvent> HexDebugManager::makeBehaviorInfoEvent(uint64_t creatu
             behaviorText += "\n" + inner->getCurrentBehavior()->getName();
         }
     }
-    return HexEvent::makeBehaviorInfoEvent(creatureId, behaviorText, "", "", "");
+    // The task of a task-executing behaviour; a citizen's city task also
+    // shows its id.
+    uint64_t taskId = 0;
+    bool showId = false;
+    if (behaviorText == "BehaviorExecuteCityTasks") {
+        const auto* city = static_cast<const BehaviorExecuteCityTasks*>(behavior);
+        taskId = city->getCurrentCityId() != 0 ? city->getCurrentTaskId() : 0;
+        showId = true;
+    } else if (behaviorText == "BehaviorExecuteSelfTasks") {
+        taskId = static_cast<const BehaviorExecuteSelfTasks*>(behavior)->getCurrentTaskId();
+    }
+    std::string taskText, taskType, taskClass;
+    const HexTaskManager* tasks = world->getTaskManager();
+    if (taskId != 0 && tasks != nullptr) {
+        const HexTask* task = tasks->getTask(taskId);
+        taskText = task->getDescription();
+        if (taskText == "HexMultiTask") {
+            for (uint64_t subtask : static_cast<const HexMultiTask*>(task)->getAllTasks()) {
+                taskText += "\n" + tasks->getTask(subtask)->getDescription();
+            }
+        }
+        if (showId) {
+            taskText += "\n" + std::to_string(taskId);
+        }
+        taskType = HexTask::taskTypeToString(task->getTaskType());
+        taskClass = HexTask::taskClassToString(task->getTaskClass());
+    }
+    return HexEvent::makeBehaviorInfoEvent(creatureId, behaviorText, taskText, taskType, taskClass);
 }

@@ -25,8 +25,9 @@ public:
     void processBehaviorInfoRequestEvent(HexEvent* event);
     // The answer, not posted: BEHAVIOR_STR names the current behaviour of the
     // creature's brain and, for a sub-brain behaviour, on a second line the
-    // current behaviour of the brain it runs (one level). The task texts stay
-    // empty while no behaviour executes tasks.
+    // current behaviour of the brain it runs (one level). The task texts name
+    // the task, its type and class while a task-executing behaviour runs one
+    // (a multitask with its subtasks, line by line); empty otherwise.
     std::unique_ptr<HexEvent> makeBehaviorInfoEvent(uint64_t creatureId) const;
 
 private:

@@ -14,6 +14,7 @@
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "behavior/HexCreatureTargetManager.h"
 #include "behavior/HexItemTargetManager.h"
+#include "behavior/jobs/HexJobManager.h"
 #include "cities/HexCityCreatureCounter.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/HexCityItemClaimTracker.h"
@@ -245,6 +246,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker", this);
     build(creatureTaskDirector, "HexCreatureTaskDirector", this);
+    build(jobManager, "HexJobManager", this);
     build(debugManager, "HexDebugManager", this);
     build(taskManager, "HexTaskManager", this);
     // Counts from before any creature of the new or loaded world exists.

@@ -25,6 +25,7 @@
 #include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/jobs/HexJobLibrary.h"
+#include "behavior/jobs/HexLoadoutLibrary.h"
 #include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
@@ -106,6 +107,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCraftingListLibrary", &initializeLibrary<HexCraftingListLibrary>},
     {"HexLootLibrary", &initializeLibrary<HexLootLibrary>},
     {"HexJobLibrary", &initializeLibrary<HexJobLibrary>},
+    {"HexLoadoutLibrary", &initializeLibrary<HexLoadoutLibrary>},
     {"HexBrainLibrary", &initializeLibrary<HexBrainLibrary>},
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},

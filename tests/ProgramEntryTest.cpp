@@ -193,6 +193,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexCraftingListLibrary\n",
         "Initializing HexLootLibrary\n",
         "Initializing HexJobLibrary\n",
+        "Initializing HexLoadoutLibrary\n",
         "Initializing HexBrainLibrary\n",
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",

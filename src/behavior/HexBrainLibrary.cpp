@@ -55,6 +55,11 @@
 #include "behavior/conditions/ConditionPropertyRange.h"
 #include "behavior/conditions/ConditionPropertyRatioRange.h"
 #include "behavior/conditions/ConditionTime.h"
+#include "behavior/behaviors/BehaviorCreateHarvestTask.h"
+#include "behavior/behaviors/BehaviorExecuteCityTasks.h"
+#include "behavior/behaviors/BehaviorExecuteSelfTasks.h"
+#include "behavior/behaviors/BehaviorManageLoadout.h"
+#include "behavior/behaviors/BehaviorPackItems.h"
 #include "HexStringLibrary.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
@@ -377,6 +382,11 @@ const std::map<std::string, HexBrainLibrary::BehaviorLoader, std::less<>>& HexBr
         {"useItem", &HexBrainLibrary::loadUseItem},
         {"useTiles", &HexBrainLibrary::loadUseTiles},
         {"useItemsOnTiles", &HexBrainLibrary::loadUseItemsOnTiles},
+        {"executeCityTasks", &HexBrainLibrary::loadExecuteCityTasks},
+        {"executeSelfTasks", &HexBrainLibrary::loadExecuteSelfTasks},
+        {"manageLoadout", &HexBrainLibrary::loadManageLoadout},
+        {"packItems", &HexBrainLibrary::loadPackItems},
+        {"createHarvestTask", &HexBrainLibrary::loadCreateHarvestTask},
     };
     return table;
 }
@@ -781,5 +791,39 @@ HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadUseItemsOnTiles(const std:
     const unsigned long long tiles = tileList(values[1]);
     return [items, tiles](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
         return std::make_unique<BehaviorUseItemsOnTiles>(world, items, tiles);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadExecuteCityTasks(const std::string& parameters) {
+    // No parameter: no distance limit. A text that is no number fails the brain.
+    const int maxDistance = parameters.empty() ? -1 : std::stoi(parameters);
+    return valueFactory<BehaviorExecuteCityTasks>(maxDistance);
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadExecuteSelfTasks(const std::string&) {
+    return plainFactory<BehaviorExecuteSelfTasks>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadManageLoadout(const std::string&) {
+    return plainFactory<BehaviorManageLoadout>();
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadPackItems(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage("packItems", "item_list, item_count").c_str());
+    const unsigned long long items = itemList(values[0]);
+    const int count = std::stoi(values[1]);
+    return [items, count](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorPackItems>(world, items, count);
+    };
+}
+
+HexBrainLibrary::BehaviorFactory HexBrainLibrary::loadCreateHarvestTask(const std::string& parameters) {
+    const std::vector<std::string> values =
+        pieces(parameters, 2, countMessage("createHarvestTask", "tile_name, ability_name").c_str());
+    const unsigned long long tile = HexTileLibrary::getInstance()->getTileId(values[0]);
+    const unsigned long long ability = abilityType(values[1]);
+    return [tile, ability](HexWorld* world, unsigned long long) -> std::unique_ptr<HexBehavior> {
+        return std::make_unique<BehaviorCreateHarvestTask>(world, tile, ability);
     };
 }

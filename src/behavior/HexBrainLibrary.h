@@ -130,6 +130,11 @@ public:
     BehaviorFactory loadUseItem(const std::string& parameters);
     BehaviorFactory loadUseTiles(const std::string& parameters);
     BehaviorFactory loadUseItemsOnTiles(const std::string& parameters);
+    BehaviorFactory loadExecuteCityTasks(const std::string& parameters);
+    BehaviorFactory loadExecuteSelfTasks(const std::string& parameters);
+    BehaviorFactory loadManageLoadout(const std::string& parameters);
+    BehaviorFactory loadPackItems(const std::string& parameters);
+    BehaviorFactory loadCreateHarvestTask(const std::string& parameters);
 
 protected:
     bool hasDefinition(const std::string& name) const override;

@@ -7,6 +7,7 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "behavior/HexBrainLibrary.h"
+#include "behavior/jobs/HexJobManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
@@ -144,8 +145,11 @@ HexFileLoader::Entries HexCreatureLoader::createCreatureEntry(const HexCreature*
             entries.emplace_back("ability", std::to_string(abilityId));
         }
     }
-    // Jobs are kept by the job manager, which writes no "job" line until it
-    // holds jobs; a "job" line of a file is read and checked all the same.
+    if (const HexJobManager* jobs = world->getJobManager()) {
+        if (const uint64_t job = jobs->getCreatureJob(creature->getId())) {
+            entries.emplace_back("job", std::to_string(job));
+        }
+    }
     return entries;
 }
 
@@ -172,6 +176,7 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
         auto creature = std::make_unique<HexCreature>(id, Properties{});
         HexCoord pos(0, 0, 0);
         bool mainCreature = false;
+        uint64_t job = 0;
         for (const auto& [key, value] : entries) {
             if (key == "base") {
                 creature->setAllProperties(stringToCreatureProperties(value), BASE);
@@ -180,7 +185,7 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
             } else if (key == "pos") {
                 pos = SaveSerializer::stringToCoord(value);
             } else if (key == "job") {
-                SaveSerializer::stringToUnsigned64(value);
+                job = SaveSerializer::stringToUnsigned64(value);
             } else if (key == "main_creature") {
                 mainCreature = mainCreature || value == "true";
             } else if (key == "base_ability") {
@@ -205,6 +210,10 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
         HexIdMaker::getInstance()->keepAheadOf(id);
         world->setCreature(id, pos);
         world->createCreatureBrain(id);
+        // After the brain: its loadout behaviour follows the announcement.
+        if (job != 0 && world->getJobManager() != nullptr) {
+            world->getJobManager()->setCreatureJob(id, job);
+        }
         if (mainCreature) {
             EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(id));
         }

@@ -11,6 +11,8 @@
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
+#include "behavior/jobs/HexJobLibrary.h"
+#include "behavior/jobs/HexJobManager.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "combat/DiceRollContext.h"
 #include "creatures/HexCreature.h"
@@ -208,8 +210,9 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
             }
         }
     }
-    // No job manager exists yet, so no creature has a job.
-    addInfoRow(data, info, "job", "");
+    const HexJobManager* jobs = world->getJobManager();
+    addInfoRow(data, info, "job",
+               jobs != nullptr ? HexJobLibrary::getInstance()->getJobDef(jobs->getCreatureJob(id)).name : "");
     addInfoRow(data, info, "position", posToStr(creature->getPos()));
     addInfoRow(data, info, "orientation", number(HexCreature::ORIENTATION));
     const bool moving = property(HexCreature::MOVE_STATE) == 1;

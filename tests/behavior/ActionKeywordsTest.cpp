@@ -6,6 +6,8 @@
 
 #include "BrainTestSupport.h"
 #include "HexStringLibrary.h"
+#include "behavior/behaviors/BehaviorCreateHarvestTask.h"
+#include "behavior/behaviors/BehaviorExecuteCityTasks.h"
 #include "behavior/behaviors/BehaviorSetItemGrabTargetFromDiet.h"
 #include "behavior/behaviors/BehaviorSetItemTarget.h"
 #include "behavior/behaviors/BehaviorStockItemTarget.h"
@@ -75,6 +77,25 @@ TEST_F(ActionKeywordsTest, WrongParameterCountsFailWithTheKeywordsMessage) {
     EXPECT_NE(failureOf([&] { make("useItemsOnTiles", "food"); }), "");
     EXPECT_NE(failureOf([&] { make("setItemGrabTargetFromDiet", "food, 1, 2"); }), "");
     EXPECT_NE(failureOf([&] { make("useRandomAbilities", "often"); }), "") << "not a number";
+}
+
+TEST_F(ActionKeywordsTest, TaskKeywordsMakeTheirClasses) {
+    const std::pair<const char*, const char*> made[] = {
+        {"executeCityTasks", ""}, {"executeSelfTasks", ""},         {"manageLoadout", ""},
+        {"packItems", "seeds, 3"}, {"createHarvestTask", "no_tile, no_ability"}};
+    const char* names[] = {"BehaviorExecuteCityTasks", "BehaviorExecuteSelfTasks", "BehaviorManageLoadout",
+                           "BehaviorPackItems", "BehaviorCreateHarvestTask"};
+    for (std::size_t i = 0; i < std::size(made); ++i) {
+        EXPECT_EQ(make(made[i].first, made[i].second)->getName(), names[i]) << made[i].first;
+    }
+    EXPECT_EQ(as<BehaviorExecuteCityTasks>(make("executeCityTasks", ""))->getMaxDistance(), -1) << "no limit";
+    EXPECT_EQ(as<BehaviorExecuteCityTasks>(make("executeCityTasks", "12"))->getMaxDistance(), 12);
+    EXPECT_NE(failureOf([&] { make("executeCityTasks", "near"); }), "") << "not a number";
+    EXPECT_EQ(failureOf([&] { make("packItems", "seeds"); }),
+              "Error. Wrong number of parameters for packItems. Expected packItems: item_list, item_count");
+    EXPECT_EQ(failureOf([&] { make("createHarvestTask", "berry_bush"); }),
+              "Error. Wrong number of parameters for createHarvestTask. Expected createHarvestTask: tile_name, "
+              "ability_name");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "saving/HexCreatureLoader.h"
+#include "behavior/jobs/HexJobManager.h"
 
 #include "../FlatWorldFixture.h"
 #include "../TemporaryFolder.h"
@@ -101,6 +102,23 @@ TEST_F(HexCreatureLoaderTest, MalformedValuesStopTheLoadAndEarlierCreaturesStay)
         EXPECT_NE(world.getCreature(3000), HexCreature::getInvalidCreature());
     }
     EXPECT_EQ(world.getCreature(3001), HexCreature::getInvalidCreature());
+}
+
+TEST_F(HexCreatureLoaderTest, AJobIsWrittenWhenHeldAndRestoredWithItsAnnouncement) {
+    HexCreature* worker = addCreature(2451, HexCoord(3, 4, 1));
+    HexCreature* idler = addCreature(2452, HexCoord(3, 5, 1));
+    world.getJobManager()->setCreatureJob(worker->getId(), 3);
+    drain();
+    EXPECT_EQ(value(loader.createCreatureEntry(worker), "job"), "3");
+    EXPECT_EQ(value(loader.createCreatureEntry(idler), "job"), "(missing)");
+
+    flat_world::EventRecorder recorder({HexEvent::JOB_ASSIGNED_EVENT});
+    load("77\n{\n    active: " + zeros(88) + "\n    job: 5\n}\n78\n{\n    active: " + zeros(88) + "\n    job: 0\n}\n");
+    EXPECT_EQ(world.getJobManager()->getCreatureJob(77), 5u);
+    EXPECT_EQ(world.getJobManager()->getCreatureJob(78), 0u);
+    const std::vector<flat_world::Recorded> announced = recorder.take();
+    ASSERT_EQ(announced.size(), 1u) << "job 0 is not restored";
+    EXPECT_EQ(announced[0].event->getValue<uint64_t>(HexEvent::CREATURE_ID), 77u);
 }
 
 } // namespace

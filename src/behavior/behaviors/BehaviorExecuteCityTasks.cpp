@@ -1,0 +1,69 @@
+#include "behavior/behaviors/BehaviorExecuteCityTasks.h"
+
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "behavior/jobs/HexJobLibrary.h"
+#include "behavior/jobs/HexJobManager.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "random/HexRandom.h"
+#include "tasks/HexCityTaskManager.h"
+
+namespace {
+
+// Ticks between a look that found nothing and the next one: this plus 0 to 10.
+constexpr uint32_t RECHECK_DELAY = 200;
+constexpr int32_t RECHECK_SPREAD = 10;
+
+} // namespace
+
+BehaviorExecuteCityTasks::BehaviorExecuteCityTasks(HexWorld* world, int maxDistance)
+    : BehaviorExecuteTasks(world), maxDistance(maxDistance), poolLookup([](uint64_t) -> HexCityTaskManager* {
+          return nullptr;
+      }) {}
+
+BehaviorExecuteCityTasks::~BehaviorExecuteCityTasks() = default;
+
+void BehaviorExecuteCityTasks::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
+    HexBehavior::initialize(creatureId, std::move(scoreCallback));
+    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
+        [this](HexEvent* event) { processCityAssignedEvent(event); }, label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
+        [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+}
+
+void BehaviorExecuteCityTasks::processCityAssignedEvent(HexEvent* event) {
+    // A held task keeps running for the city it came from.
+    currentCityId = event->getValue<uint64_t>(HexEvent::CITY_ID);
+    checkTasks();
+}
+
+void BehaviorExecuteCityTasks::processTickEvent(HexEvent*) { checkTasks(); }
+
+uint64_t BehaviorExecuteCityTasks::takeTask() {
+    const HexJobManager* jobs = world->getJobManager();
+    const uint64_t jobId = jobs != nullptr ? jobs->getCreatureJob(creature) : 0;
+    const std::vector<uint64_t>& taskClasses = HexJobLibrary::getInstance()->getJobDef(jobId).taskClasses;
+    HexCityTaskManager* pool = currentCityId != 0 ? poolLookup(currentCityId) : nullptr;
+    if (pool == nullptr || taskClasses.empty()) {
+        return 0;
+    }
+    const HexCoord pos = world->getCreature(creature)->getPos();
+    return maxDistance <= 0 ? pool->getAvailableTask(taskClasses, pos)
+                            : pool->getAvailableTask(taskClasses, pos, maxDistance);
+}
+
+void BehaviorExecuteCityTasks::nothingFound() {
+    nextCheckTick = TickHandler::getInstance()->getTick() + RECHECK_DELAY +
+                    static_cast<uint32_t>(HexRandom::getUniformInt(0, RECHECK_SPREAD));
+    recheckSubscription = EventHandler::subscribeToTickEvent(
+        nextCheckTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+}
+
+std::string BehaviorExecuteCityTasks::getSourceDebugLine() const {
+    return "city: " + std::to_string(currentCityId) + " next task check: " + tickToDebugStr(nextCheckTick);
+}

@@ -1,0 +1,51 @@
+// Brain keyword "executeCityTasks(max_distance)": a citizen takes the tasks
+// of its city's pool that its job allows (the job's task classes, in the
+// job's order), the nearest first, and carries them out one at a time (see
+// BehaviorExecuteTasks). It looks only after its creature's first
+// CITY_ASSIGNED_EVENT, again whenever a task ends, and 200 to 210 ticks after
+// a look that found nothing. A maximum distance above 0 bounds the search to
+// min(distance / 10 + 1, 20) rings of task cells and skips tasks without a
+// place; 0 or less searches every ring, then the tasks without a place.
+//
+// Main thread only.
+#pragma once
+
+#include "behavior/behaviors/BehaviorExecuteTasks.h"
+
+#include <functional>
+
+class HexCityTaskManager;
+
+class BehaviorExecuteCityTasks : public BehaviorExecuteTasks {
+public:
+    // The pool of open tasks of a city; null when the city has none.
+    using CityTaskPoolLookup = std::function<HexCityTaskManager*(uint64_t cityId)>;
+
+    BehaviorExecuteCityTasks(HexWorld* world, int maxDistance);
+    ~BehaviorExecuteCityTasks() override;
+
+    void initialize(unsigned long long creatureId, ScoreCallback callback) override;
+    std::string getName() const override { return "BehaviorExecuteCityTasks"; }
+
+    uint64_t getCurrentCityId() const { return currentCityId; }
+    int getMaxDistance() const { return maxDistance; }
+    // Replaces where the city pools are found (by default: nowhere, until the
+    // world hands out city pools; tests give their own pools).
+    void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { poolLookup = std::move(lookup); }
+
+    void processCityAssignedEvent(HexEvent* event);
+    void processTickEvent(HexEvent* event);
+
+protected:
+    uint64_t takeTask() override;
+    uint64_t getTaskCityId() const override { return currentCityId; }
+    void nothingFound() override;
+    std::string getSourceDebugLine() const override;
+
+private:
+    int maxDistance;            // 0 or less: no limit
+    uint64_t currentCityId = 0; // from the latest CITY_ASSIGNED_EVENT
+    CityTaskPoolLookup poolLookup;
+    std::unique_ptr<EventSubscription> recheckSubscription; // the pending re-check one-shot
+    uint32_t nextCheckTick = 0;                             // tick of the pending re-check
+};
