@@ -438,11 +438,11 @@ TEST_F(HexCaveFamilyGeneratorTest, SetPiecesAreChosenByWeightAmongTheSlotsBelowT
 }
 
 TEST_F(HexCaveFamilyGeneratorTest, ASlotWithoutGeneratorAndAFullListFindNoRoom) {
-    HexCaveDungeonGenerator cave(world.get(), &tracker);
-    cave.initializeSpecialRegionGenerators();
+    HexDragonCaveDungeonGenerator empty(world.get(), &tracker);
+    empty.addSpecialRegionGenerator(nullptr, 100, 2);
     HexRandom::seed(4);
-    EXPECT_FALSE(cave.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
-    EXPECT_TRUE(cave.getDugTiles().empty());
+    EXPECT_FALSE(empty.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
+    EXPECT_TRUE(empty.getDugTiles().empty());
     // No slot below its maximum: nothing is drawn.
     HexDragonCaveDungeonGenerator dragon(world.get(), &tracker);
     std::vector<PlannedSetPiece::Call> calls;

@@ -34,7 +34,7 @@ SpecialRegionGenerator::GenerationResult SpecialRoomGenerator::generate(Generati
     if (!start) {
         return {};
     }
-    const std::set<HexCoord> shape = createRoomShape(*start, input.direction, lowestLevelOffset(), height);
+    const std::set<HexCoord> shape = createRoomShape(*start, input.direction);
     if (!checkShapeIntersections(shape, forbidden, input.minHeight)) {
         return {};
     }
@@ -61,7 +61,7 @@ std::optional<HexCoord> SpecialRoomGenerator::findStartPos(const HexCoord& posit
 
 std::set<HexCoord> SpecialRoomGenerator::createRoomShape(const HexCoord& start,
                                                          HexCoord2d::HexDirection direction) const {
-    return createRoomShape(start, direction, 0, height);
+    return createRoomShape(start, direction, lowestLevelOffset(), height);
 }
 
 std::set<HexCoord> SpecialRoomGenerator::createRoomShape(const HexCoord& start, HexCoord2d::HexDirection direction,

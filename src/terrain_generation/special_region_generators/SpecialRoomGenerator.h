@@ -33,7 +33,8 @@ public:
     std::optional<HexCoord> findStartPos(const HexCoord& position, HexCoord2d::HexDirection direction,
                                          const std::set<HexCoord>& forbidden) const;
     // The discs of `radius` around the column `radius` steps beyond the start,
-    // at the room's levels: the start cell is a corner of the outer ring.
+    // at the room's levels (one storey from the start's level up; the
+    // barracks adds one below): the start cell is a corner of the outer ring.
     std::set<HexCoord> createRoomShape(const HexCoord& start, HexCoord2d::HexDirection direction) const;
     // Depth, cover, touch (one connected patch of at most five columns),
     // bounds and regions, in that order; writes and draws nothing.

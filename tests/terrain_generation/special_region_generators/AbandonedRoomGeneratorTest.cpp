@@ -103,13 +103,16 @@ TEST_F(AbandonedRoomGeneratorTest, TheShapeTestRefusesDepthCoverTouchBoundsAndRe
     openToSky(up(centre, 4));
     EXPECT_FALSE(kitchen.checkShapeIntersections(shape, {}, 20));
     makeWorld();
-    EXPECT_FALSE(kitchen.checkShapeIntersections(kitchen.createRoomShape(HexCoord(20, 20, 59), direction), {}, 20))
+    AbandonedKitchenGenerator again(world.get(), &tracker);
+    EXPECT_TRUE(again.checkShapeIntersections(shape, {}, 20));
+    EXPECT_FALSE(again.checkShapeIntersections(again.createRoomShape(HexCoord(20, 20, 59), direction), {}, 20))
             << "rises to level 63, with nothing above";
     // Bounds: a disc over the edge of the terrain.
-    EXPECT_FALSE(kitchen.checkShapeIntersections(kitchen.createRoomShape(HexCoord(1, 20, 40), HexCoord2d::HexDirection(3)), {}, 20));
+    EXPECT_FALSE(again.checkShapeIntersections(again.createRoomShape(HexCoord(1, 20, 40), HexCoord2d::HexDirection(3)),
+                                               {}, 20));
     // Regions: a single cell already taken.
     tracker.addToRegion(up(centre, 2), 77);
-    EXPECT_FALSE(kitchen.checkShapeIntersections(shape, {}, 20));
+    EXPECT_FALSE(again.checkShapeIntersections(shape, {}, 20));
 }
 
 TEST_F(AbandonedRoomGeneratorTest, KitchenAndWorkshopAreOneWalledStoreyBehindADoorWithTheirFurniture) {
@@ -185,10 +188,9 @@ TEST_F(AbandonedRoomGeneratorTest, TheBarracksHasTwoStoreysJoinedByALadderAndBed
         ASSERT_TRUE(barracks.generate(input(), {}).success);
         const HexCoord start = position;
         const int z0 = start.z - 5;
-        std::set<HexCoord> shape = barracks.createRoomShape(start, direction);
-        for (int k = -5; k < 0; ++k)
-            for (const HexCoord& c : SpecialRoomGenerator::layerAt(shape, start.z)) shape.insert(HexCoord(c.q, c.r, start.z + k));
+        const std::set<HexCoord> shape = barracks.createRoomShape(start, direction);
         ASSERT_EQ(shape.size(), 370u);
+        EXPECT_EQ(HexGeometry::getAreaMinHeight(shape), z0);
         EXPECT_EQ(tracker.getRegionCoords(barracks.getRegionId()), shape);
 
         // The ladder: one column of the lower storey's inside, not beside the start column.

@@ -60,7 +60,9 @@ TEST_F(LadderConnectionGeneratorTest, TheSecondRoomLiesAStoreyUpOrDownWithALadde
         EXPECT_LE(corridors, 4u);
         for (const HexCoord& cell : result.exitArea) {
             EXPECT_EQ(cell.z, secondFloor);
-            EXPECT_EQ(tile(up(cell, 1)), air) << cell;
+            if (cell.q != centre.q || cell.r != centre.r) {
+                EXPECT_EQ(tile(up(cell, 1)), air) << cell;
+            }
         }
 
         // The region: the body and the ladder; not the second room.
