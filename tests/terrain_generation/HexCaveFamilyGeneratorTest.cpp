@@ -17,6 +17,14 @@
 #include "terrain_generation/HexRegionsGenerator.h"
 #include "terrain_generation/HexRoomGenerator.h"
 #include "terrain_generation/HexThreatLevelCrawler.h"
+#include "terrain_generation/special_region_generators/AbandonedBarracksGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedKitchenGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
+#include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
+#include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
+#include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
+#include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -508,6 +516,21 @@ TEST_F(HexCaveFamilyGeneratorTest, TheThreeCavesDifferInSetPiecesWidthsRoomsBiom
     EXPECT_EQ(slots(cave), (Slots{{100, 2}, {100, 2}, {100, 2}, {100, 2}, {100, 1}, {100, -1}}));
     EXPECT_EQ(slots(deep), (Slots{{100, 2}, {100, 2}, {100, 1}, {100, 1}, {100, -1}}));
     EXPECT_TRUE(slots(dragon).empty());
+    // The set pieces in their registration order.
+    const auto& caveSlots = cave.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(caveSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(caveSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedBarracksGenerator*>(caveSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SnakeLairGenerator*>(caveSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpiderLairGenerator*>(caveSlots[4].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(caveSlots[5].generator.get()), nullptr);
+    const auto& deepSlots = deep.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(deepSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(deepSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CollapsedAltarGenerator*>(deepSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SmallDragonCaveGenerator*>(deepSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(deepSlots[4].generator.get()), nullptr);
+    EXPECT_TRUE(deep.getEndRegionSlots().empty()) << "the orc village is not placed yet";
     EXPECT_EQ(cave.getTraits().biomeName, "caves");
     EXPECT_EQ(deep.getTraits().biomeName, "deep_caves");
     EXPECT_EQ(dragon.getTraits().biomeName, "dragon_caves");
@@ -655,6 +678,10 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
                 ASSERT_TRUE(region == cave.getRegionId() || !earlierRegions.contains(region)) << cell;
         }
         EXPECT_TRUE(openToTheSky(own).empty());
+        // The caves and the deep caves open set pieces at their dead ends.
+        int32_t setPieces = 0;
+        for (const auto& slot : cave.getSpecialRegionSlots()) setPieces += slot.placedCount;
+        EXPECT_EQ(setPieces > 0, cave.getTraits().opensSpecialRegions);
         for (uint64_t region : tracker.getRegionIds()) earlierRegions.insert(region);
         labels.labelNewRegions(tracker, cave.getTraits().biomeName);
         for (const HexCoord& cell : next)
