@@ -130,8 +130,11 @@ int quillmarsh_main(int argc, char** argv) {
     }
 
     DurationLog durations;
+    // A blueprint is drawn by a creature of its own, so that the console's
+    // commands (spawn_item, teleport, goto) edit it even without a window.
+    const bool withPlayer = terrainType == BLUEPRINT_TERRAIN;
     try {
-        manager->initializeWorld(seed, worldSize, terrainType, true, false, worldName, options.ip, options.port,
+        manager->initializeWorld(seed, worldSize, terrainType, true, withPlayer, worldName, options.ip, options.port,
                                  options.debugPort, options.name);
     } catch (const std::exception& error) {
         // A world that cannot be built (a terrain kind not available yet, a

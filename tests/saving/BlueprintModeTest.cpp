@@ -154,7 +154,9 @@ namespace {
 TEST(BlueprintStartUpTest, AnItemSpawnedOnTheConsoleIsSavedIntoTheBlueprint) {
     auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
     GameProcess editor({"--disable_graphics", "--blueprint", "drawn"}, root);
-    ASSERT_TRUE(editor.waitForOutput("World initialization complete.\n")) << editor.output() << editor.errors();
+    // The blueprint's own creature is taken over on one of the first ticks;
+    // the item is put down in front of it.
+    ASSERT_TRUE(editor.waitForOutput("controlled_creature_id: ")) << editor.output() << editor.errors();
     editor.send("spawn_item crate\nsave\n");
     ASSERT_TRUE(editor.waitForOutput("Saving blueprint...done.\n", std::chrono::seconds(10))) << editor.output();
     editor.send("stop\n");
