@@ -167,3 +167,34 @@ TEST(BlueprintStartUpTest, AnItemSpawnedOnTheConsoleIsSavedIntoTheBlueprint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlueprintStartUpTest, TheWorldTakesTheSizeTheBlueprintRecordsElseTheGivenSizeElse32) {
+    struct Case {
+        const char* what;
+        std::string file; // the blueprint's file before the start, none when empty
+        std::vector<std::string> more;
+        const char* savedSize;
+    };
+    const std::vector<Case> cases = {
+        {"recorded", "blueprint\n{\n    world_size: 12\n}\n", {"--world_size", "40"}, "world_size: 12\n"},
+        {"recorded as 0", "blueprint\n{\n    world_size: 0\n}\n", {}, "world_size: 32\n"},
+        {"none recorded, one given", "", {"--world_size", "20"}, "world_size: 20\n"},
+        {"none at all", "", {}, "world_size: 32\n"},
+    };
+    for (const Case& c : cases) {
+        auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+        const std::filesystem::path file = root->data() / "blueprints" / "sized.txt";
+        if (!c.file.empty()) std::ofstream(file) << c.file;
+        std::vector<std::string> arguments = {"--disable_graphics", "--blueprint", "sized"};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        GameProcess editor(arguments, root);
+        ASSERT_TRUE(editor.waitForOutput("World initialization complete.\n")) << c.what << editor.errors();
+        editor.send("stop\n");
+        ASSERT_EQ(editor.wait(), 0) << c.what << editor.errors();
+        EXPECT_NE(TemporaryFolder::read(file.string()).find(c.savedSize), std::string::npos) << c.what;
+    }
+}
+
+} // namespace
