@@ -486,14 +486,26 @@ void WaypointGenerator::findRegionStarts() {
 void WaypointGenerator::calculatePaths() {
     const HexCoord2d extent = world->getTerrain()->getSize();
     const HexSuperPathFinder::PathFindConfig config = searchConfig(extent.q * extent.r * (MAX_LEVEL + 1));
+    // The routes cross the same cells many times over: they are counted in a
+    // hashed table and enter the ordered map once per cell.
+    HexCoordTable<int> counts;
+    std::vector<HexCoord> counted;
     for (const HexCoord& start : startPositions) {
         for (const auto& entry : HexSuperPathFinder::findMultiPath(world, start, deadEnds, config)) {
             for (const HexSuperPathFinder::PathStep& step : entry.second) {
                 if (step.type == HexSuperPathFinder::MOVE) {
-                    ++pathCounts[step.target];
+                    auto [count, fresh] = counts.tryEmplace(step.target, 0);
+                    ++*count;
+                    if (fresh) {
+                        counted.push_back(step.target);
+                    }
                 }
             }
         }
+    }
+    std::sort(counted.begin(), counted.end());
+    for (const HexCoord& cell : counted) {
+        pathCounts[cell] += counts.at(cell);
     }
 }
 
