@@ -8,7 +8,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class EventSubscription;
+class HexEvent;
+class HexMultiTask;
+class HexTask;
+class HexWorld;
+struct HexCoord;
 
 class TaskCreator {
 public:
@@ -33,4 +41,22 @@ public:
 protected:
     // Draws the id as the first act of every creator's construction.
     TaskCreator();
+
+    // The one-shot that runs a pass at the tick. Periodic creators keep the
+    // handle and replace it at the end of every pass, so a destroyed creator
+    // receives no further pass.
+    static std::unique_ptr<EventSubscription> schedulePass(uint32_t tick, std::function<void(HexEvent*)> pass);
+    // The tick of a creator's first pass: now + a uniform draw in 1..period,
+    // which spreads the passes of many creators over the period.
+    static uint32_t firstPassTick(int32_t period);
+    // The watch of a task this creator made: when the task manager announces
+    // the task's removal, validateFinishedTask runs with its id (through the
+    // virtual slot).
+    std::unique_ptr<EventSubscription> watchTaskEnd(uint64_t taskId);
+    // Hands a subtask to the task manager and appends it to the job, which
+    // takes its item claims over; returns its id.
+    static uint64_t addSubtask(HexWorld* world, HexMultiTask& job, std::unique_ptr<HexTask> subtask);
+    // How far apart two targets are when grouping them into one job: the
+    // column distance plus the difference of heights.
+    static int32_t targetDistance(const HexCoord& a, const HexCoord& b);
 };

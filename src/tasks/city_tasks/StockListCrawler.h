@@ -1,0 +1,81 @@
+// Brings loose items of a city into its stock. The city's crawler reports the
+// items of one item list around the city; the creator keeps those that lie
+// outside the stock (and, with `furniture`, off their furniture spots),
+// nearest first, and every 200 ticks turns the nearest one, with the items of
+// its type lying close to it, into one job: pick each of them up, then stock
+// them all. Serves both the item-list and the single-item-type stock entries
+// of the city task files. An item belongs to at most one open job.
+// Main thread only.
+#pragma once
+
+#include "tasks/city_tasks/TaskCreator.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+class EventSubscription;
+class HexCityFurnitureManager;
+class HexCityStockManager;
+class HexCityTaskManager;
+class HexCityTileTracker;
+class HexEvent;
+class HexWorld;
+
+class StockListCrawler : public TaskCreator {
+public:
+    static constexpr int32_t PASS_PERIOD = 200;           // ticks between passes
+    static constexpr int32_t MAX_CANDIDATES_PER_JOB = 100; // candidates a job looks at
+    static constexpr int32_t JOB_RADIUS = 20;             // items of a job lie closer than this to the first
+
+    // One crawled item; candidates are ordered by crawl distance alone.
+    struct TargetItem {
+        uint64_t itemId = 0;
+        int32_t distance = 0; // crawl distance from the city
+    };
+    struct NearestFirst {
+        bool operator()(const TargetItem& a, const TargetItem& b) const { return a.distance < b.distance; }
+    };
+    // Equal distances keep their arrival order (a multiset inserts after equals).
+    using Candidates = std::multiset<TargetItem, NearestFirst>;
+
+    StockListCrawler(uint64_t itemListId, bool furniture, uint64_t taskClass, HexWorld* world, uint64_t cityId,
+                     HexCityTaskManager* cityTaskManager);
+    ~StockListCrawler() override;
+
+    // One pass: under the conditions, at most one job; then the next pass.
+    void processTickUpdateEvent(HexEvent* event);
+    // The conditions, then one job when an item waits.
+    void createTasks();
+    // One job around the nearest candidate, published into the pool.
+    void createTask();
+    void subscribeToTask(uint64_t taskId);
+    // A pick or stock task that ends releases its item.
+    void validateFinishedTask(uint64_t taskId) override;
+    // Crawler callback: records an item that lies loose in or around the city.
+    void processCrawlerItem(uint64_t itemId, int32_t distance);
+
+    const std::set<uint64_t>& getKnownItems() const { return knownItems; }
+    const Candidates& getCandidates() const { return candidates; }
+    const std::set<uint64_t>& getTargetedItems() const { return targetedItems; }
+    uint64_t getTaskClass() const { return taskClass; }
+
+private:
+    uint64_t itemListId;  // the item list whose items the crawler reports
+    bool furniture;       // items on a furniture spot of their type are left alone too
+    uint64_t taskClass;   // interned class given to every task made
+    HexWorld* world;      // not owned
+    uint64_t cityId;
+    HexCityTaskManager* cityTaskManager;      // the city's pool; not owned
+    HexCityTileTracker* cityTileTracker;      // not owned
+    HexCityStockManager* stockManager;        // the city's; not owned
+    HexCityFurnitureManager* furnitureManager; // the city's; not owned
+    std::set<uint64_t> knownItems;    // the items in candidates
+    Candidates candidates;            // waiting for a job, nearest first
+    std::set<uint64_t> targetedItems; // held by an open pick or stock task
+    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
+    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
+    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
+};

@@ -1,0 +1,161 @@
+#include "tasks/city_tasks/UseTiles.h"
+
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityCrawler.h"
+#include "cities/HexCityManager.h"
+#include "cities/HexFarmPlotManager.h"
+#include "cities/HexRoom.h"
+#include "events/EventSubscription.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+#include "terrain/HexTileListLibrary.h"
+#include "tasks/HexCityTaskManager.h"
+#include "tasks/HexTaskManager.h"
+#include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemWithAbilityTask.h"
+#include "tasks/task_types/HexUseAbilityTypeOnTerrainTask.h"
+#include "tasks/task_types/HexUseTileTask.h"
+
+#include <algorithm>
+#include <vector>
+
+UseTiles::UseTiles(uint64_t tileListId, uint64_t topTileListId, uint64_t abilityTypeId, uint64_t taskClass,
+                   int32_t maxTaskQueueSize, HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager)
+    : tileListId(tileListId), topTileListId(topTileListId), abilityTypeId(abilityTypeId), taskClass(taskClass),
+      maxTaskQueueSize(maxTaskQueueSize), world(world), cityId(cityId), cityTaskManager(cityTaskManager) {
+    city = world->getCityManager()->getCity(cityId);
+    if (HexCityCrawler* crawler = city->getCityCrawler()) {
+        crawlerSubscriptions.push_back(crawler->subscribeToTileList(
+            tileListId, [this](const HexCoord& tile, uint64_t tileTypeId, int32_t distance) {
+                processCrawlerTile(tile, tileTypeId, distance);
+            }));
+    }
+    tickSubscription =
+        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
+}
+
+UseTiles::~UseTiles() {
+    tickSubscription.reset();
+    taskSubscriptions.clear();
+    crawlerSubscriptions.clear();
+}
+
+bool UseTiles::checkRoomTypeCondition(const HexCoord& tile) const {
+    if (roomTypes.empty()) {
+        return true;
+    }
+    // A tile standing on a room's floor (a bush, a vein in the wall) counts
+    // as in that room.
+    uint64_t roomId = city->getPosRoom(tile);
+    if (roomId == 0) {
+        roomId = city->getPosRoom(HexCoord(tile.q, tile.r, tile.z - 1));
+    }
+    return roomId != 0 && roomTypes.contains(city->getRoom(roomId)->getType());
+}
+
+bool UseTiles::checkFarmPlotTypeCondition(const HexCoord& tile) const {
+    if (farmPlotTypes.empty()) {
+        return true;
+    }
+    const HexFarmPlotManager* plots = world->getFarmPlotManager();
+    if (plots == nullptr) {
+        return false;
+    }
+    for (uint64_t plotType : farmPlotTypes) {
+        for (uint64_t plotId : plots->getCityFarmPlots(cityId, plotType)) {
+            if (plots->getFarmPlot(plotId).tiles.contains(tile)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool UseTiles::checkTopTileCondition(const HexCoord& tile) const {
+    if (topTileListId == 0) {
+        return true;
+    }
+    const uint64_t above = world->getTerrain()->getTile(HexCoord(tile.q, tile.r, tile.z + 1)).getTypeId();
+    return HexTileListLibrary::getInstance()->getTileList(topTileListId).contains(above);
+}
+
+void UseTiles::processCrawlerTile(const HexCoord& tile, uint64_t /*tileTypeId*/, int32_t distance) {
+    if (knownTiles.contains(tile) || targetedTiles.contains(tile)) {
+        return;
+    }
+    if (!checkRoomTypeCondition(tile) || !checkFarmPlotTypeCondition(tile) || !checkTopTileCondition(tile)) {
+        return;
+    }
+    candidates.insert({tile, distance});
+    knownTiles.insert(tile);
+}
+
+void UseTiles::processTickUpdateEvent(HexEvent* /*event*/) {
+    createTasks();
+    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
+                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+}
+
+void UseTiles::createTasks() {
+    if (!checkConditions()) {
+        return;
+    }
+    // The limit is tested before each job, so a job may take the held tiles
+    // past it by up to 9.
+    while (!knownTiles.empty() && !candidates.empty() &&
+           targetedTiles.size() < static_cast<std::size_t>(std::max(maxTaskQueueSize, 0))) {
+        createTask();
+    }
+}
+
+void UseTiles::createTask() {
+    if (candidates.empty()) {
+        return;
+    }
+    const HexCoord first = candidates.begin()->tile;
+    std::vector<HexCoord> taken;
+    int32_t looked = 0;
+    for (auto it = candidates.begin(); it != candidates.end() && looked < MAX_CANDIDATES_PER_JOB; ++looked) {
+        if (targetDistance(it->tile, first) < JOB_RADIUS) {
+            taken.push_back(it->tile);
+            knownTiles.erase(it->tile);
+            it = candidates.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
+    if (abilityTypeId != 0) {
+        subscribeToTask(
+            addSubtask(world, *job, std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world)));
+    }
+    for (const HexCoord& tile : taken) {
+        std::unique_ptr<HexTask> use;
+        if (abilityTypeId != 0) {
+            use = std::make_unique<HexUseAbilityTypeOnTerrainTask>(taskClass, cityId, abilityTypeId, tile, world);
+        } else {
+            use = std::make_unique<HexUseTileTask>(taskClass, cityId, tile, world);
+        }
+        subscribeToTask(addSubtask(world, *job, std::move(use)));
+        targetedTiles.insert(tile);
+    }
+
+    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
+    cityTaskManager->addTask(jobId);
+    subscribeToTask(jobId);
+}
+
+void UseTiles::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
+
+void UseTiles::validateFinishedTask(uint64_t taskId) {
+    HexTask* task = world->getTaskManager()->getTask(taskId);
+    if (task->getTaskType() == HexTask::USE_TILE) {
+        targetedTiles.erase(static_cast<HexUseTileTask*>(task)->targetPos);
+    } else if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_TERRAIN) {
+        targetedTiles.erase(static_cast<HexUseAbilityTypeOnTerrainTask*>(task)->targetPos);
+    }
+    taskSubscriptions.erase(taskId);
+}
