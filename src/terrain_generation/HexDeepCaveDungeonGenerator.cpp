@@ -1,20 +1,24 @@
 #include "terrain_generation/HexDeepCaveDungeonGenerator.h"
 
+#include "terrain_generation/special_region_generators/AbandonedKitchenGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
+#include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
+#include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
+
+#include <memory>
+
 HexDeepCaveDungeonGenerator::HexDeepCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
     : HexCaveFamilyGenerator(world, regionTracker,
                              {"deep_caves", "dungeon_temple_III_loot", 2, 1, 2, 1, true}) {}
 
 void HexDeepCaveDungeonGenerator::initializeSpecialRegionGenerators() {
     HexCaveFamilyGenerator::initializeSpecialRegionGenerators();
-    // The set pieces' generators are not part of this build: their slots keep
-    // their weights and limits, and a dead end that draws one finds no room
-    // for it. In order: abandoned workshop, abandoned kitchen, collapsed
-    // altar, small dragon cave, ladder connection.
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 1);
-    addSpecialRegionGenerator(nullptr, 100, 1);
-    addSpecialRegionGenerator(nullptr, 100, -1);
+    addSpecialRegionGenerator(std::make_unique<AbandonedWorkshopGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<AbandonedKitchenGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<CollapsedAltarGenerator>(world, regionTracker), 100, 1);
+    addSpecialRegionGenerator(std::make_unique<SmallDragonCaveGenerator>(world, regionTracker), 100, 1);
+    addSpecialRegionGenerator(std::make_unique<LadderConnectionGenerator>(world, regionTracker), 100, -1);
 }
 
 void HexDeepCaveDungeonGenerator::initializeEndRegionGenerators() {

@@ -17,6 +17,14 @@
 #include "terrain_generation/HexRegionsGenerator.h"
 #include "terrain_generation/HexRoomGenerator.h"
 #include "terrain_generation/HexThreatLevelCrawler.h"
+#include "terrain_generation/special_region_generators/AbandonedBarracksGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedKitchenGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
+#include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
+#include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
+#include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
+#include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -438,11 +446,11 @@ TEST_F(HexCaveFamilyGeneratorTest, SetPiecesAreChosenByWeightAmongTheSlotsBelowT
 }
 
 TEST_F(HexCaveFamilyGeneratorTest, ASlotWithoutGeneratorAndAFullListFindNoRoom) {
-    HexCaveDungeonGenerator cave(world.get(), &tracker);
-    cave.initializeSpecialRegionGenerators();
+    HexDragonCaveDungeonGenerator empty(world.get(), &tracker);
+    empty.addSpecialRegionGenerator(nullptr, 100, 2);
     HexRandom::seed(4);
-    EXPECT_FALSE(cave.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
-    EXPECT_TRUE(cave.getDugTiles().empty());
+    EXPECT_FALSE(empty.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
+    EXPECT_TRUE(empty.getDugTiles().empty());
     // No slot below its maximum: nothing is drawn.
     HexDragonCaveDungeonGenerator dragon(world.get(), &tracker);
     std::vector<PlannedSetPiece::Call> calls;
@@ -508,6 +516,21 @@ TEST_F(HexCaveFamilyGeneratorTest, TheThreeCavesDifferInSetPiecesWidthsRoomsBiom
     EXPECT_EQ(slots(cave), (Slots{{100, 2}, {100, 2}, {100, 2}, {100, 2}, {100, 1}, {100, -1}}));
     EXPECT_EQ(slots(deep), (Slots{{100, 2}, {100, 2}, {100, 1}, {100, 1}, {100, -1}}));
     EXPECT_TRUE(slots(dragon).empty());
+    // The set pieces in their registration order.
+    const auto& caveSlots = cave.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(caveSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(caveSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedBarracksGenerator*>(caveSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SnakeLairGenerator*>(caveSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpiderLairGenerator*>(caveSlots[4].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(caveSlots[5].generator.get()), nullptr);
+    const auto& deepSlots = deep.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(deepSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(deepSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CollapsedAltarGenerator*>(deepSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SmallDragonCaveGenerator*>(deepSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(deepSlots[4].generator.get()), nullptr);
+    EXPECT_TRUE(deep.getEndRegionSlots().empty()) << "the orc village is not placed yet";
     EXPECT_EQ(cave.getTraits().biomeName, "caves");
     EXPECT_EQ(deep.getTraits().biomeName, "deep_caves");
     EXPECT_EQ(dragon.getTraits().biomeName, "dragon_caves");
@@ -622,6 +645,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     HexRegionsGenerator labels(world.get());
     labels.labelNewRegions(tracker, "village");
     std::set<HexCoord> halls; // the far door columns of the connection halls
+    int32_t setPieces = 0;
     HexRandom::seed(1234);
     for (Step& step : steps) {
         SCOPED_TRACE(step.generator->getTraits().biomeName);
@@ -655,6 +679,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
                 ASSERT_TRUE(region == cave.getRegionId() || !earlierRegions.contains(region)) << cell;
         }
         EXPECT_TRUE(openToTheSky(own).empty());
+        for (const auto& slot : cave.getSpecialRegionSlots()) setPieces += slot.placedCount;
         for (uint64_t region : tracker.getRegionIds()) earlierRegions.insert(region);
         labels.labelNewRegions(tracker, cave.getTraits().biomeName);
         for (const HexCoord& cell : next)
@@ -666,6 +691,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     // jump, ladder or door, but through the far door of each connection
     // hall into the exit room that the next region took: that door is the
     // way on, and the exit areas handed on are exempt from the check.
+    EXPECT_GT(setPieces, 0) << "the caves open set pieces at their dead ends";
     EXPECT_EQ(halls.size(), 3u * 4u) << "a door four levels high in each exit room";
     testing::internal::CaptureStdout();
     const bool breached = labels.checkRegionsBreached(tracker);
