@@ -7,6 +7,7 @@
 #include "../creatures/ShippedCreatureTypes.h"
 #include "FlatWorldFixture.h"
 #include "ShippedBiomes.h"
+#include "TestPaths.h"
 #include "geometry/HexGeometry.h"
 #include "random/HexRandom.h"
 #include "terrain/HexColumn.h"
@@ -22,6 +23,7 @@
 #include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
 #include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
 #include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/OrcVillageGenerator.h"
 #include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
 #include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
 #include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
@@ -74,7 +76,7 @@ protected:
     }
     // A fresh block of stone; the cases of a table each dig their own.
     void makeWorld() {
-        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "cave_world", 0, nullptr);
+        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "cave_world", 1, program);
         testing::internal::CaptureStdout();
         const bool built = world->initializeWithoutEvents(FLAT_TERRAIN);
         testing::internal::GetCapturedStdout();
@@ -120,6 +122,10 @@ protected:
         return open;
     }
 
+    // The deep caves' village is built from the shipped blueprints, found
+    // beside the folder of argv[0].
+    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    char* program[1] = {executable.data()};
     std::unique_ptr<HexWorld> world;
     HexTerrain* terrain = nullptr;
     HexRegionTracker tracker;
@@ -530,7 +536,15 @@ TEST_F(HexCaveFamilyGeneratorTest, TheThreeCavesDifferInSetPiecesWidthsRoomsBiom
     EXPECT_NE(dynamic_cast<CollapsedAltarGenerator*>(deepSlots[2].generator.get()), nullptr);
     EXPECT_NE(dynamic_cast<SmallDragonCaveGenerator*>(deepSlots[3].generator.get()), nullptr);
     EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(deepSlots[4].generator.get()), nullptr);
-    EXPECT_TRUE(deep.getEndRegionSlots().empty()) << "the orc village is not placed yet";
+    // The deep caves end in exactly one orc village, by a cell of 90 % of the highest threat.
+    ASSERT_EQ(deep.getEndRegionSlots().size(), 1u);
+    const auto& villageSlot = deep.getEndRegionSlots()[0];
+    EXPECT_NE(dynamic_cast<OrcVillageGenerator*>(villageSlot.generator.get()), nullptr);
+    EXPECT_EQ(villageSlot.threatPercentage, 90.0);
+    EXPECT_EQ(villageSlot.minimum, 1);
+    EXPECT_EQ(villageSlot.maximum, 1);
+    EXPECT_TRUE(cave.getEndRegionSlots().empty());
+    EXPECT_TRUE(dragon.getEndRegionSlots().empty());
     EXPECT_EQ(cave.getTraits().biomeName, "caves");
     EXPECT_EQ(deep.getTraits().biomeName, "deep_caves");
     EXPECT_EQ(dragon.getTraits().biomeName, "dragon_caves");
