@@ -7,7 +7,6 @@
 #include "../creatures/ShippedCreatureTypes.h"
 #include "FlatWorldFixture.h"
 #include "ShippedBiomes.h"
-#include "TestPaths.h"
 #include "geometry/HexGeometry.h"
 #include "random/HexRandom.h"
 #include "terrain/HexColumn.h"
@@ -65,6 +64,15 @@ private:
     std::vector<Call>& calls;
 };
 
+// The deep caves without their orc village, which leaves no room for the
+// connection in a block this small; the village is tested on its own and in
+// the generated worlds.
+class DeepCavesWithoutVillage : public HexDeepCaveDungeonGenerator {
+public:
+    using HexDeepCaveDungeonGenerator::HexDeepCaveDungeonGenerator;
+    void initializeEndRegionGenerators() override { HexCaveFamilyGenerator::initializeEndRegionGenerators(); }
+};
+
 class HexCaveFamilyGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,7 +84,7 @@ protected:
     }
     // A fresh block of stone; the cases of a table each dig their own.
     void makeWorld() {
-        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "cave_world", 1, program);
+        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "cave_world", 0, nullptr);
         testing::internal::CaptureStdout();
         const bool built = world->initializeWithoutEvents(FLAT_TERRAIN);
         testing::internal::GetCapturedStdout();
@@ -122,10 +130,6 @@ protected:
         return open;
     }
 
-    // The deep caves' village is built from the shipped blueprints, found
-    // beside the folder of argv[0].
-    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    char* program[1] = {executable.data()};
     std::unique_ptr<HexWorld> world;
     HexTerrain* terrain = nullptr;
     HexRegionTracker tracker;
@@ -652,7 +656,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     };
     std::vector<Step> steps;
     steps.push_back({std::make_unique<HexCaveDungeonGenerator>(world.get(), &tracker), 47});
-    steps.push_back({std::make_unique<HexDeepCaveDungeonGenerator>(world.get(), &tracker), 37});
+    steps.push_back({std::make_unique<DeepCavesWithoutVillage>(world.get(), &tracker), 37});
     steps.push_back({std::make_unique<HexDragonCaveDungeonGenerator>(world.get(), &tracker), 27});
     std::vector<std::set<HexCoord>> exits = {villageExit};
     std::set<uint64_t> earlierRegions = {village};
