@@ -4,6 +4,7 @@
 #include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
 #include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
 #include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/OrcVillageGenerator.h"
 #include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
 
 #include <memory>
@@ -23,9 +24,8 @@ void HexDeepCaveDungeonGenerator::initializeSpecialRegionGenerators() {
 
 void HexDeepCaveDungeonGenerator::initializeEndRegionGenerators() {
     HexCaveFamilyGenerator::initializeEndRegionGenerators();
-    // The orc village, exactly one, next to a cell of 90 % of the highest
-    // threat: addEndRegionGenerator(village, ORC_VILLAGE_THREAT_PERCENTAGE, 1, 1).
-    // Its generator is not part of this build. A slot that could never be
-    // filled would fail every deep cave and so every world, so until the
-    // village exists the deep caves place no end region.
+    // Exactly one orc village, next to a cell of 90 % of the highest threat:
+    // deep caves without one fail.
+    addEndRegionGenerator(std::make_unique<OrcVillageGenerator>(world, regionTracker), ORC_VILLAGE_THREAT_PERCENTAGE,
+                          1, 1);
 }

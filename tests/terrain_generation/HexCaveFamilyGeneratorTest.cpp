@@ -22,6 +22,7 @@
 #include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
 #include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
 #include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/OrcVillageGenerator.h"
 #include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
 #include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
 #include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
@@ -61,6 +62,15 @@ public:
 private:
     GenerationResult answer;
     std::vector<Call>& calls;
+};
+
+// The deep caves without their orc village, which leaves no room for the
+// connection in a block this small; the village is tested on its own and in
+// the generated worlds.
+class DeepCavesWithoutVillage : public HexDeepCaveDungeonGenerator {
+public:
+    using HexDeepCaveDungeonGenerator::HexDeepCaveDungeonGenerator;
+    void initializeEndRegionGenerators() override { HexCaveFamilyGenerator::initializeEndRegionGenerators(); }
 };
 
 class HexCaveFamilyGeneratorTest : public ::testing::Test {
@@ -530,7 +540,15 @@ TEST_F(HexCaveFamilyGeneratorTest, TheThreeCavesDifferInSetPiecesWidthsRoomsBiom
     EXPECT_NE(dynamic_cast<CollapsedAltarGenerator*>(deepSlots[2].generator.get()), nullptr);
     EXPECT_NE(dynamic_cast<SmallDragonCaveGenerator*>(deepSlots[3].generator.get()), nullptr);
     EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(deepSlots[4].generator.get()), nullptr);
-    EXPECT_TRUE(deep.getEndRegionSlots().empty()) << "the orc village is not placed yet";
+    // The deep caves end in exactly one orc village, by a cell of 90 % of the highest threat.
+    ASSERT_EQ(deep.getEndRegionSlots().size(), 1u);
+    const auto& villageSlot = deep.getEndRegionSlots()[0];
+    EXPECT_NE(dynamic_cast<OrcVillageGenerator*>(villageSlot.generator.get()), nullptr);
+    EXPECT_EQ(villageSlot.threatPercentage, 90.0);
+    EXPECT_EQ(villageSlot.minimum, 1);
+    EXPECT_EQ(villageSlot.maximum, 1);
+    EXPECT_TRUE(cave.getEndRegionSlots().empty());
+    EXPECT_TRUE(dragon.getEndRegionSlots().empty());
     EXPECT_EQ(cave.getTraits().biomeName, "caves");
     EXPECT_EQ(deep.getTraits().biomeName, "deep_caves");
     EXPECT_EQ(dragon.getTraits().biomeName, "dragon_caves");
@@ -638,7 +656,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     };
     std::vector<Step> steps;
     steps.push_back({std::make_unique<HexCaveDungeonGenerator>(world.get(), &tracker), 47});
-    steps.push_back({std::make_unique<HexDeepCaveDungeonGenerator>(world.get(), &tracker), 37});
+    steps.push_back({std::make_unique<DeepCavesWithoutVillage>(world.get(), &tracker), 37});
     steps.push_back({std::make_unique<HexDragonCaveDungeonGenerator>(world.get(), &tracker), 27});
     std::vector<std::set<HexCoord>> exits = {villageExit};
     std::set<uint64_t> earlierRegions = {village};

@@ -53,7 +53,7 @@ protected:
     void TearDown() override { EventHandler::getInstance()->reset(); }
 
     void makeWorld() {
-        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "stone_block", 0, nullptr);
+        world = std::make_unique<HexWorld>(WORLD_SIZE, true, "stone_block", argv != nullptr ? 1 : 0, argv);
         testing::internal::CaptureStdout();
         const bool built = world->initializeWithoutEvents(FLAT_TERRAIN);
         testing::internal::GetCapturedStdout();
@@ -129,6 +129,9 @@ protected:
         for (int z = cell.z + 1; z < 64; ++z) terrain->setTile(HexCoord(cell.q, cell.r, z), air);
     }
 
+    // The command line the world is made with: a set piece built from
+    // blueprints finds "../data" beside the folder of argv[0].
+    char** argv = nullptr;
     std::unique_ptr<HexWorld> world;
     HexTerrain* terrain = nullptr;
     HexRegionTracker tracker;
