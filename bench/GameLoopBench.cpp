@@ -35,8 +35,8 @@ BENCHMARK(BM_EmptyFlatWorldTick)->Unit(benchmark::kMicrosecond);
 // spawns. The switch packs its creatures twenty to a row around the middle,
 // which leaves most of 10,000 off the world; here the types alternate along
 // rows of 115, two columns apart, so that every creature stands on it.
-// Reports the median and the worst tick besides the mean, since a tick must
-// never pass its 10 ms.
+// Reports the median and the worst tick besides the mean, and how many ticks
+// passed 10 ms, since a tick must never pass its 10 ms.
 static std::size_t spreadShippedCreatures(HexWorld* world, int count) {
     const char* types[] = {"alpaca", "mama_llama", "goblin", "skeleton"};
     std::size_t placed = 0;
@@ -70,6 +70,8 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
     if (!ticks.empty()) {
         state.counters["median_ms"] = ticks[ticks.size() / 2];
         state.counters["worst_ms"] = ticks.back();
+        state.counters["ticks_over_10ms"] = static_cast<double>(
+            ticks.end() - std::upper_bound(ticks.begin(), ticks.end(), 10.0));
     }
     console = std::cout.rdbuf(nullptr);
     manager.terminate();

@@ -10,6 +10,12 @@ namespace po = boost::program_options;
 
 namespace {
 
+// The largest world the command line creates. Building a world starts with
+// waypoint generation over all of it, which at twice this size took minutes
+// and well over 2 GB; saved terrains up to HexTerrain::MAX_SIZE still load.
+constexpr uint32_t LARGEST_NEW_WORLD_SIZE = 1024;
+static_assert(LARGEST_NEW_WORLD_SIZE <= static_cast<uint32_t>(HexTerrain::MAX_SIZE));
+
 // An unsigned 32-bit option value. The library's own conversion turns "-1"
 // into 4294967295; a port or a world size written with a minus sign is a
 // mistake, so only digits (after an optional plus sign) are accepted.
@@ -95,12 +101,12 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     options.port = number("port");
     options.debugPort = number("debug_port");
     options.worldSize = number("world_size");
-    if (options.worldSize > static_cast<uint32_t>(HexTerrain::MAX_SIZE)) {
+    if (options.worldSize > LARGEST_NEW_WORLD_SIZE) {
         // A larger world would ask for more memory than a machine has, and
         // no saved terrain of that size could be loaded again.
         throw CommandLineError("the argument ('" + std::to_string(options.worldSize) +
                                "') for option '--world_size' is invalid: the largest world size is " +
-                               std::to_string(HexTerrain::MAX_SIZE));
+                               std::to_string(LARGEST_NEW_WORLD_SIZE));
     }
     options.worldSizeGiven = !values["world_size"].defaulted();
     options.printTimes = on("print_times");

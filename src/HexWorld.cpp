@@ -68,6 +68,7 @@
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
+#include "saving/HexBlueprintFileHandler.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
@@ -195,6 +196,9 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
     build(saveFileHandler, "SaveFileHandler", argc, argv, name);
+    if (terrainType == BLUEPRINT_TERRAIN) {
+        build(blueprintFileHandler, "HexBlueprintFileHandler", argc, argv, name);
+    }
     // A blueprint world starts from its blueprint, never from a saved game.
     // A save cut short is finished or undone first, and a folder without a
     // complete save is set aside, so the world starts as if it had none.
@@ -334,6 +338,16 @@ void HexWorld::initializeWithEvents() {
     if (saves != nullptr && !blueprintWorld && saves->saveFileExists()) {
         HexLoadingProgress::report(0.5, "Loading world");
         saves->loadWorld(this);
+    }
+    // The blueprint is drawn over the scaffolding; a new blueprint has no file yet.
+    if (HexBlueprintFileHandler* blueprint = blueprintFileHandler.get(); blueprint && blueprint->blueprintFileExists()) {
+        try {
+            blueprint->loadBlueprint(this);
+        } catch (const std::exception& error) {
+            // The readers raise bare texts ("stoi"); the start-up names the file.
+            throw std::runtime_error("Error. The blueprint " + blueprint->getPath().string() +
+                                     " could not be loaded: " + error.what());
+        }
     }
     HexLoadingProgress::report(0.9, "Preparing world");
     if (HexCityManager* cities = cityManager.get()) {

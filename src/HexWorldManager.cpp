@@ -1,5 +1,6 @@
 #include "HexWorldManager.h"
 
+#include "saving/HexBlueprintFileHandler.h"
 #include "saving/ProfileHandler.h"
 #include "saving/SaveFileHandler.h"
 
@@ -397,7 +398,7 @@ void HexWorldManager::saveWorld() {
         return;
     }
     if (terrainType == BLUEPRINT_TERRAIN) {
-        std::cout << "Saving blueprint... skipped: blueprints cannot be written yet.\n" << std::flush;
+        saveBlueprint();
         return;
     }
     SaveFileHandler saves(argc, argv, world->getName());
@@ -437,6 +438,24 @@ void HexWorldManager::saveWorld() {
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
         bus->processEvents();
     }
+}
+
+void HexWorldManager::saveBlueprint() {
+    EventHandler* bus = EventHandler::getInstance();
+    TickHandler* clock = TickHandler::getInstance();
+    EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
+    bus->processEvents();
+    std::cout << "Saving blueprint..." << std::flush;
+    bool saved = false;
+    try {
+        saved = HexBlueprintFileHandler(argc, argv, world->getName()).saveBlueprint(world.get());
+    } catch (const std::exception& error) {
+        // A folder that cannot be made costs the save, not the session.
+        std::cout << "\nError. Could not save the blueprint: " << error.what() << ".\n";
+    }
+    std::cout << (saved ? "done.\n" : "failed; the previous blueprint file is kept.\n") << std::flush;
+    EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
+    bus->processEvents();
 }
 
 void HexWorldManager::disconnectAllRemotePlayers() {

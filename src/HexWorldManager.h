@@ -83,8 +83,11 @@ public:
     // A process that controls a creature first writes its player-local files
     // (either role); a server then writes its world through a save-file
     // handler, between a pause and a resume announcement. A blueprint world is never written as a
-    // saved game (blueprint files are not built yet: says so, writes nothing).
+    // saved game: its blueprint file is written instead (saveBlueprint).
     void saveWorld();
+    // Writes the blueprint file of the world's name between a pause and a
+    // resume announcement; a failure is reported and the session goes on.
+    void saveBlueprint();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();
     // Closes the event bus, stops a server's worker pools, waits 100 ms.

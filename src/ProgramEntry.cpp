@@ -7,6 +7,8 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "benchmarks/BiomeGeneratorBenchmark.h"
+#include "saving/HexBlueprintFileHandler.h"
+#include "terrain/HexTerrain.h"
 #include "benchmarks/EventBenchmark.h"
 #include "benchmarks/GameLoopBenchmark.h"
 #include "benchmarks/GlobalPathBenchmark.h"
@@ -79,11 +81,34 @@ int quillmarsh_main(int argc, char** argv) {
     std::string worldName = options.worldName;
     HexTerrainType terrainType = options.flatTerrain ? FLAT_TERRAIN : GENERATED_TERRAIN;
     if (!options.blueprint.empty()) {
-        // The blueprint's own recorded size is read with the blueprint files,
-        // which are not built yet; until then the size falls back as for a
-        // blueprint that records none. A blueprint starts at once (no title screen).
+        // A blueprint is edited in a world of the size it was made in; one
+        // that records none takes the size given, or 32. A blueprint starts
+        // at once (no title screen).
+        std::unique_ptr<HexBlueprintFileHandler> blueprint;
+        try {
+            blueprint = std::make_unique<HexBlueprintFileHandler>(argc, argv, options.blueprint);
+        } catch (const std::exception& error) {
+            // The name becomes a file name: only one plain folder name will do.
+            std::cerr << error.what() << '\n' << std::flush;
+            return 1;
+        }
+        uint32_t storedSize = 0;
+        try {
+            storedSize = blueprint->readWorldSize();
+        } catch (const std::exception& error) {
+            std::cerr << "Error. Could not read the blueprint " << options.blueprint << ": " << error.what() << ".\n"
+                      << std::flush;
+            return 1;
+        }
+        if (storedSize > static_cast<uint32_t>(HexTerrain::MAX_SIZE)) {
+            // The file would ask for more columns than any world may have.
+            std::cerr << "Error. The blueprint " << options.blueprint << " records the world size " << storedSize
+                      << ", larger than the largest world (" << HexTerrain::MAX_SIZE << ").\n"
+                      << std::flush;
+            return 1;
+        }
         worldName = options.blueprint;
-        worldSize = options.worldSizeGiven ? options.worldSize : 32;
+        worldSize = storedSize != 0 ? storedSize : (options.worldSizeGiven ? options.worldSize : 32);
         terrainType = BLUEPRINT_TERRAIN;
     }
 
@@ -105,8 +130,11 @@ int quillmarsh_main(int argc, char** argv) {
     }
 
     DurationLog durations;
+    // A blueprint is drawn by a creature of its own, so that the console's
+    // commands (spawn_item, teleport, goto) edit it even without a window.
+    const bool withPlayer = terrainType == BLUEPRINT_TERRAIN;
     try {
-        manager->initializeWorld(seed, worldSize, terrainType, true, false, worldName, options.ip, options.port,
+        manager->initializeWorld(seed, worldSize, terrainType, true, withPlayer, worldName, options.ip, options.port,
                                  options.debugPort, options.name);
     } catch (const std::exception& error) {
         // A world that cannot be built (a terrain kind not available yet, a

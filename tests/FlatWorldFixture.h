@@ -107,7 +107,9 @@ protected:
 
     // A living creature with a walking pace of 100 ticks, step height 1,
     // clearance 2 and 10 health, standing at pos on the terrain.
-    HexCreature* addCreature(uint64_t id, const HexCoord& pos) {
+    HexCreature* addCreature(uint64_t id, const HexCoord& pos) { return placeCreature(id, walkerProperties(), pos); }
+    // The properties of addCreature's creature, for fixtures that add to them.
+    static HexCreature::Properties walkerProperties() {
         HexCreature::Properties values{};
         values[HexCreature::VALID] = 1;
         values[HexCreature::ALIVE] = 1;
@@ -119,6 +121,9 @@ protected:
         values[HexCreature::HEALTH_TICK] = static_cast<int32_t>(now());
         values[HexCreature::ATTACK_DELAY] = 200;
         values[HexCreature::ATTACK_RANGE] = 1;
+        return values;
+    }
+    HexCreature* placeCreature(uint64_t id, const HexCreature::Properties& values, const HexCoord& pos) {
         world.addCreature(std::make_unique<HexCreature>(id, values));
         HexCreature* creature = world.getCreature(id);
         world.setCreature(creature, pos);

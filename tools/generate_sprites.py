@@ -937,6 +937,165 @@ MAMA_LLAMA = camelid("mama_llama", 28, 40, 1, [("f", 0xdcc6a0), ("a", 0x4d3b2e),
 
 
 # --------------------------------------------------------------------------
+# Lair beasts: the snake, the giant spider and the dragon whelp of the cave
+# lairs. One palette slot each (scales, body, hide); eyes and tongue keep
+# fixed colours. The snake has no legs: its body bobs as it slithers.
+
+def _lair_legs(frames, fw):
+    """Leg frames by view and step (0 to 4; 1 and 3 the strides), centred."""
+    def legs(view, step):
+        table = frames.get(view, {})
+        return pad(table.get(step, table.get("stand", [])), fw) if table else []
+    return legs
+
+
+SNAKE = Creature(
+    "snake", 20, 24,
+    slots=[("s", 0x6f7d2c)],
+    fixed={"x": 0xf0d020, "r": 0xc02020},
+    views={k: pad(v, 20) for k, v in {
+        "front": [
+            "....oooo....",
+            "...osssso...",
+            "...oxssxo...",
+            "...osssso...",
+            "....orro....",
+            "....osso....",
+            "..oossssoo..",
+            ".osssssssso.",
+            "ossssssssssso",
+            ".ooooooooooo.",
+        ],
+        "side": [
+            "...........oooo..",
+            "..........ossxso.",
+            "..........osssssr",
+            "...........osso..",
+            "...........osso..",
+            "..ooooo...osso...",
+            ".osssssooosssso..",
+            "osssssssssssso...",
+            "osssoooooooo.....",
+            ".ooo.............",
+        ],
+        "back": [
+            "....oooo....",
+            "...osssso...",
+            "...osssso...",
+            "...osssso...",
+            "....osso....",
+            "....osso....",
+            "..oossssoo..",
+            ".osssssssso.",
+            "ossssssssssso",
+            ".ooooooooooo.",
+        ],
+    }.items()},
+    legs=lambda view, step: [],
+    feet_row=17,
+)
+
+_SPIDER_BODY_FRONT = [
+    "....oooooo....",
+    "...osssssso...",
+    "..osssssssso..",
+    "..osxssssxso..",
+    "...osssssso...",
+    "....oooooo....",
+]
+SPIDER = Creature(
+    "spider", 24, 24,
+    slots=[("s", 0x3a3030)],
+    fixed={"x": 0xd62225},
+    views={k: pad(v, 24) for k, v in {
+        "front": _SPIDER_BODY_FRONT,
+        "side": [
+            "......oooo........",
+            ".....osssso..ooo..",
+            "....osssssso.osxo.",
+            "....ossssssooosso.",
+            ".....osssso..ooo..",
+            "......oooo........",
+        ],
+        "back": [r.replace("x", "s") for r in _SPIDER_BODY_FRONT],
+    }.items()},
+    legs=_lair_legs({
+        "front": {"stand": ["o.o.o....o.o.o", "o.o.o....o.o.o"],
+                  1: [".o.o.o..o.o.o.", "o.o.o....o.o.o"],
+                  3: ["o.o.o....o.o.o", ".o.o.o..o.o.o."]},
+        "side": {"stand": ["o.o.o.o.o.o.o.", "o.o.o.o.o.o.o."],
+                 1: [".o.o.o.o.o.o.o", "o.o.o.o.o.o.o."],
+                 3: ["o.o.o.o.o.o.o.", ".o.o.o.o.o.o.o"]},
+        "back": {"stand": ["o.o.o....o.o.o", "o.o.o....o.o.o"],
+                 1: ["o.o.o....o.o.o", ".o.o.o..o.o.o."],
+                 3: [".o.o.o..o.o.o.", "o.o.o....o.o.o"]},
+    }, 24),
+    feet_row=17,
+)
+
+WHELP = Creature(
+    "whelp", 20, 28,
+    slots=[("h", 0xa8322a)],
+    fixed={"x": 0xf7c911},
+    views={k: pad(v, 20) for k, v in {
+        "front": [
+            "...o......o...",
+            "..oho.oo.oho..",
+            "..ohhohhohho..",
+            "...ohxhhxho...",
+            "...ohhhhhho...",
+            "..oohhhhhhoo..",
+            ".ohhhhhhhhhho.",
+            ".ohhohhhhohho.",
+            "..oo.ohhho.oo.",
+            ".....oooo.....",
+        ],
+        "side": [
+            "..........ooo...",
+            ".........ohhho..",
+            "..oo....ohhxhho.",
+            ".ohho...ohhhhhoo",
+            ".ohhhoooohhooo..",
+            "..ohhhhhhhho....",
+            "oohhhhhhhhhho...",
+            "ohhoohhhhhhho...",
+            ".oo..ohhhhho....",
+            "......ooooo.....",
+        ],
+        "back": [
+            "...o......o...",
+            "..oho.oo.oho..",
+            "..ohhohhohho..",
+            "...ohhhhhho...",
+            "...ohhhhhho...",
+            "..oohhhhhhoo..",
+            ".ohhhhhhhhhho.",
+            ".ohhohhhhohho.",
+            "..oo.ohhho.oo.",
+            ".....ohho.....",
+        ],
+    }.items()},
+    legs=_lair_legs({
+        "front": {"stand": ["ohho..ohho", "oooo..oooo"],
+                  1: ["ohho..ohho", "......oooo"],
+                  3: ["ohho..ohho", "oooo......"]},
+        "side": {"stand": ["..ohho.ohho..", "..oooo.oooo.."],
+                 1: [".ohho...ohho.", ".oooo...oooo."],
+                 3: ["...ohhoohho..", "...oooooooo.."]},
+        "back": {"stand": ["ohho..ohho", "oooo..oooo"],
+                 1: ["ohho..ohho", "oooo......"],
+                 3: ["ohho..ohho", "......oooo"]},
+    }, 20),
+    feet_row=23,
+)
+
+
+def lair_beast_sprites(folder, written):
+    for creature in (SNAKE, SPIDER, WHELP):
+        written.append(creature.sheet().save(folder, creature.name + ".png"))
+
+
+# --------------------------------------------------------------------------
 # The invalid sprite: drawn for any sprite id without a sheet, so it has frames
 # for every column and row a tile, wall or creature may ask for.
 
@@ -1754,6 +1913,7 @@ def main():
 
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
+    lair_beast_sprites(folder, written)
 
     for kind in ITEM_SPRITES + STATUS_ICONS:
         written.append(item_sheet(kind).save(folder, kind + ".png"))

@@ -72,10 +72,14 @@ public:
         slots.assign(INITIAL_SLOTS, Slot{});
         count = 0;
     }
-    // Room for n entries without growing.
+    // Room for n entries without growing; the entries move once.
     void reserve(std::size_t n) {
-        while (n * 4 > slots.size() * 3) {
-            grow();
+        std::size_t wanted = slots.size();
+        while (n * 4 > wanted * 3) {
+            wanted *= 2;
+        }
+        if (wanted != slots.size()) {
+            resize(wanted);
         }
     }
 
@@ -114,8 +118,10 @@ private:
         }
         return index;
     }
-    void grow() {
-        std::vector<Slot> old(slots.size() * 2);
+    void grow() { resize(slots.size() * 2); }
+    // Moves every entry into a table of the given number of slots (a power of two).
+    void resize(std::size_t slotCount) {
+        std::vector<Slot> old(slotCount);
         old.swap(slots);
         for (const Slot& slot : old) {
             if (slot.used) {

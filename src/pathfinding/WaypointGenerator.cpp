@@ -87,8 +87,14 @@ std::vector<HexCoord> WaypointGenerator::calculateCorridorLandings(std::vector<H
 
 void WaypointGenerator::initializeFrontier(const std::vector<HexCoord>& starts) {
     frontier = {};
-    crawlNodes.clear();
-    crawlIndex.clear();
+    crawlRecords.clear();
+    // A crawl reaches at least one position in most columns: room for that
+    // many spares the table its many doublings on the way.
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    crawlRecords.reserve(static_cast<std::size_t>(std::max(extent.q, 0)) * static_cast<std::size_t>(std::max(extent.r, 0)));
+    crawlOrder.clear();
+    crawlOrderStale = false;
+    crawlNodeMapStale = true;
     for (int byte = 0; byte < HexTile::NUM_TYPES; ++byte) {
         const HexTile::PropertyRow& row = HexTile::getTypeProperties(static_cast<uint64_t>(byte));
         const uint64_t typeId = static_cast<uint64_t>(row[HexTile::TYPE_ID]);
@@ -113,7 +119,7 @@ void WaypointGenerator::addStartPosition(const HexCoord& position) {
 }
 
 void WaypointGenerator::addCrawlStep(const HexCoord& from, const HexCoord& to, int distance, bool oneWay) {
-    if (CrawlStepNode* const* found = crawlIndex.find(to); found && distance >= (*found)->distance) {
+    if (const CrawlRecord* found = crawlRecords.find(to); found && distance >= found->node.distance) {
         return;
     }
     recordCrawlNode(to, {distance, from, oneWay});
@@ -121,17 +127,37 @@ void WaypointGenerator::addCrawlStep(const HexCoord& from, const HexCoord& to, i
 }
 
 void WaypointGenerator::recordCrawlNode(const HexCoord& position, const CrawlStepNode& node) {
-    if (CrawlStepNode** found = crawlIndex.find(position)) {
-        **found = node;
-        return;
+    auto [record, fresh] = crawlRecords.tryEmplace(position, CrawlRecord{node});
+    record->node = node;
+    if (fresh) {
+        crawlOrder.push_back(position);
+        crawlOrderStale = true;
     }
-    // Map nodes never move, so the index may point into them.
-    crawlIndex.assign(position, &crawlNodes.insert_or_assign(position, node).first->second);
+    crawlNodeMapStale = true;
 }
 
 const WaypointGenerator::CrawlStepNode* WaypointGenerator::findCrawlNode(const HexCoord& position) const {
-    CrawlStepNode* const* found = crawlIndex.find(position);
-    return found ? *found : nullptr;
+    const CrawlRecord* found = crawlRecords.find(position);
+    return found ? &found->node : nullptr;
+}
+
+const std::vector<HexCoord>& WaypointGenerator::crawlPositions() const {
+    if (crawlOrderStale) {
+        std::sort(crawlOrder.begin(), crawlOrder.end());
+        crawlOrderStale = false;
+    }
+    return crawlOrder;
+}
+
+const std::map<HexCoord, WaypointGenerator::CrawlStepNode>& WaypointGenerator::getCrawlNodes() const {
+    if (crawlNodeMapStale) {
+        crawlNodeMap.clear();
+        for (const HexCoord& position : crawlPositions()) {
+            crawlNodeMap.emplace_hint(crawlNodeMap.end(), position, crawlRecords.at(position).node);
+        }
+        crawlNodeMapStale = false;
+    }
+    return crawlNodeMap;
 }
 
 bool WaypointGenerator::mayHoldDoorOrLadder(const HexCoord& position, HexCoord2d::HexDirection direction) const {
@@ -155,7 +181,7 @@ void WaypointGenerator::checkDoor(const HexCoord& position, HexCoord2d::HexDirec
     const HexDoorManager::DoorTarget door =
         HexDoorManager::getMoveTargetDoor(position, direction, clearance, stepHeight, world->getTerrain());
     if (door.found) {
-        addCrawlStep(position, door.pos, crawlNodes.at(position).distance + SPECIAL_STEP_COST, false);
+        addCrawlStep(position, door.pos, crawlRecords.at(position).node.distance + SPECIAL_STEP_COST, false);
     }
 }
 
@@ -164,7 +190,7 @@ void WaypointGenerator::checkLadder(const HexCoord& position, HexCoord2d::HexDir
         const HexLadderManager::LadderExtent ladder =
             HexLadderManager::getLadderBaseAndHeight(stepFrom(position, direction, h), world->getTerrain());
         if (ladder.height > 0) {
-            const int distance = crawlNodes.at(position).distance + SPECIAL_STEP_COST;
+            const int distance = crawlRecords.at(position).node.distance + SPECIAL_STEP_COST;
             addCrawlStep(position, ladder.base, distance, false);
             addCrawlStep(position, ladder.base + HexCoord(0, 0, ladder.height), distance, false);
             return;
@@ -194,7 +220,7 @@ void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord
             }
         }
         if (!blocked && mustRemove) {
-            addCrawlStep(position, target, crawlNodes.at(position).distance + BLOCKER_STEP_COST, true);
+            addCrawlStep(position, target, crawlRecords.at(position).node.distance + BLOCKER_STEP_COST, true);
         }
     }
 }
@@ -212,7 +238,13 @@ void WaypointGenerator::crawlTerrain() {
         if (node != nullptr && entry.distance > node->distance) {
             continue;
         }
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+        std::array<int8_t, 6> walkingRise;
+        walkingRise.fill(NO_WALKING_STEP);
+        // A step of one level at most; a position whose steps the record
+        // could not hold keeps asking the step rule.
+        bool recordable = true;
+        for (std::size_t i = 0; i < HexCoord2d::DIRECTIONS.size(); ++i) {
+            const HexCoord2d::HexDirection d = HexCoord2d::DIRECTIONS[i];
             if (mayHoldDoorOrLadder(p, d)) {
                 checkDoor(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT);
                 checkLadder(p, d);
@@ -220,10 +252,16 @@ void WaypointGenerator::crawlTerrain() {
             checkRemovableBlocker(p, d, 2);
             // The base is read again after every step: a step to p itself
             // could only have lowered it, and the other steps leave it alone.
-            const int base = node ? node->distance : crawlNodes.at(p).distance;
-            // A tile with no walk speed cannot be crossed; its step is skipped.
+            // (Recording a step may move the table's entries: no pointer is kept.)
+            const int base = crawlRecords.at(p).node.distance;
             const MoveTarget walk =
                 HexCreatureMovementHandler::getMoveTargetTile(terrain, p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
+            if (walk.found) {
+                const int64_t rise = static_cast<int64_t>(walk.pos.z) - p.z;
+                recordable = recordable && rise > NO_WALKING_STEP && rise <= INT8_MAX;
+                walkingRise[i] = static_cast<int8_t>(rise);
+            }
+            // A tile with no walk speed cannot be crossed; its step is skipped.
             if (walk.found && walk.speed > 0) {
                 addCrawlStep(p, walk.pos, base + WALK_STEP_FACTOR / walk.speed, false);
             }
@@ -233,10 +271,23 @@ void WaypointGenerator::crawlTerrain() {
                 addCrawlStep(p, jump.pos, base + LONG_STEP_FACTOR / jump.speed, true);
             }
         }
+        CrawlRecord& expanded = *crawlRecords.find(p);
+        expanded.walkingKnown = recordable;
+        expanded.walkingRise = walkingRise;
     }
 }
 
 void WaypointGenerator::collectWalkingNeighbours(const HexCoord& position, std::vector<HexCoord>& out) const {
+    // The crawl asked the same step rule of every position it expanded, and
+    // the terrain has not changed since.
+    if (const CrawlRecord* record = crawlRecords.find(position); record != nullptr && record->walkingKnown) {
+        for (std::size_t i = 0; i < HexCoord2d::DIRECTIONS.size(); ++i) {
+            if (record->walkingRise[i] != NO_WALKING_STEP) {
+                out.push_back(stepFrom(position, HexCoord2d::DIRECTIONS[i], record->walkingRise[i]));
+            }
+        }
+        return;
+    }
     HexTerrain* terrain = world->getTerrain();
     for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
         const MoveTarget walk =
@@ -291,7 +342,8 @@ std::vector<HexCoord> WaypointGenerator::positionsAround(const HexCoord& p) {
 
 void WaypointGenerator::findDeadEnds() {
     deadEnds.clear();
-    for (const auto& [p, node] : crawlNodes) {
+    for (const HexCoord& p : crawlPositions()) {
+        const CrawlStepNode& node = *findCrawlNode(p);
         int count = 0;
         bool fartherNeighbour = false;
         for (const HexCoord& n : positionsAround(p)) {
@@ -369,9 +421,9 @@ void WaypointGenerator::filterDeadEnds() {
 
 void WaypointGenerator::findRegionStarts() {
     HexCoordTable<HexCoord> parent;
-    parent.reserve(crawlNodes.size());
-    for (const auto& entry : crawlNodes) {
-        parent.assign(entry.first, entry.first);
+    parent.reserve(crawlRecords.size());
+    for (const HexCoord& p : crawlPositions()) {
+        parent.assign(p, p);
     }
     // Iterative, so that a long chain cannot exhaust the stack; the roots are
     // those of the recursive form, and every position on the way is pointed
@@ -391,14 +443,14 @@ void WaypointGenerator::findRegionStarts() {
         return top;
     };
     std::vector<HexCoord> neighbours;
-    for (const auto& entry : crawlNodes) {
+    for (const HexCoord& p : crawlPositions()) {
         neighbours.clear();
-        collectWalkableNeighbours(entry.first, neighbours);
+        collectWalkableNeighbours(p, neighbours);
         for (const HexCoord& n : neighbours) {
             if (findCrawlNode(n) == nullptr) {
                 continue;
             }
-            const HexCoord a = root(entry.first);
+            const HexCoord a = root(p);
             const HexCoord b = root(n);
             if (a != b) {
                 parent.assign(b, a);
@@ -412,7 +464,8 @@ void WaypointGenerator::findRegionStarts() {
         }
     }
     std::map<HexCoord, std::pair<int, HexCoord>> remembered; // root -> (distance, position)
-    for (const auto& [p, node] : crawlNodes) {
+    for (const HexCoord& p : crawlPositions()) {
+        const CrawlStepNode& node = *findCrawlNode(p);
         if (!node.one_way) {
             continue;
         }
@@ -433,14 +486,26 @@ void WaypointGenerator::findRegionStarts() {
 void WaypointGenerator::calculatePaths() {
     const HexCoord2d extent = world->getTerrain()->getSize();
     const HexSuperPathFinder::PathFindConfig config = searchConfig(extent.q * extent.r * (MAX_LEVEL + 1));
+    // The routes cross the same cells many times over: they are counted in a
+    // hashed table and enter the ordered map once per cell.
+    HexCoordTable<int> counts;
+    std::vector<HexCoord> counted;
     for (const HexCoord& start : startPositions) {
         for (const auto& entry : HexSuperPathFinder::findMultiPath(world, start, deadEnds, config)) {
             for (const HexSuperPathFinder::PathStep& step : entry.second) {
                 if (step.type == HexSuperPathFinder::MOVE) {
-                    ++pathCounts[step.target];
+                    auto [count, fresh] = counts.tryEmplace(step.target, 0);
+                    ++*count;
+                    if (fresh) {
+                        counted.push_back(step.target);
+                    }
                 }
             }
         }
+    }
+    std::sort(counted.begin(), counted.end());
+    for (const HexCoord& cell : counted) {
+        pathCounts[cell] += counts.at(cell);
     }
 }
 
@@ -487,16 +552,16 @@ void WaypointGenerator::findCorridors() {
     CorridorMap corridors;
     std::vector<HexCoord> around;
     std::vector<HexCoord> aroundFirst;
-    for (const auto& entry : crawlNodes) {
+    for (const HexCoord& p : crawlPositions()) {
         around.clear();
-        collectWalkingNeighbours(entry.first, around);
+        collectWalkingNeighbours(p, around);
         if (around.size() != 2) {
             continue;
         }
         aroundFirst.clear();
         collectWalkingNeighbours(around[0], aroundFirst);
         if (std::find(aroundFirst.begin(), aroundFirst.end(), around[1]) == aroundFirst.end()) {
-            corridors.emplace(entry.first, std::make_pair(around[0], around[1]));
+            corridors.emplace(p, std::make_pair(around[0], around[1]));
         }
     }
 

@@ -23,6 +23,7 @@
 #include "pathfinding/HexSuperPathFinder.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <queue>
 #include <set>
@@ -88,7 +89,9 @@ public:
     void markPaths();
 
     // ---- What the steps found.
-    const std::map<HexCoord, CrawlStepNode>& getCrawlNodes() const { return crawlNodes; }
+    // The crawl's nodes in coordinate order; built on the first call after the
+    // crawl changed (the steps themselves read the crawl's own table).
+    const std::map<HexCoord, CrawlStepNode>& getCrawlNodes() const;
     const std::vector<HexCoord>& getStartPositions() const { return startPositions; }
     const std::vector<HexCoord>& getDeadEnds() const { return deadEnds; }
     const std::vector<HexCoord>& getSamplePositions() const { return samplePositions; }
@@ -109,10 +112,22 @@ private:
     // The 18 positions around p: the six neighbouring columns at p's level - 1, + 0, + 1.
     static std::vector<HexCoord> positionsAround(const HexCoord& p);
     void markPositions(const std::vector<HexCoord>& positions, const char* tileName);
-    // Records the node of a position in the map and its index.
+    // What the crawl keeps of one position: its node and, once the position
+    // has been expanded, where its walking step leads in each direction
+    // (the later steps ask the same step rule again for every node).
+    struct CrawlRecord {
+        CrawlStepNode node;
+        bool walkingKnown = false; // walkingRise holds the position's walking steps
+        std::array<int8_t, 6> walkingRise{}; // levels the walking step climbs (negative: descends), or NO_WALKING_STEP
+    };
+    static constexpr int8_t NO_WALKING_STEP = INT8_MIN;
+
+    // Records the node of a position.
     void recordCrawlNode(const HexCoord& position, const CrawlStepNode& node);
     // The crawl node of a position, or null; one hashed look-up.
     const CrawlStepNode* findCrawlNode(const HexCoord& position) const;
+    // The crawled positions in coordinate order, the order every step walks them in.
+    const std::vector<HexCoord>& crawlPositions() const;
     // Whether the levels of the neighbouring column that the door and ladder
     // tests start from hold a door or a ladder; where they hold neither,
     // every such test fails.
@@ -120,8 +135,11 @@ private:
 
     HexWorld* world; // not owned
     std::priority_queue<CrawlEntry, std::vector<CrawlEntry>, std::greater<CrawlEntry>> frontier;
-    std::map<HexCoord, CrawlStepNode> crawlNodes;
-    HexCoordTable<CrawlStepNode*> crawlIndex; // the nodes of crawlNodes by position, for look-ups
+    HexCoordTable<CrawlRecord> crawlRecords;
+    mutable std::vector<HexCoord> crawlOrder; // the keys of crawlRecords, sorted when crawlOrderStale is false
+    mutable bool crawlOrderStale = false;
+    mutable std::map<HexCoord, CrawlStepNode> crawlNodeMap; // getCrawlNodes' copy
+    mutable bool crawlNodeMapStale = false;
     // Per tile type byte: a door or a ladder. All true (test everywhere)
     // until an entry operation reads the tile types.
     std::array<bool, 256> doorOrLadderBytes;

@@ -88,6 +88,12 @@ void HexColumn::setTileTypes(int first, int end, unsigned char id) {
 }
 
 void HexColumn::setTileTypes(uint64_t heights, const unsigned char* ids) {
+    // A whole column, as world generation writes it, without the bit walk.
+    if (heights == ~uint64_t{0}) {
+        for (int h = 0; h < TILES_PER_COLUMN; ++h) storeByte(state.types[h], ids[h]);
+        maskRef(state.freeMask).fetch_or(heights, std::memory_order_relaxed);
+        return;
+    }
     for (uint64_t rest = heights; rest != 0; rest &= rest - 1) {
         const int h = std::countr_zero(rest);
         storeByte(state.types[h], ids[h]);

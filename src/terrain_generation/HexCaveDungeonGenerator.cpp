@@ -1,19 +1,24 @@
 #include "terrain_generation/HexCaveDungeonGenerator.h"
 
+#include "terrain_generation/special_region_generators/AbandonedBarracksGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedKitchenGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
+#include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
+#include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
+
+#include <memory>
+
 HexCaveDungeonGenerator::HexCaveDungeonGenerator(HexWorld* world, HexRegionTracker* regionTracker)
     : HexCaveFamilyGenerator(world, regionTracker,
                              {"caves", "dungeon_temple_II_loot", 2, 1, 2, 1, true}) {}
 
 void HexCaveDungeonGenerator::initializeSpecialRegionGenerators() {
     HexCaveFamilyGenerator::initializeSpecialRegionGenerators();
-    // The set pieces' generators are not part of this build: their slots keep
-    // their weights and limits, and a dead end that draws one finds no room
-    // for it. In order: abandoned workshop, abandoned kitchen, abandoned
-    // barracks, snake lair, spider lair, ladder connection.
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 2);
-    addSpecialRegionGenerator(nullptr, 100, 1);
-    addSpecialRegionGenerator(nullptr, 100, -1);
+    addSpecialRegionGenerator(std::make_unique<AbandonedWorkshopGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<AbandonedKitchenGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<AbandonedBarracksGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<SnakeLairGenerator>(world, regionTracker), 100, 2);
+    addSpecialRegionGenerator(std::make_unique<SpiderLairGenerator>(world, regionTracker), 100, 1);
+    addSpecialRegionGenerator(std::make_unique<LadderConnectionGenerator>(world, regionTracker), 100, -1);
 }

@@ -2,7 +2,7 @@
 // areas of the caves like the caves themselves, with their own set pieces
 // (abandoned workshops and kitchens, a collapsed altar, a small dragon cave,
 // ladder connections) and an orc village placed at their far end, without
-// which the region fails (once the village's generator exists). The connection room to the next region carries the
+// which the region fails. The connection room to the next region carries the
 // loot "dungeon_temple_III_loot"; the region is populated with the biome
 // "deep_caves".
 #pragma once

@@ -61,7 +61,20 @@ void HexRegionPopulator::populate(const HexCoord& start, uint64_t regionId, uint
     params.useJump = useJump;
     params.useLadders = useLadders;
     params.useDoors = useDoors;
-    const HexThreatLevelCrawler::ThreatLevels crawled = HexThreatLevelCrawler::calculateThreatLevels(world, params);
+    // Only the region's levels are kept, so the crawl may stop once every
+    // cell of the region that could hold a position has its final level,
+    // rather than go on through everything connected to the region.
+    std::set<HexCoord> regionPositions;
+    if (regionTracker->getRegion(start) == regionId) {
+        regionPositions.insert(start);
+    }
+    for (const HexCoord& cell : regionTracker->getRegionCoords(regionId)) {
+        if (regionTracker->getRegion(cell) == regionId && HexThreatLevelCrawler::mayHoldPosition(world, cell)) {
+            regionPositions.insert(regionPositions.end(), cell);
+        }
+    }
+    const HexThreatLevelCrawler::ThreatLevels crawled =
+            HexThreatLevelCrawler::calculateThreatLevelsOf(world, params, regionPositions);
     std::map<HexCoord, int32_t> threats;
     for (const auto& [pos, level] : crawled.levels) {
         if (regionTracker->getRegion(pos) == regionId) {

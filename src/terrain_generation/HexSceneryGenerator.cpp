@@ -1,6 +1,7 @@
 #include "terrain_generation/HexSceneryGenerator.h"
 
 #include "random/HexRandom.h"
+#include "terrain/HexColumn.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 #include "terrain_generation/HexBiomeLibrary.h"
@@ -18,12 +19,21 @@ constexpr double SURFACE_SCENERY_DENSITY = 0.05;
 void generateSceneryTileOnLocation(const HexCoord& cell, int threat, const HexBiomeLibrary::BiomeProperties& biome,
                                    HexTerrain* terrain) {
     if (cell.z <= 0) return;
-    // Only the air just above a floor qualifies.
-    if (terrain->isTileWalkable(cell)) return;
-    const HexTile tile = terrain->getTile(cell);
-    if (tile.getProperty(HexTile::PASSABLE_CREATURES) != 1 || tile.getProperty(HexTile::PASSABLE_PROJECTILES) != 1)
-        return;
-    if (!terrain->isTileWalkable(HexCoord(cell.q, cell.r, cell.z - 1))) return;
+    // Only the air just above a floor qualifies. Most cells drawn lie in rock
+    // or high in the air, so the column's type bytes are read once here, with
+    // the rules of the terrain's walkability test.
+    HexColumn& column = terrain->getColumn(HexCoord2d(cell.q, cell.r));
+    const int height = static_cast<int>(column.getHeight());
+    auto properties = [&](int h) -> const HexTile::PropertyRow& {
+        return HexTile::getTypeProperties(h < height ? column.getTileTypeByte(h) : HexTile::INVALID_TYPE_BYTE);
+    };
+    auto isWalkable = [&](int h) {
+        if (properties(h)[HexTile::WALKABLE] != 1) return false;
+        return h > 62 || properties(h + 1)[HexTile::PASSABLE_CREATURES] == 1;
+    };
+    const HexTile::PropertyRow& tile = properties(cell.z);
+    if (tile[HexTile::PASSABLE_CREATURES] != 1 || tile[HexTile::PASSABLE_PROJECTILES] != 1) return;
+    if (isWalkable(cell.z) || !isWalkable(cell.z - 1)) return;
 
     // Weights are small integers per entry; a total too large for one draw
     // is capped so that the draw's range still fits 32 bits.

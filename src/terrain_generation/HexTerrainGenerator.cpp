@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -151,6 +152,9 @@ public:
         return drawTile(list);
     }
 
+    // The draws of count levels from a one-entry list, counted at once.
+    void count(int levels) { unread += static_cast<uint32_t>(std::max(levels, 0)); }
+
     // Makes the counted draws.
     void settle() {
         HexRandom::skip(unread);
@@ -160,6 +164,16 @@ public:
 private:
     uint32_t unread = 0; // draws counted but not yet made
 };
+
+// All 64 type bytes of the column are the same.
+bool isUniform(const unsigned char* types) {
+    uint64_t words[HexColumn::TILES_PER_COLUMN / 8];
+    std::memcpy(words, types, sizeof(words));
+    const uint64_t first = uint64_t{types[0]} * 0x0101010101010101ULL;
+    for (const uint64_t word : words)
+        if (word != first) return false;
+    return true;
+}
 
 void generateElevation(ColumnGrid& grid) {
     HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
@@ -214,11 +228,39 @@ void generateElevation(ColumnGrid& grid) {
                     levels |= uint64_t{1} << level;
                 }
             };
+            // A column of one type byte throughout (a fresh grid) is writable
+            // everywhere or nowhere, so its runs need no per-level check.
+            const bool uniformlyWritable = isUniform(current) && validBytes[current[0]];
+            // Levels [from, to) of one tile: the tile is checked once.
+            auto writeRun = [&](int from, int to, uint64_t tile) {
+                if (tile == 0 || tile >= nextTileId) {
+                    for (int level = from; level < to; ++level) write(level, tile);
+                    return;
+                }
+                const auto byte = static_cast<unsigned char>(tile);
+                if (uniformlyWritable) {
+                    if (from >= to) return;
+                    std::memset(types + from, byte, static_cast<std::size_t>(to - from));
+                    const uint64_t upTo = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
+                    levels |= upTo & ~((uint64_t{1} << from) - 1);
+                    return;
+                }
+                for (int level = from; level < to; ++level) {
+                    if (!validBytes[current[level]]) continue;
+                    types[level] = byte;
+                    levels |= uint64_t{1} << level;
+                }
+            };
             // Level by level from the bottom: inner tiles, the top tile, air.
             const int innerEnd = std::clamp(elevation, 0, height);
-            for (int level = 0; level < innerEnd; ++level) write(level, draws.draw(innerTiles));
+            if (innerTiles.size() == 1) {
+                draws.count(innerEnd);
+                writeRun(0, innerEnd, innerTiles.front().tileId);
+            } else {
+                for (int level = 0; level < innerEnd; ++level) write(level, draws.draw(innerTiles));
+            }
             if (elevation >= 0 && elevation < height) write(elevation, draws.draw(topTiles));
-            for (int level = std::max(elevation + 1, 0); level < height; ++level) write(level, air);
+            writeRun(std::max(elevation + 1, 0), height, air);
             column.setTileTypes(levels, types);
         }
     }

@@ -5,9 +5,12 @@
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+#include "terrain/HexTileLibrary.h"
 
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace HexThreatLevelCrawler {
 
@@ -56,21 +59,38 @@ LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDir
     return {};
 }
 
-ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) {
+namespace {
+
+// The cheapest-path crawl; with targets, it stops once each of them has
+// been taken from the queue at its final level.
+ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
     HexTerrain* terrain = world->getTerrain();
     std::unordered_map<HexCoord, int32_t> levels;
     levels.emplace(params.start, 0);
     int32_t maxLevel = 0;
     CrawlQueue queue;
     queue.push({params.start, 0});
+    std::unordered_set<HexCoord> unsettled;
+    if (targets != nullptr) {
+        unsettled.insert(targets->begin(), targets->end());
+    }
     while (!queue.empty()) {
         if (static_cast<int64_t>(levels.size()) >= params.maxPositions) {
             break;
         }
+        if (targets != nullptr && unsettled.empty()) {
+            break;
+        }
         const HexCoord pos = queue.top().pos;
+        const int32_t queued = queue.top().level;
         queue.pop();
         // A stale entry is expanded with the position's current, lower level.
         const int32_t level = levels.at(pos);
+        // Levels leave the queue in ascending order, so an entry that still
+        // holds its position's level is final.
+        if (queued == level) {
+            unsettled.erase(pos);
+        }
         for (HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
             if (params.useDoors) {
                 const HexDoorManager::DoorTarget door = HexDoorManager::getMoveTargetDoor(
@@ -104,6 +124,34 @@ ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) {
     result.levels.insert(levels.begin(), levels.end());
     result.maxLevel = maxLevel;
     return result;
+}
+
+} // namespace
+
+ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) { return crawl(world, params, nullptr); }
+
+ThreatLevels calculateThreatLevelsOf(HexWorld* world, const Params& params, const std::set<HexCoord>& targets) {
+    return crawl(world, params, &targets);
+}
+
+bool mayHoldPosition(HexWorld* world, const HexCoord& cell) {
+    if (cell.z < 0 || cell.z + 1 >= HexTerrain::TERRAIN_HEIGHT) {
+        return true; // unusual enough to keep crawling for
+    }
+    HexTerrain* terrain = world->getTerrain();
+    // Walking and jumping end on walkable tiles, a ladder at its base (the
+    // cell under its lowest tile) or on its top tile, a door on the cell
+    // under its lowest tile.
+    const HexTile here = terrain->getTile(cell);
+    const HexTile above = terrain->getTile(cell + HexCoord(0, 0, 1));
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    const bool ladderHere = here.getProperty(HexTile::LADDER) != 0;
+    const bool ladderAbove = above.getProperty(HexTile::LADDER) != 0;
+    // A door is the run of tiles of one door type.
+    const bool doorAbove =
+            tiles->getDoorSwitchTarget(above.getTypeId()) != 0 && above.getTypeId() != here.getTypeId();
+    return terrain->isTileWalkable(cell) || (ladderHere && !ladderAbove) || (ladderAbove && !ladderHere) ||
+           doorAbove;
 }
 
 std::vector<HexCoord> getHighThreatPositions(HexWorld* world, const HexCoord& start,

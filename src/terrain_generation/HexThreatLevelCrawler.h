@@ -51,6 +51,15 @@ struct LadderCheck {
 // one level above the position's height.
 LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDirection direction);
 ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params);
+// The same crawl, stopped once every target has its final level. Each target
+// the crawl reaches holds the level the whole crawl gives it; other positions
+// may be missing or hold a level a cheaper route would still lower, and
+// maxLevel counts only what was crawled. A target no route reaches lets the
+// crawl run to its end. Cheap when the targets lie near the start.
+ThreatLevels calculateThreatLevelsOf(HexWorld* world, const Params& params, const std::set<HexCoord>& targets);
+// Whether the crawl could ever give the cell a level, whatever the start: a
+// walkable tile, a ladder tile, or the cell under a door or ladder tile.
+bool mayHoldPosition(HexWorld* world, const HexCoord& cell);
 // Of the candidates the crawl from start reaches, those whose level is at
 // least the highest candidate level times percentage / 100 (truncated), in
 // coordinate order; none when that highest level is 0.

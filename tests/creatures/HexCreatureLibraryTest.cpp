@@ -203,7 +203,7 @@ TEST(HexCreatureLibraryTest, ShippedCreaturesLoadWithoutErrors) {
     testing::internal::CaptureStdout();
     library.loadCreatures(std::string(QUILLMARSH_SOURCE_DIR) + "/data/creatures");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    for (const char* name : {"human", "alpaca", "mama_llama", "goblin", "skeleton"}) {
+    for (const char* name : {"human", "alpaca", "mama_llama", "goblin", "skeleton", "snake", "spider", "whelp"}) {
         EXPECT_NE(library.getCreatureId(name), 0u) << name;
     }
 }

@@ -162,4 +162,32 @@ TEST_F(HexSpawnLibraryTest, TheShippedDefinitionsLoadCleanlyAndCoverEveryBiome) 
               library.getSpawn(1.0, biome("grassland")).threatLevel);
 }
 
+TEST_F(HexSpawnLibraryTest, TheLairsSpawnTheirOwnBeasts) {
+    std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    char* argv[] = {executable.data()};
+    testing::internal::CaptureStdout();
+    library.initialize(1, argv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+    const struct {
+        const char* biome;
+        const char* beast;
+    } lairs[] = {
+        {"small_dragon_lair", "whelp"}, {"small_dragon_lair_entrance", "whelp"},
+        {"snake_lair", "snake"},        {"snake_lair_entrance", "snake"},
+        {"spider_lair", "spider"},
+    };
+    for (const auto& lair : lairs) {
+        ASSERT_NE(creature(lair.beast), 0u) << lair.beast;
+        EXPECT_NE(creatures->getCreaturePaletteSetId(creature(lair.beast)), 0u) << lair.beast;
+        for (double threat : {0.0, 1.0}) {
+            const Spawn& spawn = library.getSpawn(threat, biome(lair.biome));
+            ASSERT_FALSE(spawn.creatures.empty()) << lair.biome;
+            for (const HexCreatureManager::SpawnDef& def : spawn.creatures) {
+                EXPECT_EQ(creatures->getCreatureName(def.creatureTypeId), lair.beast) << lair.biome;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -286,3 +286,26 @@ TEST(HexCoordTableTest, AgreesWithAnOrderedMapThroughGrowth) {
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(HexCoord(-40, -1024, 0)), nullptr);
 }
+
+// Reserving room moves the entries once, into a table large enough for what
+// was asked: every entry stays findable, and the table then takes the
+// reserved count without losing or duplicating one.
+TEST(HexCoordTableTest, ReserveKeepsEveryEntry) {
+    HexCoordTable<int> table;
+    for (int i = 0; i < 40; ++i) {
+        table.assign(HexCoord(i, -i, i % 7), i);
+    }
+    table.reserve(5000);
+    table.reserve(10); // smaller than the table: nothing moves
+    ASSERT_EQ(table.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_NE(table.find(HexCoord(i, -i, i % 7)), nullptr) << i;
+        EXPECT_EQ(table.at(HexCoord(i, -i, i % 7)), i);
+    }
+    for (int i = 40; i < 5000; ++i) {
+        EXPECT_TRUE(table.tryEmplace(HexCoord(i, -i, i % 7), i).second) << i;
+    }
+    EXPECT_EQ(table.size(), 5000u);
+    EXPECT_EQ(table.at(HexCoord(4999, -4999, 4999 % 7)), 4999);
+    EXPECT_EQ(table.at(HexCoord(3, -3, 3)), 3);
+}

@@ -183,10 +183,15 @@ TEST(SavedGameStartUpTest, TheSaveLineSaysWhenThereIsNoPreviousSave) {
     EXPECT_EQ(TemporaryFolder::read((root->saves() / "w1").string()), "a file where the save folder belongs");
 }
 
-TEST(SavedGameStartUpTest, TheCommandLineRefusesWorldsLargerThanASaveMayHold) {
-    std::string err;
-    EXPECT_EQ(GameProcess::run({"--disable_graphics", "--flat_terrain", "--world_size", "8192", "--create_only"},
-                               nullptr, &err),
-              1);
-    EXPECT_NE(err.find("the largest world size is 2048"), std::string::npos) << err;
+TEST(SavedGameStartUpTest, TheCommandLineRefusesWorldsLargerThanItCanBuild) {
+    // Beyond what a save may hold, and beyond what starts in reasonable time
+    // and memory although a save of that size still loads.
+    for (const char* size : {"8192", "2048", "1025"}) {
+        SCOPED_TRACE(size);
+        std::string err;
+        EXPECT_EQ(GameProcess::run({"--disable_graphics", "--flat_terrain", "--world_size", size, "--create_only"},
+                                   nullptr, &err),
+                  1);
+        EXPECT_NE(err.find("the largest world size is 1024"), std::string::npos) << err;
+    }
 }

@@ -1,6 +1,7 @@
 // The game creating generated worlds from the command line: the surface is
 // built from the shipped biomes, the five regions below it pass their breach
-// check, the stages are reported, and the same seed gives the same saved
+// check, the stages are reported, the caves open their set pieces, the deep
+// caves end in the orc village, and the same seed gives the same saved
 // terrain. The regions need a world of the default size.
 #include "../GameProcess.h"
 
@@ -67,6 +68,16 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
 
     const std::map<std::string, std::string> first = terrainFiles(*firstRoot);
     ASSERT_FALSE(first.empty());
+    // The deep caves of this seed opened a collapsed altar: its altar lies
+    // among the saved items and its rockfall among the terrain's tile types.
+    const std::string items = TemporaryFolder::read((firstRoot->saves() / "gen" / "items.txt").string());
+    EXPECT_NE(items.find("type: cathedral_altar_no_seed\n"), std::string::npos);
+    const std::string colours = first.at((fs::path("gen") / "terrain" / "colormap.txt").string());
+    EXPECT_NE(colours.find(": cracked_boulder\n"), std::string::npos) << colours;
+    // The deep caves end in the orc village, the only place a forge of the
+    // orcs and their totems stand.
+    EXPECT_NE(items.find("type: orc_forge\n"), std::string::npos);
+    EXPECT_NE(items.find("type: orc_totem\n"), std::string::npos);
     {
         GameProcess second(createArguments("7"), secondRoot);
         ASSERT_EQ(second.wait(std::chrono::seconds(300)), 0) << second.errors();

@@ -17,6 +17,15 @@
 #include "terrain_generation/HexRegionsGenerator.h"
 #include "terrain_generation/HexRoomGenerator.h"
 #include "terrain_generation/HexThreatLevelCrawler.h"
+#include "terrain_generation/special_region_generators/AbandonedBarracksGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedKitchenGenerator.h"
+#include "terrain_generation/special_region_generators/AbandonedWorkshopGenerator.h"
+#include "terrain_generation/special_region_generators/CollapsedAltarGenerator.h"
+#include "terrain_generation/special_region_generators/LadderConnectionGenerator.h"
+#include "terrain_generation/special_region_generators/OrcVillageGenerator.h"
+#include "terrain_generation/special_region_generators/SmallDragonCaveGenerator.h"
+#include "terrain_generation/special_region_generators/SnakeLairGenerator.h"
+#include "terrain_generation/special_region_generators/SpiderLairGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +62,15 @@ public:
 private:
     GenerationResult answer;
     std::vector<Call>& calls;
+};
+
+// The deep caves without their orc village, which leaves no room for the
+// connection in a block this small; the village is tested on its own and in
+// the generated worlds.
+class DeepCavesWithoutVillage : public HexDeepCaveDungeonGenerator {
+public:
+    using HexDeepCaveDungeonGenerator::HexDeepCaveDungeonGenerator;
+    void initializeEndRegionGenerators() override { HexCaveFamilyGenerator::initializeEndRegionGenerators(); }
 };
 
 class HexCaveFamilyGeneratorTest : public ::testing::Test {
@@ -438,11 +456,11 @@ TEST_F(HexCaveFamilyGeneratorTest, SetPiecesAreChosenByWeightAmongTheSlotsBelowT
 }
 
 TEST_F(HexCaveFamilyGeneratorTest, ASlotWithoutGeneratorAndAFullListFindNoRoom) {
-    HexCaveDungeonGenerator cave(world.get(), &tracker);
-    cave.initializeSpecialRegionGenerators();
+    HexDragonCaveDungeonGenerator empty(world.get(), &tracker);
+    empty.addSpecialRegionGenerator(nullptr, 100, 2);
     HexRandom::seed(4);
-    EXPECT_FALSE(cave.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
-    EXPECT_TRUE(cave.getDugTiles().empty());
+    EXPECT_FALSE(empty.buildSpecialRegionConnectionRoom(HexCoord(20, 20, 50), HexCoord2d::HexDirection(0)));
+    EXPECT_TRUE(empty.getDugTiles().empty());
     // No slot below its maximum: nothing is drawn.
     HexDragonCaveDungeonGenerator dragon(world.get(), &tracker);
     std::vector<PlannedSetPiece::Call> calls;
@@ -508,6 +526,29 @@ TEST_F(HexCaveFamilyGeneratorTest, TheThreeCavesDifferInSetPiecesWidthsRoomsBiom
     EXPECT_EQ(slots(cave), (Slots{{100, 2}, {100, 2}, {100, 2}, {100, 2}, {100, 1}, {100, -1}}));
     EXPECT_EQ(slots(deep), (Slots{{100, 2}, {100, 2}, {100, 1}, {100, 1}, {100, -1}}));
     EXPECT_TRUE(slots(dragon).empty());
+    // The set pieces in their registration order.
+    const auto& caveSlots = cave.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(caveSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(caveSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedBarracksGenerator*>(caveSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SnakeLairGenerator*>(caveSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpiderLairGenerator*>(caveSlots[4].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(caveSlots[5].generator.get()), nullptr);
+    const auto& deepSlots = deep.getSpecialRegionSlots();
+    EXPECT_NE(dynamic_cast<AbandonedWorkshopGenerator*>(deepSlots[0].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<AbandonedKitchenGenerator*>(deepSlots[1].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CollapsedAltarGenerator*>(deepSlots[2].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SmallDragonCaveGenerator*>(deepSlots[3].generator.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LadderConnectionGenerator*>(deepSlots[4].generator.get()), nullptr);
+    // The deep caves end in exactly one orc village, by a cell of 90 % of the highest threat.
+    ASSERT_EQ(deep.getEndRegionSlots().size(), 1u);
+    const auto& villageSlot = deep.getEndRegionSlots()[0];
+    EXPECT_NE(dynamic_cast<OrcVillageGenerator*>(villageSlot.generator.get()), nullptr);
+    EXPECT_EQ(villageSlot.threatPercentage, 90.0);
+    EXPECT_EQ(villageSlot.minimum, 1);
+    EXPECT_EQ(villageSlot.maximum, 1);
+    EXPECT_TRUE(cave.getEndRegionSlots().empty());
+    EXPECT_TRUE(dragon.getEndRegionSlots().empty());
     EXPECT_EQ(cave.getTraits().biomeName, "caves");
     EXPECT_EQ(deep.getTraits().biomeName, "deep_caves");
     EXPECT_EQ(dragon.getTraits().biomeName, "dragon_caves");
@@ -615,13 +656,14 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     };
     std::vector<Step> steps;
     steps.push_back({std::make_unique<HexCaveDungeonGenerator>(world.get(), &tracker), 47});
-    steps.push_back({std::make_unique<HexDeepCaveDungeonGenerator>(world.get(), &tracker), 37});
+    steps.push_back({std::make_unique<DeepCavesWithoutVillage>(world.get(), &tracker), 37});
     steps.push_back({std::make_unique<HexDragonCaveDungeonGenerator>(world.get(), &tracker), 27});
     std::vector<std::set<HexCoord>> exits = {villageExit};
     std::set<uint64_t> earlierRegions = {village};
     HexRegionsGenerator labels(world.get());
     labels.labelNewRegions(tracker, "village");
     std::set<HexCoord> halls; // the far door columns of the connection halls
+    int32_t setPieces = 0;
     HexRandom::seed(1234);
     for (Step& step : steps) {
         SCOPED_TRACE(step.generator->getTraits().biomeName);
@@ -655,6 +697,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
                 ASSERT_TRUE(region == cave.getRegionId() || !earlierRegions.contains(region)) << cell;
         }
         EXPECT_TRUE(openToTheSky(own).empty());
+        for (const auto& slot : cave.getSpecialRegionSlots()) setPieces += slot.placedCount;
         for (uint64_t region : tracker.getRegionIds()) earlierRegions.insert(region);
         labels.labelNewRegions(tracker, cave.getTraits().biomeName);
         for (const HexCoord& cell : next)
@@ -666,6 +709,7 @@ TEST_F(HexCaveFamilyGeneratorTest, TheCaveFamilyDigsRegionAfterRegionEachLeading
     // jump, ladder or door, but through the far door of each connection
     // hall into the exit room that the next region took: that door is the
     // way on, and the exit areas handed on are exempt from the check.
+    EXPECT_GT(setPieces, 0) << "the caves open set pieces at their dead ends";
     EXPECT_EQ(halls.size(), 3u * 4u) << "a door four levels high in each exit room";
     testing::internal::CaptureStdout();
     const bool breached = labels.checkRegionsBreached(tracker);

@@ -104,4 +104,57 @@ TEST_F(HexThreatLevelCrawlerTest, HighThreatPositionsAreTheReachedCandidatesNear
               (std::vector<HexCoord>{HexCoord(4, 2, 1), HexCoord(5, 2, 1)}));
 }
 
+TEST_F(HexThreatLevelCrawlerTest, ACrawlForTargetsStopsEarlyWithTheLevelsOfTheWholeCrawl) {
+    // A wall too high to jump across q = 8, open only at r >= 13: the
+    // targets beyond it are reached by the detour around its end.
+    for (int r = 0; r < 13; ++r)
+        for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(8, r, z), tileId("stone"));
+    const HexCoord start(6, 4, 1);
+    const Crawler::ThreatLevels whole = crawl(start);
+    Crawler::Params params;
+    params.start = start;
+
+    const std::set<HexCoord> targets = {HexCoord(10, 4, 1), HexCoord(11, 6, 1), HexCoord(5, 4, 1)};
+    const Crawler::ThreatLevels partial = Crawler::calculateThreatLevelsOf(&world, params, targets);
+    for (const HexCoord& target : targets) {
+        ASSERT_NE(levelOf(whole, target), -1) << target;
+        EXPECT_EQ(levelOf(partial, target), levelOf(whole, target)) << target;
+    }
+    EXPECT_GT(levelOf(whole, HexCoord(10, 4, 1)), HexCoord(10, 4, 1).getDistance2d(start)) << "the detour";
+    EXPECT_LT(partial.levels.size(), whole.levels.size());
+
+    // A target no route reaches lets the crawl run to its end.
+    const Crawler::ThreatLevels unreachable =
+            Crawler::calculateThreatLevelsOf(&world, params, {HexCoord(10, 4, 1), HexCoord(8, 4, 5)});
+    EXPECT_EQ(unreachable.levels, whole.levels);
+    // No target: only the start.
+    EXPECT_EQ(Crawler::calculateThreatLevelsOf(&world, params, {}).levels,
+              (std::map<HexCoord, int32_t>{{start, 0}}));
+}
+
+TEST_F(HexThreatLevelCrawlerTest, EveryPositionACrawlReachesMayHoldOne) {
+    for (int z = 2; z <= 5; ++z) terrain->setTile(HexCoord(9, 8, z), tileId("ladder"));
+    terrain->setTile(HexCoord(4, 4, 2), tileId("wooden_door_closed"));
+    terrain->setTile(HexCoord(4, 4, 3), tileId("wooden_door_closed"));
+    const struct {
+        HexCoord cell;
+        bool holds;
+    } cases[] = {
+        {HexCoord(8, 8, 1), true},   // ground
+        {HexCoord(8, 8, 2), false},  // air over the ground
+        {HexCoord(8, 8, 0), false},  // under the ground
+        {HexCoord(9, 8, 1), true},   // a ladder's base
+        {HexCoord(9, 8, 5), true},   // its top tile
+        {HexCoord(9, 8, 6), false},  // air over it
+        {HexCoord(4, 4, 1), true},   // under a door
+        {HexCoord(4, 4, 2), false},  // its lower tile
+        {HexCoord(9, 8, 3), false},  // a ladder tile below the top
+        {HexCoord(4, 4, 5), false},  // air over the door
+    };
+    for (const auto& c : cases) EXPECT_EQ(Crawler::mayHoldPosition(&world, c.cell), c.holds) << c.cell;
+    // The crawl's positions, the ladder's top included, all pass.
+    for (const auto& [pos, level] : crawl(HexCoord(8, 8, 1)).levels)
+        EXPECT_TRUE(Crawler::mayHoldPosition(&world, pos)) << pos;
+}
+
 } // namespace

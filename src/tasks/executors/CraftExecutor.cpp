@@ -39,15 +39,8 @@ CraftExecutor::ManaState CraftExecutor::getManaState(const HexCreature* creature
 }
 
 void CraftExecutor::updateState() {
-    const HexCraftTask* task = getTaskAs<HexCraftTask>();
-    if (taskFinished) {
-        resultCallback(taskId, TASK_COMPLETED);
-        return;
-    }
-    if (task == nullptr) {
-        resultCallback(taskId, TASK_FAILED);
-        return;
-    }
+    const HexCraftTask* task = taskToWorkOn<HexCraftTask>();
+    if (task == nullptr) return;
     const HexCreature* creature = getCreature();
     const HexItem* station = world->getItem(task->stationItemId);
     const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, station);
@@ -68,7 +61,7 @@ void CraftExecutor::updateState() {
         } else {
             EventHandler::addEvent(HexEvent::makeCraftRequestEvent(creatureId, task->stationItemId,
                                                                    task->craftAbilityId, task->craftingId));
-            taskFinished = true;
+            finish(TASK_COMPLETED);
             rerun();
         }
         return;
@@ -88,6 +81,6 @@ void CraftExecutor::updateState() {
             EventHandler::addEvent(HexEvent::makeCraftRequestEvent(creatureId, 0, abilityId, task->craftingId));
         }
     }
-    taskFinished = true;
+    finish(TASK_COMPLETED);
     rerun();
 }

@@ -37,23 +37,7 @@ void DropItemsExecutor::updateState() {
     }
     const HexItem* item = world->getItem(currentItemId);
     const bool claimed = claimItem(currentItemId, task);
-    if (taskFinished) {
-        report();
-        return;
-    }
-    if (!claimed) {
-        finish(TASK_FAILED);
-        report();
-        return;
-    }
-    if (!isCarried(item)) {
-        if (attempts > 0) {
-            abortTask();
-        } else {
-            resultCallback(taskId, TASK_FAILED);
-        }
-        return;
-    }
+    if (!goesOnWithCarriedItem(claimed, item, attempts > 0)) return;
     HexTerrain* terrain = world->getTerrain();
     if (!HexTerrainReachabilityCalculator::isPosReachableToCreature(creature, task->targetPos, terrain)) {
         walkTo(task->targetPos);

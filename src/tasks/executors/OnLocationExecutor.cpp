@@ -127,6 +127,27 @@ bool OnLocationExecutor::isCarried(const HexItem* item) const {
            inventories != nullptr && inventories->getContainerOwner(item->getPosContainerId()) == creatureId;
 }
 
+bool OnLocationExecutor::goesOnWithCarriedItem(bool claimed, const HexItem* item, bool hasActed) {
+    if (taskFinished) {
+        report();
+        return false;
+    }
+    if (!claimed) {
+        finish(TASK_FAILED);
+        report();
+        return false;
+    }
+    if (!isCarried(item)) {
+        if (hasActed) {
+            abortTask();
+        } else {
+            resultCallback(taskId, TASK_FAILED);
+        }
+        return false;
+    }
+    return true;
+}
+
 uint64_t OnLocationExecutor::getInventoryId() const {
     return static_cast<uint64_t>(getCreature()->getProperty(HexCreature::INVENTORY_ID,
                                                             HexCreature::EFFECTIVE_PROPERTIES));

@@ -73,6 +73,28 @@ protected:
         return dynamic_cast<Task*>(getTask());
     }
     HexTask* getTask() const;
+    // The task to work on in this update; null when this update has already
+    // reported: the work is done (its result goes out) or the task is gone
+    // (a failure).
+    template <typename Task>
+    Task* taskToWorkOn() {
+        if (taskFinished) {
+            report();
+            return nullptr;
+        }
+        Task* task = getTaskAs<Task>();
+        if (task == nullptr) resultCallback(taskId, TASK_FAILED);
+        return task;
+    }
+    // The ability that carries out a task naming an ability type (see
+    // findAbilityOfType); a creature without one fails the task.
+    template <typename Task>
+    uint64_t findTaskAbility() {
+        const Task* task = getTaskAs<Task>();
+        const uint64_t abilityId = task != nullptr ? findAbilityOfType(task->abilityTypeId) : 0;
+        if (abilityId == 0) finish(TASK_FAILED);
+        return abilityId;
+    }
     HexCreature* getCreature() const;
     // The city the creature lives in; every claim made here is made there.
     uint64_t getCreatureCity() const;
@@ -82,6 +104,11 @@ protected:
     void clearItemClaim(uint64_t itemId, const HexTask* task) const;
     // The item lies in a slot of a container in the creature's inventory tree.
     bool isCarried(const HexItem* item) const;
+    // Whether the work on a carried item goes on, once its claim was asked
+    // for; otherwise this update has reported or given up: the work is done,
+    // the claim is refused, or the item is no longer carried (a failure at
+    // the first look, an abort after the executor has begun to act).
+    bool goesOnWithCarriedItem(bool claimed, const HexItem* item, bool hasActed);
     uint64_t getInventoryId() const;
     // Done; the next update reports the result.
     void finish(TaskResult result) {

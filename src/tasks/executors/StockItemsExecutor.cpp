@@ -57,23 +57,7 @@ void StockItemsExecutor::updateState() {
     }
     const HexItem* item = world->getItem(task->getItemId());
     const bool claimed = claimItem(task->getItemId(), task);
-    if (taskFinished) {
-        report();
-        return;
-    }
-    if (!claimed) {
-        finish(TASK_FAILED);
-        report();
-        return;
-    }
-    if (!isCarried(item)) {
-        if (attempts > 0) {
-            abortTask();
-        } else {
-            resultCallback(taskId, TASK_FAILED);
-        }
-        return;
-    }
+    if (!goesOnWithCarriedItem(claimed, item, attempts > 0)) return;
     if (!task->updateTarget(world)) {
         abortTask();
         return;

@@ -27,22 +27,13 @@ void UseAbilityTypeOnCreatureExecutor::start() {
 }
 
 uint64_t UseAbilityTypeOnCreatureExecutor::findTargetAbilityId() {
-    const HexUseAbilityTypeOnCreatureTask* task = getTaskAs<HexUseAbilityTypeOnCreatureTask>();
-    targetAbilityId = task != nullptr ? findAbilityOfType(task->abilityTypeId) : 0;
-    if (targetAbilityId == 0) finish(TASK_FAILED);
+    targetAbilityId = findTaskAbility<HexUseAbilityTypeOnCreatureTask>();
     return targetAbilityId;
 }
 
 void UseAbilityTypeOnCreatureExecutor::updateState() {
-    const HexUseAbilityTypeOnCreatureTask* task = getTaskAs<HexUseAbilityTypeOnCreatureTask>();
-    if (taskFinished) {
-        report();
-        return;
-    }
-    if (task == nullptr) {
-        resultCallback(taskId, TASK_FAILED);
-        return;
-    }
+    const HexUseAbilityTypeOnCreatureTask* task = taskToWorkOn<HexUseAbilityTypeOnCreatureTask>();
+    if (task == nullptr) return;
     const HexCreature* target = world->getCreature(task->targetCreatureId);
     if (target->getProperty(HexCreature::VALID, EFFECTIVE) == 0 ||
         target->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {

@@ -20,9 +20,7 @@ void UseAbilityTypeOnItemExecutor::start() {
 }
 
 uint64_t UseAbilityTypeOnItemExecutor::findTargetAbilityId() {
-    const HexUseAbilityTypeOnItemTask* task = getTaskAs<HexUseAbilityTypeOnItemTask>();
-    targetAbilityId = task != nullptr ? findAbilityOfType(task->abilityTypeId) : 0;
-    if (targetAbilityId == 0) finish(TASK_FAILED);
+    targetAbilityId = findTaskAbility<HexUseAbilityTypeOnItemTask>();
     return targetAbilityId;
 }
 

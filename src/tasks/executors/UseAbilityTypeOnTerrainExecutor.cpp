@@ -22,22 +22,13 @@ void UseAbilityTypeOnTerrainExecutor::start() {
 }
 
 uint64_t UseAbilityTypeOnTerrainExecutor::findTargetAbilityId() {
-    const HexUseAbilityTypeOnTerrainTask* task = getTaskAs<HexUseAbilityTypeOnTerrainTask>();
-    targetAbilityId = task != nullptr ? findAbilityOfType(task->abilityTypeId) : 0;
-    if (targetAbilityId == 0) finish(TASK_FAILED);
+    targetAbilityId = findTaskAbility<HexUseAbilityTypeOnTerrainTask>();
     return targetAbilityId;
 }
 
 void UseAbilityTypeOnTerrainExecutor::updateState() {
-    const HexUseAbilityTypeOnTerrainTask* task = getTaskAs<HexUseAbilityTypeOnTerrainTask>();
-    if (taskFinished) {
-        report();
-        return;
-    }
-    if (task == nullptr) {
-        resultCallback(taskId, TASK_FAILED);
-        return;
-    }
+    const HexUseAbilityTypeOnTerrainTask* task = taskToWorkOn<HexUseAbilityTypeOnTerrainTask>();
+    if (task == nullptr) return;
     const HexCreature* creature = getCreature();
     const HexCoord target = task->targetPos;
     // While the ability cools down the walk to the tile ends at once and the

@@ -8,12 +8,9 @@
 #include "tasks/task_types/HexUseItemTask.h"
 
 void UseItemExecutor::updateState() {
-    const HexUseItemTask* task = getTaskAs<HexUseItemTask>();
-    if (taskFinished) {
-        resultCallback(taskId, TASK_COMPLETED);
-        return;
-    }
-    if (task == nullptr || world->getItem(task->itemId)->getProperty(HexItem::VALID) == 0) {
+    const HexUseItemTask* task = taskToWorkOn<HexUseItemTask>();
+    if (task == nullptr) return;
+    if (world->getItem(task->itemId)->getProperty(HexItem::VALID) == 0) {
         resultCallback(taskId, TASK_FAILED);
         return;
     }
@@ -27,6 +24,6 @@ void UseItemExecutor::updateState() {
         return;
     }
     EventHandler::addEvent(HexEvent::makeItemUseRequestEvent(task->itemId, creatureId));
-    taskFinished = true;
+    finish(TASK_COMPLETED);
     rerun();
 }

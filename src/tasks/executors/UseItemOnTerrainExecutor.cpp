@@ -11,15 +11,8 @@
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
 void UseItemOnTerrainExecutor::updateState() {
-    const HexUseItemOnTerrainTask* task = getTaskAs<HexUseItemOnTerrainTask>();
-    if (taskFinished) {
-        resultCallback(taskId, TASK_COMPLETED);
-        return;
-    }
-    if (task == nullptr) {
-        resultCallback(taskId, TASK_FAILED);
-        return;
-    }
+    const HexUseItemOnTerrainTask* task = taskToWorkOn<HexUseItemOnTerrainTask>();
+    if (task == nullptr) return;
     const uint64_t itemId =
         task->useAnyOfType
             ? HexItemReachabilityCalculator::getItemOfTypeOnContainer(world, getInventoryId(), task->itemTypeId)
@@ -35,7 +28,7 @@ void UseItemOnTerrainExecutor::updateState() {
         return;
     }
     useItemOnTile(item, task->targetPos);
-    taskFinished = true;
+    finish(TASK_COMPLETED);
     rerun();
 }
 

@@ -8,21 +8,14 @@
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
 void UseTileExecutor::updateState() {
-    const HexUseTileTask* task = getTaskAs<HexUseTileTask>();
-    if (taskFinished) {
-        resultCallback(taskId, TASK_COMPLETED);
-        return;
-    }
-    if (task == nullptr) {
-        resultCallback(taskId, TASK_FAILED);
-        return;
-    }
+    const HexUseTileTask* task = taskToWorkOn<HexUseTileTask>();
+    if (task == nullptr) return;
     if (!HexTerrainReachabilityCalculator::isPosReachableToCreature(getCreature(), task->targetPos,
                                                                       world->getTerrain())) {
         walkTo(task->targetPos);
         return;
     }
     EventHandler::addEvent(HexEvent::makeTileUseRequestEvent(task->targetPos, HexFace::FACE_TOP, creatureId));
-    taskFinished = true;
+    finish(TASK_COMPLETED);
     rerun();
 }

@@ -67,24 +67,12 @@ protected:
         containers->addContainer(std::move(bag));
         // The inventory is set before the world learns of the creature, so
         // the inventory tracker knows whose it is.
-        HexCreature::Properties values{};
-        values[HexCreature::VALID] = 1;
-        values[HexCreature::ALIVE] = 1;
-        values[HexCreature::MOVE_DELAY] = 100;
-        values[HexCreature::STEP_HEIGHT] = 1;
-        values[HexCreature::CLEARANCE_HEIGHT] = 2;
-        values[HexCreature::MAX_HEALTH] = 10;
-        values[HexCreature::CURRENT_HEALTH] = 10;
-        values[HexCreature::HEALTH_TICK] = static_cast<int32_t>(now());
+        HexCreature::Properties values = walkerProperties();
         values[HexCreature::MAX_NUTRITION] = 100;
         values[HexCreature::CURRENT_NUTRITION] = 100;
         values[HexCreature::MAX_STAMINA] = 100;
         values[HexCreature::INVENTORY_ID] = static_cast<int32_t>(bagId);
-        world.addCreature(std::make_unique<HexCreature>(id, values));
-        HexCreature* creature = world.getCreature(id);
-        world.setCreature(creature, pos);
-        drain();
-        return creature;
+        return placeCreature(id, values, pos);
     }
     void setEffective(HexCreature* creature, HexCreature::Property property, int32_t value) {
         creature->setProperty(property, value, HexCreature::BASE_PROPERTIES);
