@@ -72,6 +72,16 @@ protected:
         drain();
         return creature;
     }
+    // The creature's nutrition; the effective maximum follows the base one,
+    // and the current value cannot exceed it.
+    static void setNutrition(HexCreature* creature, int32_t current, int32_t maximum) {
+        for (auto kind : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+            creature->setProperty(HexCreature::MAX_NUTRITION, maximum, kind);
+        }
+        drain();
+        creature->setProperty(HexCreature::CURRENT_NUTRITION, current, HexCreature::EFFECTIVE_PROPERTIES);
+        drain();
+    }
     // A room of the city of the type on the cells, stocking the item types.
     HexRoom* addRoom(const std::string& type, const std::set<HexCoord>& floors, const std::set<uint64_t>& stocked = {}) {
         auto room = std::make_unique<HexRoom>(&world);

@@ -45,9 +45,7 @@ protected:
     }
     HexCreature* hungry(uint64_t id, const HexCoord& pos, int32_t nutrition = 0, int32_t maximum = 100) {
         HexCreature* creature = addCreature(id, pos);
-        creature->setProperty(HexCreature::MAX_NUTRITION, maximum, HexCreature::EFFECTIVE_PROPERTIES);
-        creature->setProperty(HexCreature::CURRENT_NUTRITION, nutrition, HexCreature::EFFECTIVE_PROPERTIES);
-        drain();
+        setNutrition(creature, nutrition, maximum);
         return creature;
     }
     // On the type's stock tile, at the level (1 is the floor's).
@@ -84,7 +82,6 @@ TEST_F(FeedCreaturesTest, OnlyStarvingCreaturesOfTheTargetedAllegianceAreFed) {
         {"at 5 per cent", 5, 100, 0, true, false},
         {"at 6 per cent", 6, 100, 0, false, false},
         {"no maximum, nothing left", 0, 0, 0, true, false},
-        {"no maximum, something left", 1, 0, 0, false, false},
         {"a starving citizen", 0, 100, CITY, false, true},
         {"a citizen of another city", 0, 100, OTHER_CITY, false, false},
         {"a sated citizen", 50, 100, CITY, false, false},

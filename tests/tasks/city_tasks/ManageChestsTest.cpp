@@ -27,6 +27,7 @@ protected:
         chest = itemType("wooden_chest");
         addRoom("storage", {at(1, 1)}, {chest});
         addRoom("pantry", {at(3, 1)}, {itemType("apple")});
+        addRoom("bakery", {at(3, 2)}, {itemType("bread")});
         // The city's open ground, where chests do not belong.
         std::set<HexCoord> yard;
         for (int q = 5; q < 13; ++q) {
@@ -36,6 +37,9 @@ protected:
         // Stock tiles chosen now, so that what lands there later is counted.
         ASSERT_EQ(city->getStockManager()->getStockTiles(chest), std::set<HexCoord>{at(1, 1)});
         ASSERT_EQ(city->getStockManager()->getStockTiles(itemType("apple")), std::set<HexCoord>{at(3, 1)});
+        ASSERT_EQ(city->getStockManager()->getStockTiles(itemType("bread")), std::set<HexCoord>{at(3, 2)});
+        // From now on the city reports the items placed on and taken off its cells.
+        city->initialize();
     }
     std::unique_ptr<ManageChests> manager(const std::vector<std::string>& chestTypes = {"wooden_chest"}) {
         return std::make_unique<ManageChests>(itemList(chestTypes), HAULING, &world, CITY, pool.get());
@@ -133,8 +137,6 @@ TEST_F(ManageChestsTest, AStockPositionWithoutAContainerGetsAnEmptyChestFromStoc
 }
 
 TEST_F(ManageChestsTest, RequestsAreServedOnePerPassSmallestFirstAndWaitForAChestInStock) {
-    addRoom("bakery", {at(3, 2)}, {itemType("bread")});
-    city->getStockManager()->getStockTiles(itemType("bread"));
     auto creator = manager();
     itemOn("bread", at(3, 2));
     itemOn("apple", at(3, 1));

@@ -30,9 +30,7 @@ protected:
     }
     HexCreature* animal(uint64_t id, const HexCoord& pos, int32_t nutrition = 50) {
         HexCreature* creature = addTypedCreature(id, "alpaca", pos);
-        creature->setProperty(HexCreature::MAX_NUTRITION, 100, HexCreature::EFFECTIVE_PROPERTIES);
-        creature->setProperty(HexCreature::CURRENT_NUTRITION, nutrition, HexCreature::EFFECTIVE_PROPERTIES);
-        drain();
+        setNutrition(creature, nutrition, 100);
         return creature;
     }
     // The creatures of the tasks in the pool, oldest task first.
