@@ -153,8 +153,8 @@ void CraftItems::createTask() {
     }
 
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
-    subscribeToTask(addSubtask(
-        world, *job, std::make_unique<HexFreeInventoryTask>(taskClass, cityId, static_cast<int32_t>(weight), world)));
+    addWatchedSubtask(
+        world, *job, std::make_unique<HexFreeInventoryTask>(taskClass, cityId, static_cast<int32_t>(weight), world));
 
     uint64_t lastPicked = 0;
     for (const auto& [type, itemIds] : ingredientItems) {
@@ -166,7 +166,7 @@ void CraftItems::createTask() {
             auto pick = std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, amount, world);
             pick->wantedCount = wanted[type];
             pick->wantedItemTypeId = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
-            subscribeToTask(addSubtask(world, *job, std::move(pick)));
+            addWatchedSubtask(world, *job, std::move(pick));
             lastPicked = itemId;
         }
     }
@@ -217,20 +217,16 @@ void CraftItems::createTask() {
             craftingStations.erase(stationId);
         }
     }
-    subscribeToTask(addSubtask(
-        world, *job, std::make_unique<HexCraftTask>(taskClass, cityId, stationId, craftAbilityId, craftId, world)));
+    addWatchedSubtask(
+        world, *job, std::make_unique<HexCraftTask>(taskClass, cityId, stationId, craftAbilityId, craftId, world));
 
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
     ++openTaskCount;
 }
-
-void CraftItems::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void CraftItems::validateFinishedTask(uint64_t taskId) {
     if (world->getTaskManager()->getTask(taskId)->getTaskType() == HexTask::MULTI_TASK) {
         --openTaskCount;
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

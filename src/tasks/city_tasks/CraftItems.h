@@ -51,7 +51,6 @@ public:
     // One job, when a station is known (or crafting by hand) and every
     // ingredient is in stock unclaimed; otherwise nothing is made or claimed.
     void createTask();
-    void subscribeToTask(uint64_t taskId);
     // The end of a job lowers the count of open jobs; subtasks change nothing.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -76,6 +75,5 @@ private:
     std::map<uint64_t, int32_t> craftingStations;   // station item -> jobs it may still get before its next report
     std::list<std::unique_ptr<EventSubscription>> stockSubscriptions; // one per ingredient
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

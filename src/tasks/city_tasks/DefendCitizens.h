@@ -31,14 +31,12 @@ public:
     // A new citizen: its attacks are watched from now on (one watch each).
     void processCityAssignedEvent(HexEvent* event);
     void createTask(uint64_t targetCreatureId);
-    void subscribeToTask(uint64_t taskId);
     // The end of a kill task releases its target.
     void validateFinishedTask(uint64_t taskId) override;
 
     const std::set<uint64_t>& getTargetedCreatures() const { return targetedCreatures; }
     // The citizens whose attacks are watched.
     std::set<uint64_t> getWatchedCitizens() const;
-    std::size_t getTaskSubscriptionCount() const { return taskSubscriptions.size(); }
 
 private:
     void watchCitizen(uint64_t creatureId);
@@ -51,5 +49,4 @@ private:
     std::set<uint64_t> targetedCreatures; // attackers with an open kill task
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
     std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> citizenSubscriptions; // creature -> attack watch
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions;    // task id -> erasure watch
 };

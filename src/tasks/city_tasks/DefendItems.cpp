@@ -35,19 +35,15 @@ void DefendItems::processStolenItemEvent(HexEvent* event) {
 }
 
 void DefendItems::createTask(uint64_t targetCreatureId) {
-    const uint64_t taskId = world->getTaskManager()->addTask(
-        std::make_unique<HexKillCreaturesTask>(taskClass, cityId, targetCreatureId, world));
-    cityTaskManager->addTask(taskId);
-    subscribeToTask(taskId);
+    publishTask(world, cityTaskManager,
+                std::make_unique<HexKillCreaturesTask>(taskClass, cityId, targetCreatureId, world));
     targetedCreatures.insert(targetCreatureId);
 }
-
-void DefendItems::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void DefendItems::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::KILL_CREATURES) {
         targetedCreatures.erase(static_cast<HexKillCreaturesTask*>(task)->targetCreatureId);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

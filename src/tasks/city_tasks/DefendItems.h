@@ -28,12 +28,10 @@ public:
     // gets two kill tasks.
     void processStolenItemEvent(HexEvent* event);
     void createTask(uint64_t targetCreatureId);
-    void subscribeToTask(uint64_t taskId);
     // The end of a kill task releases its target.
     void validateFinishedTask(uint64_t taskId) override;
 
     const std::set<uint64_t>& getTargetedCreatures() const { return targetedCreatures; }
-    std::size_t getTaskSubscriptionCount() const { return taskSubscriptions.size(); }
 
 private:
     uint64_t taskClass; // interned class given to every task made
@@ -42,5 +40,4 @@ private:
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
     std::set<uint64_t> targetedCreatures; // thieves with an open kill task
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
 };

@@ -7,10 +7,8 @@
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
-#include "cities/HexCityTileTracker.h"
 #include "events/EventSubscription.h"
 #include "items/HexItem.h"
-#include "items/HexItemReachabilityCalculator.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
@@ -18,6 +16,7 @@
 #include "tasks/task_types/HexUseAbilityTypeOnItemTask.h"
 #include "tasks/task_types/HexUseItemTask.h"
 
+#include <optional>
 #include <vector>
 
 ExtractFromItems::ExtractFromItems(uint64_t itemListId, uint64_t abilityTypeId, bool furniture, uint64_t taskClass,
@@ -25,7 +24,6 @@ ExtractFromItems::ExtractFromItems(uint64_t itemListId, uint64_t abilityTypeId, 
     : itemListId(itemListId), abilityTypeId(abilityTypeId), furniture(furniture), taskClass(taskClass), world(world),
       cityId(cityId), cityTaskManager(cityTaskManager) {
     HexCity* city = world->getCityManager()->getCity(cityId);
-    cityTileTracker = world->getCityTileTracker();
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();
     if (HexCityCrawler* crawler = city->getCityCrawler()) {
@@ -43,33 +41,28 @@ ExtractFromItems::~ExtractFromItems() {
 }
 
 void ExtractFromItems::processCrawlerItem(uint64_t itemId, int32_t distance) {
-    if (knownItems.contains(itemId) || targetedItems.contains(itemId)) {
+    if (candidates.isKnownOrHeld(itemId)) {
         return;
     }
     const HexItem* item = world->getItem(itemId);
-    const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
-    if (item->getProperty(HexItem::VALID) != 1 || !onTile) {
-        return;
-    }
-    const uint64_t tileCity = cityTileTracker->getTileCity(tile);
-    if (tileCity != 0 && tileCity != cityId) {
+    const std::optional<HexCoord> tile = looseItemTile(world, cityId, item);
+    if (!tile) {
         return;
     }
     if (furniture) {
         const auto itemType = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
-        if (stockManager->isOnStockPos(itemType, tile)) {
+        if (stockManager->isOnStockPos(itemType, *tile)) {
             return;
         }
         // A container on any stock tile holds the stock: it is where it belongs.
         const bool placed = item->getProperty(HexItem::CONTAINER_SIZE) == 0
-                                ? furnitureManager->isOnFurniturePos(itemType, tile)
-                                : stockManager->isStockTile(tile);
+                                ? furnitureManager->isOnFurniturePos(itemType, *tile)
+                                : stockManager->isStockTile(*tile);
         if (placed) {
             return;
         }
     }
-    candidates.insert({itemId, distance});
-    knownItems.insert(itemId);
+    candidates.add(itemId, distance);
 }
 
 void ExtractFromItems::processTickUpdateEvent(HexEvent* /*event*/) {
@@ -83,7 +76,7 @@ void ExtractFromItems::createTasks() {
         return;
     }
     // Every job consumes at least its first candidate.
-    while (!knownItems.empty() && !candidates.empty()) {
+    while (!candidates.empty()) {
         createTask();
     }
 }
@@ -92,23 +85,15 @@ void ExtractFromItems::createTask() {
     if (candidates.empty()) {
         return;
     }
-    const HexCoord first = world->getItem(candidates.begin()->itemId)->getPosTerrain();
-    std::vector<uint64_t> taken;
-    int32_t looked = 0;
-    for (auto it = candidates.begin(); it != candidates.end() && looked < MAX_CANDIDATES_PER_JOB; ++looked) {
-        if (targetDistance(world->getItem(it->itemId)->getPosTerrain(), first) < JOB_RADIUS) {
-            taken.push_back(it->itemId);
-            knownItems.erase(it->itemId);
-            it = candidates.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const HexCoord first = world->getItem(candidates.nearest())->getPosTerrain();
+    const std::vector<uint64_t> taken = candidates.take(MAX_CANDIDATES_PER_JOB, [this, &first](uint64_t itemId) {
+        return targetDistance(world->getItem(itemId)->getPosTerrain(), first) < JOB_RADIUS;
+    });
 
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
     if (abilityTypeId != 0) {
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world)));
+        addWatchedSubtask(world, *job,
+                          std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world));
     }
     for (uint64_t itemId : taken) {
         std::unique_ptr<HexTask> use;
@@ -117,23 +102,19 @@ void ExtractFromItems::createTask() {
         } else {
             use = std::make_unique<HexUseItemTask>(taskClass, cityId, itemId, world);
         }
-        subscribeToTask(addSubtask(world, *job, std::move(use)));
-        targetedItems.insert(itemId);
+        addWatchedSubtask(world, *job, std::move(use));
+        candidates.hold(itemId);
     }
 
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
-
-void ExtractFromItems::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void ExtractFromItems::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::USE_ITEM) {
-        targetedItems.erase(static_cast<HexUseItemTask*>(task)->itemId);
+        candidates.release(static_cast<HexUseItemTask*>(task)->itemId);
     } else if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_ITEM) {
-        targetedItems.erase(static_cast<HexUseAbilityTypeOnItemTask*>(task)->itemId);
+        candidates.release(static_cast<HexUseAbilityTypeOnItemTask*>(task)->itemId);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include "tasks/city_tasks/CrawledCandidates.h"
 #include "tasks/city_tasks/TaskCreator.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ class EventSubscription;
 class HexCityFurnitureManager;
 class HexCityStockManager;
 class HexCityTaskManager;
-class HexCityTileTracker;
 class HexEvent;
 class HexWorld;
 
@@ -29,15 +29,7 @@ public:
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 10; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;           // items of a job lie closer than this to the first
 
-    // One crawled item; candidates are ordered by crawl distance alone.
-    struct TargetItem {
-        uint64_t itemId = 0;
-        int32_t distance = 0; // crawl distance from the city
-    };
-    struct NearestFirst {
-        bool operator()(const TargetItem& a, const TargetItem& b) const { return a.distance < b.distance; }
-    };
-    using Candidates = std::multiset<TargetItem, NearestFirst>;
+    using Candidates = CrawledCandidates<uint64_t>;
 
     // An ability type of 0: the items themselves are used.
     ExtractFromItems(uint64_t itemListId, uint64_t abilityTypeId, bool furniture, uint64_t taskClass, HexWorld* world,
@@ -49,15 +41,14 @@ public:
     void createTasks();
     // One job of up to 10 items around the nearest candidate; consumes at least one.
     void createTask();
-    void subscribeToTask(uint64_t taskId);
     // A use task that ends releases its item.
     void validateFinishedTask(uint64_t taskId) override;
     // Crawler callback.
     void processCrawlerItem(uint64_t itemId, int32_t distance);
 
-    const std::set<uint64_t>& getKnownItems() const { return knownItems; }
-    const Candidates& getCandidates() const { return candidates; }
-    const std::set<uint64_t>& getTargetedItems() const { return targetedItems; }
+    const std::set<uint64_t>& getKnownItems() const { return candidates.getKnown(); }
+    const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
+    const std::set<uint64_t>& getTargetedItems() const { return candidates.getHeld(); }
     uint64_t getTaskClass() const { return taskClass; }
 
 private:
@@ -68,13 +59,9 @@ private:
     HexWorld* world;        // not owned
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager;       // the city's pool; not owned
-    HexCityTileTracker* cityTileTracker;       // not owned
     HexCityStockManager* stockManager;         // the city's; not owned
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
-    std::set<uint64_t> knownItems;    // the items in candidates
-    Candidates candidates;            // waiting for a job, nearest first
-    std::set<uint64_t> targetedItems; // held by an open use task
+    Candidates candidates; // waiting for a job, nearest first; and those held by an open use task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

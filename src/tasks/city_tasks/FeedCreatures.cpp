@@ -30,8 +30,10 @@ FeedCreatures::FeedCreatures(FeedTargets targets, uint64_t creatureListId, uint6
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
     if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(crawler->subscribeToCreatureList(
-            creatureListId, [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); }));
+        crawlerSubscriptions.push_back(
+            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
+                processCrawlerCreature(creatureId, distance);
+            }));
     }
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
@@ -150,15 +152,11 @@ bool FeedCreatures::createTask(uint64_t creatureId) {
         addSubtask(world, *job, std::move(drop));
     }
 
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    const uint64_t jobId = publishTask(world, cityTaskManager, std::move(job));
     fedCreatures[jobId] = creatureId;
     targetedCreatures.insert(creatureId);
     return true;
 }
-
-void FeedCreatures::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void FeedCreatures::validateFinishedTask(uint64_t taskId) {
     if (const auto fed = fedCreatures.find(taskId); fed != fedCreatures.end()) {
@@ -166,5 +164,5 @@ void FeedCreatures::validateFinishedTask(uint64_t taskId) {
         feedingCooldowns[fed->second] = TickHandler::getInstance()->getTick() + FEEDING_PAUSE;
         fedCreatures.erase(fed);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

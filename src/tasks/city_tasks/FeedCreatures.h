@@ -54,7 +54,6 @@ public:
     void createTasks();
     // A feeding job for the creature; false when the stock has no food.
     bool createTask(uint64_t creatureId);
-    void subscribeToTask(uint64_t taskId);
     // The end of a feeding job releases its creature and starts its pause.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -86,6 +85,5 @@ private:
     std::set<uint64_t> targetedCreatures;                // with an open feeding job
     std::map<uint64_t, uint32_t> feedingCooldowns;       // creature -> tick before which it is not fed
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -29,8 +29,10 @@ HuntCreatures::HuntCreatures(uint64_t creatureListId, uint64_t abilityTypeId, ui
       cityTaskManager(cityTaskManager) {
     HexCity* city = world->getCityManager()->getCity(cityId);
     if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(crawler->subscribeToCreatureList(
-            creatureListId, [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); }));
+        crawlerSubscriptions.push_back(
+            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
+                processCrawlerCreature(creatureId, distance);
+            }));
     }
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
@@ -80,29 +82,24 @@ void HuntCreatures::publishJob(std::unique_ptr<HexMultiTask> job) {
     if (job->getAllTasks().empty()) {
         return;
     }
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
 
 void HuntCreatures::addPick(HexMultiTask& job, uint64_t itemId) {
     const int32_t stack = world->getItem(itemId)->getProperty(HexItem::CURRENT_STACK_SIZE);
-    subscribeToTask(addSubtask(world, job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world)));
+    addWatchedSubtask(world, job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world));
 }
 
 void HuntCreatures::createTask(uint64_t creatureId) {
     auto job = makeJob();
     if (abilityTypeId != 0) {
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world)));
+        addWatchedSubtask(world, *job,
+                          std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world));
     }
-    subscribeToTask(
-        addSubtask(world, *job, std::make_unique<HexKillCreaturesTask>(taskClass, cityId, creatureId, world)));
+    addWatchedSubtask(world, *job, std::make_unique<HexKillCreaturesTask>(taskClass, cityId, creatureId, world));
     targetedCreatures.insert(creatureId);
     publishJob(std::move(job));
 }
-
-void HuntCreatures::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void HuntCreatures::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
@@ -115,7 +112,7 @@ void HuntCreatures::validateFinishedTask(uint64_t taskId) {
         const auto corpseType = static_cast<uint64_t>(corpse->getProperty(HexItem::TYPE));
         createPickHarvestTasks(corpse->getPosTerrain(), HexItemLibrary::getInstance()->getItemLoots(corpseType));
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }
 
 void HuntCreatures::createLootTasks(uint64_t creatureId) {
@@ -123,8 +120,9 @@ void HuntCreatures::createLootTasks(uint64_t creatureId) {
     if (creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 0 || creature->getId() == 0) {
         return;
     }
-    processTargetLoot(creature->getPos(),
-                      static_cast<uint64_t>(creature->getProperty(HexCreature::CORPSE, HexCreature::EFFECTIVE_PROPERTIES)));
+    const auto corpseType =
+        static_cast<uint64_t>(creature->getProperty(HexCreature::CORPSE, HexCreature::EFFECTIVE_PROPERTIES));
+    processTargetLoot(creature->getPos(), corpseType);
 }
 
 void HuntCreatures::processTargetLoot(const HexCoord& pos, uint64_t corpseTypeId) {
@@ -157,10 +155,8 @@ void HuntCreatures::processHarvestCorpse(uint64_t corpseItemId) {
     if (abilityTypeId == 0) {
         return;
     }
-    const uint64_t taskId = world->getTaskManager()->addTask(
-        std::make_unique<HexUseAbilityTypeOnItemTask>(taskClass, cityId, abilityTypeId, corpseItemId, world));
-    cityTaskManager->addTask(taskId);
-    subscribeToTask(taskId);
+    publishTask(world, cityTaskManager,
+                std::make_unique<HexUseAbilityTypeOnItemTask>(taskClass, cityId, abilityTypeId, corpseItemId, world));
 }
 
 void HuntCreatures::createPickHarvestTasks(const HexCoord& pos, const std::vector<uint64_t>& lootIds) {

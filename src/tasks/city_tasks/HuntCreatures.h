@@ -45,7 +45,6 @@ public:
     // than four creatures are hunted.
     void createTasks();
     void createTask(uint64_t creatureId);
-    void subscribeToTask(uint64_t taskId);
     // A kill task that ends releases its target and loots what it left; a
     // harvest that ends picks up what it produced.
     void validateFinishedTask(uint64_t taskId) override;
@@ -82,6 +81,5 @@ private:
     CreatureCandidates candidates;
     std::set<uint64_t> targetedCreatures; // with an open kill task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -135,20 +135,18 @@ void ManageChests::createStockTask() {
     // Independent: a chest that cannot be moved does not stop the others.
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, true);
     for (const HexItem* chest : batch) {
-        subscribeToTask(addSubtask(world, *job,
+        addWatchedSubtask(world, *job,
                                    std::make_unique<HexPickItemTask>(taskClass, cityId, chest->getId(),
                                                                      chest->getProperty(HexItem::CURRENT_STACK_SIZE),
-                                                                     world)));
+                                                                     world));
     }
     for (const HexItem* chest : batch) {
-        subscribeToTask(addSubtask(world, *job,
+        addWatchedSubtask(world, *job,
                                    std::make_unique<HexStockItemTask>(taskClass, cityId, chest->getId(),
                                                                       chest->getProperty(HexItem::CURRENT_STACK_SIZE),
-                                                                      world)));
+                                                                      world));
     }
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
 
 void ManageChests::createChestTask() {
@@ -184,13 +182,10 @@ void ManageChests::createChestTask() {
     // Not independent: without the chest in hand there is nothing to drop.
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
     const int32_t amount = chest->getProperty(HexItem::CURRENT_STACK_SIZE);
-    subscribeToTask(
-        addSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, chest->getId(), amount, world)));
-    subscribeToTask(addSubtask(
-        world, *job, std::make_unique<HexDropItemsTask>(taskClass, cityId, chest->getId(), amount, target, world)));
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, chest->getId(), amount, world));
+    addWatchedSubtask(
+        world, *job, std::make_unique<HexDropItemsTask>(taskClass, cityId, chest->getId(), amount, target, world));
+    publishTask(world, cityTaskManager, std::move(job));
 }
 
 void ManageChests::createTasks() {
@@ -212,8 +207,6 @@ void ManageChests::processTickUpdateEvent(HexEvent* /*event*/) {
                                     [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
-void ManageChests::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
-
 void ManageChests::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     switch (task->getTaskType()) {
@@ -229,5 +222,5 @@ void ManageChests::validateFinishedTask(uint64_t taskId) {
     default:
         break;
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

@@ -52,7 +52,6 @@ public:
     void createTasks();
     // One pass: the random re-examination, the task step, the next pass.
     void processTickUpdateEvent(HexEvent* event);
-    void subscribeToTask(uint64_t taskId);
     // The end of a pick, stock or drop task re-examines its chest.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -71,6 +70,5 @@ private:
     std::set<HexCoord> coveredPositions; // hold a chest in place, or one was requested; only grows
     std::set<HexCoord> chestRequests;    // stock positions that need a chest, smallest served first
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -51,11 +51,9 @@ void ManageFurniture::createTask() {
     }
 }
 
-void ManageFurniture::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
-
 void ManageFurniture::validateFinishedTask(uint64_t taskId) {
     if (world->getTaskManager()->getTask(taskId)->getTaskType() == HexTask::MULTI_TASK) {
         --openTaskCount;
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

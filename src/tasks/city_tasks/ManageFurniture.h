@@ -32,7 +32,6 @@ public:
     void createTasks();
     // Draws one stocked piece of the type; makes no task.
     void createTask();
-    void subscribeToTask(uint64_t taskId);
     // The end of a job lowers the count of open jobs.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -50,6 +49,5 @@ private:
     uint64_t furnitureItemType;
     int32_t openTaskCount = 0; // jobs made and not yet erased
     uint64_t lastDrawnItem = 0;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

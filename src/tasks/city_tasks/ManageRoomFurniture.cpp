@@ -79,22 +79,16 @@ void ManageRoomFurniture::createTasksForRandomRoom() {
         }
         // Not independent: without the piece in hand there is nothing to drop.
         auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, piece, 1, world)));
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexDropItemsTask>(taskClass, cityId, piece, 1, *spot, world)));
-        const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-        cityTaskManager->addTask(jobId);
-        subscribeToTask(jobId);
+        addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, piece, 1, world));
+        addWatchedSubtask(world, *job, std::make_unique<HexDropItemsTask>(taskClass, cityId, piece, 1, *spot, world));
+        publishTask(world, cityTaskManager, std::move(job));
         ++openTaskCount;
     }
 }
-
-void ManageRoomFurniture::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void ManageRoomFurniture::validateFinishedTask(uint64_t taskId) {
     if (world->getTaskManager()->getTask(taskId)->getTaskType() == HexTask::MULTI_TASK) {
         --openTaskCount;
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

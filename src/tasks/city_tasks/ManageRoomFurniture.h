@@ -33,7 +33,6 @@ public:
     void processTickUpdateEvent(HexEvent* event);
     void createTasks();
     void createTasksForRandomRoom();
-    void subscribeToTask(uint64_t taskId);
     // The end of a job lowers the count of open jobs.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -47,6 +46,5 @@ private:
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
     HexCityStockManager* stockManager;         // the city's; not owned
     int32_t openTaskCount = 0;                 // jobs made and not yet erased
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -163,20 +163,16 @@ bool NestContainers::createNestTask(const HexCoord& pos) {
     stockMoved->setStockCarriedOfType();
     addSubtask(world, *job, std::move(stockMoved));
 
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    const uint64_t jobId = publishTask(world, cityTaskManager, std::move(job));
     nestPositions.insert(pos);
     taskPositions[jobId] = pos;
     return true;
 }
-
-void NestContainers::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void NestContainers::validateFinishedTask(uint64_t taskId) {
     if (const auto found = taskPositions.find(taskId); found != taskPositions.end()) {
         nestPositions.erase(found->second);
         taskPositions.erase(found);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

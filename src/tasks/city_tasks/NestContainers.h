@@ -44,7 +44,6 @@ public:
     // An empty, unclaimed container of the list lying in a container slot in
     // stock; 0 for none.
     uint64_t findSpareContainer() const;
-    void subscribeToTask(uint64_t taskId);
     // The end of a job frees its position, whatever its outcome.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -61,6 +60,5 @@ private:
     HexCityStockManager* stockManager;     // the city's; not owned
     std::set<HexCoord> nestPositions;      // with an open nest job
     std::map<uint64_t, HexCoord> taskPositions; // open nest job -> its position
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // job id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

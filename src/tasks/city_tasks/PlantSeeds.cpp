@@ -104,8 +104,7 @@ void PlantSeeds::createTask() {
     for (uint64_t seedId : seeds.first) {
         const auto amount = static_cast<int32_t>(
             std::min<int64_t>(world->getItem(seedId)->getProperty(HexItem::CURRENT_STACK_SIZE), remaining));
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, seedId, amount, world)));
+        addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, seedId, amount, world));
         usedSeeds.insert(seedId);
         if (amount >= 1) {
             // The tiles are taken from the end of the list, the last found first.
@@ -121,11 +120,9 @@ void PlantSeeds::createTask() {
         }
     }
     for (std::unique_ptr<HexTask>& planting : plantings) {
-        subscribeToTask(addSubtask(world, *job, std::move(planting)));
+        addWatchedSubtask(world, *job, std::move(planting));
     }
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
 
 bool PlantSeeds::isPlantable(const HexCoord& tile) const {
@@ -174,12 +171,10 @@ std::vector<HexCoord> PlantSeeds::findAvailablePlotTiles(uint32_t count) {
     return found;
 }
 
-void PlantSeeds::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
-
 void PlantSeeds::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::PICK_ITEM) {
         usedSeeds.erase(static_cast<HexPickItemTask*>(task)->itemId);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

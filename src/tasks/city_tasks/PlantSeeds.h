@@ -45,7 +45,6 @@ public:
     // Up to count plantable tiles of the city's plots (of the tile type,
     // under air), repeats included.
     std::vector<HexCoord> findAvailablePlotTiles(uint32_t count);
-    void subscribeToTask(uint64_t taskId);
     // The end of a pick task offers its seed again.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -67,6 +66,5 @@ private:
     int32_t seedStockTotal = 0;
     std::set<uint64_t> usedSeeds; // held by an open pick task
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -7,7 +7,6 @@
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
-#include "cities/HexCityTileTracker.h"
 #include "events/EventSubscription.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
@@ -17,6 +16,7 @@
 #include "tasks/task_types/HexPickItemTask.h"
 #include "tasks/task_types/HexStockItemTask.h"
 
+#include <optional>
 #include <vector>
 
 StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t taskClass, HexWorld* world,
@@ -24,7 +24,6 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
     : itemListId(itemListId), furniture(furniture), taskClass(taskClass), world(world), cityId(cityId),
       cityTaskManager(cityTaskManager) {
     HexCity* city = world->getCityManager()->getCity(cityId);
-    cityTileTracker = world->getCityTileTracker();
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();
     if (HexCityCrawler* crawler = city->getCityCrawler()) {
@@ -42,28 +41,22 @@ StockListCrawler::~StockListCrawler() {
 }
 
 void StockListCrawler::processCrawlerItem(uint64_t itemId, int32_t distance) {
-    if (knownItems.contains(itemId) || targetedItems.contains(itemId)) {
+    if (candidates.isKnownOrHeld(itemId)) {
         return;
     }
     const HexItem* item = world->getItem(itemId);
-    const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
-    if (item->getProperty(HexItem::VALID) != 1 || !onTile) {
-        return;
-    }
-    // Tiles of no city are the wild around it, where loose items are fetched from.
-    const uint64_t tileCity = cityTileTracker->getTileCity(tile);
-    if (tileCity != 0 && tileCity != cityId) {
+    const std::optional<HexCoord> tile = looseItemTile(world, cityId, item);
+    if (!tile) {
         return;
     }
     const auto itemType = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
-    if (stockManager->isOnStockPos(itemType, tile)) {
+    if (stockManager->isOnStockPos(itemType, *tile)) {
         return;
     }
-    if (furniture && furnitureManager->isOnFurniturePos(itemType, tile)) {
+    if (furniture && furnitureManager->isOnFurniturePos(itemType, *tile)) {
         return;
     }
-    candidates.insert({itemId, distance});
-    knownItems.insert(itemId);
+    candidates.add(itemId, distance);
 }
 
 void StockListCrawler::processTickUpdateEvent(HexEvent* /*event*/) {
@@ -76,7 +69,7 @@ void StockListCrawler::createTasks() {
     if (!checkConditions()) {
         return;
     }
-    if (!knownItems.empty()) {
+    if (!candidates.empty()) {
         createTask();
     }
 }
@@ -85,30 +78,21 @@ void StockListCrawler::createTask() {
     if (candidates.empty()) {
         return;
     }
-    const HexItem* first = world->getItem(candidates.begin()->itemId);
+    const HexItem* first = world->getItem(candidates.nearest());
     const int32_t itemType = first->getProperty(HexItem::TYPE);
     const auto [firstOnTile, firstTile] = HexItemReachabilityCalculator::getItemTile(world, first);
     if (!firstOnTile) {
-        knownItems.erase(candidates.begin()->itemId);
-        candidates.erase(candidates.begin());
+        candidates.dropNearest();
         return;
     }
+    const std::vector<uint64_t> taken =
+        candidates.take(MAX_CANDIDATES_PER_JOB, [this, itemType, &firstTile](uint64_t itemId) {
+            const HexItem* item = world->getItem(itemId);
+            const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
+            return item->getProperty(HexItem::TYPE) == itemType && onTile &&
+                   targetDistance(tile, firstTile) < JOB_RADIUS;
+        });
 
-    std::vector<uint64_t> taken;
-    int32_t looked = 0;
-    for (auto it = candidates.begin(); it != candidates.end() && looked < MAX_CANDIDATES_PER_JOB; ++looked) {
-        const HexItem* item = world->getItem(it->itemId);
-        const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
-        if (item->getProperty(HexItem::TYPE) == itemType && onTile && targetDistance(tile, firstTile) < JOB_RADIUS) {
-            taken.push_back(it->itemId);
-            knownItems.erase(it->itemId);
-            it = candidates.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    HexTaskManager* tasks = world->getTaskManager();
     // Independent steps: a pick that fails leaves the other picks and the
     // stocking of what was picked to go on.
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, true);
@@ -116,26 +100,22 @@ void StockListCrawler::createTask() {
     for (uint64_t itemId : taken) {
         const int32_t stack = world->getItem(itemId)->getProperty(HexItem::CURRENT_STACK_SIZE);
         units += stack;
-        subscribeToTask(addSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world)));
-        targetedItems.insert(itemId);
+        addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world));
+        candidates.hold(itemId);
     }
     auto stocking = std::make_unique<HexStockItemTask>(taskClass, cityId, taken.front(), units, world);
     stocking->setStockCarriedOfType();
-    subscribeToTask(addSubtask(world, *job, std::move(stocking)));
+    addWatchedSubtask(world, *job, std::move(stocking));
 
-    const uint64_t jobId = tasks->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
-
-void StockListCrawler::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void StockListCrawler::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::PICK_ITEM) {
-        targetedItems.erase(static_cast<HexPickItemTask*>(task)->itemId);
+        candidates.release(static_cast<HexPickItemTask*>(task)->itemId);
     } else if (task->getTaskType() == HexTask::STOCK_ITEM) {
-        targetedItems.erase(static_cast<HexStockItemTask*>(task)->getItemId());
+        candidates.release(static_cast<HexStockItemTask*>(task)->getItemId());
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include "tasks/city_tasks/CrawledCandidates.h"
 #include "tasks/city_tasks/TaskCreator.h"
 
 #include <cstdint>
@@ -20,7 +21,6 @@ class EventSubscription;
 class HexCityFurnitureManager;
 class HexCityStockManager;
 class HexCityTaskManager;
-class HexCityTileTracker;
 class HexEvent;
 class HexWorld;
 
@@ -30,16 +30,7 @@ public:
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 100; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;             // items of a job lie closer than this to the first
 
-    // One crawled item; candidates are ordered by crawl distance alone.
-    struct TargetItem {
-        uint64_t itemId = 0;
-        int32_t distance = 0; // crawl distance from the city
-    };
-    struct NearestFirst {
-        bool operator()(const TargetItem& a, const TargetItem& b) const { return a.distance < b.distance; }
-    };
-    // Equal distances keep their arrival order (a multiset inserts after equals).
-    using Candidates = std::multiset<TargetItem, NearestFirst>;
+    using Candidates = CrawledCandidates<uint64_t>;
 
     StockListCrawler(uint64_t itemListId, bool furniture, uint64_t taskClass, HexWorld* world, uint64_t cityId,
                      HexCityTaskManager* cityTaskManager);
@@ -51,15 +42,14 @@ public:
     void createTasks();
     // One job around the nearest candidate, published into the pool.
     void createTask();
-    void subscribeToTask(uint64_t taskId);
     // A pick or stock task that ends releases its item.
     void validateFinishedTask(uint64_t taskId) override;
     // Crawler callback: records an item that lies loose in or around the city.
     void processCrawlerItem(uint64_t itemId, int32_t distance);
 
-    const std::set<uint64_t>& getKnownItems() const { return knownItems; }
-    const Candidates& getCandidates() const { return candidates; }
-    const std::set<uint64_t>& getTargetedItems() const { return targetedItems; }
+    const std::set<uint64_t>& getKnownItems() const { return candidates.getKnown(); }
+    const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
+    const std::set<uint64_t>& getTargetedItems() const { return candidates.getHeld(); }
     uint64_t getTaskClass() const { return taskClass; }
 
 private:
@@ -69,13 +59,9 @@ private:
     HexWorld* world;      // not owned
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager;      // the city's pool; not owned
-    HexCityTileTracker* cityTileTracker;      // not owned
     HexCityStockManager* stockManager;        // the city's; not owned
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
-    std::set<uint64_t> knownItems;    // the items in candidates
-    Candidates candidates;            // waiting for a job, nearest first
-    std::set<uint64_t> targetedItems; // held by an open pick or stock task
+    Candidates candidates; // waiting for a job, nearest first; and those held by an open pick or stock task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -7,8 +7,12 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "cities/HexCityTileTracker.h"
 #include "geometry/HexCoord.h"
+#include "items/HexItem.h"
+#include "items/HexItemReachabilityCalculator.h"
 #include "random/HexRandom.h"
+#include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
 
@@ -37,16 +41,44 @@ uint32_t TaskCreator::firstPassTick(int32_t period) {
     return TickHandler::getInstance()->getTick() + static_cast<uint32_t>(HexRandom::getUniformInt(1, period));
 }
 
-std::unique_ptr<EventSubscription> TaskCreator::watchTaskEnd(uint64_t taskId) {
-    return EventHandler::subscribeToFilteredEvent<unsigned long long>(
+void TaskCreator::subscribeToTask(uint64_t taskId) {
+    taskSubscriptions[taskId] = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this, taskId](HexEvent* /*event*/) { validateFinishedTask(taskId); }, subscriptionLabel());
 }
+
+void TaskCreator::unsubscribeFromTask(uint64_t taskId) { taskSubscriptions.erase(taskId); }
 
 uint64_t TaskCreator::addSubtask(HexWorld* world, HexMultiTask& job, std::unique_ptr<HexTask> subtask) {
     const uint64_t subtaskId = world->getTaskManager()->addTask(std::move(subtask));
     job.addTask(subtaskId);
     return subtaskId;
+}
+
+uint64_t TaskCreator::addWatchedSubtask(HexWorld* world, HexMultiTask& job, std::unique_ptr<HexTask> subtask) {
+    const uint64_t subtaskId = addSubtask(world, job, std::move(subtask));
+    subscribeToTask(subtaskId);
+    return subtaskId;
+}
+
+uint64_t TaskCreator::publishTask(HexWorld* world, HexCityTaskManager* cityTaskManager,
+                                  std::unique_ptr<HexTask> task) {
+    const uint64_t taskId = world->getTaskManager()->addTask(std::move(task));
+    cityTaskManager->addTask(taskId);
+    subscribeToTask(taskId);
+    return taskId;
+}
+
+std::optional<HexCoord> TaskCreator::looseItemTile(HexWorld* world, uint64_t cityId, const HexItem* item) {
+    const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
+    if (item->getProperty(HexItem::VALID) != 1 || !onTile) {
+        return std::nullopt;
+    }
+    const uint64_t tileCity = world->getCityTileTracker()->getTileCity(tile);
+    if (tileCity != 0 && tileCity != cityId) {
+        return std::nullopt;
+    }
+    return tile;
 }
 
 int32_t TaskCreator::targetDistance(const HexCoord& a, const HexCoord& b) {

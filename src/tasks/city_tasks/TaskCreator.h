@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class EventSubscription;
+class HexCityTaskManager;
 class HexEvent;
+class HexItem;
 class HexMultiTask;
 class HexTask;
 class HexWorld;
@@ -35,6 +39,13 @@ public:
     // fails (the later ones are not evaluated); true for an empty list.
     bool checkConditions() const;
 
+    // Watches the end of a task this creator made: when the task manager
+    // announces the task's removal, validateFinishedTask runs with its id
+    // (through the virtual slot).
+    void subscribeToTask(uint64_t taskId);
+    // The tasks whose end is still watched.
+    std::size_t getTaskSubscriptionCount() const { return taskSubscriptions.size(); }
+
     uint64_t id;                       // unique; the pool keeps its creators under it
     std::vector<Condition> conditions; // appended by the loader; empty: never held back
 
@@ -49,14 +60,25 @@ protected:
     // The tick of a creator's first pass: now + a uniform draw in 1..period,
     // which spreads the passes of many creators over the period.
     static uint32_t firstPassTick(int32_t period);
-    // The watch of a task this creator made: when the task manager announces
-    // the task's removal, validateFinishedTask runs with its id (through the
-    // virtual slot).
-    std::unique_ptr<EventSubscription> watchTaskEnd(uint64_t taskId);
+    // The last step of every validateFinishedTask: the task's watch ends.
+    void unsubscribeFromTask(uint64_t taskId);
     // Hands a subtask to the task manager and appends it to the job, which
     // takes its item claims over; returns its id.
     static uint64_t addSubtask(HexWorld* world, HexMultiTask& job, std::unique_ptr<HexTask> subtask);
+    // addSubtask, and the subtask's end is watched too.
+    uint64_t addWatchedSubtask(HexWorld* world, HexMultiTask& job, std::unique_ptr<HexTask> subtask);
+    // Hands a top-level task to the task manager, puts it into the city's
+    // pool and watches its end; returns its id.
+    uint64_t publishTask(HexWorld* world, HexCityTaskManager* cityTaskManager, std::unique_ptr<HexTask> task);
+    // Where a crawled item lies loose in or around the city: its tile, unless
+    // the item is gone, is carried or in a container, or lies on a tile of
+    // another city (tiles of no city are the wild around it).
+    static std::optional<HexCoord> looseItemTile(HexWorld* world, uint64_t cityId, const HexItem* item);
     // How far apart two targets are when grouping them into one job: the
     // column distance plus the difference of heights.
     static int32_t targetDistance(const HexCoord& a, const HexCoord& b);
+
+    // The watched ends of the tasks this creator made, by task id; destroying
+    // a handle cancels its watch.
+    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions;
 };

@@ -21,8 +21,10 @@ UseAbilityOnCreatures::UseAbilityOnCreatures(uint64_t creatureListId, uint64_t a
     abilitySample = HexAbilityLibrary::getInstance()->makeAbility(world, abilityTypeId, 0);
     HexCity* city = world->getCityManager()->getCity(cityId);
     if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(crawler->subscribeToCreatureList(
-            creatureListId, [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); }));
+        crawlerSubscriptions.push_back(
+            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
+                processCrawlerCreature(creatureId, distance);
+            }));
     }
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
@@ -63,19 +65,15 @@ void UseAbilityOnCreatures::createTasks() {
 }
 
 void UseAbilityOnCreatures::createTask(uint64_t creatureId) {
-    const uint64_t taskId = world->getTaskManager()->addTask(std::make_unique<HexUseAbilityTypeOnCreatureTask>(
-        taskClass, cityId, abilityTypeId, creatureId, world));
-    cityTaskManager->addTask(taskId);
-    subscribeToTask(taskId);
+    publishTask(world, cityTaskManager,
+                std::make_unique<HexUseAbilityTypeOnCreatureTask>(taskClass, cityId, abilityTypeId, creatureId, world));
     targetedCreatures.insert(creatureId);
 }
-
-void UseAbilityOnCreatures::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void UseAbilityOnCreatures::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_CREATURE) {
         targetedCreatures.erase(static_cast<HexUseAbilityTypeOnCreatureTask*>(task)->targetCreatureId);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

@@ -37,7 +37,6 @@ public:
     // Under the conditions, serves the nearest candidates while the limit allows.
     void createTasks();
     void createTask(uint64_t creatureId);
-    void subscribeToTask(uint64_t taskId);
     // The end of a task releases its creature.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -56,6 +55,5 @@ private:
     CreatureCandidates candidates;
     std::set<uint64_t> targetedCreatures; // with an open task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

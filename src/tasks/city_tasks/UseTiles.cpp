@@ -82,14 +82,13 @@ bool UseTiles::checkTopTileCondition(const HexCoord& tile) const {
 }
 
 void UseTiles::processCrawlerTile(const HexCoord& tile, uint64_t /*tileTypeId*/, int32_t distance) {
-    if (knownTiles.contains(tile) || targetedTiles.contains(tile)) {
+    if (candidates.isKnownOrHeld(tile)) {
         return;
     }
     if (!checkRoomTypeCondition(tile) || !checkFarmPlotTypeCondition(tile) || !checkTopTileCondition(tile)) {
         return;
     }
-    candidates.insert({tile, distance});
-    knownTiles.insert(tile);
+    candidates.add(tile, distance);
 }
 
 void UseTiles::processTickUpdateEvent(HexEvent* /*event*/) {
@@ -104,8 +103,8 @@ void UseTiles::createTasks() {
     }
     // The limit is tested before each job, so a job may take the held tiles
     // past it by up to 9.
-    while (!knownTiles.empty() && !candidates.empty() &&
-           targetedTiles.size() < static_cast<std::size_t>(std::max(maxTaskQueueSize, 0))) {
+    const auto limit = static_cast<std::size_t>(std::max(maxTaskQueueSize, 0));
+    while (!candidates.empty() && candidates.getHeld().size() < limit) {
         createTask();
     }
 }
@@ -114,23 +113,14 @@ void UseTiles::createTask() {
     if (candidates.empty()) {
         return;
     }
-    const HexCoord first = candidates.begin()->tile;
-    std::vector<HexCoord> taken;
-    int32_t looked = 0;
-    for (auto it = candidates.begin(); it != candidates.end() && looked < MAX_CANDIDATES_PER_JOB; ++looked) {
-        if (targetDistance(it->tile, first) < JOB_RADIUS) {
-            taken.push_back(it->tile);
-            knownTiles.erase(it->tile);
-            it = candidates.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const HexCoord first = candidates.nearest();
+    const std::vector<HexCoord> taken = candidates.take(
+        MAX_CANDIDATES_PER_JOB, [&first](const HexCoord& tile) { return targetDistance(tile, first) < JOB_RADIUS; });
 
     auto job = std::make_unique<HexMultiTask>(taskClass, cityId, world, false);
     if (abilityTypeId != 0) {
-        subscribeToTask(
-            addSubtask(world, *job, std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world)));
+        addWatchedSubtask(world, *job,
+                          std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world));
     }
     for (const HexCoord& tile : taken) {
         std::unique_ptr<HexTask> use;
@@ -139,23 +129,19 @@ void UseTiles::createTask() {
         } else {
             use = std::make_unique<HexUseTileTask>(taskClass, cityId, tile, world);
         }
-        subscribeToTask(addSubtask(world, *job, std::move(use)));
-        targetedTiles.insert(tile);
+        addWatchedSubtask(world, *job, std::move(use));
+        candidates.hold(tile);
     }
 
-    const uint64_t jobId = world->getTaskManager()->addTask(std::move(job));
-    cityTaskManager->addTask(jobId);
-    subscribeToTask(jobId);
+    publishTask(world, cityTaskManager, std::move(job));
 }
-
-void UseTiles::subscribeToTask(uint64_t taskId) { taskSubscriptions[taskId] = watchTaskEnd(taskId); }
 
 void UseTiles::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::USE_TILE) {
-        targetedTiles.erase(static_cast<HexUseTileTask*>(task)->targetPos);
+        candidates.release(static_cast<HexUseTileTask*>(task)->targetPos);
     } else if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_TERRAIN) {
-        targetedTiles.erase(static_cast<HexUseAbilityTypeOnTerrainTask*>(task)->targetPos);
+        candidates.release(static_cast<HexUseAbilityTypeOnTerrainTask*>(task)->targetPos);
     }
-    taskSubscriptions.erase(taskId);
+    unsubscribeFromTask(taskId);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "tasks/city_tasks/CrawledCandidates.h"
 #include "tasks/city_tasks/TaskCreator.h"
 
 #include <cstdint>
@@ -31,15 +32,7 @@ public:
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 10; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;           // tiles of a job lie closer than this to the first
 
-    // One crawled tile; candidates are ordered by crawl distance alone.
-    struct TileCandidate {
-        HexCoord tile;
-        int32_t distance = 0; // crawl distance from the city
-    };
-    struct NearestFirst {
-        bool operator()(const TileCandidate& a, const TileCandidate& b) const { return a.distance < b.distance; }
-    };
-    using Candidates = std::multiset<TileCandidate, NearestFirst>;
+    using Candidates = CrawledCandidates<HexCoord>;
 
     // A top tile list of 0: no condition on the tile above. An ability type
     // of 0: the tiles are used by hand.
@@ -66,13 +59,12 @@ public:
     void createTasks();
     // One job of up to 10 tiles around the nearest candidate.
     void createTask();
-    void subscribeToTask(uint64_t taskId);
     // A use task that ends releases its tile.
     void validateFinishedTask(uint64_t taskId) override;
 
-    const std::set<HexCoord>& getKnownTiles() const { return knownTiles; }
-    const Candidates& getCandidates() const { return candidates; }
-    const std::set<HexCoord>& getTargetedTiles() const { return targetedTiles; }
+    const std::set<HexCoord>& getKnownTiles() const { return candidates.getKnown(); }
+    const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
+    const std::set<HexCoord>& getTargetedTiles() const { return candidates.getHeld(); }
     uint64_t getTaskClass() const { return taskClass; }
 
 private:
@@ -84,13 +76,10 @@ private:
     HexWorld* world;         // not owned
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
-    std::set<HexCoord> knownTiles;       // the tiles in candidates
-    Candidates candidates;               // waiting for a job, nearest first
-    std::set<HexCoord> targetedTiles;    // held by an open use task
+    Candidates candidates;               // waiting for a job, nearest first; and those held by an open use task
     std::set<std::string> roomTypes;     // empty: no room condition
     std::set<uint64_t> farmPlotTypes;    // interned plot type names; empty: no plot condition
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions; // task id -> erasure watch
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
     HexCity* city; // not owned
 };
