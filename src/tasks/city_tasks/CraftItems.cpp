@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/CraftItems.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "cities/HexCity.h"
@@ -115,8 +114,8 @@ void CraftItems::processStockUpdateEvent(HexEvent* /*event*/) { createTasks(); }
 
 void CraftItems::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void CraftItems::createTasks() {

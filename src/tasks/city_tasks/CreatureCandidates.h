@@ -1,7 +1,8 @@
 // The creatures that a creator's crawler list reported and that wait for a
 // pass, nearest first: a heap of (creature, crawl distance) and the set of
-// the creatures in it, so that each waits once, at its first distance. Used
-// by the creators that feed, hunt and use abilities on crawled creatures.
+// the creatures in it, so that each waits once, at its first distance; and
+// the creatures that the creator's open tasks hold. Used by the creators
+// that feed, hunt and use abilities on crawled creatures.
 #pragma once
 
 #include <algorithm>
@@ -37,9 +38,15 @@ public:
         return creatureId;
     }
     bool contains(uint64_t creatureId) const { return known.contains(creatureId); }
+    // A report of a creature that waits already or that a task holds is ignored.
+    bool isKnownOrHeld(uint64_t creatureId) const { return known.contains(creatureId) || held.contains(creatureId); }
     bool empty() const { return known.empty(); }
     std::size_t size() const { return known.size(); }
     const std::set<uint64_t>& getKnown() const { return known; }
+
+    void hold(uint64_t creatureId) { held.insert(creatureId); }
+    void release(uint64_t creatureId) { held.erase(creatureId); }
+    const std::set<uint64_t>& getHeld() const { return held; }
 
 private:
     // The heap keeps the smallest distance on top; equal distances keep
@@ -50,4 +57,5 @@ private:
 
     std::set<uint64_t> known;     // the creatures in the heap
     std::vector<Candidate> heap;  // nearest on top
+    std::set<uint64_t> held;      // with an open task of the creator
 };

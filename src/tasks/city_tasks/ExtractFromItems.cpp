@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/ExtractFromItems.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityFurnitureManager.h"
@@ -67,8 +66,8 @@ void ExtractFromItems::processCrawlerItem(uint64_t itemId, int32_t distance) {
 
 void ExtractFromItems::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ExtractFromItems::createTasks() {

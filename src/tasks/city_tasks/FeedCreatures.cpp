@@ -47,7 +47,7 @@ FeedCreatures::~FeedCreatures() {
 
 void FeedCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
     // Whether the creature is one to feed is decided when it is popped.
-    if (targetedCreatures.contains(creatureId)) {
+    if (candidates.isKnownOrHeld(creatureId)) {
         return;
     }
     candidates.push(creatureId, distance);
@@ -64,7 +64,7 @@ void FeedCreatures::createTasks() {
     if (!checkConditions()) {
         return;
     }
-    while (!candidates.empty() && static_cast<int64_t>(targetedCreatures.size()) < maxTaskQueueSize) {
+    while (!candidates.empty() && static_cast<int64_t>(candidates.getHeld().size()) < maxTaskQueueSize) {
         const uint64_t creatureId = candidates.pop();
         // A creature not to be fed now is dropped until it is reported again.
         if (isValidTarget(world->getCreature(creatureId)) && !createTask(creatureId)) {
@@ -154,13 +154,13 @@ bool FeedCreatures::createTask(uint64_t creatureId) {
 
     const uint64_t jobId = publishTask(world, cityTaskManager, std::move(job));
     fedCreatures[jobId] = creatureId;
-    targetedCreatures.insert(creatureId);
+    candidates.hold(creatureId);
     return true;
 }
 
 void FeedCreatures::validateFinishedTask(uint64_t taskId) {
     if (const auto fed = fedCreatures.find(taskId); fed != fedCreatures.end()) {
-        targetedCreatures.erase(fed->second);
+        candidates.release(fed->second);
         feedingCooldowns[fed->second] = TickHandler::getInstance()->getTick() + FEEDING_PAUSE;
         fedCreatures.erase(fed);
     }

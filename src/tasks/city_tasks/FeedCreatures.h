@@ -67,7 +67,7 @@ public:
     HexCoord findDropPos(const HexCreature* creature) const;
 
     const CreatureCandidates& getCandidates() const { return candidates; }
-    const std::set<uint64_t>& getTargetedCreatures() const { return targetedCreatures; }
+    const std::set<uint64_t>& getTargetedCreatures() const { return candidates.getHeld(); }
     const std::map<uint64_t, uint32_t>& getFeedingCooldowns() const { return feedingCooldowns; }
 
 private:
@@ -80,9 +80,8 @@ private:
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
     HexCityStockManager* stockManager;   // the city's; not owned
-    CreatureCandidates candidates;
+    CreatureCandidates candidates; // waiting for a pass, and those with an open task
     std::unordered_map<uint64_t, uint64_t> fedCreatures; // feeding job -> its creature
-    std::set<uint64_t> targetedCreatures;                // with an open feeding job
     std::map<uint64_t, uint32_t> feedingCooldowns;       // creature -> tick before which it is not fed
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass

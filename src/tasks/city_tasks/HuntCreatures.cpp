@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/HuntCreatures.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
@@ -45,7 +44,7 @@ HuntCreatures::~HuntCreatures() {
 }
 
 void HuntCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
-    if (candidates.contains(creatureId) || targetedCreatures.contains(creatureId)) {
+    if (candidates.isKnownOrHeld(creatureId)) {
         return;
     }
     if (onlyInCity &&
@@ -57,15 +56,15 @@ void HuntCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance
 
 void HuntCreatures::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void HuntCreatures::createTasks() {
     if (!checkConditions()) {
         return;
     }
-    while (!candidates.empty() && targetedCreatures.size() < MAX_HUNTS) {
+    while (!candidates.empty() && candidates.getHeld().size() < MAX_HUNTS) {
         const uint64_t creatureId = candidates.pop();
         if (world->getCreature(creatureId)->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
             createTask(creatureId);
@@ -97,7 +96,7 @@ void HuntCreatures::createTask(uint64_t creatureId) {
                           std::make_unique<HexPickItemWithAbilityTask>(taskClass, cityId, abilityTypeId, world));
     }
     addWatchedSubtask(world, *job, std::make_unique<HexKillCreaturesTask>(taskClass, cityId, creatureId, world));
-    targetedCreatures.insert(creatureId);
+    candidates.hold(creatureId);
     publishJob(std::move(job));
 }
 
@@ -105,7 +104,7 @@ void HuntCreatures::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::KILL_CREATURES) {
         const uint64_t target = static_cast<HexKillCreaturesTask*>(task)->targetCreatureId;
-        targetedCreatures.erase(target);
+        candidates.release(target);
         createLootTasks(target);
     } else if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_ITEM) {
         const HexItem* corpse = world->getItem(static_cast<HexUseAbilityTypeOnItemTask*>(task)->itemId);

@@ -62,7 +62,7 @@ public:
     void createPickHarvestTasks(const HexCoord& pos, const std::vector<uint64_t>& lootIds);
 
     const CreatureCandidates& getCandidates() const { return candidates; }
-    const std::set<uint64_t>& getTargetedCreatures() const { return targetedCreatures; }
+    const std::set<uint64_t>& getTargetedCreatures() const { return candidates.getHeld(); }
 
 private:
     // The empty multi task that every job of the creator starts from.
@@ -78,8 +78,7 @@ private:
     HexWorld* world;        // not owned
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
-    CreatureCandidates candidates;
-    std::set<uint64_t> targetedCreatures; // with an open kill task
+    CreatureCandidates candidates; // waiting for a pass, and those with an open task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

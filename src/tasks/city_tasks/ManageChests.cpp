@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/ManageChests.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
@@ -203,8 +202,8 @@ void ManageChests::createTasks() {
 void ManageChests::processTickUpdateEvent(HexEvent* /*event*/) {
     createRandomChestRequest();
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageChests::validateFinishedTask(uint64_t taskId) {

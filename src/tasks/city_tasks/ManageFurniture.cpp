@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/ManageFurniture.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
@@ -28,8 +27,8 @@ ManageFurniture::~ManageFurniture() {
 
 void ManageFurniture::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageFurniture::createTasks() {

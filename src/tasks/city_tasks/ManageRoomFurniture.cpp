@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/ManageRoomFurniture.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityLibrary.h"
@@ -36,8 +35,8 @@ ManageRoomFurniture::~ManageRoomFurniture() {
 
 void ManageRoomFurniture::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageRoomFurniture::createTasks() {

@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/NestContainers.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
@@ -40,8 +39,8 @@ void NestContainers::processTickUpdateEvent(HexEvent* /*event*/) {
     if (checkConditions()) {
         createTasks();
     }
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void NestContainers::createTasks() {

@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/PlantSeeds.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
@@ -63,8 +62,8 @@ void PlantSeeds::processStockUpdateEvent(HexEvent* event) {
 
 void PlantSeeds::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void PlantSeeds::createTasks() {

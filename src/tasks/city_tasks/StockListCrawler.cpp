@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/StockListCrawler.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityFurnitureManager.h"
@@ -61,8 +60,8 @@ void StockListCrawler::processCrawlerItem(uint64_t itemId, int32_t distance) {
 
 void StockListCrawler::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void StockListCrawler::createTasks() {

@@ -41,6 +41,10 @@ uint32_t TaskCreator::firstPassTick(int32_t period) {
     return TickHandler::getInstance()->getTick() + static_cast<uint32_t>(HexRandom::getUniformInt(1, period));
 }
 
+uint32_t TaskCreator::nextPassTick(int32_t period) {
+    return TickHandler::getInstance()->getTick() + static_cast<uint32_t>(period);
+}
+
 void TaskCreator::subscribeToTask(uint64_t taskId) {
     taskSubscriptions[taskId] = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,

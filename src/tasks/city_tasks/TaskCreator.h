@@ -60,6 +60,8 @@ protected:
     // The tick of a creator's first pass: now + a uniform draw in 1..period,
     // which spreads the passes of many creators over the period.
     static uint32_t firstPassTick(int32_t period);
+    // The tick of the pass after this one: now + the period.
+    static uint32_t nextPassTick(int32_t period);
     // The last step of every validateFinishedTask: the task's watch ends.
     void unsubscribeFromTask(uint64_t taskId);
     // Hands a subtask to the task manager and appends it to the job, which

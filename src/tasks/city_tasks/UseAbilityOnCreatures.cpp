@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/UseAbilityOnCreatures.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "cities/HexCity.h"
@@ -37,7 +36,7 @@ UseAbilityOnCreatures::~UseAbilityOnCreatures() {
 }
 
 void UseAbilityOnCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
-    if (targetedCreatures.contains(creatureId)) {
+    if (candidates.isKnownOrHeld(creatureId)) {
         return;
     }
     candidates.push(creatureId, distance);
@@ -45,15 +44,15 @@ void UseAbilityOnCreatures::processCrawlerCreature(uint64_t creatureId, int32_t 
 
 void UseAbilityOnCreatures::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void UseAbilityOnCreatures::createTasks() {
     if (!checkConditions()) {
         return;
     }
-    while (!candidates.empty() && static_cast<int64_t>(targetedCreatures.size()) < maxTaskQueueSize) {
+    while (!candidates.empty() && static_cast<int64_t>(candidates.getHeld().size()) < maxTaskQueueSize) {
         const uint64_t creatureId = candidates.pop();
         // A creature that is gone, or that the ability refuses, is dropped
         // until the crawler reports it again.
@@ -67,13 +66,13 @@ void UseAbilityOnCreatures::createTasks() {
 void UseAbilityOnCreatures::createTask(uint64_t creatureId) {
     publishTask(world, cityTaskManager,
                 std::make_unique<HexUseAbilityTypeOnCreatureTask>(taskClass, cityId, abilityTypeId, creatureId, world));
-    targetedCreatures.insert(creatureId);
+    candidates.hold(creatureId);
 }
 
 void UseAbilityOnCreatures::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::USE_ABILITY_TYPE_ON_CREATURE) {
-        targetedCreatures.erase(static_cast<HexUseAbilityTypeOnCreatureTask*>(task)->targetCreatureId);
+        candidates.release(static_cast<HexUseAbilityTypeOnCreatureTask*>(task)->targetCreatureId);
     }
     unsubscribeFromTask(taskId);
 }

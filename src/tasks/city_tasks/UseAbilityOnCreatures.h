@@ -41,7 +41,7 @@ public:
     void validateFinishedTask(uint64_t taskId) override;
 
     const CreatureCandidates& getCandidates() const { return candidates; }
-    const std::set<uint64_t>& getTargetedCreatures() const { return targetedCreatures; }
+    const std::set<uint64_t>& getTargetedCreatures() const { return candidates.getHeld(); }
 
 private:
     uint64_t abilityTypeId;
@@ -52,8 +52,7 @@ private:
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
     // An instance of the ability, only asked whether a creature can be targeted.
     std::unique_ptr<HexAbility> abilitySample;
-    CreatureCandidates candidates;
-    std::set<uint64_t> targetedCreatures; // with an open task
+    CreatureCandidates candidates; // waiting for a pass, and those with an open task
     std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
     std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -1,7 +1,6 @@
 #include "tasks/city_tasks/UseTiles.h"
 
 #include "HexWorld.h"
-#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
@@ -93,8 +92,8 @@ void UseTiles::processCrawlerTile(const HexCoord& tile, uint64_t /*tileTypeId*/,
 
 void UseTiles::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription = schedulePass(TickHandler::getInstance()->getTick() + PASS_PERIOD,
-                                    [this](HexEvent* event) { processTickUpdateEvent(event); });
+    tickSubscription =
+        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void UseTiles::createTasks() {
