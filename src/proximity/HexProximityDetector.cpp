@@ -22,6 +22,22 @@ constexpr uint32_t TILE_KIND = 2;
 
 std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
+// The results of the request that this worker is carrying out, not yet handed
+// to the detector's result queue.
+thread_local std::vector<HexProximityDetector::ProximityResultDef> workerResults;
+
+// Appends the worker's gathered results to the result queue under its mutex.
+void handOver(std::mutex& resultMutex, std::vector<HexProximityDetector::ProximityResultDef>& resultQueue) {
+    if (workerResults.empty()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        resultQueue.insert(resultQueue.end(), workerResults.begin(), workerResults.end());
+    }
+    workerResults.clear();
+}
+
 template <typename Table>
 bool hasProximityEntry(const Table& table, uint64_t creatureId) {
     std::shared_lock<std::shared_mutex> lock(table.mutex);
@@ -238,8 +254,10 @@ void HexProximityDetector::wakeWorkers() {
 }
 
 void HexProximityDetector::queueResult(const ProximityResultDef& result) {
-    std::lock_guard<std::mutex> lock(resultMutex);
-    resultQueue.push_back(result);
+    // A worker gathers the results of its request and hands them over at once
+    // (handOver): one lock per request instead of one per finding, and the
+    // request's results stay together and in order.
+    workerResults.push_back(result);
 }
 
 void HexProximityDetector::reportRequestDone() {
@@ -349,13 +367,17 @@ void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
 // ---------------------------------------------------------------- the tick
 
 void HexProximityDetector::processTickEvent(HexEvent*) {
-    std::vector<ProximityResultDef> results;
+    // The two buffers trade places and keep their capacity, so that a busy
+    // world does not regrow its result queue every tick.
+    std::vector<ProximityResultDef>& results = appliedResults;
+    results.clear();
     {
         std::lock_guard<std::mutex> lock(resultMutex);
         results.swap(resultQueue);
     }
     std::vector<Delivery> deliveries;
     if (!results.empty()) {
+        deliveries.reserve(results.size());
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRange.mutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRange.mutex), l10(tileProximity.mutex),
@@ -508,6 +530,7 @@ void HexProximityDetector::proximityThread(int /*index*/) {
             return;
         }
         handleRequest(request);
+        handOver(resultMutex, resultQueue);
         reportRequestDone();
     }
 }
@@ -613,15 +636,23 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     checkAllCreatureProximities(c);
     checkAllItemProximities(c);
     checkAllTileProximities(c);
+    // The scan's findings go ahead of anything the watchers' requests find.
+    handOver(resultMutex, resultQueue);
+    std::vector<ProximityRequestDef> watcherChecks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
         if (const IdSet* watching = findIn(creatureWatchers.map, c)) {
+            watcherChecks.reserve(watching->size());
             for (uint64_t watcher : *watching) {
-                queueRequest({1, watcher, c, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+                watcherChecks.push_back({1, watcher, c, HexCoord(), HexCoord2d::DIRECTION_0, 0});
             }
         }
     }
-    wakeWorkers();
+    // Queued in one go, under one lock.
+    std::lock_guard<std::mutex> lock(queueMutex);
+    requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
+    pendingRequests += static_cast<int32_t>(watcherChecks.size());
+    workSignal.notify_all();
 }
 
 void HexProximityDetector::handleCreatureProximity(uint64_t c, HexColumn& column, int32_t distance) {

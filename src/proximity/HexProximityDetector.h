@@ -232,6 +232,9 @@ private:
 
     std::mutex resultMutex;
     std::vector<ProximityResultDef> resultQueue;
+    // Main thread: the results the tick handler is applying, traded with
+    // resultQueue each tick.
+    std::vector<ProximityResultDef> appliedResults;
 
     // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
     bool delivering = false;
