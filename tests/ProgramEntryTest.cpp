@@ -156,13 +156,16 @@ TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
     EXPECT_TRUE(err.empty()) << err;
 }
 
-TEST(ProgramEntryTest, GameLoopBenchmarkTimesTicksOfAFlatWorld) {
+TEST(ProgramEntryTest, GameLoopBenchmarkTimesTicksOfAGeneratedWorld) {
     std::string out;
     ASSERT_EQ(GameProcess::run({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "20"}, &out), 0);
     // Built with the seed as given (0), before any seed from the clock.
     EXPECT_NE(out.find("HexWorldManager:initializeWorld:268 (0) seed: 0 \n"), std::string::npos) << out;
-    EXPECT_NE(out.find("GameLoop benchmark on a flat world of size 250"), std::string::npos) << out;
+    EXPECT_NE(out.find("GameLoop benchmark on a generated world of size 250, 20 ticks, "), std::string::npos) << out;
     EXPECT_NE(out.find("GameLoop benchmark time:  durations: \tt0: "), std::string::npos) << out;
+    for (const char* line : {"mean tick: ", "median tick: ", "worst tick: ", "ticks over 10 ms: "}) {
+        EXPECT_NE(out.find(std::string("GameLoop benchmark ") + line), std::string::npos) << line;
+    }
     EXPECT_EQ(out.find("Saving"), std::string::npos) << "a benchmark never saves";
 }
 

@@ -1,7 +1,9 @@
 // A headless flat server of the shipped data in a throw-away game root,
 // started as the game starts it, for tests that let the shipped creatures
 // live for thousands of ticks. What starting prints goes to stdout: a test
-// that reads it starts capturing before it makes the server.
+// that reads it starts capturing before it makes the server. A server given a
+// root and a terrain type shares that root with the servers before and after
+// it, so a later one loads what an earlier one saved.
 #pragma once
 
 #include "GameRoot.h"
@@ -10,19 +12,23 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class ShippedFlatServer {
 public:
-    ShippedFlatServer(uint32_t seed, uint32_t size, const std::string& name) {
+    ShippedFlatServer(uint32_t seed, uint32_t size, const std::string& name)
+        : ShippedFlatServer(std::make_shared<GameRoot>(), seed, size, name, FLAT_TERRAIN) {}
+    ShippedFlatServer(std::shared_ptr<GameRoot> gameRoot, uint32_t seed, uint32_t size, const std::string& name,
+                      HexTerrainType terrain)
+        : root(std::move(gameRoot)), program(root->program()) {
         hex_running = true;
         TickHandler::getInstance()->resumeTicking();
-        std::string program = root.program();
-        char* argv[2] = {program.data(), nullptr};
-        manager->initialize(1, argv);
-        manager->initializeWorld(seed, size, FLAT_TERRAIN, true, false, name, "", 0, 0, "player");
+        // The manager keeps the argument vector for later saves: it lives as long as the server.
+        manager->initialize(1, argv.data());
+        manager->initializeWorld(seed, size, terrain, true, false, name, "", 0, 0, "player");
     }
     ShippedFlatServer(const ShippedFlatServer&) = delete;
     ShippedFlatServer& operator=(const ShippedFlatServer&) = delete;
@@ -30,6 +36,7 @@ public:
 
     HexWorld* world() const { return manager->getWorld(); }
     void tick() { manager->tick(); }
+    void save() { manager->saveWorld(); }
 
     // Shuts the world down as the game does when it quits; later calls do
     // nothing, so a test that stops early still leaves a clean process.
@@ -41,6 +48,8 @@ public:
     }
 
 private:
-    GameRoot root;
+    std::shared_ptr<GameRoot> root;
+    std::string program;
+    std::array<char*, 2> argv{program.data(), nullptr};
     std::unique_ptr<HexWorldManager> manager = std::make_unique<HexWorldManager>();
 };

@@ -83,4 +83,22 @@ TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWit
     EventHandler::getInstance()->reset();
 }
 
+TEST(GameLoopBenchmarkTest, TickStatisticsGiveMeanMedianWorstAndTheTicksOverBudget) {
+    const TickStatistics none = summarizeTicks({});
+    EXPECT_EQ(none.mean, 0.0);
+    EXPECT_EQ(none.worst, 0.0);
+    EXPECT_EQ(none.overBudget, 0u);
+
+    const TickStatistics odd = summarizeTicks({1.0, 20.0, 3.0});
+    EXPECT_DOUBLE_EQ(odd.mean, 8.0);
+    EXPECT_DOUBLE_EQ(odd.median, 3.0);
+    EXPECT_DOUBLE_EQ(odd.worst, 20.0);
+    EXPECT_EQ(odd.overBudget, 1u);
+
+    // Exactly the budget is within it; the upper middle of an even count.
+    const TickStatistics even = summarizeTicks({10.0, 2.0, 10.5, 4.0});
+    EXPECT_DOUBLE_EQ(even.median, 10.0);
+    EXPECT_EQ(even.overBudget, 1u);
+}
+
 } // namespace
