@@ -119,10 +119,18 @@ void WaypointGenerator::addStartPosition(const HexCoord& position) {
 }
 
 void WaypointGenerator::addCrawlStep(const HexCoord& from, const HexCoord& to, int distance, bool oneWay) {
-    if (const CrawlRecord* found = crawlRecords.find(to); found && distance >= found->node.distance) {
+    // One probe of the table both tests and records: most steps lead to a
+    // position the crawl holds already, and a fresh one is recorded anyway.
+    auto [record, fresh] = crawlRecords.tryEmplace(to, CrawlRecord{});
+    if (!fresh && distance >= record->node.distance) {
         return;
     }
-    recordCrawlNode(to, {distance, from, oneWay});
+    record->node = {distance, from, oneWay};
+    if (fresh) {
+        crawlOrder.push_back(to);
+        crawlOrderStale = true;
+    }
+    crawlNodeMapStale = true;
     frontier.push({to, distance});
 }
 

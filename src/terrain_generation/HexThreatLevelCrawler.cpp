@@ -158,7 +158,16 @@ std::vector<HexCoord> getHighThreatPositions(HexWorld* world, const HexCoord& st
                                              const std::set<HexCoord>& candidates, double percentage) {
     Params params;
     params.start = start;
-    const ThreatLevels crawled = calculateThreatLevels(world, params);
+    // Only the candidates' levels are read, so the crawl may stop once each
+    // candidate that could ever hold a level has its final one; the levels
+    // it gives them are those of the whole crawl.
+    std::set<HexCoord> targets;
+    for (const HexCoord& cell : candidates) {
+        if (mayHoldPosition(world, cell)) {
+            targets.insert(targets.end(), cell);
+        }
+    }
+    const ThreatLevels crawled = calculateThreatLevelsOf(world, params, targets);
     int32_t highest = 0;
     for (const auto& [pos, level] : crawled.levels) {
         if (candidates.count(pos) != 0) {

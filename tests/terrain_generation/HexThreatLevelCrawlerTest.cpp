@@ -104,6 +104,36 @@ TEST_F(HexThreatLevelCrawlerTest, HighThreatPositionsAreTheReachedCandidatesNear
               (std::vector<HexCoord>{HexCoord(4, 2, 1), HexCoord(5, 2, 1)}));
 }
 
+TEST_F(HexThreatLevelCrawlerTest, HighThreatPositionsMatchThoseOfTheWholeCrawl) {
+    // A plateau three levels up over q < 8, left only by a jump, and a pit
+    // of one cell closed in by rock: walkable, yet never reached.
+    for (int q = 0; q < 8; ++q)
+        for (int r = 0; r < 16; ++r)
+            for (int z = 2; z <= 4; ++z) terrain->setTile(HexCoord(q, r, z), tileId("dirt"));
+    for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(1, HexCoord2d(12, 12)))
+        for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(column.q, column.r, z), tileId("dirt"));
+    terrain->setTile(HexCoord(12, 12, 2), tileId("air"));
+    terrain->setTile(HexCoord(12, 12, 3), tileId("air"));
+    const HexCoord start(4, 8, 4);
+    const Crawler::ThreatLevels whole = crawl(start);
+    ASSERT_EQ(levelOf(whole, HexCoord(12, 12, 1)), -1) << "the pit is walkable but closed";
+
+    const std::vector<std::set<HexCoord>> candidateSets = {
+            {HexCoord(2, 8, 4), HexCoord(6, 3, 4), HexCoord(9, 8, 1), HexCoord(15, 15, 1)},
+            {HexCoord(2, 8, 4), HexCoord(9, 8, 1), HexCoord(12, 12, 1)}, // one never settles
+            {HexCoord(4, 8, 4), HexCoord(5, 8, 4), HexCoord(6, 8, 4)},   // all on the plateau
+    };
+    for (const std::set<HexCoord>& candidates : candidateSets) {
+        int32_t highest = 0;
+        for (const HexCoord& c : candidates) highest = std::max(highest, std::max(levelOf(whole, c), 0));
+        std::vector<HexCoord> expected;
+        for (const HexCoord& c : candidates)
+            if (levelOf(whole, c) >= static_cast<int32_t>(highest * 0.75) && levelOf(whole, c) >= 0)
+                expected.push_back(c);
+        EXPECT_EQ(Crawler::getHighThreatPositions(&world, start, candidates, 75), expected) << candidates.size();
+    }
+}
+
 TEST_F(HexThreatLevelCrawlerTest, ACrawlForTargetsStopsEarlyWithTheLevelsOfTheWholeCrawl) {
     // A wall too high to jump across q = 8, open only at r >= 13: the
     // targets beyond it are reached by the detour around its end.

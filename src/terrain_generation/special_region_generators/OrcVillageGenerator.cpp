@@ -166,8 +166,7 @@ OrcVillageGenerator::sortGroupsBySize(const std::vector<BlueprintGroup>& groups)
     for (const BlueprintGroup& group : groups) {
         std::size_t largest = 0;
         for (const std::string& name : group.blueprints) {
-            const HexBlueprintFileHandler blueprint(world->getArgc(), world->getArgv(), name);
-            largest = std::max(largest, blueprint.getPlacementShape(HexCoord(0, 0, 0), 0).size());
+            largest = std::max(largest, placementShape(name, HexCoord(0, 0, 0), 0).size());
         }
         sizes[describeGroup(group)] = largest;
     }
@@ -176,6 +175,26 @@ OrcVillageGenerator::sortGroupsBySize(const std::vector<BlueprintGroup>& groups)
         return sizes.at(describeGroup(a)) > sizes.at(describeGroup(b));
     });
     return sorted;
+}
+
+std::set<HexCoord> OrcVillageGenerator::placementShape(const std::string& name, const HexCoord& anchor,
+                                                      int32_t rotation) const {
+    const std::pair<std::string, int32_t> key(name, rotation);
+    auto cached = shapesAtOrigin.find(key);
+    if (cached == shapesAtOrigin.end()) {
+        const HexBlueprintFileHandler blueprint(world->getArgc(), world->getArgv(), name);
+        std::set<HexCoord> shape = blueprint.getPlacementShape(HexCoord(0, 0, 0), rotation);
+        if (shape.empty()) {
+            return shape;
+        }
+        cached = shapesAtOrigin.emplace(key, std::move(shape)).first;
+    }
+    // A placement is the shape at the origin moved onto the anchor.
+    std::set<HexCoord> shape;
+    for (const HexCoord& cell : cached->second) {
+        shape.insert(shape.end(), cell + anchor);
+    }
+    return shape;
 }
 
 std::optional<OrcVillageGenerator::PlannedBuilding>
@@ -191,8 +210,7 @@ OrcVillageGenerator::planOneBuilding(const BlueprintGroup& group, const std::vec
                 HexRandom::getUniformInt(0, static_cast<int32_t>(anchors.size()) - 1))];
         const int32_t rotation = HexRandom::getUniformInt(0, 5);
 
-        const HexBlueprintFileHandler blueprint(world->getArgc(), world->getArgv(), name);
-        const std::set<HexCoord> shape = blueprint.getPlacementShape(anchor, rotation);
+        const std::set<HexCoord> shape = placementShape(name, anchor, rotation);
         if (shape.empty()) {
             DiagnosticLine::warning("OrcVillageGenerator", __LINE__)
                     << "Village blueprint " << name << " is empty or missing";

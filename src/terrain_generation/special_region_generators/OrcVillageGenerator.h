@@ -16,9 +16,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OrcVillageGenerator : public SpecialRoomGenerator {
@@ -108,6 +110,13 @@ protected:
     std::string biomeName() const override { return "orc_village"; }
 
 private:
+    // The cells the blueprint would cover placed on anchor with rotation.
+    // Sites are tried many times over, so the file is read once per
+    // blueprint and rotation; a missing or empty blueprint is read (and
+    // warned about) at every call, as it would be without the cache.
+    std::set<HexCoord> placementShape(const std::string& name, const HexCoord& anchor, int32_t rotation) const;
+
+    mutable std::map<std::pair<std::string, int32_t>, std::set<HexCoord>> shapesAtOrigin; // by (name, rotation)
     int32_t discCount = 4;      // discs of the room: the main disc and three more
     int32_t corridorRadius = 1; // columns of the corridor's discs
     int32_t corridorLength = 2; // corridor discs, and steps from the start to the room's entry
