@@ -164,7 +164,8 @@ void HexTaskLogger::addTaskToCreatureBuffer(const TaskInfo& info, uint64_t creat
 
 void HexTaskLogger::watchErasure(uint64_t cityId, uint64_t creatureId, uint64_t taskId) {
     // Replacing the handle cancels the watch of the task's earlier assignment.
-    erasedSubscriptions[taskId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
+    // Every watch of this filter holds its value as unsigned long long.
+    erasedSubscriptions[taskId] = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this, cityId, creatureId, taskId](HexEvent*) { processTaskErasedEvent(cityId, creatureId, taskId); },
         subscriptionLabel());
