@@ -68,6 +68,7 @@
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
+#include "tasks/HexTaskLogger.h"
 #include "saving/HexBlueprintFileHandler.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFileHandler.h"
@@ -259,6 +260,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(globalPathFinder, "HexGlobalPathFinder", this);
     build(globalPathFinderProfiler, "HexGlobalPathFinderProfiler", this);
     build(globalPathThreader, "HexGlobalPathThreader", this);
+    build(taskLogger, "HexTaskLogger", this);
     build(customizedSpriteHandler, "CustomizedSpriteHandler", this);
     build(ladderManager, "HexLadderManager", this);
     build(ropeManager, "HexRopeManager", this);

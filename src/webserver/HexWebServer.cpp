@@ -293,11 +293,42 @@ std::string HexWebServer::getInfoJson(const std::string& infoType, const std::st
 }
 
 std::string HexWebServer::dispatch(const std::string& infoType, const std::string& query) {
+    if (infoType == "cities_ids") {
+        return getCitiesIdsJson();
+    }
+    if (infoType == "city_stocks") {
+        return getCityStocksJson(parseId(query, "city_id"));
+    }
+    if (infoType == "city_tasks") {
+        return getCityTasksJson(parseId(query, "city_id"));
+    }
+    if (infoType == "population") {
+        return getPopulationJson(parseId(query, "city_id"));
+    }
+    if (infoType == "city_pos") {
+        return getCityPosJson(parseId(query, "city_id"));
+    }
+    if (infoType == "task_log") {
+        return getCityTaskLogJson(parseId(query, "city_id"));
+    }
+    if (infoType == "item_claims") {
+        return getCityItemClaimsJson(parseId(query, "city_id"));
+    }
     if (infoType == "creature_task_log") {
         return getCreatureTaskLogJson(parseId(query, "creature_id"));
     }
     if (infoType == "creature_info") {
         return getCreatureInfoJson(parseId(query, "creature_id"));
+    }
+    if (infoType == "rooms") {
+        return getRoomsInfoJson(parseId(query, "city_id"));
+    }
+    if (infoType == "room") {
+        const uint64_t cityId = parseId(query, "city_id");
+        return getRoomInfoJson(cityId, parseId(query, "room_id"));
+    }
+    if (infoType == "farm_plots") {
+        return getFarmPlotsInfoJson(parseId(query, "city_id"));
     }
     if (infoType == "events_profile_per_tick") {
         return getEventsProfilePerTickJson();
@@ -340,6 +371,9 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
     }
     if (infoType == "global_waypoints") {
         return getGlobalWaypointsJson();
+    }
+    if (infoType == "all_tasks") {
+        return getAllTasksJson();
     }
     return {};
 }

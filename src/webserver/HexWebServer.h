@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,9 +26,11 @@
 #include "webserver/JsonData.h"
 
 class EventSubscription;
+class HexCityTaskManager;
 class HexCreature;
 class HexEvent;
 class HexWorld;
+struct TaskInfo;
 struct mg_connection;
 struct mg_context;
 
@@ -69,6 +73,39 @@ public:
     std::string getInfoJson(const std::string& infoType, const std::string& query);
     // The main-thread side of the hand-over, on every TICK_EVENT.
     void processTickEvent(HexEvent* event);
+
+    // The pool of open tasks of a city; null when the city has none.
+    using CityTaskPoolLookup = std::function<const HexCityTaskManager*(uint64_t cityId)>;
+    // Replaces where the "city_tasks" view finds a city's pool (by default:
+    // nowhere, until the world hands out city pools).
+    void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { cityTaskPoolLookup = std::move(lookup); }
+
+    // ---- City views. An unknown city id reads the city manager's empty
+    // placeholder city. A city's centre is its smallest road tile, for a city
+    // without roads its smallest floor or area cell.
+    std::string getCitiesIdsJson();
+    std::string getCityPosJson(uint64_t cityId);
+    // Per item type: the stock, what the inhabitants carry (nested containers
+    // included) and the stock tiles.
+    std::string getCityStocksJson(uint64_t cityId);
+    std::string getPopulationJson(uint64_t cityId);
+    std::string getCityItemClaimsJson(uint64_t cityId);
+    std::string getRoomsInfoJson(uint64_t cityId);
+    std::string getRoomInfoJson(uint64_t cityId, uint64_t roomId);
+    // One list per farm plot, named by the plot id.
+    std::string getFarmPlotsInfoJson(uint64_t cityId);
+    // Adds the stack sizes of the container's items to counts by item type,
+    // and those of the containers inside it, however deep.
+    void countContainerItems(uint64_t containerId, std::map<uint64_t, int32_t>& counts);
+
+    // ---- Task views. The open tasks of a city's pool (a multi task followed
+    // by its subtasks), the city's task log, and the ids of every task.
+    std::string getCityTasksJson(uint64_t cityId);
+    std::string getCityTaskLogJson(uint64_t cityId);
+    std::string getAllTasksJson();
+    // Appends the task's record to "tasks" and, for a multi task, those of
+    // its subtasks after it with its id as parent and its cell.
+    void convertTaskData(uint64_t taskId, uint64_t parentId, const HexCoord2d& cell, JsonData& data);
 
     // ---- Creature views.
     std::string getCreatureInfoJson(uint64_t creatureId);
@@ -121,6 +158,7 @@ private:
     std::filesystem::path resolvePageFile(const std::string& relativePath) const;
 
     HexWorld* world; // not owned
+    CityTaskPoolLookup cityTaskPoolLookup = [](uint64_t) -> const HexCityTaskManager* { return nullptr; };
     std::vector<std::unique_ptr<EventSubscription>> subscriptions; // the TICK_EVENT handler
     std::mutex requestMutex; // guards the three fields below; held by a request while its view runs
     std::condition_variable mainParkedCondition; // notified by the parked main thread
@@ -138,6 +176,9 @@ private:
 // it came closest.
 std::string describeDiagnostics(const HexSuperPathFinder::PathDiagnostics& diagnostics,
                                 const HexSuperPathFinder::PathFindConfig& config);
+
+// The view record of one task-log record; the city and creature task logs share it.
+JsonRecord createJsonTaskInfo(const TaskInfo& info);
 
 // The value of a query parameter (URL-decoded); empty when absent, too long
 // (over 999 bytes) or when there is no query string.

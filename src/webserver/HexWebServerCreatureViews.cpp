@@ -394,8 +394,3 @@ std::string HexWebServer::getCreatureBrainJson(uint64_t creatureId) {
     addBrainData(world->getBrain(creatureId), 0, index, data);
     return dataToJson(data);
 }
-
-std::string HexWebServer::getCreatureTaskLogJson(uint64_t /*creatureId*/) {
-    // No task logger exists yet: every creature's task log is empty.
-    return dataToJson(JsonData());
-}

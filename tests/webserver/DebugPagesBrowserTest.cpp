@@ -8,6 +8,10 @@
 #include "FlatWorldFixture.h"
 #include "GameProcess.h"
 #include "behavior/HexCreaturePathLogger.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityManager.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskManager.h"
 #include "TemporaryFolder.h"
 #include "TestPaths.h"
 #include "WebServerTestSupport.h"
@@ -165,6 +169,36 @@ TEST_F(DebugPagesBrowserTest, ThePathPageShowsTheRouteAndThePathLog) {
                                     "local path", "found", "move", "Recent path log", "new_target_pos = (6,4,2)",
                                     "show_info.html?type=creature_path_log&amp;creature_id=5001"}) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    }
+}
+
+// The city pages of a ticking server with a city: the city list, the city
+// with its inhabitant, and its task log with the task the inhabitant took.
+TEST_F(DebugPagesBrowserTest, TheCityPagesShowTheCityItsPopulationAndItsTaskLog) {
+    auto made = std::make_unique<HexCity>(&world, 777);
+    made->addToFloors(HexCoord(5, 5, 1));
+    HexCity* city = made.get();
+    world.getCityManager()->addCity(std::move(made));
+    drain();
+    city->addInhabitant(5001);
+    const uint64_t task = world.getTaskManager()->addTask(std::make_unique<HexTask>(HexTask::USE_TILE, 0, 777, &world));
+    EventHandler::addEvent(HexEvent::makeTaskAssignedEvent(task, 5001, 777));
+    drain();
+
+    const std::string cities = runBrowser({"--dump-dom"}, url("/cities.html"));
+    EXPECT_NE(cities.find("href=\"city.html?city_id=777\""), std::string::npos) << cities;
+    EXPECT_NE(cities.find("(5,5,1)"), std::string::npos) << cities;
+
+    const std::string page = runBrowser({"--dump-dom"}, url("/city.html?city_id=777"));
+    for (const std::string shown : {"City 777, centre (5,5,1)", "Population (1)", "creature_info.html?creature_id=5001",
+                                    "task_log.html?city_id=777", "Rooms (0)"}) {
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    }
+
+    const std::string log = runBrowser({"--dump-dom"}, url("/task_log.html?city_id=777"));
+    for (const std::string& shown : std::vector<std::string>{"Task log (1)", "TASK_ONGOING", "USE_TILE", ">" + std::to_string(task) + "<",
+                                    "show_info.html?type=creature_task_log&amp;creature_id=5001"}) {
+        EXPECT_NE(log.find(shown), std::string::npos) << shown << "\n" << log;
     }
 }
 

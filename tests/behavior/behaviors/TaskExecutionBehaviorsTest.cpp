@@ -300,4 +300,73 @@ TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerNamesTheRunningSelfTaskWithItsS
     drain();
 }
 
+TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerOfACityTaskEndsWithItsId) {
+    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
+    uint64_t brainId = brains->getBrainId("task_test_city_tasks");
+    if (brainId == 0) {
+        brainId = brains->defineBrain("task_test_city_tasks", {{"executeCityTasks", "0"}});
+    }
+    world.changeCreatureBrain(CITIZEN, brainId);
+    drain();
+    BehaviorExecuteCityTasks* running = nullptr;
+    for (const auto& [id, behavior] : world.getBrain(CITIZEN)->getAllBehaviors()) {
+        running = dynamic_cast<BehaviorExecuteCityTasks*>(behavior.get());
+    }
+    ASSERT_NE(running, nullptr);
+    running->setCityTaskPoolLookup([this](uint64_t cityId) { return cityId == CITY ? pool.get() : nullptr; });
+    const HexDebugManager* debug = world.getDebugManager();
+    const auto texts = [&] {
+        const std::unique_ptr<HexEvent> answer = debug->makeBehaviorInfoEvent(CITIZEN);
+        return std::vector<std::string>{answer->getValue<std::string>(HexEvent::BEHAVIOR_STR),
+                                        answer->getValue<std::string>(HexEvent::TASK_STR),
+                                        answer->getValue<std::string>(HexEvent::TASK_TYPE_STR),
+                                        answer->getValue<std::string>(HexEvent::TASK_CLASS_STR)};
+    };
+    const uint64_t task = offer("HARVESTING", HexCoord(4, 4, 1));
+    assignCity(CITY);
+    advanceTo(now() + 2);
+    ASSERT_EQ(running->getCurrentTaskId(), task);
+    ASSERT_EQ(world.getBrain(CITIZEN)->getCurrentBehavior(), running);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"BehaviorExecuteCityTasks",
+                                                 tasks->getTask(task)->getDescription() + "\n" + std::to_string(task),
+                                                 "NO_TASK", "HARVESTING"}));
+    world.changeCreatureBrain(CITIZEN, 0);
+    drain();
+}
+
+TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerIsPostedOnRequestAndCutLikeAnyEventText) {
+    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
+    uint64_t brainId = brains->getBrainId("task_test_self_tasks");
+    if (brainId == 0) {
+        brainId = brains->defineBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
+    }
+    world.changeCreatureBrain(CITIZEN, brainId);
+    drain();
+    // Enough subtasks that the text passes the 256 bytes an event keeps.
+    auto multi = std::make_unique<HexMultiTask>(0, 0, &world, false);
+    for (int i = 0; i < 40; ++i) multi->addTask(add<QuietTask>(0, 0, std::nullopt));
+    const uint64_t multiId = tasks->addTask(std::move(multi));
+    world.getCreatureTaskDirector()->getCreatureTaskManager(CITIZEN)->addTask(multiId);
+    advanceTo(now() + 2);
+
+    auto& answers = collect(HexEvent::BEHAVIOR_INFO_EVENT);
+    EventHandler::addEvent(HexEvent::makeBehaviorInfoRequestEvent(CITIZEN));
+    drain();
+    ASSERT_EQ(answers.size(), 1u);
+    const std::string task = answers[0]->getValue<std::string>(HexEvent::TASK_STR);
+    EXPECT_LE(task.size(), 256u);
+    EXPECT_EQ(task.rfind("HexMultiTask\n", 0), 0u) << task;
+    EXPECT_EQ(answers[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), CITIZEN);
+
+    // A creature without a brain: the placeholder behaviour, no task.
+    const std::unique_ptr<HexEvent> none = world.getDebugManager()->makeBehaviorInfoEvent(999999);
+    EXPECT_EQ(none->getValue<std::string>(HexEvent::BEHAVIOR_STR), "HexBehavior");
+    EXPECT_EQ(none->getValue<std::string>(HexEvent::TASK_STR), "");
+    // A request without its creature is an error of the handler.
+    HexEvent bare(HexEvent::BEHAVIOR_INFO_REQUEST_EVENT);
+    EXPECT_ANY_THROW(world.getDebugManager()->processBehaviorInfoRequestEvent(&bare));
+    world.changeCreatureBrain(CITIZEN, 0);
+    drain();
+}
+
 } // namespace
