@@ -74,6 +74,8 @@ public:
     const Candidates& getCandidates() const { return candidates; }
     const std::set<HexCoord>& getTargetedTiles() const { return targetedTiles; }
     uint64_t getTaskClass() const { return taskClass; }
+    int32_t getMaxTaskQueueSize() const { return maxTaskQueueSize; }
+    uint64_t getAbilityTypeId() const { return abilityTypeId; }
 
 private:
     uint64_t tileListId;     // the tile list whose tiles the crawler reports
