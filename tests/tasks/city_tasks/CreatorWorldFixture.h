@@ -9,6 +9,8 @@
 #include "cities/HexCityStockManager.h"
 #include "cities/HexCityTileTracker.h"
 #include "cities/HexRoom.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/ShippedLootAndCrafting.h"
 #include "tasks/HexCityTaskManager.h"
@@ -58,6 +60,27 @@ protected:
         HexItem* item = makeOn(name, pos, stack);
         drain();
         return item;
+    }
+    // A living creature of the shipped type standing at pos.
+    HexCreature* addTypedCreature(uint64_t id, const std::string& type, const HexCoord& pos) {
+        HexCreature* creature = addCreature(id, pos);
+        const auto typeId = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId(type));
+        EXPECT_NE(typeId, 0) << "no shipped creature type " << type;
+        for (auto kind : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+            creature->setProperty(HexCreature::TYPE, typeId, kind);
+        }
+        drain();
+        return creature;
+    }
+    // The creature's nutrition; the effective maximum follows the base one,
+    // and the current value cannot exceed it.
+    static void setNutrition(HexCreature* creature, int32_t current, int32_t maximum) {
+        for (auto kind : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+            creature->setProperty(HexCreature::MAX_NUTRITION, maximum, kind);
+        }
+        drain();
+        creature->setProperty(HexCreature::CURRENT_NUTRITION, current, HexCreature::EFFECTIVE_PROPERTIES);
+        drain();
     }
     // A room of the city of the type on the cells, stocking the item types.
     HexRoom* addRoom(const std::string& type, const std::set<HexCoord>& floors, const std::set<uint64_t>& stocked = {}) {
