@@ -10,9 +10,20 @@
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskConditionMaker.h"
 #include "tasks/city_tasks/CraftItems.h"
+#include "tasks/city_tasks/DefendCitizens.h"
+#include "tasks/city_tasks/DefendItems.h"
 #include "tasks/city_tasks/ExtractFromItems.h"
+#include "tasks/city_tasks/FeedCreatures.h"
+#include "tasks/city_tasks/HuntCreatures.h"
+#include "tasks/city_tasks/ManageChests.h"
+#include "tasks/city_tasks/ManageFarmPlots.h"
+#include "tasks/city_tasks/ManageFurniture.h"
+#include "tasks/city_tasks/ManageRoomFurniture.h"
+#include "tasks/city_tasks/NestContainers.h"
+#include "tasks/city_tasks/PlantSeeds.h"
 #include "tasks/city_tasks/StockListCrawler.h"
 #include "tasks/city_tasks/TaskCreator.h"
+#include "tasks/city_tasks/UseAbilityOnCreatures.h"
 #include "tasks/city_tasks/UseTiles.h"
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
@@ -37,7 +48,7 @@ uint64_t itemId(const Context& c, const std::string& key) {
 uint64_t itemListId(const Context& c, const std::string& key) {
     return HexItemListLibrary::getInstance()->getItemListId(read(c, key));
 }
-[[maybe_unused]] uint64_t creatureListId(const Context& c, const std::string& key) {
+uint64_t creatureListId(const Context& c, const std::string& key) {
     return HexCreatureListLibrary::getInstance()->getCreatureListId(read(c, key));
 }
 uint64_t craftingId(const Context& c, const std::string& key) {
@@ -49,7 +60,7 @@ uint64_t abilityId(const Context& c, const std::string& key) {
 uint64_t tileListId(const Context& c, const std::string& key) {
     return HexTileListLibrary::getInstance()->getTileListId(read(c, key));
 }
-[[maybe_unused]] uint64_t tileId(const Context& c, const std::string& key) {
+uint64_t tileId(const Context& c, const std::string& key) {
     return HexTileLibrary::getInstance()->getTileId(read(c, key));
 }
 uint64_t stringId(const Context& c, const std::string& key) {
@@ -60,7 +71,7 @@ bool flag(const Context& c, const std::string& key) { return read(c, key) == "tr
 // Base 10, leading blanks skipped, what follows the digits ignored; an empty,
 // missing or non-numeric value, or one out of range, throws "stoi".
 int32_t number(const std::string& text) { return std::stoi(text, nullptr, 10); }
-[[maybe_unused]] int32_t number(const Context& c, const std::string& key) { return number(read(c, key)); }
+int32_t number(const Context& c, const std::string& key) { return number(read(c, key)); }
 // The default applies only to an empty or missing value.
 int32_t number(const Context& c, const std::string& key, int32_t fallback) {
     const std::string text = read(c, key);
@@ -130,6 +141,92 @@ std::unique_ptr<TaskCreator> makeUseTiles(const Context& c) {
     return creator;
 }
 
+std::unique_ptr<TaskCreator> makeDefendCitizens(const Context& c) {
+    return std::make_unique<DefendCitizens>(stringId(c, "task_class"), c.world, c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeDefendItems(const Context& c) {
+    return std::make_unique<DefendItems>(stringId(c, "task_class"), c.world, c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeFeedCreatures(const Context& c) {
+    const std::string targetText = read(c, "targets");
+    if (targetText != "citizens" && targetText != "wild") {
+        throw std::runtime_error("Error: FeedCreatures task has invalid targets: " + targetText);
+    }
+    const FeedCreatures::FeedTargets targets =
+        targetText == "citizens" ? FeedCreatures::CITIZENS : FeedCreatures::WILD;
+    const uint64_t creatures = creatureListId(c, "creature_list");
+    const uint64_t food = itemListId(c, "item_list");
+    const uint64_t taskClass = stringId(c, "task_class");
+    const int32_t maxQueue = number(c, "max_task_queue_size", 2);
+    const int32_t foodAmount = number(c, "food_amount", 1);
+    return std::make_unique<FeedCreatures>(targets, creatures, food, foodAmount, taskClass, maxQueue, c.world,
+                                           c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeHuntCreatures(const Context& c) {
+    const uint64_t creatures = creatureListId(c, "creature_list");
+    const uint64_t ability = abilityId(c, "ability");
+    const uint64_t taskClass = stringId(c, "task_class");
+    const bool onlyInCity = flag(c, "only_in_city");
+    return std::make_unique<HuntCreatures>(creatures, ability, taskClass, onlyInCity, c.world, c.cityId,
+                                           c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeUseAbilityOnCreatures(const Context& c) {
+    const uint64_t creatures = creatureListId(c, "creature_list");
+    const std::string abilityText = read(c, "ability");
+    const uint64_t ability = abilityId(c, "ability");
+    const uint64_t taskClass = stringId(c, "task_class");
+    const std::string queueText = read(c, "max_task_queue_size");
+    if (ability == 0) {
+        throw std::runtime_error("Error: UseAbilityOnCreatures task has an invalid ability: " + abilityText);
+    }
+    const int32_t maxQueue = queueText.empty() ? 2 : number(queueText);
+    return std::make_unique<UseAbilityOnCreatures>(creatures, ability, taskClass, maxQueue, c.world, c.cityId,
+                                                   c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeManageChests(const Context& c) {
+    const uint64_t list = itemListId(c, "item_list");
+    const uint64_t taskClass = stringId(c, "task_class");
+    return std::make_unique<ManageChests>(list, taskClass, c.world, c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeManageFurniture(const Context& c) {
+    const uint64_t item = itemId(c, "item");
+    const uint64_t taskClass = stringId(c, "task_class");
+    return std::make_unique<ManageFurniture>(item, taskClass, c.world, c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeManageRoomFurniture(const Context& c) {
+    return std::make_unique<ManageRoomFurniture>(stringId(c, "task_class"), c.world, c.cityId, c.cityTaskManager);
+}
+
+// Declares a kind of farm plot; it makes no tasks, so it needs no pool.
+std::unique_ptr<TaskCreator> makeManageFarmPlots(const Context& c) {
+    const uint64_t plotType = stringId(c, "plot_type");
+    const uint64_t tiles = tileListId(c, "tile_list");
+    const int32_t maxArea = number(c, "max_area");
+    const int32_t maxDistance = number(c, "max_distance");
+    return std::make_unique<ManageFarmPlots>(plotType, tiles, maxArea, maxDistance, c.world, c.cityId);
+}
+
+std::unique_ptr<TaskCreator> makePlantSeeds(const Context& c) {
+    const uint64_t seeds = itemListId(c, "item_list");
+    const uint64_t taskClass = stringId(c, "task_class");
+    const uint64_t tileType = tileId(c, "tile_type");
+    const uint64_t plotType = stringId(c, "plot_type");
+    return std::make_unique<PlantSeeds>(seeds, tileType, plotType, taskClass, c.world, c.cityId, c.cityTaskManager);
+}
+
+std::unique_ptr<TaskCreator> makeNestContainers(const Context& c) {
+    const uint64_t list = itemListId(c, "item_list");
+    const uint64_t taskClass = stringId(c, "task_class");
+    return std::make_unique<NestContainers>(list, taskClass, c.world, c.cityId, c.cityTaskManager);
+}
+
 using CreatorMaker = std::unique_ptr<TaskCreator> (*)(const Context&);
 
 // Every creator kind a task entry may name, with its maker.
@@ -140,6 +237,17 @@ const std::map<std::string, CreatorMaker>& creatorMakers() {
         {"StockList", &makeStockList},
         {"StockItem", &makeStockItem},
         {"UseTiles", &makeUseTiles},
+        {"DefendCitizens", &makeDefendCitizens},
+        {"DefendItems", &makeDefendItems},
+        {"FeedCreatures", &makeFeedCreatures},
+        {"HuntCreatures", &makeHuntCreatures},
+        {"UseAbilityOnCreatures", &makeUseAbilityOnCreatures},
+        {"ManageChests", &makeManageChests},
+        {"ManageFurniture", &makeManageFurniture},
+        {"ManageRoomFurniture", &makeManageRoomFurniture},
+        {"ManageFarmPlots", &makeManageFarmPlots},
+        {"PlantSeeds", &makePlantSeeds},
+        {"NestContainers", &makeNestContainers},
     };
     return makers;
 }

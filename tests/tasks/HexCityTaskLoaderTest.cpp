@@ -53,10 +53,19 @@ protected:
         HexCityTaskLoader loader(pool.get(), setId(), CITY, &world, set(text));
         return loader.loadCondition(name);
     }
+    // The city's count of the type, taken anew (the fixture's city is not
+    // started, so nothing counts for it on its own).
+    void recount(const std::string& name) {
+        drain();
+        city->getStockManager()->updateCurrentStock(itemType(name));
+    }
     // Wheat in the city's stock.
     void stockWheat(int32_t units) {
         addRoom("storage", {at(1, 1)}, {itemType("wheat")});
+        // Stock tiles are chosen when first asked for.
+        ASSERT_EQ(city->getStockManager()->getStockTiles(itemType("wheat")).size(), 1u);
         itemOn("wheat", at(1, 1), units);
+        recount("wheat");
         ASSERT_EQ(city->getStockManager()->getCurrentStock(itemType("wheat")), units);
     }
 };
@@ -208,6 +217,70 @@ with_ability
     EXPECT_EQ(tiles[0]->getMaxTaskQueueSize(), 4);
 }
 
+TEST_F(HexCityTaskLoaderTest, CreatureAndFarmingKindsCheckTheirKeys) {
+    const std::string out = fill(R"(
+a_feed_nobody
+{
+    type: FeedCreatures
+    targets: Citizens
+    item_list: omnivore_food
+}
+b_feed
+{
+    type: FeedCreatures
+    targets: wild
+    creature_list: animals
+    item_list: herbivore_food
+    task_class: FEEDING
+}
+c_heal_with_nothing
+{
+    type: UseAbilityOnCreatures
+    creature_list: people
+    ability: no_such_heal
+    max_task_queue_size: none
+}
+d_heal
+{
+    type: UseAbilityOnCreatures
+    creature_list: people
+    ability: minor_heal
+    task_class: HEALING
+}
+e_fields_without_area
+{
+    type: ManageFarmPlots
+    plot_type: fields
+    tile_list: soil
+    max_distance: 20
+}
+f_fields
+{
+    type: ManageFarmPlots
+    plot_type: fields
+    tile_list: soil
+    max_area: 30
+    max_distance: 20
+}
+g_sow
+{
+    type: PlantSeeds
+    item_list: seeds
+    tile_type: grass
+    plot_type: fields
+    task_class: PLANTING
+}
+)");
+    EXPECT_EQ(out,
+              "Error: FeedCreatures task has invalid targets: Citizens\n"
+              "Error. Failed to parse city task a_feed_nobody\n"
+              "Error: UseAbilityOnCreatures task has an invalid ability: no_such_heal\n"
+              "Error. Failed to parse city task c_heal_with_nothing\n"
+              "stoi\nError. Failed to parse city task e_fields_without_area\n")
+        << "the ability is checked before the queue size is read";
+    EXPECT_EQ(pool->getTaskCreators().size(), 4u);
+}
+
 TEST_F(HexCityTaskLoaderTest, EveryCityGetsCreatorsOfItsOwn) {
     addCity(OTHER_CITY, at(9, 9));
     HexCityTaskManager otherPool(&world, OTHER_CITY);
@@ -270,6 +343,7 @@ TEST_F(HexCityTaskLoaderTest, ConditionsCompareTheCityCountWithTheAmount) {
     const HexCityTaskLoader::Condition enough = condition("c\n{\n type: StockMoreThanItem\n item: wheat\n amount: 7\n}\n");
     EXPECT_FALSE(enough());
     itemOn("wheat", at(1, 1, 2), 2);
+    recount("wheat");
     EXPECT_TRUE(enough());
 }
 
@@ -294,13 +368,13 @@ bake
     self_craft: true
     task_class: COOKING
     condition: wheat_in_stock
-    condition: bread_short
+    condition: wheat_short
 }
-bread_short
+wheat_short
 {
     type: StockLessThanItem
-    item: bread
-    amount: 1
+    item: wheat
+    amount: 6
 }
 wheat_in_stock
 {
@@ -317,9 +391,9 @@ wheat_in_stock
     crafts[0]->createTasks();
     EXPECT_EQ(jobs().size(), 1u) << "both hold";
 
-    addRoom("pantry", {at(3, 3)}, {itemType("bread")});
-    itemOn("bread", at(3, 3));
-    EXPECT_FALSE(crafts[0]->checkConditions()) << "bread is no longer short";
+    itemOn("wheat", at(1, 1, 2), 2);
+    recount("wheat");
+    EXPECT_FALSE(crafts[0]->checkConditions()) << "wheat is no longer short";
 }
 
 } // namespace
