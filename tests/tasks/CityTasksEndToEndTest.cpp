@@ -1,7 +1,7 @@
 // A founded human city works on a headless flat server with the shipped
 // data: its task pool is filled from the shipped task set, citizens take the
-// tasks their jobs allow and complete them, loose logs are brought into the
-// stock, and nothing prints an error. Prints the mean and worst tick.
+// tasks their jobs allow and complete them, loose logs and leather are
+// brought into the stock, and nothing prints an error. Prints the mean and worst tick.
 #include "HexWorld.h"
 #include "behavior/HexBrainLibrary.h"
 #include "cities/HexCity.h"
@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t TICKS = 20000;
 
-TEST(CityTasksEndToEndTest, AFoundedHumanCityCraftsAndStocksForTwentyThousandTicks) {
+TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTicks) {
     testing::internal::CaptureStdout();
     ShippedFlatServer server(21, 80, "city_tasks_e2e");
     HexWorld* world = server.world();
@@ -47,16 +47,14 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityCraftsAndStocksForTwentyThousandTic
         world->getItemMovementHandler()->addItemToPos(id, pos);
     };
 
-    // A workshop: a patch of stone floor with two workbenches (a craftsman
-    // each) and two chests to stock in; the charter founds the city on it.
+    // A workshop: a patch of stone floor with two workbenches (a citizen
+    // each); the charter founds the city on it.
     const HexCoord centre = world->getTopWalkableCoord(HexCoord2d(40, 40));
     for (const HexCoord& cell : HexCoord::generateAreaCoords(3, centre)) {
         world->getTerrain()->setTile(cell, HexTileLibrary::getInstance()->getTileId("stone_floor"));
     }
     put("workbench", centre + HexCoord(2, 0, 0));
     put("workbench", centre + HexCoord(-2, 0, 0));
-    put("wooden_chest", centre + HexCoord(0, 2, 0));
-    put("wooden_chest", centre + HexCoord(0, -2, 0));
     put("city_charter", centre + HexCoord(1, 1, 0));
     // Logs and leather lying about the city.
     for (int i = 0; i < 12; ++i) {
