@@ -65,6 +65,7 @@
 #include "items/HexItemUseHandler.h"
 #include "plants/HexPlantManager.h"
 #include "special_functions/HexSpecialFunctionManager.h"
+#include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
@@ -250,6 +251,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
     build(cityInhabitantTracker, "HexCityInhabitantTracker", this);
+    build(cityTaskDirector, "HexCityTaskDirector", this);
     build(creatureTaskDirector, "HexCreatureTaskDirector", this);
     build(jobManager, "HexJobManager", this);
     build(debugManager, "HexDebugManager", this);
@@ -354,6 +356,10 @@ void HexWorld::initializeWithEvents() {
     HexLoadingProgress::report(0.9, "Preparing world");
     if (HexCityManager* cities = cityManager.get()) {
         cities->initialize();
+    }
+    // Every city there is gets its task pool; later ones get theirs as they come.
+    if (HexCityTaskDirector* cityTasks = cityTaskDirector.get()) {
+        cityTasks->initialize(argc, argv);
     }
     // The ropes are worked out from the finished terrain, before the waypoints read them.
     if (HexRopeManager* ropes = ropeManager.get()) {

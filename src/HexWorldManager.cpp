@@ -28,6 +28,7 @@
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexLoadoutLibrary.h"
 #include "cities/HexCityLibrary.h"
+#include "tasks/HexCityTaskLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
 #include "creatures/HexSpawnLibrary.h"
@@ -113,6 +114,7 @@ constexpr LibraryEntry LIBRARIES[] = {
     {"HexCreatureLibrary", &initializeLibrary<HexCreatureLibrary>},
     {"HexCreatureListLibrary", &initializeLibrary<HexCreatureListLibrary>},
     {"HexCityLibrary", &initializeLibrary<HexCityLibrary>},
+    {"HexCityTaskLibrary", &initializeLibrary<HexCityTaskLibrary>},
     {"HexTileActionLibrary", &initializeLibrary<HexTileActionLibrary>},
     {"HexBiomeLibrary", &initializeLibrary<HexBiomeLibrary>},
     // Last: spawn definitions name creature types and biomes.

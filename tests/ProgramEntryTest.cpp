@@ -201,6 +201,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "Initializing HexCreatureLibrary\n",
         "Initializing HexCreatureListLibrary\n",
         "Initializing HexCityLibrary\n",
+        "Initializing HexCityTaskLibrary\n",
         "Initializing HexTileActionLibrary\n",
         "Initializing HexBiomeLibrary\n",
         "Initializing HexSpawnLibrary\n",

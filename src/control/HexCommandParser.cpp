@@ -20,6 +20,7 @@
 #include "items/HexItemMovementHandler.h"
 #include "network/NetworkHandler.h"
 #include "random/HexRandom.h"
+#include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
@@ -506,9 +507,11 @@ void HexCommandParser::printCityStocks(const HexCity& city, const std::map<uint6
     std::cout << out.str();
 }
 
-const HexCityTaskManager& HexCommandParser::cityTaskManager(const HexCity&) {
-    // No city task director hands out pools yet: every city has the empty
-    // placeholder pool (city 0), which keeps nothing.
+const HexCityTaskManager& HexCommandParser::cityTaskManager(const HexCity& city) {
+    if (HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr) {
+        return *director->getCityTaskManager(city.getId());
+    }
+    // A world without a director (a client's): the empty placeholder pool.
     if (!emptyCityTasks) {
         emptyCityTasks = std::make_unique<HexCityTaskManager>(world, 0);
     }

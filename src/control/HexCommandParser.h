@@ -116,8 +116,8 @@ private:
     void printAvailableTasksCommand(const Arguments&) { printAvailableTasks(); }
     // The city's stock table by item type; empty for a city that has not started.
     static const std::map<uint64_t, int32_t>& cityStocks(const HexCity& city);
-    // The city's task pool; the empty placeholder pool while no city task
-    // director hands out pools.
+    // The city's task pool from the world's city task director; an empty
+    // placeholder pool in a world without one.
     const HexCityTaskManager& cityTaskManager(const HexCity& city);
 
     // The world's controlled creature; 0 without a world.

@@ -9,6 +9,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "random/HexRandom.h"
+#include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskManager.h"
 
 namespace {
@@ -20,8 +21,9 @@ constexpr int32_t RECHECK_SPREAD = 10;
 } // namespace
 
 BehaviorExecuteCityTasks::BehaviorExecuteCityTasks(HexWorld* world, int maxDistance)
-    : BehaviorExecuteTasks(world), maxDistance(maxDistance), poolLookup([](uint64_t) -> HexCityTaskManager* {
-          return nullptr;
+    : BehaviorExecuteTasks(world), maxDistance(maxDistance), poolLookup([world](uint64_t cityId) -> HexCityTaskManager* {
+          HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
+          return director != nullptr ? director->getCityTaskManager(cityId) : nullptr;
       }) {}
 
 BehaviorExecuteCityTasks::~BehaviorExecuteCityTasks() = default;

@@ -29,8 +29,8 @@ public:
 
     uint64_t getCurrentCityId() const { return currentCityId; }
     int getMaxDistance() const { return maxDistance; }
-    // Replaces where the city pools are found (by default: nowhere, until the
-    // world hands out city pools; tests give their own pools).
+    // Replaces where the city pools are found (by default: the world's city
+    // task director; tests give their own pools).
     void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { poolLookup = std::move(lookup); }
 
     void processCityAssignedEvent(HexEvent* event);

@@ -59,6 +59,7 @@ public:
     const std::map<uint64_t, uint64_t>& getCraftingItemTypes() const { return craftingItemTypes; }
     const std::map<uint64_t, int32_t>& getCraftingStations() const { return craftingStations; }
     uint64_t getTaskClass() const { return taskClass; }
+    int32_t getMaxTaskQueueSize() const { return maxTaskQueueSize; }
 
 private:
     uint64_t taskClass;       // interned class given to every task made

@@ -30,7 +30,7 @@ DefendCitizens::~DefendCitizens() {
 }
 
 void DefendCitizens::watchCitizen(uint64_t creatureId) {
-    citizenSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<unsigned long long>(
+    citizenSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
         [this](HexEvent* event) { processAttackEvent(event); }, subscriptionLabel());
 }

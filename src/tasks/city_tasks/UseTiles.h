@@ -66,6 +66,8 @@ public:
     const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
     const std::set<HexCoord>& getTargetedTiles() const { return candidates.getHeld(); }
     uint64_t getTaskClass() const { return taskClass; }
+    int32_t getMaxTaskQueueSize() const { return maxTaskQueueSize; }
+    uint64_t getAbilityTypeId() const { return abilityTypeId; }
 
 private:
     uint64_t tileListId;     // the tile list whose tiles the crawler reports
