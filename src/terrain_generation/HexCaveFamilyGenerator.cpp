@@ -202,13 +202,22 @@ void HexCaveFamilyGenerator::fillRegionTracker() {
 
 HexCoord HexCaveFamilyGenerator::getRandomCorridorPos() {
     HexTerrain* terrain = world->getTerrain();
+    // Picking from the ordered set walks it up to the drawn index; a cave
+    // that holds few walkable cells takes thousands of tries per start, so
+    // after the first miss the tries index a copy of it with the same draw.
+    std::vector<HexCoord> cells;
     for (int32_t i = 0; i < RANDOM_POSITION_TRIES; ++i) {
-        const HexCoord& cell = HexRandom::randFromSet(dugTiles);
-        if (nextRegionExits.contains(cell) || protectedTiles.contains(cell)) {
-            continue;
+        HexCoord cell;
+        if (cells.empty()) {
+            cell = HexRandom::randFromSet(dugTiles);
+        } else {
+            cell = cells[static_cast<std::size_t>(HexRandom::getUniformInt(0, static_cast<int32_t>(cells.size()) - 1))];
         }
-        if (terrain->isTileWalkable(cell)) {
+        if (!nextRegionExits.contains(cell) && !protectedTiles.contains(cell) && terrain->isTileWalkable(cell)) {
             return cell;
+        }
+        if (cells.empty()) {
+            cells.assign(dugTiles.begin(), dugTiles.end());
         }
     }
     return HexCoord(0, 0, 0);
