@@ -202,22 +202,20 @@ void HexCaveFamilyGenerator::fillRegionTracker() {
 
 HexCoord HexCaveFamilyGenerator::getRandomCorridorPos() {
     HexTerrain* terrain = world->getTerrain();
-    // Picking from the ordered set walks it up to the drawn index; a cave
-    // that holds few walkable cells takes thousands of tries per start, so
-    // after the first miss the tries index a copy of it with the same draw.
-    std::vector<HexCoord> cells;
+    if (dugTiles.empty()) {
+        HexRandom::randFromSet(dugTiles); // raises the empty-set error
+    }
+    // The same draw as picking from the ordered set, without walking it up
+    // to the drawn index on each of the thousands of tries a cave with few
+    // walkable cells can take.
+    if (dugTilesInOrder.size() != dugTiles.size()) {
+        dugTilesInOrder.assign(dugTiles.begin(), dugTiles.end());
+    }
+    const auto last = static_cast<int32_t>(dugTilesInOrder.size()) - 1;
     for (int32_t i = 0; i < RANDOM_POSITION_TRIES; ++i) {
-        HexCoord cell;
-        if (cells.empty()) {
-            cell = HexRandom::randFromSet(dugTiles);
-        } else {
-            cell = cells[static_cast<std::size_t>(HexRandom::getUniformInt(0, static_cast<int32_t>(cells.size()) - 1))];
-        }
+        const HexCoord& cell = dugTilesInOrder[static_cast<std::size_t>(HexRandom::getUniformInt(0, last))];
         if (!nextRegionExits.contains(cell) && !protectedTiles.contains(cell) && terrain->isTileWalkable(cell)) {
             return cell;
-        }
-        if (cells.empty()) {
-            cells.assign(dugTiles.begin(), dugTiles.end());
         }
     }
     return HexCoord(0, 0, 0);
