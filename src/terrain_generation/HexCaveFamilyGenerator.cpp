@@ -202,12 +202,19 @@ void HexCaveFamilyGenerator::fillRegionTracker() {
 
 HexCoord HexCaveFamilyGenerator::getRandomCorridorPos() {
     HexTerrain* terrain = world->getTerrain();
+    if (dugTiles.empty()) {
+        HexRandom::randFromSet(dugTiles); // raises the empty-set error
+    }
+    // The same draw as picking from the ordered set, without walking it up
+    // to the drawn index on each of the thousands of tries a cave with few
+    // walkable cells can take.
+    if (dugTilesInOrder.size() != dugTiles.size()) {
+        dugTilesInOrder.assign(dugTiles.begin(), dugTiles.end());
+    }
+    const auto last = static_cast<int32_t>(dugTilesInOrder.size()) - 1;
     for (int32_t i = 0; i < RANDOM_POSITION_TRIES; ++i) {
-        const HexCoord& cell = HexRandom::randFromSet(dugTiles);
-        if (nextRegionExits.contains(cell) || protectedTiles.contains(cell)) {
-            continue;
-        }
-        if (terrain->isTileWalkable(cell)) {
+        const HexCoord& cell = dugTilesInOrder[static_cast<std::size_t>(HexRandom::getUniformInt(0, last))];
+        if (!nextRegionExits.contains(cell) && !protectedTiles.contains(cell) && terrain->isTileWalkable(cell)) {
             return cell;
         }
     }

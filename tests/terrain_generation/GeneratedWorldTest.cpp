@@ -2,7 +2,8 @@
 // built from the shipped biomes, the five regions below it pass their breach
 // check, the stages are reported, the caves open their set pieces, the deep
 // caves end in the orc village, and the same seed gives the same saved
-// terrain. The regions need a world of the default size.
+// terrain. Each cave region needs 50000 dug cells whatever the world's side,
+// so small worlds fail most seeds and are built again with the next one.
 #include "../GameProcess.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,28 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
         ASSERT_EQ(other.wait(std::chrono::seconds(300)), 0) << other.errors();
     }
     EXPECT_FALSE(terrainFiles(*otherRoot) == first) << "another seed, another terrain";
+}
+
+TEST(GeneratedWorldTest, ASmallWorldIsBuiltAfterRetryingTheSeedsThatHaveNoRoomForItsRegions) {
+    // Side 160 is about the smallest whose caves find room for all five
+    // regions: seed 7's deep caves miss their connection, seed 8 is whole.
+    auto root = std::make_shared<GameRoot>();
+    GameProcess game({"--disable_graphics", "--create_only", "--seed", "7", "--world_size", "160", "--world_name", "gen"},
+                     root);
+    ASSERT_EQ(game.wait(std::chrono::seconds(300)), 0) << game.errors();
+    const std::string out = game.output();
+    const std::string retry = "Terrain generation failed. Retrying...\n";
+    const std::size_t first = out.find(retry);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(retry, first + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("@progress 0.800 Checking regions\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Saving world...done.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Region breach"), std::string::npos) << out;
+    EXPECT_FALSE(terrainFiles(*root).empty());
+    const std::string world = TemporaryFolder::read((root->saves() / "gen" / "world.txt").string());
+    EXPECT_NE(world.find("seed\n{\n    seed: 8\n}\n"), std::string::npos) << world;
 }
 
 TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {

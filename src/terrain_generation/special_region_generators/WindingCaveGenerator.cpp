@@ -40,7 +40,11 @@ WindingCaveGenerator::WindingCaveGenerator(HexWorld* world, HexRegionTracker* re
 bool WindingCaveGenerator::checkShapeIntersections(const std::set<HexCoord>& shape,
                                                    const std::set<HexCoord>& forbidden, int32_t minHeight) const {
     using namespace SpecialRegionShapeChecks;
-    if (!isAtOrAbove(shape, minHeight) || !isCoveredByRock(world->getTerrain(), shape)) {
+    // Every rule is a plain test of the shape, so their order only decides
+    // the cost: the bounds go first, as in a small world the corridor search
+    // runs into the edge far more often than into anything else.
+    if (!HexRoomGenerator::isAreaInBounds(shape, world->getTerrain()) || !isAtOrAbove(shape, minHeight) ||
+        !isCoveredByRock(world->getTerrain(), shape)) {
         return false;
     }
     if (!HexGeometry::getIntersection(shape, forbidden).empty()) {
@@ -50,8 +54,7 @@ bool WindingCaveGenerator::checkShapeIntersections(const std::set<HexCoord>& sha
     if (!overlap.empty() && (overlap.size() > shape.size() / 2 || !isConnected(overlap))) {
         return false;
     }
-    return HexRoomGenerator::isAreaInBounds(shape, world->getTerrain()) &&
-           regionTracker->getRegionsIntersection(shape).empty();
+    return regionTracker->getRegionsIntersection(shape).empty();
 }
 
 std::optional<HexCoord> WindingCaveGenerator::findStartPos(const HexCoord& position,
