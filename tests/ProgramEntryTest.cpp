@@ -158,7 +158,11 @@ TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
 
 TEST(ProgramEntryTest, GameLoopBenchmarkTimesTicksOfAGeneratedWorld) {
     std::string out;
-    ASSERT_EQ(GameProcess::run({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "20"}, &out), 0);
+    // Generating the world of the default size takes most of the run.
+    ASSERT_EQ(GameProcess::run({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "20"}, &out, nullptr,
+                               GameProcess::timeLimit(std::chrono::seconds(300))),
+              0)
+        << out;
     // Built with the seed as given (0), before any seed from the clock.
     EXPECT_NE(out.find("HexWorldManager:initializeWorld:268 (0) seed: 0 \n"), std::string::npos) << out;
     EXPECT_NE(out.find("GameLoop benchmark on a generated world of size 250, 20 ticks, "), std::string::npos) << out;

@@ -82,6 +82,12 @@ public:
     // Reads the filtered value of an event; throws when the field is missing or short.
     template <typename V>
     using ValueReader = std::function<V(const HexEvent&)>;
+    // The type a filter value is kept as: the 64-bit integers are one type
+    // whichever spelling a caller uses (uint64_t is unsigned long here, not
+    // unsigned long long), so every watch of one field shares one table.
+    template <typename V>
+    using KeptValue = std::conditional_t<std::is_integral_v<V> && sizeof(V) == 8,
+                                         std::conditional_t<std::is_unsigned_v<V>, unsigned long long, long long>, V>;
 
     struct FilterTypesData {
         std::any subscriptions; // empty until the first subscription; then a ValueMap<V>
@@ -128,6 +134,10 @@ public:
     // Removes one subscription: at once, or when the running dispatch ends.
     template <typename V>
     void unsubscribe(HexEvent::EventType type, const K& key, const V& value, uint64_t id) {
+        if constexpr (!std::is_same_v<KeptValue<V>, V>) {
+            unsubscribe<KeptValue<V>>(type, key, static_cast<KeptValue<V>>(value), id);
+            return;
+        }
         ValueMap<V>* values = findValues<V>(type, key);
         if (values == nullptr) return;
         auto found = values->find(value);
@@ -150,6 +160,10 @@ public:
     // Removes every subscription of one value: at once, or when the running dispatch ends.
     template <typename V>
     void removeAllSubscriptions(HexEvent::EventType type, const K& key, const V& value) {
+        if constexpr (!std::is_same_v<KeptValue<V>, V>) {
+            removeAllSubscriptions<KeptValue<V>>(type, key, static_cast<KeptValue<V>>(value));
+            return;
+        }
         ValueMap<V>* values = findValues<V>(type, key);
         if (values == nullptr) return;
         auto found = values->find(value);

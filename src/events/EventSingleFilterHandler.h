@@ -5,13 +5,19 @@
 
 #include "events/EventFilterHandler.h"
 
+#include <type_traits>
+
 class EventSingleFilterHandler : public EventFilterHandler<HexEvent::DataType> {
 public:
     // Calls function for each event of type whose field key equals value.
     template <typename V>
     std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key, const V& value,
                                                  EventFunction function, std::string label) {
-        ValueReader<V> reader = [key](const HexEvent& event) { return event.template getValue<V>(key); };
-        return addSubscription<V>(type, key, value, std::move(reader), std::move(function), std::move(label));
+        using Kept = KeptValue<V>;
+        ValueReader<Kept> reader = [key](const HexEvent& event) {
+            return static_cast<Kept>(event.template getValue<V>(key));
+        };
+        return addSubscription<Kept>(type, key, static_cast<Kept>(value), std::move(reader), std::move(function),
+                                     std::move(label));
     }
 };

@@ -1,10 +1,12 @@
 #include "webserver/HexWebServer.h"
 
 #include "Diagnostics.h"
+#include "HexWorld.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "saving/SaveSerializer.h"
+#include "tasks/HexCityTaskDirector.h"
 
 #include <civetweb.h>
 
@@ -82,6 +84,17 @@ std::string getQueryParam(const std::string& name, const std::string& query) {
 }
 
 HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(port) {
+    // A server world's city task director holds the cities' pools; a city it
+    // gave none (or a world without a director) has none.
+    cityTaskPoolLookup = [world](uint64_t cityId) -> const HexCityTaskManager* {
+        const HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
+        if (director == nullptr) {
+            return nullptr;
+        }
+        const auto& pools = director->getAllCityTaskManagers();
+        const auto pool = pools.find(cityId);
+        return pool != pools.end() ? pool->second.get() : nullptr;
+    };
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
         "HexWebServer:" + std::to_string(__LINE__)));

@@ -77,7 +77,7 @@ public:
     // The pool of open tasks of a city; null when the city has none.
     using CityTaskPoolLookup = std::function<const HexCityTaskManager*(uint64_t cityId)>;
     // Replaces where the "city_tasks" view finds a city's pool (by default:
-    // nowhere, until the world hands out city pools).
+    // the world's city task director).
     void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { cityTaskPoolLookup = std::move(lookup); }
 
     // ---- City views. An unknown city id reads the city manager's empty

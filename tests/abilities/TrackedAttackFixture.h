@@ -34,7 +34,7 @@ using flat_world::Recorded;
 inline std::size_t filteredSubscriptions(E::EventType type, E::DataType key) {
     auto* data = EventHandler::getInstance()->getSingleFilterHandler()->findValueSubsMap(type, key);
     if (data == nullptr || !data->subscriptions.has_value()) return 0;
-    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions);
+    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions);
     std::size_t count = 0;
     for (const auto& [value, subscribers] : values) count += subscribers.size();
     return count;
@@ -42,7 +42,7 @@ inline std::size_t filteredSubscriptions(E::EventType type, E::DataType key) {
 inline std::size_t filteredSubscriptions(E::EventType type, E::DataType key, uint64_t value) {
     auto* data = EventHandler::getInstance()->getSingleFilterHandler()->findValueSubsMap(type, key);
     if (data == nullptr || !data->subscriptions.has_value()) return 0;
-    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions);
+    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions);
     auto found = values.find(value);
     return found == values.end() ? 0 : found->second.size();
 }

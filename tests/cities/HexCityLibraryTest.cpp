@@ -44,7 +44,7 @@ TEST_F(HexCityLibraryTest, ShippedCitiesLoadCleanlyWithTheirRoomsAndCitizens) {
     }
     const HexCityLibrary::RoomDef& house = library.getRoomDef(human, "house");
     ASSERT_EQ(house.citizens.size(), 1u);
-    EXPECT_EQ(house.citizens[0].creatureType, HexCreatureLibrary::getInstance()->getCreatureId("human"));
+    EXPECT_EQ(house.citizens[0].creatureType, HexCreatureLibrary::getInstance()->getCreatureId("villager"));
     EXPECT_EQ(house.citizens[0].furnitureType, item("wooden_bed_top"));
     EXPECT_EQ(house.jobs, (std::vector<uint64_t>{job("farmer"), job("hauler")}));
     EXPECT_NE(house.nameList, 0u);

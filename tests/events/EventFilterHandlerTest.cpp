@@ -81,7 +81,7 @@ TEST_F(EventFilterHandlerTest, UnsubscribingDuringDispatchSkipsAndErasesAtTheEnd
     killer.reset();
     auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions).empty());
+    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions).empty());
     EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 1u);
 }
 
@@ -94,7 +94,7 @@ TEST_F(EventFilterHandlerTest, UnsubscribingFromAPlainCallbackErasesAtOnce) {
     bus->processEvents();
     EXPECT_TRUE(log.empty());
     auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
-    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<uint64_t>&>(data->subscriptions).empty());
+    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions).empty());
 }
 
 TEST_F(EventFilterHandlerTest, SubscribingDuringDispatchSeesTheEventOnlyForTheSameValue) {
@@ -175,6 +175,25 @@ TEST_F(EventFilterHandlerTest, KeyUsedWithAnotherValueTypeIsRefusedWithoutLeftov
     postDeath(5);
     bus->processEvents();
     EXPECT_EQ(log, (Log{"5"}));
+}
+
+TEST_F(EventFilterHandlerTest, BothSpellingsOfA64BitIdShareTheFieldsWatches) {
+    // uint64_t is unsigned long, another type than unsigned long long: the
+    // second watch of the field used to be refused with bad_any_cast.
+    auto plain = EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+                                                                  record("uint64_t"), "F:3");
+    auto longLong = EventHandler::subscribeToFilteredEvent<unsigned long long>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5ULL, record("unsigned long long"), "F:4");
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"uint64_t", "unsigned long long"}));
+    // Each handle still removes its own watch.
+    longLong.reset();
+    log.clear();
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"uint64_t"}));
 }
 
 TEST_F(EventFilterHandlerTest, DoubleFilterNeedsBothFieldsToMatch) {

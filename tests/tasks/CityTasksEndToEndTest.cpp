@@ -5,6 +5,7 @@
 #include "HexWorld.h"
 #include "behavior/HexBrainLibrary.h"
 #include "cities/HexCity.h"
+#include "creatures/HexCreature.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
 #include "events/EventHandler.h"
@@ -85,15 +86,16 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
         },
         "CityTasksEndToEndTest:3"));
 
-    // The founding tick; the citizens then run the villagers' brain.
+    // The founding tick; the citizens come with the villagers' brain.
     for (int i = 0; i < 3; ++i) server.tick();
     ASSERT_EQ(world->getCityManager()->getAllCities().size(), 1u);
     HexCity* city = world->getCityManager()->getAllCities().begin()->second.get();
     ASSERT_FALSE(city->getAllInhabitants().empty());
     const uint64_t villager = HexBrainLibrary::getInstance()->getBrainId("villager");
     for (uint64_t citizen : city->getAllInhabitants()) {
-        world->changeCreatureBrain(citizen, villager);
-        EventHandler::addEvent(HexEvent::makeCityAssignedEvent(citizen, city->getId()));
+        EXPECT_EQ(static_cast<uint64_t>(world->getCreature(citizen)->getProperty(HexCreature::BRAIN,
+                                                                                   HexCreature::BASE_PROPERTIES)),
+                  villager);
     }
     HexCityTaskManager* pool = world->getCityTaskDirector()->getCityTaskManager(city->getId());
     EXPECT_EQ(pool->getCityId(), city->getId());

@@ -4,6 +4,7 @@
 #include "TickHandler.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexJobManager.h"
+#include "cities/HexCityInhabitantTracker.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -36,6 +37,12 @@ void BehaviorExecuteCityTasks::initialize(unsigned long long creatureId, ScoreCa
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+    // A brain started after the creature joined its city (a new brain, a
+    // loaded world, a citizen made and assigned before its brain runs) would
+    // never hear the assignment again.
+    if (const HexCityInhabitantTracker* inhabitants = world != nullptr ? world->getCityInhabitantTracker() : nullptr) {
+        currentCityId = inhabitants->getCreatureCity(creatureId);
+    }
 }
 
 void BehaviorExecuteCityTasks::processCityAssignedEvent(HexEvent* event) {

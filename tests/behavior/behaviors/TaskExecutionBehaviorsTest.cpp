@@ -12,6 +12,7 @@
 #include "behavior/behaviors/BehaviorExecuteSelfTasks.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexJobManager.h"
+#include "cities/HexCityInhabitantTracker.h"
 #include "cities/ShippedCityDefinitions.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexCreatureTaskDirector.h"
@@ -230,6 +231,15 @@ TEST_F(TaskExecutionBehaviorsTest, DeathAbortsTheHeldTaskWhichThenEndsAsFailed) 
     EXPECT_EQ(takeEvents(), (std::vector<Posted>{{HexEvent::TASK_FINISHED_EVENT, task}}));
     EXPECT_EQ(results, std::vector<uint32_t>{TaskExecutor::TASK_FAILED});
     EXPECT_EQ(cities.back(), CITY + 1);
+}
+
+TEST_F(TaskExecutionBehaviorsTest, ABehaviourStartedAfterItsCreatureJoinedACityKnowsTheCity) {
+    // A new brain, or a citizen made and assigned before its brain runs: the
+    // assignment is not announced again.
+    world.getCityInhabitantTracker()->addInhabitant(CITIZEN, CITY, 0);
+    const BehaviorExecuteCityTasks& behavior = makeCityBehavior(-1);
+    EXPECT_NE(behavior.getDebugDetail().find("city: " + std::to_string(CITY) + " "), std::string::npos)
+        << behavior.getDebugDetail();
 }
 
 TEST_F(TaskExecutionBehaviorsTest, AFreshCityBehaviourDescribesItselfAsIdle) {
