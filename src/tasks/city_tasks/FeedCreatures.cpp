@@ -29,12 +29,10 @@ FeedCreatures::FeedCreatures(FeedTargets targets, uint64_t creatureListId, uint6
       maxTaskQueueSize(maxTaskQueueSize), world(world), cityId(cityId), cityTaskManager(cityTaskManager) {
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
-    if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(
-            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
-                processCrawlerCreature(creatureId, distance);
-            }));
-    }
+    watchCrawledCreatures(
+        world, cityId, creatureListId,
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
+        crawlerSubscriptions);
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }

@@ -26,13 +26,10 @@ HuntCreatures::HuntCreatures(uint64_t creatureListId, uint64_t abilityTypeId, ui
                              HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager)
     : abilityTypeId(abilityTypeId), taskClass(taskClass), onlyInCity(onlyInCity), world(world), cityId(cityId),
       cityTaskManager(cityTaskManager) {
-    HexCity* city = world->getCityManager()->getCity(cityId);
-    if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(
-            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
-                processCrawlerCreature(creatureId, distance);
-            }));
-    }
+    watchCrawledCreatures(
+        world, cityId, creatureListId,
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
+        crawlerSubscriptions);
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }

@@ -7,6 +7,9 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "cities/HexCity.h"
+#include "cities/HexCityCrawler.h"
+#include "cities/HexCityManager.h"
 #include "cities/HexCityTileTracker.h"
 #include "geometry/HexCoord.h"
 #include "items/HexItem.h"
@@ -35,6 +38,14 @@ bool TaskCreator::checkConditions() const {
 
 std::unique_ptr<EventSubscription> TaskCreator::schedulePass(uint32_t tick, std::function<void(HexEvent*)> pass) {
     return EventHandler::subscribeToTickEvent(tick, std::move(pass), subscriptionLabel());
+}
+
+void TaskCreator::watchCrawledCreatures(HexWorld* world, uint64_t cityId, uint64_t creatureListId,
+                                        std::function<void(uint64_t, int32_t)> found,
+                                        std::list<std::unique_ptr<EventSubscription>>& subscriptions) {
+    if (HexCityCrawler* crawler = world->getCityManager()->getCity(cityId)->getCityCrawler()) {
+        subscriptions.push_back(crawler->subscribeToCreatureList(creatureListId, std::move(found)));
+    }
 }
 
 uint32_t TaskCreator::firstPassTick(int32_t period) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -57,6 +58,12 @@ protected:
     // handle and replace it at the end of every pass, so a destroyed creator
     // receives no further pass.
     static std::unique_ptr<EventSubscription> schedulePass(uint32_t tick, std::function<void(HexEvent*)> pass);
+    // Adds to subscriptions the watch of the city's crawler for the creatures
+    // of the list: found(creature id, crawl distance) for each one it meets.
+    // A city without a crawler gives none.
+    static void watchCrawledCreatures(HexWorld* world, uint64_t cityId, uint64_t creatureListId,
+                                      std::function<void(uint64_t, int32_t)> found,
+                                      std::list<std::unique_ptr<EventSubscription>>& subscriptions);
     // The tick of a creator's first pass: now + a uniform draw in 1..period,
     // which spreads the passes of many creators over the period.
     static uint32_t firstPassTick(int32_t period);

@@ -18,13 +18,10 @@ UseAbilityOnCreatures::UseAbilityOnCreatures(uint64_t creatureListId, uint64_t a
     : abilityTypeId(abilityTypeId), taskClass(taskClass), maxTaskQueueSize(maxTaskQueueSize), world(world),
       cityId(cityId), cityTaskManager(cityTaskManager) {
     abilitySample = HexAbilityLibrary::getInstance()->makeAbility(world, abilityTypeId, 0);
-    HexCity* city = world->getCityManager()->getCity(cityId);
-    if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(
-            crawler->subscribeToCreatureList(creatureListId, [this](uint64_t creatureId, int32_t distance) {
-                processCrawlerCreature(creatureId, distance);
-            }));
-    }
+    watchCrawledCreatures(
+        world, cityId, creatureListId,
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
+        crawlerSubscriptions);
     tickSubscription =
         schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
