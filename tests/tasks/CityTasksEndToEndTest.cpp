@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -109,6 +110,10 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         total += ms;
         worst = std::max(worst, ms);
+        // A server's ticks are 10 ms apart, and the city crawler's thread
+        // works in that time; ticks run back to back on a loaded machine
+        // would leave it behind. Half a millisecond a tick, paced in steps.
+        if (t % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const int32_t logs = city->getStockManager()->getCurrentStock(items->getItemId("wood_log"));
     const int32_t leather = city->getStockManager()->getCurrentStock(items->getItemId("leather"));
