@@ -4,7 +4,6 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
 #include "crafting/HexCraftingLibrary.h"
@@ -55,21 +54,13 @@ CraftItems::CraftItems(uint64_t itemTypeId, uint64_t craftId, bool selfCraft, ui
             stationTypes.push_back(stationType);
         }
         const uint64_t stationList = HexItemListLibrary::getInstance()->addItemList(stationTypes);
-        if (HexCityCrawler* crawler = city->getCityCrawler()) {
-            crawlerSubscriptions.push_back(crawler->subscribeToItemList(
-                stationList, [this](uint64_t itemId, int32_t /*distance*/) { processCrawlerItem(itemId); }));
-        }
+        watchCrawledItems(world, cityId, stationList,
+                          [this](uint64_t itemId, int32_t /*distance*/) { processCrawlerItem(itemId); });
     }
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
+    startPasses(PASS_PERIOD);
 }
 
-CraftItems::~CraftItems() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
-    stockSubscriptions.clear();
-}
+CraftItems::~CraftItems() = default;
 
 uint64_t CraftItems::findCraftId(uint64_t itemTypeId) {
     for (const auto& [recipeId, recipe] : HexCraftingLibrary::getInstance()->getAllCraftings()) {
@@ -114,8 +105,6 @@ void CraftItems::processStockUpdateEvent(HexEvent* /*event*/) { createTasks(); }
 
 void CraftItems::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void CraftItems::createTasks() {

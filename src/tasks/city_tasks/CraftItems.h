@@ -45,7 +45,7 @@ public:
     // A stock change of an ingredient type (in any city): one attempt now.
     void processStockUpdateEvent(HexEvent* event);
     // One pass: one attempt; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // The conditions, then one job while fewer than the limit are open.
     void createTasks();
     // One job, when a station is known (or crafting by hand) and every
@@ -75,6 +75,4 @@ private:
     std::map<uint64_t, uint64_t> craftingItemTypes; // station item type -> the crafting ability type that makes it one
     std::map<uint64_t, int32_t> craftingStations;   // station item -> jobs it may still get before its next report
     std::list<std::unique_ptr<EventSubscription>> stockSubscriptions; // one per ingredient
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -23,11 +23,7 @@ DefendCitizens::DefendCitizens(uint64_t taskClass, HexWorld* world, uint64_t cit
         [this](HexEvent* event) { processCityAssignedEvent(event); }, subscriptionLabel()));
 }
 
-DefendCitizens::~DefendCitizens() {
-    taskSubscriptions.clear();
-    citizenSubscriptions.clear();
-    eventSubscriptions.clear();
-}
+DefendCitizens::~DefendCitizens() = default;
 
 void DefendCitizens::watchCitizen(uint64_t creatureId) {
     citizenSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(

@@ -16,10 +16,7 @@ DefendItems::DefendItems(uint64_t taskClass, HexWorld* world, uint64_t cityId, H
         [this](HexEvent* event) { processStolenItemEvent(event); }, subscriptionLabel()));
 }
 
-DefendItems::~DefendItems() {
-    taskSubscriptions.clear();
-    eventSubscriptions.clear();
-}
+DefendItems::~DefendItems() = default;
 
 void DefendItems::processStolenItemEvent(HexEvent* event) {
     if (!checkConditions()) {

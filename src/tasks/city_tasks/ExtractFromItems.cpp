@@ -2,7 +2,6 @@
 
 #include "HexWorld.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
@@ -25,18 +24,9 @@ ExtractFromItems::ExtractFromItems(uint64_t itemListId, uint64_t abilityTypeId, 
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();
-    if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(crawler->subscribeToItemList(
-            itemListId, [this](uint64_t itemId, int32_t distance) { processCrawlerItem(itemId, distance); }));
-    }
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-ExtractFromItems::~ExtractFromItems() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
+    watchCrawledItems(world, cityId, itemListId,
+                      [this](uint64_t itemId, int32_t distance) { processCrawlerItem(itemId, distance); });
+    startPasses(PASS_PERIOD);
 }
 
 void ExtractFromItems::processCrawlerItem(uint64_t itemId, int32_t distance) {
@@ -66,8 +56,6 @@ void ExtractFromItems::processCrawlerItem(uint64_t itemId, int32_t distance) {
 
 void ExtractFromItems::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ExtractFromItems::createTasks() {

@@ -34,10 +34,9 @@ public:
     // An ability type of 0: the items themselves are used.
     ExtractFromItems(uint64_t itemListId, uint64_t abilityTypeId, bool furniture, uint64_t taskClass, HexWorld* world,
                      uint64_t cityId, HexCityTaskManager* cityTaskManager);
-    ~ExtractFromItems() override;
 
     // One pass: under the conditions, jobs until no item waits; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     void createTasks();
     // One job of up to 10 items around the nearest candidate; consumes at least one.
     void createTask();
@@ -62,6 +61,4 @@ private:
     HexCityStockManager* stockManager;         // the city's; not owned
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
     Candidates candidates; // waiting for a job, nearest first; and those held by an open use task
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

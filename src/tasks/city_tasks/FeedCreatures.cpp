@@ -3,7 +3,6 @@
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
@@ -31,16 +30,8 @@ FeedCreatures::FeedCreatures(FeedTargets targets, uint64_t creatureListId, uint6
     stockManager = city->getStockManager();
     watchCrawledCreatures(
         world, cityId, creatureListId,
-        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
-        crawlerSubscriptions);
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-FeedCreatures::~FeedCreatures() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); });
+    startPasses(PASS_PERIOD);
 }
 
 void FeedCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
@@ -55,7 +46,6 @@ void FeedCreatures::processTickUpdateEvent(HexEvent* /*event*/) {
     const uint32_t tick = TickHandler::getInstance()->getTick();
     std::erase_if(feedingCooldowns, [tick](const auto& entry) { return entry.second <= tick; });
     createTasks();
-    tickSubscription = schedulePass(tick + PASS_PERIOD, [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void FeedCreatures::createTasks() {

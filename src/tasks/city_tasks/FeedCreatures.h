@@ -42,13 +42,12 @@ public:
     FeedCreatures(FeedTargets targets, uint64_t creatureListId, uint64_t itemListId, int32_t foodAmount,
                   uint64_t taskClass, int32_t maxTaskQueueSize, HexWorld* world, uint64_t cityId,
                   HexCityTaskManager* cityTaskManager);
-    ~FeedCreatures() override;
 
     // Crawler callback: records the creature unless it waits or is being fed.
     void processCrawlerCreature(uint64_t creatureId, int32_t distance);
     // One pass: drops the expired pauses, runs the creation loop, then
     // schedules the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // Under the conditions, feeds the nearest starving candidates while the
     // limit allows; stops at the first one for which no food is found.
     void createTasks();
@@ -83,6 +82,4 @@ private:
     CreatureCandidates candidates; // waiting for a pass, and those with an open task
     std::unordered_map<uint64_t, uint64_t> fedCreatures; // feeding job -> its creature
     std::map<uint64_t, uint32_t> feedingCooldowns;       // creature -> tick before which it is not fed
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

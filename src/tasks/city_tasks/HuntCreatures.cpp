@@ -2,7 +2,6 @@
 
 #include "HexWorld.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityTileTracker.h"
 #include "creatures/HexCreature.h"
@@ -28,16 +27,8 @@ HuntCreatures::HuntCreatures(uint64_t creatureListId, uint64_t abilityTypeId, ui
       cityTaskManager(cityTaskManager) {
     watchCrawledCreatures(
         world, cityId, creatureListId,
-        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
-        crawlerSubscriptions);
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-HuntCreatures::~HuntCreatures() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); });
+    startPasses(PASS_PERIOD);
 }
 
 void HuntCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
@@ -53,8 +44,6 @@ void HuntCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance
 
 void HuntCreatures::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void HuntCreatures::createTasks() {

@@ -34,13 +34,12 @@ public:
     // An ability type of 0: hunts without a tool, and corpses are not harvested.
     HuntCreatures(uint64_t creatureListId, uint64_t abilityTypeId, uint64_t taskClass, bool onlyInCity,
                   HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager);
-    ~HuntCreatures() override;
 
     // Crawler callback: records the creature unless it waits, is hunted, or
     // (only in the city) stands outside the city.
     void processCrawlerCreature(uint64_t creatureId, int32_t distance);
     // One pass: the creation loop, then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // Under the conditions, hunts the nearest valid candidates while fewer
     // than four creatures are hunted.
     void createTasks();
@@ -79,6 +78,4 @@ private:
     uint64_t cityId;
     HexCityTaskManager* cityTaskManager; // the city's pool; not owned
     CreatureCandidates candidates; // waiting for a pass, and those with an open task
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -36,15 +36,10 @@ ManageChests::ManageChests(uint64_t itemListId, uint64_t taskClass, HexWorld* wo
     eventSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::ITEM_REMOVED_FROM_CITY_EVENT, HexEvent::CITY_ID, cityId,
         [this](HexEvent* event) { processItemRemovedEvent(event); }, subscriptionLabel()));
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
+    startPasses(PASS_PERIOD);
 }
 
-ManageChests::~ManageChests() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    eventSubscriptions.clear();
-}
+ManageChests::~ManageChests() = default;
 
 void ManageChests::processItemPlacedEvent(HexEvent* event) {
     checkItemPosition(event->getValue<uint64_t>(HexEvent::ITEM_ID));
@@ -202,8 +197,6 @@ void ManageChests::createTasks() {
 void ManageChests::processTickUpdateEvent(HexEvent* /*event*/) {
     createRandomChestRequest();
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageChests::validateFinishedTask(uint64_t taskId) {

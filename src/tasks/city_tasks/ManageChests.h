@@ -51,7 +51,7 @@ public:
     // Under the conditions: every misplaced chest, then one chest request.
     void createTasks();
     // One pass: the random re-examination, the task step, the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // The end of a pick, stock or drop task re-examines its chest.
     void validateFinishedTask(uint64_t taskId) override;
 
@@ -70,5 +70,4 @@ private:
     std::set<HexCoord> coveredPositions; // hold a chest in place, or one was requested; only grows
     std::set<HexCoord> chestRequests;    // stock positions that need a chest, smallest served first
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

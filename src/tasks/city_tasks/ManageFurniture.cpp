@@ -16,19 +16,11 @@ ManageFurniture::ManageFurniture(uint64_t furnitureItemType, uint64_t taskClass,
     HexCity* city = world->getCityManager()->getCity(cityId);
     furnitureManager = city->getFurnitureManager();
     stockManager = city->getStockManager();
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-ManageFurniture::~ManageFurniture() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
+    startPasses(PASS_PERIOD);
 }
 
 void ManageFurniture::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageFurniture::createTasks() {

@@ -26,9 +26,8 @@ public:
 
     ManageFurniture(uint64_t furnitureItemType, uint64_t taskClass, HexWorld* world, uint64_t cityId,
                     HexCityTaskManager* cityTaskManager);
-    ~ManageFurniture() override;
 
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     void createTasks();
     // Draws one stocked piece of the type; makes no task.
     void createTask();
@@ -49,5 +48,4 @@ private:
     uint64_t furnitureItemType;
     int32_t openTaskCount = 0; // jobs made and not yet erased
     uint64_t lastDrawnItem = 0;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -24,19 +24,11 @@ ManageRoomFurniture::ManageRoomFurniture(uint64_t taskClass, HexWorld* world, ui
     HexCity* city = world->getCityManager()->getCity(cityId);
     furnitureManager = city->getFurnitureManager();
     stockManager = city->getStockManager();
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-ManageRoomFurniture::~ManageRoomFurniture() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
+    startPasses(PASS_PERIOD);
 }
 
 void ManageRoomFurniture::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void ManageRoomFurniture::createTasks() {

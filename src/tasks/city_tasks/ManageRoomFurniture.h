@@ -26,11 +26,10 @@ public:
     static constexpr uint32_t STOCK_SEARCH = 10;  // units of stocked pieces looked at
 
     ManageRoomFurniture(uint64_t taskClass, HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager);
-    ~ManageRoomFurniture() override;
 
     // One pass: under the conditions and the limit, the furniture of one
     // random room; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     void createTasks();
     void createTasksForRandomRoom();
     // The end of a job lowers the count of open jobs.
@@ -46,5 +45,4 @@ private:
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
     HexCityStockManager* stockManager;         // the city's; not owned
     int32_t openTaskCount = 0;                 // jobs made and not yet erased
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

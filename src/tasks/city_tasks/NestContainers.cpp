@@ -26,21 +26,13 @@ NestContainers::NestContainers(uint64_t itemListId, uint64_t taskClass, HexWorld
                                HexCityTaskManager* cityTaskManager)
     : itemListId(itemListId), taskClass(taskClass), world(world), cityId(cityId), cityTaskManager(cityTaskManager) {
     stockManager = world->getCityManager()->getCity(cityId)->getStockManager();
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-NestContainers::~NestContainers() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
+    startPasses(PASS_PERIOD);
 }
 
 void NestContainers::processTickUpdateEvent(HexEvent* /*event*/) {
     if (checkConditions()) {
         createTasks();
     }
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void NestContainers::createTasks() {

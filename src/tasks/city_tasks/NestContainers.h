@@ -28,10 +28,9 @@ public:
 
     NestContainers(uint64_t itemListId, uint64_t taskClass, HexWorld* world, uint64_t cityId,
                    HexCityTaskManager* cityTaskManager);
-    ~NestContainers() override;
 
     // One pass: under the conditions, the nest jobs; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // A job for every full stock position not yet in progress.
     void createTasks();
     // A job for the position; false without a spare container or an item to move.
@@ -60,5 +59,4 @@ private:
     HexCityStockManager* stockManager;     // the city's; not owned
     std::set<HexCoord> nestPositions;      // with an open nest job
     std::map<uint64_t, HexCoord> taskPositions; // open nest job -> its position
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -37,15 +37,10 @@ PlantSeeds::PlantSeeds(uint64_t itemListId, uint64_t tileType, uint64_t plotType
             HexEvent::CITY_STOCK_UPDATE_EVENT, HexEvent::ITEM_TYPE_ID, seedType,
             [this](HexEvent* event) { processStockUpdateEvent(event); }, subscriptionLabel()));
     }
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
+    startPasses(PASS_PERIOD);
 }
 
-PlantSeeds::~PlantSeeds() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    eventSubscriptions.clear();
-}
+PlantSeeds::~PlantSeeds() = default;
 
 void PlantSeeds::processStockUpdateEvent(HexEvent* event) {
     if (event->getValue<uint64_t>(HexEvent::CITY_ID) != cityId) {
@@ -62,8 +57,6 @@ void PlantSeeds::processStockUpdateEvent(HexEvent* event) {
 
 void PlantSeeds::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void PlantSeeds::createTasks() {

@@ -39,7 +39,7 @@ public:
     void processStockUpdateEvent(HexEvent* event);
     // One pass: under the conditions, one job while seeds are in stock; then
     // the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     void createTasks();
     void createTask();
     // Up to count plantable tiles of the city's plots (of the tile type,
@@ -66,5 +66,4 @@ private:
     int32_t seedStockTotal = 0;
     std::set<uint64_t> usedSeeds; // held by an open pick task
     std::list<std::unique_ptr<EventSubscription>> eventSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -34,10 +34,9 @@ public:
 
     StockListCrawler(uint64_t itemListId, bool furniture, uint64_t taskClass, HexWorld* world, uint64_t cityId,
                      HexCityTaskManager* cityTaskManager);
-    ~StockListCrawler() override;
 
     // One pass: under the conditions, at most one job; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // The conditions, then one job when an item waits.
     void createTasks();
     // One job around the nearest candidate, published into the pool.
@@ -62,6 +61,4 @@ private:
     HexCityStockManager* stockManager;        // the city's; not owned
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
     Candidates candidates; // waiting for a job, nearest first; and those held by an open pick or stock task
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

@@ -23,9 +23,15 @@
 
 TaskCreator::TaskCreator() : id(HexIdMaker::getInstance()->getUniqueId()) {}
 
-TaskCreator::~TaskCreator() = default;
+TaskCreator::~TaskCreator() {
+    tickSubscription.reset();
+    taskSubscriptions.clear();
+    crawlerSubscriptions.clear();
+}
 
 void TaskCreator::validateFinishedTask(uint64_t /*taskId*/) {}
+
+void TaskCreator::processTickUpdateEvent(HexEvent* /*event*/) {}
 
 bool TaskCreator::checkConditions() const {
     for (const Condition& condition : conditions) {
@@ -36,15 +42,39 @@ bool TaskCreator::checkConditions() const {
     return true;
 }
 
-std::unique_ptr<EventSubscription> TaskCreator::schedulePass(uint32_t tick, std::function<void(HexEvent*)> pass) {
-    return EventHandler::subscribeToTickEvent(tick, std::move(pass), subscriptionLabel());
+void TaskCreator::startPasses(int32_t period) {
+    passPeriod = period;
+    schedulePass(firstPassTick(period));
+}
+
+void TaskCreator::schedulePass(uint32_t tick) {
+    tickSubscription = EventHandler::subscribeToTickEvent(
+        tick,
+        [this](HexEvent* event) {
+            processTickUpdateEvent(event);
+            schedulePass(nextPassTick(passPeriod));
+        },
+        subscriptionLabel());
 }
 
 void TaskCreator::watchCrawledCreatures(HexWorld* world, uint64_t cityId, uint64_t creatureListId,
-                                        std::function<void(uint64_t, int32_t)> found,
-                                        std::list<std::unique_ptr<EventSubscription>>& subscriptions) {
+                                        std::function<void(uint64_t, int32_t)> found) {
     if (HexCityCrawler* crawler = world->getCityManager()->getCity(cityId)->getCityCrawler()) {
-        subscriptions.push_back(crawler->subscribeToCreatureList(creatureListId, std::move(found)));
+        crawlerSubscriptions.push_back(crawler->subscribeToCreatureList(creatureListId, std::move(found)));
+    }
+}
+
+void TaskCreator::watchCrawledItems(HexWorld* world, uint64_t cityId, uint64_t itemListId,
+                                    std::function<void(uint64_t, int32_t)> found) {
+    if (HexCityCrawler* crawler = world->getCityManager()->getCity(cityId)->getCityCrawler()) {
+        crawlerSubscriptions.push_back(crawler->subscribeToItemList(itemListId, std::move(found)));
+    }
+}
+
+void TaskCreator::watchCrawledTiles(HexWorld* world, uint64_t cityId, uint64_t tileListId,
+                                    std::function<void(const HexCoord&, uint64_t, int32_t)> found) {
+    if (HexCityCrawler* crawler = world->getCityManager()->getCity(cityId)->getCityCrawler()) {
+        crawlerSubscriptions.push_back(crawler->subscribeToTileList(tileListId, std::move(found)));
     }
 }
 

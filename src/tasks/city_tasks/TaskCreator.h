@@ -40,6 +40,9 @@ public:
     // fails (the later ones are not evaluated); true for an empty list.
     bool checkConditions() const;
 
+    // One pass of a periodic creator (see startPasses); the base does nothing.
+    virtual void processTickUpdateEvent(HexEvent* event);
+
     // Watches the end of a task this creator made: when the task manager
     // announces the task's removal, validateFinishedTask runs with its id
     // (through the virtual slot).
@@ -54,16 +57,21 @@ protected:
     // Draws the id as the first act of every creator's construction.
     TaskCreator();
 
-    // The one-shot that runs a pass at the tick. Periodic creators keep the
-    // handle and replace it at the end of every pass, so a destroyed creator
-    // receives no further pass.
-    static std::unique_ptr<EventSubscription> schedulePass(uint32_t tick, std::function<void(HexEvent*)> pass);
-    // Adds to subscriptions the watch of the city's crawler for the creatures
-    // of the list: found(creature id, crawl distance) for each one it meets.
-    // A city without a crawler gives none.
-    static void watchCrawledCreatures(HexWorld* world, uint64_t cityId, uint64_t creatureListId,
-                                      std::function<void(uint64_t, int32_t)> found,
-                                      std::list<std::unique_ptr<EventSubscription>>& subscriptions);
+    // Makes the creator periodic: processTickUpdateEvent runs first at
+    // firstPassTick(period) and then a period after the end of each pass. The
+    // next pass is scheduled after the pass has run, so what the pass
+    // subscribes comes first. A destroyed creator receives no further pass.
+    void startPasses(int32_t period);
+    // Watches the city's crawler for the creatures, or the items, of a list:
+    // found(id, crawl distance) for each one it meets. A city without a
+    // crawler gives none. The watches end with the creator.
+    void watchCrawledCreatures(HexWorld* world, uint64_t cityId, uint64_t creatureListId,
+                               std::function<void(uint64_t, int32_t)> found);
+    void watchCrawledItems(HexWorld* world, uint64_t cityId, uint64_t itemListId,
+                           std::function<void(uint64_t, int32_t)> found);
+    // The same for the tiles of a tile list: found(tile, tile type, distance).
+    void watchCrawledTiles(HexWorld* world, uint64_t cityId, uint64_t tileListId,
+                           std::function<void(const HexCoord&, uint64_t, int32_t)> found);
     // The tick of a creator's first pass: now + a uniform draw in 1..period,
     // which spreads the passes of many creators over the period.
     static uint32_t firstPassTick(int32_t period);
@@ -90,4 +98,12 @@ protected:
     // The watched ends of the tasks this creator made, by task id; destroying
     // a handle cancels its watch.
     std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> taskSubscriptions;
+
+private:
+    // The one-shot that runs the next pass; replaced at the end of every pass.
+    void schedulePass(uint32_t tick);
+
+    int32_t passPeriod = 0;                                             // 0: not periodic
+    std::unique_ptr<EventSubscription> tickSubscription;                // the next pass
+    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions; // the crawler watches
 };

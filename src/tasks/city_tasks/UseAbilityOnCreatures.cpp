@@ -4,7 +4,6 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventSubscription.h"
@@ -20,16 +19,8 @@ UseAbilityOnCreatures::UseAbilityOnCreatures(uint64_t creatureListId, uint64_t a
     abilitySample = HexAbilityLibrary::getInstance()->makeAbility(world, abilityTypeId, 0);
     watchCrawledCreatures(
         world, cityId, creatureListId,
-        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); },
-        crawlerSubscriptions);
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-UseAbilityOnCreatures::~UseAbilityOnCreatures() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
+        [this](uint64_t creatureId, int32_t distance) { processCrawlerCreature(creatureId, distance); });
+    startPasses(PASS_PERIOD);
 }
 
 void UseAbilityOnCreatures::processCrawlerCreature(uint64_t creatureId, int32_t distance) {
@@ -41,8 +32,6 @@ void UseAbilityOnCreatures::processCrawlerCreature(uint64_t creatureId, int32_t 
 
 void UseAbilityOnCreatures::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void UseAbilityOnCreatures::createTasks() {

@@ -28,12 +28,11 @@ public:
     UseAbilityOnCreatures(uint64_t creatureListId, uint64_t abilityTypeId, uint64_t taskClass,
                           int32_t maxTaskQueueSize, HexWorld* world, uint64_t cityId,
                           HexCityTaskManager* cityTaskManager);
-    ~UseAbilityOnCreatures() override;
 
     // Crawler callback: records the creature unless it waits or is served.
     void processCrawlerCreature(uint64_t creatureId, int32_t distance);
     // One pass: the creation loop, then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     // Under the conditions, serves the nearest candidates while the limit allows.
     void createTasks();
     void createTask(uint64_t creatureId);
@@ -53,6 +52,4 @@ private:
     // An instance of the ability, only asked whether a creature can be targeted.
     std::unique_ptr<HexAbility> abilitySample;
     CreatureCandidates candidates; // waiting for a pass, and those with an open task
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
 };

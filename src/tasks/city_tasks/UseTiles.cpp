@@ -2,7 +2,6 @@
 
 #include "HexWorld.h"
 #include "cities/HexCity.h"
-#include "cities/HexCityCrawler.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexFarmPlotManager.h"
 #include "cities/HexRoom.h"
@@ -25,20 +24,10 @@ UseTiles::UseTiles(uint64_t tileListId, uint64_t topTileListId, uint64_t ability
     : tileListId(tileListId), topTileListId(topTileListId), abilityTypeId(abilityTypeId), taskClass(taskClass),
       maxTaskQueueSize(maxTaskQueueSize), world(world), cityId(cityId), cityTaskManager(cityTaskManager) {
     city = world->getCityManager()->getCity(cityId);
-    if (HexCityCrawler* crawler = city->getCityCrawler()) {
-        crawlerSubscriptions.push_back(crawler->subscribeToTileList(
-            tileListId, [this](const HexCoord& tile, uint64_t tileTypeId, int32_t distance) {
-                processCrawlerTile(tile, tileTypeId, distance);
-            }));
-    }
-    tickSubscription =
-        schedulePass(firstPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
-}
-
-UseTiles::~UseTiles() {
-    tickSubscription.reset();
-    taskSubscriptions.clear();
-    crawlerSubscriptions.clear();
+    watchCrawledTiles(world, cityId, tileListId, [this](const HexCoord& tile, uint64_t tileTypeId, int32_t distance) {
+        processCrawlerTile(tile, tileTypeId, distance);
+    });
+    startPasses(PASS_PERIOD);
 }
 
 bool UseTiles::checkRoomTypeCondition(const HexCoord& tile) const {
@@ -92,8 +81,6 @@ void UseTiles::processCrawlerTile(const HexCoord& tile, uint64_t /*tileTypeId*/,
 
 void UseTiles::processTickUpdateEvent(HexEvent* /*event*/) {
     createTasks();
-    tickSubscription =
-        schedulePass(nextPassTick(PASS_PERIOD), [this](HexEvent* event) { processTickUpdateEvent(event); });
 }
 
 void UseTiles::createTasks() {

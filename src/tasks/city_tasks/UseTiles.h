@@ -38,7 +38,6 @@ public:
     // of 0: the tiles are used by hand.
     UseTiles(uint64_t tileListId, uint64_t topTileListId, uint64_t abilityTypeId, uint64_t taskClass,
              int32_t maxTaskQueueSize, HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager);
-    ~UseTiles() override;
 
     // Condition values, added once each right after construction.
     void addRoomType(const std::string& roomType) { roomTypes.insert(roomType); }
@@ -55,7 +54,7 @@ public:
     void processCrawlerTile(const HexCoord& tile, uint64_t tileTypeId, int32_t distance);
     // One pass: under the conditions, jobs while tiles wait and the limit
     // allows; then the next pass.
-    void processTickUpdateEvent(HexEvent* event);
+    void processTickUpdateEvent(HexEvent* event) override;
     void createTasks();
     // One job of up to 10 tiles around the nearest candidate.
     void createTask();
@@ -81,7 +80,5 @@ private:
     Candidates candidates;               // waiting for a job, nearest first; and those held by an open use task
     std::set<std::string> roomTypes;     // empty: no room condition
     std::set<uint64_t> farmPlotTypes;    // interned plot type names; empty: no plot condition
-    std::list<std::unique_ptr<EventSubscription>> crawlerSubscriptions;
-    std::unique_ptr<EventSubscription> tickSubscription; // the next pass
     HexCity* city; // not owned
 };
