@@ -132,12 +132,12 @@ void HexGlobalPathFinder::pathThread(int index) {
     }
     std::size_t ropeLinks = 0; // links held by the entries of rope ends
     while (running) {
-        for (std::size_t index = 0; index < waypoints.size(); ++index) {
+        for (std::size_t position = 0; position < waypoints.size(); ++position) {
             if (!running) {
                 break;
             }
-            const HexCoord& waypoint = waypoints[index];
-            const bool ropeEnd = index >= generatorWaypointCount;
+            const HexCoord& waypoint = waypoints[position];
+            const bool ropeEnd = position >= generatorWaypointCount;
             // Only this thread writes links, so it reads them without the lock.
             const std::size_t held = links.at(waypoint).size();
             if (ropeEnd && held == 0 && ropeLinks >= ropeLinkBudget) {
