@@ -68,6 +68,7 @@ void HexGlobalPathFinder::generateWaypoints() {
     const std::set<HexCoord> regionStarts = world->getTerrain()->getRegionStarts();
     WaypointGenerator generator(world);
     waypoints = generator.generateWaypoints(std::vector<HexCoord>(regionStarts.begin(), regionStarts.end()));
+    generatorWaypointCount = waypoints.size();
     std::unique_lock<std::shared_mutex> lock(graphLock);
     for (const HexCoord& waypoint : waypoints) {
         links[waypoint];
@@ -129,16 +130,27 @@ void HexGlobalPathFinder::pathThread(int index) {
         running = false;
         return;
     }
+    std::size_t ropeLinks = 0; // links held by the entries of rope ends
     while (running) {
-        for (const HexCoord& waypoint : waypoints) {
+        for (std::size_t position = 0; position < waypoints.size(); ++position) {
             if (!running) {
                 break;
+            }
+            const HexCoord& waypoint = waypoints[position];
+            const bool ropeEnd = position >= generatorWaypointCount;
+            // Only this thread writes links, so it reads them without the lock.
+            const std::size_t held = links.at(waypoint).size();
+            if (ropeEnd && held == 0 && ropeLinks >= ropeLinkBudget) {
+                continue;
             }
             std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCosts(world, waypoint, waypoints, config);
             std::map<HexCoord, int> entry;
             for (const auto& [target, cost] : costs) {
                 entry.emplace_hint(entry.end(), target,
                                    static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
+            }
+            if (ropeEnd) {
+                ropeLinks = ropeLinks - held + entry.size();
             }
             {
                 std::unique_lock<std::shared_mutex> lock(graphLock);

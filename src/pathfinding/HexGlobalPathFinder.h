@@ -8,6 +8,13 @@
 // Waypoints are filed into coarse cells (20 x 20 columns x 4 levels) so that
 // the waypoints near a position are found quickly.
 //
+// Memory: rope ends can be far denser than the generator's waypoints (every
+// ledge of natural ground), and each linking search then reaches thousands
+// of them, so a graph linking them all would grow for hours towards hundreds
+// of gigabytes. The generator's waypoints are always linked; a rope end not
+// linked yet is linked only while the rope ends' entries hold fewer than the
+// rope link budget. Entries once linked are renewed in every pass.
+//
 // Threads: start, resetWaypoints and stop run on the main thread; they alone
 // write the waypoint list and the cells, which the linking thread and the
 // global path workers read without lock, so they must not run while either
@@ -21,6 +28,7 @@
 #include "pathfinding/HexSuperPathFinder.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -53,6 +61,8 @@ public:
     static constexpr int32_t LINK_SEARCH_LIMIT = 20000;
     static constexpr int ROUTE_EXPANSION_LIMIT = 10000;
     static constexpr int ROPE_LINK_COST = 1000;
+    // Links that rope ends' entries may hold before further rope ends stay unlinked (~130 MB).
+    static constexpr std::size_t ROPE_LINK_BUDGET = 2'000'000;
 
     explicit HexGlobalPathFinder(HexWorld* world);
     virtual ~HexGlobalPathFinder();
@@ -68,6 +78,10 @@ public:
     void resetWaypoints();
     // A linking pass ended, or linking was stopped; false again after resetWaypoints.
     bool isInitialized() const { return initialized; }
+    // Before start or resetWaypoints only: the linking thread reads it without a lock.
+    void setRopeLinkBudget(std::size_t links) { ropeLinkBudget = links; }
+    // How many of the waypoints, from the front of the list, the generator made; rope ends follow.
+    std::size_t getGeneratorWaypointCount() const { return generatorWaypointCount; }
 
     WaypointView getWaypoints() const;
     // The waypoint list: generator waypoints first, then rope ends. Main thread,
@@ -123,6 +137,8 @@ private:
     static std::vector<HexCoord> calculatePath(const StepRecords& records, const HexCoord& start, const HexCoord& end);
 
     std::vector<HexCoord> waypoints;
+    std::size_t generatorWaypointCount = 0; // waypoints[0 .. count) came from the generator
+    std::size_t ropeLinkBudget = ROPE_LINK_BUDGET;
     Links links;
     std::vector<std::vector<std::vector<std::vector<HexCoord>>>> cells; // [q cell][r cell][level]
     CellIndex gridSize;

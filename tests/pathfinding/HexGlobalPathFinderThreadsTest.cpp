@@ -129,6 +129,38 @@ TEST_F(HexGlobalPathFinderThreadsTest, RopeEndsBecomeWaypointsAndRopeLinksServeO
     EXPECT_TRUE(finder()->findWaypointPath(at(14, 14, 8), at(15, 15, 8), true).empty());
 }
 
+TEST_F(HexGlobalPathFinderThreadsTest, RopeEndsAreLinkedOnlyWithinTheRopeLinkBudget) {
+    // Five ropes from the ground room up to the upper floor: ten rope ends,
+    // each of whose searches reaches several waypoints.
+    HexRopeManager::RopeLinks ropes;
+    for (int i = 0; i < 5; ++i) {
+        ropes[at(2 + i, 6)] = {at(13 + i, 14, 8)};
+    }
+    struct Case {
+        std::size_t budget;
+        std::size_t linkedRopeEnds;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{HexGlobalPathFinder::ROPE_LINK_BUDGET, 10}}) {
+        SCOPED_TRACE(c.budget);
+        build(32, picture(32, {{1, 8, 1, 8, '.'}, {12, 20, 12, 20, 'u'}}));
+        world->getRopeManager()->publishRopeLinks(ropes);
+        finder()->setRopeLinkBudget(c.budget);
+        startAndLink({at(3, 3)});
+        const Coords& waypoints = finder()->getWaypointList();
+        const std::size_t generated = finder()->getGeneratorWaypointCount();
+        ASSERT_EQ(waypoints.size(), generated + 10);
+        auto view = finder()->getWaypoints();
+        for (std::size_t i = 0; i < generated; ++i) {
+            EXPECT_FALSE(view.links.at(waypoints[i]).empty()) << "generator waypoints are always linked";
+        }
+        // Rope ends are linked in list order until the budget is spent; the
+        // rest keep their empty entries, pass after pass.
+        for (std::size_t i = generated; i < waypoints.size(); ++i) {
+            EXPECT_EQ(view.links.at(waypoints[i]).empty(), i - generated >= c.linkedRopeEnds) << waypoints[i];
+        }
+    }
+}
+
 TEST_F(HexGlobalPathFinderThreadsTest, CellsClampPositionsIntoTheGrid) {
     build(48, picture(48, {{1, 8, 1, 8, '.'}, {9, 30, 4, 4, '.'}, {31, 38, 1, 8, '.'}}));
     startAndLink({at(3, 3)});
