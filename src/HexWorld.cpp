@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "random/HexDiceRollManager.h"
 #include "HexLoadingProgress.h"
+#include "SingleWriterCheck.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityManager.h"
@@ -388,11 +389,26 @@ void HexWorld::setName(const std::string& newName) {
 
 // ---------------------------------------------------------------- look-ups
 
-HexCreature* HexWorld::getCreature(uint64_t id) const {
+namespace {
+
+// The registered creature or null: unlocked on the one thread that changes
+// the registry, under its lock on any other.
+HexCreature* findRegistered(const std::unordered_map<uint64_t, std::unique_ptr<HexCreature>>& creatures,
+                            std::mutex& creatureMutex, uint64_t id) {
+    if (SingleWriterCheck::mayReadUnlocked()) {
+        auto found = creatures.find(id);
+        return found != creatures.end() ? found->second.get() : nullptr;
+    }
     std::lock_guard<std::mutex> lock(creatureMutex);
     auto found = creatures.find(id);
-    if (found != creatures.end()) {
-        return found->second.get();
+    return found != creatures.end() ? found->second.get() : nullptr;
+}
+
+} // namespace
+
+HexCreature* HexWorld::getCreature(uint64_t id) const {
+    if (HexCreature* found = findRegistered(creatures, creatureMutex, id)) {
+        return found;
     }
     if (id != 0) {
         // Posting only queues the event; it never calls back into the world.
@@ -402,9 +418,8 @@ HexCreature* HexWorld::getCreature(uint64_t id) const {
 }
 
 HexCreature* HexWorld::getCreatureThreadSafe(uint64_t id) const {
-    std::lock_guard<std::mutex> lock(creatureMutex);
-    auto found = creatures.find(id);
-    return found != creatures.end() ? found->second.get() : HexCreature::getInvalidCreature();
+    HexCreature* found = findRegistered(creatures, creatureMutex, id);
+    return found != nullptr ? found : HexCreature::getInvalidCreature();
 }
 
 HexItem* HexWorld::getItem(uint64_t id) const {
@@ -507,6 +522,7 @@ void HexWorld::addCreature(std::unique_ptr<HexCreature> creature) {
     creature->setHexWorld(this);
     std::unique_ptr<HexCreature> replaced;
     {
+        SingleWriterCheck::noteWrite();
         std::lock_guard<std::mutex> lock(creatureMutex);
         replaced = std::exchange(creatures[id], std::move(creature));
     }
@@ -596,6 +612,7 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
     }
     std::unique_ptr<HexCreature> erased;
     {
+        SingleWriterCheck::noteWrite();
         std::lock_guard<std::mutex> lock(creatureMutex);
         auto found = creatures.find(creatureId);
         erased = std::move(found->second);

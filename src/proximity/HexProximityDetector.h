@@ -25,6 +25,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "proximity/SortedIdSet.h"
 
 #include <array>
 #include <atomic>
@@ -129,7 +130,7 @@ private:
         mutable std::shared_mutex mutex;
         std::unordered_map<Key, Value> map;
     };
-    using IdSet = std::set<uint64_t>;
+    using IdSet = SortedIdSet;
     using PosSet = std::set<HexCoord>;
     using SubscriptionMap = std::unordered_map<uint64_t, RangedCallback>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;

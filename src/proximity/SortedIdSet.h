@@ -1,0 +1,47 @@
+// A set of ids kept as a sorted vector: the proximity detector's sets of what
+// lies near a creature, who watches a thing, and what a subscription was told
+// of. They hold a few hundred ids at most and change on every creature step,
+// where a tree set paid an allocation per insert; here ids sit in one block
+// and iterate in the same ascending order, which the detector's results and
+// so the order of its deliveries rely on.
+//
+// Not locked: the detector's table locks guard it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class SortedIdSet {
+public:
+    using const_iterator = std::vector<uint64_t>::const_iterator;
+
+    // Adds the id; the bool says whether it was missing.
+    std::pair<const_iterator, bool> insert(uint64_t id) {
+        auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        if (at != ids.end() && *at == id) {
+            return {at, false};
+        }
+        return {ids.insert(at, id), true};
+    }
+    // Removes the id; returns how many were removed (0 or 1).
+    std::size_t erase(uint64_t id) {
+        auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        if (at == ids.end() || *at != id) {
+            return 0;
+        }
+        ids.erase(at);
+        return 1;
+    }
+    std::size_t count(uint64_t id) const { return std::binary_search(ids.begin(), ids.end(), id) ? 1 : 0; }
+
+    bool empty() const { return ids.empty(); }
+    std::size_t size() const { return ids.size(); }
+    const_iterator begin() const { return ids.begin(); }
+    const_iterator end() const { return ids.end(); }
+
+private:
+    std::vector<uint64_t> ids; // ascending, no repeats
+};
