@@ -10,6 +10,7 @@
 #include "terrain/HexTileLibrary.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 
 namespace {
@@ -350,7 +351,40 @@ std::vector<HexCoord> WaypointGenerator::positionsAround(const HexCoord& p) {
 
 void WaypointGenerator::findDeadEnds() {
     deadEnds.clear();
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    // Most positions have many crawled neighbours: counting them on a mask
+    // of crawled levels per column rules those out without a table look-up,
+    // and only the few thin positions compare distances.
+    const int32_t sizeQ = std::max(extent.q, 0);
+    const int32_t sizeR = std::max(extent.r, 0);
+    auto inside = [&](int64_t q, int64_t r) { return q >= 0 && q < sizeQ && r >= 0 && r < sizeR; };
+    auto columnIndex = [&](int64_t q, int64_t r) { return static_cast<std::size_t>(q * sizeR + r); };
+    std::vector<uint64_t> crawledLevels(static_cast<std::size_t>(sizeQ) * static_cast<std::size_t>(sizeR), 0);
+    bool masked = true;
     for (const HexCoord& p : crawlPositions()) {
+        if (!inside(p.q, p.r) || p.z < 0 || p.z > MAX_LEVEL) {
+            masked = false; // a position the masks cannot hold: every position is looked up
+            break;
+        }
+        crawledLevels[columnIndex(p.q, p.r)] |= uint64_t{1} << p.z;
+    }
+    for (const HexCoord& p : crawlPositions()) {
+        if (masked) {
+            // Levels p.z - 1 .. p.z + 1 of a neighbouring column.
+            const uint64_t window = p.z == 0 ? uint64_t{3} : uint64_t{7} << (p.z - 1);
+            int count = 0;
+            for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+                const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(d);
+                const int64_t q = static_cast<int64_t>(p.q) + step.q;
+                const int64_t r = static_cast<int64_t>(p.r) + step.r;
+                if (inside(q, r)) {
+                    count += std::popcount(crawledLevels[columnIndex(q, r)] & window);
+                }
+            }
+            if (count > MAX_DEAD_END_NEIGHBOURS) {
+                continue;
+            }
+        }
         const CrawlStepNode& node = *findCrawlNode(p);
         int count = 0;
         bool fartherNeighbour = false;
@@ -365,7 +399,6 @@ void WaypointGenerator::findDeadEnds() {
         }
     }
     samplePositions.clear();
-    const HexCoord2d extent = world->getTerrain()->getSize();
     for (int q = 0; q < extent.q; q += SAMPLE_SPACING) {
         for (int r = 0; r < extent.r; r += SAMPLE_SPACING) {
             for (int z = 0; z <= MAX_LEVEL; ++z) {
