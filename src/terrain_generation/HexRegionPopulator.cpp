@@ -73,14 +73,11 @@ void HexRegionPopulator::populate(const HexCoord& start, uint64_t regionId, uint
             regionPositions.insert(regionPositions.end(), cell);
         }
     }
-    const HexThreatLevelCrawler::ThreatLevels crawled =
-            HexThreatLevelCrawler::calculateThreatLevelsOf(world, params, regionPositions);
-    std::map<HexCoord, int32_t> threats;
-    for (const auto& [pos, level] : crawled.levels) {
-        if (regionTracker->getRegion(pos) == regionId) {
-            threats.emplace_hint(threats.end(), pos, level);
-        }
-    }
+    // Every crawled position of the region is one of them (the start needs
+    // no floor, every other position lies on one), so their levels are the
+    // region's threat map.
+    std::map<HexCoord, int32_t> threats =
+            HexThreatLevelCrawler::calculateTargetLevels(world, params, regionPositions);
 
     addDeadEndLoot(deadEnds, biomeId, threats, reservedPositions);
     createSpawners(threats, deadEnds, biomeId, reservedPositions, spawnerPositions, spawnerThreats);

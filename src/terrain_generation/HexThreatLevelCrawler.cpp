@@ -8,6 +8,7 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <algorithm>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,9 +62,14 @@ LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDir
 
 namespace {
 
+struct CrawledLevels {
+    std::unordered_map<HexCoord, int32_t> levels;
+    int32_t maxLevel = 0;
+};
+
 // The cheapest-path crawl; with targets, it stops once each of them has
 // been taken from the queue at its final level.
-ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
+CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
     HexTerrain* terrain = world->getTerrain();
     std::unordered_map<HexCoord, int32_t> levels;
     levels.emplace(params.start, 0);
@@ -120,18 +126,43 @@ ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoor
             }
         }
     }
+    return {std::move(levels), maxLevel};
+}
+
+// The crawled levels in coordinate order: sorted once, then appended, which
+// costs far less than inserting each into the ordered map where it falls.
+ThreatLevels ordered(CrawledLevels&& crawled) {
+    std::vector<std::pair<HexCoord, int32_t>> sorted(crawled.levels.begin(), crawled.levels.end());
+    crawled.levels = {};
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ThreatLevels result;
-    result.levels.insert(levels.begin(), levels.end());
-    result.maxLevel = maxLevel;
+    for (const auto& entry : sorted) {
+        result.levels.emplace_hint(result.levels.end(), entry);
+    }
+    result.maxLevel = crawled.maxLevel;
     return result;
 }
 
 } // namespace
 
-ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) { return crawl(world, params, nullptr); }
+ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) {
+    return ordered(crawl(world, params, nullptr));
+}
 
 ThreatLevels calculateThreatLevelsOf(HexWorld* world, const Params& params, const std::set<HexCoord>& targets) {
-    return crawl(world, params, &targets);
+    return ordered(crawl(world, params, &targets));
+}
+
+std::map<HexCoord, int32_t> calculateTargetLevels(HexWorld* world, const Params& params,
+                                                  const std::set<HexCoord>& targets) {
+    const CrawledLevels crawled = crawl(world, params, &targets);
+    std::map<HexCoord, int32_t> levels;
+    for (const HexCoord& target : targets) {
+        if (auto found = crawled.levels.find(target); found != crawled.levels.end()) {
+            levels.emplace_hint(levels.end(), target, found->second);
+        }
+    }
+    return levels;
 }
 
 bool mayHoldPosition(HexWorld* world, const HexCoord& cell) {
@@ -167,20 +198,20 @@ std::vector<HexCoord> getHighThreatPositions(HexWorld* world, const HexCoord& st
             targets.insert(targets.end(), cell);
         }
     }
-    const ThreatLevels crawled = calculateThreatLevelsOf(world, params, targets);
+    // A candidate that cannot hold a position never gets a level: the
+    // targets' levels are all the candidates' levels.
+    const std::map<HexCoord, int32_t> levels = calculateTargetLevels(world, params, targets);
     int32_t highest = 0;
-    for (const auto& [pos, level] : crawled.levels) {
-        if (candidates.count(pos) != 0) {
-            highest = std::max(highest, level);
-        }
+    for (const auto& [pos, level] : levels) {
+        highest = std::max(highest, level);
     }
     std::vector<HexCoord> positions;
     if (highest <= 0) {
         return positions;
     }
     const auto threshold = static_cast<int32_t>(highest * (0.01 * percentage));
-    for (const auto& [pos, level] : crawled.levels) {
-        if (level >= threshold && candidates.count(pos) != 0) {
+    for (const auto& [pos, level] : levels) {
+        if (level >= threshold) {
             positions.push_back(pos);
         }
     }
