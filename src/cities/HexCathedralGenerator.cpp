@@ -140,7 +140,7 @@ std::vector<std::set<HexCoord>> HexCathedralGenerator::generateDungeon(std::vect
     fillRegionTracker();
     std::vector<HexCoord> deadEndCells;
     {
-        WaypointGenerator waypoints(world);
+        WaypointGenerator waypoints(world, &regionTracker->getCrawlCache());
         deadEndCells = waypoints.calculateDeadEnds({refEntrance});
     }
     addDeadEndLoot(deadEndCells, HexBiomeLibrary::getInstance()->getBiomeId("dark_cathedral"));

@@ -48,7 +48,7 @@ void HexRegionPopulator::populate(const HexCoord& start, uint64_t regionId, uint
                                   const std::map<HexCoord, double>& spawnerThreats) {
     std::vector<HexCoord> deadEnds;
     {
-        WaypointGenerator waypoints(world);
+        WaypointGenerator waypoints(world, &regionTracker->getCrawlCache());
         for (const HexCoord& deadEnd : waypoints.calculateDeadEnds({start})) {
             if (regionTracker->getRegion(deadEnd) == regionId) {
                 deadEnds.push_back(deadEnd);
