@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "geometry/HexCoordTable.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace HexThreatLevelCrawler {
 
@@ -32,14 +31,14 @@ struct HigherLevel {
 using CrawlQueue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, HigherLevel>;
 
 // The relaxation step: a cheaper level replaces the known one and queues the position again.
-void checkThreatPos(CrawlQueue& queue, std::unordered_map<HexCoord, int32_t>& levels, int32_t& maxLevel,
-                    const HexCoord& pos, int32_t level) {
-    auto [entry, inserted] = levels.try_emplace(pos, level);
+void checkThreatPos(CrawlQueue& queue, HexCoordTable<int32_t>& levels, int32_t& maxLevel, const HexCoord& pos,
+                    int32_t level) {
+    auto [entry, inserted] = levels.tryEmplace(pos, level);
     if (!inserted) {
-        if (level >= entry->second) {
+        if (level >= *entry) {
             return;
         }
-        entry->second = level;
+        *entry = level;
     }
     maxLevel = std::max(maxLevel, level);
     queue.push({pos, level});
@@ -63,7 +62,7 @@ LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDir
 namespace {
 
 struct CrawledLevels {
-    std::unordered_map<HexCoord, int32_t> levels;
+    HexCoordTable<int32_t> levels;
     int32_t maxLevel = 0;
 };
 
@@ -71,20 +70,26 @@ struct CrawledLevels {
 // been taken from the queue at its final level.
 CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
     HexTerrain* terrain = world->getTerrain();
-    std::unordered_map<HexCoord, int32_t> levels;
-    levels.emplace(params.start, 0);
+    HexCoordTable<int32_t> levels;
+    levels.assign(params.start, 0);
     int32_t maxLevel = 0;
     CrawlQueue queue;
     queue.push({params.start, 0});
-    std::unordered_set<HexCoord> unsettled;
+    // Each target until it leaves the queue at its final level.
+    HexCoordTable<bool> unsettled;
+    std::size_t unsettledCount = 0;
     if (targets != nullptr) {
-        unsettled.insert(targets->begin(), targets->end());
+        unsettled.reserve(targets->size());
+        for (const HexCoord& target : *targets) {
+            unsettled.assign(target, true);
+        }
+        unsettledCount = targets->size();
     }
     while (!queue.empty()) {
         if (static_cast<int64_t>(levels.size()) >= params.maxPositions) {
             break;
         }
-        if (targets != nullptr && unsettled.empty()) {
+        if (targets != nullptr && unsettledCount == 0) {
             break;
         }
         const HexCoord pos = queue.top().pos;
@@ -95,7 +100,10 @@ CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoo
         // Levels leave the queue in ascending order, so an entry that still
         // holds its position's level is final.
         if (queued == level) {
-            unsettled.erase(pos);
+            if (bool* open = unsettled.find(pos); open != nullptr && *open) {
+                *open = false;
+                --unsettledCount;
+            }
         }
         for (HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
             if (params.useDoors) {
@@ -132,8 +140,10 @@ CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoo
 // The crawled levels in coordinate order: sorted once, then appended, which
 // costs far less than inserting each into the ordered map where it falls.
 ThreatLevels ordered(CrawledLevels&& crawled) {
-    std::vector<std::pair<HexCoord, int32_t>> sorted(crawled.levels.begin(), crawled.levels.end());
-    crawled.levels = {};
+    std::vector<std::pair<HexCoord, int32_t>> sorted;
+    sorted.reserve(crawled.levels.size());
+    crawled.levels.forEach([&sorted](const HexCoord& pos, int32_t level) { sorted.emplace_back(pos, level); });
+    crawled.levels.clear();
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ThreatLevels result;
     for (const auto& entry : sorted) {
@@ -158,8 +168,8 @@ std::map<HexCoord, int32_t> calculateTargetLevels(HexWorld* world, const Params&
     const CrawledLevels crawled = crawl(world, params, &targets);
     std::map<HexCoord, int32_t> levels;
     for (const HexCoord& target : targets) {
-        if (auto found = crawled.levels.find(target); found != crawled.levels.end()) {
-            levels.emplace_hint(levels.end(), target, found->second);
+        if (const int32_t* found = crawled.levels.find(target)) {
+            levels.emplace_hint(levels.end(), target, *found);
         }
     }
     return levels;
