@@ -201,6 +201,8 @@ private:
     uint64_t wallTileId;      // "dark_brick_wall"
     uint64_t doorTileId;      // "wood_door"
     std::set<HexCoord> structureTiles; // every cell of the catacombs, the exit areas handed in included
+    std::vector<HexCoord> structureTilesInOrder; // structureTiles in set order, for indexed random picks; the
+                                                 // set only grows, so an equal size means equal contents
     std::set<HexCoord> roomTiles;      // cells of built rooms
     std::set<HexCoord> wallTiles;
     std::set<HexCoord> protectedTiles; // ladder, stair and shaft cells; digging leaves them alone

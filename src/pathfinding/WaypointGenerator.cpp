@@ -10,6 +10,7 @@
 #include "terrain/HexTileLibrary.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 
 namespace {
@@ -31,6 +32,11 @@ HexCoord stepFrom(const HexCoord& p, HexCoord2d::HexDirection d, int h) {
 } // namespace
 
 WaypointGenerator::WaypointGenerator(HexWorld* world) : world(world) { doorOrLadderBytes.fill(true); }
+
+WaypointGenerator::WaypointGenerator(HexWorld* world, WaypointCrawlCache* crawlCache)
+    : world(world), crawlCache(crawlCache) {
+    doorOrLadderBytes.fill(true);
+}
 
 HexSuperPathFinder::PathFindConfig WaypointGenerator::searchConfig(int32_t searchLimit) {
     HexSuperPathFinder::PathFindConfig config;
@@ -184,30 +190,39 @@ bool WaypointGenerator::mayHoldDoorOrLadder(const HexCoord& position, HexCoord2d
     return false;
 }
 
-void WaypointGenerator::checkDoor(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
-                                  int stepHeight) {
-    const HexDoorManager::DoorTarget door =
-        HexDoorManager::getMoveTargetDoor(position, direction, clearance, stepHeight, world->getTerrain());
-    if (door.found) {
-        addCrawlStep(position, door.pos, crawlRecords.at(position).node.distance + SPECIAL_STEP_COST, false);
+void WaypointGenerator::offerSteps(const HexCoord& position, const std::vector<Step>& steps) {
+    // The position's distance stays as it is while its steps are offered: a
+    // step back to it costs more than it.
+    const int base = crawlRecords.at(position).node.distance;
+    for (const Step& step : steps) {
+        addCrawlStep(position, step.to, base + step.cost, step.oneWay);
     }
 }
 
-void WaypointGenerator::checkLadder(const HexCoord& position, HexCoord2d::HexDirection direction) {
+void WaypointGenerator::collectDoorStep(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
+                                        int stepHeight, std::vector<Step>& out) const {
+    const HexDoorManager::DoorTarget door =
+        HexDoorManager::getMoveTargetDoor(position, direction, clearance, stepHeight, world->getTerrain());
+    if (door.found) {
+        out.push_back({door.pos, SPECIAL_STEP_COST, false});
+    }
+}
+
+void WaypointGenerator::collectLadderSteps(const HexCoord& position, HexCoord2d::HexDirection direction,
+                                           std::vector<Step>& out) const {
     for (int h = -1; h <= 1; ++h) {
         const HexLadderManager::LadderExtent ladder =
             HexLadderManager::getLadderBaseAndHeight(stepFrom(position, direction, h), world->getTerrain());
         if (ladder.height > 0) {
-            const int distance = crawlRecords.at(position).node.distance + SPECIAL_STEP_COST;
-            addCrawlStep(position, ladder.base, distance, false);
-            addCrawlStep(position, ladder.base + HexCoord(0, 0, ladder.height), distance, false);
+            out.push_back({ladder.base, SPECIAL_STEP_COST, false});
+            out.push_back({ladder.base + HexCoord(0, 0, ladder.height), SPECIAL_STEP_COST, false});
             return;
         }
     }
 }
 
-void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord2d::HexDirection direction,
-                                              int heightCount) {
+void WaypointGenerator::collectRemovableBlockerSteps(const HexCoord& position, HexCoord2d::HexDirection direction,
+                                                     int heightCount, std::vector<Step>& out) const {
     HexTerrain* terrain = world->getTerrain();
     for (int h = -1; h <= 1; ++h) {
         const HexCoord target = stepFrom(position, direction, h);
@@ -228,13 +243,70 @@ void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord
             }
         }
         if (!blocked && mustRemove) {
-            addCrawlStep(position, target, crawlRecords.at(position).node.distance + BLOCKER_STEP_COST, true);
+            out.push_back({target, BLOCKER_STEP_COST, true});
         }
     }
 }
 
-void WaypointGenerator::crawlTerrain() {
+void WaypointGenerator::checkDoor(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
+                                  int stepHeight) {
+    std::vector<Step> steps;
+    collectDoorStep(position, direction, clearance, stepHeight, steps);
+    offerSteps(position, steps);
+}
+
+void WaypointGenerator::checkLadder(const HexCoord& position, HexCoord2d::HexDirection direction) {
+    std::vector<Step> steps;
+    collectLadderSteps(position, direction, steps);
+    offerSteps(position, steps);
+}
+
+void WaypointGenerator::checkRemovableBlocker(const HexCoord& position, HexCoord2d::HexDirection direction,
+                                              int heightCount) {
+    std::vector<Step> steps;
+    collectRemovableBlockerSteps(position, direction, heightCount, steps);
+    offerSteps(position, steps);
+}
+
+void WaypointGenerator::expand(const HexCoord& p, Expansion& expansion) const {
     HexTerrain* terrain = world->getTerrain();
+    expansion.steps.clear();
+    expansion.walkingRise.fill(NO_WALKING_STEP);
+    // A step of one level at most; a position whose steps the record
+    // could not hold keeps asking the step rule.
+    bool recordable = true;
+    for (std::size_t i = 0; i < HexCoord2d::DIRECTIONS.size(); ++i) {
+        const HexCoord2d::HexDirection d = HexCoord2d::DIRECTIONS[i];
+        if (mayHoldDoorOrLadder(p, d)) {
+            collectDoorStep(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, expansion.steps);
+            collectLadderSteps(p, d, expansion.steps);
+        }
+        collectRemovableBlockerSteps(p, d, 2, expansion.steps);
+        const MoveTarget walk =
+            HexCreatureMovementHandler::getMoveTargetTile(terrain, p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
+        if (walk.found) {
+            const int64_t rise = static_cast<int64_t>(walk.pos.z) - p.z;
+            recordable = recordable && rise > NO_WALKING_STEP && rise <= INT8_MAX;
+            expansion.walkingRise[i] = static_cast<int8_t>(rise);
+        }
+        // A tile with no walk speed cannot be crossed; its step is skipped.
+        if (walk.found && walk.speed > 0) {
+            expansion.steps.push_back({walk.pos, WALK_STEP_FACTOR / walk.speed, false});
+        }
+        const MoveTarget jump =
+            HexCreatureMovementHandler::getMoveTargetTileReversed(terrain, p, d, CRAWL_CLEARANCE, LONG_STEP_HEIGHT, 0);
+        if (jump.found && jump.speed > 0) {
+            expansion.steps.push_back({jump.pos, LONG_STEP_FACTOR / jump.speed, true});
+        }
+    }
+    expansion.walkingKnown = recordable;
+}
+
+void WaypointGenerator::crawlTerrain() {
+    if (crawlCache != nullptr) {
+        crawlCache->refresh(world->getTerrain());
+    }
+    Expansion fresh;
     while (!frontier.empty()) {
         const CrawlEntry entry = frontier.top();
         const HexCoord p = entry.position;
@@ -246,42 +318,19 @@ void WaypointGenerator::crawlTerrain() {
         if (node != nullptr && entry.distance > node->distance) {
             continue;
         }
-        std::array<int8_t, 6> walkingRise;
-        walkingRise.fill(NO_WALKING_STEP);
-        // A step of one level at most; a position whose steps the record
-        // could not hold keeps asking the step rule.
-        bool recordable = true;
-        for (std::size_t i = 0; i < HexCoord2d::DIRECTIONS.size(); ++i) {
-            const HexCoord2d::HexDirection d = HexCoord2d::DIRECTIONS[i];
-            if (mayHoldDoorOrLadder(p, d)) {
-                checkDoor(p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT);
-                checkLadder(p, d);
+        const Expansion* expansion = crawlCache != nullptr ? crawlCache->find(p) : nullptr;
+        if (expansion == nullptr) {
+            expand(p, fresh);
+            if (crawlCache != nullptr) {
+                crawlCache->store(p, fresh);
             }
-            checkRemovableBlocker(p, d, 2);
-            // The base is read again after every step: a step to p itself
-            // could only have lowered it, and the other steps leave it alone.
-            // (Recording a step may move the table's entries: no pointer is kept.)
-            const int base = crawlRecords.at(p).node.distance;
-            const MoveTarget walk =
-                HexCreatureMovementHandler::getMoveTargetTile(terrain, p, d, CRAWL_CLEARANCE, CRAWL_STEP_HEIGHT, 0);
-            if (walk.found) {
-                const int64_t rise = static_cast<int64_t>(walk.pos.z) - p.z;
-                recordable = recordable && rise > NO_WALKING_STEP && rise <= INT8_MAX;
-                walkingRise[i] = static_cast<int8_t>(rise);
-            }
-            // A tile with no walk speed cannot be crossed; its step is skipped.
-            if (walk.found && walk.speed > 0) {
-                addCrawlStep(p, walk.pos, base + WALK_STEP_FACTOR / walk.speed, false);
-            }
-            const MoveTarget jump = HexCreatureMovementHandler::getMoveTargetTileReversed(
-                terrain, p, d, CRAWL_CLEARANCE, LONG_STEP_HEIGHT, 0);
-            if (jump.found && jump.speed > 0) {
-                addCrawlStep(p, jump.pos, base + LONG_STEP_FACTOR / jump.speed, true);
-            }
+            expansion = &fresh;
         }
+        // (Recording a step may move the table's entries: no pointer into it is kept.)
+        offerSteps(p, expansion->steps);
         CrawlRecord& expanded = *crawlRecords.find(p);
-        expanded.walkingKnown = recordable;
-        expanded.walkingRise = walkingRise;
+        expanded.walkingKnown = expansion->walkingKnown;
+        expanded.walkingRise = expansion->walkingRise;
     }
 }
 
@@ -350,7 +399,40 @@ std::vector<HexCoord> WaypointGenerator::positionsAround(const HexCoord& p) {
 
 void WaypointGenerator::findDeadEnds() {
     deadEnds.clear();
+    const HexCoord2d extent = world->getTerrain()->getSize();
+    // Most positions have many crawled neighbours: counting them on a mask
+    // of crawled levels per column rules those out without a table look-up,
+    // and only the few thin positions compare distances.
+    const int32_t sizeQ = std::max(extent.q, 0);
+    const int32_t sizeR = std::max(extent.r, 0);
+    auto inside = [&](int64_t q, int64_t r) { return q >= 0 && q < sizeQ && r >= 0 && r < sizeR; };
+    auto columnIndex = [&](int64_t q, int64_t r) { return static_cast<std::size_t>(q * sizeR + r); };
+    std::vector<uint64_t> crawledLevels(static_cast<std::size_t>(sizeQ) * static_cast<std::size_t>(sizeR), 0);
+    bool masked = true;
     for (const HexCoord& p : crawlPositions()) {
+        if (!inside(p.q, p.r) || p.z < 0 || p.z > MAX_LEVEL) {
+            masked = false; // a position the masks cannot hold: every position is looked up
+            break;
+        }
+        crawledLevels[columnIndex(p.q, p.r)] |= uint64_t{1} << p.z;
+    }
+    for (const HexCoord& p : crawlPositions()) {
+        if (masked) {
+            // Levels p.z - 1 .. p.z + 1 of a neighbouring column.
+            const uint64_t window = p.z == 0 ? uint64_t{3} : uint64_t{7} << (p.z - 1);
+            int count = 0;
+            for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+                const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(d);
+                const int64_t q = static_cast<int64_t>(p.q) + step.q;
+                const int64_t r = static_cast<int64_t>(p.r) + step.r;
+                if (inside(q, r)) {
+                    count += std::popcount(crawledLevels[columnIndex(q, r)] & window);
+                }
+            }
+            if (count > MAX_DEAD_END_NEIGHBOURS) {
+                continue;
+            }
+        }
         const CrawlStepNode& node = *findCrawlNode(p);
         int count = 0;
         bool fartherNeighbour = false;
@@ -365,7 +447,6 @@ void WaypointGenerator::findDeadEnds() {
         }
     }
     samplePositions.clear();
-    const HexCoord2d extent = world->getTerrain()->getSize();
     for (int q = 0; q < extent.q; q += SAMPLE_SPACING) {
         for (int r = 0; r < extent.r; r += SAMPLE_SPACING) {
             for (int z = 0; z <= MAX_LEVEL; ++z) {

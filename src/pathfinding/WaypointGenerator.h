@@ -21,6 +21,7 @@
 #include "geometry/HexCoord.h"
 #include "geometry/HexCoordTable.h"
 #include "pathfinding/HexSuperPathFinder.h"
+#include "pathfinding/WaypointCrawlCache.h"
 
 #include <array>
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     static constexpr std::size_t MIN_WAYPOINT_STEPS = 20;
 
     explicit WaypointGenerator(HexWorld* world);
+    // A generator whose crawl takes the steps of unchanged positions from the
+    // cache and keeps the ones it works out there (not owned; null for none).
+    WaypointGenerator(HexWorld* world, WaypointCrawlCache* crawlCache);
     virtual ~WaypointGenerator() = default;
     // The crawl index points into the generator's own map.
     WaypointGenerator(const WaypointGenerator&) = delete;
@@ -109,6 +113,21 @@ private:
         bool operator>(const CrawlEntry& other) const { return distance > other.distance; }
     };
 
+    using Step = WaypointCrawlCache::Step;
+    using Expansion = WaypointCrawlCache::Expansion;
+    // The steps of the door, ladder and removable-blocker tests, costs
+    // relative to the position's own distance.
+    void collectDoorStep(const HexCoord& position, HexCoord2d::HexDirection direction, int clearance,
+                         int stepHeight, std::vector<Step>& out) const;
+    void collectLadderSteps(const HexCoord& position, HexCoord2d::HexDirection direction,
+                            std::vector<Step>& out) const;
+    void collectRemovableBlockerSteps(const HexCoord& position, HexCoord2d::HexDirection direction,
+                                      int heightCount, std::vector<Step>& out) const;
+    // Every step the crawl offers from the position, in the order it offers them.
+    void expand(const HexCoord& position, Expansion& expansion) const;
+    // Offers the steps from a position through addCrawlStep.
+    void offerSteps(const HexCoord& position, const std::vector<Step>& steps);
+
     // The 18 positions around p: the six neighbouring columns at p's level - 1, + 0, + 1.
     static std::vector<HexCoord> positionsAround(const HexCoord& p);
     void markPositions(const std::vector<HexCoord>& positions, const char* tileName);
@@ -134,6 +153,7 @@ private:
     bool mayHoldDoorOrLadder(const HexCoord& position, HexCoord2d::HexDirection direction) const;
 
     HexWorld* world; // not owned
+    WaypointCrawlCache* crawlCache = nullptr; // not owned; null when the crawl keeps nothing
     std::priority_queue<CrawlEntry, std::vector<CrawlEntry>, std::greater<CrawlEntry>> frontier;
     HexCoordTable<CrawlRecord> crawlRecords;
     mutable std::vector<HexCoord> crawlOrder; // the keys of crawlRecords, sorted when crawlOrderStale is false

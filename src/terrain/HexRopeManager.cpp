@@ -35,6 +35,19 @@ MoveTarget ropeSearch(HexTerrain* terrain, const HexCoord& from, HexCoord2d::Hex
                                                                  0);
 }
 
+// The search takes the first landing it accepts, and every landing is a
+// walkable cell; a neighbouring column without one between two and six
+// levels up can give no link, and most columns have none there.
+bool mayRise(HexTerrain* terrain, const HexCoord& from, HexCoord2d::HexDirection direction) {
+    const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(direction);
+    for (int rise = MIN_ROPE_RISE; rise <= ROPE_REACH; ++rise) {
+        if (terrain->isTileWalkable(HexCoord(from.q + step.q, from.r + step.r, from.z + rise))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isJump(const HexAbility* ability) { return dynamic_cast<const JumpAbility*>(ability) != nullptr; }
 
 } // namespace
@@ -96,6 +109,9 @@ std::vector<HexRopeManager::RopeLink> HexRopeManager::findAnchorLinks(const HexC
     std::vector<RopeLink> found;
     HexTerrain* terrain = world->getTerrain();
     for (const HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
+        if (!mayRise(terrain, anchor, direction)) {
+            continue;
+        }
         const MoveTarget up = ropeSearch(terrain, anchor, direction);
         if (!up.found || up.pos.z - anchor.z < MIN_ROPE_RISE) {
             continue;

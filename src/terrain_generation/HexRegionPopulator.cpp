@@ -48,7 +48,7 @@ void HexRegionPopulator::populate(const HexCoord& start, uint64_t regionId, uint
                                   const std::map<HexCoord, double>& spawnerThreats) {
     std::vector<HexCoord> deadEnds;
     {
-        WaypointGenerator waypoints(world);
+        WaypointGenerator waypoints(world, &regionTracker->getCrawlCache());
         for (const HexCoord& deadEnd : waypoints.calculateDeadEnds({start})) {
             if (regionTracker->getRegion(deadEnd) == regionId) {
                 deadEnds.push_back(deadEnd);
@@ -73,14 +73,11 @@ void HexRegionPopulator::populate(const HexCoord& start, uint64_t regionId, uint
             regionPositions.insert(regionPositions.end(), cell);
         }
     }
-    const HexThreatLevelCrawler::ThreatLevels crawled =
-            HexThreatLevelCrawler::calculateThreatLevelsOf(world, params, regionPositions);
-    std::map<HexCoord, int32_t> threats;
-    for (const auto& [pos, level] : crawled.levels) {
-        if (regionTracker->getRegion(pos) == regionId) {
-            threats.emplace_hint(threats.end(), pos, level);
-        }
-    }
+    // Every crawled position of the region is one of them (the start needs
+    // no floor, every other position lies on one), so their levels are the
+    // region's threat map.
+    std::map<HexCoord, int32_t> threats =
+            HexThreatLevelCrawler::calculateTargetLevels(world, params, regionPositions);
 
     addDeadEndLoot(deadEnds, biomeId, threats, reservedPositions);
     createSpawners(threats, deadEnds, biomeId, reservedPositions, spawnerPositions, spawnerThreats);

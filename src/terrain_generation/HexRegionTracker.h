@@ -10,6 +10,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "pathfinding/WaypointCrawlCache.h"
 
 #include <cstdint>
 #include <map>
@@ -41,6 +42,10 @@ public:
         return reassignmentCounts;
     }
 
+    // The steps the dead-end crawls of this generation worked out, kept for
+    // the next crawl: each region populated crawls the whole connected world.
+    WaypointCrawlCache& getCrawlCache() { return crawlCache; }
+
     // Diagnostics: one line per pair of regions that exchanged cells.
     void traceReassignments() const;
     // "q[min,max] r[min,max] h[min,max]" of the set; "empty" for an empty set.
@@ -50,4 +55,5 @@ private:
     std::map<HexCoord, uint64_t> coordRegions;                           // cell -> region it was last assigned to
     std::map<uint64_t, std::set<HexCoord>> regionCoords;                 // region -> every cell ever assigned to it
     std::map<std::pair<uint64_t, uint64_t>, int32_t> reassignmentCounts; // (previous, new region) -> moves
+    WaypointCrawlCache crawlCache;
 };

@@ -2,15 +2,15 @@
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "geometry/HexCoordTable.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <algorithm>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace HexThreatLevelCrawler {
 
@@ -31,14 +31,14 @@ struct HigherLevel {
 using CrawlQueue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, HigherLevel>;
 
 // The relaxation step: a cheaper level replaces the known one and queues the position again.
-void checkThreatPos(CrawlQueue& queue, std::unordered_map<HexCoord, int32_t>& levels, int32_t& maxLevel,
-                    const HexCoord& pos, int32_t level) {
-    auto [entry, inserted] = levels.try_emplace(pos, level);
+void checkThreatPos(CrawlQueue& queue, HexCoordTable<int32_t>& levels, int32_t& maxLevel, const HexCoord& pos,
+                    int32_t level) {
+    auto [entry, inserted] = levels.tryEmplace(pos, level);
     if (!inserted) {
-        if (level >= entry->second) {
+        if (level >= *entry) {
             return;
         }
-        entry->second = level;
+        *entry = level;
     }
     maxLevel = std::max(maxLevel, level);
     queue.push({pos, level});
@@ -61,24 +61,35 @@ LadderCheck checkLadder(HexWorld* world, const HexCoord& pos, HexCoord2d::HexDir
 
 namespace {
 
+struct CrawledLevels {
+    HexCoordTable<int32_t> levels;
+    int32_t maxLevel = 0;
+};
+
 // The cheapest-path crawl; with targets, it stops once each of them has
 // been taken from the queue at its final level.
-ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
+CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoord>* targets) {
     HexTerrain* terrain = world->getTerrain();
-    std::unordered_map<HexCoord, int32_t> levels;
-    levels.emplace(params.start, 0);
+    HexCoordTable<int32_t> levels;
+    levels.assign(params.start, 0);
     int32_t maxLevel = 0;
     CrawlQueue queue;
     queue.push({params.start, 0});
-    std::unordered_set<HexCoord> unsettled;
+    // Each target until it leaves the queue at its final level.
+    HexCoordTable<bool> unsettled;
+    std::size_t unsettledCount = 0;
     if (targets != nullptr) {
-        unsettled.insert(targets->begin(), targets->end());
+        unsettled.reserve(targets->size());
+        for (const HexCoord& target : *targets) {
+            unsettled.assign(target, true);
+        }
+        unsettledCount = targets->size();
     }
     while (!queue.empty()) {
         if (static_cast<int64_t>(levels.size()) >= params.maxPositions) {
             break;
         }
-        if (targets != nullptr && unsettled.empty()) {
+        if (targets != nullptr && unsettledCount == 0) {
             break;
         }
         const HexCoord pos = queue.top().pos;
@@ -89,7 +100,10 @@ ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoor
         // Levels leave the queue in ascending order, so an entry that still
         // holds its position's level is final.
         if (queued == level) {
-            unsettled.erase(pos);
+            if (bool* open = unsettled.find(pos); open != nullptr && *open) {
+                *open = false;
+                --unsettledCount;
+            }
         }
         for (HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
             if (params.useDoors) {
@@ -120,18 +134,45 @@ ThreatLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoor
             }
         }
     }
+    return {std::move(levels), maxLevel};
+}
+
+// The crawled levels in coordinate order: sorted once, then appended, which
+// costs far less than inserting each into the ordered map where it falls.
+ThreatLevels ordered(CrawledLevels&& crawled) {
+    std::vector<std::pair<HexCoord, int32_t>> sorted;
+    sorted.reserve(crawled.levels.size());
+    crawled.levels.forEach([&sorted](const HexCoord& pos, int32_t level) { sorted.emplace_back(pos, level); });
+    crawled.levels.clear();
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ThreatLevels result;
-    result.levels.insert(levels.begin(), levels.end());
-    result.maxLevel = maxLevel;
+    for (const auto& entry : sorted) {
+        result.levels.emplace_hint(result.levels.end(), entry);
+    }
+    result.maxLevel = crawled.maxLevel;
     return result;
 }
 
 } // namespace
 
-ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) { return crawl(world, params, nullptr); }
+ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params) {
+    return ordered(crawl(world, params, nullptr));
+}
 
 ThreatLevels calculateThreatLevelsOf(HexWorld* world, const Params& params, const std::set<HexCoord>& targets) {
-    return crawl(world, params, &targets);
+    return ordered(crawl(world, params, &targets));
+}
+
+std::map<HexCoord, int32_t> calculateTargetLevels(HexWorld* world, const Params& params,
+                                                  const std::set<HexCoord>& targets) {
+    const CrawledLevels crawled = crawl(world, params, &targets);
+    std::map<HexCoord, int32_t> levels;
+    for (const HexCoord& target : targets) {
+        if (const int32_t* found = crawled.levels.find(target)) {
+            levels.emplace_hint(levels.end(), target, *found);
+        }
+    }
+    return levels;
 }
 
 bool mayHoldPosition(HexWorld* world, const HexCoord& cell) {
@@ -167,20 +208,20 @@ std::vector<HexCoord> getHighThreatPositions(HexWorld* world, const HexCoord& st
             targets.insert(targets.end(), cell);
         }
     }
-    const ThreatLevels crawled = calculateThreatLevelsOf(world, params, targets);
+    // A candidate that cannot hold a position never gets a level: the
+    // targets' levels are all the candidates' levels.
+    const std::map<HexCoord, int32_t> levels = calculateTargetLevels(world, params, targets);
     int32_t highest = 0;
-    for (const auto& [pos, level] : crawled.levels) {
-        if (candidates.count(pos) != 0) {
-            highest = std::max(highest, level);
-        }
+    for (const auto& [pos, level] : levels) {
+        highest = std::max(highest, level);
     }
     std::vector<HexCoord> positions;
     if (highest <= 0) {
         return positions;
     }
     const auto threshold = static_cast<int32_t>(highest * (0.01 * percentage));
-    for (const auto& [pos, level] : crawled.levels) {
-        if (level >= threshold && candidates.count(pos) != 0) {
+    for (const auto& [pos, level] : levels) {
+        if (level >= threshold) {
             positions.push_back(pos);
         }
     }

@@ -57,6 +57,11 @@ ThreatLevels calculateThreatLevels(HexWorld* world, const Params& params);
 // maxLevel counts only what was crawled. A target no route reaches lets the
 // crawl run to its end. Cheap when the targets lie near the start.
 ThreatLevels calculateThreatLevelsOf(HexWorld* world, const Params& params, const std::set<HexCoord>& targets);
+// The levels of the targets alone, from the crawl of calculateThreatLevelsOf:
+// each target the crawl reaches with the level the whole crawl gives it.
+// Readers that want no other position skip ordering the rest of the crawl.
+std::map<HexCoord, int32_t> calculateTargetLevels(HexWorld* world, const Params& params,
+                                                  const std::set<HexCoord>& targets);
 // Whether the crawl could ever give the cell a level, whatever the start: a
 // walkable tile, a ladder tile, or the cell under a door or ladder tile.
 bool mayHoldPosition(HexWorld* world, const HexCoord& cell);

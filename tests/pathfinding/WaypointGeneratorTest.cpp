@@ -138,6 +138,49 @@ TEST_F(WaypointGeneratorTest, DeadEndsAreTipsWithFewNeighboursNoneFarther) {
     EXPECT_NE(std::find(deadEnds.begin(), deadEnds.end(), at(6, 6)), deadEnds.end());
 }
 
+TEST_F(WaypointGeneratorTest, DeadEndsFollowTheRuleOnEveryKindOfCell) {
+    // Rooms against the grid's edges, corridors, caves, ledges, stairs, a
+    // ladder to an upper floor and a door: every crawled position is judged
+    // by the rule itself, its 18 surrounding positions looked up one by one.
+    build(24, {"......#..c..............",
+               "......#..c..mm..........",
+               "..23..#..c..m...........",
+               "..32..D..c......###.....",
+               "......#.......#Huuu#....",
+               "......#.......#uuuu#....",
+               "####.###......######....",
+               "........................",
+               ".#######################",
+               ".####33#################",
+               "......3#################",
+               "####33##################"});
+    crawl({at(2, 0), at(7, 7)});
+    // The corridor's tip, ringed by stairs two levels up that the crawl
+    // reaches but the rule does not count.
+    ASSERT_NE(generator->getCrawlNodes().count(at(6, 10, 3)), 0u);
+    generator->findDeadEnds();
+    Coords expected;
+    for (const auto& [p, node] : generator->getCrawlNodes()) {
+        int count = 0;
+        bool farther = false;
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+            for (int h = -1; h <= 1; ++h) {
+                const HexCoord2d step = HexCoord2d::HexCoord2dFromDirection(d);
+                auto found = generator->getCrawlNodes().find(HexCoord(p.q + step.q, p.r + step.r, p.z + h));
+                if (found != generator->getCrawlNodes().end()) {
+                    ++count;
+                    farther = farther || found->second.distance > node.distance;
+                }
+            }
+        }
+        if (count <= 3 && !farther) {
+            expected.push_back(p);
+        }
+    }
+    EXPECT_EQ(generator->getDeadEnds(), expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), at(5, 10)), expected.end());
+}
+
 TEST_F(WaypointGeneratorTest, SamplesAreEveryCrawledLevelOfEveryTenthColumn) {
     build(25, picture(25, {{0, 24, 0, 24, '.'}, {10, 10, 10, 10, 'm'}}));
     crawl({at(12, 12)});

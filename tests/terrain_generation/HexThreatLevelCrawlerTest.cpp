@@ -162,6 +162,26 @@ TEST_F(HexThreatLevelCrawlerTest, ACrawlForTargetsStopsEarlyWithTheLevelsOfTheWh
               (std::map<HexCoord, int32_t>{{start, 0}}));
 }
 
+TEST_F(HexThreatLevelCrawlerTest, TargetLevelsAreTheWholeCrawlsLevelsOfTheTargetsReached) {
+    // The same wall: one target behind it, one beside the start, the start
+    // itself, a cell in the air and one walled in, which no route reaches.
+    for (int r = 0; r < 13; ++r)
+        for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(8, r, z), tileId("stone"));
+    const HexCoord start(6, 4, 1);
+    const Crawler::ThreatLevels whole = crawl(start);
+    Crawler::Params params;
+    params.start = start;
+    const std::set<HexCoord> targets = {start, HexCoord(5, 4, 1), HexCoord(10, 4, 1), HexCoord(6, 4, 5),
+                                        HexCoord(8, 4, 9)};
+    std::map<HexCoord, int32_t> expected;
+    for (const HexCoord& target : targets) {
+        if (levelOf(whole, target) != -1) expected[target] = levelOf(whole, target);
+    }
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(Crawler::calculateTargetLevels(&world, params, targets), expected);
+    EXPECT_TRUE(Crawler::calculateTargetLevels(&world, params, {}).empty());
+}
+
 TEST_F(HexThreatLevelCrawlerTest, EveryPositionACrawlReachesMayHoldOne) {
     for (int z = 2; z <= 5; ++z) terrain->setTile(HexCoord(9, 8, z), tileId("ladder"));
     terrain->setTile(HexCoord(4, 4, 2), tileId("wooden_door_closed"));
