@@ -143,7 +143,9 @@ void HexGlobalPathFinder::pathThread(int index) {
             if (ropeEnd && held == 0 && ropeLinks >= ropeLinkBudget) {
                 continue;
             }
-            std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCosts(world, waypoint, waypoints, config);
+            std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCostsWithin(
+                world, waypoint, [this](const HexCoord& low, const HexCoord& high) { return getWaypointsInBox(low, high); },
+                config);
             std::map<HexCoord, int> entry;
             for (const auto& [target, cost] : costs) {
                 entry.emplace_hint(entry.end(), target,
@@ -194,6 +196,30 @@ const std::vector<HexCoord>& HexGlobalPathFinder::getCell(const CellIndex& index
     }
     return cells[static_cast<std::size_t>(index.q)][static_cast<std::size_t>(index.r)]
                 [static_cast<std::size_t>(index.level)];
+}
+
+std::vector<HexCoord> HexGlobalPathFinder::getWaypointsInBox(const HexCoord& low, const HexCoord& high) const {
+    std::vector<HexCoord> found;
+    if (cells.empty()) {
+        return found;
+    }
+    // Cell indices grow with the coordinates, so the cells from low's to
+    // high's hold every waypoint of the box.
+    const CellIndex first = getCellIndex(low);
+    const CellIndex last = getCellIndex(high);
+    for (int q = first.q; q <= last.q; ++q) {
+        for (int r = first.r; r <= last.r; ++r) {
+            for (int level = first.level; level <= last.level; ++level) {
+                for (const HexCoord& waypoint : getCell({q, r, level})) {
+                    if (waypoint.q >= low.q && waypoint.q <= high.q && waypoint.r >= low.r && waypoint.r <= high.r &&
+                        waypoint.z >= low.z && waypoint.z <= high.z) {
+                        found.push_back(waypoint);
+                    }
+                }
+            }
+        }
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------- nearby waypoints

@@ -2,7 +2,8 @@
 // long routes can be planned without one huge local search. The waypoints
 // come from the waypoint generator run from the terrain's region starts,
 // plus both ends of rope links. Each waypoint is linked to every waypoint a
-// local multi-target search from it reaches, with that search's cost. The
+// local multi-target search from it reaches, with that search's cost (only
+// the waypoints in the cells around the search's reach are checked). The
 // links are computed on a thread of their own, one waypoint at a time, in
 // passes that repeat while the finder runs, so the graph follows the terrain.
 // Waypoints are filed into coarse cells (20 x 20 columns x 4 levels) so that
@@ -112,6 +113,8 @@ public:
     CellIndex clampCellIndexBounds(CellIndex index) const;
     bool checkCellIndexBounds(const CellIndex& index) const;
     const std::vector<HexCoord>& getCell(const CellIndex& index) const;
+    // The waypoints with every coordinate between low's and high's, both included.
+    std::vector<HexCoord> getWaypointsInBox(const HexCoord& low, const HexCoord& high) const;
 
     // The configuration of every linking search.
     static HexSuperPathFinder::PathFindConfig linkingConfig();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -678,20 +679,22 @@ std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiP
     return paths;
 }
 
-std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCosts(HexWorld* world, const HexCoord& start,
-                                                                   std::vector<HexCoord> targets,
-                                                                   const PathFindConfig& config) {
-    const SearchTables result = flood<ByPriority>(world, start, config);
+namespace {
+
+// The cost to each target that the flood reached, or to the cheapest reached
+// cell within the stop distances around it.
+std::map<HexCoord, int64_t> reachedTargetCosts(const SearchTables& result, const std::vector<HexCoord>& targets,
+                                               const Finder::PathFindConfig& config) {
     std::map<HexCoord, int64_t> costs;
     for (const HexCoord& target : targets) {
-        if (const StepInfo* own = result.visited.find(target)) {
+        if (const Finder::StepInfo* own = result.visited.find(target)) {
             costs[target] = own->cost;
             continue;
         }
         std::optional<int64_t> lowest;
         for (const HexCoord& near :
              HexCoord::generateVolumeCoords(config.stop_distance, config.vertical_stop_distance, target)) {
-            const StepInfo* found = result.visited.find(near);
+            const Finder::StepInfo* found = result.visited.find(near);
             if (found && (!lowest || found->cost < *lowest)) {
                 lowest = found->cost;
             }
@@ -701,4 +704,36 @@ std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCosts(HexWorld* wor
         }
     }
     return costs;
+}
+
+} // namespace
+
+std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCosts(HexWorld* world, const HexCoord& start,
+                                                                   std::vector<HexCoord> targets,
+                                                                   const PathFindConfig& config) {
+    return reachedTargetCosts(flood<ByPriority>(world, start, config), targets, config);
+}
+
+std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCostsWithin(HexWorld* world, const HexCoord& start,
+                                                                         const TargetsInBox& targetsInBox,
+                                                                         const PathFindConfig& config) {
+    const SearchTables result = flood<ByPriority>(world, start, config);
+    if (result.visited.size() == 0) {
+        return {};
+    }
+    HexCoord low(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                 std::numeric_limits<int32_t>::max());
+    HexCoord high(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                  std::numeric_limits<int32_t>::min());
+    result.visited.forEach([&](const HexCoord& cell, const StepInfo&) {
+        low = HexCoord(std::min(low.q, cell.q), std::min(low.r, cell.r), std::min(low.z, cell.z));
+        high = HexCoord(std::max(high.q, cell.q), std::max(high.r, cell.r), std::max(high.z, cell.z));
+    });
+    // A target counts when a reached cell lies within the stop distances of
+    // it, and those distances bound each coordinate's offset on their own.
+    const int32_t across = std::max(config.stop_distance, 0);
+    const int32_t up = std::max(config.vertical_stop_distance, 0);
+    low = HexCoord(low.q - across, low.r - across, low.z - up);
+    high = HexCoord(high.q + across, high.r + across, high.z + up);
+    return reachedTargetCosts(result, targetsInBox(low, high), config);
 }

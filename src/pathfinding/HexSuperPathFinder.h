@@ -137,6 +137,15 @@ public:
     // distances around it; empty without keep_partial_result.
     static std::map<HexCoord, int64_t> findMultiPathCosts(HexWorld* world, const HexCoord& start,
                                                           std::vector<HexCoord> targets, const PathFindConfig& config);
+    // The targets lying in a box of cells, both corners included; extra ones do no harm.
+    using TargetsInBox = std::function<std::vector<HexCoord>(const HexCoord& low, const HexCoord& high)>;
+    // The same costs as findMultiPathCosts over every target the look-up
+    // knows, for callers whose targets are many and mostly far away: only the
+    // box around the flood's reached cells, widened by the stop distances, is
+    // asked for, so the cost of a call follows the flood, not the target count.
+    static std::map<HexCoord, int64_t> findMultiPathCostsWithin(HexWorld* world, const HexCoord& start,
+                                                                const TargetsInBox& targetsInBox,
+                                                                const PathFindConfig& config);
 
     // The A* exploration behind findPath, with any heuristic and goal test.
     static ExplorePathResult explorePaths(HexWorld* world, const HexCoord& start, const PathFindConfig& config,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -158,6 +159,55 @@ TEST_F(HexGlobalPathFinderThreadsTest, RopeEndsAreLinkedOnlyWithinTheRopeLinkBud
         for (std::size_t i = generated; i < waypoints.size(); ++i) {
             EXPECT_EQ(view.links.at(waypoints[i]).empty(), i - generated >= c.linkedRopeEnds) << waypoints[i];
         }
+    }
+}
+
+// Each linking search looks only at the waypoints of the cells around its
+// reach; the links must be those of a search over the whole list, across cell
+// borders in columns and in levels (rope ends on the upper floor).
+TEST_F(HexGlobalPathFinderThreadsTest, LinksFromNearbyCellsAreThoseOfTheWholeList) {
+    std::vector<Box> rooms = CHAIN;
+    rooms.push_back({12, 20, 12, 20, 'u'});
+    build(64, picture(64, rooms));
+    HexRopeManager::RopeLinks ropes;
+    ropes[at(6, 6)] = {at(14, 14, 8)};
+    ropes[at(34, 6)] = {at(19, 19, 8)};
+    world->getRopeManager()->publishRopeLinks(ropes);
+    startAndLink({at(3, 3)});
+    const Coords& waypoints = finder()->getWaypointList();
+    ASSERT_EQ(waypoints.size(), CHAIN_WAYPOINTS.size() + 4);
+    auto view = finder()->getWaypoints();
+    for (const HexCoord& w : waypoints) {
+        SCOPED_TRACE(w.toStr());
+        std::map<HexCoord, int> expected;
+        for (const auto& [target, cost] :
+             HexSuperPathFinder::findMultiPathCosts(world.get(), w, waypoints, HexGlobalPathFinder::linkingConfig())) {
+            expected[target] = static_cast<int>(cost);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(view.links.at(w), expected);
+    }
+
+    struct Case {
+        HexCoord low;
+        HexCoord high;
+        Coords found;
+    };
+    const std::vector<Case> cases = {
+        {at(8, 5), at(8, 5), {at(8, 5)}},
+        {at(-10, -10, -10), at(31, 6), {at(8, 5), at(31, 3), at(6, 6)}},
+        {at(9, 0, 0), at(37, 9, 1), {at(31, 3), at(34, 6)}},
+        {at(0, 0, 2), at(63, 63, 100), {at(14, 14, 8), at(19, 19, 8)}},
+        {at(39, 0), at(55, 63), {}},
+        {at(40, 40), at(30, 30), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
+        Coords found = finder()->getWaypointsInBox(c.low, c.high);
+        std::sort(found.begin(), found.end());
+        Coords expected = c.found;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
     }
 }
 

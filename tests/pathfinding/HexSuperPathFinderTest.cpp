@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -350,6 +352,63 @@ TEST_F(HexSuperPathFinderTest, MultiTargetFloodsAnswerEveryTargetFromOneSearch) 
 
     config.search_limit = 3;
     EXPECT_EQ(Finder::findMultiPathCosts(&world, at(1, 1), {at(3, 1), at(9, 3)}, config).count(at(9, 3)), 0u);
+}
+
+// The box look-up must give the very costs of the whole list: every cell
+// around the corridor is a target, so a box one cell too tight on any side
+// loses a wall target that only a reached neighbour answers.
+TEST_F(HexSuperPathFinderTest, CostsWithinTheReachedBoxMatchTheCostsOfTheWholeList) {
+    draw(CORRIDOR);
+    std::vector<HexCoord> everyCell;
+    for (int q = -3; q <= 18; ++q) {
+        for (int r = -3; r <= 7; ++r) {
+            for (int z = -2; z <= 4; ++z) {
+                everyCell.push_back(at(q, r, z));
+            }
+        }
+    }
+    std::vector<std::pair<HexCoord, HexCoord>> asked;
+    const Finder::TargetsInBox inBox = [&](const HexCoord& low, const HexCoord& high) {
+        asked.emplace_back(low, high);
+        std::vector<HexCoord> found;
+        std::copy_if(everyCell.begin(), everyCell.end(), std::back_inserter(found), [&](const HexCoord& c) {
+            return c.q >= low.q && c.q <= high.q && c.r >= low.r && c.r <= high.r && c.z >= low.z && c.z <= high.z;
+        });
+        return found;
+    };
+    struct Case {
+        int32_t stopDistance;
+        int32_t verticalStopDistance;
+        int32_t limit;
+        HexCoord low;
+        HexCoord high;
+    };
+    // The corridor's cells reach from (1, 1) to (9, 3) on level 1.
+    const std::vector<Case> cases = {{1, 1, 1000, at(0, 0, 0), at(10, 4, 2)},
+                                     {2, 0, 1000, at(-1, -1, 1), at(11, 5, 1)},
+                                     {0, 2, 1000, at(1, 1, -1), at(9, 3, 3)},
+                                     {1, 1, 3, at(0, 0, 0), at(5, 2, 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stop " << c.stopDistance << "/" << c.verticalStopDistance << " limit "
+                                        << c.limit);
+        Finder::PathFindConfig config = exact();
+        config.keep_partial_result = true;
+        config.stop_distance = c.stopDistance;
+        config.vertical_stop_distance = c.verticalStopDistance;
+        config.search_limit = c.limit;
+        asked.clear();
+        const auto within = Finder::findMultiPathCostsWithin(&world, at(1, 1), inBox, config);
+        EXPECT_EQ(within, Finder::findMultiPathCosts(&world, at(1, 1), everyCell, config));
+        EXPECT_FALSE(within.empty());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, c.low);
+        EXPECT_EQ(asked[0].second, c.high);
+    }
+    // A flood that keeps nothing reaches no target and asks for none.
+    Finder::PathFindConfig config = exact();
+    asked.clear();
+    EXPECT_TRUE(Finder::findMultiPathCostsWithin(&world, at(1, 1), inBox, config).empty());
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(HexSuperPathFinderTest, MultiPathTiesResolveToTheSmallerCell) {
