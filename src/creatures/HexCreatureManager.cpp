@@ -72,6 +72,12 @@ void HexCreatureManager::reschedule(int line) {
 // The last tick stays recorded, but no step is pending.
 void HexCreatureManager::becomeIdle() { spawnSubscription.reset(); }
 
+void HexCreatureManager::stayIdleWhenFull() {
+    if (managedCreatures.size() >= maxCreatures) {
+        becomeIdle();
+    }
+}
+
 uint32_t HexCreatureManager::getNextSpawnTick() const { return spawnSubscription ? nextSpawnTick : 0; }
 
 bool HexCreatureManager::populationCapReached() const {

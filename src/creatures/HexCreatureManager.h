@@ -57,6 +57,10 @@ public:
     // Counts the creature as this spawner's, watches its destruction and
     // announces CREATURE_SPAWNED_EVENT.
     void addCreature(uint64_t creatureId);
+    // For a spawner rebuilt from a save that had nothing scheduled: when it
+    // already keeps its full count its fresh step would only find it full, so
+    // it stays idle, as it was saved.
+    void stayIdleWhenFull();
     // Forgets a destroyed creature and, when idle, schedules the next spawn step.
     void processCreatureDestroyedEvent(HexEvent* event);
     // True when no player's creature stands near the spawn cell.

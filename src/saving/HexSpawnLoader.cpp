@@ -82,6 +82,9 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
         for (uint64_t creatureId : creatureIds) {
             spawner->addCreature(creatureId);
         }
+        if (nextSpawnTick == 0) {
+            spawner->stayIdleWhenFull();
+        }
         spawners->addCreatureManager(std::move(spawner));
     }
 }

@@ -26,7 +26,9 @@ public:
     HexFileLoader::Entries createSpawnEntry(const HexCreatureManager* spawner);
     // False after an "Error. " line.
     bool saveSpawnsToDisk(const std::string& path);
-    // A spawner of an id already held replaces it. Throws the reader's error,
+    // A spawner of an id already held replaces it. One saved with nothing
+    // scheduled takes a fresh step, unless it already keeps its full count of
+    // creatures: then it stays idle. Throws the reader's error,
     // "stoull" / "stoul" for a number that is none, the coordinate errors of
     // SaveSerializer and "Error: invalid spawn def: <value>." for a "spawn"
     // value that is not two pieces; spawners of earlier sections stay.

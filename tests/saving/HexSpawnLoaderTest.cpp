@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using Def = HexCreatureManager::SpawnDef;
@@ -86,6 +88,29 @@ TEST_F(HexSpawnLoaderTest, MissingKeysLeaveZerosAndAnIdleSpawnerWithDefinitionsI
     EXPECT_EQ(spawner(8)->getNumCreatures(), 4u) << "the last value counts";
     EXPECT_EQ(spawner(8)->getMaxPopulation(), 4294967295u) << "a negative number wraps";
     EXPECT_GT(spawner(8)->getNextSpawnTick(), now());
+}
+
+TEST_F(HexSpawnLoaderTest, AnIdleSpawnerThatKeepsItsFullCountStaysIdle) {
+    // Section, its limit, delay and creatures, and whether it is scheduled afresh: only while short of its limit.
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"20", "    num_creatures: 1\n    spawn_delay: 5\n    creature: 77\n", false},
+        {"21", "    num_creatures: 1\n    spawn_delay: 0\n    creature: 78\n", false},
+        {"22", "    num_creatures: 2\n    spawn_delay: 5\n    creature: 79\n", true},
+        {"23", "    num_creatures: 1\n    spawn_delay: 0\n", true},
+    };
+    for (const auto& [name, pairs, scheduled] : cases) {
+        const std::string text = name + "\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    next_spawn_tick: 0\n" + pairs + "}\n";
+        load(text);
+        drain();
+        ASSERT_NE(spawner(std::stoull(name)), nullptr);
+        EXPECT_EQ(spawner(std::stoull(name))->getNextSpawnTick() != 0, scheduled) << text;
+    }
+    // Saved right after the load, the full ones read as they were written.
+    const std::string again = save("again.txt");
+    EXPECT_NE(again.find("20\n{\n    pos: 2,2,1\n    num_creatures: 1\n    max_population: 0\n    spawn_delay: 5\n"
+                         "    next_spawn_tick: 0\n"),
+              std::string::npos)
+        << again;
 }
 
 TEST_F(HexSpawnLoaderTest, ASpawnDefinitionOfAnyOtherShapeStopsTheLoad) {
