@@ -8,6 +8,7 @@
 #include "terrain/HexTileLibrary.h"
 #include "terrain_generation/BasicPerlinNoise.h"
 #include "terrain_generation/HexBiomeLibrary.h"
+#include "terrain_generation/HexRandomCells.h"
 #include "terrain_generation/HexSceneryGenerator.h"
 #include "terrain_generation/HexTerrainGeneratorUtility.h"
 
@@ -357,16 +358,9 @@ void generateRamps(ColumnGrid& grid, WalkableLevels& walkable) {
     const auto count = static_cast<uint32_t>(RAMP_CANDIDATE_DENSITY * levels);
 
     // Every candidate is drawn before any ramp is built.
-    std::vector<HexCoord> candidates;
-    candidates.reserve(count);
-    for (uint32_t c = 0; c < count; ++c) {
-        const int32_t q = HexRandom::getUniformInt(0, n - 1);
-        const int32_t r = HexRandom::getUniformInt(0, rowLength - 1);
-        const int32_t level = HexRandom::getUniformInt(0, height - 1);
-        candidates.emplace_back(q, r, level);
-    }
-
-    for (const HexCoord& candidate : candidates) {
+    HexRandomCells candidates(count, n, rowLength, height);
+    while (candidates.getRemaining() > 0) {
+        const HexCoord candidate = candidates.next();
         const HexCoord2d centre(candidate);
         if (!walkable.contains(centre)) continue;
         const int w = walkable.getWalkableHeight(candidate);
