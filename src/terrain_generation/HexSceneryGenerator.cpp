@@ -7,6 +7,8 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 #include "terrain_generation/HexTerrainGeneratorUtility.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace HexSceneryGenerator {
 namespace {
 
 constexpr double SURFACE_SCENERY_DENSITY = 0.05;
+// Cells read ahead of their turn on the surface.
+constexpr uint32_t LOOKAHEAD = 16;
 
 void generateSceneryTileOnLocation(const HexCoord& cell, int threat, const HexBiomeLibrary::BiomeProperties& biome,
                                    HexTerrain* terrain) {
@@ -64,12 +68,27 @@ void generateSceneryTileOnLocation(const HexCoord& cell, int threat, const HexBi
 } // namespace
 
 void generateScenery(HexTerrain* terrain) {
-    const std::vector<HexCoord> cells =
-        HexTerrainGeneratorUtility::generateRandomGlobalCoords(terrain, SURFACE_SCENERY_DENSITY);
+    // Every cell is drawn before the first is tried.
+    HexRandomCells cells = HexTerrainGeneratorUtility::drawRandomGlobalCells(terrain, SURFACE_SCENERY_DENSITY);
     HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
     const HexBiomeLibrary::BiomeProperties& biome = biomes->getBiome(biomes->getBiomeId("grassland"));
     const std::map<HexCoord, int32_t>& threats = terrain->getThreatLevels();
-    for (const HexCoord& cell : cells) {
+    // Cells lie anywhere in the world, and reading a column's tiles mostly
+    // waits for memory: each cell is read a few turns ahead and its column
+    // fetched then, so that those waits overlap.
+    std::array<HexCoord, LOOKAHEAD> ahead;
+    auto readAhead = [&](uint32_t turn) {
+        HexCoord& cell = ahead[turn % LOOKAHEAD];
+        cell = cells.next();
+        const HexColumn& column = terrain->getColumn(HexCoord2d(cell));
+        __builtin_prefetch(&column);
+        __builtin_prefetch(column.getTilesState().types + std::clamp(cell.z, 0, HexColumn::TILES_PER_COLUMN - 1));
+    };
+    const uint32_t count = cells.getRemaining();
+    for (uint32_t turn = 0; turn < std::min(count, LOOKAHEAD); ++turn) readAhead(turn);
+    for (uint32_t turn = 0; turn < count; ++turn) {
+        const HexCoord cell = ahead[turn % LOOKAHEAD];
+        if (cells.getRemaining() > 0) readAhead(turn + LOOKAHEAD);
         auto found = threats.find(cell);
         generateSceneryTileOnLocation(cell, found == threats.end() ? 0 : found->second, biome, terrain);
     }

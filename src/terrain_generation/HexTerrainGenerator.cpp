@@ -8,17 +8,20 @@
 #include "terrain/HexTileLibrary.h"
 #include "terrain_generation/BasicPerlinNoise.h"
 #include "terrain_generation/HexBiomeLibrary.h"
+#include "terrain_generation/HexRandomCells.h"
 #include "terrain_generation/HexSceneryGenerator.h"
 #include "terrain_generation/HexTerrainGeneratorUtility.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace HexTerrainGenerator {
 
@@ -67,9 +70,10 @@ bool isWalkableAt(HexColumn& column, int level) {
 // pass through it.
 constexpr unsigned char WALKABLE_BIT = 1;
 constexpr unsigned char PASSABLE_BIT = 2;
+using WalkingBits = std::array<unsigned char, HexTile::NUM_TYPES>;
 
-std::array<unsigned char, HexTile::NUM_TYPES> readWalkingBits() {
-    std::array<unsigned char, HexTile::NUM_TYPES> bits{};
+WalkingBits readWalkingBits() {
+    WalkingBits bits{};
     for (std::size_t byte = 0; byte < bits.size(); ++byte) {
         const HexTile::PropertyRow& row = HexTile::getTypeProperties(byte);
         bits[byte] = static_cast<unsigned char>((row[HexTile::WALKABLE] == 1 ? WALKABLE_BIT : 0) |
@@ -78,52 +82,95 @@ std::array<unsigned char, HexTile::NUM_TYPES> readWalkingBits() {
     return bits;
 }
 
-// The first walkable level at or above the level from in the column (its
-// tile walkable and the next one passable or beyond the column); the
-// column's height when there is none. Main thread: it reads the column's
-// own record.
-int scanWalkableHeight(const HexColumn& column, int from,
-                       const std::array<unsigned char, HexTile::NUM_TYPES>& walkingBits) {
-    const int height = std::min(static_cast<int>(column.getHeight()), HexColumn::TILES_PER_COLUMN);
-    const unsigned char* types = column.getTilesState().types;
-    for (int level = std::max(from, 0); level < height; ++level) {
-        if ((walkingBits[types[level]] & WALKABLE_BIT) == 0) continue;
-        if (level + 1 >= height || (walkingBits[types[level + 1]] & PASSABLE_BIT) != 0) return level;
-    }
-    return static_cast<int>(column.getHeight());
+// Levels first up to (not including) end as a mask; 0 <= first, end <= 64.
+uint64_t levelRange(int first, int end) {
+    if (first >= end) return 0;
+    const uint64_t upTo = end >= 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+    return upTo & ~((uint64_t{1} << first) - 1);
 }
 
-// The walkable height of the columns of the grid, asked tens of times per
-// ramp candidate. Each column's answer from level 0 is read once and read
-// again only after a ramp rewrites that column; a scan from any level up to
-// that answer gives the same level, so only cells above it scan. Reads the
-// grid, so the columns need not know their positions yet.
-class WalkableHeights {
+// Which levels of a column hold walkable types and which hold types that
+// creatures pass through, one bit per level.
+struct LevelTypes {
+    uint64_t walkable = 0;
+    uint64_t passable = 0;
+
+    // Levels first to end - 1 hold the type byte.
+    void add(int first, int end, unsigned char byte, const WalkingBits& bits) {
+        const uint64_t levels = levelRange(first, end);
+        if ((bits[byte] & WALKABLE_BIT) != 0) walkable |= levels;
+        if ((bits[byte] & PASSABLE_BIT) != 0) passable |= levels;
+    }
+};
+
+// The levels at which a creature can stand in each column of the grid: the
+// tile walkable and the next one passable for creatures, or the column's top.
+// The ramp pass asks for walkable heights tens of times per candidate, at
+// random columns; one mask per column answers with a bit scan and keeps the
+// pass off the columns themselves, which are large and scattered in memory.
+// The elevation pass hands in what it wrote to each column; a column that a
+// ramp rewrites is read again from its type bytes.
+class WalkableLevels {
 public:
-    explicit WalkableHeights(ColumnGrid& grid) : grid(grid), walkingBits(readWalkingBits()), fromGround(grid.size()) {
-        for (std::size_t q = 0; q < grid.size(); ++q) fromGround[q].assign(grid[q].size(), UNKNOWN);
+    explicit WalkableLevels(const ColumnGrid& grid) : walkingBits(readWalkingBits()), firstOfRow(grid.size() + 1, 0) {
+        for (std::size_t q = 0; q < grid.size(); ++q) firstOfRow[q + 1] = firstOfRow[q] + grid[q].size();
+        standable.resize(firstOfRow.back());
+        heights.resize(firstOfRow.back());
     }
 
-    // The first walkable level at or above the cell's level; the column's
-    // height when there is none. The cell lies in the grid.
-    int at(const HexCoord& cell) {
-        HexColumn& column = columnAt(grid, HexCoord2d(cell));
-        int& ground = fromGround[static_cast<std::size_t>(cell.q)][static_cast<std::size_t>(cell.r)];
-        if (ground == UNKNOWN) ground = scanWalkableHeight(column, 0, walkingBits);
-        return cell.z <= ground ? ground : scanWalkableHeight(column, cell.z, walkingBits);
+    const WalkingBits& getWalkingBits() const { return walkingBits; }
+
+    // The column is in the grid and has levels.
+    bool contains(const HexCoord2d& column) const {
+        if (column.q < 0 || static_cast<std::size_t>(column.q) + 1 >= firstOfRow.size()) return false;
+        const std::size_t q = static_cast<std::size_t>(column.q);
+        if (column.r < 0 || static_cast<std::size_t>(column.r) >= firstOfRow[q + 1] - firstOfRow[q]) return false;
+        return heights[indexOf(column)] != 0;
     }
 
-    // The column's tiles have changed.
-    void forget(const HexCoord2d& column) {
-        fromGround[static_cast<std::size_t>(column.q)][static_cast<std::size_t>(column.r)] = UNKNOWN;
+    int getHeight(const HexCoord2d& column) const { return heights[indexOf(column)]; }
+
+    // The first level at or above the cell's level where a creature can
+    // stand; the column's height when there is none. The cell's column lies
+    // in the grid.
+    int getWalkableHeight(const HexCoord& cell) const {
+        const std::size_t index = indexOf(HexCoord2d(cell));
+        const int from = std::max(cell.z, 0);
+        if (from >= HexColumn::TILES_PER_COLUMN) return heights[index];
+        const uint64_t above = standable[index] >> from;
+        return above == 0 ? heights[index] : from + std::countr_zero(above);
+    }
+
+    // The column, of the given height, holds the given types at its levels
+    // below the height (up to 64).
+    void set(const HexCoord2d& column, int height, const LevelTypes& types) {
+        const std::size_t index = indexOf(column);
+        // The grid's columns are 64 levels high, the empty placeholder 0.
+        heights[index] = static_cast<uint8_t>(std::clamp(height, 0, 255));
+        const int top = std::min(height, HexColumn::TILES_PER_COLUMN);
+        const uint64_t topLevel = top > 0 ? uint64_t{1} << (top - 1) : 0;
+        standable[index] = types.walkable & levelRange(0, top) & ((types.passable >> 1) | topLevel);
+    }
+
+    // Reads the column's type bytes.
+    void read(const HexCoord2d& column, const HexColumn& tiles) {
+        const unsigned char* bytes = tiles.getTilesState().types;
+        const int height = static_cast<int>(tiles.getHeight());
+        const int top = std::min(height, HexColumn::TILES_PER_COLUMN);
+        LevelTypes types;
+        for (int level = 0; level < top; ++level) types.add(level, level + 1, bytes[level], walkingBits);
+        set(column, height, types);
     }
 
 private:
-    static constexpr int UNKNOWN = -1;
+    std::size_t indexOf(const HexCoord2d& column) const {
+        return firstOfRow[static_cast<std::size_t>(column.q)] + static_cast<std::size_t>(column.r);
+    }
 
-    ColumnGrid& grid;
-    const std::array<unsigned char, HexTile::NUM_TYPES> walkingBits; // of every type byte
-    std::vector<std::vector<int>> fromGround; // [q][r]: walkable height from level 0, UNKNOWN until read
+    const WalkingBits walkingBits;       // of every type byte
+    std::vector<std::size_t> firstOfRow; // index of each row's first column, then the number of columns
+    std::vector<uint64_t> standable;     // per column, row by row: bit per level at which a creature can stand
+    std::vector<uint8_t> heights;        // per column, row by row: its height
 };
 
 // An empty list cannot be drawn from; the fallback biome's stone stands in.
@@ -175,7 +222,7 @@ bool isUniform(const unsigned char* types) {
     return true;
 }
 
-void generateElevation(ColumnGrid& grid) {
+void generateElevation(ColumnGrid& grid, WalkableLevels& walkable) {
     HexBiomeLibrary* biomes = HexBiomeLibrary::getInstance();
     const HexBiomeLibrary::BiomeProperties& grassland = biomes->getBiome(biomes->getBiomeId("grassland"));
     const HexBiomeLibrary::BiomeProperties& fallback = biomes->getBiome(0);
@@ -194,6 +241,7 @@ void generateElevation(ColumnGrid& grid) {
     const double radius = rows * RADIUS_PER_ROW;
     const double angleUnit = PI / (3.0 * rows);
     const double inverseRows = 1.0 / rows;
+    const WalkingBits& walkingBits = walkable.getWalkingBits();
     TileDraws draws;
     for (int i = 0; i < n; ++i) {
         auto& row = grid[static_cast<std::size_t>(i)];
@@ -220,17 +268,24 @@ void generateElevation(ColumnGrid& grid) {
             const unsigned char* current = column.getTilesState().types;
             unsigned char types[HexColumn::TILES_PER_COLUMN] = {};
             uint64_t levels = 0;
-            auto write = [&](int level, uint64_t tile) {
-                if (tile == 0 || tile >= nextTileId) {
-                    HexTerrainGeneratorUtility::setTile(column, level, tile);
-                } else if (validBytes[current[level]]) {
-                    types[level] = static_cast<unsigned char>(tile);
-                    levels |= uint64_t{1} << level;
-                }
-            };
             // A column of one type byte throughout (a fresh grid) is writable
             // everywhere or nowhere, so its runs need no per-level check.
             const bool uniformlyWritable = isUniform(current) && validBytes[current[0]];
+            // What the column holds afterwards, for the ramp pass. Known from
+            // the writes when every level is written with a defined type;
+            // otherwise read back from the column.
+            LevelTypes written;
+            bool writtenKnown = uniformlyWritable;
+            auto write = [&](int level, uint64_t tile) {
+                if (tile == 0 || tile >= nextTileId) {
+                    HexTerrainGeneratorUtility::setTile(column, level, tile);
+                    writtenKnown = false;
+                } else if (validBytes[current[level]]) {
+                    types[level] = static_cast<unsigned char>(tile);
+                    levels |= uint64_t{1} << level;
+                    written.add(level, level + 1, types[level], walkingBits);
+                }
+            };
             // Levels [from, to) of one tile: the tile is checked once.
             auto writeRun = [&](int from, int to, uint64_t tile) {
                 if (tile == 0 || tile >= nextTileId) {
@@ -241,8 +296,8 @@ void generateElevation(ColumnGrid& grid) {
                 if (uniformlyWritable) {
                     if (from >= to) return;
                     std::memset(types + from, byte, static_cast<std::size_t>(to - from));
-                    const uint64_t upTo = to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1;
-                    levels |= upTo & ~((uint64_t{1} << from) - 1);
+                    levels |= levelRange(from, to);
+                    written.add(from, to, byte, walkingBits);
                     return;
                 }
                 for (int level = from; level < to; ++level) {
@@ -262,14 +317,25 @@ void generateElevation(ColumnGrid& grid) {
             if (elevation >= 0 && elevation < height) write(elevation, draws.draw(topTiles));
             writeRun(std::max(elevation + 1, 0), height, air);
             column.setTileTypes(levels, types);
+            if (writtenKnown)
+                walkable.set(HexCoord2d(i, j), static_cast<int>(column.getHeight()), written);
+            else
+                walkable.read(HexCoord2d(i, j), column);
         }
     }
     draws.settle();
 }
 
+// The neighbours of a column in the order of a ring of radius 1
+// (HexCoord2d::generateRingCoords): a candidate climbs to the first higher
+// one in this order.
+constexpr std::array<HexCoord2d::HexDirection, 6> RING_ORDER = {
+    HexCoord2d::DIRECTION_4, HexCoord2d::DIRECTION_5, HexCoord2d::DIRECTION_0,
+    HexCoord2d::DIRECTION_1, HexCoord2d::DIRECTION_2, HexCoord2d::DIRECTION_3};
+
 // Raises the columns from the candidate away from its higher neighbour into
 // a slope of one level per column, down to the candidate's surface.
-void buildRamp(ColumnGrid& grid, WalkableHeights& walkable, HexCoord2d p, int level, int diff, HexCoord2d step) {
+void buildRamp(ColumnGrid& grid, WalkableLevels& walkable, HexCoord2d p, int level, int diff, HexCoord2d step) {
     while (diff > 0) {
         if (!isInGrid(grid, p)) return;
         HexColumn& column = columnAt(grid, p);
@@ -277,13 +343,13 @@ void buildRamp(ColumnGrid& grid, WalkableHeights& walkable, HexCoord2d p, int le
         if (!isWalkableAt(column, level)) return;
         const auto type = static_cast<uint64_t>(column[level].getProperty(HexTile::TYPE_ID));
         for (int k = 0; k < diff; ++k) HexTerrainGeneratorUtility::setTile(column, level + k, type);
-        walkable.forget(p);
+        walkable.read(p, column);
         p = p + step;
         --diff;
     }
 }
 
-void generateRamps(ColumnGrid& grid) {
+void generateRamps(ColumnGrid& grid, WalkableLevels& walkable) {
     if (grid.empty() || grid[0].empty()) return;
     const auto n = static_cast<int32_t>(grid.size());
     const auto rowLength = static_cast<int32_t>(grid[0].size());
@@ -292,27 +358,21 @@ void generateRamps(ColumnGrid& grid) {
     const auto count = static_cast<uint32_t>(RAMP_CANDIDATE_DENSITY * levels);
 
     // Every candidate is drawn before any ramp is built.
-    std::vector<HexCoord> candidates;
-    candidates.reserve(count);
-    for (uint32_t c = 0; c < count; ++c) {
-        const int32_t q = HexRandom::getUniformInt(0, n - 1);
-        const int32_t r = HexRandom::getUniformInt(0, rowLength - 1);
-        const int32_t level = HexRandom::getUniformInt(0, height - 1);
-        candidates.emplace_back(q, r, level);
-    }
-
-    WalkableHeights walkable(grid);
-    for (const HexCoord& candidate : candidates) {
-        if (!isInGrid(grid, HexCoord2d(candidate))) continue;
-        const int w = walkable.at(candidate);
-        if (w >= static_cast<int>(columnAt(grid, HexCoord2d(candidate)).getHeight())) continue;
-        for (const HexCoord2d& neighbour : HexCoord2d::generateRingCoords(1, HexCoord2d(candidate))) {
-            if (!isInGrid(grid, neighbour)) continue;
-            const int neighbourLevel = walkable.at(HexCoord(neighbour.q, neighbour.r, 0));
+    HexRandomCells candidates(count, n, rowLength, height);
+    while (candidates.getRemaining() > 0) {
+        const HexCoord candidate = candidates.next();
+        const HexCoord2d centre(candidate);
+        if (!walkable.contains(centre)) continue;
+        const int w = walkable.getWalkableHeight(candidate);
+        if (w >= walkable.getHeight(centre)) continue;
+        for (const HexCoord2d::HexDirection direction : RING_ORDER) {
+            const HexCoord2d neighbour = centre + HexCoord2d::HexCoord2dFromDirection(direction);
+            if (!walkable.contains(neighbour)) continue;
+            const int neighbourLevel = walkable.getWalkableHeight(HexCoord(neighbour.q, neighbour.r, 0));
             if (neighbourLevel <= w) continue;
-            const HexCoord2d away = HexCoord2d::HexCoord2dFromDirection(
-                HexCoord2d::directionFromHexCoord2d(HexCoord2d(candidate) - neighbour));
-            buildRamp(grid, walkable, HexCoord2d(candidate), w, neighbourLevel - w, away);
+            const HexCoord2d away =
+                HexCoord2d::HexCoord2dFromDirection(HexCoord2d::directionFromHexCoord2d(centre - neighbour));
+            buildRamp(grid, walkable, centre, w, neighbourLevel - w, away);
             break;
         }
     }
@@ -338,9 +398,10 @@ int getElevation(double v, int i, int j, int n, int rowLength) {
 void generateTerrain(ColumnGrid& grid, HexTerrain& terrain) {
     reportStage(0.0, "Generating elevation");
     seedNoise();
-    generateElevation(grid);
+    WalkableLevels walkable(grid);
+    generateElevation(grid, walkable);
     reportStage(0.1, "Generating ramps");
-    generateRamps(grid);
+    generateRamps(grid, walkable);
     reportStage(0.2, "Generating scenery");
     HexSceneryGenerator::generateScenery(&terrain);
     std::cout << "Terrain generation complete\n" << std::flush;

@@ -33,18 +33,17 @@ void setTile(HexColumn& column, int level, uint64_t tileId) {
 }
 
 std::vector<HexCoord> generateRandomGlobalCoords(HexTerrain* terrain, double density) {
+    HexRandomCells cells = drawRandomGlobalCells(terrain, density);
+    std::vector<HexCoord> coords;
+    coords.reserve(cells.getRemaining());
+    while (cells.getRemaining() > 0) coords.push_back(cells.next());
+    return coords;
+}
+
+HexRandomCells drawRandomGlobalCells(HexTerrain* terrain, double density) {
     const HexCoord2d size = terrain->getSize();
     const uint32_t cells = static_cast<uint32_t>(size.q) * static_cast<uint32_t>(size.r) * COLUMN_LEVELS;
-    const auto count = static_cast<uint32_t>(cells * density);
-    std::vector<HexCoord> coords;
-    coords.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t q = HexRandom::getUniformInt(0, size.q - 1);
-        const int32_t r = HexRandom::getUniformInt(0, size.r - 1);
-        const int32_t level = HexRandom::getUniformInt(0, COLUMN_LEVELS - 1);
-        coords.emplace_back(q, r, level);
-    }
-    return coords;
+    return HexRandomCells(static_cast<uint32_t>(cells * density), size.q, size.r, COLUMN_LEVELS);
 }
 
 int getPassableHeight(const HexCoord& cell, HexTerrain* terrain) {

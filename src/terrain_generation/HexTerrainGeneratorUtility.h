@@ -9,6 +9,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "terrain_generation/HexRandomCells.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,9 @@ void setTile(HexColumn& column, int level, uint64_t tileId);
 // int(size_q × size_r × 64 × density) cells, each drawn as q, r, level in
 // that order; cells may repeat.
 std::vector<HexCoord> generateRandomGlobalCoords(HexTerrain* terrain, double density);
+// The same cells from the same draws, read back one at a time instead of
+// listed (see HexRandomCells).
+HexRandomCells drawRandomGlobalCells(HexTerrain* terrain, double density);
 
 // The first level from the cell's up whose tile stops creatures or
 // projectiles; 64 when none does. Minus the cell's level: its free headroom.

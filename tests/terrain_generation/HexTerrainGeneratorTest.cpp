@@ -101,6 +101,35 @@ TEST_F(HexTerrainGeneratorSurfaceTest, ReportsItsStagesAndIsReproducibleForASeed
     EXPECT_NE(generate(8), first) << "another seed, another surface";
 }
 
+// The surface of a seed is part of every saved world made from it: a faster
+// generator must write the same bytes and leave the random sequence where the
+// draws of the elevation, ramp and scenery passes leave it.
+TEST_F(HexTerrainGeneratorSurfaceTest, SurfacesOfFixedSeedsStayTheSame) {
+    struct Case {
+        uint32_t seed;
+        int size;
+        uint64_t digest;   // FNV-1a of every column's type bytes
+        uint32_t nextDraw; // the shared sequence's next value afterwards
+    };
+    const std::vector<Case> cases = {
+        {7, HILLY_SIZE, 0xa9c4fff8a570c3f2ULL, 451438176u},
+        {11, HILLY_SIZE, 0x5f251c923e6e0569ULL, 1261260959u},
+        {7, 37, 0xb8916ca564b05280ULL, 826033422u},
+    };
+    for (const Case& c : cases) {
+        HexTerrainExposed terrain(c.size);
+        HexRandom::seed(c.seed);
+        testing::internal::CaptureStdout();
+        terrain.generateTerrain();
+        testing::internal::GetCapturedStdout();
+        uint64_t digest = 14695981039346656037ULL;
+        for (const unsigned char byte : typeBytes(terrain)) digest = (digest ^ byte) * 1099511628211ULL;
+        const auto nextDraw = static_cast<uint32_t>(HexRandom::getGenerator()());
+        EXPECT_EQ(digest, c.digest) << "seed " << c.seed << ", size " << c.size;
+        EXPECT_EQ(nextDraw, c.nextDraw) << "seed " << c.seed << ", size " << c.size;
+    }
+}
+
 TEST_F(HexTerrainGeneratorSurfaceTest, ColumnsAreStoneThenGrassThenScenerySkyHigh) {
     HexTileLibrary* tiles = HexTileLibrary::getInstance();
     const uint64_t stone = tiles->getTileId("stone");

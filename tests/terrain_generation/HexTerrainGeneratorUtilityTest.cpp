@@ -139,6 +139,22 @@ TEST_F(HexTerrainGeneratorUtilityTest, RandomGlobalCoordsDrawQThenRThenLevel) {
     EXPECT_TRUE(generateRandomGlobalCoords(&terrain, 0).empty());
 }
 
+TEST_F(HexTerrainGeneratorUtilityTest, RandomGlobalCellsAreTheListReadBackAfterAllItsDraws) {
+    HexRandom::seed(9);
+    const std::vector<HexCoord> listed = generateRandomGlobalCoords(&terrain, 0.05);
+    const int32_t next = HexRandom::getUniformInt(0, 999);
+
+    HexRandom::seed(9);
+    HexRandomCells cells = drawRandomGlobalCells(&terrain, 0.05);
+    ASSERT_EQ(cells.getRemaining(), listed.size());
+    // The sequence already stands past the whole list.
+    EXPECT_EQ(HexRandom::getUniformInt(0, 999), next);
+    std::vector<HexCoord> read;
+    while (cells.getRemaining() > 0) read.push_back(cells.next());
+    EXPECT_EQ(read, listed);
+    EXPECT_EQ(drawRandomGlobalCells(&terrain, 0).getRemaining(), 0u);
+}
+
 TEST(HexRoomGeneratorTest, ShapesAlongADirection) {
     const HexCoord start(10, 10, 7);
     const std::set<HexCoord> disc = HexRoomGenerator::generateRoomShape(start, HexCoord2d::DIRECTION_1, 1, 1);
