@@ -23,6 +23,12 @@ protected:
         auto found = threats.levels.find(pos);
         return found == threats.levels.end() ? -1 : found->second;
     }
+    // A wall too high to jump across q = 8, open only at r >= 13: cells
+    // beyond it are reached by the detour around its end.
+    void buildWallWithADetour() {
+        for (int r = 0; r < 13; ++r)
+            for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(8, r, z), tileId("stone"));
+    }
 };
 
 TEST_F(HexThreatLevelCrawlerTest, OnFlatGroundTheLevelIsTheWalkingDistanceWhileJumpsRaiseTheMaximum) {
@@ -135,10 +141,7 @@ TEST_F(HexThreatLevelCrawlerTest, HighThreatPositionsMatchThoseOfTheWholeCrawl) 
 }
 
 TEST_F(HexThreatLevelCrawlerTest, ACrawlForTargetsStopsEarlyWithTheLevelsOfTheWholeCrawl) {
-    // A wall too high to jump across q = 8, open only at r >= 13: the
-    // targets beyond it are reached by the detour around its end.
-    for (int r = 0; r < 13; ++r)
-        for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(8, r, z), tileId("stone"));
+    buildWallWithADetour();
     const HexCoord start(6, 4, 1);
     const Crawler::ThreatLevels whole = crawl(start);
     Crawler::Params params;
@@ -163,10 +166,9 @@ TEST_F(HexThreatLevelCrawlerTest, ACrawlForTargetsStopsEarlyWithTheLevelsOfTheWh
 }
 
 TEST_F(HexThreatLevelCrawlerTest, TargetLevelsAreTheWholeCrawlsLevelsOfTheTargetsReached) {
-    // The same wall: one target behind it, one beside the start, the start
-    // itself, a cell in the air and one walled in, which no route reaches.
-    for (int r = 0; r < 13; ++r)
-        for (int z = 2; z <= 9; ++z) terrain->setTile(HexCoord(8, r, z), tileId("stone"));
+    // One target behind the wall, one beside the start, the start itself, a
+    // cell in the air and one walled in, which no route reaches.
+    buildWallWithADetour();
     const HexCoord start(6, 4, 1);
     const Crawler::ThreatLevels whole = crawl(start);
     Crawler::Params params;
