@@ -93,7 +93,12 @@ HexFileLoader::Entries HexItemLoader::createItemEntry(const HexItem* item) {
 bool HexItemLoader::saveItemsToDisk(const std::string& path) {
     HexFileLoader::FileContents sections;
     for (const auto& [id, item] : world->getAllItems()) {
-        sections[std::to_string(id)] = createItemEntry(item.get());
+        // An erased item waits a few ticks before it leaves the world; a load
+        // would drop it, so it is not written: a save, a load and a save
+        // again give the same file.
+        if (item->getProperty(HexItem::VALID) != 0) {
+            sections[std::to_string(id)] = createItemEntry(item.get());
+        }
     }
     return HexFileLoader::saveFileContents(path, sections);
 }

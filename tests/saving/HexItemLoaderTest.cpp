@@ -61,6 +61,20 @@ TEST_F(HexItemLoaderTest, TerrainStacksComeBackInOrderWhateverTheSectionOrder) {
     EXPECT_FALSE(world.isItem(9200));
 }
 
+TEST_F(HexItemLoaderTest, AnItemErasedButNotYetGoneIsNotSaved) {
+    // Erased items linger a few ticks; a load would drop them, so a save that
+    // wrote them would not come back the same when saved again.
+    HexItem* kept = makeIn("apple", addContainer(2), 0);
+    HexItem* eaten = makeIn("bread", addContainer(2), 1);
+    world.eraseItem(eaten->getId());
+    ASSERT_EQ(world.getAllItems().count(eaten->getId()), 1u) << "still held until its erasure runs";
+    const std::string path = (folder.path() / "saved_items.txt").string();
+    ASSERT_TRUE(loader.saveItemsToDisk(path));
+    const std::string saved = TemporaryFolder::read(path);
+    EXPECT_NE(saved.find(std::to_string(kept->getId()) + "\n{"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(std::to_string(eaten->getId()) + "\n{"), std::string::npos) << saved;
+}
+
 TEST_F(HexItemLoaderTest, MalformedValuesStopTheLoadWithTheirErrors) {
     struct Case {
         std::string section;

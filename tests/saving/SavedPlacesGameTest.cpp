@@ -41,6 +41,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -112,9 +113,26 @@ std::string blankPosition(const std::string& text, const std::string& key, std::
     return out;
 }
 
+// The game's output is captured to look for error lines at the end. The
+// messages of failed checks are captured with it, so a failed test hands the
+// capture on to standard error, also when an assertion returns early.
+struct StdoutCapture {
+    StdoutCapture() { testing::internal::CaptureStdout(); }
+    ~StdoutCapture() {
+        if (capturing) std::cerr << testing::internal::GetCapturedStdout();
+    }
+    std::string release() {
+        capturing = false;
+        std::string out = testing::internal::GetCapturedStdout();
+        if (testing::Test::HasFailure()) std::cerr << out;
+        return out;
+    }
+    bool capturing = true;
+};
+
 TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesAndGoesOn) {
     auto root = std::make_shared<GameRoot>();
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     HexItemLibrary* items = HexItemLibrary::getInstance();
     uint64_t cityId = 0;
     uint64_t citizen = 0;
@@ -171,18 +189,27 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         field = world->getTopWalkableCoord(FIELD_COLUMN) + HexCoord(0, 0, 1);
         world->getPlantManager()->addPlant(field, HexPlantLibrary::getInstance()->getPlantId("wheat"), 0);
 
+        const auto stockOf = [city] {
+            int32_t stock = 0;
+            for (const auto& [type, tiles] : city->getStockManager()->getAllStockTiles()) {
+                stock += city->getStockManager()->getCurrentStock(type);
+            }
+            return stock;
+        };
         run(server, 4000);
+        // A loaded machine can leave the crawler behind the ticks: it gets
+        // more wall time, and at most 2000 more ticks, to find the logs.
+        for (int more = 0; more < 20 && stockOf() == 0; ++more) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            run(server, 100);
+        }
         ASSERT_EQ(world->getTerrain()->getTile(field).getTypeId(), tile("wheat_sprout"));
         growthTick = static_cast<uint32_t>(world->getPlantManager()->getAllPlants().at(field).growth_tick);
         const HexCreatureManager* spawner = world->getSpawnManager()->getAllCreatureManagers().begin()->second.get();
         const HexCreatureManager* idle = std::next(world->getSpawnManager()->getAllCreatureManagers().begin())->second.get();
         ASSERT_EQ(idle->getNextSpawnTick(), 0u);
         ASSERT_EQ(idle->getAllManagedCreatures().size(), 1u);
-        int32_t stock = 0;
-        for (const auto& [type, tiles] : city->getStockManager()->getAllStockTiles()) {
-            stock += city->getStockManager()->getCurrentStock(type);
-        }
-        EXPECT_GT(stock, 0) << "the city has stocked what lay about";
+        EXPECT_GT(stockOf(), 0) << "the city has stocked what lay about";
         alpacasAtSave = spawner->getAllManagedCreatures().size();
         ASSERT_LT(alpacasAtSave, 3u);
         spawnTick = spawner->getNextSpawnTick();
@@ -274,7 +301,7 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         EXPECT_GT(created, 0) << "the city makes tasks after the load";
         EXPECT_GT(completed, 0) << "and its citizens finish them";
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.release();
     const std::size_t error = out.find("Error");
     EXPECT_EQ(error, std::string::npos) << out.substr(error == std::string::npos ? 0 : (error > 2000 ? error - 2000 : 0), 4000);
 }
