@@ -176,7 +176,7 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         const uint64_t alpaca = HexCreatureLibrary::getInstance()->getCreatureId("alpaca");
         const HexCoord spawnPos = world->getTopWalkableCoord(SPAWNER_COLUMN);
         world->getSpawnManager()->addCreatureManager(std::make_unique<HexCreatureManager>(
-            world, spawnPos, std::vector<HexCreatureManager::SpawnDef>{{1, alpaca}}, 3, 0, 2500));
+            world, spawnPos, std::vector<HexCreatureManager::SpawnDef>{{1, alpaca}}, 5, 0, 2500));
         // One that has spawned its only alpaca and waits, idle.
         world->getSpawnManager()->addCreatureManager(std::make_unique<HexCreatureManager>(
             world, spawnPos + HexCoord(0, -4, 0), std::vector<HexCreatureManager::SpawnDef>{{1, alpaca}}, 1, 0, 500));
@@ -211,7 +211,7 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         ASSERT_EQ(idle->getAllManagedCreatures().size(), 1u);
         EXPECT_GT(stockOf(), 0) << "the city has stocked what lay about";
         alpacasAtSave = spawner->getAllManagedCreatures().size();
-        ASSERT_LT(alpacasAtSave, 3u);
+        ASSERT_LT(alpacasAtSave, 5u);
         spawnTick = spawner->getNextSpawnTick();
         ASSERT_GT(spawnTick, now());
         tasksAtSave = world->getCityTaskDirector()->getCityTaskManager(cityId)->getTaskCreators().size();
