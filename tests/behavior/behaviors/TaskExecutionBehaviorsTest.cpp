@@ -111,6 +111,16 @@ protected:
         EventHandler::addEvent(HexEvent::makeCityAssignedEvent(CITIZEN, cityId));
         drain();
     }
+    // Gives the citizen a brain of the one behaviour, defined once per process.
+    void giveBrain(const std::string& name, const HexFileLoader::Entries& behaviours) {
+        HexBrainLibrary* brains = HexBrainLibrary::getInstance();
+        uint64_t brainId = brains->getBrainId(name);
+        if (brainId == 0) {
+            brainId = brains->defineBrain(name, behaviours);
+        }
+        world.changeCreatureBrain(CITIZEN, brainId);
+        drain();
+    }
 
     std::unique_ptr<HexCityTaskManager> pool;
     std::unique_ptr<BehaviorExecuteCityTasks> cityBehavior;
@@ -284,13 +294,7 @@ TEST_F(TaskExecutionBehaviorsTest, SelfTasksRunOldestFirstEachTakenWhenThePrevio
 }
 
 TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerNamesTheRunningSelfTaskWithItsSubtasks) {
-    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
-    uint64_t brainId = brains->getBrainId("task_test_self_tasks");
-    if (brainId == 0) {
-        brainId = brains->defineBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
-    }
-    world.changeCreatureBrain(CITIZEN, brainId);
-    drain();
+    giveBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
     auto multi = std::make_unique<HexMultiTask>(0, 0, &world, false);
     const uint64_t first = add<QuietTask>(0, 0, std::nullopt);
     const uint64_t second = add<QuietTask>(0, 0, std::nullopt);
@@ -311,13 +315,7 @@ TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerNamesTheRunningSelfTaskWithItsS
 }
 
 TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerOfACityTaskEndsWithItsId) {
-    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
-    uint64_t brainId = brains->getBrainId("task_test_city_tasks");
-    if (brainId == 0) {
-        brainId = brains->defineBrain("task_test_city_tasks", {{"executeCityTasks", "0"}});
-    }
-    world.changeCreatureBrain(CITIZEN, brainId);
-    drain();
+    giveBrain("task_test_city_tasks", {{"executeCityTasks", "0"}});
     BehaviorExecuteCityTasks* running = nullptr;
     for (const auto& [id, behavior] : world.getBrain(CITIZEN)->getAllBehaviors()) {
         running = dynamic_cast<BehaviorExecuteCityTasks*>(behavior.get());
@@ -345,13 +343,7 @@ TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerOfACityTaskEndsWithItsId) {
 }
 
 TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerIsPostedOnRequestAndCutLikeAnyEventText) {
-    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
-    uint64_t brainId = brains->getBrainId("task_test_self_tasks");
-    if (brainId == 0) {
-        brainId = brains->defineBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
-    }
-    world.changeCreatureBrain(CITIZEN, brainId);
-    drain();
+    giveBrain("task_test_self_tasks", {{"executeSelfTasks", ""}});
     // Enough subtasks that the text passes the 256 bytes an event keeps.
     auto multi = std::make_unique<HexMultiTask>(0, 0, &world, false);
     for (int i = 0; i < 40; ++i) multi->addTask(add<QuietTask>(0, 0, std::nullopt));
