@@ -249,8 +249,10 @@ void HexProximityDetector::queueRequest(const ProximityRequestDef& request) {
 }
 
 void HexProximityDetector::wakeWorkers() {
+    // Called after a request or a few: one worker is enough, and a worker
+    // that finds more queued takes a share of them (getRequestsFromQueue).
     std::lock_guard<std::mutex> lock(queueMutex);
-    workSignal.notify_all();
+    workSignal.notify_one();
 }
 
 void HexProximityDetector::queueResult(const ProximityResultDef& result) {
@@ -260,9 +262,12 @@ void HexProximityDetector::queueResult(const ProximityResultDef& result) {
     workerResults.push_back(result);
 }
 
-void HexProximityDetector::reportRequestDone() {
+void HexProximityDetector::reportRequestDone() { reportRequestsDone(1); }
+
+void HexProximityDetector::reportRequestsDone(int32_t count) {
     std::lock_guard<std::mutex> lock(queueMutex);
-    if (--pendingRequests == 0) {
+    pendingRequests -= count;
+    if (pendingRequests == 0) {
         emptySignal.notify_all();
     }
 }
@@ -388,20 +393,22 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     }
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
-    // others still hear their news.
+    // others still hear their news. Each event is made just before its call,
+    // so that a busy tick does not hold all of them at once.
     delivering = true;
     for (Delivery& delivery : deliveries) {
         if (droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
             continue;
         }
+        const std::unique_ptr<HexEvent> event = makeDeliveryEvent(delivery);
         try {
-            (*delivery.callback)(delivery.event.get());
+            (*delivery.callback)(event.get());
         } catch (const std::exception& error) {
-            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
-                                                delivery.event.get(), label(__LINE__), error.what());
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
+                                                label(__LINE__), error.what());
         } catch (...) {
-            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__,
-                                                delivery.event.get(), label(__LINE__), "unknown error");
+            EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
+                                                label(__LINE__), "unknown error");
         }
     }
     delivering = false;
@@ -455,8 +462,8 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
         }
         return nullptr;
     };
-    auto deliver = [&](std::shared_ptr<ProximityCallback> callback, std::unique_ptr<HexEvent> event) {
-        deliveries.push_back({r.subscriptionId, std::move(callback), std::move(event)});
+    auto deliver = [&](std::shared_ptr<ProximityCallback> callback) {
+        deliveries.push_back({r.subscriptionId, std::move(callback), r.kind, r.otherId, r.pos});
     };
     switch (r.kind) {
     case 0: addNear(creatureProximity, creatureWatchers, r.otherId); break;
@@ -468,70 +475,93 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
     case 6:
         if (auto callback = callbackOf(creatureSubscriptions)) {
             if (creatureInRange.map[r.subscriptionId].insert(r.otherId).second) {
-                deliver(callback, HexEvent::makeCreatureEnterProximityEvent(r.otherId));
+                deliver(callback);
             }
         }
         break;
     case 7:
         if (auto callback = callbackOf(creatureSubscriptions)) {
             if (creatureInRange.map[r.subscriptionId].erase(r.otherId) != 0) {
-                deliver(callback, HexEvent::makeCreatureLeftProximityEvent(r.otherId));
+                deliver(callback);
             }
         }
         break;
     case 8:
         if (auto callback = callbackOf(itemSubscriptions)) {
             itemInRange.map[r.subscriptionId].insert(r.otherId);
-            deliver(callback, HexEvent::makeItemEnterProximityEvent(r.otherId));
+            deliver(callback);
         }
         break;
     case 9:
         if (auto callback = callbackOf(itemSubscriptions)) {
             itemInRange.map[r.subscriptionId].erase(r.otherId);
-            deliver(callback, HexEvent::makeItemLeftProximityEvent(r.otherId));
+            deliver(callback);
         }
         break;
     case 10:
         if (auto callback = callbackOf(tileSubscriptions)) {
             tileInRange.map[r.subscriptionId].insert(r.pos);
-            deliver(callback, HexEvent::makeTileEnterProximityEvent(r.pos, r.otherId));
+            deliver(callback);
         }
         break;
     case 11:
         if (auto callback = callbackOf(tileSubscriptions)) {
             tileInRange.map[r.subscriptionId].erase(r.pos);
-            deliver(callback, HexEvent::makeTileLeftProximityEvent(r.pos, r.otherId));
+            deliver(callback);
         }
         break;
     default: break;
     }
 }
 
+std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery& delivery) {
+    switch (delivery.kind) {
+    case 6: return HexEvent::makeCreatureEnterProximityEvent(delivery.otherId);
+    case 7: return HexEvent::makeCreatureLeftProximityEvent(delivery.otherId);
+    case 8: return HexEvent::makeItemEnterProximityEvent(delivery.otherId);
+    case 9: return HexEvent::makeItemLeftProximityEvent(delivery.otherId);
+    case 10: return HexEvent::makeTileEnterProximityEvent(delivery.pos, delivery.otherId);
+    default: return HexEvent::makeTileLeftProximityEvent(delivery.pos, delivery.otherId);
+    }
+}
+
 // ---------------------------------------------------------------- workers
 
-bool HexProximityDetector::getRequestFromQueue(ProximityRequestDef& request) {
+bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
     std::unique_lock<std::mutex> lock(queueMutex);
     workSignal.wait(lock, [this] { return requestHead < requestQueue.size() || !running; });
     if (!running) {
         return false;
     }
-    request = requestQueue[requestHead++];
+    // A share of what waits, so that the others find work too, and one lock
+    // for many small requests (a step queues one per watcher).
+    const std::size_t waiting = requestQueue.size() - requestHead;
+    const std::size_t share = std::clamp<std::size_t>(waiting / THREAD_COUNT, 1, MAX_REQUEST_SHARE);
+    requests.assign(requestQueue.begin() + static_cast<std::ptrdiff_t>(requestHead),
+                    requestQueue.begin() + static_cast<std::ptrdiff_t>(requestHead + share));
+    requestHead += share;
     if (requestHead == requestQueue.size()) {
         requestQueue.clear();
         requestHead = 0;
+    } else {
+        workSignal.notify_one();
     }
     return true;
 }
 
 void HexProximityDetector::proximityThread(int /*index*/) {
-    ProximityRequestDef request;
+    std::vector<ProximityRequestDef> requests;
     while (running) {
-        if (!getRequestFromQueue(request)) {
+        if (!getRequestsFromQueue(requests)) {
             return;
         }
-        handleRequest(request);
-        handOver(resultMutex, resultQueue);
-        reportRequestDone();
+        // Each request's findings are handed over on their own, as if one
+        // worker had taken the requests one after the other.
+        for (const ProximityRequestDef& request : requests) {
+            handleRequest(request);
+            handOver(resultMutex, resultQueue);
+        }
+        reportRequestsDone(static_cast<int32_t>(requests.size()));
     }
 }
 

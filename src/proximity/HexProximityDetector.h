@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,7 @@ public:
     static constexpr int32_t MAX_SEARCH_RADIUS = 48;
     static constexpr int32_t FAR_AWAY = 2147483647; // distance of what cannot be measured
     static constexpr int THREAD_COUNT = 4;
+    static constexpr std::size_t MAX_REQUEST_SHARE = 32; // requests a worker takes at once, at most
 
     struct TileProximityInfo {
         uint64_t tileTypeId = 0; // the watched tile type
@@ -108,6 +110,7 @@ public:
     // Ends the workers; idempotent.
     void stop();
     void reportRequestDone();
+    void reportRequestsDone(int32_t count);
     void printDebugInfo() {}
 
     int32_t getSearchRadius() const;
@@ -134,11 +137,13 @@ private:
     using PosSet = std::set<HexCoord>;
     using SubscriptionMap = std::unordered_map<uint64_t, RangedCallback>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
-    // A callback to run once the tables are released.
+    // A callback to run once the tables are released, with what its event will say.
     struct Delivery {
         uint64_t subscriptionId;
         std::shared_ptr<ProximityCallback> callback;
-        std::unique_ptr<HexEvent> event;
+        uint32_t kind;    // the result kind, 6-11
+        uint64_t otherId; // creature id, item id, or the watched tile type
+        HexCoord pos;     // tile kinds only
     };
 
     // Search area.
@@ -150,9 +155,12 @@ private:
     void queueResult(const ProximityResultDef& result);
     void wakeWorkers();
     void proximityThread(int index);
-    bool getRequestFromQueue(ProximityRequestDef& request);
+    // Waits for work and takes a share of the queued requests, in queue order;
+    // false once the detector stops.
+    bool getRequestsFromQueue(std::vector<ProximityRequestDef>& requests);
     void handleRequest(const ProximityRequestDef& request);
     void processProximityResult(const ProximityResultDef& result, std::vector<Delivery>& deliveries);
+    static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
 
     // Worker checks.
     void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
