@@ -269,4 +269,31 @@ TEST_F(BehaviorManageLoadoutTest, AnOwnTaskErasedBeforeAnybodyTookItFreesTheBeha
         << loadout.getCheckLog();
 }
 
+TEST_F(BehaviorManageLoadoutTest, ChecksComeOnTheirOwnWhenNoTaskEverFinishes) {
+    // cook: EQUIP kitchen_tools, INVENTORY bags. The seed in its hand is on
+    // neither: it goes into the bag and back to the stock, though the cook
+    // has no work and so no task that would finish.
+    BehaviorManageLoadout& loadout = make("cook");
+    makeIn("leather_bag", inventory, GENERIC);
+    HexItem* seed = makeIn("wheat_seed", inventory, HAND);
+    drain();
+    recount();
+    const uint32_t firstCheck = now() + BehaviorManageLoadout::PERIODIC_CHECK_MIN_DELAY +
+                                static_cast<uint32_t>(WORKER % BehaviorManageLoadout::FIRST_CHECK_SPREAD);
+    runUntil(firstCheck - 1);
+    EXPECT_EQ(loadout.getOwnTaskId(), 0u);
+    EXPECT_EQ(loadout.getCheckLog(), "");
+    runTick(firstCheck);
+    EXPECT_EQ(loadout.getCheckLog().rfind("  trigger: periodic\n", 0), 0u) << loadout.getCheckLog();
+    ASSERT_NE(loadout.getOwnTaskId(), 0u);
+    ASSERT_EQ(ownTask()->getTaskType(), HexTask::STOCK_ITEM);
+    EXPECT_EQ(static_cast<HexStockItemTask*>(ownTask())->getItemId(), seed->getId());
+
+    // Busy or idle, the checks go on at most the longest delay apart.
+    finish(loadout.getOwnTaskId());
+    EXPECT_EQ(loadout.getCheckLog().find("periodic"), std::string::npos);
+    runUntil(now() + BehaviorManageLoadout::PERIODIC_CHECK_MAX_DELAY);
+    EXPECT_EQ(loadout.getCheckLog().rfind("  trigger: periodic\n", 0), 0u) << loadout.getCheckLog();
+}
+
 } // namespace
