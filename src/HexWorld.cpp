@@ -31,6 +31,7 @@
 #include "control/HexMinimapMarkerManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
+#include "creatures/CreatureLifeChanges.h"
 #include "creatures/HexBlockedStatIconManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureConstraintEnforcer.h"
@@ -705,6 +706,7 @@ void HexWorld::updateCreature(uint64_t creatureId, const std::array<int32_t, 88>
     HexCreature* creature = getCreature(creatureId);
     if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1) {
         creature->setAllProperties(properties, EFFECTIVE);
+        noteCreatureLifeChange();
     }
 }
 

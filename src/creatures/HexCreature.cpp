@@ -4,6 +4,7 @@
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "creatures/CreatureLifeChanges.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -99,7 +100,7 @@ HexCreature::HexCreature(InvalidTag) : id(INVALID_CREATURE_ID) {
     properties[1] = values;
 }
 
-HexCreature::~HexCreature() = default;
+HexCreature::~HexCreature() { noteCreatureLifeChange(); }
 
 HexCreature* HexCreature::getInvalidCreature() {
     static HexCreature invalid_creature{InvalidTag{}};
@@ -266,6 +267,9 @@ void HexCreature::setProperty(Property property, int32_t value, PropertyType typ
         setTickingProperty(property, value, type);
     } else {
         stored(property, type) = value;
+    }
+    if (property == ALIVE && type == EFFECTIVE) {
+        noteCreatureLifeChange();
     }
     if (source) {
         const TickingProperties& group = getTickingProperties(property);
@@ -563,6 +567,7 @@ void HexCreature::applyDamage(int32_t amount) {
 
 void HexCreature::setDeadState() {
     stored(ALIVE, EFFECTIVE) = 0;
+    noteCreatureLifeChange();
     EventHandler::addEvent(HexEvent::makeCreatureUpdatePropertyEvent(id, ALIVE, EFFECTIVE));
     attackTick = 0;
     moveHalfwayTick = 0;

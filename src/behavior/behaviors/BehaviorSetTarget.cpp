@@ -3,6 +3,7 @@
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "creatures/CreatureLifeChanges.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "events/EventDoubleFilterHandler.h"
@@ -154,6 +155,14 @@ void BehaviorSetTarget::removeCreatureFromTargets(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::removeDeadTargets() {
+    // Every target was alive when it joined the sets; while no life changed
+    // anywhere since the last sweep, none can have died or gone.
+    const uint64_t lifeChanges = getCreatureLifeChanges();
+    if (swept && lifeChanges == sweptAtLifeChanges) {
+        return;
+    }
+    swept = true;
+    sweptAtLifeChanges = lifeChanges;
     std::vector<uint64_t> dead;
     for (const std::set<uint64_t>* targets : {&reachableTargets, &unreachableTargets}) {
         for (uint64_t candidate : *targets) {

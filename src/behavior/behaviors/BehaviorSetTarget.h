@@ -91,6 +91,8 @@ private:
     std::map<uint64_t, uint32_t> attackers;         // attacker -> tick of its last attack start on the creature
     std::set<uint64_t> reachableTargets;
     std::set<uint64_t> unreachableTargets;
+    bool swept = false;               // whether removeDeadTargets has walked the sets yet
+    uint64_t sweptAtLifeChanges = 0;  // getCreatureLifeChanges() at that walk
     std::unique_ptr<EventSubscription> retrySubscription;
     bool retryScheduled = false;
     std::map<uint64_t, std::unique_ptr<EventSubscription>> positionWatches; // the tracked targets' moves

@@ -202,6 +202,57 @@ TEST_F(BehaviorSetTargetTest, AnEffectiveLookChangeDecidesListMembershipAfresh) 
     EXPECT_EQ(setter->getChosenTarget(), 3004u);
 }
 
+// The next choice leaves out a target whose end came about since the last
+// one, however it came: before any event of it is handled, and also when the
+// sets were already walked with nothing changed in between.
+TEST_F(BehaviorSetTargetTest, ATargetThatDiedOrWentIsLeftOutOfTheNextChoiceAtOnce) {
+    struct Case {
+        const char* name;
+        void (*end)(HexWorld& world, HexCreature* victim);
+    };
+    const Case cases[] = {
+        {"killed", [](HexWorld&, HexCreature* victim) { victim->kill(); }},
+        {"effective ALIVE set to 0",
+         [](HexWorld&, HexCreature* victim) { victim->setProperty(C::ALIVE, 0, C::EFFECTIVE_PROPERTIES); }},
+        {"effective array replaced by a peer's",
+         [](HexWorld& world, HexCreature* victim) {
+             C::Properties values = victim->getAllProperties(C::EFFECTIVE_PROPERTIES);
+             values[C::ALIVE] = 0;
+             world.updateCreature(victim->getId(), values);
+         }},
+        {"erased from the world", [](HexWorld& world, HexCreature* victim) { world.eraseCreature(nullptr, victim->getId()); }},
+    };
+    uint64_t nextId = 3010;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t victim = nextId++;
+        const uint64_t survivor = nextId++;
+        HexCreature* doomed = addLooking(victim, HexCoord(11, 8, 1), looks().grazer);
+        addLooking(survivor, HexCoord(5, 8, 1), looks().grazer);
+        BehaviorSetTarget* setter = make(looks().grazers);
+        hearNeighbours();
+        ASSERT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{victim, survivor}));
+        // A choice with nothing changed keeps both.
+        std::unique_ptr<E> cleared = E::makeTargetSetEvent(SELF, 0);
+        setter->processTargetSetEvent(cleared.get());
+        ASSERT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{victim, survivor}));
+
+        c.end(world, doomed);
+        for (int round = 0; round < 2; ++round) {
+            setter->processTargetSetEvent(cleared.get());
+            EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{survivor}));
+            EXPECT_EQ(setter->getChosenTarget(), survivor);
+            EXPECT_FALSE(setter->isWatchingMoves(victim));
+        }
+        // The next case starts clean.
+        behavior.reset();
+        serverTicks(2);
+        if (world.getCreature(victim) != C::getInvalidCreature()) world.eraseCreature(nullptr, victim);
+        world.eraseCreature(nullptr, survivor);
+        settle();
+    }
+}
+
 TEST_F(BehaviorSetTargetTest, DebugDetailListsBothSetsAndTheCurrentTarget) {
     BehaviorSetTarget* setter = make(looks().grazers);
     EXPECT_EQ(setter->getDebugDetail(), "targets:\nunreachable_targets:\ncurrent_target:\nnone(0)\n");
