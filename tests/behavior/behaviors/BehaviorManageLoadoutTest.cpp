@@ -1,8 +1,12 @@
 // The loadout behaviour with the shipped loadouts, on a worker whose
 // inventory has a head slot, two hands and four generic slots: what it
 // counts, what it picks up, what it fetches from stock, what it stocks or
-// drops, and how failures blacklist an item.
+// drops, and how failures blacklist an item. No shipped INVENTORY line sets
+// its own pick-at and stock-above numbers, so the farmer's job is served by
+// a loadout of the test's own that carries seeds with both.
 #include "tasks/executors/ExecutorWorldFixture.h"
+
+#include "TemporaryFolder.h"
 
 #include "behavior/behaviors/BehaviorManageLoadout.h"
 #include "behavior/jobs/HexJobLibrary.h"
@@ -33,6 +37,12 @@ void loadShippedLoadouts() {
         char* argv[] = {executable.data()};
         testing::internal::CaptureStdout();
         HexLoadoutLibrary::getInstance()->initialize(1, argv);
+        // Loaded last, it serves the farmer's job in place of the shipped one.
+        TemporaryFolder folder;
+        HexLoadoutLibrary::getInstance()->loadFile(
+            folder.write("loadouts.txt", "seed_keeping_farmer_loadout\n{\n    JOB: farmer\n"
+                                         "    EQUIP: farming_tools\n    INVENTORY: bags\n"
+                                         "    INVENTORY: seeds, 5, 1, 10\n}\n"));
         testing::internal::GetCapturedStdout();
         return true;
     }();
@@ -110,7 +120,7 @@ TEST_F(BehaviorManageLoadoutTest, CountsTheInventoryForBothKindsAndBagsForInvent
 }
 
 TEST_F(BehaviorManageLoadoutTest, PicksUpAListedItemComingNearOnlyForAnEmptyEntryAndWhileIdle) {
-    // farmer: EQUIP farming_tools, INVENTORY bags, INVENTORY seeds 5 (pick at 1, stock above 10).
+    // The test's farmer: EQUIP farming_tools, INVENTORY bags, INVENTORY seeds 5 (pick at 1, stock above 10).
     BehaviorManageLoadout& loadout = make("farmer");
     HexItem* seeds = makeOn("wheat_seed", HexCoord(6, 5, 1), 8);
     HexItem* hoe = makeOn("stone_hoe", HexCoord(7, 5, 1));
@@ -217,7 +227,7 @@ TEST_F(BehaviorManageLoadoutTest, ALowerPreferredItemInHandIsReplacedOnItsSlot) 
 }
 
 TEST_F(BehaviorManageLoadoutTest, SurplusInABagIsStockedAboveTheCountAndAFrequentFailureIsDropped) {
-    // farmer: seeds count 5, pick at 1, stock above 10.
+    // The test's farmer: seeds count 5, pick at 1, stock above 10.
     BehaviorManageLoadout& loadout = make("farmer");
     makeIn("stone_hoe", inventory, HAND);
     HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
