@@ -268,6 +268,15 @@ std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& 
             if (keepGoing != nullptr && !*keepGoing) {
                 return std::nullopt;
             }
+            // A route leaves its first waypoint by that waypoint's own links.
+            // A rope end left unlinked by the rope link budget (or a waypoint
+            // the linking thread has not reached yet) has none, and every
+            // route from it would fail: walk on to one that has them. As the
+            // last waypoint an unlinked one still serves, reached by the
+            // links of others.
+            if (!fromWaypoint && !hasOwnLinks(waypoint)) {
+                continue;
+            }
             const HexSuperPathFinder::PathSteps steps =
                 fromWaypoint ? HexSuperPathFinder::findPath(world, waypoint, position, config)
                              : HexSuperPathFinder::findPath(world, position, waypoint, config);
@@ -277,6 +286,13 @@ std::optional<HexCoord> HexGlobalPathFinder::findNearbyWaypoint(const HexCoord& 
         }
     }
     return std::nullopt;
+}
+
+bool HexGlobalPathFinder::hasOwnLinks(const HexCoord& waypoint) const {
+    std::shared_lock<std::shared_mutex> lock(graphLock);
+    const auto entry = links.find(waypoint);
+    // A linked waypoint's entry always holds the waypoint itself.
+    return entry != links.end() && !entry->second.empty();
 }
 
 std::optional<HexCoord> HexGlobalPathFinder::findPathToWaypoint(const HexCoord& position,

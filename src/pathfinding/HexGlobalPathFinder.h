@@ -90,7 +90,8 @@ public:
     const std::vector<HexCoord>& getWaypointList() const { return waypoints; }
 
     // ---- Searches; any thread, any number at once.
-    // The first waypoint, nearest cells first, that a local path from the position reaches.
+    // The first waypoint, nearest cells first, that a local path from the
+    // position reaches, among those already given links of their own.
     // A caller that may be stopped passes its running flag: once it is
     // cleared no further candidate is searched and the answer is nothing.
     std::optional<HexCoord> findPathToWaypoint(const HexCoord& position,
@@ -135,6 +136,8 @@ private:
     std::optional<HexCoord> findNearbyWaypoint(const HexCoord& position,
                                                const HexSuperPathFinder::PathFindConfig& config, bool fromWaypoint,
                                                const std::atomic<bool>* keepGoing) const;
+    // Whether the linking thread has given the waypoint its links (under the graph lock).
+    bool hasOwnLinks(const HexCoord& waypoint) const;
     // The graph search; true when the end waypoint was reached.
     bool explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes, StepRecords& records) const;
     static std::vector<HexCoord> calculatePath(const StepRecords& records, const HexCoord& start, const HexCoord& end);

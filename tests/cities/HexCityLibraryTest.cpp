@@ -3,6 +3,7 @@
 #include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "items/HexItemLibrary.h"
+#include "items/HexItemListLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,21 @@ TEST_F(HexCityLibraryTest, ShippedCitiesLoadCleanlyWithTheirRoomsAndCitizens) {
             }
         }
     }
+}
+
+TEST_F(HexCityLibraryTest, EveryShippedHumanCitizenBringsABagAndTheTavernTheFirstSeed) {
+    // A villager has no pocket: without a bag in one hand, what it picks up
+    // finds no place once its tool fills the other. Sowing needs seed in stock.
+    testing::internal::CaptureStdout();
+    library.loadFolder(std::string(QUILLMARSH_SOURCE_DIR) + "/data/cities");
+    testing::internal::GetCapturedStdout();
+    const uint64_t human = library.getCityTypeId("human_city");
+    const HexItemListLibrary* lists = HexItemListLibrary::getInstance();
+    for (const HexCityLibrary::RoomDef& room : library.getCityDef(human).rooms) {
+        if (room.citizens.empty()) continue;
+        EXPECT_TRUE(lists->getItemList(room.spawnItems).contains(item("leather_bag"))) << room.name;
+    }
+    EXPECT_TRUE(lists->getItemList(library.getRoomDef(human, "tavern").spawnItems).contains(item("wheat_seed")));
 }
 
 TEST_F(HexCityLibraryTest, TypeIdsFollowPathThenByteOrderOfNames) {

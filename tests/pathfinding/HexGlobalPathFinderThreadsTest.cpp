@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -160,6 +161,41 @@ TEST_F(HexGlobalPathFinderThreadsTest, RopeEndsAreLinkedOnlyWithinTheRopeLinkBud
             EXPECT_EQ(view.links.at(waypoints[i]).empty(), i - generated >= c.linkedRopeEnds) << waypoints[i];
         }
     }
+}
+
+TEST_F(HexGlobalPathFinderThreadsTest, ARouteStartsAtTheNearestWaypointWithLinksOfItsOwn) {
+    // The chain with an upper floor north of its second corridor and a rope
+    // from the corridor at (42, 4) up to it. Without a rope link budget both
+    // rope ends keep empty entries.
+    std::vector<Box> rooms = CHAIN;
+    rooms.push_back({44, 50, 12, 18, 'u'});
+    build(64, picture(64, rooms));
+    HexRopeManager::RopeLinks ropes;
+    ropes[at(42, 4)] = {at(46, 14, 8)};
+    world->getRopeManager()->publishRopeLinks(ropes);
+    finder()->setRopeLinkBudget(0);
+    startAndLink({at(3, 3)});
+    ASSERT_TRUE(finder()->getWaypoints().links.at(at(42, 4)).empty());
+    EXPECT_TRUE(finder()->findWaypointPath(at(42, 4), at(8, 5), false).empty()) << "no link leaves it";
+
+    // From (40, 4) a short search misses (56, 3), first in its cell, and
+    // reaches the rope end two steps away; the walk goes on to (38, 5),
+    // from which the route exists.
+    const HexSuperPathFinder::PathFindConfig config = walker(5);
+    const std::optional<HexCoord> first = finder()->findPathToWaypoint(at(40, 4), config);
+    ASSERT_EQ(first, at(38, 5));
+    EXPECT_EQ(finder()->findWaypointPath(*first, at(8, 5), false), (Coords{at(8, 5), at(31, 3), at(38, 5)}));
+
+    // As the last waypoint the unlinked rope end serves: others link to it.
+    const std::optional<HexCoord> last = finder()->findPathFromWaypoint(at(41, 4), config);
+    ASSERT_EQ(last, at(42, 4));
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), *last, false).front(), at(42, 4));
+
+    // With the budget, the rope end has links and is the nearest start again.
+    build(64, picture(64, rooms));
+    world->getRopeManager()->publishRopeLinks(ropes);
+    startAndLink({at(3, 3)});
+    EXPECT_EQ(finder()->findPathToWaypoint(at(40, 4), config), at(42, 4));
 }
 
 // Each linking search looks only at the waypoints of the cells around its

@@ -41,6 +41,7 @@ constexpr uint32_t FINISH_GRACE_TICKS = 2;
 BehaviorManageLoadout::BehaviorManageLoadout(HexWorld* world) : HexBehavior(world) {}
 
 BehaviorManageLoadout::~BehaviorManageLoadout() {
+    periodicCheckSubscription.reset();
     ownTaskReleaseSubscription.reset();
     ownTaskEraseSubscription.reset();
     subscriptions.clear();
@@ -66,6 +67,23 @@ void BehaviorManageLoadout::initialize(unsigned long long creatureId, ScoreCallb
         [this](HexEvent* event) { processJobAssignedEvent(event); }, "BehaviorManageLoadout:65"));
     const HexJobManager* jobs = world->getJobManager();
     setJob(jobs != nullptr ? jobs->getCreatureJob(creatureId) : 0);
+    // Without the periodic check, a creature whose first check waits for a
+    // task to finish may never get one: a farmer without seed in stock, a cook
+    // holding the seed that would put it there. Brains start while a world
+    // is generated, whose random draws must not change: the first delay is
+    // spread by the creature id instead of drawn.
+    const uint32_t firstCheck = currentTick() + static_cast<uint32_t>(PERIODIC_CHECK_MIN_DELAY) +
+                                static_cast<uint32_t>(creatureId % FIRST_CHECK_SPREAD);
+    periodicCheckSubscription = EventHandler::subscribeToTickEvent(
+        firstCheck, [this](HexEvent*) { scheduleRandomDelay(); }, "BehaviorManageLoadout:78");
+}
+
+void BehaviorManageLoadout::scheduleRandomDelay() {
+    updateState("periodic");
+    const auto delay =
+        static_cast<uint32_t>(HexRandom::getUniformInt(PERIODIC_CHECK_MIN_DELAY, PERIODIC_CHECK_MAX_DELAY));
+    periodicCheckSubscription = EventHandler::subscribeToTickEvent(
+        currentTick() + delay, [this](HexEvent*) { scheduleRandomDelay(); }, "BehaviorManageLoadout:86");
 }
 
 void BehaviorManageLoadout::setJob(uint64_t job) {

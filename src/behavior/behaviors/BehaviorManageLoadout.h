@@ -12,6 +12,10 @@
 // its task finishes) are blacklisted for 4000 ticks, doubling with each
 // further failure; an item that failed more than six times is dropped.
 //
+// Besides the task finishes, a periodic check runs every 100 to 6000 ticks,
+// so that a creature whose city has no work for it yet still fetches its
+// tools and hands over what it should not keep (the seed a cook brings).
+//
 // It never runs as the brain's behaviour (score -1). It is busy while its own
 // task runs; that task's TASK_FINISHED_EVENT frees it, and so does the task's
 // erasure when no finish follows within two ticks (a queued task removed
@@ -38,6 +42,12 @@ public:
     static constexpr int32_t ITEM_RADIUS = 15;
     // A blacklist count above this drops the item instead of stocking it.
     static constexpr int32_t DROP_AFTER_FAILURES = 6;
+    // Ticks between two periodic checks, drawn anew after each.
+    static constexpr int32_t PERIODIC_CHECK_MIN_DELAY = 100;
+    static constexpr int32_t PERIODIC_CHECK_MAX_DELAY = 6000;
+    // The first periodic check comes PERIODIC_CHECK_MIN_DELAY ticks after
+    // the brain starts, plus the creature id modulo this (no random draw).
+    static constexpr uint32_t FIRST_CHECK_SPREAD = 1000;
 
     // Verdicts of verifyItemToStock.
     enum StockVerdict : uint32_t {
@@ -70,6 +80,8 @@ public:
     bool isBlacklisted(uint64_t itemId) const;
     // Runs one loadout check.
     void updateState(const std::string& trigger);
+    // The periodic check: one check now, the next one 100 to 6000 ticks later.
+    void scheduleRandomDelay();
 
     void processTaskFinishedEvent(HexEvent* event);
     void processInventoryUpdateEvent(HexEvent* event);
@@ -152,4 +164,5 @@ private:
     std::string taskEventNote;           // what the last task finish decided
     std::unique_ptr<EventSubscription> ownTaskEraseSubscription; // TASK_ERASED_EVENT of the own task
     std::unique_ptr<EventSubscription> ownTaskReleaseSubscription; // the release after a finishless erase
+    std::unique_ptr<EventSubscription> periodicCheckSubscription;  // the next periodic check
 };

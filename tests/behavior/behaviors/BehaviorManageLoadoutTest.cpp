@@ -1,8 +1,12 @@
 // The loadout behaviour with the shipped loadouts, on a worker whose
 // inventory has a head slot, two hands and four generic slots: what it
 // counts, what it picks up, what it fetches from stock, what it stocks or
-// drops, and how failures blacklist an item.
+// drops, and how failures blacklist an item. No shipped INVENTORY line sets
+// its own pick-at and stock-above numbers, so the farmer's job is served by
+// a loadout of the test's own that carries seeds with both.
 #include "tasks/executors/ExecutorWorldFixture.h"
+
+#include "TemporaryFolder.h"
 
 #include "behavior/behaviors/BehaviorManageLoadout.h"
 #include "behavior/jobs/HexJobLibrary.h"
@@ -33,6 +37,12 @@ void loadShippedLoadouts() {
         char* argv[] = {executable.data()};
         testing::internal::CaptureStdout();
         HexLoadoutLibrary::getInstance()->initialize(1, argv);
+        // Loaded last, it serves the farmer's job in place of the shipped one.
+        TemporaryFolder folder;
+        HexLoadoutLibrary::getInstance()->loadFile(
+            folder.write("loadouts.txt", "seed_keeping_farmer_loadout\n{\n    JOB: farmer\n"
+                                         "    EQUIP: farming_tools\n    INVENTORY: bags\n"
+                                         "    INVENTORY: seeds, 5, 1, 10\n}\n"));
         testing::internal::GetCapturedStdout();
         return true;
     }();
@@ -110,7 +120,7 @@ TEST_F(BehaviorManageLoadoutTest, CountsTheInventoryForBothKindsAndBagsForInvent
 }
 
 TEST_F(BehaviorManageLoadoutTest, PicksUpAListedItemComingNearOnlyForAnEmptyEntryAndWhileIdle) {
-    // farmer: EQUIP farming_tools, INVENTORY bags, INVENTORY seeds 5 (pick at 1, stock above 10).
+    // The test's farmer: EQUIP farming_tools, INVENTORY bags, INVENTORY seeds 5 (pick at 1, stock above 10).
     BehaviorManageLoadout& loadout = make("farmer");
     HexItem* seeds = makeOn("wheat_seed", HexCoord(6, 5, 1), 8);
     HexItem* hoe = makeOn("stone_hoe", HexCoord(7, 5, 1));
@@ -217,7 +227,7 @@ TEST_F(BehaviorManageLoadoutTest, ALowerPreferredItemInHandIsReplacedOnItsSlot) 
 }
 
 TEST_F(BehaviorManageLoadoutTest, SurplusInABagIsStockedAboveTheCountAndAFrequentFailureIsDropped) {
-    // farmer: seeds count 5, pick at 1, stock above 10.
+    // The test's farmer: seeds count 5, pick at 1, stock above 10.
     BehaviorManageLoadout& loadout = make("farmer");
     makeIn("stone_hoe", inventory, HAND);
     HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
@@ -267,6 +277,33 @@ TEST_F(BehaviorManageLoadoutTest, AnOwnTaskErasedBeforeAnybodyTookItFreesTheBeha
     EXPECT_NE(loadout.getCheckLog().find("  trigger: own task " + std::to_string(task) + " erased\n"),
               std::string::npos)
         << loadout.getCheckLog();
+}
+
+TEST_F(BehaviorManageLoadoutTest, ChecksComeOnTheirOwnWhenNoTaskEverFinishes) {
+    // cook: EQUIP kitchen_tools, INVENTORY bags. The seed in its hand is on
+    // neither: it goes into the bag and back to the stock, though the cook
+    // has no work and so no task that would finish.
+    BehaviorManageLoadout& loadout = make("cook");
+    makeIn("leather_bag", inventory, GENERIC);
+    HexItem* seed = makeIn("wheat_seed", inventory, HAND);
+    drain();
+    recount();
+    const uint32_t firstCheck = now() + BehaviorManageLoadout::PERIODIC_CHECK_MIN_DELAY +
+                                static_cast<uint32_t>(WORKER % BehaviorManageLoadout::FIRST_CHECK_SPREAD);
+    runUntil(firstCheck - 1);
+    EXPECT_EQ(loadout.getOwnTaskId(), 0u);
+    EXPECT_EQ(loadout.getCheckLog(), "");
+    runTick(firstCheck);
+    EXPECT_EQ(loadout.getCheckLog().rfind("  trigger: periodic\n", 0), 0u) << loadout.getCheckLog();
+    ASSERT_NE(loadout.getOwnTaskId(), 0u);
+    ASSERT_EQ(ownTask()->getTaskType(), HexTask::STOCK_ITEM);
+    EXPECT_EQ(static_cast<HexStockItemTask*>(ownTask())->getItemId(), seed->getId());
+
+    // Busy or idle, the checks go on at most the longest delay apart.
+    finish(loadout.getOwnTaskId());
+    EXPECT_EQ(loadout.getCheckLog().find("periodic"), std::string::npos);
+    runUntil(now() + BehaviorManageLoadout::PERIODIC_CHECK_MAX_DELAY);
+    EXPECT_EQ(loadout.getCheckLog().rfind("  trigger: periodic\n", 0), 0u) << loadout.getCheckLog();
 }
 
 } // namespace

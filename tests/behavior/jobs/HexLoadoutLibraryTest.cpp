@@ -140,6 +140,11 @@ TEST(HexLoadoutLibraryShippedTest, EveryShippedJobHasAShippedLoadout) {
             EXPECT_NE(entry.itemListId, 0u) << job.name;
         }
     }
+    // Fields are sown from the city's stock alone: seed a farmer kept in its
+    // bag would never reach a field.
+    for (const Entry& entry : loadouts.getLoadoutDef(loadouts.getJobLoadoutId(jobId("farmer"))).entries) {
+        EXPECT_NE(entry.itemListId, listId("seeds"));
+    }
 }
 
 } // namespace
