@@ -1,6 +1,7 @@
 // Dispatch throughput of the event bus: one event type with many field-filtered
 // subscribers (the per-creature watches of a populated world), and the plain
 // typed dispatch for comparison.
+#include "TickHandler.h"
 #include "events/EventHandler.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -120,3 +122,25 @@ static void BM_TypedDispatch(benchmark::State& state) {
     bus->terminate();
 }
 BENCHMARK(BM_TypedDispatch)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The subscription churn of a populated tick: state.range(0) brains each
+// replace their decision handle for the next tick (a new one-shot is made,
+// then the old one cancelled), as every score report does.
+static void BM_ReplaceTickSubscription(benchmark::State& state) {
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    std::vector<std::unique_ptr<EventSubscription>> decisions(static_cast<std::size_t>(state.range(0)));
+    const uint32_t next = TickHandler::getInstance()->getTick() + 1;
+    const std::string label = "EventBusBench:3";
+    for (auto _ : state) {
+        for (auto& decision : decisions) {
+            decision = EventHandler::subscribeToTickEvent(next, [](HexEvent*) {}, label);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    decisions.clear();
+    bus->reset();
+    bus->terminate();
+}
+BENCHMARK(BM_ReplaceTickSubscription)->Arg(1000)->Unit(benchmark::kMicrosecond);

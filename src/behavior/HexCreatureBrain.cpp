@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string label(int line) { return "HexCreatureBrain:" + std::to_string(line); }
+const std::string& label(int line); // made once per line: the brain subscribes on every score report
 
 } // namespace
 
@@ -145,3 +145,15 @@ std::string HexCreatureBrain::behaviorName(unsigned long long behaviorId) const 
     auto found = behaviors.find(behaviorId);
     return found != behaviors.end() ? found->second->getName() : "none";
 }
+
+namespace {
+
+const std::string& label(int line) {
+    // Main thread only, like the brains.
+    static std::map<int, std::string> made;
+    auto [entry, isNew] = made.try_emplace(line);
+    if (isNew) entry->second = "HexCreatureBrain:" + std::to_string(line);
+    return entry->second;
+}
+
+} // namespace

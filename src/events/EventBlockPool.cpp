@@ -1,13 +1,23 @@
 #include "events/EventBlockPool.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
 namespace {
 
-struct FreeBlock {
+// A free block links to the next one through its first bytes. Blocks are only
+// as aligned as their size allows (event objects take 38 bytes), so the link
+// is read and written bytewise.
+struct FreeBlock;
+
+FreeBlock* nextOf(const FreeBlock* block) {
     FreeBlock* next;
-};
+    std::memcpy(&next, block, sizeof(next));
+    return next;
+}
+
+void setNext(FreeBlock* block, FreeBlock* next) { std::memcpy(block, &next, sizeof(next)); }
 
 // Blocks a thread keeps before it hands half of them to the shared list; a
 // thread that only frees (a consumer of another thread's events) so never
@@ -41,7 +51,7 @@ thread_local ThreadCache cache;
 void giveToShared(EventBlockPool::SizeClass sizeClass, FreeBlock* first, FreeBlock* last) {
     SharedList& shared = sharedList(sizeClass);
     std::lock_guard<std::mutex> lock(shared.mutex);
-    last->next = shared.head;
+    setNext(last, shared.head);
     shared.head = first;
 }
 
@@ -51,8 +61,8 @@ void spill(EventBlockPool::SizeClass sizeClass, std::size_t keep) {
     if (count <= keep) return;
     FreeBlock* first = cache.head[sizeClass];
     FreeBlock* last = first;
-    for (std::size_t i = 1; i < count - keep; ++i) last = last->next;
-    cache.head[sizeClass] = last->next;
+    for (std::size_t i = 1; i < count - keep; ++i) last = nextOf(last);
+    cache.head[sizeClass] = nextOf(last);
     count = keep;
     giveToShared(sizeClass, first, last);
 }
@@ -69,8 +79,8 @@ void refill(EventBlockPool::SizeClass sizeClass) {
         std::size_t taken = 0;
         while (shared.head != nullptr && taken < REFILL_BLOCKS) {
             FreeBlock* block = shared.head;
-            shared.head = block->next;
-            block->next = cache.head[sizeClass];
+            shared.head = nextOf(block);
+            setNext(block, cache.head[sizeClass]);
             cache.head[sizeClass] = block;
             ++taken;
         }
@@ -82,7 +92,7 @@ void refill(EventBlockPool::SizeClass sizeClass) {
     auto* slab = static_cast<unsigned char*>(::operator new(blockBytes * REFILL_BLOCKS));
     for (std::size_t i = REFILL_BLOCKS; i-- > 0;) {
         auto* block = reinterpret_cast<FreeBlock*>(slab + i * blockBytes);
-        block->next = cache.head[sizeClass];
+        setNext(block, cache.head[sizeClass]);
         cache.head[sizeClass] = block;
     }
     cache.count[sizeClass] += REFILL_BLOCKS;
@@ -90,14 +100,14 @@ void refill(EventBlockPool::SizeClass sizeClass) {
 
 } // namespace
 
-static_assert(EventBlockPool::BLOCK_BYTES[0] % alignof(std::max_align_t) == 0);
-static_assert(EventBlockPool::BLOCK_BYTES[1] % alignof(std::max_align_t) == 0);
+static_assert(EventBlockPool::BLOCK_BYTES[EventBlockPool::SMALL_RECORDS] % alignof(std::max_align_t) == 0);
+static_assert(EventBlockPool::BLOCK_BYTES[EventBlockPool::SUBSCRIPTION_OBJECT] % 8 == 0);
 
 void* EventBlockPool::allocate(SizeClass sizeClass) {
     if (cacheGone) return ::operator new(BLOCK_BYTES[sizeClass]);
     if (cache.head[sizeClass] == nullptr) refill(sizeClass);
     FreeBlock* block = cache.head[sizeClass];
-    cache.head[sizeClass] = block->next;
+    cache.head[sizeClass] = nextOf(block);
     --cache.count[sizeClass];
     return block;
 }
@@ -111,7 +121,7 @@ void EventBlockPool::release(SizeClass sizeClass, void* block) noexcept {
         giveToShared(sizeClass, freed, freed);
         return;
     }
-    freed->next = cache.head[sizeClass];
+    setNext(freed, cache.head[sizeClass]);
     cache.head[sizeClass] = freed;
     if (++cache.count[sizeClass] > MAX_CACHED_BLOCKS) spill(sizeClass, MAX_CACHED_BLOCKS / 2);
 }

@@ -1,5 +1,6 @@
-// Fixed-size memory blocks for events: the event objects themselves and the
-// record areas of events that outgrow the room inside the object. Millions of
+// Fixed-size memory blocks for events: the event objects themselves, the
+// record areas of events that outgrow the room inside the object, and the
+// subscription handles of the bus. Millions of
 // events are made and destroyed per second, so each thread keeps its own list
 // of free blocks and takes or gives back blocks without a lock; only a thread
 // whose list runs dry or grows too long meets the shared list under a mutex.
@@ -13,10 +14,12 @@
 class EventBlockPool {
 public:
     // The block sizes in use: one class per size, each with its own lists.
-    enum SizeClass { EVENT_OBJECT = 0, SMALL_RECORDS = 1, NUM_SIZE_CLASSES = 2 };
-    static constexpr std::size_t BLOCK_BYTES[NUM_SIZE_CLASSES] = {48, 176};
+    enum SizeClass { EVENT_OBJECT = 0, SMALL_RECORDS = 1, SUBSCRIPTION_OBJECT = 2, NUM_SIZE_CLASSES = 3 };
+    static constexpr std::size_t BLOCK_BYTES[NUM_SIZE_CLASSES] = {38, 176, 64};
 
-    // A block of BLOCK_BYTES[sizeClass] bytes, aligned for any scalar.
+    // A block of BLOCK_BYTES[sizeClass] bytes. Record blocks are aligned for
+    // any scalar; event object blocks only to the 2 bytes their size allows.
+    // Handle blocks are 8-byte aligned.
     static void* allocate(SizeClass sizeClass);
     // Gives back a block that allocate handed out for the same class.
     static void release(SizeClass sizeClass, void* block) noexcept;

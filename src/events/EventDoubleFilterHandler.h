@@ -5,6 +5,7 @@
 
 #include "events/EventFilterHandler.h"
 
+#include <string_view>
 #include <utility>
 
 class EventDoubleFilterHandler
@@ -14,7 +15,7 @@ public:
     template <typename V1, typename V2>
     std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key1, const V1& value1,
                                                  HexEvent::DataType key2, const V2& value2, EventFunction function,
-                                                 std::string label) {
+                                                 std::string_view label) {
         using V = std::pair<V1, V2>;
         ValueReader<V> reader = [key1, key2](const HexEvent& event) {
             V2 second = event.template getValue<V2>(key2);
@@ -22,6 +23,6 @@ public:
             return V(std::move(first), std::move(second));
         };
         return addSubscription<V>(type, std::make_pair(key1, key2), V(value1, value2), std::move(reader),
-                                  std::move(function), std::move(label));
+                                  std::move(function), label);
     }
 };

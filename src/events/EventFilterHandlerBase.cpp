@@ -4,42 +4,224 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 
+#include <algorithm>
+#include <any>
 #include <exception>
 
-EventFilterHandlerBase::EventFilterHandlerBase() : lifetimeToken(std::make_shared<const char>(0)) {}
+EventFilterHandlerBase::EventFilterHandlerBase() : anchor(SubscriptionAnchor::make(this, &cancelThunk)) {}
 
 EventFilterHandlerBase::~EventFilterHandlerBase() {
-    // Handles of this handler that outlive it must not reach it.
-    lifetimeToken.reset();
+    // Handles of this handler that outlive it, or die with its callables, must not reach it.
+    SubscriptionAnchor::drop(anchor);
+    anchor = nullptr;
 }
 
 void EventFilterHandlerBase::subscribeToEventType(HexEvent::EventType type) {
     if (typeSubscriptions.count(type) != 0) return;
+    TypeFilters* keys = &typeFilters(type);
+    // The bus only hands this callable events of the type, so it goes to the
+    // type's keys at once.
     typeSubscriptions[type] = EventHandler::subscribeToEvent(
-        type, [this](HexEvent* event) { processEvent(event); }, TYPE_SUBSCRIPTION_LABEL);
+        type, [this, keys](HexEvent* event) { dispatchKeys(*keys, event); }, TYPE_SUBSCRIPTION_LABEL);
 }
 
-void EventFilterHandlerBase::callSubscriptions(SubscriberMap& subscribers, HexEvent* event) {
+EventFilterHandlerBase::TypeFilters& EventFilterHandlerBase::typeFilters(HexEvent::EventType type) {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size()) filters.resize(index + 1);
+    if (!filters[index]) filters[index] = std::make_unique<TypeFilters>();
+    return *filters[index];
+}
+
+EventFilterHandlerBase::KeyFilter& EventFilterHandlerBase::prepareKey(HexEvent::EventType type, uint32_t keyCode,
+                                                                      const std::type_info& valueType) {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size() || !filters[index]) subscribeToEventType(type);
+    auto& keys = filters[index]->keys;
+    auto place = std::lower_bound(keys.begin(), keys.end(), keyCode,
+                                  [](const std::unique_ptr<KeyFilter>& key, uint32_t code) { return key->keyCode < code; });
+    if (place == keys.end() || (*place)->keyCode != keyCode) {
+        auto key = std::make_unique<KeyFilter>();
+        key->keyCode = keyCode;
+        key->valueType = &valueType;
+        place = keys.insert(place, std::move(key));
+    }
+    if (*(*place)->valueType != valueType) throw std::bad_any_cast();
+    return **place;
+}
+
+EventFilterHandlerBase::KeyFilter* EventFilterHandlerBase::findKey(HexEvent::EventType type, uint32_t keyCode,
+                                                                   const std::type_info& valueType) const {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size() || !filters[index]) return nullptr;
+    for (const auto& key : filters[index]->keys) {
+        if (key->keyCode == keyCode) return *key->valueType == valueType ? key.get() : nullptr;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& key, const FilterValue& value,
+                                                                    EventFunction function, std::string_view label) {
+    auto handle = std::make_unique<EventSubscription>(anchor);
+    const std::string* interned = SubscriberSlots::internLabel(label);
+    const FilterValueTable::Entry* entry = key.values.find(value);
+    const bool newValue = entry == nullptr;
+    const uint32_t list = newValue ? slots.makeList() : entry->list;
+    if (newValue) {
+        if (list >= listOwners.size()) listOwners.resize(list + 1);
+        listOwners[list] = ListOwner{&key, value};
+    }
+    const uint32_t first = slots.getList(list).first;
+    bool stored = false;
+    const uint32_t slot = slots.add(list, handle->getId(), std::move(function), interned, stored);
+    if (newValue) {
+        key.values.insert(value, list, slot);
+    } else if (slots.getList(list).first != first) {
+        key.values.setFirst(value, slots.getList(list).first);
+    }
+    // Only a subscription id counter moved back under live subscriptions can collide.
+    if (!stored) reportDuplicateId(handle->getId());
+    handle->attach(slot);
+    return handle;
+}
+
+void EventFilterHandlerBase::cancelThunk(void* owner, uint32_t slot, uint64_t id) {
+    static_cast<EventFilterHandlerBase*>(owner)->cancel(slot, id);
+}
+
+void EventFilterHandlerBase::cancel(uint32_t slot, uint64_t id) {
+    if (!slots.holds(slot)) return;
+    SubscriberSlots::Slot& record = slots[slot];
+    if (record.id != id) return;
+    if (dispatchDepth < 1) {
+        eraseRecord(slot);
+        return;
+    }
+    record.removed = true;
+    PendingOperation operation;
+    operation.slot = slot;
+    operation.id = id;
+    pendingOperations.push_back(operation);
+}
+
+void EventFilterHandlerBase::unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id) {
+    const FilterValueTable::Entry* entry = key.values.find(value);
+    if (entry == nullptr) return;
+    const uint32_t slot = slots.find(entry->list, id);
+    if (slot != SubscriberSlots::NONE) cancel(slot, id);
+}
+
+void EventFilterHandlerBase::removeAllFromKey(HexEvent::EventType type, KeyFilter& key, const FilterValue& value) {
+    const FilterValueTable::Entry* entry = key.values.find(value);
+    if (entry == nullptr) return;
+    const uint32_t list = entry->list;
+    if (dispatchDepth < 1) {
+        eraseValue(key, value);
+        return;
+    }
+    for (uint32_t slot = slots.getList(list).first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
+        slots[slot].removed = true;
+    }
+    PendingOperation operation;
+    operation.wholeValue = true;
+    operation.type = type;
+    operation.keyCode = key.keyCode;
+    operation.valueType = key.valueType;
+    operation.value = value;
+    pendingOperations.push_back(operation);
+}
+
+void EventFilterHandlerBase::eraseRecord(uint32_t slot) {
+    const uint32_t list = slots[slot].list;
+    const bool wasFirst = slots.getList(list).first == slot;
+    EventFunction function = slots.erase(slot);
+    const ListOwner owner = listOwners[list];
+    if (slots.getList(list).count == 0) {
+        owner.key->values.erase(owner.value);
+        slots.dropList(list);
+    } else if (wasFirst) {
+        owner.key->values.setFirst(owner.value, slots.getList(list).first);
+    }
+    // function dies here, after the tables are consistent again.
+}
+
+void EventFilterHandlerBase::eraseValue(KeyFilter& key, const FilterValue& value) {
+    const FilterValueTable::Entry* entry = key.values.find(value);
+    if (entry == nullptr) return;
+    const uint32_t list = entry->list;
+    // Unlinked before destruction: a destroyed callable may own another handle of this handler.
+    std::vector<EventFunction> functions;
+    functions.reserve(slots.getList(list).count);
+    while (slots.getList(list).first != SubscriberSlots::NONE) {
+        functions.push_back(slots.erase(slots.getList(list).first));
+    }
+    key.values.erase(value);
+    slots.dropList(list);
+}
+
+void EventFilterHandlerBase::runOperation(const PendingOperation& operation) {
+    if (!operation.wholeValue) {
+        // The record may have gone with its whole value meanwhile.
+        if (slots[operation.slot].id == operation.id) eraseRecord(operation.slot);
+        return;
+    }
+    KeyFilter* key = findKey(operation.type, operation.keyCode, *operation.valueType);
+    if (key != nullptr) eraseValue(*key, operation.value);
+}
+
+void EventFilterHandlerBase::dispatch(HexEvent* event) {
+    const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
+    if (index >= filters.size() || !filters[index]) return;
+    dispatchKeys(*filters[index], event);
+}
+
+void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
+    auto& keys = typeFilters.keys;
+    DispatchScope scope(*this);
+    for (std::size_t i = 0; i < keys.size();) {
+        KeyFilter* key = keys[i].get();
+        // An event that lacks the key's field (a peer's malformed event) skips this key only.
+        try {
+            const FilterValueTable::Entry* entry = key->values.find(key->reader(*event));
+            if (entry != nullptr) callSubscriptions(entry->first, event);
+        } catch (const std::exception& e) {
+            reportFilterError(event, e.what());
+        }
+        // A key added during the calls may stand before this one now; the
+        // walk goes on with the next larger key, so a new key that orders
+        // after the current one is met.
+        if (i < keys.size() && keys[i].get() == key) {
+            ++i;
+        } else {
+            const uint32_t code = key->keyCode;
+            i = static_cast<std::size_t>(
+                std::upper_bound(keys.begin(), keys.end(), code,
+                                 [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
+                keys.begin());
+        }
+    }
+}
+
+void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
     EventProfiler* profiler = EventHandler::getInstance()->getProfiler();
-    // Entries are never erased while the handler dispatches, so the iterator
-    // stays valid, and an entry added during a call is met by the increment.
-    for (auto it = subscribers.begin(); it != subscribers.end(); ++it) {
-        SubscriptionData& data = it->second;
+    // Records are never erased while the handler dispatches, so the links
+    // stay valid, and a record appended during a call is met by the walk.
+    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
+        SubscriberSlots::Slot& data = slots[slot];
         if (data.removed) continue;
-        bool profiling = profiler->isRunning();
+        const bool profiling = profiler->isRunning();
         if (profiling) callStopwatch.start();
         try {
             data.function(event);
         } catch (const std::exception& e) {
             EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                data.label, e.what());
+                                                *data.label, e.what());
         } catch (...) {
             EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                data.label, "unknown error");
+                                                *data.label, "unknown error");
         }
         if (profiling) {
             callStopwatch.stop();
-            profiler->reportSingleCall(TickHandler::getInstance()->getTick(), data.label, callStopwatch.seconds());
+            profiler->reportSingleCall(TickHandler::getInstance()->getTick(), *data.label, callStopwatch.seconds());
         }
     }
 }
@@ -52,19 +234,60 @@ void EventFilterHandlerBase::endDispatch() {
 void EventFilterHandlerBase::processUnsubscriptions() {
     // Taken out first: an operation may destroy a callable whose captures
     // unsubscribe something else of this handler.
-    std::vector<std::function<void()>> operations;
+    std::vector<PendingOperation> operations;
     operations.swap(pendingOperations);
-    for (auto& operation : operations) operation();
+    for (const PendingOperation& operation : operations) runOperation(operation);
+}
+
+std::size_t EventFilterHandlerBase::countSubscriptions(HexEvent::EventType type, uint32_t keyCode) const {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size() || !filters[index]) return 0;
+    for (const auto& key : filters[index]->keys) {
+        if (key->keyCode != keyCode) continue;
+        std::size_t count = 0;
+        key->values.forEach([&](const FilterValue&, uint32_t list) { count += slots.getList(list).count; });
+        return count;
+    }
+    return 0;
+}
+
+std::size_t EventFilterHandlerBase::countSubscriptions(HexEvent::EventType type, uint32_t keyCode,
+                                                       const FilterValue& value) const {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size() || !filters[index]) return 0;
+    for (const auto& key : filters[index]->keys) {
+        if (key->keyCode != keyCode) continue;
+        const FilterValueTable::Entry* entry = key->values.find(value);
+        return entry == nullptr ? 0 : slots.getList(entry->list).count;
+    }
+    return 0;
+}
+
+int64_t EventFilterHandlerBase::countValues(HexEvent::EventType type, uint32_t keyCode) const {
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= filters.size() || !filters[index]) return -1;
+    for (const auto& key : filters[index]->keys) {
+        if (key->keyCode == keyCode) return static_cast<int64_t>(key->values.size());
+    }
+    return -1;
+}
+
+void EventFilterHandlerBase::clearFilters() {
+    SubscriptionAnchor::drop(anchor);
+    anchor = SubscriptionAnchor::make(this, &cancelThunk);
+    // Taken out before they die: a destroyed callable may own a handle.
+    std::vector<std::unique_ptr<TypeFilters>> oldFilters;
+    oldFilters.swap(filters);
+    listOwners.clear();
+    slots.clear();
 }
 
 void EventFilterHandlerBase::resetBase() {
-    lifetimeToken = std::make_shared<const char>(0);
     std::map<HexEvent::EventType, std::unique_ptr<EventSubscription>> ownSubscriptions;
     ownSubscriptions.swap(typeSubscriptions);
     ownSubscriptions.clear();
-    std::vector<std::function<void()>> dropped;
+    std::vector<PendingOperation> dropped;
     dropped.swap(pendingOperations);
-    dropped.clear();
     dispatchDepth = 0;
 }
 

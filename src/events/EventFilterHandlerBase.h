@@ -1,34 +1,34 @@
-// Common state of the field-filter handlers: the handler's own bus
-// subscriptions (one per filtered event type), the removals deferred while the
-// handler dispatches, and the calling of one value's subscribers.
+// Common state of the field-filter handlers: per event type and key the
+// filtered values with their subscribers, the handler's own bus subscriptions
+// (one per filtered event type), the removals deferred while the handler
+// dispatches, and the calling of one value's subscribers. The value types are
+// the concern of EventFilterHandler; here every value is its bytes.
 //
-// A dispatch walks the subscriber maps in place, so every removal requested
+// A dispatch walks the subscriber lists in place, so every removal requested
 // while the handler dispatches is deferred until its outermost dispatch ends;
 // removed subscribers are marked and skipped meanwhile. Main thread only.
 #pragma once
 
 #include "events/EventStopwatch.h"
 #include "events/EventSubscription.h"
+#include "events/FilterValueTable.h"
 #include "events/HexEvent.h"
+#include "events/SubscriberSlots.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class EventFilterHandlerBase {
 public:
     using EventFunction = std::function<void(HexEvent*)>;
-
-    struct SubscriptionData {
-        EventFunction function;
-        std::string label;    // subscribing source file and line, for the profiler and error lines
-        bool removed = false; // removed during a dispatch; erased when the dispatch ends
-    };
-    // The subscribers of one value, by subscription id (= subscription order).
-    using SubscriberMap = std::map<uint64_t, SubscriptionData>;
+    // Reads the filtered value of an event; throws when the field is missing or short.
+    using KeyReader = std::function<FilterValue(const HexEvent&)>;
 
     // Label of the handlers' own bus subscriptions.
     static constexpr const char* TYPE_SUBSCRIPTION_LABEL = "EventFilterHandler:24";
@@ -44,9 +44,6 @@ public:
 
     // Subscribes the handler on the bus for the type, once.
     void subscribeToEventType(HexEvent::EventType type);
-    // Calls the live subscribers of one value in increasing id. A subscriber
-    // that throws is reported and the next one is called.
-    void callSubscriptions(SubscriberMap& subscribers, HexEvent* event);
     void beginDispatch() { ++dispatchDepth; }
     // Runs the deferred removals when the outermost dispatch ends.
     void endDispatch();
@@ -59,6 +56,14 @@ public:
     int32_t getDispatchDepth() const { return dispatchDepth; }
 
 protected:
+    // The subscribers of one (event type, key).
+    struct KeyFilter {
+        uint32_t keyCode = 0;                     // the key's order among the type's keys
+        const std::type_info* valueType = nullptr; // the value type of its first subscription
+        KeyReader reader;                         // built with the first subscription, serves them all
+        FilterValueTable values;                  // value -> subscriber list
+    };
+
     // Brackets one dispatch; restores the depth however the dispatch ends.
     class DispatchScope {
     public:
@@ -71,16 +76,77 @@ protected:
         EventFilterHandlerBase& handler;
     };
 
+    // The filter of a (type, key), made when new (subscribing the handler to
+    // a new type first). A (type, key) first used with another value type
+    // raises std::bad_any_cast.
+    KeyFilter& prepareKey(HexEvent::EventType type, uint32_t keyCode, const std::type_info& valueType);
+    // The filter of a (type, key) used with valueType, or nullptr.
+    KeyFilter* findKey(HexEvent::EventType type, uint32_t keyCode, const std::type_info& valueType) const;
+    // Stores a subscriber of the value; the handle's destruction removes it.
+    std::unique_ptr<EventSubscription> addToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
+                                                std::string_view label);
+    // Removes one subscription of a value: at once, or when the running dispatch ends.
+    void unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id);
+    // Removes every subscription of a value: at once, or when the running dispatch ends.
+    void removeAllFromKey(HexEvent::EventType type, KeyFilter& key, const FilterValue& value);
+    // Calls, key by key in increasing key order, the subscribers of the event's values.
+    void dispatch(HexEvent* event);
+    // Subscriptions (removed ones still waiting included) of a (type, key), in all or of one value.
+    std::size_t countSubscriptions(HexEvent::EventType type, uint32_t keyCode) const;
+    std::size_t countSubscriptions(HexEvent::EventType type, uint32_t keyCode, const FilterValue& value) const;
+    // Values of a (type, key) that have subscribers; -1 when the (type, key) has never been subscribed.
+    int64_t countValues(HexEvent::EventType type, uint32_t keyCode) const;
+    // Forgets every filter; handles handed out before stop acting on this handler.
+    void clearFilters();
+
     // Prints the "Error. " line of a filter that could not be applied to an event.
     static void reportFilterError(HexEvent* event, const char* what);
     static void reportDuplicateId(uint64_t id);
     static void reportRefusedReset();
 
+private:
+    // The keys of one event type, in increasing key code.
+    struct TypeFilters {
+        std::vector<std::unique_ptr<KeyFilter>> keys;
+    };
+    // Where a subscriber list belongs.
+    struct ListOwner {
+        KeyFilter* key = nullptr;
+        FilterValue value;
+    };
+    // A removal requested during a dispatch.
+    struct PendingOperation {
+        bool wholeValue = false; // every subscription of the value, or one record
+        uint32_t slot = 0;       // the record (one record)
+        uint64_t id = 0;         // the record's id (one record)
+        HexEvent::EventType type = HexEvent::NO_EVENT; // the value's type, key and bytes (whole value)
+        uint32_t keyCode = 0;
+        const std::type_info* valueType = nullptr;
+        FilterValue value;
+    };
+
+    static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
+    // A handle's cancellation: the record in slot, when it still bears id.
+    void cancel(uint32_t slot, uint64_t id);
+    // Calls the live subscribers of one list, from its first record in
+    // increasing id. A subscriber that throws is reported and the next one is called.
+    void callSubscriptions(uint32_t first, HexEvent* event);
+    // The keys of a type, made when new.
+    TypeFilters& typeFilters(HexEvent::EventType type);
+    // dispatch, for an event of a type whose keys are known.
+    void dispatchKeys(TypeFilters& typeFilters, HexEvent* event);
+    void eraseRecord(uint32_t slot);
+    void eraseValue(KeyFilter& key, const FilterValue& value);
+    void runOperation(const PendingOperation& operation);
+
     int32_t dispatchDepth = 0; // processEvent calls of this handler now running
-    std::vector<std::function<void()>> pendingOperations; // removals requested while dispatching, in order
+    std::vector<PendingOperation> pendingOperations; // removals requested while dispatching, in order
     std::map<HexEvent::EventType, std::unique_ptr<EventSubscription>> typeSubscriptions; // own bus subscriptions
     EventStopwatch callStopwatch; // times one filtered call
-    // Handles hold a weak reference: once this is replaced (reset) or gone
-    // (destruction), destroying an old handle touches nothing.
-    std::shared_ptr<const char> lifetimeToken;
+    std::vector<std::unique_ptr<TypeFilters>> filters; // by event type; null for a type never filtered
+    std::vector<ListOwner> listOwners;                 // by subscriber list
+    SubscriberSlots slots;                             // the subscribers
+    // Handles reach the handler through it; replaced by a reset and dropped at
+    // destruction, so older handles then touch nothing.
+    SubscriptionAnchor* anchor = nullptr;
 };

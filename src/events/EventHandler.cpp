@@ -16,7 +16,7 @@ EventHandler* EventHandler::getInstance() {
 
 EventHandler::EventHandler()
     : queue(std::make_unique<EventQueue>()),
-      lifetimeToken(std::make_shared<const char>(0)),
+      anchor(SubscriptionAnchor::make(this, &cancelThunk)),
       singleFilterHandler(std::make_unique<EventSingleFilterHandler>()),
       doubleFilterHandler(std::make_unique<EventDoubleFilterHandler>()) {}
 
@@ -24,8 +24,9 @@ EventHandler::~EventHandler() {
     // The filter handlers go first, while the bus can still take their unsubscriptions.
     singleFilterHandler.reset();
     doubleFilterHandler.reset();
-    // Callables destroyed with the maps may own handles; those must not reach a dying bus.
-    lifetimeToken.reset();
+    // Callables destroyed with the tables may own handles; those must not reach a dying bus.
+    SubscriptionAnchor::drop(anchor);
+    anchor = nullptr;
 }
 
 void EventHandler::addEvent(std::unique_ptr<HexEvent> event) {
@@ -100,34 +101,36 @@ void EventHandler::processEvents() {
                 ++numEvents;
                 continue;
             }
-            auto typeEntry = subscriptions.find(type);
-            if (typeEntry != subscriptions.end()) {
-                // Nothing is erased from this map during a drain, so the iterator
-                // stays valid; an entry added during a call is met by the increment.
-                auto& entries = typeEntry->second;
-                for (auto it = entries.begin(); it != entries.end(); ++it) {
+            const uint32_t list = type < typeLists.size() ? typeLists[type] : SubscriberSlots::NONE;
+            if (list != SubscriberSlots::NONE) {
+                // Nothing is erased from the list during a drain, so the links
+                // stay valid; a record appended during a call is met by the walk.
+                for (uint32_t slot = subscriptions.getList(list).first; slot != SubscriberSlots::NONE;
+                     slot = subscriptions[slot].next) {
+                    SubscriberSlots::Slot& entry = subscriptions[slot];
                     const bool callTimed = startIfProfiling(profiler, callStopwatch);
                     try {
-                        if (it->second.unsubscribed) {
+                        if (entry.removed) {
                             nopFunction(event.get());
                         } else {
-                            it->second.function(event.get());
+                            entry.function(event.get());
                         }
                     } catch (const std::exception& e) {
-                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(),
-                                              it->second.label, e.what());
+                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(), *entry.label,
+                                              e.what());
                     } catch (...) {
-                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(),
-                                              it->second.label, "unknown error");
+                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(), *entry.label,
+                                              "unknown error");
                     }
                     if (profiler.isRunning()) {
-                        profiler.reportSingleCall(tick, it->second.label, stopReading(callStopwatch, callTimed));
+                        profiler.reportSingleCall(tick, *entry.label, stopReading(callStopwatch, callTimed));
                     }
                 }
             }
             ++numEvents;
             if (profiler.isRunning()) {
-                int32_t count = typeEntry == subscriptions.end() ? 0 : static_cast<int32_t>(typeEntry->second.size());
+                int32_t count =
+                    list == SubscriberSlots::NONE ? 0 : static_cast<int32_t>(subscriptions.getList(list).count);
                 profiler.reportSingleEvent(tick, type, count, stopReading(eventStopwatch, eventTimed));
             }
         }
@@ -140,39 +143,49 @@ void EventHandler::processEvents() {
 }
 
 std::unique_ptr<EventSubscription> EventHandler::subscribeToEvent(HexEvent::EventType type, EventFunction function,
-                                                                  std::string label) {
+                                                                  std::string_view label) {
     EventHandler* bus = getInstance();
-    std::weak_ptr<const char> token = bus->lifetimeToken;
-    auto handle = std::make_unique<EventSubscription>([bus, token, type](uint64_t id) {
-        if (!token.expired()) bus->unsubscribeToEvent(type, id);
-    });
-    SubscriptionData subscription{std::move(function), std::move(label), false};
-    bool made = bus->subscriptions[type].emplace(handle->getId(), std::move(subscription)).second;
+    auto handle = std::make_unique<EventSubscription>(bus->anchor);
+    const std::string* interned = SubscriberSlots::internLabel(label);
+    const std::size_t index = static_cast<std::size_t>(type);
+    if (index >= bus->typeLists.size()) bus->typeLists.resize(index + 1, SubscriberSlots::NONE);
+    if (bus->typeLists[index] == SubscriberSlots::NONE) bus->typeLists[index] = bus->subscriptions.makeList();
+    bool made = false;
+    const uint32_t slot =
+        bus->subscriptions.add(bus->typeLists[index], handle->getId(), std::move(function), interned, made);
     // Only a subscription id counter moved back under live subscriptions can collide.
     if (!made) {
         DiagnosticLine::warning("EventHandler", __LINE__).value("id", handle->getId())
             << "Duplicate subscription id; not subscribed.";
     }
+    handle->attach(slot);
     return handle;
 }
 
+void EventHandler::cancelThunk(void* owner, uint32_t slot, uint64_t id) {
+    static_cast<EventHandler*>(owner)->unsubscribeSlot(slot, id);
+}
+
 void EventHandler::unsubscribeToEvent(HexEvent::EventType type, uint64_t id) {
-    auto typeEntry = subscriptions.find(type);
-    if (typeEntry == subscriptions.end()) return;
-    auto entry = typeEntry->second.find(id);
-    if (entry == typeEntry->second.end()) return;
-    if (entry->second.unsubscribed) return;
-    pendingUnsubscriptions.emplace_back(type, id);
-    if (draining) {
-        // The callable may be the one running now (it unsubscribed itself):
-        // moving it out would move a small callable's captures from under it.
-        // It stays in place, is skipped, and dies with its entry when the drain ends.
-        entry->second.unsubscribed = true;
-        return;
-    }
+    if (type >= typeLists.size() || typeLists[type] == SubscriberSlots::NONE) return;
+    const uint32_t slot = subscriptions.find(typeLists[type], id);
+    if (slot != SubscriberSlots::NONE) unsubscribeSlot(slot, id);
+}
+
+void EventHandler::unsubscribeSlot(uint32_t slot, uint64_t id) {
+    if (!subscriptions.holds(slot)) return;
+    SubscriberSlots::Slot& entry = subscriptions[slot];
+    if (entry.id != id || entry.removed) return;
+    pendingUnsubscriptions.emplace_back(slot, id);
+    entry.removed = true;
+    // During a drain the callable may be the one running now (it unsubscribed
+    // itself): moving it out would move a small callable's captures from
+    // under it. It stays in place, is skipped, and dies with its entry when
+    // the drain ends.
+    if (draining) return;
     // Taken out before it dies: a destroyed callable may own another handle.
-    EventFunction replaced = std::move(entry->second.function);
-    entry->second.function = [this](HexEvent* event) { nopFunction(event); };
+    EventFunction replaced = std::move(entry.function);
+    entry.function = nullptr;
 }
 
 void EventHandler::processEventUnsubscriptions() {
@@ -185,54 +198,56 @@ void EventHandler::processEventUnsubscriptions() {
 }
 
 void EventHandler::removeUnsubscribedEntries() {
-    std::vector<std::pair<HexEvent::EventType, uint64_t>> pending;
+    std::vector<std::pair<uint32_t, uint64_t>> pending;
     pending.swap(pendingUnsubscriptions);
-    for (const auto& [type, id] : pending) {
-        auto typeEntry = subscriptions.find(type);
-        if (typeEntry != subscriptions.end()) typeEntry->second.erase(id);
+    for (const auto& [slot, id] : pending) {
+        if (subscriptions[slot].id != id) continue;
+        // The entry's callable dies after the entry is unlinked.
+        EventFunction function = subscriptions.erase(slot);
     }
 }
 
 std::unique_ptr<EventSubscription> EventHandler::subscribeToTickCountEvent(HexEvent::EventType type,
                                                                            uint32_t current, uint32_t target,
                                                                            EventFunction function,
-                                                                           std::string label) {
+                                                                           std::string_view label) {
     if (current == target) {
         HexEvent event(type);
         event.addValue<uint32_t>(HexEvent::TICK, current);
         try {
             function(&event);
         } catch (const std::exception& e) {
-            reportSubscriberError("EventHandler", "subscribeToTickCountEvent", __LINE__, &event, label, e.what());
+            reportSubscriberError("EventHandler", "subscribeToTickCountEvent", __LINE__, &event, std::string(label),
+                                  e.what());
         } catch (...) {
-            reportSubscriberError("EventHandler", "subscribeToTickCountEvent", __LINE__, &event, label,
+            reportSubscriberError("EventHandler", "subscribeToTickCountEvent", __LINE__, &event, std::string(label),
                                   "unknown error");
         }
         return std::make_unique<EventSubscription>([](uint64_t) {});
     }
     return getInstance()->singleFilterHandler->subscribe<uint32_t>(type, HexEvent::TICK, target, std::move(function),
-                                                                   std::move(label));
+                                                                   label);
 }
 
 std::unique_ptr<EventSubscription> EventHandler::subscribeToTickEvent(uint32_t tick, EventFunction function,
-                                                                      std::string label) {
+                                                                      std::string_view label) {
     return subscribeToTickCountEvent(HexEvent::TICK_EVENT, TickHandler::getInstance()->getTick(), tick,
-                                     std::move(function), std::move(label));
+                                     std::move(function), label);
 }
 
 std::unique_ptr<EventSubscription> EventHandler::subscribeToSteadyTickEvent(uint32_t steadyTick,
                                                                             EventFunction function,
-                                                                            std::string label) {
+                                                                            std::string_view label) {
     return subscribeToTickCountEvent(HexEvent::STEADY_TICK_EVENT, TickHandler::getInstance()->getSteadyTick(),
-                                     steadyTick, std::move(function), std::move(label));
+                                     steadyTick, std::move(function), label);
 }
 
-void EventHandler::subscribeToTickEvent_nr(uint32_t tick, EventFunction function, std::string label) {
-    subscribeToTickEvent(tick, std::move(function), std::move(label))->cancelUnsubscription();
+void EventHandler::subscribeToTickEvent_nr(uint32_t tick, EventFunction function, std::string_view label) {
+    subscribeToTickEvent(tick, std::move(function), label)->cancelUnsubscription();
 }
 
-void EventHandler::subscribeToSteadyTickEvent_nr(uint32_t steadyTick, EventFunction function, std::string label) {
-    subscribeToSteadyTickEvent(steadyTick, std::move(function), std::move(label))->cancelUnsubscription();
+void EventHandler::subscribeToSteadyTickEvent_nr(uint32_t steadyTick, EventFunction function, std::string_view label) {
+    subscribeToSteadyTickEvent(steadyTick, std::move(function), label)->cancelUnsubscription();
 }
 
 void EventHandler::removeCurrentTickSubscritions() {
@@ -250,16 +265,17 @@ void EventHandler::reset() {
     queue = std::make_unique<EventQueue>();
     singleFilterHandler->reset();
     doubleFilterHandler->reset();
-    lifetimeToken = std::make_shared<const char>(0);
-    // Taken out before they die: a destroyed callable may own a handle.
-    std::map<HexEvent::EventType, std::map<uint64_t, SubscriptionData>> oldSubscriptions;
-    oldSubscriptions.swap(subscriptions);
+    SubscriptionAnchor::drop(anchor);
+    anchor = SubscriptionAnchor::make(this, &cancelThunk);
+    // The callables die after the tables are empty: a destroyed callable may own a handle.
+    typeLists.clear();
     pendingUnsubscriptions.clear();
+    subscriptions.clear();
 }
 
 size_t EventHandler::getSubscriptionCount(HexEvent::EventType type) const {
-    auto typeEntry = subscriptions.find(type);
-    return typeEntry == subscriptions.end() ? 0 : typeEntry->second.size();
+    if (type >= typeLists.size() || typeLists[type] == SubscriberSlots::NONE) return 0;
+    return subscriptions.getList(typeLists[type]).count;
 }
 
 void EventHandler::reportSubscriberError(const char* file, const char* function, int line, HexEvent* event,

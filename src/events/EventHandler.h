@@ -18,12 +18,13 @@
 #include "events/EventStopwatch.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriberSlots.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,15 +37,6 @@ extern thread_local int32_t thread_id;
 class EventHandler {
 public:
     using EventFunction = std::function<void(HexEvent*)>;
-
-    struct SubscriptionData {
-        EventFunction function;
-        std::string label; // subscribing source file, ':' and line; reported to the profiler
-        // Unsubscribed during the running drain: visited as a no-op until the
-        // drain ends. The callable itself is left in place, since it may be the
-        // one running and a small callable lives inside this very object.
-        bool unsubscribed = false;
-    };
 
     // The process-wide bus, built on first use.
     static EventHandler* getInstance();
@@ -68,7 +60,7 @@ public:
 
     // Calls function for every event of the type, after the earlier subscribers.
     static std::unique_ptr<EventSubscription> subscribeToEvent(HexEvent::EventType type, EventFunction function,
-                                                              std::string label);
+                                                              std::string_view label);
     // The handles' unsubscribe function: the entry does nothing from now on
     // and is erased when the current (or next) drain ends.
     void unsubscribeToEvent(HexEvent::EventType type, uint64_t id);
@@ -80,24 +72,23 @@ public:
     // A target that is never reached never runs.
     static std::unique_ptr<EventSubscription> subscribeToTickCountEvent(HexEvent::EventType type, uint32_t current,
                                                                        uint32_t target, EventFunction function,
-                                                                       std::string label);
+                                                                       std::string_view label);
     // One-shot at a game tick (TICK_EVENT).
     static std::unique_ptr<EventSubscription> subscribeToTickEvent(uint32_t tick, EventFunction function,
-                                                                  std::string label);
+                                                                  std::string_view label);
     // One-shot at a steady tick (STEADY_TICK_EVENT).
     static std::unique_ptr<EventSubscription> subscribeToSteadyTickEvent(uint32_t steadyTick, EventFunction function,
-                                                                        std::string label);
+                                                                        std::string_view label);
     // The same one-shots without a handle: they stay until the drain of their tick ends.
-    static void subscribeToTickEvent_nr(uint32_t tick, EventFunction function, std::string label);
-    static void subscribeToSteadyTickEvent_nr(uint32_t steadyTick, EventFunction function, std::string label);
+    static void subscribeToTickEvent_nr(uint32_t tick, EventFunction function, std::string_view label);
+    static void subscribeToSteadyTickEvent_nr(uint32_t steadyTick, EventFunction function, std::string_view label);
 
     // Calls function for each event of type whose field key equals value.
     template <typename T>
     static std::unique_ptr<EventSubscription> subscribeToFilteredEvent(HexEvent::EventType type,
                                                                       HexEvent::DataType key, const T& value,
-                                                                      EventFunction function, std::string label) {
-        return getInstance()->singleFilterHandler->subscribe<T>(type, key, value, std::move(function),
-                                                                std::move(label));
+                                                                      EventFunction function, std::string_view label) {
+        return getInstance()->singleFilterHandler->subscribe<T>(type, key, value, std::move(function), label);
     }
     // Two-field filtered subscriptions: getDoubleFilterHandler()->subscribe(...).
     EventSingleFilterHandler* getSingleFilterHandler() { return singleFilterHandler.get(); }
@@ -126,20 +117,27 @@ private:
     EventHandler();
 
     void removeUnsubscribedEntries();
+    static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
+    // A handle's unsubscription: the record in slot, when it still bears id.
+    void unsubscribeSlot(uint32_t slot, uint64_t id);
 
     bool initialized = false; // events are queued only while set
     int32_t numEvents = 0;    // events dispatched by the current or last drain
     std::unique_ptr<EventQueue> queue;
-    std::map<HexEvent::EventType, std::map<uint64_t, SubscriptionData>> subscriptions;
-    std::vector<std::pair<HexEvent::EventType, uint64_t>> pendingUnsubscriptions; // in order made
+    // The type subscriptions: one list per event type in increasing id; a
+    // record unsubscribed since the last drain ended stays, marked removed,
+    // and is visited as a no-op until the drain ends.
+    SubscriberSlots subscriptions;
+    std::vector<uint32_t> typeLists; // event type -> its list in subscriptions; NONE until the type is entered
+    std::vector<std::pair<uint32_t, uint64_t>> pendingUnsubscriptions; // (slot, id), in the order made
     EventProfiler profiler;
     EventStopwatch drainStopwatch;
     EventStopwatch eventStopwatch;
     EventStopwatch callStopwatch;
     bool draining = false; // a drain is running
-    // Handles hold a weak reference; replaced by reset() and dropped at
+    // Handles reach the bus through it; replaced by reset() and dropped at
     // destruction, so older handles then touch nothing.
-    std::shared_ptr<const char> lifetimeToken;
+    SubscriptionAnchor* anchor = nullptr;
     std::unique_ptr<EventSingleFilterHandler> singleFilterHandler;
     std::unique_ptr<EventDoubleFilterHandler> doubleFilterHandler;
 };

@@ -5,6 +5,7 @@
 
 #include "events/EventFilterHandler.h"
 
+#include <string_view>
 #include <type_traits>
 
 class EventSingleFilterHandler : public EventFilterHandler<HexEvent::DataType> {
@@ -12,12 +13,14 @@ public:
     // Calls function for each event of type whose field key equals value.
     template <typename V>
     std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key, const V& value,
-                                                 EventFunction function, std::string label) {
+                                                 EventFunction function, std::string_view label) {
         using Kept = KeptValue<V>;
-        ValueReader<Kept> reader = [key](const HexEvent& event) {
-            return static_cast<Kept>(event.template getValue<V>(key));
+        // The field is read and encoded in one call per event.
+        auto makeReader = [key]() {
+            return KeyReader([key](const HexEvent& event) {
+                return EventFilterValues::encode<Kept>(static_cast<Kept>(event.template getValue<V>(key)));
+            });
         };
-        return addSubscription<Kept>(type, key, static_cast<Kept>(value), std::move(reader), std::move(function),
-                                     std::move(label));
+        return addReadSubscription<Kept>(type, key, static_cast<Kept>(value), makeReader, std::move(function), label);
     }
 };

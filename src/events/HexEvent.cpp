@@ -20,7 +20,7 @@ HexEvent::HexEvent() : HexEvent(NO_EVENT) {}
 
 HexEvent::HexEvent(EventType type) {
     // The TYPE record, as setField would append it to an empty event.
-    uint8_t* record = storage.inside;
+    uint8_t* record = inside;
     record[0] = static_cast<uint8_t>(TYPE);
     record[1] = 4;
     record[2] = 0;
@@ -62,10 +62,19 @@ void HexEvent::operator delete(void* block, std::size_t size) noexcept {
 
 static_assert(sizeof(HexEvent) == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT],
               "the event object fills one pool block");
+// Blocks are carved from a slab at multiples of their size, so that is all the
+// alignment a block has.
+static_assert(EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT] % alignof(HexEvent) == 0,
+              "an event block is aligned for the event object");
 static_assert(HexEvent::LOCAL_BYTES == EventBlockPool::BLOCK_BYTES[EventBlockPool::SMALL_RECORDS],
               "the small-event record area is one pool block");
 
 void HexEvent::growArea(uint64_t needed) {
+    // The callers keep the record area within the record layout's bound; the
+    // capacity field holds no more.
+    if (needed > MAX_USED_BYTES) {
+        throw std::runtime_error("Error: event is too large to store. Size: " + std::to_string(needed));
+    }
     uint8_t* grown;
     uint64_t grownCapacity;
     if (needed <= LOCAL_BYTES) {
@@ -78,16 +87,16 @@ void HexEvent::growArea(uint64_t needed) {
     }
     std::memcpy(grown, area(), usedBytes);
     releaseArea();
-    storage.outside = grown;
-    capacity = static_cast<uint32_t>(grownCapacity);
+    setOutside(grown);
+    capacity = static_cast<uint16_t>(grownCapacity);
 }
 
 void HexEvent::releaseArea() noexcept {
     if (capacity == INLINE_BYTES) return;
     if (capacity == LOCAL_BYTES) {
-        EventBlockPool::release(EventBlockPool::SMALL_RECORDS, storage.outside);
+        EventBlockPool::release(EventBlockPool::SMALL_RECORDS, outside());
     } else {
-        ::operator delete(storage.outside);
+        ::operator delete(outside());
     }
     capacity = INLINE_BYTES;
 }

@@ -32,19 +32,10 @@ using flat_world::Recorded;
 
 // Single-filter subscriptions of the type on the key: of one value, or of all.
 inline std::size_t filteredSubscriptions(E::EventType type, E::DataType key) {
-    auto* data = EventHandler::getInstance()->getSingleFilterHandler()->findValueSubsMap(type, key);
-    if (data == nullptr || !data->subscriptions.has_value()) return 0;
-    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions);
-    std::size_t count = 0;
-    for (const auto& [value, subscribers] : values) count += subscribers.size();
-    return count;
+    return EventHandler::getInstance()->getSingleFilterHandler()->getSubscriptionCount(type, key);
 }
 inline std::size_t filteredSubscriptions(E::EventType type, E::DataType key, uint64_t value) {
-    auto* data = EventHandler::getInstance()->getSingleFilterHandler()->findValueSubsMap(type, key);
-    if (data == nullptr || !data->subscriptions.has_value()) return 0;
-    const auto& values = std::any_cast<const EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions);
-    auto found = values.find(value);
-    return found == values.end() ? 0 : found->second.size();
+    return EventHandler::getInstance()->getSingleFilterHandler()->getSubscriptionCount(type, key, value);
 }
 // Every subscription that follows some attack by its track id.
 inline std::size_t trackSubscriptions() {

@@ -1,8 +1,10 @@
 #include "EventBusFixture.h"
 
+#include "HexIdMaker.h"
 #include "geometry/HexCoord.h"
 
 #include <any>
+#include <map>
 #include <stdexcept>
 
 using Log = std::vector<std::string>;
@@ -79,9 +81,7 @@ TEST_F(EventFilterHandlerTest, UnsubscribingDuringDispatchSkipsAndErasesAtTheEnd
 
     // The last subscriber of a value goes: the value goes, the handler stays subscribed to the type.
     killer.reset();
-    auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
-    ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions).empty());
+    EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 0);
     EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 1u);
 }
 
@@ -93,8 +93,7 @@ TEST_F(EventFilterHandlerTest, UnsubscribingFromAPlainCallbackErasesAtOnce) {
     postDeath(5);
     bus->processEvents();
     EXPECT_TRUE(log.empty());
-    auto* data = bus->getSingleFilterHandler()->findValueSubsMap(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID);
-    EXPECT_TRUE(std::any_cast<EventSingleFilterHandler::ValueMap<unsigned long long>&>(data->subscriptions).empty());
+    EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 0);
 }
 
 TEST_F(EventFilterHandlerTest, SubscribingDuringDispatchSeesTheEventOnlyForTheSameValue) {
@@ -237,4 +236,58 @@ TEST_F(EventFilterHandlerTest, FilteredCallsAreProfiledUnderTheirLabels) {
     const auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
     EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
     EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 2);
+}
+
+TEST_F(EventFilterHandlerTest, ValueSubscribersRunInIdOrderAfterTheIdCounterMovedBack) {
+    HexIdMaker* ids = HexIdMaker::getInstance();
+    auto a = watchCreature(5, "a");
+    const uint64_t first = a->getId();
+    ids->setLastId(first + 10, EventSubscription::ID_CLASS);
+    auto b = watchCreature(5, "b");
+    // A loaded game's counter may lie behind the ids of live subscriptions.
+    ids->setLastId(first - 10, EventSubscription::ID_CLASS);
+    auto early = watchCreature(5, "early");
+    ids->setLastId(first + 4, EventSubscription::ID_CLASS);
+    auto between = watchCreature(5, "between");
+    ids->setLastId(first + 11, EventSubscription::ID_CLASS);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"early", "a", "between", "b"}));
+    between.reset(); // from the middle of the value's subscribers
+    early.reset();   // the first of them
+    log.clear();
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"a", "b"}));
+}
+
+TEST_F(EventFilterHandlerTest, HandleFromBeforeAResetSparesAWatchOfTheSameId) {
+    auto old = watchCreature(5, "old");
+    const uint64_t id = old->getId();
+    bus->reset();
+    bus->initialize();
+    // A failed world's ids are handed out again to the next one: the
+    // handler's own bus subscription takes the first id again, the watch the next.
+    HexIdMaker::getInstance()->setLastId(id - 2, EventSubscription::ID_CLASS);
+    auto fresh = watchCreature(5, "fresh");
+    ASSERT_EQ(fresh->getId(), id);
+    old.reset();
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"fresh"}));
+}
+
+TEST_F(EventFilterHandlerTest, ManyValuesComeAndGoWithoutLosingTheOthers) {
+    // Watches on many creatures, dropped in an interleaved order: every
+    // remaining watch still finds its events.
+    std::map<uint64_t, std::unique_ptr<EventSubscription>> watches;
+    for (uint64_t creature = 1; creature <= 600; ++creature) watches[creature] = watchCreature(creature, "w");
+    for (uint64_t creature = 1; creature <= 600; creature += (creature % 7 == 0 ? 1 : 2)) watches.erase(creature);
+    for (uint64_t creature = 1; creature <= 610; ++creature) postDeath(creature);
+    bus->processEvents();
+    EXPECT_EQ(log.size(), watches.size());
+    EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID),
+              static_cast<int64_t>(watches.size()));
+    watches.clear();
+    EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 0);
 }

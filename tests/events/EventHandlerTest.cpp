@@ -3,6 +3,7 @@
 #include "HexIdMaker.h"
 
 #include <atomic>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -358,4 +359,62 @@ TEST_F(EventHandlerTest, ProfilerSwitchedOnDuringADrainRecordsTheRestOfIt) {
     EXPECT_EQ(slot.perCallback.at("Later:1").count, 1);
     EXPECT_EQ(slot.perEvent.at(HexEvent::DAMAGE_EVENT).count, 1);
     EXPECT_EQ(slot.totalEventCount, 2);
+}
+
+TEST_F(EventHandlerTest, TickHandleReplacedForItsTickRunsAfterThoseMadeBeforeIt) {
+    // A brain keeps one decision handle per tick and replaces it on every
+    // report: the new subscription is made first, then the old one cancelled.
+    std::map<uint32_t, std::unique_ptr<EventSubscription>> decisions;
+    decisions[1] = EventHandler::subscribeToTickEvent(1, record("decision"), "T:1");
+    auto other = EventHandler::subscribeToTickEvent(1, record("other"), "T:2");
+    for (int report = 0; report < 50; ++report) {
+        decisions[1] = EventHandler::subscribeToTickEvent(1, record("decision"), "T:1");
+    }
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::TICK_EVENT, HexEvent::TICK, 1u), 2u);
+    TickHandler::getInstance()->setTick(1);
+    post(HexEvent::TICK_EVENT, HexEvent::TICK, 1u);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"other", "decision"}));
+    // The drain of the tick dropped its one-shots; the handles now cancel nothing.
+    EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::TICK_EVENT, HexEvent::TICK), 0);
+    decisions.clear();
+    other.reset();
+}
+
+TEST_F(EventHandlerTest, SubscriptionsRunInIdOrderAfterTheIdCounterMovedBack) {
+    HexIdMaker* ids = HexIdMaker::getInstance();
+    auto a = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("a"), "T:1");
+    const uint64_t first = a->getId();
+    ids->setLastId(first + 10, EventSubscription::ID_CLASS);
+    auto b = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("b"), "T:2");
+    // A loaded game's counter may lie behind the ids of live subscriptions.
+    ids->setLastId(first - 10, EventSubscription::ID_CLASS);
+    auto early = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("early"), "T:3");
+    ids->setLastId(first + 4, EventSubscription::ID_CLASS);
+    auto between = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("between"), "T:4");
+    ids->setLastId(first + 11, EventSubscription::ID_CLASS);
+    post(HexEvent::DEATH_EVENT);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"early", "a", "between", "b"}));
+    between.reset(); // unlinked from the middle of the type's list at the end of the next drain
+    log.clear();
+    post(HexEvent::DEATH_EVENT);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"early", "a", "b"}));
+    EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 3u);
+}
+
+TEST_F(EventHandlerTest, HandleFromBeforeAResetSparesASubscriptionOfTheSameId) {
+    auto old = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("old"), "T:1");
+    const uint64_t id = old->getId();
+    bus->reset();
+    bus->initialize();
+    // A failed world's ids are handed out again to the next one.
+    HexIdMaker::getInstance()->setLastId(id - 1, EventSubscription::ID_CLASS);
+    auto fresh = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("fresh"), "T:2");
+    ASSERT_EQ(fresh->getId(), id);
+    old.reset();
+    post(HexEvent::DEATH_EVENT);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"fresh"}));
 }

@@ -1,0 +1,136 @@
+#include "events/SubscriberSlots.h"
+
+#include <mutex>
+#include <unordered_set>
+
+SubscriberSlots::~SubscriberSlots() { clear(); }
+
+const std::string* SubscriberSlots::internLabel(std::string_view label) {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // Never destroyed: subscriptions may end during static destruction.
+    static auto* labels = new std::unordered_set<std::string, Hash, std::equal_to<>>();
+    static std::mutex mutex;
+    // Most subscriptions come in runs from the same line.
+    thread_local const std::string* lastLabel = nullptr;
+    if (lastLabel != nullptr && *lastLabel == label) return lastLabel;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = labels->find(label);
+    if (found == labels->end()) found = labels->emplace(label).first;
+    lastLabel = &*found;
+    return lastLabel;
+}
+
+uint32_t SubscriberSlots::makeList() {
+    if (freeLists != NONE) {
+        const uint32_t list = freeLists;
+        freeLists = lists[list].first;
+        lists[list] = List{};
+        return list;
+    }
+    lists.emplace_back();
+    return static_cast<uint32_t>(lists.size() - 1);
+}
+
+void SubscriberSlots::dropList(uint32_t list) {
+    lists[list] = List{};
+    lists[list].first = freeLists;
+    freeLists = list;
+}
+
+uint32_t SubscriberSlots::takeSlot() {
+    if (freeSlots != NONE) {
+        const uint32_t slot = freeSlots;
+        freeSlots = (*this)[slot].next;
+        return slot;
+    }
+    if ((slotCount >> CHUNK_BITS) == chunks.size()) chunks.push_back(std::make_unique<Slot[]>(CHUNK_MASK + 1));
+    return slotCount++;
+}
+
+void SubscriberSlots::linkAfter(uint32_t slot, uint32_t previous) {
+    Slot& record = (*this)[slot];
+    List& owner = lists[record.list];
+    record.previous = previous;
+    record.next = previous == NONE ? owner.first : (*this)[previous].next;
+    if (previous == NONE) {
+        owner.first = slot;
+    } else {
+        (*this)[previous].next = slot;
+    }
+    if (record.next == NONE) {
+        owner.last = slot;
+    } else {
+        (*this)[record.next].previous = slot;
+    }
+    ++owner.count;
+}
+
+uint32_t SubscriberSlots::add(uint32_t list, uint64_t id, EventFunction function, const std::string* label,
+                              bool& stored) {
+    // Ids grow, so a new record almost always goes last; only a moved-back
+    // id counter makes the search below walk.
+    uint32_t previous = lists[list].last;
+    while (previous != NONE && (*this)[previous].id > id) previous = (*this)[previous].previous;
+    if (previous != NONE && (*this)[previous].id == id) {
+        stored = false;
+        return previous;
+    }
+    const uint32_t slot = takeSlot();
+    Slot& record = (*this)[slot];
+    record.function = std::move(function);
+    record.label = label;
+    record.id = id;
+    record.list = list;
+    record.removed = false;
+    linkAfter(slot, previous);
+    stored = true;
+    return slot;
+}
+
+SubscriberSlots::EventFunction SubscriberSlots::erase(uint32_t slot) {
+    Slot& record = (*this)[slot];
+    List& owner = lists[record.list];
+    if (record.previous == NONE) {
+        owner.first = record.next;
+    } else {
+        (*this)[record.previous].next = record.next;
+    }
+    if (record.next == NONE) {
+        owner.last = record.previous;
+    } else {
+        (*this)[record.next].previous = record.previous;
+    }
+    --owner.count;
+    EventFunction function = std::move(record.function);
+    record.function = nullptr;
+    record.label = nullptr;
+    record.id = 0;
+    record.list = NONE;
+    record.previous = NONE;
+    record.removed = false;
+    record.next = freeSlots;
+    freeSlots = slot;
+    return function;
+}
+
+uint32_t SubscriberSlots::find(uint32_t list, uint64_t id) const {
+    for (uint32_t slot = lists[list].first; slot != NONE; slot = (*this)[slot].next) {
+        if ((*this)[slot].id == id) return slot;
+    }
+    return NONE;
+}
+
+void SubscriberSlots::clear() {
+    std::vector<std::unique_ptr<Slot[]>> old;
+    old.swap(chunks);
+    slotCount = 0;
+    freeSlots = NONE;
+    lists.clear();
+    freeLists = NONE;
+    // old dies here, with the tables already empty.
+}
+
+static_assert(sizeof(SubscriberSlots::Slot) == 64, "a subscriber record fills one cache line");
