@@ -355,7 +355,7 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
         if (w == end) {
             return true;
         }
-        if (++removals > ROUTE_EXPANSION_LIMIT) {
+        if (++removals > routeExpansionLimit) {
             return false;
         }
         auto entry = links.find(w);
@@ -364,6 +364,15 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
         }
         const int64_t g = records.at(w).cost;
         for (const auto& [n, c] : entry->second) {
+            // Most links lead to rope ends the budget leaves unlinked. Short
+            // and cheap, they would be taken first and spend the expansion
+            // limit although no route goes on from them, except by their rope.
+            if (n != end && !(ropes && ropes->contains(n))) {
+                const auto onward = links.find(n);
+                if (onward == links.end() || onward->second.empty()) {
+                    continue;
+                }
+            }
             relax(w, g, n, c);
         }
         if (ropes) {

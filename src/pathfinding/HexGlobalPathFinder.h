@@ -81,6 +81,8 @@ public:
     bool isInitialized() const { return initialized; }
     // Before start or resetWaypoints only: the linking thread reads it without a lock.
     void setRopeLinkBudget(std::size_t links) { ropeLinkBudget = links; }
+    // Before start or resetWaypoints only: the route searches read it without a lock.
+    void setRouteExpansionLimit(int removals) { routeExpansionLimit = removals; }
     // How many of the waypoints, from the front of the list, the generator made; rope ends follow.
     std::size_t getGeneratorWaypointCount() const { return generatorWaypointCount; }
 
@@ -103,6 +105,8 @@ public:
                                                  const std::atomic<bool>* keepGoing = nullptr) const;
     // The route from the end waypoint back to the start waypoint, both
     // included; empty when there is none within the expansion limit.
+    // Waypoints without links of their own are only taken as the end or,
+    // with ropes, for their rope.
     std::vector<HexCoord> findWaypointPath(const HexCoord& start, const HexCoord& end, bool useRopes) const;
 
     // The 71 cell offsets (q, r, level) in the order the nearby searches try them.
@@ -145,6 +149,7 @@ private:
     std::vector<HexCoord> waypoints;
     std::size_t generatorWaypointCount = 0; // waypoints[0 .. count) came from the generator
     std::size_t ropeLinkBudget = ROPE_LINK_BUDGET;
+    int routeExpansionLimit = ROUTE_EXPANSION_LIMIT;
     Links links;
     std::vector<std::vector<std::vector<std::vector<HexCoord>>>> cells; // [q cell][r cell][level]
     CellIndex gridSize;

@@ -198,6 +198,34 @@ TEST_F(HexGlobalPathFinderThreadsTest, ARouteStartsAtTheNearestWaypointWithLinks
     EXPECT_EQ(finder()->findPathToWaypoint(at(40, 4), config), at(42, 4));
 }
 
+TEST_F(HexGlobalPathFinderThreadsTest, UnlinkedRopeEndsSpendNoRouteExpansionsExceptForTheirRopes) {
+    // Four unlinked ropes from the first room up to the upper floor. Their
+    // lower ends lie closer to (8, 5) than any other waypoint.
+    std::vector<Box> rooms = CHAIN;
+    rooms.push_back({12, 20, 12, 20, 'u'});
+    HexRopeManager::RopeLinks ropes;
+    for (int i = 0; i < 4; ++i) {
+        ropes[at(2 + i, 6)] = {at(13 + i, 14, 8)};
+    }
+    auto prepare = [&](int routeExpansionLimit) {
+        build(64, picture(64, rooms));
+        world->getRopeManager()->publishRopeLinks(ropes);
+        finder()->setRopeLinkBudget(0);
+        finder()->setRouteExpansionLimit(routeExpansionLimit);
+        startAndLink({at(3, 3)});
+    };
+    // The route along the chain takes three expansions, (56, 3) ending it.
+    prepare(3);
+    ASSERT_TRUE(finder()->getWaypoints().links.at(at(8, 5)).contains(at(2, 6)));
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(56, 3), false),
+              (Coords{at(56, 3), at(38, 5), at(31, 3), at(8, 5)}));
+
+    // Unlinked rope ends still end a route, and with ropes they lead on by theirs.
+    prepare(HexGlobalPathFinder::ROUTE_EXPANSION_LIMIT);
+    EXPECT_EQ(finder()->findWaypointPath(at(31, 3), at(3, 6), false), (Coords{at(3, 6), at(8, 5), at(31, 3)}));
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(14, 14, 8), true), (Coords{at(14, 14, 8), at(3, 6), at(8, 5)}));
+}
+
 // Each linking search looks only at the waypoints of the cells around its
 // reach; the links must be those of a search over the whole list, across cell
 // borders in columns and in levels (rope ends on the upper floor).
