@@ -80,6 +80,12 @@ struct ReadState {
     }
 };
 
+void appendToMemory(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
 // All libpng calls of a read. Returns false when libpng raised an error (the
 // text is in state.error) or the image is refused. No automatic object with a
 // destructor lives in this frame after setjmp.
@@ -141,6 +147,7 @@ bool decode(ReadState& state) {
 
 struct WriteState {
     std::FILE* file = nullptr;
+    std::string* memory = nullptr; // where the bytes go instead of file, when set
     png_structp png = nullptr;
     png_infop info = nullptr;
     PngErrorText error;
@@ -160,7 +167,11 @@ bool encode(WriteState& state) {
     if (setjmp(png_jmpbuf(state.png))) {
         return false;
     }
-    png_init_io(state.png, state.file);
+    if (state.memory != nullptr) {
+        png_set_write_fn(state.png, state.memory, appendToMemory, flushNothing);
+    } else {
+        png_init_io(state.png, state.file);
+    }
     png_set_IHDR(state.png, state.info, state.width, state.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(state.png, state.info);
@@ -254,7 +265,10 @@ std::optional<ImageSize> readImageSize(const std::string& path) {
     return ImageSize{bigEndian(16), bigEndian(20)};
 }
 
-bool writePng(const std::string& path, const Image& image) {
+namespace {
+
+// Refuses, with writePng's error line, an image that cannot be written.
+bool checkWritable(const std::string& path, const Image& image) {
     if (image.empty() || image.front().empty()) {
         printError("Could not write PNG file " + path + ": the image has no pixels.");
         return false;
@@ -270,17 +284,53 @@ bool writePng(const std::string& path, const Image& image) {
         printError("Could not write PNG file " + path + ": the image is too large.");
         return false;
     }
+    return true;
+}
 
+// Hands the image's rows to the state.
+void takeRows(WriteState& state, const Image& image) {
     // Color is four bytes red, green, blue, alpha, the PNG's own pixel
     // layout, so each row's storage is handed to libpng as it is.
     static_assert(sizeof(Color) == 4);
-    WriteState state;
-    state.width = static_cast<png_uint_32>(width);
+    state.width = static_cast<png_uint_32>(image.front().size());
     state.height = static_cast<png_uint_32>(image.size());
     state.rows.reserve(image.size());
     for (const std::vector<Color>& row : image) {
         state.rows.push_back(reinterpret_cast<png_bytep>(const_cast<Color*>(row.data())));
     }
+}
+
+} // namespace
+
+std::optional<std::string> encodePng(const std::string& path, const Image& image) {
+    if (!checkWritable(path, image)) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    WriteState state;
+    takeRows(state, image);
+    state.memory = &bytes;
+    state.png = png_create_write_struct(PNG_INTERFACE_VERSION, &state.error, recordError, ignoreWarning);
+    if (state.png != nullptr) {
+        state.info = png_create_info_struct(state.png);
+    }
+    if (state.png == nullptr || state.info == nullptr) {
+        printError("Could not set up the PNG writer for " + path + ".");
+        return std::nullopt;
+    }
+    if (!encode(state)) {
+        printError("Could not encode PNG file " + path + ": " + state.error.text + ".");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writePng(const std::string& path, const Image& image) {
+    if (!checkWritable(path, image)) {
+        return false;
+    }
+    WriteState state;
+    takeRows(state, image);
 
     // The shared atomic writer puts the bytes in a temporary file beside the
     // target and renames it over the target only once they are all on disk.

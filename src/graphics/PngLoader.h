@@ -45,5 +45,9 @@ std::optional<ImageSize> readImageSize(const std::string& path);
 // after an "Error. " line, when nothing was written; the target then keeps
 // whatever it held before. Goes through the shared atomic file writer.
 bool writePng(const std::string& path, const Image& image);
+// The bytes writePng would write for the image, encoded in memory, for a
+// writer that saves one image under several names. Nothing, after the
+// "Error. " line writePng would print, when the image cannot be encoded.
+std::optional<std::string> encodePng(const std::string& path, const Image& image);
 
 } // namespace PngLoader

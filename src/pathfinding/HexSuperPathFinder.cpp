@@ -7,6 +7,7 @@
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
 #include "geometry/HexCoordTable.h"
+#include "geometry/HexGridCoordTable.h"
 #include "items/HexItem.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "random/HexRandom.h"
@@ -154,16 +155,32 @@ SpecialMoveList findSpecialMoveFunctions(const Finder::PathFindConfig& config) {
 // with its limit (a flood over a large world may be allowed hundreds of
 // millions of expansions). Only look-ups are made of it.
 using VisitTable = HexCoordTable<Finder::StepInfo>;
+// The visited table of a flood that may reach the whole world: indexed by
+// column, so that a flood of a million cells looks up its neighbours in
+// nearby memory. Its column index costs four bytes per column of the world,
+// too much for the many small searches.
+using WorldVisitTable = HexGridCoordTable<Finder::StepInfo>;
+
+void prepareTable(VisitTable&, HexTerrain*) {}
+void prepareTable(WorldVisitTable& table, HexTerrain* terrain) {
+    const HexCoord2d extent = terrain ? terrain->getSize() : HexCoord2d(0, 0);
+    table.reset(extent);
+    // Such a flood reaches about a cell per column: room for that many spares
+    // it the copies of its growth (memory it does not reach is never touched).
+    table.reserve(static_cast<std::size_t>(std::max(extent.q, 0)) * static_cast<std::size_t>(std::max(extent.r, 0)));
+}
 
 // The special steps of one search; key k is entry k - 1, keys count from 1.
 using SpecialList = std::vector<std::pair<Finder::PathStep, Finder::StepInfo>>;
 
 // What one exploration leaves for path rebuilding, in the search's own tables.
-struct SearchTables {
-    VisitTable visited;
+template <typename Table>
+struct SearchTablesOf {
+    Table visited;
     SpecialList specialSteps;
     HexCoord end; // the goal reached, or the closest cell
 };
+using SearchTables = SearchTablesOf<VisitTable>;
 
 // Rebuilds the steps from start to end over any pair of tables: lookUp(cell)
 // and special(key) answer the entry or throw std::out_of_range.
@@ -212,7 +229,8 @@ Finder::PathSteps rebuildPath(const LookUp& lookUp, const Special& special, std:
     return steps;
 }
 
-Finder::PathSteps rebuildPath(const SearchTables& tables, const HexCoord& start, const HexCoord& end,
+template <typename Table>
+Finder::PathSteps rebuildPath(const SearchTablesOf<Table>& tables, const HexCoord& start, const HexCoord& end,
                               const Finder::PathFindConfig& config) {
     auto lookUp = [&](const HexCoord& cell) -> const Finder::StepInfo& { return tables.visited.at(cell); };
     auto special = [&](int32_t key) -> const std::pair<Finder::PathStep, Finder::StepInfo>& {
@@ -278,6 +296,7 @@ struct SpecialTileBytes {
 };
 
 // The state of one search and the expansion rule shared by every search.
+template <typename Table>
 class Exploration {
 public:
     Exploration(HexWorld* world, HexTerrain* terrain, const HexCoord& start, const Finder::PathFindConfig& config)
@@ -290,6 +309,7 @@ public:
         if (hasProfile) {
             startForbidden = standingCost(start) == HexPathCostProfileLibrary::NEVER;
         }
+        prepareTable(result.visited, terrain);
         result.visited.assign(start, {0, start, 0});
     }
 
@@ -346,7 +366,7 @@ public:
         result.specialSteps.clear();
     }
 
-    SearchTables result;
+    SearchTablesOf<Table> result;
     bool forbiddenInTheWay = false;
 
 private:
@@ -425,7 +445,7 @@ HexTerrain* terrainOf(HexWorld* world) { return world ? world->getTerrain() : nu
 template <typename HeuristicFn, typename GoalFn>
 SearchTables explore(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config,
                                   const HeuristicFn& h, const GoalFn& goal, Finder::PathDiagnostics* diagnostics) {
-    Exploration search(world, terrainOf(world), start, config);
+    Exploration<VisitTable> search(world, terrainOf(world), start, config);
     std::vector<OpenEntry> open;
     open.emplace_back(start, 0);
     int32_t expanded = 0;
@@ -474,9 +494,9 @@ SearchTables explore(HexWorld* world, const HexCoord& start, const Finder::PathF
 }
 
 // The flood of the multi-target searches: cheapest first, no goal.
-template <typename Order>
-SearchTables flood(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config) {
-    Exploration search(world, terrainOf(world), start, config);
+template <typename Order, typename Table = VisitTable>
+SearchTablesOf<Table> flood(HexWorld* world, const HexCoord& start, const Finder::PathFindConfig& config) {
+    Exploration<Table> search(world, terrainOf(world), start, config);
     std::vector<OpenEntry> open;
     open.emplace_back(start, 0);
     int32_t expanded = 0;
@@ -661,22 +681,99 @@ HexSuperPathFinder::PathSteps HexSuperPathFinder::calculatePath(const VisitedTab
     return rebuildPath(lookUp, special, visited.size() + specialSteps.size(), start, end, config);
 }
 
-std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiPath(HexWorld* world,
-                                                                                    const HexCoord& start,
-                                                                                    std::vector<HexCoord> targets,
-                                                                                    const PathFindConfig& config) {
-    const SearchTables result = flood<ByPriorityThenCell>(world, start, config);
-    std::map<HexCoord, PathSteps> paths;
+namespace {
+
+// The paths of the flood's tables to the reached targets.
+std::map<HexCoord, Finder::PathSteps> reachedTargetPaths(const SearchTables& result, const HexCoord& start,
+                                                         const std::vector<HexCoord>& targets,
+                                                         const Finder::PathFindConfig& config) {
+    std::map<HexCoord, Finder::PathSteps> paths;
     for (const HexCoord& target : targets) {
         if (!result.visited.find(target)) {
             continue;
         }
-        PathSteps steps = rebuildPath(result, start, target, config);
+        Finder::PathSteps steps = rebuildPath(result, start, target, config);
         if (!steps.empty()) {
             paths[target] = std::move(steps);
         }
     }
     return paths;
+}
+
+// The box of the flood's reached cells, widened by the given offsets; false
+// when it reached nothing.
+bool reachedBox(const SearchTables& result, int32_t across, int32_t up, HexCoord& low, HexCoord& high) {
+    if (result.visited.size() == 0) {
+        return false;
+    }
+    low = HexCoord(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                   std::numeric_limits<int32_t>::max());
+    high = HexCoord(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::min());
+    result.visited.forEach([&](const HexCoord& cell, const Finder::StepInfo&) {
+        low = HexCoord(std::min(low.q, cell.q), std::min(low.r, cell.r), std::min(low.z, cell.z));
+        high = HexCoord(std::max(high.q, cell.q), std::max(high.r, cell.r), std::max(high.z, cell.z));
+    });
+    low = HexCoord(low.q - across, low.r - across, low.z - up);
+    high = HexCoord(high.q + across, high.r + across, high.z + up);
+    return true;
+}
+
+} // namespace
+
+std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiPath(HexWorld* world,
+                                                                                    const HexCoord& start,
+                                                                                    std::vector<HexCoord> targets,
+                                                                                    const PathFindConfig& config) {
+    return reachedTargetPaths(flood<ByPriorityThenCell>(world, start, config), start, targets, config);
+}
+
+std::map<HexCoord, HexSuperPathFinder::PathSteps> HexSuperPathFinder::findMultiPathWithin(
+    HexWorld* world, const HexCoord& start, const TargetsInBox& targetsInBox, const PathFindConfig& config) {
+    const SearchTables result = flood<ByPriorityThenCell>(world, start, config);
+    HexCoord low;
+    HexCoord high;
+    if (!reachedBox(result, 0, 0, low, high)) {
+        return {};
+    }
+    return reachedTargetPaths(result, start, targetsInBox(low, high), config);
+}
+
+namespace {
+
+// Hands the path to each reached target to visit, in coordinate order and each target once.
+template <typename Table>
+void visitReachedTargetPaths(const SearchTablesOf<Table>& result, const HexCoord& start,
+                             std::vector<HexCoord> targets, const Finder::PathFindConfig& config,
+                             const Finder::PathVisitor& visit) {
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (const HexCoord& target : targets) {
+        if (!result.visited.find(target)) {
+            continue;
+        }
+        const Finder::PathSteps steps = rebuildPath(result, start, target, config);
+        if (!steps.empty()) {
+            visit(target, steps);
+        }
+    }
+}
+
+} // namespace
+
+void HexSuperPathFinder::visitMultiPaths(HexWorld* world, const HexCoord& start, std::vector<HexCoord> targets,
+                                         const PathFindConfig& config, const PathVisitor& visit) {
+    // A flood allowed as many expansions as the world has columns may well
+    // reach all of it.
+    const HexCoord2d extent = world && world->getTerrain() ? world->getTerrain()->getSize() : HexCoord2d(0, 0);
+    const bool wholeWorld = static_cast<int64_t>(config.search_limit) >= static_cast<int64_t>(extent.q) * extent.r;
+    if (wholeWorld && extent.q > 0 && extent.r > 0) {
+        visitReachedTargetPaths(flood<ByPriorityThenCell, WorldVisitTable>(world, start, config), start,
+                                std::move(targets), config, visit);
+    } else {
+        visitReachedTargetPaths(flood<ByPriorityThenCell>(world, start, config), start, std::move(targets), config,
+                                visit);
+    }
 }
 
 namespace {
@@ -718,22 +815,13 @@ std::map<HexCoord, int64_t> HexSuperPathFinder::findMultiPathCostsWithin(HexWorl
                                                                          const TargetsInBox& targetsInBox,
                                                                          const PathFindConfig& config) {
     const SearchTables result = flood<ByPriority>(world, start, config);
-    if (result.visited.size() == 0) {
-        return {};
-    }
-    HexCoord low(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                 std::numeric_limits<int32_t>::max());
-    HexCoord high(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(),
-                  std::numeric_limits<int32_t>::min());
-    result.visited.forEach([&](const HexCoord& cell, const StepInfo&) {
-        low = HexCoord(std::min(low.q, cell.q), std::min(low.r, cell.r), std::min(low.z, cell.z));
-        high = HexCoord(std::max(high.q, cell.q), std::max(high.r, cell.r), std::max(high.z, cell.z));
-    });
     // A target counts when a reached cell lies within the stop distances of
     // it, and those distances bound each coordinate's offset on their own.
-    const int32_t across = std::max(config.stop_distance, 0);
-    const int32_t up = std::max(config.vertical_stop_distance, 0);
-    low = HexCoord(low.q - across, low.r - across, low.z - up);
-    high = HexCoord(high.q + across, high.r + across, high.z + up);
+    HexCoord low;
+    HexCoord high;
+    if (!reachedBox(result, std::max(config.stop_distance, 0), std::max(config.vertical_stop_distance, 0), low,
+                    high)) {
+        return {};
+    }
     return reachedTargetCosts(result, targetsInBox(low, high), config);
 }

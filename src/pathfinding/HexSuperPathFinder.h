@@ -133,6 +133,13 @@ public:
     // The paths to every target reached by one flood; empty without keep_partial_result.
     static std::map<HexCoord, PathSteps> findMultiPath(HexWorld* world, const HexCoord& start,
                                                        std::vector<HexCoord> targets, const PathFindConfig& config);
+    // The same paths, handed one at a time to visit(target, steps), in
+    // coordinate order and each target once, instead of being kept together:
+    // for callers that only read each path (a whole-world flood reaches
+    // thousands of targets by paths of hundreds of steps).
+    using PathVisitor = std::function<void(const HexCoord& target, const PathSteps& steps)>;
+    static void visitMultiPaths(HexWorld* world, const HexCoord& start, std::vector<HexCoord> targets,
+                                const PathFindConfig& config, const PathVisitor& visit);
     // The cost to every target, or to the cheapest reached cell within the stop
     // distances around it; empty without keep_partial_result.
     static std::map<HexCoord, int64_t> findMultiPathCosts(HexWorld* world, const HexCoord& start,
@@ -146,6 +153,11 @@ public:
     static std::map<HexCoord, int64_t> findMultiPathCostsWithin(HexWorld* world, const HexCoord& start,
                                                                 const TargetsInBox& targetsInBox,
                                                                 const PathFindConfig& config);
+    // findMultiPath over every target the look-up knows, asking only for the
+    // box of the flood's reached cells.
+    static std::map<HexCoord, PathSteps> findMultiPathWithin(HexWorld* world, const HexCoord& start,
+                                                             const TargetsInBox& targetsInBox,
+                                                             const PathFindConfig& config);
 
     // The A* exploration behind findPath, with any heuristic and goal test.
     static ExplorePathResult explorePaths(HexWorld* world, const HexCoord& start, const PathFindConfig& config,

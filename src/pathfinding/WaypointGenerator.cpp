@@ -2,7 +2,7 @@
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMovementHandler.h"
-#include "geometry/HexCoordTable.h"
+#include "geometry/HexGridCoordTable.h"
 #include "random/HexRandom.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexLadderManager.h"
@@ -93,10 +93,10 @@ std::vector<HexCoord> WaypointGenerator::calculateCorridorLandings(std::vector<H
 
 void WaypointGenerator::initializeFrontier(const std::vector<HexCoord>& starts) {
     frontier = {};
-    crawlRecords.clear();
     // A crawl reaches at least one position in most columns: room for that
     // many spares the table its many doublings on the way.
     const HexCoord2d extent = world->getTerrain()->getSize();
+    crawlRecords.reset(extent);
     crawlRecords.reserve(static_cast<std::size_t>(std::max(extent.q, 0)) * static_cast<std::size_t>(std::max(extent.r, 0)));
     crawlOrder.clear();
     crawlOrderStale = false;
@@ -509,40 +509,44 @@ void WaypointGenerator::filterDeadEnds() {
 }
 
 void WaypointGenerator::findRegionStarts() {
-    HexCoordTable<HexCoord> parent;
-    parent.reserve(crawlRecords.size());
-    for (const HexCoord& p : crawlPositions()) {
-        parent.assign(p, p);
+    // The sets are kept by the crawl's own entry numbers, every crawled
+    // position its own set at first.
+    constexpr uint32_t NO_ENTRY = HexGridCoordTable<CrawlRecord>::NO_ENTRY;
+    std::vector<uint32_t> parent(crawlRecords.size());
+    for (uint32_t i = 0; i < parent.size(); ++i) {
+        parent[i] = i;
     }
     // Iterative, so that a long chain cannot exhaust the stack; the roots are
     // those of the recursive form, and every position on the way is pointed
     // at its root as that form does.
-    auto root = [&parent](const HexCoord& x) {
-        HexCoord top = x;
-        while (parent.at(top) != top) {
-            top = parent.at(top);
+    auto rootEntry = [&parent](uint32_t x) {
+        uint32_t top = x;
+        while (parent[top] != top) {
+            top = parent[top];
         }
-        HexCoord walk = x;
+        uint32_t walk = x;
         while (walk != top) {
-            HexCoord* link = parent.find(walk);
-            const HexCoord next = *link;
-            *link = top;
+            const uint32_t next = parent[walk];
+            parent[walk] = top;
             walk = next;
         }
         return top;
     };
+    auto root = [&](const HexCoord& x) { return crawlRecords.keyOf(rootEntry(crawlRecords.entryOf(x))); };
     std::vector<HexCoord> neighbours;
     for (const HexCoord& p : crawlPositions()) {
+        const uint32_t own = crawlRecords.entryOf(p);
         neighbours.clear();
         collectWalkableNeighbours(p, neighbours);
         for (const HexCoord& n : neighbours) {
-            if (findCrawlNode(n) == nullptr) {
+            const uint32_t other = crawlRecords.entryOf(n);
+            if (other == NO_ENTRY) {
                 continue;
             }
-            const HexCoord a = root(p);
-            const HexCoord b = root(n);
+            const uint32_t a = rootEntry(own);
+            const uint32_t b = rootEntry(other);
             if (a != b) {
-                parent.assign(b, a);
+                parent[b] = a;
             }
         }
     }
@@ -576,21 +580,25 @@ void WaypointGenerator::calculatePaths() {
     const HexCoord2d extent = world->getTerrain()->getSize();
     const HexSuperPathFinder::PathFindConfig config = searchConfig(extent.q * extent.r * (MAX_LEVEL + 1));
     // The routes cross the same cells many times over: they are counted in a
-    // hashed table and enter the ordered map once per cell.
-    HexCoordTable<int> counts;
+    // table indexed by column and enter the ordered map once per cell.
+    HexGridCoordTable<int> counts(extent);
     std::vector<HexCoord> counted;
-    for (const HexCoord& start : startPositions) {
-        for (const auto& entry : HexSuperPathFinder::findMultiPath(world, start, deadEnds, config)) {
-            for (const HexSuperPathFinder::PathStep& step : entry.second) {
-                if (step.type == HexSuperPathFinder::MOVE) {
-                    auto [count, fresh] = counts.tryEmplace(step.target, 0);
-                    ++*count;
-                    if (fresh) {
-                        counted.push_back(step.target);
-                    }
+    // Each route is counted as it is rebuilt: a whole-world flood reaches
+    // thousands of dead ends, and keeping all their routes at once would
+    // cost more than the rest of the world.
+    auto countRoute = [&](const HexCoord&, const HexSuperPathFinder::PathSteps& steps) {
+        for (const HexSuperPathFinder::PathStep& step : steps) {
+            if (step.type == HexSuperPathFinder::MOVE) {
+                auto [count, fresh] = counts.tryEmplace(step.target, 0);
+                ++*count;
+                if (fresh) {
+                    counted.push_back(step.target);
                 }
             }
         }
+    };
+    for (const HexCoord& start : startPositions) {
+        HexSuperPathFinder::visitMultiPaths(world, start, deadEnds, config, countRoute);
     }
     std::sort(counted.begin(), counted.end());
     for (const HexCoord& cell : counted) {
@@ -739,6 +747,20 @@ void WaypointGenerator::filterBranches() {
     const std::set<HexCoord> landingSet(corridorLandings.begin(), corridorLandings.end());
     std::vector<HexCoord> targets = waypoints;
     targets.insert(targets.end(), corridorLandings.begin(), corridorLandings.end());
+    // Each search is handed only the targets in the box of the cells it
+    // reached (the others it could not reach anyway), so that the filter does
+    // not grow with the square of the number of waypoints.
+    std::sort(targets.begin(), targets.end());
+    auto targetsInBox = [&targets](const HexCoord& low, const HexCoord& high) {
+        std::vector<HexCoord> inside;
+        auto first = std::lower_bound(targets.begin(), targets.end(), HexCoord(low.q, low.r, low.z));
+        for (auto it = first; it != targets.end() && it->q <= high.q; ++it) {
+            if (it->r >= low.r && it->r <= high.r && it->z >= low.z && it->z <= high.z) {
+                inside.push_back(*it);
+            }
+        }
+        return inside;
+    };
 
     std::deque<HexCoord> queue(corridorLandings.begin(), corridorLandings.end());
     queue.insert(queue.end(), startPositions.begin(), startPositions.end());
@@ -753,7 +775,7 @@ void WaypointGenerator::filterBranches() {
             continue;
         }
         std::vector<std::pair<std::size_t, HexCoord>> noted;
-        for (const auto& [t, steps] : HexSuperPathFinder::findMultiPath(world, p, targets, config)) {
+        for (const auto& [t, steps] : HexSuperPathFinder::findMultiPathWithin(world, p, targetsInBox, config)) {
             if (t == p || landingSet.count(t) != 0) {
                 continue;
             }

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
-#include "geometry/HexCoordTable.h"
+#include "geometry/HexGridCoordTable.h"
 #include "pathfinding/HexSuperPathFinder.h"
 #include "pathfinding/WaypointCrawlCache.h"
 
@@ -155,7 +155,7 @@ private:
     HexWorld* world; // not owned
     WaypointCrawlCache* crawlCache = nullptr; // not owned; null when the crawl keeps nothing
     std::priority_queue<CrawlEntry, std::vector<CrawlEntry>, std::greater<CrawlEntry>> frontier;
-    HexCoordTable<CrawlRecord> crawlRecords;
+    HexGridCoordTable<CrawlRecord> crawlRecords;
     mutable std::vector<HexCoord> crawlOrder; // the keys of crawlRecords, sorted when crawlOrderStale is false
     mutable bool crawlOrderStale = false;
     mutable std::map<HexCoord, CrawlStepNode> crawlNodeMap; // getCrawlNodes' copy

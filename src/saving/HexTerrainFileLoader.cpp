@@ -1,5 +1,6 @@
 #include "saving/HexTerrainFileLoader.h"
 
+#include "AtomicFile.h"
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
 #include "saving/SavedFileReader.h"
@@ -78,9 +79,28 @@ bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTe
     // One pass over the grid gives every level's cells.
     const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, 0, LEVEL_COUNT);
     const std::size_t cells = static_cast<std::size_t>(size.q) * static_cast<std::size_t>(size.q);
+    // Most levels of a world hold nothing but air, each the image of the one
+    // below it: a run of equal levels is encoded once (its colours are all
+    // known by then, so no colour is drawn) and its bytes written for each.
+    std::optional<std::string> repeated;
     for (int level = 0; level < LEVEL_COUNT; ++level) {
-        if (!writeLevelImage(folder / levelFileName(level), keys.data() + static_cast<std::size_t>(level) * cells,
-                             size.q)) {
+        const uint8_t* levelKeys = keys.data() + static_cast<std::size_t>(level) * cells;
+        const std::filesystem::path file = folder / levelFileName(level);
+        if (level > 0 && std::equal(levelKeys, levelKeys + cells, levelKeys - cells)) {
+            if (!repeated) {
+                fillLevelImage(levelKeys, size.q);
+                repeated = PngLoader::encodePng(file.string(), levelImage);
+                if (!repeated) {
+                    return false;
+                }
+            }
+            if (!writeFileAtomically(file.string(), *repeated)) {
+                return false;
+            }
+            continue;
+        }
+        repeated.reset();
+        if (!writeLevelImage(file, levelKeys, size.q)) {
             return false;
         }
     }
@@ -103,6 +123,11 @@ bool HexTerrainFileLoader::saveTerrainLevelToDisk(const std::filesystem::path& f
 }
 
 bool HexTerrainFileLoader::writeLevelImage(const std::filesystem::path& file, const uint8_t* keys, int size) {
+    fillLevelImage(keys, size);
+    return PngLoader::writePng(file.string(), levelImage);
+}
+
+void HexTerrainFileLoader::fillLevelImage(const uint8_t* keys, int size) {
     const std::size_t width = static_cast<std::size_t>(size);
     levelImage.resize(width);
     for (std::size_t q = 0; q < width; ++q) {
@@ -118,7 +143,6 @@ bool HexTerrainFileLoader::writeLevelImage(const std::filesystem::path& file, co
             row[r] = keyColors[key];
         }
     }
-    return PngLoader::writePng(file.string(), levelImage);
 }
 
 Color HexTerrainFileLoader::getTileColor(const HexTile& tile) {

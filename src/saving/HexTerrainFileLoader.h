@@ -102,6 +102,8 @@ private:
     // Writes the image of one level from the tile type keys of its cells
     // (index q * size + r), drawing colours in that order.
     bool writeLevelImage(const std::filesystem::path& file, const uint8_t* keys, int size);
+    // Fills levelImage from the keys, drawing colours as writeLevelImage does.
+    void fillLevelImage(const uint8_t* keys, int size);
 
     std::set<Color> usedColors;           // every colour handed out by getNewColor
     std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving

@@ -45,6 +45,7 @@ HexColumn::HexColumn(uint32_t placeholderHeight, unsigned char type) : height(pl
 }
 
 HexColumn::~HexColumn() {
+    delete column_sets.load(std::memory_order_acquire);
     ContentsArray* array = tile_contents.load(std::memory_order_acquire);
     if (!array) return;
     for (auto& entry : *array) delete entry.load(std::memory_order_relaxed);
@@ -156,70 +157,109 @@ uint64_t HexColumn::getHeightsOfType(uint64_t id) const {
 
 // --- column-wide sets ---
 
-void HexColumn::refreshRecentTick(uint32_t now) {
-    if (recent_tick.load(std::memory_order_relaxed) != now) {
-        recent_creatures.clear();
-        recent_tick.store(now, std::memory_order_release);
+HexColumn::ColumnSets& HexColumn::columnSets() const {
+    ColumnSets* sets = column_sets.load(std::memory_order_acquire);
+    if (sets) return *sets;
+    // The main thread's writers and the workers' lockColumn may race to
+    // create the sets: the first one published wins, so that every holder of
+    // the mutex guards the same sets.
+    auto* fresh = new ColumnSets;
+    if (column_sets.compare_exchange_strong(sets, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;
+    return *sets;
+}
+
+namespace {
+
+void refreshRecentTick(std::vector<uint64_t>& recent, std::atomic<uint32_t>& recentTick, uint32_t now) {
+    if (recentTick.load(std::memory_order_relaxed) != now) {
+        recent.clear();
+        recentTick.store(now, std::memory_order_release);
     }
+}
+
+} // namespace
+
+const HexColumn::CreatureSet& HexColumn::getCreatures() const {
+    const ColumnSets* sets = findColumnSets();
+    return sets ? sets->creatures : EMPTY_CREATURES;
+}
+
+const HexColumn::ItemSet& HexColumn::getItems() const {
+    static const ItemSet noItems;
+    const ColumnSets* sets = findColumnSets();
+    return sets ? sets->items : noItems;
 }
 
 void HexColumn::addCreature(uint64_t id) {
     uint32_t now = currentTick();
-    std::lock_guard lock(column_mutex);
-    creatures.insert(id);
-    refreshRecentTick(now);
-    creature_activity.store(static_cast<int32_t>(creatures.size() + recent_creatures.size()),
+    ColumnSets& sets = columnSets();
+    std::lock_guard lock(sets.mutex);
+    sets.creatures.insert(id);
+    refreshRecentTick(sets.recent_creatures, sets.recent_tick, now);
+    creature_activity.store(static_cast<int32_t>(sets.creatures.size() + sets.recent_creatures.size()),
                             std::memory_order_relaxed);
 }
 
 void HexColumn::removeCreature(uint64_t id) {
+    ColumnSets* sets = findColumnSets();
+    if (!sets) return; // never held a creature
     uint32_t now = currentTick();
-    std::lock_guard lock(column_mutex);
-    if (creatures.erase(id) == 0) return;
-    refreshRecentTick(now);
-    recent_creatures.push_back(id);
-    creature_activity.store(static_cast<int32_t>(creatures.size() + recent_creatures.size()),
+    std::lock_guard lock(sets->mutex);
+    if (sets->creatures.erase(id) == 0) return;
+    refreshRecentTick(sets->recent_creatures, sets->recent_tick, now);
+    sets->recent_creatures.push_back(id);
+    creature_activity.store(static_cast<int32_t>(sets->creatures.size() + sets->recent_creatures.size()),
                             std::memory_order_relaxed);
 }
 
 void HexColumn::clearCreatures() {
-    std::lock_guard lock(column_mutex);
-    creatures.clear();
-    recent_creatures.clear();
+    if (ColumnSets* sets = findColumnSets()) {
+        std::lock_guard lock(sets->mutex);
+        sets->creatures.clear();
+        sets->recent_creatures.clear();
+    }
     creature_activity.store(0, std::memory_order_relaxed);
 }
 
 const std::vector<uint64_t>& HexColumn::getRecentCreatures() {
+    ColumnSets* sets = findColumnSets();
+    if (!sets) return empty_vector; // no creature ever left it
     uint32_t now = currentTick();
-    if (recent_tick.load(std::memory_order_acquire) == now) return recent_creatures;
-    std::unique_lock lock(column_mutex, std::try_to_lock);
+    if (sets->recent_tick.load(std::memory_order_acquire) == now) return sets->recent_creatures;
+    std::unique_lock lock(sets->mutex, std::try_to_lock);
     if (!lock.owns_lock()) return empty_vector;
-    recent_creatures.clear();
-    recent_tick.store(now, std::memory_order_release);
-    creature_activity.store(static_cast<int32_t>(creatures.size()), std::memory_order_relaxed);
-    return recent_creatures;
+    sets->recent_creatures.clear();
+    sets->recent_tick.store(now, std::memory_order_release);
+    creature_activity.store(static_cast<int32_t>(sets->creatures.size()), std::memory_order_relaxed);
+    return sets->recent_creatures;
 }
 
 void HexColumn::addItem(uint64_t id) {
-    std::lock_guard lock(column_mutex);
-    items.insert(id);
-    item_count.store(static_cast<int32_t>(items.size()), std::memory_order_relaxed);
+    ColumnSets& sets = columnSets();
+    std::lock_guard lock(sets.mutex);
+    sets.items.insert(id);
+    item_count.store(static_cast<int32_t>(sets.items.size()), std::memory_order_relaxed);
 }
 
 void HexColumn::removeItem(uint64_t id) {
-    std::lock_guard lock(column_mutex);
-    items.erase(id);
-    item_count.store(static_cast<int32_t>(items.size()), std::memory_order_relaxed);
+    ColumnSets* sets = findColumnSets();
+    if (!sets) return; // never held an item
+    std::lock_guard lock(sets->mutex);
+    sets->items.erase(id);
+    item_count.store(static_cast<int32_t>(sets->items.size()), std::memory_order_relaxed);
 }
 
 void HexColumn::clearItems() {
-    std::lock_guard lock(column_mutex);
-    items.clear();
+    if (ColumnSets* sets = findColumnSets()) {
+        std::lock_guard lock(sets->mutex);
+        sets->items.clear();
+    }
     item_count.store(0, std::memory_order_relaxed);
 }
 
 std::unique_lock<std::recursive_mutex> HexColumn::lockColumn() const {
-    return std::unique_lock<std::recursive_mutex>(column_mutex);
+    return std::unique_lock<std::recursive_mutex>(columnSets().mutex);
 }
 
 // --- per-height contents ---

@@ -3,7 +3,9 @@
 // also keeps, created on first need, the creatures standing on the tile, the
 // items lying on it in stacking order and an overlay type. Column-wide it
 // keeps the creatures and items anywhere on the column and the creatures
-// that left the column during the current tick.
+// that left the column during the current tick; those sets and their mutex
+// are also created on first need, since a world holds a million columns and
+// most of them never see a creature or an item.
 //
 // Threads: only the main thread changes a column. Path-finding workers read
 // type bytes and free bits without locks (they are accessed atomically, one
@@ -53,7 +55,7 @@ public:
     HexColumn();
     HexColumn(const HexColumn&) = delete;
     HexColumn& operator=(const HexColumn&) = delete;
-    virtual ~HexColumn();
+    ~HexColumn();
 
     // The column returned for positions off the grid: height 0, so every
     // tile taken from it is the invalid tile.
@@ -100,8 +102,9 @@ public:
     void addCreature(uint64_t id);
     void removeCreature(uint64_t id);
     void clearCreatures();
-    // Main thread, or a reader holding lockColumn().
-    const CreatureSet& getCreatures() const { return creatures; }
+    // Main thread, or a reader holding lockColumn(). A column that never held
+    // a creature answers with an empty set that is not its own.
+    const CreatureSet& getCreatures() const;
     // The creatures that left the column during the current tick, in the
     // order they left. Never a list of an earlier tick: an empty list when
     // the list is stale and the column is busy.
@@ -109,15 +112,16 @@ public:
     void addItem(uint64_t id);
     void removeItem(uint64_t id);
     void clearItems();
-    const ItemSet& getItems() const { return items; }
+    const ItemSet& getItems() const;
     // Number of creatures plus recent creatures / number of items: hints for
     // workers to pass over idle columns without locking.
     int32_t getCreatureActivity() const { return creature_activity.load(std::memory_order_relaxed); }
     int32_t getItemCount() const { return item_count.load(std::memory_order_relaxed); }
     int32_t getOverlayCount() const { return overlay_count.load(std::memory_order_relaxed); }
 
-    // Holds the column mutex until the lock is dropped. The mutex is
-    // recursive so that a holder may still call getRecentCreatures.
+    // Holds the column mutex until the lock is dropped (creating the
+    // column-wide sets if need be). The mutex is recursive so that a holder
+    // may still call getRecentCreatures.
     std::unique_lock<std::recursive_mutex> lockColumn() const;
 
     // Per-height contents. Heights outside 0..63 are ignored (reads give the
@@ -165,23 +169,29 @@ private:
     HexColumn(uint32_t height, unsigned char type);
 
     using ContentsArray = std::array<std::atomic<TileContents*>, TILES_PER_COLUMN>;
+    // The column-wide sets, created by the first writer or locked reader.
+    struct ColumnSets {
+        CreatureSet creatures;                  // every creature standing anywhere on the column
+        std::vector<uint64_t> recent_creatures; // creatures that left during recent_tick
+        std::atomic<uint32_t> recent_tick{0};   // the tick recent_creatures belongs to
+        ItemSet items;                          // every item lying anywhere on the column
+        std::recursive_mutex mutex;             // guards all of the above
+    };
 
     TileContents* findTileContents(int h) const;
     bool applyOverlay(int h, unsigned char overlay); // caller holds the tile mutex
-    void refreshRecentTick(uint32_t now);
+    ColumnSets* findColumnSets() const { return column_sets.load(std::memory_order_acquire); }
+    // Any thread: the sets, created when missing (the first one published wins).
+    ColumnSets& columnSets() const;
 
     HexCoord2d pos;               // the column's (q, r)
     uint32_t height = 64;         // number of tiles
-    TilesState state;             // type bytes and free mask (the network record)
-    std::atomic<ContentsArray*> tile_contents{nullptr}; // null until some height needs contents
-    CreatureSet creatures;        // every creature standing anywhere on the column
-    std::vector<uint64_t> recent_creatures; // creatures that left during recent_tick
-    std::atomic<uint32_t> recent_tick{0};   // the tick recent_creatures belongs to
-    ItemSet items;                // every item lying anywhere on the column
-    mutable std::recursive_mutex column_mutex; // guards creatures, recent_creatures, recent_tick, items
     std::atomic<int32_t> creature_activity{0}; // creatures plus recent creatures
     std::atomic<int32_t> item_count{0};        // number of items
     std::atomic<int32_t> overlay_count{0};     // heights whose overlay byte is not 255
+    TilesState state;             // type bytes and free mask (the network record)
+    std::atomic<ContentsArray*> tile_contents{nullptr}; // null until some height needs contents
+    mutable std::atomic<ColumnSets*> column_sets{nullptr}; // null until the column-wide sets are needed
 };
 
 static_assert(sizeof(HexColumn::TileState) == 3, "TileState travels as 3 raw bytes");

@@ -15,6 +15,7 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -57,6 +58,7 @@ HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_
     for (uint64_t id = 0; id < static_cast<uint64_t>(HexTile::NUM_TYPES); ++id) {
         if (tiles->isTileRopeAnchor(id)) {
             anchorTileTypes.push_back(id);
+            anchorBytes[static_cast<std::size_t>(id)] = true;
         }
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
@@ -192,10 +194,17 @@ void HexRopeManager::processTileTypeUpdateEvent(HexEvent* event) {
 }
 
 uint64_t HexRopeManager::getAnchorHeights(const HexCoord2d& column) const {
-    HexColumn& cells = world->getTerrain()->getColumn(column);
+    // One read of the column's bytes for every anchor type: the start-up
+    // asks this of every column of the world.
+    const HexColumn& cells = world->getTerrain()->getColumn(column);
+    unsigned char bytes[HexColumn::TILES_PER_COLUMN];
+    cells.getTileTypeBytes(bytes);
+    const int height = std::min(static_cast<int>(cells.getHeight()), HexColumn::TILES_PER_COLUMN);
     uint64_t heights = 0;
-    for (const uint64_t type : anchorTileTypes) {
-        heights |= cells.getHeightsOfType(type);
+    for (int h = 0; h < height; ++h) {
+        if (anchorBytes[bytes[h]]) {
+            heights |= uint64_t{1} << h;
+        }
     }
     return heights;
 }

@@ -14,6 +14,7 @@
 
 #include "geometry/HexCoord.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,7 @@ private:
     HexWorld* world; // not owned
     bool initialized = false; // tile changes are ignored until the first scan
     std::vector<uint64_t> anchorTileTypes; // tile type ids with ROPE_ANCHOR, ascending
+    std::array<bool, 256> anchorBytes{};   // per type byte: one of anchorTileTypes
     std::map<HexCoord, std::vector<RopeLink>> anchorLinks; // main thread only
     mutable std::mutex mutex; // guards the links pointer, not the map it points to
     std::shared_ptr<const RopeLinks> links;

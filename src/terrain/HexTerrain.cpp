@@ -36,17 +36,8 @@ HexCoord2d HexTerrain::getSize() const {
     return HexCoord2d(size_q, size_r);
 }
 
-bool HexTerrain::checkInBounds(const HexCoord2d& p) const {
-    return p.q >= 0 && p.q < size_q && p.r >= 0 && p.r < size_r;
-}
-
 bool HexTerrain::checkInBounds(const HexCoord& p) const {
     return p.q >= 0 && p.q < size_q && p.r >= 0 && p.r < size_r && p.z >= 0 && p.z < height;
-}
-
-HexColumn& HexTerrain::getColumn(const HexCoord2d& p) {
-    if (!checkInBounds(p)) return HexColumn::getInvalidColumn();
-    return columns[static_cast<size_t>(p.q)][static_cast<size_t>(p.r)];
 }
 
 HexTile HexTerrain::getTile(const HexCoord& p) {

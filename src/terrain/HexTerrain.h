@@ -27,8 +27,8 @@ public:
     static constexpr int TERRAIN_HEIGHT = 64;
     static constexpr int SCAFFOLDING_TOP = 32; // highest scaffolding height of a blueprint terrain
     // The largest size a world may have: the command line accepts no larger
-    // world and a saved terrain of a larger size is refused. A column costs a
-    // few hundred bytes, so this is about a gigabyte of columns.
+    // world and a saved terrain of a larger size is refused. A column costs
+    // about a hundred bytes, so this is about half a gigabyte of columns.
     static constexpr int MAX_SIZE = 2048;
 
     explicit HexTerrain(int size);
@@ -42,11 +42,15 @@ public:
     // (q count, r count); both equal the size.
     HexCoord2d getSize() const;
     bool checkInBounds(const HexCoord& p) const;
-    bool checkInBounds(const HexCoord2d& p) const;
+    // Inline, with getColumn: every step a path search weighs reads columns.
+    bool checkInBounds(const HexCoord2d& p) const { return p.q >= 0 && p.q < size_q && p.r >= 0 && p.r < size_r; }
 
     // Reading; off the grid these give the invalid column, the invalid tile,
     // an all-zero TilesState and an empty set.
-    HexColumn& getColumn(const HexCoord2d& p);
+    HexColumn& getColumn(const HexCoord2d& p) {
+        if (!checkInBounds(p)) return HexColumn::getInvalidColumn();
+        return columns[static_cast<size_t>(p.q)][static_cast<size_t>(p.r)];
+    }
     HexTile getTile(const HexCoord& p);
     const HexColumn::TilesState& getColumnTilesState(const HexCoord2d& p);
     const std::set<uint64_t>& getCreaturesOnColumn(const HexCoord2d& p);

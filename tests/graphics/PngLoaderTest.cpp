@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,35 @@ TEST_F(PngLoaderTest, WriteThenReadGivesTheSameColoursAndLeavesNoTemporaryFile) 
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"level.png"});
+}
+
+// Encoding in memory gives the very bytes writePng puts in the file, and
+// refuses what writePng refuses with the same line.
+TEST_F(PngLoaderTest, EncodedBytesAreTheWrittenFile) {
+    PngLoader::Image image(5, std::vector<Color>(7));
+    for (size_t y = 0; y < image.size(); ++y) {
+        for (size_t x = 0; x < image[y].size(); ++x) {
+            image[y][x] = rgba(static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 50), 7, 255);
+        }
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(PngLoader::writePng(path("written.png"), image));
+    const std::optional<std::string> bytes = PngLoader::encodePng(path("unused.png"), image);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(bytes.has_value());
+    std::ifstream written(path("written.png"), std::ios::binary);
+    EXPECT_EQ(*bytes, std::string(std::istreambuf_iterator<char>(written), {}));
+    EXPECT_FALSE(fs::exists(path("unused.png")));
+
+    for (const PngLoader::Image& bad : {PngLoader::Image{}, PngLoader::Image{{rgba(1, 2, 3, 4)}, {}}}) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(PngLoader::writePng(path("bad.png"), bad));
+        const std::string writeLine = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(PngLoader::encodePng(path("bad.png"), bad).has_value());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), writeLine);
+        EXPECT_NE(writeLine.find("Error. Could not write PNG file"), std::string::npos);
+    }
 }
 
 TEST_F(PngLoaderTest, CorruptTruncatedOrMissingFilesGiveAnEmptyImageAndAnError) {

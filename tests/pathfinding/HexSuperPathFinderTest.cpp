@@ -411,6 +411,69 @@ TEST_F(HexSuperPathFinderTest, CostsWithinTheReachedBoxMatchTheCostsOfTheWholeLi
     EXPECT_TRUE(asked.empty());
 }
 
+// The paths handed out one at a time, and the paths of the box look-up,
+// are the very paths of the whole list: on a map of doors, a ladder, steps
+// and holes, with targets repeated, walled and off the grid, for a flood
+// that may reach the whole world (its table is indexed by column) and for
+// floods cut short.
+TEST_F(HexSuperPathFinderTest, VisitedAndBoxedPathsMatchTheWholeList) {
+    draw({
+        "################",
+        "#..D..s.S...h..#",
+        "#.####.####.##.#",
+        "#.#H..........D#",
+        "#...##..####...#",
+        "################",
+    });
+    std::vector<HexCoord> everyCell;
+    for (int q = -2; q <= 17; ++q) {
+        for (int r = -2; r <= 7; ++r) {
+            for (int z = -1; z <= 5; ++z) {
+                everyCell.push_back(at(q, r, z));
+            }
+        }
+    }
+    std::vector<HexCoord> targets = everyCell;
+    targets.insert(targets.end(), everyCell.begin(), everyCell.begin() + 40); // repeated ones
+    std::reverse(targets.begin(), targets.end());
+    const Finder::TargetsInBox inBox = [&](const HexCoord& low, const HexCoord& high) {
+        std::vector<HexCoord> found;
+        std::copy_if(everyCell.begin(), everyCell.end(), std::back_inserter(found), [&](const HexCoord& c) {
+            return c.q >= low.q && c.q <= high.q && c.r >= low.r && c.r <= high.r && c.z >= low.z && c.z <= high.z;
+        });
+        return found;
+    };
+    for (int32_t limit : {2000, 100, 5}) {
+        for (bool closesDoors : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit << " closes doors " << closesDoors);
+            Finder::PathFindConfig config = exact();
+            config.keep_partial_result = true;
+            config.opens_doors = true;
+            config.closes_doors = closesDoors;
+            config.uses_ladders = true;
+            config.search_limit = limit;
+            const std::map<HexCoord, Steps> expected = Finder::findMultiPath(&world, at(1, 1), targets, config);
+            ASSERT_FALSE(expected.empty());
+            std::vector<std::pair<HexCoord, Steps>> visited;
+            Finder::visitMultiPaths(&world, at(1, 1), targets, config,
+                                    [&](const HexCoord& target, const Steps& steps) { visited.emplace_back(target, steps); });
+            const std::vector<std::pair<HexCoord, Steps>> expectedInOrder(expected.begin(), expected.end());
+            EXPECT_EQ(visited, expectedInOrder);
+            EXPECT_EQ(Finder::findMultiPathWithin(&world, at(1, 1), inBox, config), expected);
+        }
+    }
+    // A flood that keeps nothing hands out nothing and asks for no box.
+    Finder::PathFindConfig config = exact();
+    int calls = 0;
+    Finder::visitMultiPaths(&world, at(1, 1), targets, config, [&](const HexCoord&, const Steps&) { ++calls; });
+    const Finder::TargetsInBox countingBox = [&](const HexCoord& low, const HexCoord& high) {
+        ++calls;
+        return inBox(low, high);
+    };
+    EXPECT_TRUE(Finder::findMultiPathWithin(&world, at(1, 1), countingBox, config).empty());
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(HexSuperPathFinderTest, MultiPathTiesResolveToTheSmallerCell) {
     Finder::PathFindConfig config = exact();
     config.keep_partial_result = true;

@@ -85,6 +85,27 @@ TEST_F(TerrainFolderFixture, SameSeedGivesByteIdenticalFoldersAndFourDrawsPerTyp
     EXPECT_EQ(HexRandom::getGenerator(), afterFirst);
 }
 
+// Runs of equal levels (the air above the ground, broken by the stone at 40)
+// are encoded once: every level file still holds the bytes writePng gives
+// for that level's image.
+TEST_F(TerrainFolderFixture, EveryLevelHoldsTheBytesOfItsOwnImage) {
+    terrain.getColumn(HexCoord2d(0, 0)).setTileType(63, static_cast<unsigned char>(stone));
+    HexRandom::seed(5);
+    save(folder.path() / "terrain");
+    for (int level = 0; level < 64; ++level) {
+        SCOPED_TRACE(level);
+        const std::string file = (folder.path() / "terrain" / ("level_" + std::to_string(level) + ".png")).string();
+        const PngLoader::Image image = PngLoader::loadPng(file);
+        ASSERT_EQ(image.size(), 8u);
+        const bool stoneHere = level == 40 || level == 63;
+        EXPECT_EQ(image[3][5] != image[3][4], stoneHere && level == 40);
+        EXPECT_EQ(image[0][0] != image[0][1], stoneHere && level == 63);
+        const std::string again = (folder.path() / "again.png").string();
+        ASSERT_TRUE(PngLoader::writePng(again, image));
+        EXPECT_EQ(TemporaryFolder::read(file), TemporaryFolder::read(again));
+    }
+}
+
 TEST_F(TerrainFolderFixture, ColorMapReadingRules) {
     HexTerrainFileLoader loader;
     // Components outside 0 to 255 are refused (see DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce).

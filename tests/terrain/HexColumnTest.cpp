@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -191,6 +194,63 @@ TEST(HexColumnTest, ColumnItemSetKeepsItsCount) {
     column.clearItems();
     EXPECT_EQ(column.getItemCount(), 0);
     EXPECT_TRUE(column.getItems().empty());
+}
+
+// The column-wide sets are made on first need: a column that never held a
+// creature or an item answers empty and takes removals and clears without
+// making them, and the sets a locked reader makes are those writers fill.
+TEST(HexColumnTest, ColumnWideSetsAreMadeOnFirstNeed) {
+    TickScope tick(5);
+    HexColumn column;
+    column.removeCreature(1);
+    column.removeItem(1);
+    column.clearCreatures();
+    column.clearItems();
+    EXPECT_TRUE(column.getCreatures().empty());
+    EXPECT_TRUE(column.getItems().empty());
+    EXPECT_TRUE(column.getRecentCreatures().empty());
+    EXPECT_EQ(column.getCreatureActivity(), 0);
+    EXPECT_EQ(column.getItemCount(), 0);
+    {
+        auto lock = column.lockColumn();
+        EXPECT_TRUE(column.getCreatures().empty());
+    }
+    column.addCreature(7);
+    column.addItem(8);
+    column.addCreature(9);
+    column.removeCreature(9);
+    auto lock = column.lockColumn();
+    EXPECT_EQ(column.getCreatures(), (HexColumn::CreatureSet{7}));
+    EXPECT_EQ(column.getItems(), (HexColumn::ItemSet{8}));
+    EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{9}));
+    EXPECT_EQ(column.getCreatureActivity(), 2);
+}
+
+// A worker locking a fresh column and the main thread adding to it race to
+// make its sets: both must end up with the same ones, so no creature added
+// meanwhile is lost.
+TEST(HexColumnThreadsTest, FirstLockerAndFirstWriterShareTheColumnSets) {
+    for (int round = 0; round < 40; ++round) {
+        HexColumn column;
+        std::atomic<bool> go{false};
+        std::size_t seen = 0;
+        std::thread reader([&] {
+            while (!go.load()) {
+            }
+            for (int i = 0; i < 50; ++i) {
+                auto lock = column.lockColumn();
+                seen = std::max(seen, column.getCreatures().size());
+            }
+        });
+        go.store(true);
+        for (uint64_t id = 1; id <= 50; ++id) {
+            column.addCreature(id);
+        }
+        reader.join();
+        auto lock = column.lockColumn();
+        EXPECT_EQ(column.getCreatures().size(), 50u);
+        EXPECT_LE(seen, 50u);
+    }
 }
 
 TEST(HexColumnTest, HeightsOfType) {
