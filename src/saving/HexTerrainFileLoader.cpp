@@ -35,28 +35,53 @@ std::array<uint8_t, 256> typeKeysOfBytes() {
     return keys;
 }
 
-// The tile type keys of levels [first, end) in one pass over the grid:
-// index (level - first) * size * size + q * size + r.
-std::vector<uint8_t> readLevelKeys(HexTerrain* terrain, int size, int first, int end) {
+// The type key of a column's level; a height outside the column reads as the
+// invalid type, as getTileTypeByte gives it.
+uint8_t keyAtLevel(const std::array<uint8_t, 256>& keyOfByte, const unsigned char* bytes, int level) {
+    return keyOfByte[level >= 0 && level < HexColumn::TILES_PER_COLUMN
+                         ? bytes[level]
+                         : static_cast<unsigned char>(HexTile::INVALID_TYPE_BYTE)];
+}
+
+// The tile type keys of the given levels in one pass over the grid:
+// index k * size * size + q * size + r for the k-th level of the list.
+std::vector<uint8_t> readLevelKeys(HexTerrain* terrain, int size, const std::vector<int>& levels) {
     const std::array<uint8_t, 256> keyOfByte = typeKeysOfBytes();
     const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    std::vector<uint8_t> keys(cells * static_cast<std::size_t>(end - first));
+    std::vector<uint8_t> keys(cells * levels.size());
     unsigned char bytes[HexColumn::TILES_PER_COLUMN];
     for (int q = 0; q < size; ++q) {
         for (int r = 0; r < size; ++r) {
             terrain->getColumn(HexCoord2d(q, r)).getTileTypeBytes(bytes);
             const std::size_t cell = static_cast<std::size_t>(q) * static_cast<std::size_t>(size) +
                                      static_cast<std::size_t>(r);
-            for (int level = first; level < end; ++level) {
-                // A height outside the column reads as the invalid type, as getTileTypeByte gives it.
-                const unsigned char byte = level >= 0 && level < HexColumn::TILES_PER_COLUMN
-                                               ? bytes[level]
-                                               : static_cast<unsigned char>(HexTile::INVALID_TYPE_BYTE);
-                keys[static_cast<std::size_t>(level - first) * cells + cell] = keyOfByte[byte];
+            for (std::size_t k = 0; k < levels.size(); ++k) {
+                keys[k * cells + cell] = keyAtLevel(keyOfByte, bytes, levels[k]);
             }
         }
     }
     return keys;
+}
+
+// Bit n set when level n differs from level n - 1 in some cell of the grid;
+// bit 0 always set. The levels without their bit are copies of the one below.
+uint64_t levelsWithKeysOfTheirOwn(HexTerrain* terrain, int size, int levelCount) {
+    const std::array<uint8_t, 256> keyOfByte = typeKeysOfBytes();
+    const uint64_t all = levelCount >= 64 ? ~uint64_t{0} : (uint64_t{1} << levelCount) - 1;
+    uint64_t own = 1;
+    unsigned char bytes[HexColumn::TILES_PER_COLUMN];
+    for (int q = 0; q < size && own != all; ++q) {
+        for (int r = 0; r < size; ++r) {
+            terrain->getColumn(HexCoord2d(q, r)).getTileTypeBytes(bytes);
+            uint8_t below = keyAtLevel(keyOfByte, bytes, 0);
+            for (int level = 1; level < levelCount; ++level) {
+                const uint8_t key = keyAtLevel(keyOfByte, bytes, level);
+                if (key != below) own |= uint64_t{1} << level;
+                below = key;
+            }
+        }
+    }
+    return own;
 }
 
 std::string colorKey(const Color& c) {
@@ -76,17 +101,39 @@ bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTe
     if (size.q <= 0 || size.r <= 0) {
         return saveTerrainLevelToDisk(folder / levelFileName(0), terrain, 0);
     }
-    // One pass over the grid gives every level's cells.
-    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, 0, LEVEL_COUNT);
-    const std::size_t cells = static_cast<std::size_t>(size.q) * static_cast<std::size_t>(size.q);
     // Most levels of a world hold nothing but air, each the image of the one
     // below it: a run of equal levels is encoded once (its colours are all
     // known by then, so no colour is drawn) and its bytes written for each.
+    // Only the levels with keys of their own are read, as many in one pass
+    // over the grid as keyBytesPerPass holds: the save never holds the keys
+    // of the copies, nor of every level of a large world at once.
+    static_assert(LEVEL_COUNT <= 64, "one bit per level");
+    const uint64_t own = levelsWithKeysOfTheirOwn(terrain, size.q, LEVEL_COUNT);
+    const std::size_t cells = static_cast<std::size_t>(size.q) * static_cast<std::size_t>(size.q);
+    const auto hasOwnKeys = [own](int level) { return ((own >> level) & 1) != 0; };
+    const std::size_t levelsReadAtOnce = std::max<std::size_t>(1, keyBytesPerPass / cells);
     std::optional<std::string> repeated;
-    for (int level = 0; level < LEVEL_COUNT; ++level) {
-        const uint8_t* levelKeys = keys.data() + static_cast<std::size_t>(level) * cells;
-        const std::filesystem::path file = folder / levelFileName(level);
-        if (level > 0 && std::equal(levelKeys, levelKeys + cells, levelKeys - cells)) {
+    for (int level = 0; level < LEVEL_COUNT;) {
+        std::vector<int> block;
+        int blockEnd = level;
+        for (; blockEnd < LEVEL_COUNT; ++blockEnd) {
+            if (hasOwnKeys(blockEnd)) {
+                if (block.size() == levelsReadAtOnce) break;
+                block.push_back(blockEnd);
+            }
+        }
+        const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, block);
+        const uint8_t* levelKeys = nullptr;
+        for (std::size_t read = 0; level < blockEnd; ++level) {
+            const std::filesystem::path file = folder / levelFileName(level);
+            if (hasOwnKeys(level)) {
+                levelKeys = keys.data() + read++ * cells;
+                repeated.reset();
+                if (!writeLevelImage(file, levelKeys, size.q)) {
+                    return false;
+                }
+                continue;
+            }
             if (!repeated) {
                 fillLevelImage(levelKeys, size.q);
                 repeated = PngLoader::encodePng(file.string(), levelImage);
@@ -97,11 +144,6 @@ bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTe
             if (!writeFileAtomically(file.string(), *repeated)) {
                 return false;
             }
-            continue;
-        }
-        repeated.reset();
-        if (!writeLevelImage(file, levelKeys, size.q)) {
-            return false;
         }
     }
     // After all levels: the map lists exactly the types met in them.
@@ -118,7 +160,7 @@ bool HexTerrainFileLoader::saveTerrainLevelToDisk(const std::filesystem::path& f
         std::printf("Error. Could not save file %s: the terrain has no columns.\n", file.string().c_str());
         return false;
     }
-    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, level, level + 1);
+    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, {level});
     return writeLevelImage(file, keys.data(), size.q);
 }
 

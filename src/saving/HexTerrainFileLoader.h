@@ -11,6 +11,7 @@
 #include "graphics/PngLoader.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,9 @@ class HexTile;
 class HexTerrainFileLoader {
 public:
     static constexpr int LEVEL_COUNT = 64;
+    // The tile type keys a save reads in one pass over the grid: every level
+    // of a size-250 world at once, four levels of a size-1024 one.
+    static constexpr std::size_t KEY_BYTES_PER_PASS = std::size_t{4} << 20;
 
     HexTerrainFileLoader() = default;
     virtual ~HexTerrainFileLoader() = default;
@@ -36,6 +40,9 @@ public:
     // (an "Error. " line says which), the files not yet written left as they
     // were. Throws the file system's error when the folder cannot be made.
     bool saveToDisk(const std::filesystem::path& folder, HexTerrain* terrain);
+    // Bounds the keys saveToDisk reads in one pass (at least one level is
+    // read per pass); the files it writes are the same for every bound.
+    void setKeyBytesPerPass(std::size_t bytes) { keyBytesPerPass = bytes; }
     // Reads the colour map, then every level image the folder lists, then
     // the region starts. Levels 0 to 63 are read from the writer's exact
     // names "level_<n>.png"; other names holding "level_" (such as a
@@ -113,4 +120,5 @@ private:
     PngLoader::Image levelImage;          // one level's pixels, reused from level to level
     std::array<Color, 256> keyColors{};   // tileColors by key, for the keys in keyColorKnown
     std::array<bool, 256> keyColorKnown{};
+    std::size_t keyBytesPerPass = KEY_BYTES_PER_PASS;
 };

@@ -106,6 +106,35 @@ TEST_F(TerrainFolderFixture, EveryLevelHoldsTheBytesOfItsOwnImage) {
     }
 }
 
+// The levels with keys of their own (0 to 2, 40, 41, 62, 63 here) are read a
+// few per pass over the grid; however few, the folder is the same, and the
+// colours are drawn in the same order.
+TEST_F(TerrainFolderFixture, LevelsReadInSeveralPassesGiveTheSameFolder) {
+    terrain.getColumn(HexCoord2d(7, 7)).setTileType(62, static_cast<unsigned char>(stone));
+    terrain.getColumn(HexCoord2d(0, 0)).setTileType(63, static_cast<unsigned char>(stone));
+    const std::size_t levelBytes = 8 * 8;
+    HexRandom::seed(11);
+    save(folder.path() / "whole");
+    const auto afterWhole = HexRandom::getGenerator();
+    for (const std::size_t bytes : {std::size_t{0}, levelBytes, 2 * levelBytes, 3 * levelBytes - 1, 4 * levelBytes}) {
+        SCOPED_TRACE(bytes);
+        const fs::path to = folder.path() / ("passes_" + std::to_string(bytes));
+        HexRandom::seed(11);
+        HexTerrainFileLoader loader;
+        loader.setKeyBytesPerPass(bytes);
+        ASSERT_TRUE(loader.saveToDisk(to, &terrain));
+        EXPECT_EQ(HexRandom::getGenerator(), afterWhole);
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path() / "whole")) {
+            ++files;
+            EXPECT_EQ(TemporaryFolder::read(entry.path().string()),
+                      TemporaryFolder::read((to / entry.path().filename()).string()))
+                << entry.path().filename();
+        }
+        EXPECT_EQ(files, 66u);
+    }
+}
+
 TEST_F(TerrainFolderFixture, ColorMapReadingRules) {
     HexTerrainFileLoader loader;
     // Components outside 0 to 255 are refused (see DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce).
