@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <queue>
 #include <utility>
 
@@ -125,6 +126,9 @@ void HexGlobalPathFinder::generateWaypointCells() {
 
 void HexGlobalPathFinder::pathThread(int index) {
     thread_id = LINKING_THREAD_ID + index;
+    // Named, so that its share of the processor can be told apart in the
+    // process's thread list (a name holds at most 15 bytes).
+    ::pthread_setname_np(::pthread_self(), "waypoint-links");
     const HexSuperPathFinder::PathFindConfig config = linkingConfig();
     if (waypoints.empty()) {
         running = false;

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -334,6 +337,26 @@ TEST_F(HexGlobalPathFinderThreadsTest, NoWaypointEndsLinkingAtOnceAndStopEndsItP
     EXPECT_TRUE(finder()->isInitialized());
     // The graph stays readable.
     EXPECT_EQ(finder()->getWaypoints().links.size(), 4u);
+}
+
+// The linking thread can be told apart in the process's thread list (where
+// its share of the processor is read), and it is gone once stopped.
+TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadIsNamedWhileItRuns) {
+    const auto namedThreads = [] {
+        int count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == "waypoint-links" ? 1 : 0;
+        }
+        return count;
+    };
+    build(64, picture(64, CHAIN));
+    startAndLink({at(3, 3)});
+    EXPECT_EQ(namedThreads(), 1);
+    finder()->stop();
+    EXPECT_EQ(namedThreads(), 0);
 }
 
 } // namespace
