@@ -61,20 +61,34 @@ void HexCityTaskManager::addTask(uint64_t taskId) {
     EventHandler::addEvent(HexEvent::makeTaskAssignedEvent(taskId, 0, cityId));
 }
 
-uint64_t HexCityTaskManager::getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos,
-                                              int maxDistance) {
-    return getAvailableTaskFromCells(taskClasses, pos, std::min(maxDistance / 10 + 1, RING_COUNT));
+namespace {
+
+// The oldest task of the set that the filter accepts; the end when none.
+std::set<uint64_t>::iterator firstAccepted(std::set<uint64_t>& ids, const HexCityTaskManager::TaskFilter& accepts) {
+    if (!accepts) {
+        return ids.begin();
+    }
+    return std::find_if(ids.begin(), ids.end(), [&accepts](uint64_t taskId) { return accepts(taskId); });
 }
 
-uint64_t HexCityTaskManager::getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos) {
-    if (const uint64_t found = getAvailableTaskFromCells(taskClasses, pos, RING_COUNT); found != 0) {
+} // namespace
+
+uint64_t HexCityTaskManager::getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos,
+                                              int maxDistance, const TaskFilter& accepts) {
+    return getAvailableTaskFromCells(taskClasses, pos, std::min(maxDistance / 10 + 1, RING_COUNT), accepts);
+}
+
+uint64_t HexCityTaskManager::getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos,
+                                              const TaskFilter& accepts) {
+    if (const uint64_t found = getAvailableTaskFromCells(taskClasses, pos, RING_COUNT, accepts); found != 0) {
         return found;
     }
-    return getAvailableTaskWithoutPos(taskClasses);
+    return getAvailableTaskWithoutPos(taskClasses, accepts);
 }
 
 uint64_t HexCityTaskManager::getAvailableTaskFromCells(const std::vector<uint64_t>& taskClasses,
-                                                       const HexCoord& pos, int ringCount) {
+                                                       const HexCoord& pos, int ringCount,
+                                                       const TaskFilter& accepts) {
     const HexCoord2d centre = calculateCoordCell(pos);
     const int rings = std::min(ringCount, RING_COUNT);
     for (int ring = 0; ring < rings; ++ring) {
@@ -94,8 +108,12 @@ uint64_t HexCityTaskManager::getAvailableTaskFromCells(const std::vector<uint64_
                     continue;
                 }
                 // Ids grow with time: the smallest is the oldest task.
-                const uint64_t taskId = *bucket->second.begin();
-                bucket->second.erase(bucket->second.begin());
+                const auto taken = firstAccepted(bucket->second, accepts);
+                if (taken == bucket->second.end()) {
+                    continue;
+                }
+                const uint64_t taskId = *taken;
+                bucket->second.erase(taken);
                 taskCells.erase(taskId);
                 return taskId;
             }
@@ -104,14 +122,19 @@ uint64_t HexCityTaskManager::getAvailableTaskFromCells(const std::vector<uint64_
     return 0;
 }
 
-uint64_t HexCityTaskManager::getAvailableTaskWithoutPos(const std::vector<uint64_t>& taskClasses) {
+uint64_t HexCityTaskManager::getAvailableTaskWithoutPos(const std::vector<uint64_t>& taskClasses,
+                                                        const TaskFilter& accepts) {
     for (uint64_t taskClass : taskClasses) {
         auto bucket = unpositionedPool.find(taskClass);
         if (bucket == unpositionedPool.end() || bucket->second.empty()) {
             continue;
         }
-        const uint64_t taskId = *bucket->second.begin();
-        bucket->second.erase(bucket->second.begin());
+        const auto taken = firstAccepted(bucket->second, accepts);
+        if (taken == bucket->second.end()) {
+            continue;
+        }
+        const uint64_t taskId = *taken;
+        bucket->second.erase(taken);
         return taskId;
     }
     return 0;

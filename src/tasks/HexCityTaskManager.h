@@ -11,6 +11,7 @@
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,19 +43,25 @@ public:
     // Files an open task (held by the task manager already) by class and the
     // cell of its place, and posts TASK_ASSIGNED_EVENT (creature 0, this city).
     void addTask(uint64_t taskId);
+    // Which open tasks the asker would take (by id); an empty filter takes
+    // every task. A task passed over stays in the pool for others.
+    using TaskFilter = std::function<bool(uint64_t taskId)>;
+
     // Takes the best open task of the classes within min(maxDistance / 10 + 1,
     // 20) rings of the position's cell; 0 when none. Tasks without a place are
     // not looked at.
-    uint64_t getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos, int maxDistance);
+    uint64_t getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos, int maxDistance,
+                              const TaskFilter& accepts = {});
     // Searches all 20 rings, then the tasks without a place; 0 when none.
-    uint64_t getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos);
+    uint64_t getAvailableTask(const std::vector<uint64_t>& taskClasses, const HexCoord& pos,
+                              const TaskFilter& accepts = {});
     // Nearer rings first, within a ring from a random cell on, within a cell
-    // the caller's class order, within a class the oldest task. A ring count
-    // below 1 searches nothing.
+    // the caller's class order, within a class the oldest task the filter
+    // accepts. A ring count below 1 searches nothing.
     uint64_t getAvailableTaskFromCells(const std::vector<uint64_t>& taskClasses, const HexCoord& pos,
-                                       int ringCount);
-    // The oldest task without a place of the first class that has one.
-    uint64_t getAvailableTaskWithoutPos(const std::vector<uint64_t>& taskClasses);
+                                       int ringCount, const TaskFilter& accepts = {});
+    // The oldest accepted task without a place of the first class that has one.
+    uint64_t getAvailableTaskWithoutPos(const std::vector<uint64_t>& taskClasses, const TaskFilter& accepts = {});
 
     // The cell an open task is filed in; NO_CELL when it is not filed by a place.
     HexCoord2d getTaskCell(uint64_t taskId) const;

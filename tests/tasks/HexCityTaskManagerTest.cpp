@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using task_world::PlacedTask;
@@ -107,6 +109,31 @@ TEST_F(HexCityTaskManagerTest, ANearerRingWinsOverAnOlderTaskFurtherOff) {
     const uint64_t near = file(HAUL, inCell(HexCoord2d(0, -1)));
     EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen), near);
     EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen), far);
+}
+
+TEST_F(HexCityTaskManagerTest, ATaskTheFilterRefusesIsPassedOverAndStaysForTheNextAsker) {
+    const HexCoord citizen = inCell(HexCoord2d(0, 0));
+    const uint64_t refusedHere = file(HAUL, citizen);
+    const uint64_t acceptedHere = file(HAUL, citizen);
+    const uint64_t build = file(BUILD, citizen);
+    const uint64_t refusedPlaceless = file(HAUL, std::nullopt);
+    const uint64_t acceptedPlaceless = file(HAUL, std::nullopt);
+    const uint64_t acceptedFar = file(HAUL, inCell(HexCoord2d(4, -2)));
+    const std::set<uint64_t> refused = {refusedHere, refusedPlaceless};
+    const HexCityTaskManager::TaskFilter accepts = [&](uint64_t id) { return refused.count(id) == 0; };
+    // The oldest accepted task of the first class, the same cell searched on
+    // for the next class, then further rings, then the placeless tasks.
+    EXPECT_EQ(pool->getAvailableTask({HAUL, BUILD}, citizen, 5, accepts), acceptedHere);
+    EXPECT_EQ(pool->getAvailableTask({HAUL, BUILD}, citizen, 5, accepts), build);
+    EXPECT_EQ(pool->getAvailableTask({HAUL, BUILD}, citizen, 5, accepts), 0u);
+    EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen, accepts), acceptedFar);
+    EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen, accepts), acceptedPlaceless);
+    EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen, accepts), 0u);
+    // What was passed over is still filed, in its place, for an asker without the filter.
+    EXPECT_EQ(pool->getAllAvailableTasks(), (std::vector<uint64_t>{refusedHere, refusedPlaceless}));
+    EXPECT_EQ(pool->getTaskCell(refusedHere), HexCoord2d(0, 0));
+    EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen), refusedHere);
+    EXPECT_EQ(pool->getAvailableTask({HAUL}, citizen), refusedPlaceless);
 }
 
 TEST_F(HexCityTaskManagerTest, APlacelessTaskComesOnlyFromTheFullSearchAfterEveryRing) {

@@ -12,6 +12,7 @@
 #include "random/HexRandom.h"
 #include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/executors/TaskExecutorMaker.h"
 
 namespace {
 
@@ -62,8 +63,15 @@ uint64_t BehaviorExecuteCityTasks::takeTask() {
         return 0;
     }
     const HexCoord pos = world->getCreature(creature)->getPos();
-    return maxDistance <= 0 ? pool->getAvailableTask(taskClasses, pos)
-                            : pool->getAvailableTask(taskClasses, pos, maxDistance);
+    // A task the creature would give up at once for its own sake (a pick it
+    // has no room for) stays in the pool for a citizen who can do it: taken,
+    // it would fail within a tick and be lost to the city until its creator
+    // makes it again, and a loaded citizen would take and drop every such job.
+    const HexCityTaskManager::TaskFilter canBegin = [this](uint64_t taskId) {
+        return TaskExecutorMaker::canBegin(taskId, creature, world);
+    };
+    return maxDistance <= 0 ? pool->getAvailableTask(taskClasses, pos, canBegin)
+                            : pool->getAvailableTask(taskClasses, pos, maxDistance, canBegin);
 }
 
 void BehaviorExecuteCityTasks::nothingFound() {

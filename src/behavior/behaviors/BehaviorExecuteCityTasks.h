@@ -1,7 +1,9 @@
 // Brain keyword "executeCityTasks(max_distance)": a citizen takes the tasks
 // of its city's pool that its job allows (the job's task classes, in the
 // job's order), the nearest first, and carries them out one at a time (see
-// BehaviorExecuteTasks). It looks only after its creature's first
+// BehaviorExecuteTasks). It passes over the tasks it could not begin as it is
+// (TaskExecutorMaker::canBegin: a pick it has no place or load left for),
+// which stay in the pool for another citizen. It looks only after its creature's first
 // CITY_ASSIGNED_EVENT, again whenever a task ends, and 200 to 210 ticks after
 // a look that found nothing. A maximum distance above 0 bounds the search to
 // min(distance / 10 + 1, 20) rings of task cells and skips tasks without a

@@ -197,6 +197,15 @@ bool BehaviorManageLoadout::isCarried(uint64_t itemId) const {
     return inventories != nullptr && inventories->getContainerOwner(item->getPosContainerId()) == creature;
 }
 
+bool BehaviorManageLoadout::isHeldByTask(uint64_t itemId) const {
+    const HexTaskItemClaimManager* claims = world->getTaskItemClaimManager();
+    if (claims == nullptr || cityId == 0) {
+        return false;
+    }
+    const uint64_t claim = claims->getItemClaim(itemId, cityId);
+    return claim != 0 && claim != finishedTaskId && claim != lastOwnTaskId;
+}
+
 // ---------------------------------------------------------------- tasks
 
 void BehaviorManageLoadout::processTaskFinishedEvent(HexEvent* event) {
@@ -229,7 +238,7 @@ void BehaviorManageLoadout::processTaskFinishedEvent(HexEvent* event) {
         ownTaskReleaseSubscription.reset();
         lastTaskEventTick = currentTick();
         taskEventNote = "own task " + std::to_string(taskId) + " finished, checked";
-        updateState("own task " + std::to_string(taskId) + " finished");
+        checkAfterTask(taskId, "own task " + std::to_string(taskId) + " finished");
         return;
     }
     if (matched) {
@@ -247,15 +256,25 @@ void BehaviorManageLoadout::processTaskFinishedEvent(HexEvent* event) {
     const HexTaskManager* tasks = world->getTaskManager();
     if (tasks != nullptr && tasks->getTask(taskId)->getTaskType() == HexTask::MULTI_TASK) {
         taskEventNote = "multitask " + std::to_string(taskId) + " finished, checked";
-        updateState("multitask " + std::to_string(taskId) + " finished");
+        checkAfterTask(taskId, "multitask " + std::to_string(taskId) + " finished");
         return;
     }
     taskEventNote = "task " + std::to_string(taskId) + " finished, not a multitask, not checked";
 }
 
+void BehaviorManageLoadout::checkAfterTask(uint64_t taskId, const std::string& trigger) {
+    // The finished task is erased only after its finish is announced, so its
+    // claims still hold what it carried: left to count, the leftovers of a
+    // finished job would wait for the next check.
+    finishedTaskId = taskId;
+    updateState(trigger);
+    finishedTaskId = 0;
+}
+
 uint64_t BehaviorManageLoadout::queueOwnTask(std::unique_ptr<HexTask> task) {
     const uint64_t taskId = world->getTaskManager()->addTask(std::move(task));
     ownTaskId = taskId;
+    lastOwnTaskId = taskId;
     ownTaskReleaseSubscription.reset();
     ownTaskEraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,

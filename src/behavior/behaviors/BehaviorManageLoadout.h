@@ -10,7 +10,9 @@
 //
 // Items whose stocking or picking failed (judged by where the item lies when
 // its task finishes) are blacklisted for 4000 ticks, doubling with each
-// further failure; an item that failed more than six times is dropped.
+// further failure; an item that failed more than six times is dropped. An
+// item that a task of the city holds (by its task item claim: the seed a
+// farmer carries to sow) is neither stocked nor dropped while the task lasts.
 //
 // Besides the task finishes, a periodic check runs every 100 to 6000 ticks,
 // so that a creature whose city has no work for it yet still fetches its
@@ -137,6 +139,12 @@ private:
     void processOwnTaskErasedEvent(uint64_t taskId);
     // Whether the item lies in a container of the creature's inventory tree.
     bool isCarried(uint64_t itemId) const;
+    // Whether a task of the creature's city holds the item (its task item
+    // claim), other than this behaviour's latest own task and the task whose
+    // finish runs the current check: their claims end with them.
+    bool isHeldByTask(uint64_t itemId) const;
+    // updateState for the finish of a task: its claims do not hold items back.
+    void checkAfterTask(uint64_t taskId, const std::string& trigger);
     bool isItemTypeOnContainer(const HexContainer& container, uint64_t itemTypeId) const;
     bool isRepeatItem(uint64_t itemTypeId, const HexContainer& container, int32_t slot) const;
     bool hasCapacityForItem(uint64_t itemId) const;
@@ -158,6 +166,8 @@ private:
     uint64_t stockItemId = 0;
     uint64_t pickTaskId = 0;             // the latest pick task and its item
     uint64_t pickItemId = 0;
+    uint64_t lastOwnTaskId = 0;          // the latest own task, finished or not
+    uint64_t finishedTaskId = 0;         // the task whose finish runs the current check; 0 otherwise
     uint32_t lastCheckTick = 0;
     std::string checkLog;                // what the last check decided
     uint32_t lastTaskEventTick = 0;

@@ -344,6 +344,12 @@ void BehaviorManageLoadout::verifyItemsToStock(uint64_t containerId, bool top, i
 BehaviorManageLoadout::StockVerdict BehaviorManageLoadout::verifyItemToStock(uint64_t itemId,
                                                                              const std::vector<int>& entries,
                                                                              const HexContainer& container, bool top) {
+    // What a task holds (the seed a farmer carries to sow, say) is that
+    // task's to use up: stocking or dropping it would only fail on the claim,
+    // or, won, take the item from under the task.
+    if (isHeldByTask(itemId)) {
+        return KEEP;
+    }
     auto listed = blacklist.find(itemId);
     if (listed != blacklist.end() && listed->second.count > DROP_AFTER_FAILURES) {
         return DROP;

@@ -16,11 +16,37 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 } // namespace
 
 int32_t PickItemsExecutor::getMissingCount(const HexPickItemTask* task, const HexCreature* creature) const {
-    if (task->wantedCount <= 0) return -1;
+    return missingCount(world, *task, creature);
+}
+
+int32_t PickItemsExecutor::missingCount(HexWorld* world, const HexPickItemTask& task, const HexCreature* creature) {
+    if (task.wantedCount <= 0) return -1;
     const auto inventory = static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE));
     const int64_t held =
-        HexItemReachabilityCalculator::countItemListOnContainer(world, inventory, {task->wantedItemTypeId});
-    return static_cast<int32_t>(std::max<int64_t>(0, task->wantedCount - held));
+        HexItemReachabilityCalculator::countItemListOnContainer(world, inventory, {task.wantedItemTypeId});
+    return static_cast<int32_t>(std::max<int64_t>(0, task.wantedCount - held));
+}
+
+int32_t PickItemsExecutor::unitWeight(const HexItem* item) {
+    return item->getProperty(HexItem::WEIGHT) / std::max(1, item->getProperty(HexItem::CURRENT_STACK_SIZE));
+}
+
+bool PickItemsExecutor::hasLoadRoom(const HexCreature* creature, int32_t unitWeight) {
+    const int32_t blocked = creature->getProperty(HexCreature::BLOCKED_STAMINA, EFFECTIVE);
+    const int32_t maxStamina = creature->getProperty(HexCreature::MAX_STAMINA, EFFECTIVE);
+    return unitWeight + blocked <= maxStamina;
+}
+
+bool PickItemsExecutor::hasPlace(HexWorld* world, const HexCreature* creature, const HexItem* item) {
+    const auto inventory = static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE));
+    const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+    return ItemGrabber::getGrabTargetContainer(inventory, slotType, world).first != 0;
+}
+
+bool PickItemsExecutor::canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task) {
+    if (missingCount(world, task, creature) == 0) return true;
+    const HexItem* item = world->getItem(task.itemId);
+    return hasLoadRoom(creature, unitWeight(item)) && hasPlace(world, creature, item);
 }
 
 void PickItemsExecutor::updateState() {
@@ -48,13 +74,13 @@ void PickItemsExecutor::updateState() {
 
     const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
     const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
-    const bool hasPlace = ItemGrabber::getGrabTargetContainer(getInventoryId(), slotType, world).first != 0;
+    const bool placeFound = hasPlace(world, creature, item);
     const int32_t stack = item->getProperty(HexItem::CURRENT_STACK_SIZE);
-    const int32_t unitWeight = item->getProperty(HexItem::WEIGHT) / std::max(1, stack);
+    const int32_t weight = unitWeight(item);
     const int32_t blocked = creature->getProperty(HexCreature::BLOCKED_STAMINA, EFFECTIVE);
     const int32_t maxStamina = creature->getProperty(HexCreature::MAX_STAMINA, EFFECTIVE);
     const bool claimed = claimItem(task->itemId, task);
-    if (!onTile || unitWeight + blocked > maxStamina || !hasPlace || !claimed) {
+    if (!onTile || !hasLoadRoom(creature, weight) || !placeFound || !claimed) {
         finish(TASK_FAILED);
         report();
         return;
@@ -65,8 +91,8 @@ void PickItemsExecutor::updateState() {
     }
 
     int32_t amount = missing > 0 ? std::min(task->amount, missing) : task->amount;
-    if (unitWeight > 0 && static_cast<int64_t>(amount) * unitWeight + blocked > maxStamina) {
-        amount = (maxStamina - blocked) / unitWeight;
+    if (weight > 0 && static_cast<int64_t>(amount) * weight + blocked > maxStamina) {
+        amount = (maxStamina - blocked) / weight;
     }
     bool requested = true;
     if (task->targetContainerId != 0) {

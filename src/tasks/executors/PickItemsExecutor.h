@@ -3,7 +3,8 @@
 // slot or the creature's inventory. Fails at once for an item that is gone,
 // lies on no tile, is too heavy, has no place to go or is claimed by another
 // task of the creature's city; completes without a request once the
-// inventory holds the wanted count. Built by the executor maker.
+// inventory holds the wanted count. Built by the executor maker; canCarry
+// tells beforehand whether a creature could do the pick at all.
 // Main thread only.
 #pragma once
 
@@ -21,4 +22,20 @@ public:
     // Units of the wanted type still missing from the creature's inventory
     // tree (never below 0); -1 when the task wants no count.
     int32_t getMissingCount(const HexPickItemTask* task, const HexCreature* creature) const;
+
+    // Whether the creature, as it is now, could carry out the pick as far as
+    // the creature goes: it holds the wanted count already, or its inventory
+    // has a place for the item's slot type and its load has room for one unit
+    // of it. The item's own state (gone, on no tile, claimed by another task)
+    // is not looked at: any creature would fail on that alike.
+    static bool canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task);
+
+private:
+    static int32_t missingCount(HexWorld* world, const HexPickItemTask& task, const HexCreature* creature);
+    // The weight of one unit of the item's stack (integer division).
+    static int32_t unitWeight(const HexItem* item);
+    // One more unit of that weight stays within the creature's stamina.
+    static bool hasLoadRoom(const HexCreature* creature, int32_t unitWeight);
+    // The creature's inventory tree has a free slot for the item's slot type.
+    static bool hasPlace(HexWorld* world, const HexCreature* creature, const HexItem* item);
 };

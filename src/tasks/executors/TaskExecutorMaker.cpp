@@ -17,6 +17,8 @@
 #include "tasks/executors/UseItemExecutor.h"
 #include "tasks/executors/UseItemOnTerrainExecutor.h"
 #include "tasks/executors/UseTileExecutor.h"
+#include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
 
 namespace {
 
@@ -56,4 +58,20 @@ std::unique_ptr<TaskExecutor> TaskExecutorMaker::makeTaskExecutor(uint64_t taskI
     case HexTask::NO_TASK: break;
     }
     return std::make_unique<TaskExecutor>(taskId, creatureId, cityId, world, std::move(resultCallback));
+}
+
+bool TaskExecutorMaker::canBegin(uint64_t taskId, uint64_t creatureId, HexWorld* world) {
+    const HexTaskManager* tasks = world->getTaskManager();
+    if (tasks == nullptr || !tasks->hasTask(taskId)) return true;
+    const HexTask* task = tasks->getTask(taskId);
+    if (const auto* multi = dynamic_cast<const HexMultiTask*>(task)) {
+        // Multi tasks do not nest: a step that is one is not looked into.
+        const uint64_t step = multi->getCurrentTask();
+        return step == 0 || dynamic_cast<const HexMultiTask*>(tasks->getTask(step)) != nullptr ||
+               canBegin(step, creatureId, world);
+    }
+    if (const auto* pick = dynamic_cast<const HexPickItemTask*>(task)) {
+        return PickItemsExecutor::canCarry(world, world->getCreature(creatureId), *pick);
+    }
+    return true;
 }

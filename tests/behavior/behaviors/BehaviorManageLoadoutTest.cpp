@@ -18,6 +18,7 @@
 #include "tasks/task_types/HexMultiTask.h"
 #include "tasks/task_types/HexPickItemTask.h"
 #include "tasks/task_types/HexStockItemTask.h"
+#include "tasks/task_types/HexUseItemOnTerrainTask.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,64 @@ TEST_F(BehaviorManageLoadoutTest, SurplusInABagIsStockedAboveTheCountAndAFrequen
     EXPECT_EQ(drop->itemId, seeds->getId());
     EXPECT_EQ(drop->amount, 7);
     EXPECT_EQ(BehaviorManageLoadout::getTargetDistance(drop->targetPos, ground), 1);
+}
+
+TEST_F(BehaviorManageLoadoutTest, SeedHeldBySowingIsNeitherStockedNorDroppedUntilTheSowingEnds) {
+    // The test's farmer: seeds count 5, stock above 10; 12 carried are surplus.
+    BehaviorManageLoadout& loadout = make("farmer");
+    makeIn("stone_hoe", inventory, HAND);
+    HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
+    HexItem* seeds = makeIn("wheat_seed", bag->getContainerId(), 0, 12);
+    drain();
+    recount();
+    // A sowing job of the city, its seed picked already: its planting step
+    // holds the seed under the job's claim.
+    const auto sowing = [&] {
+        auto job = std::make_unique<HexMultiTask>(0, CITY, &world, false);
+        job->addTask(
+            add(std::make_unique<HexUseItemOnTerrainTask>(0, CITY, seeds->getId(), HexCoord(7, 7, 1), &world)));
+        return add(std::move(job));
+    };
+    const uint64_t first = sowing();
+    ASSERT_EQ(claims->getItemClaim(seeds->getId(), CITY), first);
+
+    loadout.updateState("periodic");
+    EXPECT_EQ(loadout.getOwnTaskId(), 0u) << "no stock task for the sowing's seed";
+    for (int i = 0; i < 7; ++i) loadout.increaseBlacklistCount(seeds->getId());
+    runTick(now() + 20000); // the blacklisting has expired; its count would drop the seed
+    loadout.updateState("periodic");
+    EXPECT_EQ(loadout.getOwnTaskId(), 0u) << "nor a drop";
+    EXPECT_TRUE(queue->getQueue().empty());
+
+    // The sowing is over (its claims end with its erasure): what is left is
+    // surplus again, and a drop after seven failures.
+    tasks->removeTask(first);
+    drain();
+    loadout.updateState("periodic");
+    ASSERT_NE(loadout.getOwnTaskId(), 0u);
+    EXPECT_EQ(ownTask()->getTaskType(), HexTask::DROP_ITEM);
+}
+
+TEST_F(BehaviorManageLoadoutTest, TheCheckAtTheEndOfAJobStocksWhatTheJobLeftOver) {
+    BehaviorManageLoadout& loadout = make("farmer");
+    makeIn("stone_hoe", inventory, HAND);
+    HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
+    HexItem* seeds = makeIn("wheat_seed", bag->getContainerId(), 0, 12);
+    drain();
+    recount();
+    auto job = std::make_unique<HexMultiTask>(0, CITY, &world, false);
+    job->addTask(add(std::make_unique<HexUseItemOnTerrainTask>(0, CITY, seeds->getId(), HexCoord(7, 7, 1), &world)));
+    const uint64_t sowing = add(std::move(job));
+
+    // Its finish is announced before its erasure ends its claims; the check
+    // it triggers looks past them.
+    EventHandler::addEvent(HexEvent::makeTaskFinishedEvent(sowing, WORKER, CITY, TaskExecutor::TASK_COMPLETED));
+    drain();
+    ASSERT_EQ(claims->getItemClaim(seeds->getId(), CITY), sowing);
+    ASSERT_NE(loadout.getOwnTaskId(), 0u) << loadout.getCheckLog();
+    ASSERT_EQ(ownTask()->getTaskType(), HexTask::STOCK_ITEM);
+    EXPECT_EQ(static_cast<HexStockItemTask*>(ownTask())->getItemId(), seeds->getId());
+    EXPECT_EQ(static_cast<HexStockItemTask*>(ownTask())->getAmount(), 7);
 }
 
 TEST_F(BehaviorManageLoadoutTest, AnOwnTaskErasedBeforeAnybodyTookItFreesTheBehaviour) {

@@ -111,6 +111,55 @@ TEST_F(ItemMovingExecutorsTest, PickFailsAtOnceForAClaimedOrATooHeavyItem) {
     EXPECT_TRUE(sent(E::ITEM_PICK_REQUEST_EVENT).empty());
 }
 
+TEST_F(ItemMovingExecutorsTest, CanCarryForeseesExactlyThePicksTheCreatureFailsAtOnceForItsOwnSake) {
+    // A wood log weighs 20 a unit. The cases run in order on one worker: the
+    // last two find every slot that could take a log filled with a seed. The
+    // worker's limit is raised meanwhile, or it would shed what it carries.
+    struct Case {
+        const char* what;
+        int32_t maxStamina;
+        int32_t blocked;
+        bool slotsFull;
+        bool wantedHeld;
+        bool canCarry;
+    };
+    const std::vector<Case> cases = {
+        {"room for one unit", 100, 80, false, false, true},
+        {"one unit too heavy", 100, 81, false, false, false},
+        {"already at its limit", 30, 30, false, false, false},
+        {"no free slot", 100, 0, true, false, false},
+        {"the wanted count held already", 100, 90, true, true, true},
+    };
+    int32_t column = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setEffective(worker, HexCreature::MAX_STAMINA, 100);
+        if (c.slotsFull) {
+            for (int32_t slot = 1; slot < container(inventory)->getNumSlots(); ++slot) {
+                if (container(inventory)->getItemOnSlot(slot) == 0) makeIn("wheat_seed", inventory, slot, 1);
+            }
+        }
+        HexItem* log = makeOn("wood_log", HexCoord(6, column++, 1), 1);
+        drain();
+        setEffective(worker, HexCreature::MAX_STAMINA, c.maxStamina);
+        setEffective(worker, HexCreature::BLOCKED_STAMINA, c.blocked);
+        const uint64_t task = addPick(log, 1);
+        if (c.wantedHeld) {
+            pickTask(task)->wantedCount = 3;
+            pickTask(task)->wantedItemTypeId = item_world::itemType("wheat_seed");
+        }
+        EXPECT_EQ(PickItemsExecutor::canCarry(&world, worker, *pickTask(task)), c.canCarry);
+        // The executor agrees at its first look: it fails at once exactly
+        // when the creature cannot carry the pick out.
+        reports.clear();
+        build(task)->start();
+        const bool failedAtOnce = !reports.empty() && reports[0].result == R::TASK_FAILED;
+        EXPECT_EQ(failedAtOnce, !c.canCarry);
+        executor.reset();
+        drain();
+    }
+}
+
 TEST_F(ItemMovingExecutorsTest, PickOfATwoHandedItemIntoAHandFreesTheOtherHandFirst) {
     HexItem* bag = makeIn("leather_bag", inventory, 3);
     HexItem* hatchet = makeIn("copper_hatchet", inventory, 2);

@@ -1,0 +1,176 @@
+// Harvested seed and wheat brought into a city's stock by its citizens, on a
+// small flat city: the stock creators' jobs, the city pool and the citizens'
+// city task behaviour together. A citizen whose load is full (a craftsman
+// holding its hatchet, a hauler stuck with what it could not stock) stands
+// nearest to the harvest; it must leave the jobs to one who can carry them,
+// instead of taking each job and failing it within a tick.
+#include "tasks/executors/ExecutorWorldFixture.h"
+
+#include "HexStringLibrary.h"
+#include "behavior/behaviors/BehaviorExecuteCityTasks.h"
+#include "behavior/jobs/HexJobLibrary.h"
+#include "behavior/jobs/HexJobManager.h"
+#include "items/HexItemListLibrary.h"
+#include "tasks/HexCityTaskManager.h"
+#include "tasks/city_tasks/StockListCrawler.h"
+#include "tasks/executors/TaskExecutorMaker.h"
+#include "tasks/task_types/HexFreeInventoryTask.h"
+#include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using executor_world::CITY;
+using executor_world::ExecutorWorldTest;
+using executor_world::WORKER;
+
+constexpr uint64_t HAULER = 5300;
+
+class CityHaulingTest : public ExecutorWorldTest {
+protected:
+    void SetUp() override {
+        ExecutorWorldTest::SetUp();
+        stocking = HexStringLibrary::getInstance()->addString("STOCKING");
+        pool = std::make_unique<HexCityTaskManager>(&world, CITY);
+        // The loaded citizen, beside the harvest: a hatchet and a bag that
+        // take its whole load, as a craftsman's tool does.
+        setEffective(worker, HexCreature::MAX_STAMINA, 30);
+        makeIn("copper_hatchet", inventory, 1);
+        makeIn("leather_bag", inventory, 3);
+        drain();
+        setEffective(worker, HexCreature::BLOCKED_STAMINA, 30);
+        // A hauler with its hands free, further off.
+        hauler = addWorker(HAULER, farOff);
+        world.getCityInhabitantTracker()->addInhabitant(HAULER, CITY, 0);
+        const uint64_t haulerJob = HexJobLibrary::getInstance()->getJobId("hauler");
+        world.getJobManager()->setCreatureJob(WORKER, haulerJob);
+        world.getJobManager()->setCreatureJob(HAULER, haulerJob);
+        assigned = std::make_unique<flat_world::EventRecorder>(
+            std::vector<HexEvent::EventType>{HexEvent::TASK_ASSIGNED_EVENT});
+        drain();
+    }
+    void TearDown() override {
+        behaviors.clear();
+        assigned.reset();
+        pool.reset();
+        ExecutorWorldTest::TearDown();
+    }
+
+    // The stock creator of one item type, owned by the pool; it knows the
+    // item as the city's crawler would report it.
+    StockListCrawler& stockCreator(const std::string& type, const HexItem* lying) {
+        const uint64_t list = HexItemListLibrary::getInstance()->addItemList({item_world::itemType(type)});
+        auto creator = std::make_unique<StockListCrawler>(list, false, stocking, &world, CITY, pool.get());
+        StockListCrawler& raw = *creator;
+        pool->addTaskCreator(std::move(creator));
+        raw.processCrawlerItem(lying->getId(), 1);
+        return raw;
+    }
+    // The city task behaviour of a citizen, running (as its brain would run
+    // it) and told its city.
+    BehaviorExecuteCityTasks& citizen(uint64_t id) {
+        auto behavior = std::make_unique<BehaviorExecuteCityTasks>(&world, -1);
+        behavior->setCityTaskPoolLookup([this](uint64_t cityId) { return cityId == CITY ? pool.get() : nullptr; });
+        behavior->initialize(id, [](unsigned long long, int) {});
+        behavior->start();
+        EventHandler::addEvent(HexEvent::makeCityAssignedEvent(id, CITY));
+        drain();
+        behaviors.push_back(std::move(behavior));
+        return *behaviors.back();
+    }
+    // The tasks handed to creatures, with the creature, in order.
+    std::vector<std::pair<uint64_t, uint64_t>> handedOut() {
+        std::vector<std::pair<uint64_t, uint64_t>> found;
+        for (const flat_world::Recorded& entry : assigned->take()) {
+            const auto creature = entry.event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+            if (creature != 0) found.emplace_back(entry.event->getValue<uint64_t>(HexEvent::TASK_ID), creature);
+        }
+        return found;
+    }
+    // Units of the type lying on the tile.
+    int32_t unitsOn(const HexCoord& tile, const std::string& type) {
+        int32_t units = 0;
+        for (uint64_t id : itemsAt(tile)) {
+            const HexItem* item = world.getItem(id);
+            if (static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == item_world::itemType(type)) {
+                units += stackOf(item);
+            }
+        }
+        return units;
+    }
+
+    const HexCoord harvest{6, 5, 1};  // beside the loaded citizen
+    const HexCoord farOff{14, 9, 1};  // where the hauler stands
+    const HexCoord seedStock{9, 12, 1};
+    const HexCoord wheatStock{10, 12, 1};
+    uint64_t stocking = 0;
+    HexCreature* hauler = nullptr;
+    std::unique_ptr<HexCityTaskManager> pool;
+    std::vector<std::unique_ptr<BehaviorExecuteCityTasks>> behaviors;
+    std::unique_ptr<flat_world::EventRecorder> assigned;
+};
+
+TEST_F(CityHaulingTest, ALoadedCitizenLeavesAPickJobToACitizenWhoCanCarryIt) {
+    HexItem* seed = makeOn("wheat_seed", harvest, 2);
+    drain();
+    stockCreator("wheat_seed", seed).createTasks();
+    ASSERT_EQ(pool->getNumAvailableTasks(), 1);
+    const uint64_t job = pool->getAllAvailableTasks().front();
+    EXPECT_FALSE(TaskExecutorMaker::canBegin(job, WORKER, &world));
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job, HAULER, &world));
+
+    BehaviorExecuteCityTasks& loaded = citizen(WORKER);
+    EXPECT_EQ(loaded.getCurrentTaskId(), 0u);
+    EXPECT_EQ(pool->getAllAvailableTasks(), std::vector<uint64_t>{job}) << "the job stays in the pool";
+
+    // A job that frees the load before it picks is the loaded citizen's to
+    // take: its first step asks nothing of the load. Found at the re-check.
+    auto craft = std::make_unique<HexMultiTask>(stocking, CITY, &world, true);
+    craft->addTask(add(std::make_unique<HexFreeInventoryTask>(stocking, CITY, 20, &world)));
+    craft->addTask(add(std::make_unique<HexPickItemTask>(stocking, CITY, seed->getId(), 1, &world)));
+    const uint64_t freeing = add(std::move(craft));
+    pool->addTask(freeing);
+    drain();
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(freeing, WORKER, &world));
+    serverTicks(211);
+    BehaviorExecuteCityTasks& free = citizen(HAULER);
+    EXPECT_EQ(free.getCurrentTaskId(), job);
+    using Handed = std::vector<std::pair<uint64_t, uint64_t>>;
+    EXPECT_EQ(handedOut(), (Handed{{freeing, WORKER}, {job, HAULER}}));
+}
+
+TEST_F(CityHaulingTest, HarvestedSeedAndWheatReachTheStockPastALoadedCitizen) {
+    city->getStockManager()->addStockTile(item_world::itemType("wheat_seed"), seedStock, true);
+    city->getStockManager()->addStockTile(item_world::itemType("wheat"), wheatStock, true);
+    HexItem* seed = makeOn("wheat_seed", harvest, 2);
+    HexItem* wheat = makeOn("wheat", harvest, 3);
+    drain();
+    const auto before = totals();
+    stockCreator("wheat_seed", seed).createTasks();
+    stockCreator("wheat", wheat).createTasks();
+    ASSERT_EQ(pool->getNumAvailableTasks(), 2);
+
+    // The loaded citizen looks first, and at every re-check after.
+    citizen(WORKER);
+    citizen(HAULER);
+    for (int tick = 0; tick < 4000 && (unitsOn(seedStock, "wheat_seed") < 2 || unitsOn(wheatStock, "wheat") < 3);
+         ++tick) {
+        serverTick();
+    }
+    EXPECT_EQ(unitsOn(seedStock, "wheat_seed"), 2);
+    EXPECT_EQ(unitsOn(wheatStock, "wheat"), 3);
+    EXPECT_EQ(unitsOn(harvest, "wheat_seed") + unitsOn(harvest, "wheat"), 0);
+    std::vector<uint64_t> takers;
+    for (const auto& [task, creature] : handedOut()) takers.push_back(creature);
+    EXPECT_EQ(takers, (std::vector<uint64_t>{HAULER, HAULER})) << "the loaded citizen took no job";
+    EXPECT_EQ(totals(), before);
+}
+
+} // namespace
