@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstring>
 #include <exception>
 
 EventFilterHandlerBase::EventFilterHandlerBase() : anchor(SubscriptionAnchor::make(this, &cancelThunk)) {}
@@ -168,6 +169,47 @@ void EventFilterHandlerBase::runOperation(const PendingOperation& operation) {
     if (key != nullptr) eraseValue(*key, operation.value);
 }
 
+namespace {
+
+// The first bytes of an event field: 1, 2, 4 or 8 of them, copied with a
+// fixed size.
+void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
+    switch (bytes) {
+    case 8:
+        std::memcpy(&half, data, 8);
+        break;
+    case 4:
+        std::memcpy(&half, data, 4);
+        break;
+    case 2:
+        std::memcpy(&half, data, 2);
+        break;
+    default:
+        std::memcpy(&half, data, 1);
+        break;
+    }
+}
+
+} // namespace
+
+// Inline: it runs once per filtered key and event.
+inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value) {
+    if (direct.lowBytes == 0) return false;
+    const uint8_t* data;
+    uint16_t size;
+    if (!event.findField(static_cast<HexEvent::DataType>(direct.lowKey), data, size) || size < direct.lowBytes) {
+        return false;
+    }
+    value = FilterValue{};
+    copyFieldBytes(value.low, data, direct.lowBytes);
+    if (direct.highBytes == 0) return true;
+    if (!event.findField(static_cast<HexEvent::DataType>(direct.highKey), data, size) || size < direct.highBytes) {
+        return false;
+    }
+    copyFieldBytes(value.high, data, direct.highBytes);
+    return true;
+}
+
 void EventFilterHandlerBase::dispatch(HexEvent* event) {
     const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
     if (index >= filters.size() || !filters[index]) return;
@@ -181,7 +223,9 @@ void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* ev
         KeyFilter* key = keys[i].get();
         // An event that lacks the key's field (a peer's malformed event) skips this key only.
         try {
-            const FilterValueTable::Entry* entry = key->values.find(key->reader(*event));
+            FilterValue value;
+            if (!readDirect(key->direct, *event, value)) value = key->reader(*event);
+            const FilterValueTable::Entry* entry = key->values.find(value);
             if (entry != nullptr) callSubscriptions(entry->first, event);
         } catch (const std::exception& e) {
             reportFilterError(event, e.what());
