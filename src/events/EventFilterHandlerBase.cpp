@@ -210,6 +210,32 @@ inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const H
     return true;
 }
 
+// Inline: it runs once per filtered key and event.
+inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
+    EventProfiler* profiler = EventHandler::getInstance()->getProfiler();
+    // Records are never erased while the handler dispatches, so the links
+    // stay valid, and a record appended during a call is met by the walk.
+    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
+        SubscriberSlots::Slot& data = slots[slot];
+        if (data.removed) continue;
+        const bool profiling = profiler->isRunning();
+        if (profiling) callStopwatch.start();
+        try {
+            data.function(event);
+        } catch (const std::exception& e) {
+            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
+                                                *data.label, e.what());
+        } catch (...) {
+            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
+                                                *data.label, "unknown error");
+        }
+        if (profiling) {
+            callStopwatch.stop();
+            profiler->reportSingleCall(TickHandler::getInstance()->getTick(), *data.label, callStopwatch.seconds());
+        }
+    }
+}
+
 void EventFilterHandlerBase::dispatch(HexEvent* event) {
     const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
     if (index >= filters.size() || !filters[index]) return;
@@ -241,31 +267,6 @@ void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* ev
                 std::upper_bound(keys.begin(), keys.end(), code,
                                  [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
                 keys.begin());
-        }
-    }
-}
-
-void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
-    EventProfiler* profiler = EventHandler::getInstance()->getProfiler();
-    // Records are never erased while the handler dispatches, so the links
-    // stay valid, and a record appended during a call is met by the walk.
-    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
-        SubscriberSlots::Slot& data = slots[slot];
-        if (data.removed) continue;
-        const bool profiling = profiler->isRunning();
-        if (profiling) callStopwatch.start();
-        try {
-            data.function(event);
-        } catch (const std::exception& e) {
-            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                *data.label, e.what());
-        } catch (...) {
-            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                *data.label, "unknown error");
-        }
-        if (profiling) {
-            callStopwatch.stop();
-            profiler->reportSingleCall(TickHandler::getInstance()->getTick(), *data.label, callStopwatch.seconds());
         }
     }
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -468,7 +469,7 @@ public:
         const uint8_t keyByte = static_cast<uint8_t>(key);
         const uint8_t* bytes = area();
         for (uint32_t offset = 0; offset < usedBytes;) {
-            const uint16_t length = static_cast<uint16_t>(bytes[offset + 1] | (bytes[offset + 2] << 8));
+            const uint16_t length = recordLength(bytes + offset);
             if (bytes[offset] == keyByte) {
                 data = bytes + offset + 3;
                 size = length;
@@ -772,6 +773,16 @@ private:
         T(t.toArray());
     };
 
+    // The value length of the record starting at record (2 bytes, little-endian).
+    static uint16_t recordLength(const uint8_t* record) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t length;
+            std::memcpy(&length, record + 1, 2);
+            return length;
+        } else {
+            return static_cast<uint16_t>(record[1] | (record[2] << 8));
+        }
+    }
     // The outside area's address, kept in the first inline bytes while capacity exceeds INLINE_BYTES.
     uint8_t* outside() const {
         uint8_t* pointer;
@@ -813,7 +824,7 @@ private:
             uint8_t* bytes = area();
             bool found = false;
             for (uint32_t offset = 0; offset < usedBytes;) {
-                const uint16_t length = static_cast<uint16_t>(bytes[offset + 1] | (bytes[offset + 2] << 8));
+                const uint16_t length = recordLength(bytes + offset);
                 if (bytes[offset] == keyByte) {
                     if (length == size) place = bytes + offset + 3;
                     found = true;
@@ -821,7 +832,17 @@ private:
                 }
                 offset += 3u + length;
             }
-            if (!found && usedBytes + size + 3 <= capacity && numFields != MAX_FIELDS) place = appendField(key, size);
+            const uint64_t total = usedBytes + size + 3;
+            if (!found && total <= capacity && numFields != MAX_FIELDS) {
+                uint8_t* record = bytes + usedBytes;
+                record[0] = keyByte;
+                record[1] = static_cast<uint8_t>(size & 0xFF);
+                record[2] = static_cast<uint8_t>(size >> 8);
+                usedBytes = static_cast<uint16_t>(total);
+                ++numFields;
+                if (total > LOCAL_BYTES) onHeap = true;
+                place = record + 3;
+            }
         }
         if (place == nullptr) {
             setField(key, data, size);
