@@ -7,9 +7,13 @@
 // Blocks are carved from large slabs that live until the process ends, so a
 // block freed on another thread than the one that made it is simply reused
 // there.
+//
+// Taking and giving back a block from the thread's own list is inline: every
+// event made and dropped goes through it.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 class EventBlockPool {
 public:
@@ -20,7 +24,57 @@ public:
     // A block of BLOCK_BYTES[sizeClass] bytes. Record blocks are aligned for
     // any scalar; event object blocks only to the 2 bytes their size allows.
     // Handle blocks are 8-byte aligned.
-    static void* allocate(SizeClass sizeClass);
+    static void* allocate(SizeClass sizeClass) {
+        ThreadLists& lists = threadLists;
+        void* block = lists.head[sizeClass];
+        if (lists.state != ACTIVE || block == nullptr) return allocateSlow(sizeClass);
+        lists.head[sizeClass] = nextOf(block);
+        --lists.count[sizeClass];
+        return block;
+    }
     // Gives back a block that allocate handed out for the same class.
-    static void release(SizeClass sizeClass, void* block) noexcept;
+    static void release(SizeClass sizeClass, void* block) noexcept {
+        ThreadLists& lists = threadLists;
+        if (lists.state != ACTIVE || block == nullptr || lists.count[sizeClass] >= MAX_CACHED_BLOCKS) {
+            releaseSlow(sizeClass, block);
+            return;
+        }
+        setNext(block, lists.head[sizeClass]);
+        lists.head[sizeClass] = block;
+        ++lists.count[sizeClass];
+    }
+
+private:
+    // Blocks a thread keeps before it hands half of them to the shared list; a
+    // thread that only frees (a consumer of another thread's events) so never
+    // hoards more than this.
+    static constexpr std::size_t MAX_CACHED_BLOCKS = std::size_t{1} << 15;
+
+    // A thread's lists are FRESH until its first slow call sets them up (and
+    // arranges for them to be handed back at thread exit), ACTIVE from then
+    // on, and GONE once the thread has handed them back.
+    enum State : unsigned char { FRESH = 0, ACTIVE = 1, GONE = 2 };
+    // Plain data, zero at thread start, so that reaching it costs no
+    // initialisation check.
+    struct ThreadLists {
+        void* head[NUM_SIZE_CLASSES];
+        std::size_t count[NUM_SIZE_CLASSES];
+        State state;
+    };
+    static inline thread_local ThreadLists threadLists{};
+
+    // A free block links to the next one through its first bytes. Blocks are
+    // only as aligned as their size allows (event objects take 38 bytes), so
+    // the link is read and written bytewise.
+    static void* nextOf(const void* block) {
+        void* next;
+        std::memcpy(&next, block, sizeof(next));
+        return next;
+    }
+    static void setNext(void* block, void* next) { std::memcpy(block, &next, sizeof(next)); }
+
+    static void* allocateSlow(SizeClass sizeClass);
+    static void releaseSlow(SizeClass sizeClass, void* block) noexcept;
+
+    friend struct EventBlockPoolThreadExit;
 };

@@ -22,7 +22,23 @@ public:
             V1 first = event.template getValue<V1>(key1);
             return V(std::move(first), std::move(second));
         };
-        return addSubscription<V>(type, std::make_pair(key1, key2), V(value1, value2), std::move(reader),
-                                  std::move(function), label);
+        // The direct read takes the first field into the low half and the
+        // second into the high half, as the pair's encoding does.
+        DirectRead direct = directRead<V1>(key1);
+        const DirectRead second = directRead<V2>(key2);
+        if (direct.lowBytes == 0 || second.lowBytes == 0) {
+            direct = DirectRead{};
+        } else {
+            direct.highKey = second.lowKey;
+            direct.highBytes = second.lowBytes;
+        }
+        return addReadSubscription<V>(
+            type, std::make_pair(key1, key2), V(value1, value2),
+            [&reader]() {
+                return KeyReader([reader = std::move(reader)](const HexEvent& event) {
+                    return EventFilterValues::encode<V>(reader(event));
+                });
+            },
+            direct, std::move(function), label);
     }
 };

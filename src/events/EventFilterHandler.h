@@ -79,6 +79,12 @@ FilterValue encode(const V& value) {
     return Encoder<V>::encode(value);
 }
 
+// Whether a value type's encoding is the bytes its event field starts with:
+// integers and enumerations of 1 to 8 bytes (a bool is read as a byte test).
+template <typename V>
+constexpr bool directlyReadable = (Scalar<V> && !std::is_same_v<V, bool>) &&
+                                  (sizeof(V) == 1 || sizeof(V) == 2 || sizeof(V) == 4 || sizeof(V) == 8);
+
 // The order of a key among the keys of a type: a field key, or a pair of them
 // ordered by the first, then by the second.
 inline uint32_t keyCode(HexEvent::DataType key) { return static_cast<uint32_t>(key); }
@@ -115,7 +121,7 @@ public:
                     return EventFilterValues::encode<V>(reader(event));
                 });
             },
-            std::move(function), label);
+            DirectRead{}, std::move(function), label);
     }
 
     // Removes one subscription: at once, or when the running dispatch ends.
@@ -164,13 +170,30 @@ public:
 
 protected:
     // addSubscription with the reader made by makeReader in its stored form,
-    // and only for the first subscription of the (type, key).
+    // and only for the first subscription of the (type, key), which also
+    // gives the key its direct read (one that reads what the reader reads).
     template <typename V, typename MakeReader>
     std::unique_ptr<EventSubscription> addReadSubscription(HexEvent::EventType type, const K& key, const V& value,
-                                                           MakeReader makeReader, EventFunction function,
-                                                           std::string_view label) {
+                                                           MakeReader makeReader, DirectRead direct,
+                                                           EventFunction function, std::string_view label) {
         KeyFilter& filter = prepareKey(type, EventFilterValues::keyCode(key), typeid(V));
-        if (!filter.reader) filter.reader = makeReader();
+        if (!filter.reader) {
+            filter.reader = makeReader();
+            filter.direct = direct;
+        }
         return addToKey(filter, EventFilterValues::encode<V>(value), std::move(function), label);
+    }
+
+    // The direct read of a field of value type V, or none.
+    template <typename V>
+    static DirectRead directRead(HexEvent::DataType key) {
+        DirectRead direct;
+        if constexpr (EventFilterValues::directlyReadable<V>) {
+            if (static_cast<uint32_t>(key) <= 0xFF) {
+                direct.lowKey = static_cast<uint8_t>(key);
+                direct.lowBytes = sizeof(V);
+            }
+        }
+        return direct;
     }
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstring>
 #include <exception>
 
 EventFilterHandlerBase::EventFilterHandlerBase() : anchor(SubscriptionAnchor::make(this, &cancelThunk)) {}
@@ -168,40 +169,49 @@ void EventFilterHandlerBase::runOperation(const PendingOperation& operation) {
     if (key != nullptr) eraseValue(*key, operation.value);
 }
 
-void EventFilterHandlerBase::dispatch(HexEvent* event) {
-    const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
-    if (index >= filters.size() || !filters[index]) return;
-    dispatchKeys(*filters[index], event);
-}
+namespace {
 
-void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
-    auto& keys = typeFilters.keys;
-    DispatchScope scope(*this);
-    for (std::size_t i = 0; i < keys.size();) {
-        KeyFilter* key = keys[i].get();
-        // An event that lacks the key's field (a peer's malformed event) skips this key only.
-        try {
-            const FilterValueTable::Entry* entry = key->values.find(key->reader(*event));
-            if (entry != nullptr) callSubscriptions(entry->first, event);
-        } catch (const std::exception& e) {
-            reportFilterError(event, e.what());
-        }
-        // A key added during the calls may stand before this one now; the
-        // walk goes on with the next larger key, so a new key that orders
-        // after the current one is met.
-        if (i < keys.size() && keys[i].get() == key) {
-            ++i;
-        } else {
-            const uint32_t code = key->keyCode;
-            i = static_cast<std::size_t>(
-                std::upper_bound(keys.begin(), keys.end(), code,
-                                 [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
-                keys.begin());
-        }
+// The first bytes of an event field: 1, 2, 4 or 8 of them, copied with a
+// fixed size.
+void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
+    switch (bytes) {
+    case 8:
+        std::memcpy(&half, data, 8);
+        break;
+    case 4:
+        std::memcpy(&half, data, 4);
+        break;
+    case 2:
+        std::memcpy(&half, data, 2);
+        break;
+    default:
+        std::memcpy(&half, data, 1);
+        break;
     }
 }
 
-void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
+} // namespace
+
+// Inline: it runs once per filtered key and event.
+inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value) {
+    if (direct.lowBytes == 0) return false;
+    const uint8_t* data;
+    uint16_t size;
+    if (!event.findField(static_cast<HexEvent::DataType>(direct.lowKey), data, size) || size < direct.lowBytes) {
+        return false;
+    }
+    value = FilterValue{};
+    copyFieldBytes(value.low, data, direct.lowBytes);
+    if (direct.highBytes == 0) return true;
+    if (!event.findField(static_cast<HexEvent::DataType>(direct.highKey), data, size) || size < direct.highBytes) {
+        return false;
+    }
+    copyFieldBytes(value.high, data, direct.highBytes);
+    return true;
+}
+
+// Inline: it runs once per filtered key and event.
+inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
     EventProfiler* profiler = EventHandler::getInstance()->getProfiler();
     // Records are never erased while the handler dispatches, so the links
     // stay valid, and a record appended during a call is met by the walk.
@@ -222,6 +232,41 @@ void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) 
         if (profiling) {
             callStopwatch.stop();
             profiler->reportSingleCall(TickHandler::getInstance()->getTick(), *data.label, callStopwatch.seconds());
+        }
+    }
+}
+
+void EventFilterHandlerBase::dispatch(HexEvent* event) {
+    const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
+    if (index >= filters.size() || !filters[index]) return;
+    dispatchKeys(*filters[index], event);
+}
+
+void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
+    auto& keys = typeFilters.keys;
+    DispatchScope scope(*this);
+    for (std::size_t i = 0; i < keys.size();) {
+        KeyFilter* key = keys[i].get();
+        // An event that lacks the key's field (a peer's malformed event) skips this key only.
+        try {
+            FilterValue value;
+            if (!readDirect(key->direct, *event, value)) value = key->reader(*event);
+            const FilterValueTable::Entry* entry = key->values.find(value);
+            if (entry != nullptr) callSubscriptions(entry->first, event);
+        } catch (const std::exception& e) {
+            reportFilterError(event, e.what());
+        }
+        // A key added during the calls may stand before this one now; the
+        // walk goes on with the next larger key, so a new key that orders
+        // after the current one is met.
+        if (i < keys.size() && keys[i].get() == key) {
+            ++i;
+        } else {
+            const uint32_t code = key->keyCode;
+            i = static_cast<std::size_t>(
+                std::upper_bound(keys.begin(), keys.end(), code,
+                                 [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
+                keys.begin());
         }
     }
 }

@@ -56,11 +56,24 @@ public:
     int32_t getDispatchDepth() const { return dispatchDepth; }
 
 protected:
+    // How the filter value of a key is taken straight from the event's field
+    // bytes, when its encoding is those bytes: the first field's bytes go to
+    // the low half, the second field's (if any) to the high half. A key
+    // without it, or an event whose field is missing or short, is read by the
+    // key's reader.
+    struct DirectRead {
+        uint8_t lowKey = 0;
+        uint8_t lowBytes = 0; // 0: the key is read by its reader only
+        uint8_t highKey = 0;
+        uint8_t highBytes = 0; // 0: the high half stays zero
+    };
+
     // The subscribers of one (event type, key).
     struct KeyFilter {
         uint32_t keyCode = 0;                     // the key's order among the type's keys
         const std::type_info* valueType = nullptr; // the value type of its first subscription
         KeyReader reader;                         // built with the first subscription, serves them all
+        DirectRead direct;                        // made with the reader
         FilterValueTable values;                  // value -> subscriber list
     };
 
@@ -124,6 +137,10 @@ private:
         const std::type_info* valueType = nullptr;
         FilterValue value;
     };
+
+    // The key's value in the event by its direct read; false when the key has
+    // none or the event's field is missing or short.
+    static bool readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value);
 
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
     // A handle's cancellation: the record in slot, when it still bears id.

@@ -5,14 +5,10 @@
 #include "TickHandler.h"
 #include "events/HexEventPrinter.h"
 
+#include <cstring>
 #include <exception>
 
 thread_local int32_t thread_id = 0;
-
-EventHandler* EventHandler::getInstance() {
-    static EventHandler instance;
-    return &instance;
-}
 
 EventHandler::EventHandler()
     : queue(std::make_unique<EventQueue>()),
@@ -29,9 +25,9 @@ EventHandler::~EventHandler() {
     anchor = nullptr;
 }
 
-void EventHandler::addEvent(std::unique_ptr<HexEvent> event) {
+void EventHandler::refuseEvent(std::unique_ptr<HexEvent> event) {
     if (!event) return;
-    if (thread_id != 0) {
+    {
         // The bus has no lock: a worker's event is refused and the poster is shown.
         int64_t typeNumber = -1;
         try {
@@ -44,10 +40,7 @@ void EventHandler::addEvent(std::unique_ptr<HexEvent> event) {
             DiagnosticLine("EventHandler", "addEvent", 80).value("thread_id", thread_id).value("type", typeNumber);
         }
         HexStackTracer::printStack(1);
-        return;
     }
-    EventHandler* bus = getInstance();
-    if (bus->initialized) bus->queue->addEvent(std::move(event));
 }
 
 namespace {
@@ -93,13 +86,20 @@ void EventHandler::processEvents() {
             const bool eventTimed = startIfProfiling(profiler, eventStopwatch);
             std::unique_ptr<HexEvent> event = queue->readEvent();
             HexEvent::EventType type;
-            try {
-                type = event->getValue<HexEvent::EventType>(HexEvent::TYPE);
-            } catch (const std::exception& e) {
-                DiagnosticLine("EventHandler", "processEvents", __LINE__)
-                    << "Error. Event without a type dropped. " << e.what();
-                ++numEvents;
-                continue;
+            const uint8_t* typeBytes;
+            uint16_t typeSize;
+            if (event->findField(HexEvent::TYPE, typeBytes, typeSize) && typeSize >= sizeof(type)) {
+                std::memcpy(&type, typeBytes, sizeof(type));
+            } else {
+                // The field's own read says what is wrong with it.
+                try {
+                    type = event->getValue<HexEvent::EventType>(HexEvent::TYPE);
+                } catch (const std::exception& e) {
+                    DiagnosticLine("EventHandler", "processEvents", __LINE__)
+                        << "Error. Event without a type dropped. " << e.what();
+                    ++numEvents;
+                    continue;
+                }
             }
             const uint32_t list = type < typeLists.size() ? typeLists[type] : SubscriberSlots::NONE;
             if (list != SubscriberSlots::NONE) {

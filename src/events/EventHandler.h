@@ -39,7 +39,10 @@ public:
     using EventFunction = std::function<void(HexEvent*)>;
 
     // The process-wide bus, built on first use.
-    static EventHandler* getInstance();
+    static EventHandler* getInstance() {
+        static EventHandler instance;
+        return &instance;
+    }
     virtual ~EventHandler();
 
     EventHandler(const EventHandler&) = delete;
@@ -51,7 +54,14 @@ public:
     bool isInitialized() const { return initialized; }
 
     // Queues the event (main thread, bus initialized) or drops it.
-    static void addEvent(std::unique_ptr<HexEvent> event);
+    static void addEvent(std::unique_ptr<HexEvent> event) {
+        if (thread_id == 0 && event) {
+            EventHandler* bus = getInstance();
+            if (bus->initialized) bus->queue->addEvent(std::move(event));
+            return;
+        }
+        refuseEvent(std::move(event));
+    }
     // One drain: dispatches until the queue is empty, then applies the
     // pending unsubscriptions and drops the one-shots of the current ticks.
     // A subscriber that throws is reported as an "Error. " line and the drain
@@ -116,6 +126,8 @@ public:
 private:
     EventHandler();
 
+    // addEvent off the main thread: the event is refused with a trace line and the call stack.
+    static void refuseEvent(std::unique_ptr<HexEvent> event);
     void removeUnsubscribedEntries();
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
     // A handle's unsubscription: the record in slot, when it still bears id.

@@ -21,6 +21,7 @@ public:
                 return EventFilterValues::encode<Kept>(static_cast<Kept>(event.template getValue<V>(key)));
             });
         };
-        return addReadSubscription<Kept>(type, key, static_cast<Kept>(value), makeReader, std::move(function), label);
+        return addReadSubscription<Kept>(type, key, static_cast<Kept>(value), makeReader, directRead<V>(key),
+                                         std::move(function), label);
     }
 };

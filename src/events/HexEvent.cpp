@@ -16,20 +16,6 @@ uint16_t readLength(const uint8_t* record) {
 
 } // namespace
 
-HexEvent::HexEvent() : HexEvent(NO_EVENT) {}
-
-HexEvent::HexEvent(EventType type) {
-    // The TYPE record, as setField would append it to an empty event.
-    uint8_t* record = inside;
-    record[0] = static_cast<uint8_t>(TYPE);
-    record[1] = 4;
-    record[2] = 0;
-    const uint32_t value = type;
-    std::memcpy(record + 3, &value, 4);
-    usedBytes = 7;
-    numFields = 1;
-}
-
 HexEvent::HexEvent(const HexEvent& other) : HexEvent(NO_EVENT) { *this = other; }
 
 HexEvent& HexEvent::operator=(const HexEvent& other) {
@@ -40,24 +26,6 @@ HexEvent& HexEvent::operator=(const HexEvent& other) {
     numFields = other.numFields;
     onHeap = other.onHeap;
     return *this;
-}
-
-HexEvent::~HexEvent() { releaseArea(); }
-
-void* HexEvent::operator new(std::size_t size) {
-    // A class derived from the event is larger and takes the heap.
-    if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
-        return EventBlockPool::allocate(EventBlockPool::EVENT_OBJECT);
-    }
-    return ::operator new(size);
-}
-
-void HexEvent::operator delete(void* block, std::size_t size) noexcept {
-    if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
-        EventBlockPool::release(EventBlockPool::EVENT_OBJECT, block);
-        return;
-    }
-    ::operator delete(block);
 }
 
 static_assert(sizeof(HexEvent) == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT],

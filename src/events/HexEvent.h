@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,8 @@
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
+
+#include "events/EventBlockPool.h"
 
 #include "abilities/HexAbility.h"
 #include "abilities/ManaColor.h"
@@ -420,15 +423,38 @@ public:
         uint16_t size;       // value length in bytes
     };
 
-    HexEvent();
-    explicit HexEvent(EventType type);
+    HexEvent() : HexEvent(NO_EVENT) {}
+    explicit HexEvent(EventType type) {
+        // The TYPE record, as setField would append it to an empty event.
+        inside[0] = static_cast<uint8_t>(TYPE);
+        inside[1] = 4;
+        inside[2] = 0;
+        const uint32_t value = type;
+        std::memcpy(inside + 3, &value, 4);
+        usedBytes = 7;
+        numFields = 1;
+    }
     HexEvent(const HexEvent& other);
     HexEvent& operator=(const HexEvent& other);
-    ~HexEvent();
+    ~HexEvent() {
+        if (capacity != INLINE_BYTES) releaseArea();
+    }
 
     // Event objects are pooled: making and dropping one costs no heap call.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void* operator new(std::size_t size) {
+        // A class derived from the event is larger and takes the heap.
+        if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
+            return EventBlockPool::allocate(EventBlockPool::EVENT_OBJECT);
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        if (size == EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]) {
+            EventBlockPool::release(EventBlockPool::EVENT_OBJECT, block);
+            return;
+        }
+        ::operator delete(block);
+    }
 
     // The event's kind (its TYPE field).
     EventType getType() const { return getValue<EventType>(TYPE); }
@@ -443,7 +469,7 @@ public:
         const uint8_t keyByte = static_cast<uint8_t>(key);
         const uint8_t* bytes = area();
         for (uint32_t offset = 0; offset < usedBytes;) {
-            const uint16_t length = static_cast<uint16_t>(bytes[offset + 1] | (bytes[offset + 2] << 8));
+            const uint16_t length = recordLength(bytes + offset);
             if (bytes[offset] == keyByte) {
                 data = bytes + offset + 3;
                 size = length;
@@ -747,6 +773,16 @@ private:
         T(t.toArray());
     };
 
+    // The value length of the record starting at record (2 bytes, little-endian).
+    static uint16_t recordLength(const uint8_t* record) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint16_t length;
+            std::memcpy(&length, record + 1, 2);
+            return length;
+        } else {
+            return static_cast<uint16_t>(record[1] | (record[2] << 8));
+        }
+    }
     // The outside area's address, kept in the first inline bytes while capacity exceeds INLINE_BYTES.
     uint8_t* outside() const {
         uint8_t* pointer;
@@ -778,6 +814,42 @@ private:
     }
     // The same when the record needs a larger area, or fails.
     uint8_t* appendFieldSlow(DataType key, uint64_t size);
+    // setField for a small value that is not part of this event: written in
+    // place over a record of the key of the same length, or appended when the
+    // key is new and the record fits; setField does every other case.
+    void setSmallField(DataType key, const void* data, uint64_t size) {
+        uint8_t* place = nullptr;
+        if (static_cast<uint32_t>(key) <= 0xFF) {
+            const uint8_t keyByte = static_cast<uint8_t>(key);
+            uint8_t* bytes = area();
+            bool found = false;
+            for (uint32_t offset = 0; offset < usedBytes;) {
+                const uint16_t length = recordLength(bytes + offset);
+                if (bytes[offset] == keyByte) {
+                    if (length == size) place = bytes + offset + 3;
+                    found = true;
+                    break;
+                }
+                offset += 3u + length;
+            }
+            const uint64_t total = usedBytes + size + 3;
+            if (!found && total <= capacity && numFields != MAX_FIELDS) {
+                uint8_t* record = bytes + usedBytes;
+                record[0] = keyByte;
+                record[1] = static_cast<uint8_t>(size & 0xFF);
+                record[2] = static_cast<uint8_t>(size >> 8);
+                usedBytes = static_cast<uint16_t>(total);
+                ++numFields;
+                if (total > LOCAL_BYTES) onHeap = true;
+                place = record + 3;
+            }
+        }
+        if (place == nullptr) {
+            setField(key, data, size);
+            return;
+        }
+        std::memcpy(place, data, size);
+    }
     // addValue for a key the event does not hold yet.
     template <typename T>
     void addFreshValue(DataType key, const T& value);
@@ -874,10 +946,20 @@ void HexEvent::addValue(DataType key, const T& value) {
         addList(key, value.data(), value.size(), sizeof(Item), std::is_same_v<Item, uint64_t>);
     } else if constexpr (isCoord<T>) {
         auto components = value.toArray();
-        setField(key, &components, sizeof(components));
+        if constexpr (sizeof(components) <= 16) {
+            setSmallField(key, &components, sizeof(components));
+        } else {
+            setField(key, &components, sizeof(components));
+        }
     } else {
         static_assert(std::is_trivially_copyable_v<T>, "no event encoding for this type");
-        setField(key, &value, sizeof(T));
+        if constexpr (sizeof(T) <= 16) {
+            // A copy: the value may be bytes of this very event.
+            const T copy = value;
+            setSmallField(key, &copy, sizeof(T));
+        } else {
+            setField(key, &value, sizeof(T));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "geometry/HexCoord.h"
 
 #include <any>
+#include <array>
 #include <map>
 #include <stdexcept>
 
@@ -213,6 +214,70 @@ TEST_F(EventFilterHandlerTest, DoubleFilterNeedsBothFieldsToMatch) {
     postProperty(5, 2);
     bus->processEvents();
     EXPECT_EQ(log, (Log{"5/2", "6/2"}));
+}
+
+// Values of every width are taken straight from the field bytes where that
+// reads what the value type would; a bool is still read as a byte test, and
+// a field longer than the value counts by its first bytes.
+TEST_F(EventFilterHandlerTest, ValuesOfEveryWidthMatchAsTheirTypeReadsThem) {
+    std::vector<std::unique_ptr<EventSubscription>> watches;
+    auto* singles = bus->getSingleFilterHandler();
+    watches.push_back(singles->subscribe<int8_t>(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, int8_t{-3},
+                                                 record("int8"), "W:1"));
+    watches.push_back(singles->subscribe<uint16_t>(HexEvent::DEATH_EVENT, HexEvent::COUNT, uint16_t{0xBEEF},
+                                                   record("uint16"), "W:2"));
+    watches.push_back(singles->subscribe<HexCreature::Property>(HexEvent::DEATH_EVENT,
+                                                                HexEvent::CREATURE_PROPERTY_TYPE,
+                                                                static_cast<HexCreature::Property>(15),
+                                                                record("property"), "W:3"));
+    watches.push_back(singles->subscribe<bool>(HexEvent::DEATH_EVENT, HexEvent::VALID, true, record("bool"), "W:4"));
+    watches.push_back(singles->subscribe<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::TARGET_ID, 5,
+                                                   record("uint64"), "W:5"));
+
+    auto event = makeEvent(HexEvent::DEATH_EVENT);
+    event->addValue<int8_t>(HexEvent::AMOUNT, -3);
+    event->addValue<uint16_t>(HexEvent::COUNT, 0xBEEF);
+    event->addValue<int32_t>(HexEvent::CREATURE_PROPERTY_TYPE, 15);
+    // A peer's bool byte other than 1 still means true.
+    event->addValue<uint8_t>(HexEvent::VALID, 2);
+    // 12 bytes: the id is the first 8.
+    event->addValue(HexEvent::TARGET_ID, std::array<int32_t, 3>{5, 0, 77});
+    EventHandler::addEvent(std::move(event));
+    // The same fields with other values reach nobody.
+    auto other = makeEvent(HexEvent::DEATH_EVENT);
+    other->addValue<int8_t>(HexEvent::AMOUNT, 3);
+    other->addValue<uint16_t>(HexEvent::COUNT, 0xBEEE);
+    other->addValue<int32_t>(HexEvent::CREATURE_PROPERTY_TYPE, 15 + 256);
+    other->addValue<uint8_t>(HexEvent::VALID, 0);
+    other->addValue<uint64_t>(HexEvent::TARGET_ID, 5 + (uint64_t{1} << 32));
+    EventHandler::addEvent(std::move(other));
+    bus->processEvents();
+    // Keys run in key order: COUNT, TARGET_ID, AMOUNT, VALID, CREATURE_PROPERTY_TYPE.
+    EXPECT_EQ(log, (Log{"uint16", "uint64", "int8", "bool", "property"}));
+}
+
+TEST_F(EventFilterHandlerTest, DoubleFilterWithAShortSecondFieldReportsAndGoesOn) {
+    auto* doubles = bus->getDoubleFilterHandler();
+    auto pair = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                      HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 2,
+                                                      record("5/2"), "D:1");
+    auto single = EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                                   HexEvent::CREATURE_ID, 5, record("5"), "D:2");
+    auto event = makeEvent(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT);
+    event->addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+    event->addValue<uint16_t>(HexEvent::CREATURE_PROPERTY_TYPE, 2);
+    EventHandler::addEvent(std::move(event));
+    postProperty(5, 2);
+    testing::internal::CaptureStdout();
+    bus->processEvents();
+    std::string out = testing::internal::GetCapturedStdout();
+    // The pair's handler subscribed to the type first, so it runs first.
+    EXPECT_EQ(log, (Log{"5", "5/2", "5"}));
+    // The pair's reader reads the second field first, and says so.
+    EXPECT_NE(out.find("label: EventFilterHandler:24 Error: available bytes not enough to create type. Type: i "
+                       "available bytes: 2"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(EventFilterHandlerTest, ResetDropsFiltersAndOldHandlesCancelNothing) {

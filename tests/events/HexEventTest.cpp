@@ -160,6 +160,49 @@ TEST(HexEventTest, FieldCountAndSizeLimits) {
     EXPECT_FALSE(full.hasField(HexEvent::NAME));
 }
 
+// Small values are written by addValue in place or appended without the
+// general path; every outcome must be the general path's.
+TEST(HexEventTest, SmallValuesFollowTheGeneralRules) {
+    HexEvent event(HexEvent::TICK_EVENT);
+    event.addValue(HexEvent::AMOUNT, uint8_t{1});
+    event.addValue(HexEvent::TICK, uint32_t{7});
+    // Same length: overwritten in place.
+    event.addValue(HexEvent::AMOUNT, uint8_t{2});
+    EXPECT_EQ(event.getField(1).type, HexEvent::AMOUNT);
+    EXPECT_EQ(event.getValue<uint8_t>(HexEvent::AMOUNT), 2);
+    // Another length: removed and appended at the end.
+    event.addValue(HexEvent::AMOUNT, int32_t{-5});
+    EXPECT_EQ(event.getNumFields(), 3);
+    EXPECT_EQ(event.getField(2).type, HexEvent::AMOUNT);
+    EXPECT_EQ(event.getValue<int32_t>(HexEvent::AMOUNT), -5);
+    EXPECT_EQ(event.getValue<uint32_t>(HexEvent::TICK), 7u);
+    EXPECT_EQ(event.getUsedBytes(), 7 + 7 + 7);
+
+    // Appends past the bytes inside the object move the records out, whole.
+    HexEvent grown(HexEvent::CREATURE_UPDATE_POS_EVENT);
+    for (uint32_t i = 0; i < 10; ++i) {
+        grown.addValue(static_cast<HexEvent::DataType>(HexEvent::CREATURE_ID + i), uint64_t{1000 + i});
+    }
+    for (uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(grown.getValue<uint64_t>(static_cast<HexEvent::DataType>(HexEvent::CREATURE_ID + i)), 1000 + i);
+    }
+    EXPECT_EQ(grown.getUsedBytes(), 7 + 10 * 11);
+    grown.addValue(HexEvent::POS, HexCoord(4, -2, 9));
+    EXPECT_EQ(grown.getValue<HexCoord>(HexEvent::POS), HexCoord(4, -2, 9));
+
+    // At the field limit a new key is refused with the general error and
+    // nothing changes; an existing key of the same length is still rewritten.
+    HexEvent full;
+    for (uint32_t key = 1; key < 255; ++key) full.addValue(static_cast<HexEvent::DataType>(key), uint8_t{1});
+    EXPECT_EQ(full.getNumFields(), 255);
+    std::vector<uint8_t> before = recordBytes(full);
+    EXPECT_EQ(errorOf([&] { full.addValue(static_cast<HexEvent::DataType>(255), uint8_t{1}); }),
+              "Error: event has too many fields.");
+    EXPECT_EQ(recordBytes(full), before);
+    full.addValue(HexEvent::AMOUNT, uint8_t{9});
+    EXPECT_EQ(full.getValue<uint8_t>(HexEvent::AMOUNT), 9);
+}
+
 TEST(HexEventTest, MovesToHeapPastLocalBytes) {
     HexEvent event;
     // 7 used; one record of 166 value bytes brings it to exactly 176.
