@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -266,8 +267,11 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<HexAbility>> abilities;
     std::unique_ptr<HexAbility> invalidAbility; // placeholder of this world, built on first use
     std::set<uint64_t> mainCreatureIds;
-    mutable std::mutex creatureMutex;
-    mutable std::mutex itemMutex;
+    // Changes take these whole; look-ups from other threads share them, so that
+    // the proximity and path workers, which look up creatures and items by
+    // the thousand, do not queue behind each other.
+    mutable std::shared_mutex creatureMutex;
+    mutable std::shared_mutex itemMutex;
     std::unordered_map<uint64_t, uint64_t> abilityToItem; // ability id -> id of the item carrying it
 
     std::vector<std::unique_ptr<EventSubscription>> worldSubscriptions;
