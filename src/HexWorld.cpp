@@ -394,21 +394,19 @@ namespace {
 
 // The registered creature or null: unlocked on the one thread that changes
 // the registry, under its lock on any other.
-HexCreature* findRegistered(const std::unordered_map<uint64_t, std::unique_ptr<HexCreature>>& creatures,
-                            std::shared_mutex& creatureMutex, uint64_t id) {
+HexCreature* findRegistered(const IdLookupTable<HexCreature>& creatures, std::shared_mutex& creatureMutex,
+                            uint64_t id) {
     if (SingleWriterCheck::mayReadUnlocked()) {
-        auto found = creatures.find(id);
-        return found != creatures.end() ? found->second.get() : nullptr;
+        return creatures.find(id);
     }
     std::shared_lock<std::shared_mutex> lock(creatureMutex);
-    auto found = creatures.find(id);
-    return found != creatures.end() ? found->second.get() : nullptr;
+    return creatures.find(id);
 }
 
 } // namespace
 
 HexCreature* HexWorld::getCreature(uint64_t id) const {
-    if (HexCreature* found = findRegistered(creatures, creatureMutex, id)) {
+    if (HexCreature* found = findRegistered(creatureLookup, creatureMutex, id)) {
         return found;
     }
     if (id != 0) {
@@ -419,7 +417,7 @@ HexCreature* HexWorld::getCreature(uint64_t id) const {
 }
 
 HexCreature* HexWorld::getCreatureThreadSafe(uint64_t id) const {
-    HexCreature* found = findRegistered(creatures, creatureMutex, id);
+    HexCreature* found = findRegistered(creatureLookup, creatureMutex, id);
     return found != nullptr ? found : HexCreature::getInvalidCreature();
 }
 
@@ -525,6 +523,7 @@ void HexWorld::addCreature(std::unique_ptr<HexCreature> creature) {
     {
         SingleWriterCheck::noteWrite();
         std::unique_lock<std::shared_mutex> lock(creatureMutex);
+        creatureLookup.set(id, creature.get());
         replaced = std::exchange(creatures[id], std::move(creature));
     }
     pendingCreatureErasures.erase(id);
@@ -618,6 +617,7 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
         auto found = creatures.find(creatureId);
         erased = std::move(found->second);
         creatures.erase(found);
+        creatureLookup.erase(creatureId);
     }
     brain.reset();
     erased.reset();

@@ -13,6 +13,7 @@
 #include "HexTerrainType.h"
 #include "HexVersionNumber.h"
 #include "HexWorldManagerSlots.h"
+#include "IdLookupTable.h"
 #include "OwnedSlot.h"
 #include "geometry/HexCoord.h"
 
@@ -261,6 +262,9 @@ private:
     HEX_WORLD_MANAGER_SLOTS(HEX_WORLD_DECLARE_SLOT)
 #undef HEX_WORLD_DECLARE_SLOT
 
+    // The creatures' look-up table: the same creatures as below, found in one
+    // read of one block. Declared first, so that it outlives the creatures.
+    IdLookupTable<HexCreature> creatureLookup; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreatureBrain>> brains; // by creature id
     std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items; // guarded by itemMutex
