@@ -394,21 +394,19 @@ namespace {
 
 // The registered creature or null: unlocked on the one thread that changes
 // the registry, under its lock on any other.
-HexCreature* findRegistered(const std::unordered_map<uint64_t, std::unique_ptr<HexCreature>>& creatures,
-                            std::mutex& creatureMutex, uint64_t id) {
+HexCreature* findRegistered(const IdLookupTable<HexCreature>& creatures, std::shared_mutex& creatureMutex,
+                            uint64_t id) {
     if (SingleWriterCheck::mayReadUnlocked()) {
-        auto found = creatures.find(id);
-        return found != creatures.end() ? found->second.get() : nullptr;
+        return creatures.find(id);
     }
-    std::lock_guard<std::mutex> lock(creatureMutex);
-    auto found = creatures.find(id);
-    return found != creatures.end() ? found->second.get() : nullptr;
+    std::shared_lock<std::shared_mutex> lock(creatureMutex);
+    return creatures.find(id);
 }
 
 } // namespace
 
 HexCreature* HexWorld::getCreature(uint64_t id) const {
-    if (HexCreature* found = findRegistered(creatures, creatureMutex, id)) {
+    if (HexCreature* found = findRegistered(creatureLookup, creatureMutex, id)) {
         return found;
     }
     if (id != 0) {
@@ -419,12 +417,12 @@ HexCreature* HexWorld::getCreature(uint64_t id) const {
 }
 
 HexCreature* HexWorld::getCreatureThreadSafe(uint64_t id) const {
-    HexCreature* found = findRegistered(creatures, creatureMutex, id);
+    HexCreature* found = findRegistered(creatureLookup, creatureMutex, id);
     return found != nullptr ? found : HexCreature::getInvalidCreature();
 }
 
 HexItem* HexWorld::getItem(uint64_t id) const {
-    std::lock_guard<std::mutex> lock(itemMutex);
+    std::shared_lock<std::shared_mutex> lock(itemMutex);
     auto found = items.find(id);
     if (found != items.end()) {
         return found->second.get();
@@ -436,7 +434,7 @@ HexItem* HexWorld::getItem(uint64_t id) const {
 }
 
 HexItem* HexWorld::getItemThreadSafe(uint64_t id) const {
-    std::lock_guard<std::mutex> lock(itemMutex);
+    std::shared_lock<std::shared_mutex> lock(itemMutex);
     auto found = items.find(id);
     return found != items.end() ? found->second.get() : HexItem::getInvalidItem();
 }
@@ -524,7 +522,8 @@ void HexWorld::addCreature(std::unique_ptr<HexCreature> creature) {
     std::unique_ptr<HexCreature> replaced;
     {
         SingleWriterCheck::noteWrite();
-        std::lock_guard<std::mutex> lock(creatureMutex);
+        std::unique_lock<std::shared_mutex> lock(creatureMutex);
+        creatureLookup.set(id, creature.get());
         replaced = std::exchange(creatures[id], std::move(creature));
     }
     pendingCreatureErasures.erase(id);
@@ -538,7 +537,7 @@ void HexWorld::addItem(std::unique_ptr<HexItem> item) {
     }
     std::unique_ptr<HexItem> replaced;
     {
-        std::lock_guard<std::mutex> lock(itemMutex);
+        std::unique_lock<std::shared_mutex> lock(itemMutex);
         replaced = std::exchange(items[id], std::move(item));
     }
     pendingItemErasures.erase(id);
@@ -585,7 +584,7 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
 
     HexCreature* creature = nullptr;
     {
-        std::lock_guard<std::mutex> lock(creatureMutex);
+        std::shared_lock<std::shared_mutex> lock(creatureMutex);
         auto found = creatures.find(creatureId);
         if (found == creatures.end()) {
             return;
@@ -614,10 +613,11 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
     std::unique_ptr<HexCreature> erased;
     {
         SingleWriterCheck::noteWrite();
-        std::lock_guard<std::mutex> lock(creatureMutex);
+        std::unique_lock<std::shared_mutex> lock(creatureMutex);
         auto found = creatures.find(creatureId);
         erased = std::move(found->second);
         creatures.erase(found);
+        creatureLookup.erase(creatureId);
     }
     brain.reset();
     erased.reset();
@@ -644,7 +644,7 @@ void HexWorld::eraseItemDelayed(HexEvent*, uint64_t itemId) {
     }
     std::unique_ptr<HexItem> erased;
     {
-        std::lock_guard<std::mutex> lock(itemMutex);
+        std::unique_lock<std::shared_mutex> lock(itemMutex);
         auto found = items.find(itemId);
         if (found == items.end()) {
             return;

@@ -13,6 +13,7 @@
 #include "HexTerrainType.h"
 #include "HexVersionNumber.h"
 #include "HexWorldManagerSlots.h"
+#include "IdLookupTable.h"
 #include "OwnedSlot.h"
 #include "geometry/HexCoord.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -260,14 +262,20 @@ private:
     HEX_WORLD_MANAGER_SLOTS(HEX_WORLD_DECLARE_SLOT)
 #undef HEX_WORLD_DECLARE_SLOT
 
+    // The creatures' look-up table: the same creatures as below, found in one
+    // read of one block. Declared first, so that it outlives the creatures.
+    IdLookupTable<HexCreature> creatureLookup; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreatureBrain>> brains; // by creature id
     std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items; // guarded by itemMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexAbility>> abilities;
     std::unique_ptr<HexAbility> invalidAbility; // placeholder of this world, built on first use
     std::set<uint64_t> mainCreatureIds;
-    mutable std::mutex creatureMutex;
-    mutable std::mutex itemMutex;
+    // Changes take these whole; look-ups from other threads share them, so that
+    // the proximity and path workers, which look up creatures and items by
+    // the thousand, do not queue behind each other.
+    mutable std::shared_mutex creatureMutex;
+    mutable std::shared_mutex itemMutex;
     std::unordered_map<uint64_t, uint64_t> abilityToItem; // ability id -> id of the item carrying it
 
     std::vector<std::unique_ptr<EventSubscription>> worldSubscriptions;

@@ -251,8 +251,13 @@ void HexProximityDetector::queueRequest(const ProximityRequestDef& request) {
 void HexProximityDetector::wakeWorkers() {
     // Called after a request or a few: one worker is enough, and a worker
     // that finds more queued takes a share of them (getRequestsFromQueue).
+    // While a worker is awake it comes back to the queue before it sleeps, so
+    // the request is taken without waking anyone: a crowd's steps would
+    // otherwise cost the main thread a wake-up call each.
     std::lock_guard<std::mutex> lock(queueMutex);
-    workSignal.notify_one();
+    if (idleWorkers == THREAD_COUNT) {
+        workSignal.notify_one();
+    }
 }
 
 void HexProximityDetector::queueResult(const ProximityResultDef& result) {
@@ -529,7 +534,11 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 
 bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
     std::unique_lock<std::mutex> lock(queueMutex);
-    workSignal.wait(lock, [this] { return requestHead < requestQueue.size() || !running; });
+    while (requestHead == requestQueue.size() && running) {
+        ++idleWorkers;
+        workSignal.wait(lock);
+        --idleWorkers;
+    }
     if (!running) {
         return false;
     }

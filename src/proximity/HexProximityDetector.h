@@ -233,6 +233,7 @@ private:
     std::vector<ProximityRequestDef> requestQueue; // taken from requestHead on
     std::size_t requestHead = 0;
     int32_t pendingRequests = 0; // queued or being processed
+    int32_t idleWorkers = 0;     // workers waiting for work
     std::atomic<bool> running{false};
     std::vector<std::thread> workers;
 

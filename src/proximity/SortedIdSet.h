@@ -3,9 +3,11 @@
 // of. They hold a few hundred ids at most and change on every creature step,
 // where a tree set paid an allocation per insert; here ids sit in one block
 // and iterate in the same ascending order, which the detector's results and
-// so the order of its deliveries rely on.
+// so the order of its deliveries rely on. Behaviours keep their sets of
+// creatures near in it too: a random pick by position (HexRandom::randFromSet)
+// then costs no walk, and picks what the tree set would have picked.
 //
-// Not locked: the detector's table locks guard it.
+// Not locked: the detector's table locks, or the one thread that owns it, guard it.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 class SortedIdSet {
 public:
+    using value_type = uint64_t;
     using const_iterator = std::vector<uint64_t>::const_iterator;
 
     // Adds the id; the bool says whether it was missing.

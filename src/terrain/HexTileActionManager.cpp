@@ -10,6 +10,7 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -24,6 +25,61 @@ std::string label(int line) { return "HexTileActionManager:" + std::to_string(li
 
 // Every cell of the terrain is sampled once per this many ticks on average.
 constexpr int64_t TICKS_PER_CELL = 10000;
+
+// The sampled cells are spread over the whole world, so nearly every one is a
+// cache miss, and a tick samples hundreds. The follower walks the cell draws
+// ahead of the tick on a copy of the random sequence and asks the cache for
+// each cell's column before its turn comes. A cell whose actions draw shifts
+// the sequence: the follower then starts again from the real state. Only the
+// copy is drawn from; the sequence itself never moves for it.
+class CellFollower {
+public:
+    static constexpr int CELLS_AHEAD = 8;
+
+    CellFollower(HexTerrain* terrain, const HexRandom::Generator& now)
+        : terrain(terrain), size(terrain->getSize()) {
+        restart(now);
+    }
+    // Called before each cell's draw with the sequence as it stands.
+    void beforeDraw(const HexRandom::Generator& now) {
+        if (now != expected) {
+            restart(now);
+        }
+    }
+    // Called after each cell's draw, before the cell's actions.
+    void afterDraw(const HexRandom::Generator& now) {
+        expected = now;
+        fetchNext();
+    }
+
+private:
+    void restart(const HexRandom::Generator& now) {
+        expected = now;
+        ahead = now;
+        for (int i = 0; i < CELLS_AHEAD; ++i) {
+            fetchNext();
+        }
+    }
+    // The draws of HexTerrain::getRandomPos, on the copy.
+    void fetchNext() {
+        if (size.q <= 0 || size.r <= 0) {
+            return;
+        }
+        const auto q = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.q));
+        const auto r = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.r));
+        ahead.discard(1); // the height
+        const char* column = reinterpret_cast<const char*>(&terrain->getColumn(HexCoord2d(q, r)));
+        for (std::size_t offset = 0; offset < sizeof(HexColumn); offset += 64) {
+            __builtin_prefetch(column + offset);
+        }
+        __builtin_prefetch(column + sizeof(HexColumn) - 1);
+    }
+
+    HexTerrain* terrain;
+    HexCoord2d size;                // columns along q and r
+    HexRandom::Generator expected;  // the sequence where the next cell's draw starts if no action draws
+    HexRandom::Generator ahead;     // the copy, CELLS_AHEAD cells beyond expected
+};
 
 template <typename T>
 std::optional<T> parameter(const Library::TileActionDef& action, Library::TileActionParameters key) {
@@ -75,8 +131,12 @@ void HexTileActionManager::processTickEvent(HexEvent* event) {
     }
     HexTerrain* terrain = world->getTerrain();
     const HexTileActionLibrary* library = HexTileActionLibrary::getInstance();
+    HexRandom::Generator& sequence = HexRandom::getGenerator();
+    CellFollower follower(terrain, sequence);
     for (int32_t i = 0; i < cellsPerTick; ++i) {
+        follower.beforeDraw(sequence);
         const HexCoord cell = terrain->getRandomPos();
+        follower.afterDraw(sequence);
         const auto [first, last] = library->getTileActions(terrain->getTile(cell).getTypeId());
         for (auto it = first; it != last; ++it) {
             try {

@@ -1,4 +1,5 @@
 #include "proximity/SortedIdSet.h"
+#include "random/HexRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,28 @@ TEST(SortedIdSetTest, AnswersAsTheTreeSetItReplacesThroughMixedChanges) {
     }
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(ids.count(7), 0u);
+}
+
+// Target setters pick at random among the ids near them; a saved world
+// replays only if the pick is the element the tree set gave for the same draw.
+TEST(SortedIdSetTest, ARandomPickTakesTheDrawAndTheElementOfTheTreeSet) {
+    SortedIdSet ids;
+    std::set<uint64_t> model;
+    for (uint64_t id : {907u, 3u, 55u, 1200u, 56u, 4000u, 12u, 800u}) {
+        ids.insert(id);
+        model.insert(id);
+    }
+    for (uint32_t seed : {1u, 7u, 12345u}) {
+        HexRandom::seed(seed);
+        std::vector<uint64_t> fromModel;
+        for (int i = 0; i < 50; ++i) fromModel.push_back(HexRandom::randFromSet(model));
+        const int32_t after = HexRandom::getUniformInt(0, 1000000);
+        HexRandom::seed(seed);
+        std::vector<uint64_t> fromIds;
+        for (int i = 0; i < 50; ++i) fromIds.push_back(HexRandom::randFromSet(ids));
+        EXPECT_EQ(fromIds, fromModel) << "seed " << seed;
+        EXPECT_EQ(HexRandom::getUniformInt(0, 1000000), after) << "one draw per pick, seed " << seed;
+    }
 }
 
 } // namespace

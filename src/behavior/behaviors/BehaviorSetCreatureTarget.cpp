@@ -112,11 +112,11 @@ void BehaviorSetCreatureTarget::processCreatureProximityEvent(HexEvent* event) {
     const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
-            lookSubscriptions[other] =
-                EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
-                    HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
-                    HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
-                    [this](HexEvent* look) { processLookChangeEvent(look); }, "BehaviorSetCreatureTarget:131");
+            lookSubscriptions.set(
+                other, EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
+                           HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
+                           HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
+                           [this](HexEvent* look) { processLookChangeEvent(look); }, "BehaviorSetCreatureTarget:131"));
         }
         if (isOnTargetList(other)) {
             addCreatureToTargets(other);

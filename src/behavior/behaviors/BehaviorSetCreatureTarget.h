@@ -16,9 +16,10 @@
 #pragma once
 
 #include "behavior/HexBehavior.h"
+#include "behavior/IdWatchMap.h"
+#include "proximity/SortedIdSet.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,7 +54,7 @@ public:
     unsigned long long getTargetNameId() const { return targetNameId; }
     uint64_t getChosenTarget() const { return chosenTarget; }
     uint64_t getKnownNamedTarget() const { return knownNamedTarget; }
-    const std::set<uint64_t>& getCandidates() const { return candidates; }
+    std::set<uint64_t> getCandidates() const { return {candidates.begin(), candidates.end()}; }
 
 private:
     void setTarget();
@@ -68,6 +69,6 @@ private:
     unsigned long long targetNameId;   // interned text of the target name
     uint64_t knownNamedTarget = 0;     // the target of the creature's last named-target announcement
     uint64_t chosenTarget = 0;         // written by the next start
-    std::set<uint64_t> candidates;     // listed creatures near, other than the creature
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> lookSubscriptions; // every creature near
+    SortedIdSet candidates;            // listed creatures near, other than the creature; ascending
+    IdWatchMap lookSubscriptions;      // every creature near
 };

@@ -132,9 +132,10 @@ bool BehaviorSetTarget::insertTarget(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::watchMoves(uint64_t candidate) {
-    positionWatches[candidate] = EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
-        [this](HexEvent* event) { processTargetMoveEvent(event); }, "BehaviorSetTarget:256");
+    positionWatches.set(candidate, EventHandler::subscribeToFilteredEvent<uint64_t>(
+                                       HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
+                                       [this](HexEvent* event) { processTargetMoveEvent(event); },
+                                       "BehaviorSetTarget:256"));
 }
 
 void BehaviorSetTarget::forget(uint64_t candidate) {
@@ -164,7 +165,7 @@ void BehaviorSetTarget::removeDeadTargets() {
     swept = true;
     sweptAtLifeChanges = lifeChanges;
     std::vector<uint64_t> dead;
-    for (const std::set<uint64_t>* targets : {&reachableTargets, &unreachableTargets}) {
+    for (const SortedIdSet* targets : {&reachableTargets, &unreachableTargets}) {
         for (uint64_t candidate : *targets) {
             if (world->getCreature(candidate)->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {
                 dead.push_back(candidate);
@@ -227,10 +228,11 @@ void BehaviorSetTarget::processCreatureProximityEvent(HexEvent* event) {
     const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
-            lookWatches[other] = EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
-                HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other, HexEvent::CREATURE_PROPERTY_TYPE,
-                HexCreature::GRAPHICS_ID, [this](HexEvent* look) { processLookChangeEvent(look); },
-                "BehaviorSetTarget:318");
+            lookWatches.set(other, EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
+                                       HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
+                                       HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
+                                       [this](HexEvent* look) { processLookChangeEvent(look); },
+                                       "BehaviorSetTarget:318"));
         }
         if (isOnCreatureList(other, creatureListId)) {
             addCreatureToTargets(other);

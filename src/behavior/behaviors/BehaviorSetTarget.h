@@ -17,6 +17,8 @@
 #pragma once
 
 #include "behavior/HexBehavior.h"
+#include "behavior/IdWatchMap.h"
+#include "proximity/SortedIdSet.h"
 
 #include <cstdint>
 #include <map>
@@ -58,8 +60,8 @@ public:
     unsigned long long getCreatureListId() const { return creatureListId; }
     int getMaxDistance() const { return maxDistance; }
     uint64_t getChosenTarget() const { return chosenTarget; }
-    const std::set<uint64_t>& getReachableTargets() const { return reachableTargets; }
-    const std::set<uint64_t>& getUnreachableTargets() const { return unreachableTargets; }
+    std::set<uint64_t> getReachableTargets() const { return {reachableTargets.begin(), reachableTargets.end()}; }
+    std::set<uint64_t> getUnreachableTargets() const { return {unreachableTargets.begin(), unreachableTargets.end()}; }
     bool isRetryScheduled() const { return retryScheduled; }
     bool isWatchingLooks(uint64_t creatureId) const { return lookWatches.count(creatureId) != 0; }
     bool isWatchingMoves(uint64_t creatureId) const { return positionWatches.count(creatureId) != 0; }
@@ -89,12 +91,12 @@ private:
     bool running = false;
     uint64_t chosenTarget = 0;                      // the last choice, requested by start
     std::map<uint64_t, uint32_t> attackers;         // attacker -> tick of its last attack start on the creature
-    std::set<uint64_t> reachableTargets;
-    std::set<uint64_t> unreachableTargets;
+    SortedIdSet reachableTargets;   // ascending, so that a random pick takes what a tree set would give
+    SortedIdSet unreachableTargets;
     bool swept = false;               // whether removeDeadTargets has walked the sets yet
     uint64_t sweptAtLifeChanges = 0;  // getCreatureLifeChanges() at that walk
     std::unique_ptr<EventSubscription> retrySubscription;
     bool retryScheduled = false;
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> positionWatches; // the tracked targets' moves
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> lookWatches;     // every creature in the radius
+    IdWatchMap positionWatches; // the tracked targets' moves
+    IdWatchMap lookWatches;     // every creature in the radius
 };

@@ -48,9 +48,10 @@ void BehaviorSetTargetWhenFriendIsAttacked::processCreatureProximityEvent(HexEve
         return;
     }
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-        watchedCreatures[other] = EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
-            [this](HexEvent* attack) { processAttackEvent(attack); }, "BehaviorSetTargetWhenFriendIsAttacked:74");
+        watchedCreatures.set(other, EventHandler::subscribeToFilteredEvent<uint64_t>(
+                                        HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
+                                        [this](HexEvent* attack) { processAttackEvent(attack); },
+                                        "BehaviorSetTargetWhenFriendIsAttacked:74"));
     } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT) {
         watchedCreatures.erase(other);
     }

@@ -15,9 +15,9 @@
 #pragma once
 
 #include "behavior/HexBehavior.h"
+#include "behavior/IdWatchMap.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -57,5 +57,5 @@ private:
     bool running = false;
     uint64_t chosenAttacker = 0;  // the attacker of a friend seen last
     uint64_t requestedTarget = 0; // requested last; 0 once given up
-    std::map<uint64_t, std::unique_ptr<EventSubscription>> watchedCreatures; // attacks on each creature near
+    IdWatchMap watchedCreatures; // attacks on each creature near
 };

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "behavior/behaviors/BehaviorUseRandomAbilities.h"
+#include "proximity/SortedIdSet.h"
 
 #include <cstdint>
 #include <set>
@@ -37,14 +38,14 @@ public:
     void useSmartAbility();
 
     uint64_t getLastUsedType() const { return lastUsedType; }
-    const std::set<uint64_t>& getNearbyCreatures() const { return nearbyCreatures; }
-    const std::set<uint64_t>& getNearbyItems() const { return nearbyItems; }
+    std::set<uint64_t> getNearbyCreatures() const { return {nearbyCreatures.begin(), nearbyCreatures.end()}; }
+    std::set<uint64_t> getNearbyItems() const { return {nearbyItems.begin(), nearbyItems.end()}; }
 
 protected:
     void useAbility() override { useSmartAbility(); }
 
 private:
     uint64_t lastUsedType = 0;         // ability type of the last use a handler made; 0 none
-    std::set<uint64_t> nearbyCreatures; // within 10 columns, never the creature itself
-    std::set<uint64_t> nearbyItems;     // within 10 columns
+    SortedIdSet nearbyCreatures; // within 10 columns, never the creature itself; ascending
+    SortedIdSet nearbyItems;     // within 10 columns; ascending
 };

@@ -4,10 +4,11 @@
 // ids that have since become invalid, so every consumer re-checks them.
 #pragma once
 
+#include "proximity/SortedIdSet.h"
+
 #include <cstdint>
-#include <set>
 
 struct SmartAbilityContext {
-    const std::set<uint64_t>& nearbyCreatureIds; // ascending; never the acting creature
-    const std::set<uint64_t>& nearbyItemIds;     // ascending
+    const SortedIdSet& nearbyCreatureIds; // ascending; never the acting creature
+    const SortedIdSet& nearbyItemIds;     // ascending
 };

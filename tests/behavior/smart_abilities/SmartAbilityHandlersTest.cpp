@@ -140,7 +140,9 @@ TEST_F(SmartAbilityHandlersTest, RaiseTakesTheNearestAcceptableItemOnlyWithATarg
     HexAbility plain(&world, 0, HexAbility::TARGET_ITEM, HexAbility::NO_GROUP, 0, 0);
     HexItem* first = makeOn("sharp_stone", HexCoord(6, 8, 1));
     HexItem* second = makeOn("sharp_stone", HexCoord(8, 6, 1));
-    nearbyItems = {first->getId(), second->getId()};
+    nearbyItems = SortedIdSet();
+    nearbyItems.insert(first->getId());
+    nearbyItems.insert(second->getId());
     EXPECT_FALSE(decide(handler, &plain)); // no target
     foe(HexCoord(9, 9, 1));
     EXPECT_TRUE(decide(handler, &plain));

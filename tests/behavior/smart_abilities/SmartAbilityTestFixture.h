@@ -76,8 +76,8 @@ protected:
     }
 
     HexCreature* user = nullptr;
-    std::set<uint64_t> nearbyCreatures;
-    std::set<uint64_t> nearbyItems;
+    SortedIdSet nearbyCreatures;
+    SortedIdSet nearbyItems;
     std::vector<Request> requests;
     std::unique_ptr<EventSubscription> subscription;
 };
