@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 HexGlobalPathFinder::HexGlobalPathFinder(HexWorld* world) : world(world) {}
@@ -361,17 +362,23 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
     // a world hundreds of thousands of rope ends whose ropes join two unlinked
     // ends: taken in, they would spend the expansion limit on dead ends and
     // lose a route that a walker without ropes still finds.
+    // The same rope end comes up in the links of many waypoints: judged once.
+    std::unordered_map<HexCoord, bool> ropeVerdicts;
     auto leadsOnByRope = [&](const HexCoord& n) {
         if (!ropes) {
             return false;
         }
-        const auto rope = ropes->find(n);
-        if (rope == ropes->end()) {
-            return false;
+        const auto [verdict, fresh] = ropeVerdicts.try_emplace(n, false);
+        if (!fresh) {
+            return verdict->second;
         }
-        return std::any_of(rope->second.begin(), rope->second.end(), [&](const HexCoord& other) {
-            return links.count(other) != 0 && (other == end || hasOnwardLinks(other));
-        });
+        const auto rope = ropes->find(n);
+        if (rope != ropes->end()) {
+            verdict->second = std::any_of(rope->second.begin(), rope->second.end(), [&](const HexCoord& other) {
+                return links.count(other) != 0 && (other == end || hasOnwardLinks(other));
+            });
+        }
+        return verdict->second;
     };
     int removals = 0;
     while (!open.empty()) {
