@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 HexGlobalPathFinder::HexGlobalPathFinder(HexWorld* world) : world(world) {}
@@ -352,6 +353,33 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
         records[n] = {cost, from};
         open.push({cost + heuristic(n), n});
     };
+    auto hasOnwardLinks = [this](const HexCoord& n) {
+        const auto onward = links.find(n);
+        return onward != links.end() && !onward->second.empty();
+    };
+    // An unlinked rope end goes on only by its rope, and only where that rope
+    // reaches the end or a waypoint with links of its own. Natural ledges give
+    // a world hundreds of thousands of rope ends whose ropes join two unlinked
+    // ends: taken in, they would spend the expansion limit on dead ends and
+    // lose a route that a walker without ropes still finds.
+    // The same rope end comes up in the links of many waypoints: judged once.
+    std::unordered_map<HexCoord, bool> ropeVerdicts;
+    auto leadsOnByRope = [&](const HexCoord& n) {
+        if (!ropes) {
+            return false;
+        }
+        const auto [verdict, fresh] = ropeVerdicts.try_emplace(n, false);
+        if (!fresh) {
+            return verdict->second;
+        }
+        const auto rope = ropes->find(n);
+        if (rope != ropes->end()) {
+            verdict->second = std::any_of(rope->second.begin(), rope->second.end(), [&](const HexCoord& other) {
+                return links.count(other) != 0 && (other == end || hasOnwardLinks(other));
+            });
+        }
+        return verdict->second;
+    };
     int removals = 0;
     while (!open.empty()) {
         const HexCoord w = open.top().second;
@@ -371,11 +399,8 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
             // Most links lead to rope ends the budget leaves unlinked. Short
             // and cheap, they would be taken first and spend the expansion
             // limit although no route goes on from them, except by their rope.
-            if (n != end && !(ropes && ropes->contains(n))) {
-                const auto onward = links.find(n);
-                if (onward == links.end() || onward->second.empty()) {
-                    continue;
-                }
+            if (n != end && !hasOnwardLinks(n) && !leadsOnByRope(n)) {
+                continue;
             }
             relax(w, g, n, c);
         }

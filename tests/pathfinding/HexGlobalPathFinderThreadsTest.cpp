@@ -223,6 +223,11 @@ TEST_F(HexGlobalPathFinderThreadsTest, UnlinkedRopeEndsSpendNoRouteExpansionsExc
     EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(56, 3), false),
               (Coords{at(56, 3), at(38, 5), at(31, 3), at(8, 5)}));
 
+    // A walker with ropes finds it within the same three: every one of these
+    // ropes joins two unlinked ends, so none of them leads anywhere.
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(56, 3), true),
+              (Coords{at(56, 3), at(38, 5), at(31, 3), at(8, 5)}));
+
     // Unlinked rope ends still end a route, and with ropes they lead on by theirs.
     prepare(HexGlobalPathFinder::ROUTE_EXPANSION_LIMIT);
     EXPECT_EQ(finder()->findWaypointPath(at(31, 3), at(3, 6), false), (Coords{at(3, 6), at(8, 5), at(31, 3)}));
