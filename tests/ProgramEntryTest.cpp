@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -238,6 +240,24 @@ TEST(ProgramEntryTest, ConsoleSaveCommandTriggersTheSaveAtTheNextTick) {
     ASSERT_TRUE(server.waitForOutput("Saving world...", std::chrono::seconds(5))) << server.output();
     server.send("stop\n");
     ASSERT_EQ(server.wait(), 0);
+}
+
+// A line typed while the world is still being built waits in the pipe for the
+// console; it must be run once the console is up, not cleared away with the
+// lines of an earlier console.
+TEST(ProgramEntryTest, ACommandTypedDuringStartUpIsRun) {
+    GameProcess server(SERVER);
+    server.send("save\n");
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+    // The save comes with the loop's first tick, after the start-up.
+    const auto savedAfterStart = [&server] {
+        const std::string out = server.output();
+        return out.find("Saving world...", out.find("World initialization complete.\n")) != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !savedAfterStart(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(savedAfterStart()) << server.output();
+    server.send("stop\n");
+    ASSERT_EQ(server.wait(), 0) << server.errors();
 }
 
 TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) {

@@ -58,20 +58,27 @@ std::string label(int line) { return "HexCommandParser:" + std::to_string(line);
 
 HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler)
     : world(world), networkHandler(networkHandler) {
-    static std::once_flag readerStarted;
+    static std::once_flag readerMade;
     static std::shared_ptr<InputState> standardInput;
-    std::call_once(readerStarted, [] {
+    bool first = false;
+    std::call_once(readerMade, [&first] {
         standardInput = std::make_shared<InputState>();
         // Standard input lives for the whole process; the pointer must not delete it.
         standardInput->stream = std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {});
         standardInput->processWide = true;
-        std::thread(&HexCommandParser::readInputThread, standardInput).detach();
+        first = true;
     });
     input = standardInput;
     {
         std::lock_guard<std::mutex> lock(input->inputMutex);
         input->inputLines.clear();
         input->inputRunning = true;
+    }
+    // The reader starts only after the queue is cleared: a line typed before
+    // the console came up (already waiting in the pipe) is read at once, and
+    // must not be cleared away as a line of an earlier parser.
+    if (first) {
+        std::thread(&HexCommandParser::readInputThread, standardInput).detach();
     }
     subscribe();
 }
