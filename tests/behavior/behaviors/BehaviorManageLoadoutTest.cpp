@@ -94,6 +94,22 @@ protected:
         drain();
         return item;
     }
+    // A farmer with its hoe in hand and a bag holding the seeds; the seeds.
+    HexItem* farmerWithSeeds(int32_t count) {
+        makeIn("stone_hoe", inventory, HAND);
+        HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
+        HexItem* seeds = makeIn("wheat_seed", bag->getContainerId(), 0, count);
+        drain();
+        recount();
+        return seeds;
+    }
+    // A sowing job of the city whose planting step holds the seeds under the
+    // job's claim, as once its seed is picked.
+    uint64_t sowingJob(HexItem* seeds) {
+        auto job = std::make_unique<HexMultiTask>(0, CITY, &world, false);
+        job->addTask(add(std::make_unique<HexUseItemOnTerrainTask>(0, CITY, seeds->getId(), HexCoord(7, 7, 1), &world)));
+        return add(std::move(job));
+    }
     void finish(uint64_t taskId) {
         EventHandler::addEvent(HexEvent::makeTaskFinishedEvent(taskId, WORKER, 0, TaskExecutor::TASK_COMPLETED));
         drain();
@@ -260,20 +276,8 @@ TEST_F(BehaviorManageLoadoutTest, SurplusInABagIsStockedAboveTheCountAndAFrequen
 TEST_F(BehaviorManageLoadoutTest, SeedHeldBySowingIsNeitherStockedNorDroppedUntilTheSowingEnds) {
     // The test's farmer: seeds count 5, stock above 10; 12 carried are surplus.
     BehaviorManageLoadout& loadout = make("farmer");
-    makeIn("stone_hoe", inventory, HAND);
-    HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
-    HexItem* seeds = makeIn("wheat_seed", bag->getContainerId(), 0, 12);
-    drain();
-    recount();
-    // A sowing job of the city, its seed picked already: its planting step
-    // holds the seed under the job's claim.
-    const auto sowing = [&] {
-        auto job = std::make_unique<HexMultiTask>(0, CITY, &world, false);
-        job->addTask(
-            add(std::make_unique<HexUseItemOnTerrainTask>(0, CITY, seeds->getId(), HexCoord(7, 7, 1), &world)));
-        return add(std::move(job));
-    };
-    const uint64_t first = sowing();
+    HexItem* seeds = farmerWithSeeds(12);
+    const uint64_t first = sowingJob(seeds);
     ASSERT_EQ(claims->getItemClaim(seeds->getId(), CITY), first);
 
     loadout.updateState("periodic");
@@ -295,14 +299,8 @@ TEST_F(BehaviorManageLoadoutTest, SeedHeldBySowingIsNeitherStockedNorDroppedUnti
 
 TEST_F(BehaviorManageLoadoutTest, TheCheckAtTheEndOfAJobStocksWhatTheJobLeftOver) {
     BehaviorManageLoadout& loadout = make("farmer");
-    makeIn("stone_hoe", inventory, HAND);
-    HexItem* bag = makeIn("leather_bag", inventory, GENERIC);
-    HexItem* seeds = makeIn("wheat_seed", bag->getContainerId(), 0, 12);
-    drain();
-    recount();
-    auto job = std::make_unique<HexMultiTask>(0, CITY, &world, false);
-    job->addTask(add(std::make_unique<HexUseItemOnTerrainTask>(0, CITY, seeds->getId(), HexCoord(7, 7, 1), &world)));
-    const uint64_t sowing = add(std::move(job));
+    HexItem* seeds = farmerWithSeeds(12);
+    const uint64_t sowing = sowingJob(seeds);
 
     // Its finish is announced before its erasure ends its claims; the check
     // it triggers looks past them.
