@@ -31,7 +31,10 @@ struct PlainPropertyEvent {
 };
 
 // Resident memory of the process in bytes (Linux), after the heap gave back
-// what earlier benchmarks freed, so that it cannot be reused unseen.
+// what earlier benchmarks freed. The heap keeps some freed pages resident all
+// the same (a trim returns only whole free pages), and a later benchmark that
+// reuses them looks smaller than it is: compare the queued_MiB counters of
+// runs made each in its own process (--benchmark_filter='^BM_...$').
 long residentBytes() {
     ::malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
