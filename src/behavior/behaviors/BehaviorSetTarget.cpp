@@ -238,6 +238,10 @@ void BehaviorSetTarget::reevaluateCreature(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::clearAttackersList() {
+    // Every move of every target asks; most creatures were never attacked.
+    if (attackers.empty()) {
+        return;
+    }
     const uint32_t now = TickHandler::getInstance()->getTick();
     std::erase_if(attackers, [now](const auto& entry) { return now - entry.second > ATTACKER_MEMORY; });
 }
