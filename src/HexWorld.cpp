@@ -706,7 +706,7 @@ void HexWorld::updateCreature(uint64_t creatureId, const std::array<int32_t, 88>
     HexCreature* creature = getCreature(creatureId);
     if (creature->getProperty(HexCreature::VALID, EFFECTIVE) == 1) {
         creature->setAllProperties(properties, EFFECTIVE);
-        noteCreatureLifeChange();
+        noteCreatureLifeChange(creatureId);
     }
 }
 

@@ -55,7 +55,7 @@ void HexCreatureBrain::addBehavior(std::unique_ptr<HexBehavior> behavior) {
     // The score read now wins over any report made during initialize; that
     // report still leaves its decision for the next tick.
     scores[behaviorId] = behavior->getScore();
-    priorities.push_back(behaviorId);
+    addToPriorities(behaviorId);
     behaviors[behaviorId] = std::move(behavior);
     updateBehavior();
 }
@@ -63,7 +63,7 @@ void HexCreatureBrain::addBehavior(std::unique_ptr<HexBehavior> behavior) {
 void HexCreatureBrain::setScoreCallback(std::function<void(int)> callback) { scoreCallback = std::move(callback); }
 
 void HexCreatureBrain::updateScore(unsigned long long behaviorId, int score) {
-    scores[behaviorId] = score;
+    recordScore(behaviorId, score);
     const uint32_t next = TickHandler::getInstance()->getTick() + 1;
     // Storing the new handle destroys one already held for that tick, which
     // cancels it: the brain decides once per tick however many reports come.
@@ -80,10 +80,10 @@ void HexCreatureBrain::updateBehaviorTick(HexEvent*) {
 void HexCreatureBrain::updateBehavior() {
     unsigned long long chosen = 0;
     int best = -1;
-    for (unsigned long long behaviorId : priorities) {
-        const int score = scores[behaviorId];
+    for (std::size_t i = 0; i < priorities.size(); ++i) {
+        const int score = priorityScores[i];
         if (score > 0) {
-            chosen = behaviorId;
+            chosen = priorities[i];
             best = score;
             break;
         }
@@ -136,6 +136,20 @@ void HexCreatureBrain::logSwitch(unsigned long long from, unsigned long long to)
         return;
     }
     logger->addPathLog(creature, 0, "Brain: " + behaviorName(from) + " -> " + behaviorName(to));
+}
+
+void HexCreatureBrain::recordScore(unsigned long long behaviorId, int score) {
+    scores[behaviorId] = score;
+    for (std::size_t i = 0; i < priorities.size(); ++i) {
+        if (priorities[i] == behaviorId) {
+            priorityScores[i] = score;
+        }
+    }
+}
+
+void HexCreatureBrain::addToPriorities(unsigned long long behaviorId) {
+    priorities.push_back(behaviorId);
+    priorityScores.push_back(scores[behaviorId]);
 }
 
 std::string HexCreatureBrain::behaviorName(unsigned long long behaviorId) const {

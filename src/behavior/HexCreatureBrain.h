@@ -71,6 +71,10 @@ public:
 private:
     void logSwitch(unsigned long long from, unsigned long long to) const;
     std::string behaviorName(unsigned long long behaviorId) const;
+    // Stores a behaviour's score in the score map and, once the behaviour
+    // has its place in the priority order, in the copy kept in that order.
+    void recordScore(unsigned long long behaviorId, int score);
+    void addToPriorities(unsigned long long behaviorId);
 
     HexWorld* world;                           // not owned; null for the placeholder
     unsigned long long creature = 0;           // the creature driven
@@ -78,6 +82,9 @@ private:
     int currentScore = 0;                      // the score last worked out
     bool stopped = true;
     std::vector<unsigned long long> priorities; // behaviour ids in the order added
+    // Their scores in the same order: every decision walks them, and the
+    // score map's scattered nodes cost a cache miss each in a crowd.
+    std::vector<int> priorityScores;
     std::map<unsigned long long, std::unique_ptr<HexBehavior>> behaviors;
     std::map<unsigned long long, int> scores;  // behaviour id -> last reported score
     std::function<void(int)> scoreCallback;    // set when the brain sits in a sub-brain

@@ -110,7 +110,7 @@ void HexCreatureMover::scheduleUpdate(int delay) {
     updateScheduledTick = now() + static_cast<uint32_t>(delay);
     pendingUpdate = EventHandler::subscribeToTickEvent(
         updateScheduledTick, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        "HexCreatureMover:" + std::to_string(__LINE__));
+        "HexCreatureMover:113");
 }
 
 void HexCreatureMover::processTickUpdateEvent(HexEvent*) {

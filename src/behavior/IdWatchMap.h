@@ -1,70 +1,61 @@
 // The watches a behaviour keeps on each creature near it, one owned handle
 // per creature id: a target setter watches the looks, moves or attacks of
 // every creature its proximity watch reports. Creatures come and go on every
-// step of a crowd, so these maps change thousands of times a tick; a tree map
-// paid an allocation and a walk through scattered nodes each time. Here the
-// entries sit in one block, in ascending id like the tree map they replace.
+// step of a crowd, so these maps change thousands of times a tick, and with
+// thousands of creatures the maps do not stay in the cache: a sorted block
+// paid a binary search over cold lines and a shift of half the block per
+// change. Here the entries sit in an open-addressed table (linear probing,
+// no tombstones), so a change touches one or two lines; the ascending order
+// the behaviours need (ending every watch, debug lists) is sorted on demand.
 //
 // Setting a watch over an existing one ends the old watch after the new one
-// is stored, and erasing ends the watch once its entry is gone, as the tree
-// map did. Not locked: main thread only, like the behaviours that own it.
+// is stored, and erasing ends the watch once its entry is gone; clear ends
+// every watch in ascending id. Not locked: main thread only, like the
+// behaviours that own it.
 #pragma once
 
 #include "events/EventSubscription.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class IdWatchMap {
 public:
-    using Entry = std::pair<uint64_t, std::unique_ptr<EventSubscription>>;
-    using const_iterator = std::vector<Entry>::const_iterator;
+    IdWatchMap() = default;
+    ~IdWatchMap() { clear(); }
+    IdWatchMap(const IdWatchMap&) = delete;
+    IdWatchMap& operator=(const IdWatchMap&) = delete;
 
-    // Stores the watch under the id; a watch already there ends after the new one is in place.
-    void set(uint64_t id, std::unique_ptr<EventSubscription> watch) {
-        auto at = lowerBound(id);
-        if (at != entries.end() && at->first == id) {
-            at->second = std::move(watch);
-            return;
-        }
-        entries.emplace(at, id, std::move(watch));
-    }
+    // Stores the watch under the id; a watch already there ends after the
+    // new one is in place. A null watch stores nothing: the id's watch ends.
+    void set(uint64_t id, std::unique_ptr<EventSubscription> watch);
     // Ends and drops the watch of the id; returns how many were dropped (0 or 1).
-    std::size_t erase(uint64_t id) {
-        auto at = lowerBound(id);
-        if (at == entries.end() || at->first != id) {
-            return 0;
-        }
-        const std::unique_ptr<EventSubscription> ended = std::move(at->second);
-        entries.erase(at);
-        return 1;
-    }
-    std::size_t count(uint64_t id) const {
-        auto at = std::lower_bound(entries.begin(), entries.end(), id,
-                                   [](const Entry& entry, uint64_t key) { return entry.first < key; });
-        return at != entries.end() && at->first == id ? 1 : 0;
-    }
+    std::size_t erase(uint64_t id);
+    std::size_t count(uint64_t id) const { return find(id) != nullptr ? 1 : 0; }
+    // The watch of the id; null without one.
+    const EventSubscription* find(uint64_t id) const;
     // Ends every watch, in ascending id.
-    void clear() {
-        std::vector<Entry> ended;
-        ended.swap(entries);
-        ended.clear();
-    }
+    void clear();
 
-    bool empty() const { return entries.empty(); }
-    std::size_t size() const { return entries.size(); }
-    const_iterator begin() const { return entries.begin(); }
-    const_iterator end() const { return entries.end(); }
+    bool empty() const { return used == 0; }
+    std::size_t size() const { return used; }
+    // The watched ids, ascending.
+    std::vector<uint64_t> ids() const;
 
 private:
-    std::vector<Entry>::iterator lowerBound(uint64_t id) {
-        return std::lower_bound(entries.begin(), entries.end(), id,
-                                [](const Entry& entry, uint64_t key) { return entry.first < key; });
-    }
+    struct Slot {
+        uint64_t id = 0;
+        EventSubscription* watch = nullptr; // owned; null: the slot is free
+    };
 
-    std::vector<Entry> entries; // ascending id, one entry per id
+    std::size_t home(uint64_t id) const;
+    // The slot of the id, or the free slot where its probe ends.
+    std::size_t probe(uint64_t id) const;
+    void grow();
+
+    std::vector<Slot> slots; // a power of two long, at most three quarters used
+    std::size_t used = 0;
+    int shift = 64; // 64 - log2(slots.size())
 };

@@ -100,7 +100,7 @@ HexCreature::HexCreature(InvalidTag) : id(INVALID_CREATURE_ID) {
     properties[1] = values;
 }
 
-HexCreature::~HexCreature() { noteCreatureLifeChange(); }
+HexCreature::~HexCreature() { noteCreatureLifeChange(id); }
 
 HexCreature* HexCreature::getInvalidCreature() {
     static HexCreature invalid_creature{InvalidTag{}};
@@ -269,7 +269,7 @@ void HexCreature::setProperty(Property property, int32_t value, PropertyType typ
         stored(property, type) = value;
     }
     if (property == ALIVE && type == EFFECTIVE) {
-        noteCreatureLifeChange();
+        noteCreatureLifeChange(id);
     }
     if (source) {
         const TickingProperties& group = getTickingProperties(property);
@@ -567,7 +567,7 @@ void HexCreature::applyDamage(int32_t amount) {
 
 void HexCreature::setDeadState() {
     stored(ALIVE, EFFECTIVE) = 0;
-    noteCreatureLifeChange();
+    noteCreatureLifeChange(id);
     EventHandler::addEvent(HexEvent::makeCreatureUpdatePropertyEvent(id, ALIVE, EFFECTIVE));
     attackTick = 0;
     moveHalfwayTick = 0;

@@ -254,6 +254,9 @@ const std::set<uint64_t>& HexCreatureMasterManager::getSlaves(uint64_t creatureI
 }
 
 uint64_t HexCreatureMasterManager::getTopMaster(uint64_t creatureId) const {
+    // Asked for every creature a behaviour meets; most follow nobody, and
+    // those need no guard against a circle.
+    if (getMaster(creatureId) == 0) return creatureId;
     std::set<uint64_t> passed{creatureId};
     uint64_t current = creatureId;
     while (true) {

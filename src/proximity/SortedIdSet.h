@@ -21,8 +21,14 @@ public:
     using value_type = uint64_t;
     using const_iterator = std::vector<uint64_t>::const_iterator;
 
-    // Adds the id; the bool says whether it was missing.
+    // Adds the id; the bool says whether it was missing. Ids often come in
+    // ascending order (a detector's results, a burst of arrivals): those
+    // append without a search.
     std::pair<const_iterator, bool> insert(uint64_t id) {
+        if (ids.empty() || ids.back() < id) {
+            ids.push_back(id);
+            return {ids.end() - 1, true};
+        }
         auto at = std::lower_bound(ids.begin(), ids.end(), id);
         if (at != ids.end() && *at == id) {
             return {at, false};
@@ -31,6 +37,10 @@ public:
     }
     // Removes the id; returns how many were removed (0 or 1).
     std::size_t erase(uint64_t id) {
+        if (!ids.empty() && ids.back() == id) {
+            ids.pop_back();
+            return 1;
+        }
         auto at = std::lower_bound(ids.begin(), ids.end(), id);
         if (at == ids.end() || *at != id) {
             return 0;

@@ -19,7 +19,10 @@ TEST(SortedIdSetTest, AnswersAsTheTreeSetItReplacesThroughMixedChanges) {
     // Inserts (true) and erases (false), with repeats, ends and absent ids.
     const std::vector<std::pair<bool, uint64_t>> changes = {
         {true, 50}, {true, 7}, {true, 50}, {true, 1000}, {true, 0}, {false, 8}, {true, 9},
-        {false, 7}, {false, 7}, {true, UINT64_MAX}, {false, 0}, {true, 8}, {false, 1000}, {true, 7}};
+        {false, 7}, {false, 7}, {true, UINT64_MAX}, {false, 0}, {true, 8}, {false, 1000}, {true, 7},
+        // At the back: erased twice, re-added, then ids arriving in ascending order and one just below.
+        {false, UINT64_MAX}, {false, UINT64_MAX}, {true, UINT64_MAX}, {false, UINT64_MAX}, {true, 2000},
+        {true, 2001}, {true, 2001}, {true, 1999}, {false, 2001}, {true, 2001}};
     for (const auto& [insert, id] : changes) {
         if (insert) {
             const auto [at, added] = ids.insert(id);

@@ -22,7 +22,7 @@ void BehaviorFaceTarget::initialize(unsigned long long creatureId, ScoreCallback
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFaceTarget:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFaceTarget:25"));
 }
 
 void BehaviorFaceTarget::processTargetSetEvent(HexEvent* event) {
@@ -41,7 +41,7 @@ void BehaviorFaceTarget::scheduleRandomDelay() {
     }
     pendingOffer = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); },
-        "BehaviorFaceTarget:" + std::to_string(__LINE__));
+        "BehaviorFaceTarget:44");
 }
 
 void BehaviorFaceTarget::processTickEvent(HexEvent*) {

@@ -24,16 +24,16 @@ void BehaviorFollowTarget::initialize(unsigned long long creatureId, ScoreCallba
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFollowTarget:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFollowTarget:27"));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackedEvent(event); }, "BehaviorFollowTarget:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processAttackedEvent(event); }, "BehaviorFollowTarget:30"));
     subscriptions.push_back(
         EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
             HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::ATTACK_RANGE,
             [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-            "BehaviorFollowTarget:" + std::to_string(__LINE__)));
+            "BehaviorFollowTarget:36"));
     const int32_t range =
         world->getCreature(creatureId)->getProperty(HexCreature::ATTACK_RANGE, HexCreature::EFFECTIVE_PROPERTIES);
     updatePathConfig(std::max(1, range));

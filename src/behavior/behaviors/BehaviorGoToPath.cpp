@@ -54,7 +54,7 @@ void BehaviorGoToPath::scheduleUpdate() {
     }
     updateHandle = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + 1, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        "BehaviorGoToPath:" + std::to_string(__LINE__));
+        "BehaviorGoToPath:57");
 }
 
 void BehaviorGoToPath::processTickUpdateEvent(HexEvent*) {

@@ -21,7 +21,7 @@ void BehaviorIdle::scheduleRandomDelay() {
     const uint32_t delay = static_cast<uint32_t>(HexRandom::getUniformInt(1, maxDelay));
     pendingStep = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); },
-        "BehaviorIdle:" + std::to_string(__LINE__));
+        "BehaviorIdle:24");
 }
 
 void BehaviorIdle::processTickEvent(HexEvent*) {

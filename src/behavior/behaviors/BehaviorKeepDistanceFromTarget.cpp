@@ -23,11 +23,11 @@ void BehaviorKeepDistanceFromTarget::initialize(unsigned long long creatureId, S
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processTargetSetEvent(event); },
-        "BehaviorKeepDistanceFromTarget:" + std::to_string(__LINE__)));
+        "BehaviorKeepDistanceFromTarget:26"));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
         [this](HexEvent* event) { processAttackedEvent(event); },
-        "BehaviorKeepDistanceFromTarget:" + std::to_string(__LINE__)));
+        "BehaviorKeepDistanceFromTarget:30"));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::AT_DISTANCE;
     config.search_limit = SEARCH_LIMIT;

@@ -13,6 +13,7 @@
 #include "proximity/HexProximityDetector.h"
 #include "random/HexRandom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -157,18 +158,38 @@ void BehaviorSetTarget::removeCreatureFromTargets(uint64_t candidate) {
 
 void BehaviorSetTarget::removeDeadTargets() {
     // Every target was alive when it joined the sets; while no life changed
-    // anywhere since the last sweep, none can have died or gone.
+    // anywhere since the last sweep, none can have died or gone, and when the
+    // record of changes reaches back to it, only the creatures changed since
+    // can have. The look-ups keep the order of a walk through both sets, so
+    // a creature gone from the world is reported invalid as that walk would.
     const uint64_t lifeChanges = getCreatureLifeChanges();
     if (swept && lifeChanges == sweptAtLifeChanges) {
         return;
     }
+    std::vector<uint64_t> changed;
+    const bool recorded = swept && getCreatureLifeChangesSince(sweptAtLifeChanges, changed);
     swept = true;
     sweptAtLifeChanges = lifeChanges;
     std::vector<uint64_t> dead;
+    const auto check = [this, &dead](uint64_t candidate) {
+        if (world->getCreature(candidate)->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {
+            dead.push_back(candidate);
+        }
+    };
+    if (recorded) {
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    }
     for (const SortedIdSet* targets : {&reachableTargets, &unreachableTargets}) {
-        for (uint64_t candidate : *targets) {
-            if (world->getCreature(candidate)->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {
-                dead.push_back(candidate);
+        if (!recorded) {
+            for (uint64_t candidate : *targets) {
+                check(candidate);
+            }
+            continue;
+        }
+        for (uint64_t candidate : changed) {
+            if (targets->count(candidate) != 0) {
+                check(candidate);
             }
         }
     }
@@ -217,6 +238,10 @@ void BehaviorSetTarget::reevaluateCreature(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::clearAttackersList() {
+    // Every move of every target asks; most creatures were never attacked.
+    if (attackers.empty()) {
+        return;
+    }
     const uint32_t now = TickHandler::getInstance()->getTick();
     std::erase_if(attackers, [now](const auto& entry) { return now - entry.second > ATTACKER_MEMORY; });
 }

@@ -98,7 +98,7 @@ void BehaviorSetTargetWhenFriendIsAttacked::processPathFoundEvent(HexEvent* even
 
 std::string BehaviorSetTargetWhenFriendIsAttacked::getDebugDetail() const {
     std::string detail = "friends:\n";
-    for (const auto& [other, watch] : watchedCreatures) {
+    for (uint64_t other : watchedCreatures.ids()) {
         if (isOnCreatureList(other, creatureListId)) {
             detail += std::to_string(other) + "\n";
         }

@@ -28,12 +28,14 @@ bool TargetTerrorSmartHandler::tryUse(HexWorld* world, uint64_t creatureId, HexA
     std::vector<const HexCreature*> attackers;
     for (uint64_t id : context.nearbyCreatureIds) {
         const HexCreature* creature = world->getCreature(id);
+        // Most creatures near are further off; their position is read first,
+        // before the properties, which lie elsewhere in the creature.
+        const HexCoord pos = creature->getPos();
+        if (own.getDistance2d(pos) + std::abs(own.z - pos.z) > 4) continue;
         if (!SmartAbilityHelpers::isValid(creature) ||
             creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 1) {
             continue;
         }
-        const HexCoord pos = creature->getPos();
-        if (own.getDistance2d(pos) + std::abs(own.z - pos.z) > 4) continue;
         if (HexCreatureAllegiance::isFriend(world, user, creature)) {
             ++friends;
         } else if (isAttackingSide(world, user, creature)) {

@@ -253,6 +253,47 @@ TEST_F(BehaviorSetTargetTest, ATargetThatDiedOrWentIsLeftOutOfTheNextChoiceAtOnc
     }
 }
 
+// Between two choices the targets whose life may have changed are looked up
+// again as a walk through the reachable then the unreachable ones would: two
+// targets gone from the world are reported invalid once each, the reachable
+// one first though its id is higher; a target killed before more changes than
+// the record of changes holds is still left out.
+TEST_F(BehaviorSetTargetTest, TargetsGoneOrDeadSinceTheLastChoiceAreFoundInTheOrderOfAWalkThroughBothSets) {
+    HexCreature* high = addLooking(3041, HexCoord(5, 8, 1), looks().grazer);
+    HexCreature* low = addLooking(3040, HexCoord(11, 8, 4), looks().grazer); // three levels up
+    HexCreature* survivor = addLooking(3042, HexCoord(9, 9, 1), looks().grazer);
+    HexCreature* doomed = addLooking(3043, HexCoord(7, 9, 1), looks().grazer);
+    BehaviorSetTarget* setter = make(looks().grazers);
+    hearNeighbours();
+    ASSERT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3041, 3042, 3043}));
+    ASSERT_EQ(setter->getUnreachableTargets(), (std::set<uint64_t>{3040}));
+    std::unique_ptr<E> cleared = E::makeTargetSetEvent(SELF, 0);
+    setter->processTargetSetEvent(cleared.get());
+
+    EventRecorder invalid({E::CREATURE_INVALID_EVENT});
+    high->kill();
+    world.eraseCreature(nullptr, high->getId());
+    world.eraseCreature(nullptr, low->getId());
+    drain();
+    invalid.take(); // the reports of the handlers of the deaths themselves
+    setter->processTargetSetEvent(cleared.get());
+    drain();
+    std::vector<uint64_t> reported;
+    for (const Recorded& entry : invalid.take()) reported.push_back(entry.event->getValue<uint64_t>(E::CREATURE_ID));
+    EXPECT_EQ(reported, (std::vector<uint64_t>{3041, 3040}));
+    EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3042, 3043}));
+    EXPECT_TRUE(setter->getUnreachableTargets().empty());
+    EXPECT_FALSE(setter->isWatchingMoves(3040));
+
+    doomed->kill();
+    for (int i = 0; i < 3000; ++i) survivor->setProperty(C::ALIVE, 1, C::EFFECTIVE_PROPERTIES);
+    setter->processTargetSetEvent(cleared.get());
+    drain();
+    EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3042}));
+    EXPECT_EQ(setter->getChosenTarget(), 3042u);
+    EXPECT_TRUE(invalid.take().empty());
+}
+
 TEST_F(BehaviorSetTargetTest, DebugDetailListsBothSetsAndTheCurrentTarget) {
     BehaviorSetTarget* setter = make(looks().grazers);
     EXPECT_EQ(setter->getDebugDetail(), "targets:\nunreachable_targets:\ncurrent_target:\nnone(0)\n");
