@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -144,3 +145,96 @@ static void BM_ReplaceTickSubscription(benchmark::State& state) {
     bus->terminate();
 }
 BENCHMARK(BM_ReplaceTickSubscription)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+namespace {
+constexpr int CHURN_PER_ROUND = 1000;
+constexpr uint64_t CHURN_CREATURES = 1000;
+} // namespace
+
+// The watch churn of a crowd on the move: state.range(0) two-field watches
+// (one creature's one property, as a target setter watches the looks of each
+// creature near it) are live, about ten per watched creature, and each round
+// ends 1,000 of them at random and makes as many on random creatures.
+static void BM_FilteredSubscriptionChurn(benchmark::State& state) {
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    EventDoubleFilterHandler* filters = bus->getDoubleFilterHandler();
+    const std::size_t watches = static_cast<std::size_t>(state.range(0));
+    int64_t calls = 0;
+    uint64_t next = 0;
+    auto draw = [&next](uint64_t bound) {
+        next = next * 6364136223846793005ull + 1442695040888963407ull;
+        return (next >> 33) % bound;
+    };
+    auto watch = [&]() {
+        return filters->subscribe<uint64_t, HexCreature::Property>(
+            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, 1 + draw(CHURN_CREATURES),
+            HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, [&calls](HexEvent*) { ++calls; },
+            "EventBusBench:4");
+    };
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    handles.reserve(watches);
+    for (std::size_t i = 0; i < watches; ++i) handles.push_back(watch());
+    for (auto _ : state) {
+        for (int i = 0; i < CHURN_PER_ROUND; ++i) {
+            std::unique_ptr<EventSubscription>& handle = handles[draw(watches)];
+            handle.reset();
+            handle = watch();
+        }
+    }
+    benchmark::DoNotOptimize(calls);
+    state.SetItemsProcessed(state.iterations() * CHURN_PER_ROUND);
+    handles.clear();
+    bus->reset();
+    bus->terminate();
+}
+BENCHMARK(BM_FilteredSubscriptionChurn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The plain baseline of the churn: the same draws on a hash map from the
+// watched (creature, property) to a vector of (id, callable), with push_back
+// to subscribe and an erase by id that keeps the order to cancel.
+static void BM_PlainSubscriptionChurn(benchmark::State& state) {
+    using Function = std::function<void(HexEvent*)>;
+    using Watchers = std::vector<std::pair<uint64_t, Function>>;
+    const std::size_t watches = static_cast<std::size_t>(state.range(0));
+    int64_t calls = 0;
+    uint64_t next = 0;
+    uint64_t lastId = 0;
+    auto draw = [&next](uint64_t bound) {
+        next = next * 6364136223846793005ull + 1442695040888963407ull;
+        return (next >> 33) % bound;
+    };
+    std::unordered_map<uint64_t, Watchers> byValue;
+    struct Handle {
+        uint64_t key;
+        uint64_t id;
+    };
+    auto watch = [&]() {
+        const uint64_t key = ((1 + draw(CHURN_CREATURES)) << 8) | HexCreature::GRAPHICS_ID;
+        byValue[key].emplace_back(++lastId, [&calls](HexEvent*) { ++calls; });
+        return Handle{key, lastId};
+    };
+    auto cancel = [&](const Handle& handle) {
+        auto found = byValue.find(handle.key);
+        if (found == byValue.end()) return;
+        Watchers& watchers = found->second;
+        auto at = std::find_if(watchers.begin(), watchers.end(),
+                               [&](const auto& watcher) { return watcher.first == handle.id; });
+        if (at != watchers.end()) watchers.erase(at);
+        if (watchers.empty()) byValue.erase(found);
+    };
+    std::vector<Handle> handles;
+    handles.reserve(watches);
+    for (std::size_t i = 0; i < watches; ++i) handles.push_back(watch());
+    for (auto _ : state) {
+        for (int i = 0; i < CHURN_PER_ROUND; ++i) {
+            Handle& handle = handles[draw(watches)];
+            cancel(handle);
+            handle = watch();
+        }
+    }
+    benchmark::DoNotOptimize(calls);
+    state.SetItemsProcessed(state.iterations() * CHURN_PER_ROUND);
+}
+BENCHMARK(BM_PlainSubscriptionChurn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

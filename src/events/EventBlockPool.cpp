@@ -44,13 +44,20 @@ struct EventBlockPoolThreadExit {
         if (count <= keep) return;
         void* first = lists.head[sizeClass];
         void* last = first;
-        for (std::size_t i = 1; i < count - keep; ++i) last = EventBlockPool::nextOf(last);
+        if (keep == EventBlockPool::KEPT_AFTER_SPILL) {
+            // A walk here would miss the cache at every one of the thousands of blocks.
+            last = lists.boundary[sizeClass];
+        } else {
+            for (std::size_t i = 1; i < count - keep; ++i) last = EventBlockPool::nextOf(last);
+        }
         lists.head[sizeClass] = EventBlockPool::nextOf(last);
         count = keep;
         giveToShared(sizeClass, first, last);
     }
 
     static void refill(EventBlockPool::SizeClass sizeClass) {
+        // A refill fills an empty list, which then holds no spill boundary yet.
+        static_assert(REFILL_BLOCKS <= EventBlockPool::KEPT_AFTER_SPILL);
         EventBlockPool::ThreadLists& lists = EventBlockPool::threadLists;
         SharedList& shared = sharedList(sizeClass);
         {
@@ -114,5 +121,6 @@ void EventBlockPool::releaseSlow(SizeClass sizeClass, void* block) noexcept {
     ThreadLists& lists = threadLists;
     setNext(block, lists.head[sizeClass]);
     lists.head[sizeClass] = block;
-    if (++lists.count[sizeClass] > MAX_CACHED_BLOCKS) EventBlockPoolThreadExit::spill(sizeClass, MAX_CACHED_BLOCKS / 2);
+    if (++lists.count[sizeClass] == KEPT_AFTER_SPILL + 1) lists.boundary[sizeClass] = block;
+    if (lists.count[sizeClass] > MAX_CACHED_BLOCKS) EventBlockPoolThreadExit::spill(sizeClass, KEPT_AFTER_SPILL);
 }

@@ -41,7 +41,7 @@ public:
         }
         setNext(block, lists.head[sizeClass]);
         lists.head[sizeClass] = block;
-        ++lists.count[sizeClass];
+        if (++lists.count[sizeClass] == KEPT_AFTER_SPILL + 1) lists.boundary[sizeClass] = block;
     }
 
 private:
@@ -49,6 +49,8 @@ private:
     // thread that only frees (a consumer of another thread's events) so never
     // hoards more than this.
     static constexpr std::size_t MAX_CACHED_BLOCKS = std::size_t{1} << 15;
+    // Blocks a thread keeps when it hands blocks to the shared list.
+    static constexpr std::size_t KEPT_AFTER_SPILL = MAX_CACHED_BLOCKS / 2;
 
     // A thread's lists are FRESH until its first slow call sets them up (and
     // arranges for them to be handed back at thread exit), ACTIVE from then
@@ -59,6 +61,13 @@ private:
     struct ThreadLists {
         void* head[NUM_SIZE_CLASSES];
         std::size_t count[NUM_SIZE_CLASSES];
+        // While a list holds more than KEPT_AFTER_SPILL blocks: the block that
+        // the list's (KEPT_AFTER_SPILL + 1)-th release from the bottom put on
+        // it, which has exactly KEPT_AFTER_SPILL blocks below it. Blocks are
+        // taken and given back at the top, so it stays that block until the
+        // list shrinks to KEPT_AFTER_SPILL again, and a spill cuts the list
+        // there without walking the blocks above it.
+        void* boundary[NUM_SIZE_CLASSES];
         State state;
     };
     static inline thread_local ThreadLists threadLists{};

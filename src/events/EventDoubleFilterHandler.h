@@ -17,11 +17,6 @@ public:
                                                  HexEvent::DataType key2, const V2& value2, EventFunction function,
                                                  std::string_view label) {
         using V = std::pair<V1, V2>;
-        ValueReader<V> reader = [key1, key2](const HexEvent& event) {
-            V2 second = event.template getValue<V2>(key2);
-            V1 first = event.template getValue<V1>(key1);
-            return V(std::move(first), std::move(second));
-        };
         // The direct read takes the first field into the low half and the
         // second into the high half, as the pair's encoding does.
         DirectRead direct = directRead<V1>(key1);
@@ -34,9 +29,12 @@ public:
         }
         return addReadSubscription<V>(
             type, std::make_pair(key1, key2), V(value1, value2),
-            [&reader]() {
-                return KeyReader([reader = std::move(reader)](const HexEvent& event) {
-                    return EventFilterValues::encode<V>(reader(event));
+            // Made only for the first subscription of the (type, key).
+            [key1, key2]() {
+                return KeyReader([key1, key2](const HexEvent& event) {
+                    V2 second = event.template getValue<V2>(key2);
+                    V1 first = event.template getValue<V1>(key1);
+                    return EventFilterValues::encode<V>(V(std::move(first), std::move(second)));
                 });
             },
             direct, std::move(function), label);

@@ -17,6 +17,11 @@ EventFilterHandlerBase::~EventFilterHandlerBase() {
     anchor = nullptr;
 }
 
+EventProfiler* EventFilterHandlerBase::busProfiler() {
+    if (profiler == nullptr) profiler = EventHandler::getInstance()->getProfiler();
+    return profiler;
+}
+
 void EventFilterHandlerBase::subscribeToEventType(HexEvent::EventType type) {
     if (typeSubscriptions.count(type) != 0) return;
     TypeFilters* keys = &typeFilters(type);
@@ -135,11 +140,14 @@ void EventFilterHandlerBase::eraseRecord(uint32_t slot) {
     const uint32_t list = slots[slot].list;
     const bool wasFirst = slots.getList(list).first == slot;
     EventFunction function = slots.erase(slot);
-    const ListOwner owner = listOwners[list];
+    // The value's entry changes only with the list's first record; the owner
+    // is looked up only then, as it is seldom in the cache.
     if (slots.getList(list).count == 0) {
+        const ListOwner& owner = listOwners[list];
         owner.key->values.erase(owner.value);
         slots.dropList(list);
     } else if (wasFirst) {
+        const ListOwner& owner = listOwners[list];
         owner.key->values.setFirst(owner.value, slots.getList(list).first);
     }
     // function dies here, after the tables are consistent again.
@@ -210,9 +218,11 @@ inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const H
     return true;
 }
 
-// Inline: it runs once per filtered key and event.
-inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
-    EventProfiler* profiler = EventHandler::getInstance()->getProfiler();
+// Inlined into the dispatch: it runs once per filtered key and event, and a
+// call would save and restore most registers around a loop that mostly makes
+// one call itself.
+[[gnu::always_inline]] inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
+    EventProfiler* profiler = busProfiler();
     // Records are never erased while the handler dispatches, so the links
     // stay valid, and a record appended during a call is met by the walk.
     for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {

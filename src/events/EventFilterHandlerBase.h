@@ -24,6 +24,8 @@
 #include <typeinfo>
 #include <vector>
 
+class EventProfiler;
+
 class EventFilterHandlerBase {
 public:
     using EventFunction = std::function<void(HexEvent*)>;
@@ -142,6 +144,9 @@ private:
     // none or the event's field is missing or short.
     static bool readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value);
 
+    // The bus's profiler, looked up once: the bus makes its filter handlers
+    // while it is being built, before it can be asked for.
+    EventProfiler* busProfiler();
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
     // A handle's cancellation: the record in slot, when it still bears id.
     void cancel(uint32_t slot, uint64_t id);
@@ -160,6 +165,7 @@ private:
     std::vector<PendingOperation> pendingOperations; // removals requested while dispatching, in order
     std::map<HexEvent::EventType, std::unique_ptr<EventSubscription>> typeSubscriptions; // own bus subscriptions
     EventStopwatch callStopwatch; // times one filtered call
+    EventProfiler* profiler = nullptr; // the bus's, once busProfiler has looked it up
     std::vector<std::unique_ptr<TypeFilters>> filters; // by event type; null for a type never filtered
     std::vector<ListOwner> listOwners;                 // by subscriber list
     SubscriberSlots slots;                             // the subscribers

@@ -98,9 +98,7 @@ uint8_t* HexEvent::appendFieldSlow(DataType key, uint64_t size) {
         throw std::runtime_error("Error: event is too large to store. Size: " + std::to_string(total));
     }
     uint8_t* record = reserveBytes(size + 3);
-    record[0] = keyByte;
-    record[1] = static_cast<uint8_t>(size & 0xFF);
-    record[2] = static_cast<uint8_t>(size >> 8);
+    writeHeader(record, keyByte, size);
     usedBytes = static_cast<uint16_t>(total);
     ++numFields;
     return record + 3;

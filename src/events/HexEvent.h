@@ -425,12 +425,14 @@ public:
 
     HexEvent() : HexEvent(NO_EVENT) {}
     explicit HexEvent(EventType type) {
-        // The TYPE record, as setField would append it to an empty event.
-        inside[0] = static_cast<uint8_t>(TYPE);
-        inside[1] = 4;
-        inside[2] = 0;
+        // The TYPE record, as setField would append it to an empty event,
+        // written as one store: the first reads of the event (its length
+        // bytes, its type) then take their bytes straight from that store
+        // instead of waiting for several narrower ones to reach the cache.
+        uint8_t record[8] = {static_cast<uint8_t>(TYPE), 4, 0, 0, 0, 0, 0, 0};
         const uint32_t value = type;
-        std::memcpy(inside + 3, &value, 4);
+        std::memcpy(record + 3, &value, 4);
+        std::memcpy(inside, record, 8);
         usedBytes = 7;
         numFields = 1;
     }
@@ -783,6 +785,19 @@ private:
             return static_cast<uint16_t>(record[1] | (record[2] << 8));
         }
     }
+    // Writes a record's key byte and its value length. The length goes in as
+    // one 2-byte store, so that the next scan's 2-byte read of it is served
+    // from that store; two byte stores would make the read wait for both.
+    static void writeHeader(uint8_t* record, uint8_t key, uint64_t size) {
+        record[0] = key;
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint16_t length = static_cast<uint16_t>(size);
+            std::memcpy(record + 1, &length, 2);
+        } else {
+            record[1] = static_cast<uint8_t>(size & 0xFF);
+            record[2] = static_cast<uint8_t>(size >> 8);
+        }
+    }
     // The outside area's address, kept in the first inline bytes while capacity exceeds INLINE_BYTES.
     uint8_t* outside() const {
         uint8_t* pointer;
@@ -804,9 +819,7 @@ private:
         const uint64_t total = usedBytes + size + 3;
         if (total > capacity || numFields == MAX_FIELDS) return appendFieldSlow(key, size);
         uint8_t* record = area() + usedBytes;
-        record[0] = static_cast<uint8_t>(key);
-        record[1] = static_cast<uint8_t>(size & 0xFF);
-        record[2] = static_cast<uint8_t>(size >> 8);
+        writeHeader(record, static_cast<uint8_t>(key), size);
         usedBytes = static_cast<uint16_t>(total);
         ++numFields;
         if (total > LOCAL_BYTES) onHeap = true;
@@ -835,9 +848,7 @@ private:
             const uint64_t total = usedBytes + size + 3;
             if (!found && total <= capacity && numFields != MAX_FIELDS) {
                 uint8_t* record = bytes + usedBytes;
-                record[0] = keyByte;
-                record[1] = static_cast<uint8_t>(size & 0xFF);
-                record[2] = static_cast<uint8_t>(size >> 8);
+                writeHeader(record, keyByte, size);
                 usedBytes = static_cast<uint16_t>(total);
                 ++numFields;
                 if (total > LOCAL_BYTES) onHeap = true;
@@ -858,13 +869,16 @@ private:
     static void warnListTruncated(uint64_t count);
     static uint64_t cutString(std::string_view text, uint64_t maxSize);
 
+    // The record area while capacity is INLINE_BYTES; beyond that it holds the
+    // address of the outside area (see outside()). It comes first, apart from
+    // the counts below: the compiler merges neighbouring stores of a new
+    // event, and a store that spanned both the counts and the first record
+    // would keep the first read of a record length from being served by it.
+    uint8_t inside[INLINE_BYTES];
     uint16_t usedBytes = 0;              // bytes of records in the record area
     uint8_t numFields = 0;               // number of records
     bool onHeap = false;                 // the records have passed LOCAL_BYTES; never cleared
     uint16_t capacity = INLINE_BYTES;    // bytes of the record area: inside, a pooled block or the heap
-    // The record area while capacity is INLINE_BYTES; beyond that it holds the
-    // address of the outside area (see outside()).
-    uint8_t inside[INLINE_BYTES];
 };
 
 template <typename T>

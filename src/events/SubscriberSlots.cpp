@@ -1,7 +1,31 @@
 #include "events/SubscriberSlots.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
+
+namespace {
+
+// The entry of a label in a thread's table of recently met labels.
+std::size_t recentIndex(std::string_view label, std::size_t entries) {
+    // The first and last eight bytes tell apart the labels of different files and lines.
+    const std::size_t size = label.size();
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (size >= 8) {
+        std::memcpy(&head, label.data(), 8);
+        std::memcpy(&tail, label.data() + size - 8, 8);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            head |= static_cast<uint64_t>(static_cast<unsigned char>(label[i])) << (8 * i);
+        }
+    }
+    uint64_t h = head * 0x9E3779B97F4A7C15ULL + (tail ^ size);
+    h *= 0xD6E8FEB86659FD93ULL;
+    return static_cast<std::size_t>(h >> 32) % entries;
+}
+
+} // namespace
 
 SubscriberSlots::~SubscriberSlots() { clear(); }
 
@@ -13,14 +37,18 @@ const std::string* SubscriberSlots::internLabel(std::string_view label) {
     // Never destroyed: subscriptions may end during static destruction.
     static auto* labels = new std::unordered_set<std::string, Hash, std::equal_to<>>();
     static std::mutex mutex;
-    // Most subscriptions come in runs from the same line.
-    thread_local const std::string* lastLabel = nullptr;
-    if (lastLabel != nullptr && *lastLabel == label) return lastLabel;
+    // A crowd's watches come from a handful of lines, interleaved, so each
+    // thread remembers the labels it met last in a small table found by a
+    // cheap hash of the text; only a label new to its entry takes the lock.
+    constexpr std::size_t RECENT_LABELS = 64;
+    thread_local const std::string* recent[RECENT_LABELS] = {};
+    const std::string*& cached = recent[recentIndex(label, RECENT_LABELS)];
+    if (cached != nullptr && *cached == label) return cached;
     std::lock_guard<std::mutex> lock(mutex);
     auto found = labels->find(label);
     if (found == labels->end()) found = labels->emplace(label).first;
-    lastLabel = &*found;
-    return lastLabel;
+    cached = &*found;
+    return cached;
 }
 
 uint32_t SubscriberSlots::makeList() {
@@ -54,7 +82,13 @@ void SubscriberSlots::linkAfter(uint32_t slot, uint32_t previous) {
     Slot& record = (*this)[slot];
     List& owner = lists[record.list];
     record.previous = previous;
-    record.next = previous == NONE ? owner.first : (*this)[previous].next;
+    if (previous == NONE) {
+        record.next = owner.first;
+    } else if (previous == owner.last) {
+        record.next = NONE;
+    } else {
+        record.next = (*this)[previous].next;
+    }
     if (previous == NONE) {
         owner.first = slot;
     } else {
@@ -65,6 +99,7 @@ void SubscriberSlots::linkAfter(uint32_t slot, uint32_t previous) {
     } else {
         (*this)[record.next].previous = slot;
     }
+    if (record.id > owner.idBound) owner.idBound = record.id;
     ++owner.count;
 }
 
@@ -73,10 +108,12 @@ uint32_t SubscriberSlots::add(uint32_t list, uint64_t id, EventFunction function
     // Ids grow, so a new record almost always goes last; only a moved-back
     // id counter makes the search below walk.
     uint32_t previous = lists[list].last;
-    while (previous != NONE && (*this)[previous].id > id) previous = (*this)[previous].previous;
-    if (previous != NONE && (*this)[previous].id == id) {
-        stored = false;
-        return previous;
+    if (id <= lists[list].idBound) {
+        while (previous != NONE && (*this)[previous].id > id) previous = (*this)[previous].previous;
+        if (previous != NONE && (*this)[previous].id == id) {
+            stored = false;
+            return previous;
+        }
     }
     const uint32_t slot = takeSlot();
     Slot& record = (*this)[slot];

@@ -39,6 +39,10 @@ public:
         uint32_t first = NONE; // smallest id; the next free list while the list is free
         uint32_t last = NONE;  // largest id
         uint32_t count = 0;    // records, removed ones included
+        // No smaller than the id of the last record (the largest id the list
+        // has held since it was made), so a new id above it goes last without
+        // a look at that record, which is seldom in the cache.
+        uint64_t idBound = 0;
     };
 
     SubscriberSlots() = default;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -67,4 +69,43 @@ TEST(EventBlockPoolThreadsTest, EventsCrossThreadsAndOutliveTheirMakers) {
     }
     for (auto& worker : workers) worker.join();
     for (int w = 0; w < WORKERS; ++w) EXPECT_EQ(broken[w], 0) << "worker " << w;
+}
+
+// A thread whose list grows past its limit hands the surplus to the shared
+// list, again and again as the list shrinks and grows in waves of different
+// sizes; the blocks later taken back (its own and the shared ones) are never
+// handed out twice, and each keeps what was written into it.
+TEST(EventBlockPoolThreadsTest, RepeatedSpillsNeverHandOutABlockTwice) {
+    constexpr auto CLASS = EventBlockPool::SUBSCRIPTION_OBJECT;
+    bool distinct = true;
+    bool kept = true;
+    std::thread worker([&] {
+        std::vector<void*> held;
+        // Take n blocks, then give all back: each wave above the limit spills.
+        auto wave = [&](std::size_t take) {
+            for (std::size_t i = 0; i < take; ++i) held.push_back(EventBlockPool::allocate(CLASS));
+            for (void* block : held) EventBlockPool::release(CLASS, block);
+            held.clear();
+        };
+        for (std::size_t take : {40000u, 20000u, 70000u, 16385u, 33000u, 100u, 50000u}) wave(take);
+        // Take back more than any list held, marking each block with its number.
+        std::vector<void*> taken;
+        for (uint64_t i = 0; i < 120000; ++i) {
+            void* block = EventBlockPool::allocate(CLASS);
+            std::memcpy(static_cast<unsigned char*>(block) + 8, &i, sizeof(i));
+            taken.push_back(block);
+        }
+        std::vector<void*> sorted = taken;
+        std::sort(sorted.begin(), sorted.end());
+        distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        for (uint64_t i = 0; i < taken.size(); ++i) {
+            uint64_t mark;
+            std::memcpy(&mark, static_cast<unsigned char*>(taken[i]) + 8, sizeof(mark));
+            if (mark != i) kept = false;
+        }
+        for (void* block : taken) EventBlockPool::release(CLASS, block);
+    });
+    worker.join();
+    EXPECT_TRUE(distinct);
+    EXPECT_TRUE(kept);
 }

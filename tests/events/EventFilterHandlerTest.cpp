@@ -356,3 +356,32 @@ TEST_F(EventFilterHandlerTest, ManyValuesComeAndGoWithoutLosingTheOthers) {
     watches.clear();
     EXPECT_EQ(bus->getSingleFilterHandler()->getValueCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 0);
 }
+
+TEST_F(EventFilterHandlerTest, IdCounterMovedBackBehindAnErasedLastWatchOrDuplicatingALiveOne) {
+    HexIdMaker* ids = HexIdMaker::getInstance();
+    auto a = watchCreature(5, "a");
+    auto b = watchCreature(5, "b");
+    const uint64_t idA = a->getId();
+    const uint64_t idB = b->getId();
+    b.reset(); // the value's last watch goes; its id was the largest the value held
+    // The next watch takes b's id again and is stored after a.
+    ids->setLastId(idB - 1, EventSubscription::ID_CLASS);
+    auto c = watchCreature(5, "c");
+    ASSERT_EQ(c->getId(), idB);
+    // One below a live watch's id: it goes first.
+    ids->setLastId(idA - 2, EventSubscription::ID_CLASS);
+    auto early = watchCreature(5, "early");
+    // The id of a live watch: refused, and the live one keeps its place.
+    testing::internal::CaptureStdout();
+    auto twin = watchCreature(5, "twin");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(twin->getId(), idA);
+    EXPECT_NE(output.find("Duplicate subscription id; not subscribed."), std::string::npos) << output;
+    twin->cancelUnsubscription(); // its handle names a's record
+    ids->setLastId(idB + 1, EventSubscription::ID_CLASS);
+    auto d = watchCreature(5, "d");
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"early", "a", "c", "d"}));
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 4u);
+}

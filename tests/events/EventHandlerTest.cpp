@@ -418,3 +418,29 @@ TEST_F(EventHandlerTest, HandleFromBeforeAResetSparesASubscriptionOfTheSameId) {
     bus->processEvents();
     EXPECT_EQ(log, (Log{"fresh"}));
 }
+
+TEST_F(EventHandlerTest, IdCounterMovedBackBehindAnErasedLastSubscriptionOrDuplicatingALiveOne) {
+    HexIdMaker* ids = HexIdMaker::getInstance();
+    auto a = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("a"), "T:1");
+    auto b = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("b"), "T:2");
+    const uint64_t idA = a->getId();
+    const uint64_t idB = b->getId();
+    b.reset();
+    bus->processEventUnsubscriptions(); // the type's last record goes
+    ids->setLastId(idB - 1, EventSubscription::ID_CLASS);
+    auto c = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("c"), "T:3");
+    ASSERT_EQ(c->getId(), idB);
+    ids->setLastId(idA - 1, EventSubscription::ID_CLASS);
+    testing::internal::CaptureStdout();
+    auto twin = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("twin"), "T:4");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(twin->getId(), idA);
+    EXPECT_NE(output.find("Duplicate subscription id; not subscribed."), std::string::npos) << output;
+    twin->cancelUnsubscription(); // its handle names a's record
+    ids->setLastId(idB + 1, EventSubscription::ID_CLASS);
+    auto d = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("d"), "T:5");
+    post(HexEvent::DEATH_EVENT);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"a", "c", "d"}));
+    EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 3u);
+}
