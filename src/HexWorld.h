@@ -18,6 +18,7 @@
 #include "geometry/HexCoord.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -166,6 +167,10 @@ public:
     HexCreature* getCreature(uint64_t id) const;
     // Worker threads: the same look-up, posting nothing.
     HexCreature* getCreatureThreadSafe(uint64_t id) const;
+    // Worker threads: the same look-up for many ids under one lock, written
+    // to found[0 .. count); a worker that measures hundreds of creatures at
+    // once otherwise pays the shared lock once for each.
+    void getCreaturesThreadSafe(const uint64_t* ids, std::size_t count, HexCreature** found) const;
     HexItem* getItem(uint64_t id) const;
     // Worker threads: the same look-up, posting nothing.
     HexItem* getItemThreadSafe(uint64_t id) const;
