@@ -761,25 +761,62 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     const SubscriptionMap* creatureSubs = findIn(creatureSubscriptions.map, c);
     const SubscriptionMap* itemSubs = findIn(itemSubscriptions.map, c);
     const TileSubscriptionMap* tileSubs = findIn(tileSubscriptions.map, c);
+    // Each column is read under its lock and the readings kept; then they are
+    // measured against the tables in the same order, with each table lock
+    // taken once for the whole scan instead of once for every creature.
+    const std::size_t tileCount = tileSubs ? tileSubs->size() : 0;
+    thread_local std::vector<ScannedColumn> columns;
+    thread_local std::vector<uint64_t> readings;
+    columns.clear();
+    readings.clear();
     for (const HexCoord2d& offset : offsets) {
         HexColumn& column = terrain->getColumn(HexCoord2d(pos) + offset);
         if (column.getCreatureActivity() <= 0 && column.getItemCount() <= 0 && !tileSubs) {
             continue;
         }
         auto columnLock = column.lockColumn();
-        const int32_t distance = offset.getModule();
-        if (creatureSubs) {
-            handleCreatureProximity(c, column, distance);
-        } else {
-            handleCreatureProximityNoSelf(c, column, distance);
-        }
+        const HexColumn::CreatureSet& creatures = column.getCreatures();
+        const std::vector<uint64_t>& recent = column.getRecentCreatures();
+        ScannedColumn& scanned = columns.emplace_back();
+        scanned.pos = column.getPos();
+        scanned.distance = offset.getModule();
+        scanned.creatures = creatures.size();
+        scanned.recent = recent.size();
+        readings.insert(readings.end(), creatures.begin(), creatures.end());
+        readings.insert(readings.end(), recent.begin(), recent.end());
         if (itemSubs) {
-            for (uint64_t item : column.getItems()) {
-                addItemToProximity(c, item, distance);
-            }
+            const HexColumn::ItemSet& items = column.getItems();
+            scanned.items = items.size();
+            readings.insert(readings.end(), items.begin(), items.end());
         }
         if (tileSubs) {
-            handleCreatureTileProximity(c, *tileSubs, column, distance);
+            for (const auto& [id, info] : *tileSubs) {
+                readings.push_back(column.getHeightsOfType(info.tileTypeId));
+            }
+        }
+    }
+    {
+        std::shared_lock<std::shared_mutex> p1(creatureProximity.mutex), p2(creatureInRangeMutex),
+            p3(itemProximity.mutex), p4(tileProximity.mutex);
+        const uint64_t* next = readings.data();
+        for (const ScannedColumn& column : columns) {
+            const uint64_t* creatures = next;
+            const uint64_t* recent = creatures + column.creatures;
+            const uint64_t* items = recent + column.recent;
+            const uint64_t* masks = items + column.items;
+            next = masks + tileCount;
+            if (creatureSubs) {
+                handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance);
+            } else {
+                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent,
+                                              column.distance);
+            }
+            for (std::size_t i = 0; i < column.items; ++i) {
+                addItemToProximityLocked(c, items[i], column.distance);
+            }
+            if (tileSubs) {
+                handleCreatureTileProximity(c, masks, tileCount, column.pos, column.distance);
+            }
         }
     }
     checkAllCreatureProximities(c);
@@ -804,52 +841,58 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     workSignal.notify_all();
 }
 
-void HexProximityDetector::handleCreatureProximity(uint64_t c, HexColumn& column, int32_t distance) {
-    for (uint64_t f : column.getCreatures()) {
-        addAndCheckCreatureProximity(c, f, distance);
+void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,
+                                                   const uint64_t* recent, std::size_t recentCount,
+                                                   int32_t distance) {
+    for (std::size_t i = 0; i < creatureCount; ++i) {
+        addAndCheckCreatureProximity(c, creatures[i], distance);
     }
-    for (uint64_t f : column.getRecentCreatures()) {
+    for (std::size_t i = 0; i < recentCount; ++i) {
+        const uint64_t f = recent[i];
         if (creatureSubscriptions.map.count(f) != 0) {
-            addCreatureToProximity(f, c, distance);
+            addCreatureToProximityLocked(f, c, distance);
         }
-        addCreatureToProximity(c, f, distance);
+        addCreatureToProximityLocked(c, f, distance);
     }
 }
 
 void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, int32_t distance) {
-    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
-        checkCreatureProximity(f, c, distance);
+    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+        checkCreatureProximityLocked(f, c, distance);
     }
-    if (addCreatureToProximity(c, f, distance)) {
-        checkCreatureProximity(c, f, distance);
+    if (addCreatureToProximityLocked(c, f, distance)) {
+        checkCreatureProximityLocked(c, f, distance);
     }
 }
 
-void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, HexColumn& column, int32_t distance) {
-    for (uint64_t f : column.getCreatures()) {
-        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
-            checkCreatureProximity(f, c, distance);
+void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, const uint64_t* creatures,
+                                                         std::size_t creatureCount, const uint64_t* recent,
+                                                         std::size_t recentCount, int32_t distance) {
+    for (std::size_t i = 0; i < creatureCount; ++i) {
+        const uint64_t f = creatures[i];
+        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+            checkCreatureProximityLocked(f, c, distance);
         }
     }
-    for (uint64_t f : column.getRecentCreatures()) {
+    for (std::size_t i = 0; i < recentCount; ++i) {
+        const uint64_t f = recent[i];
         if (creatureSubscriptions.map.count(f) != 0) {
-            addCreatureToProximity(f, c, distance);
+            addCreatureToProximityLocked(f, c, distance);
         }
     }
 }
 
-void HexProximityDetector::handleCreatureTileProximity(uint64_t c, const TileSubscriptionMap& subscriptions,
-                                                       HexColumn& column, int32_t distance) {
+void HexProximityDetector::handleCreatureTileProximity(uint64_t c, const uint64_t* masks, std::size_t maskCount,
+                                                       const HexCoord2d& where, int32_t distance) {
     if (distance > searchRadius) {
         return;
     }
-    for (const auto& [id, info] : subscriptions) {
-        uint64_t mask = column.getHeightsOfType(info.tileTypeId);
+    for (std::size_t i = 0; i < maskCount; ++i) {
+        uint64_t mask = masks[i];
         while (mask != 0) {
             const int height = __builtin_ctzll(mask);
             mask &= mask - 1;
-            const HexCoord2d where = column.getPos();
-            addTileToProximity(c, HexCoord(where.q, where.r, height), distance);
+            addTileToProximityLocked(c, HexCoord(where.q, where.r, height), distance);
         }
     }
 }
@@ -879,16 +922,13 @@ void HexProximityDetector::handleTileCreatureProximity(const HexCoord& pos, uint
     }
 }
 
-bool HexProximityDetector::addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
+bool HexProximityDetector::addCreatureToProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance) {
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
-        const IdSet* near = findIn(creatureProximity.map, centreId);
-        if (!near || near->count(otherId) != 0) {
-            return false;
-        }
+    const IdSet* near = findIn(creatureProximity.map, centreId);
+    if (!near || near->count(otherId) != 0) {
+        return false;
     }
     queueResult({0, centreId, 0, otherId, HexCoord()});
     return true;
@@ -898,12 +938,17 @@ bool HexProximityDetector::addItemToProximity(uint64_t centreId, uint64_t itemId
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
-        const IdSet* near = findIn(itemProximity.map, centreId);
-        if (!near || near->count(itemId) != 0) {
-            return false;
-        }
+    std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
+    return addItemToProximityLocked(centreId, itemId, distance);
+}
+
+bool HexProximityDetector::addItemToProximityLocked(uint64_t centreId, uint64_t itemId, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    const IdSet* near = findIn(itemProximity.map, centreId);
+    if (!near || near->count(itemId) != 0) {
+        return false;
     }
     queueResult({2, centreId, 0, itemId, HexCoord()});
     return true;
@@ -913,12 +958,17 @@ bool HexProximityDetector::addTileToProximity(uint64_t centreId, const HexCoord&
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
-        const PosSet* near = findIn(tileProximity.map, centreId);
-        if (!near || near->count(pos) != 0) {
-            return false;
-        }
+    std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
+    return addTileToProximityLocked(centreId, pos, distance);
+}
+
+bool HexProximityDetector::addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    const PosSet* near = findIn(tileProximity.map, centreId);
+    if (!near || near->count(pos) != 0) {
+        return false;
     }
     queueResult({4, centreId, 0, 0, pos});
     return true;
@@ -944,6 +994,12 @@ void HexProximityDetector::checkCreatureProximity(uint64_t centreId, uint64_t ot
     }
     std::shared_lock<std::shared_mutex> lock(creatureInRangeMutex);
     compareWithSubscriptions(*subscriptions, centreId, otherId, distance, 6, 7);
+}
+
+void HexProximityDetector::checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance) {
+    if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId)) {
+        compareWithSubscriptions(*subscriptions, centreId, otherId, distance, 6, 7);
+    }
 }
 
 void HexProximityDetector::checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance) {

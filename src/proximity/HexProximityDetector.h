@@ -193,15 +193,33 @@ private:
     // Worker checks.
     void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
                                   int32_t step);
-    void handleCreatureProximity(uint64_t creatureId, HexColumn& column, int32_t distance);
-    void handleCreatureProximityNoSelf(uint64_t creatureId, HexColumn& column, int32_t distance);
-    void handleCreatureTileProximity(uint64_t creatureId, const TileSubscriptionMap& subscriptions,
-                                     HexColumn& column, int32_t distance);
+    // A scan's reading of one column, taken under the column's lock: how
+    // many of its creatures, recent creatures and items follow in the
+    // readings, then one height mask per tile subscription of the scanner.
+    struct ScannedColumn {
+        HexCoord2d pos;
+        int32_t distance = 0;
+        std::size_t creatures = 0;
+        std::size_t recent = 0;
+        std::size_t items = 0;
+    };
+    // These run on a scan's readings with the creature subscriptions lock
+    // and the creature proximity, creature in-range, item proximity and tile
+    // proximity locks held, as do the add and check functions named Locked.
+    void handleCreatureProximity(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
+                                 const uint64_t* recent, std::size_t recentCount, int32_t distance);
+    void handleCreatureProximityNoSelf(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
+                                       const uint64_t* recent, std::size_t recentCount, int32_t distance);
+    void handleCreatureTileProximity(uint64_t creatureId, const uint64_t* masks, std::size_t maskCount,
+                                     const HexCoord2d& column, int32_t distance);
     void handleItemCreatureProximity(uint64_t itemId, HexColumn& column, int32_t distance);
     void handleTileCreatureProximity(const HexCoord& pos, uint64_t typeValue, HexColumn& column, int32_t distance);
-    bool addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     bool addItemToProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
     bool addTileToProximity(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    bool addCreatureToProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
+    bool addItemToProximityLocked(uint64_t centreId, uint64_t itemId, int32_t distance);
+    bool addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    void checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
     void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     void checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     void checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
