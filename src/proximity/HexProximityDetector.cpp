@@ -663,10 +663,6 @@ HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
     return world->getCreatureThreadSafe(creatureId)->getPos();
 }
 
-int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, uint64_t otherId) const {
-    return creatureDistance(centrePos, world->getCreatureThreadSafe(otherId));
-}
-
 int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, const HexCreature* other) {
     if (other->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 0) {
         return FAR_AWAY;
@@ -710,12 +706,9 @@ void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     case 0:
         checkCreatureProximities(request.id, request.pos, request.direction, request.step);
         break;
-    case 1: {
-        const int32_t distance = creatureDistance(creaturePos(request.id), request.otherId);
-        std::shared_lock<std::shared_mutex> lock(creatureSubscriptions.mutex);
-        checkCreatureProximity(request.id, request.otherId, distance);
+    case 1:
+        remeasureCreatures(&request, 1);
         break;
-    }
     case 2: {
         const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
         std::shared_lock<std::shared_mutex> lock(itemSubscriptions.mutex);
@@ -985,15 +978,6 @@ void HexProximityDetector::compareWithSubscriptions(const SubscriptionMap& subsc
             queueResult({enterKind, centreId, subscription.id, otherId, HexCoord()});
         }
     }
-}
-
-void HexProximityDetector::checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
-    const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId);
-    if (!subscriptions) {
-        return;
-    }
-    std::shared_lock<std::shared_mutex> lock(creatureInRangeMutex);
-    compareWithSubscriptions(*subscriptions, centreId, otherId, distance, 6, 7);
 }
 
 void HexProximityDetector::checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance) {

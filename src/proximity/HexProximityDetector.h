@@ -16,7 +16,9 @@
 //
 // Threads: the bus handlers, subscribe and unsubscribe, the tick handler,
 // waitEmptyQueue and stop run on the main thread; proximityThread on the four
-// workers. Lock order, outermost first: the search lock; the subscriptions
+// workers. While it waits for the queue to empty, the main thread takes
+// shares of the queued requests and carries them out as a worker would,
+// reading the tables only. Lock order, outermost first: the search lock; the subscriptions
 // locks (creature, item, tile); a terrain column's lock; the proximity,
 // watchers and in-range locks in the tick handler's order; the full-check
 // mutex; the queue and result mutexes. Callbacks run after the tick handler
@@ -174,9 +176,8 @@ private:
     void queueResult(const ProximityResultDef& result);
     void proximityThread(int index);
     // Waits for work and takes a share of the queued requests, in queue order;
-    // false once the detector stops.
-    // The requests it took before are reported done in the same hold of the
-    // queue mutex.
+    // false once the detector stops. The requests it took before are
+    // reported done in the same hold of the queue mutex.
     bool getRequestsFromQueue(std::vector<ProximityRequestDef>& requests);
     void handleRequests(const std::vector<ProximityRequestDef>& requests);
     void handleRequest(const ProximityRequestDef& request);
@@ -221,7 +222,6 @@ private:
     bool addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance);
     void checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
     void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
-    void checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     void checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
     // The body of both checks, with the subscriptions and the in-range lock held.
     void compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId, uint64_t otherId,
@@ -232,7 +232,6 @@ private:
     void checkAllTileProximities(uint64_t centreId);
     // Distances measured from the centre's current position; FAR_AWAY for a
     // creature that is not alive or an item that is not on the terrain.
-    int32_t creatureDistance(const HexCoord& centrePos, uint64_t otherId) const;
     static int32_t creatureDistance(const HexCoord& centrePos, const HexCreature* other);
     int32_t itemDistance(const HexCoord& centrePos, uint64_t itemId) const;
     HexCoord creaturePos(uint64_t creatureId) const;
