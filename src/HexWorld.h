@@ -6,8 +6,9 @@
 // bus is closed and initializeWithEvents once it is open again.
 //
 // Threads: everything runs on the main thread, except getCreatureThreadSafe,
-// getItemThreadSafe (and the plain getters of the manager slots, which do not
-// change while the world runs), which worker threads may call at any time.
+// getCreaturesThreadSafe, getItemThreadSafe (and the plain getters of the
+// manager slots, which do not change while the world runs), which worker
+// threads may call at any time.
 #pragma once
 
 #include "HexTerrainType.h"
