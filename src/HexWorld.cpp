@@ -421,6 +421,21 @@ HexCreature* HexWorld::getCreatureThreadSafe(uint64_t id) const {
     return found != nullptr ? found : HexCreature::getInvalidCreature();
 }
 
+void HexWorld::getCreaturesThreadSafe(const uint64_t* ids, std::size_t count, HexCreature** found) const {
+    auto lookUp = [&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            HexCreature* creature = creatureLookup.find(ids[i]);
+            found[i] = creature != nullptr ? creature : HexCreature::getInvalidCreature();
+        }
+    };
+    if (SingleWriterCheck::mayReadUnlocked()) {
+        lookUp();
+        return;
+    }
+    std::shared_lock<std::shared_mutex> lock(creatureMutex);
+    lookUp();
+}
+
 HexItem* HexWorld::getItem(uint64_t id) const {
     std::shared_lock<std::shared_mutex> lock(itemMutex);
     auto found = items.find(id);

@@ -6,8 +6,9 @@
 // bus is closed and initializeWithEvents once it is open again.
 //
 // Threads: everything runs on the main thread, except getCreatureThreadSafe,
-// getItemThreadSafe (and the plain getters of the manager slots, which do not
-// change while the world runs), which worker threads may call at any time.
+// getCreaturesThreadSafe, getItemThreadSafe (and the plain getters of the
+// manager slots, which do not change while the world runs), which worker
+// threads may call at any time.
 #pragma once
 
 #include "HexTerrainType.h"
@@ -18,6 +19,7 @@
 #include "geometry/HexCoord.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -166,6 +168,10 @@ public:
     HexCreature* getCreature(uint64_t id) const;
     // Worker threads: the same look-up, posting nothing.
     HexCreature* getCreatureThreadSafe(uint64_t id) const;
+    // Worker threads: the same look-up for many ids under one lock, written
+    // to found[0 .. count); a worker that measures hundreds of creatures at
+    // once otherwise pays the shared lock once for each.
+    void getCreaturesThreadSafe(const uint64_t* ids, std::size_t count, HexCreature** found) const;
     HexItem* getItem(uint64_t id) const;
     // Worker threads: the same look-up, posting nothing.
     HexItem* getItemThreadSafe(uint64_t id) const;

@@ -240,6 +240,12 @@ TEST_F(HexWorldTest, UnknownIdsGivePlaceholdersAndAnnounceTheMissExceptForZero) 
     EXPECT_EQ(placeholder->getTargetType(), HexAbility::TARGET_SELF);
     EXPECT_FALSE(world.isAbility(9));
     EXPECT_EQ(world.getCreatureThreadSafe(7), HexCreature::getInvalidCreature());
+    const uint64_t unknown[] = {7, 0, 7};
+    HexCreature* found[3] = {};
+    world.getCreaturesThreadSafe(unknown, 3, found); // announces nothing either
+    for (HexCreature* creature : found) {
+        EXPECT_EQ(creature, HexCreature::getInvalidCreature());
+    }
     EXPECT_EQ(world.getItemThreadSafe(8), HexItem::getInvalidItem());
     EXPECT_EQ(world.getBrain(7)->getWorld(), nullptr);
     using E = EventLog::Entry;
@@ -603,6 +609,15 @@ TEST(HexWorldThreadsTest, LockedLookUpsAreSafeWhileTheMainThreadChangesTheRegist
                 // Ids the main thread keeps adding and erasing: only the map is touched.
                 if (world.getCreatureThreadSafe(1000 + (n + w) % 64) == nullptr ||
                     world.getItemThreadSafe(1000 + (n + w) % 64) == nullptr) {
+                    ++failures;
+                }
+                // The same under one lock for many, in the order asked, the
+                // placeholder for an id never added.
+                const uint64_t ids[] = {stable, 1000 + (n + w) % 64, 5000};
+                HexCreature* found[3] = {};
+                world.getCreaturesThreadSafe(ids, 3, found);
+                if (found[0]->getId() != stable || found[1] == nullptr ||
+                    found[2] != HexCreature::getInvalidCreature()) {
                     ++failures;
                 }
                 ++n;

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -174,14 +176,20 @@ void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId,
                                              std::shared_ptr<ProximityCallback> callback) {
     auto store = [&](auto& subscriptions, auto& proximity, auto value) {
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
-        subscriptions.map[creatureId][subscriptionId] = std::move(value);
+        auto& inner = subscriptions.map[creatureId];
+        if constexpr (std::is_same_v<decltype(value), RangedCallback>) {
+            inner.records[subscriptionId] = std::move(value);
+            inner.reorder();
+        } else {
+            inner[subscriptionId] = std::move(value);
+        }
         std::unique_lock<std::shared_mutex> proximityLock(proximity.mutex);
         proximity.map.try_emplace(creatureId);
     };
     if (kind == CREATURE_KIND) {
-        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback)});
+        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback), {}});
     } else if (kind == ITEM_KIND) {
-        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback)});
+        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback), {}});
     } else {
         store(tileSubscriptions, tileProximity, TileProximityInfo{tileTypeId, range, std::move(callback)});
     }
@@ -208,11 +216,21 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
     if (delivering) {
         droppedDuringDelivery.insert(subscriptionId);
     }
-    auto remove = [&](auto& subscriptions, auto& proximity, auto& watchers, auto& inRange) {
+    auto remove = [&](auto& subscriptions, auto& proximity, auto& watchers, auto&& dropInRange) {
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
         auto& inner = subscriptions.map[creatureId];
-        inner.erase(subscriptionId);
-        if (inner.empty()) {
+        bool empty = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(inner)>, SubscriptionMap>) {
+            // The record takes its in-range set with it; every reader of
+            // that set holds the subscriptions lock.
+            inner.records.erase(subscriptionId);
+            inner.reorder();
+            empty = inner.records.empty();
+        } else {
+            inner.erase(subscriptionId);
+            empty = inner.empty();
+        }
+        if (empty) {
             std::unique_lock<std::shared_mutex> proximityLock(proximity.mutex);
             std::unique_lock<std::shared_mutex> watchersLock(watchers.mutex);
             if (auto* near = findIn(proximity.map, creatureId)) {
@@ -228,33 +246,42 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
             subscriptions.map.erase(creatureId);
             proximity.map.erase(creatureId);
         }
-        std::unique_lock<std::shared_mutex> inRangeLock(inRange.mutex);
-        inRange.map.erase(subscriptionId);
+        dropInRange();
     };
     if (kind == CREATURE_KIND) {
-        remove(creatureSubscriptions, creatureProximity, creatureWatchers, creatureInRange);
+        remove(creatureSubscriptions, creatureProximity, creatureWatchers, [] {});
     } else if (kind == ITEM_KIND) {
-        remove(itemSubscriptions, itemProximity, itemWatchers, itemInRange);
+        remove(itemSubscriptions, itemProximity, itemWatchers, [] {});
     } else {
-        remove(tileSubscriptions, tileProximity, tileWatchers, tileInRange);
+        remove(tileSubscriptions, tileProximity, tileWatchers, [&] {
+            std::unique_lock<std::shared_mutex> inRangeLock(tileInRange.mutex);
+            tileInRange.map.erase(subscriptionId);
+        });
+    }
+}
+
+void HexProximityDetector::SubscriptionMap::reorder() {
+    order.clear();
+    for (auto& [id, record] : records) {
+        order.push_back({id, record.range, &record});
     }
 }
 
 // ---------------------------------------------------------------- requests
 
-void HexProximityDetector::queueRequest(const ProximityRequestDef& request) {
+void HexProximityDetector::queueRequests(const ProximityRequestDef* requests, std::size_t count) {
+    // A bus handler pays one hold of the mutex for its requests and the
+    // wake-up. One worker is enough to wake, and a worker that finds more
+    // queued takes a share of them (getRequestsFromQueue). While a worker is
+    // awake it comes back to the queue before it sleeps, so the request is
+    // taken without waking anyone: a crowd's steps would otherwise cost the
+    // main thread a wake-up call each.
+    if (count == 0) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(queueMutex);
-    requestQueue.push_back(request);
-    ++pendingRequests;
-}
-
-void HexProximityDetector::wakeWorkers() {
-    // Called after a request or a few: one worker is enough, and a worker
-    // that finds more queued takes a share of them (getRequestsFromQueue).
-    // While a worker is awake it comes back to the queue before it sleeps, so
-    // the request is taken without waking anyone: a crowd's steps would
-    // otherwise cost the main thread a wake-up call each.
-    std::lock_guard<std::mutex> lock(queueMutex);
+    requestQueue.insert(requestQueue.end(), requests, requests + count);
+    pendingRequests += static_cast<int32_t>(count);
     if (idleWorkers == THREAD_COUNT) {
         workSignal.notify_one();
     }
@@ -279,8 +306,26 @@ void HexProximityDetector::reportRequestsDone(int32_t count) {
 
 void HexProximityDetector::waitEmptyQueue() {
     std::unique_lock<std::mutex> lock(queueMutex);
-    // A stopped detector works off nothing more: waiting would never end.
-    emptySignal.wait(lock, [this] { return pendingRequests == 0 || !running; });
+    // While requests wait in the queue the main thread works them off beside
+    // the workers instead of sleeping until they are done; then it waits for
+    // the ones still being handled. A stopped detector works off nothing
+    // more: waiting would never end.
+    std::vector<ProximityRequestDef>& requests = mainThreadRequests;
+    while (pendingRequests != 0 && running) {
+        if (requestHead == requestQueue.size()) {
+            emptySignal.wait(lock);
+            continue;
+        }
+        takeShare(requests);
+        lock.unlock();
+        handleRequests(requests);
+        lock.lock();
+        pendingRequests -= static_cast<int32_t>(requests.size());
+        requests.clear();
+        if (pendingRequests == 0) {
+            emptySignal.notify_all();
+        }
+    }
 }
 
 void HexProximityDetector::processUpdatePosEvent(HexEvent* event) {
@@ -288,25 +333,26 @@ void HexProximityDetector::processUpdatePosEvent(HexEvent* event) {
     const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
     const HexCoord oldPos = event->getValue<HexCoord>(HexEvent::OLD_POS);
     const HexCoord2d offset = HexCoord2d(pos) - HexCoord2d(oldPos);
-    queueRequest({0, creatureId, 0, pos, HexCoord2d::directionFromHexCoord2d(offset), offset.getModule()});
-    wakeWorkers();
+    const ProximityRequestDef request{0, creatureId, 0, pos, HexCoord2d::directionFromHexCoord2d(offset),
+                                      offset.getModule()};
+    queueRequests(&request, 1);
 }
 
 void HexProximityDetector::processItemPlacedEvent(HexEvent* event) {
     const uint64_t itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
     const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
     {
-        std::lock_guard<std::mutex> lock(itemPositionMutex);
+        std::unique_lock<std::shared_mutex> lock(itemPositionMutex);
         itemPositions[itemId] = pos;
     }
-    queueRequest({4, itemId, 0, pos, HexCoord2d::DIRECTION_0, 0});
-    wakeWorkers();
+    const ProximityRequestDef request{4, itemId, 0, pos, HexCoord2d::DIRECTION_0, 0};
+    queueRequests(&request, 1);
 }
 
 void HexProximityDetector::processItemRemovedEvent(HexEvent* event) {
     const uint64_t itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
     {
-        std::lock_guard<std::mutex> lock(itemPositionMutex);
+        std::unique_lock<std::shared_mutex> lock(itemPositionMutex);
         auto found = itemPositions.find(itemId);
         // A removal names the tile it left; the item may already lie elsewhere.
         if (found != itemPositions.end() && (event->getType() == HexEvent::ITEM_DELETED_EVENT ||
@@ -314,28 +360,30 @@ void HexProximityDetector::processItemRemovedEvent(HexEvent* event) {
             itemPositions.erase(found);
         }
     }
+    std::vector<ProximityRequestDef> checks;
     {
         std::shared_lock<std::shared_mutex> lock(itemWatchers.mutex);
         if (const IdSet* watching = findIn(itemWatchers.map, itemId)) {
             for (uint64_t centre : *watching) {
-                queueRequest({2, centre, itemId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+                checks.push_back({2, centre, itemId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
             }
         }
     }
-    wakeWorkers();
+    queueRequests(checks.data(), checks.size());
 }
 
 void HexProximityDetector::processCreatureRemovedEvent(HexEvent* event) {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    std::vector<ProximityRequestDef> checks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
         if (const IdSet* watching = findIn(creatureWatchers.map, creatureId)) {
             for (uint64_t centre : *watching) {
-                queueRequest({1, centre, creatureId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
+                checks.push_back({1, centre, creatureId, HexCoord(), HexCoord2d::DIRECTION_0, 0});
             }
         }
     }
-    wakeWorkers();
+    queueRequests(checks.data(), checks.size());
     if (event->getType() == HexEvent::CREATURE_DESTROYED_EVENT) {
         dropCentre(creatureId);
     }
@@ -348,8 +396,14 @@ void HexProximityDetector::dropCentre(uint64_t creatureId) {
         std::vector<uint64_t> ids;
         std::shared_lock<std::shared_mutex> lock(subscriptions.mutex);
         if (const auto* inner = findIn(subscriptions.map, creatureId)) {
-            for (const auto& entry : *inner) {
-                ids.push_back(entry.first);
+            if constexpr (std::is_same_v<std::decay_t<decltype(*inner)>, SubscriptionMap>) {
+                for (const auto& entry : inner->records) {
+                    ids.push_back(entry.first);
+                }
+            } else {
+                for (const auto& entry : *inner) {
+                    ids.push_back(entry.first);
+                }
             }
         }
         return ids;
@@ -362,16 +416,16 @@ void HexProximityDetector::dropCentre(uint64_t creatureId) {
 void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
     const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
     const auto value = static_cast<uint32_t>(event->getValue<int32_t>(HexEvent::TILE_UPDATE_VALUE));
-    queueRequest({5, value, 0, pos, HexCoord2d::DIRECTION_0, 0});
+    std::vector<ProximityRequestDef> checks{{5, value, 0, pos, HexCoord2d::DIRECTION_0, 0}};
     {
         std::shared_lock<std::shared_mutex> lock(tileWatchers.mutex);
         if (const IdSet* watching = findIn(tileWatchers.map, pos)) {
             for (uint64_t centre : *watching) {
-                queueRequest({3, centre, 0, pos, HexCoord2d::DIRECTION_0, 0});
+                checks.push_back({3, centre, 0, pos, HexCoord2d::DIRECTION_0, 0});
             }
         }
     }
-    wakeWorkers();
+    queueRequests(checks.data(), checks.size());
 }
 
 // ---------------------------------------------------------------- the tick
@@ -389,8 +443,8 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     if (!results.empty()) {
         deliveries.reserve(results.size());
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
-            l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRange.mutex),
-            l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRange.mutex), l10(tileProximity.mutex),
+            l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
+            l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
             l11(tileWatchers.mutex), l12(tileInRange.mutex);
         for (const ProximityResultDef& result : results) {
             processProximityResult(result, deliveries);
@@ -467,6 +521,12 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
         }
         return nullptr;
     };
+    auto recordOf = [&](auto& subscriptions) -> RangedCallback* {
+        if (auto* inner = findIn(subscriptions.map, r.creatureId)) {
+            return findIn(inner->records, r.subscriptionId);
+        }
+        return nullptr;
+    };
     auto deliver = [&](std::shared_ptr<ProximityCallback> callback) {
         deliveries.push_back({r.subscriptionId, std::move(callback), r.kind, r.otherId, r.pos});
     };
@@ -478,29 +538,29 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
-        if (auto callback = callbackOf(creatureSubscriptions)) {
-            if (creatureInRange.map[r.subscriptionId].insert(r.otherId).second) {
-                deliver(callback);
+        if (RangedCallback* subscription = recordOf(creatureSubscriptions)) {
+            if (subscription->inRange.insert(r.otherId).second) {
+                deliver(subscription->callback);
             }
         }
         break;
     case 7:
-        if (auto callback = callbackOf(creatureSubscriptions)) {
-            if (creatureInRange.map[r.subscriptionId].erase(r.otherId) != 0) {
-                deliver(callback);
+        if (RangedCallback* subscription = recordOf(creatureSubscriptions)) {
+            if (subscription->inRange.erase(r.otherId) != 0) {
+                deliver(subscription->callback);
             }
         }
         break;
     case 8:
-        if (auto callback = callbackOf(itemSubscriptions)) {
-            itemInRange.map[r.subscriptionId].insert(r.otherId);
-            deliver(callback);
+        if (RangedCallback* subscription = recordOf(itemSubscriptions)) {
+            subscription->inRange.insert(r.otherId);
+            deliver(subscription->callback);
         }
         break;
     case 9:
-        if (auto callback = callbackOf(itemSubscriptions)) {
-            itemInRange.map[r.subscriptionId].erase(r.otherId);
-            deliver(callback);
+        if (RangedCallback* subscription = recordOf(itemSubscriptions)) {
+            subscription->inRange.erase(r.otherId);
+            deliver(subscription->callback);
         }
         break;
     case 10:
@@ -534,6 +594,13 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 
 bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
     std::unique_lock<std::mutex> lock(queueMutex);
+    if (!requests.empty()) {
+        pendingRequests -= static_cast<int32_t>(requests.size());
+        requests.clear();
+        if (pendingRequests == 0) {
+            emptySignal.notify_all();
+        }
+    }
     while (requestHead == requestQueue.size() && running) {
         ++idleWorkers;
         workSignal.wait(lock);
@@ -542,6 +609,11 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
     if (!running) {
         return false;
     }
+    takeShare(requests);
+    return true;
+}
+
+std::size_t HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
     // A share of what waits, so that the others find work too, and one lock
     // for many small requests (a step queues one per watcher).
     const std::size_t waiting = requestQueue.size() - requestHead;
@@ -555,22 +627,35 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
     } else {
         workSignal.notify_one();
     }
-    return true;
+    return share;
 }
 
 void HexProximityDetector::proximityThread(int /*index*/) {
+    // The requests taken are reported done when the next share is taken.
     std::vector<ProximityRequestDef> requests;
-    while (running) {
-        if (!getRequestsFromQueue(requests)) {
-            return;
+    while (getRequestsFromQueue(requests)) {
+        handleRequests(requests);
+    }
+}
+
+void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>& requests) {
+    // Each request's findings are handed over on their own, as if one worker
+    // had taken the requests one after the other; a run of re-measures goes
+    // through remeasureCreatures together.
+    std::size_t next = 0;
+    while (next < requests.size()) {
+        if (requests[next].kind == 1) {
+            std::size_t end = next + 1;
+            while (end < requests.size() && requests[end].kind == 1) {
+                ++end;
+            }
+            remeasureCreatures(requests.data() + next, end - next);
+            next = end;
+            continue;
         }
-        // Each request's findings are handed over on their own, as if one
-        // worker had taken the requests one after the other.
-        for (const ProximityRequestDef& request : requests) {
-            handleRequest(request);
-            handOver(resultMutex, resultQueue);
-        }
-        reportRequestsDone(static_cast<int32_t>(requests.size()));
+        handleRequest(requests[next]);
+        handOver(resultMutex, resultQueue);
+        ++next;
     }
 }
 
@@ -578,19 +663,40 @@ HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
     return world->getCreatureThreadSafe(creatureId)->getPos();
 }
 
-int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, uint64_t otherId) const {
-    const HexCreature* other = world->getCreatureThreadSafe(otherId);
+int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, const HexCreature* other) {
     if (other->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 0) {
         return FAR_AWAY;
     }
     return centrePos.getDistance2d(other->getPos());
 }
 
+void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* requests, std::size_t count) {
+    // Each request's centre and other creature, looked up together.
+    thread_local std::vector<uint64_t> ids;
+    thread_local std::vector<HexCreature*> found;
+    ids.resize(2 * count);
+    found.resize(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ids[2 * i] = requests[i].id;
+        ids[2 * i + 1] = requests[i].otherId;
+    }
+    world->getCreaturesThreadSafe(ids.data(), ids.size(), found.data());
+    std::shared_lock<std::shared_mutex> subscriptionsLock(creatureSubscriptions.mutex);
+    std::shared_lock<std::shared_mutex> inRangeLock(creatureInRangeMutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int32_t distance = creatureDistance(found[2 * i]->getPos(), found[2 * i + 1]);
+        if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, requests[i].id)) {
+            compareWithSubscriptions(*subscriptions, requests[i].id, requests[i].otherId, distance, 6, 7);
+        }
+        handOver(resultMutex, resultQueue);
+    }
+}
+
 int32_t HexProximityDetector::itemDistance(const HexCoord& centrePos, uint64_t itemId) const {
     if (world->getItemThreadSafe(itemId)->getProperty(HexItem::VALID) != 1) {
         return FAR_AWAY;
     }
-    std::lock_guard<std::mutex> lock(itemPositionMutex);
+    std::shared_lock<std::shared_mutex> lock(itemPositionMutex);
     auto found = itemPositions.find(itemId);
     return found != itemPositions.end() ? centrePos.getDistance2d(found->second) : FAR_AWAY;
 }
@@ -600,12 +706,9 @@ void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     case 0:
         checkCreatureProximities(request.id, request.pos, request.direction, request.step);
         break;
-    case 1: {
-        const int32_t distance = creatureDistance(creaturePos(request.id), request.otherId);
-        std::shared_lock<std::shared_mutex> lock(creatureSubscriptions.mutex);
-        checkCreatureProximity(request.id, request.otherId, distance);
+    case 1:
+        remeasureCreatures(&request, 1);
         break;
-    }
     case 2: {
         const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
         std::shared_lock<std::shared_mutex> lock(itemSubscriptions.mutex);
@@ -651,25 +754,62 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     const SubscriptionMap* creatureSubs = findIn(creatureSubscriptions.map, c);
     const SubscriptionMap* itemSubs = findIn(itemSubscriptions.map, c);
     const TileSubscriptionMap* tileSubs = findIn(tileSubscriptions.map, c);
+    // Each column is read under its lock and the readings kept; then they are
+    // measured against the tables in the same order, with each table lock
+    // taken once for the whole scan instead of once for every creature.
+    const std::size_t tileCount = tileSubs ? tileSubs->size() : 0;
+    thread_local std::vector<ScannedColumn> columns;
+    thread_local std::vector<uint64_t> readings;
+    columns.clear();
+    readings.clear();
     for (const HexCoord2d& offset : offsets) {
         HexColumn& column = terrain->getColumn(HexCoord2d(pos) + offset);
         if (column.getCreatureActivity() <= 0 && column.getItemCount() <= 0 && !tileSubs) {
             continue;
         }
         auto columnLock = column.lockColumn();
-        const int32_t distance = offset.getModule();
-        if (creatureSubs) {
-            handleCreatureProximity(c, column, distance);
-        } else {
-            handleCreatureProximityNoSelf(c, column, distance);
-        }
+        const HexColumn::CreatureSet& creatures = column.getCreatures();
+        const std::vector<uint64_t>& recent = column.getRecentCreatures();
+        ScannedColumn& scanned = columns.emplace_back();
+        scanned.pos = column.getPos();
+        scanned.distance = offset.getModule();
+        scanned.creatures = creatures.size();
+        scanned.recent = recent.size();
+        readings.insert(readings.end(), creatures.begin(), creatures.end());
+        readings.insert(readings.end(), recent.begin(), recent.end());
         if (itemSubs) {
-            for (uint64_t item : column.getItems()) {
-                addItemToProximity(c, item, distance);
-            }
+            const HexColumn::ItemSet& items = column.getItems();
+            scanned.items = items.size();
+            readings.insert(readings.end(), items.begin(), items.end());
         }
         if (tileSubs) {
-            handleCreatureTileProximity(c, *tileSubs, column, distance);
+            for (const auto& [id, info] : *tileSubs) {
+                readings.push_back(column.getHeightsOfType(info.tileTypeId));
+            }
+        }
+    }
+    {
+        std::shared_lock<std::shared_mutex> p1(creatureProximity.mutex), p2(creatureInRangeMutex),
+            p3(itemProximity.mutex), p4(tileProximity.mutex);
+        const uint64_t* next = readings.data();
+        for (const ScannedColumn& column : columns) {
+            const uint64_t* creatures = next;
+            const uint64_t* recent = creatures + column.creatures;
+            const uint64_t* items = recent + column.recent;
+            const uint64_t* masks = items + column.items;
+            next = masks + tileCount;
+            if (creatureSubs) {
+                handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance);
+            } else {
+                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent,
+                                              column.distance);
+            }
+            for (std::size_t i = 0; i < column.items; ++i) {
+                addItemToProximityLocked(c, items[i], column.distance);
+            }
+            if (tileSubs) {
+                handleCreatureTileProximity(c, masks, tileCount, column.pos, column.distance);
+            }
         }
     }
     checkAllCreatureProximities(c);
@@ -694,52 +834,58 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     workSignal.notify_all();
 }
 
-void HexProximityDetector::handleCreatureProximity(uint64_t c, HexColumn& column, int32_t distance) {
-    for (uint64_t f : column.getCreatures()) {
-        addAndCheckCreatureProximity(c, f, distance);
+void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,
+                                                   const uint64_t* recent, std::size_t recentCount,
+                                                   int32_t distance) {
+    for (std::size_t i = 0; i < creatureCount; ++i) {
+        addAndCheckCreatureProximity(c, creatures[i], distance);
     }
-    for (uint64_t f : column.getRecentCreatures()) {
+    for (std::size_t i = 0; i < recentCount; ++i) {
+        const uint64_t f = recent[i];
         if (creatureSubscriptions.map.count(f) != 0) {
-            addCreatureToProximity(f, c, distance);
+            addCreatureToProximityLocked(f, c, distance);
         }
-        addCreatureToProximity(c, f, distance);
+        addCreatureToProximityLocked(c, f, distance);
     }
 }
 
 void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, int32_t distance) {
-    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
-        checkCreatureProximity(f, c, distance);
+    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+        checkCreatureProximityLocked(f, c, distance);
     }
-    if (addCreatureToProximity(c, f, distance)) {
-        checkCreatureProximity(c, f, distance);
+    if (addCreatureToProximityLocked(c, f, distance)) {
+        checkCreatureProximityLocked(c, f, distance);
     }
 }
 
-void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, HexColumn& column, int32_t distance) {
-    for (uint64_t f : column.getCreatures()) {
-        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximity(f, c, distance)) {
-            checkCreatureProximity(f, c, distance);
+void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, const uint64_t* creatures,
+                                                         std::size_t creatureCount, const uint64_t* recent,
+                                                         std::size_t recentCount, int32_t distance) {
+    for (std::size_t i = 0; i < creatureCount; ++i) {
+        const uint64_t f = creatures[i];
+        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+            checkCreatureProximityLocked(f, c, distance);
         }
     }
-    for (uint64_t f : column.getRecentCreatures()) {
+    for (std::size_t i = 0; i < recentCount; ++i) {
+        const uint64_t f = recent[i];
         if (creatureSubscriptions.map.count(f) != 0) {
-            addCreatureToProximity(f, c, distance);
+            addCreatureToProximityLocked(f, c, distance);
         }
     }
 }
 
-void HexProximityDetector::handleCreatureTileProximity(uint64_t c, const TileSubscriptionMap& subscriptions,
-                                                       HexColumn& column, int32_t distance) {
+void HexProximityDetector::handleCreatureTileProximity(uint64_t c, const uint64_t* masks, std::size_t maskCount,
+                                                       const HexCoord2d& where, int32_t distance) {
     if (distance > searchRadius) {
         return;
     }
-    for (const auto& [id, info] : subscriptions) {
-        uint64_t mask = column.getHeightsOfType(info.tileTypeId);
+    for (std::size_t i = 0; i < maskCount; ++i) {
+        uint64_t mask = masks[i];
         while (mask != 0) {
             const int height = __builtin_ctzll(mask);
             mask &= mask - 1;
-            const HexCoord2d where = column.getPos();
-            addTileToProximity(c, HexCoord(where.q, where.r, height), distance);
+            addTileToProximityLocked(c, HexCoord(where.q, where.r, height), distance);
         }
     }
 }
@@ -769,16 +915,13 @@ void HexProximityDetector::handleTileCreatureProximity(const HexCoord& pos, uint
     }
 }
 
-bool HexProximityDetector::addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
+bool HexProximityDetector::addCreatureToProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance) {
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
-        const IdSet* near = findIn(creatureProximity.map, centreId);
-        if (!near || near->count(otherId) != 0) {
-            return false;
-        }
+    const IdSet* near = findIn(creatureProximity.map, centreId);
+    if (!near || near->count(otherId) != 0) {
+        return false;
     }
     queueResult({0, centreId, 0, otherId, HexCoord()});
     return true;
@@ -788,12 +931,17 @@ bool HexProximityDetector::addItemToProximity(uint64_t centreId, uint64_t itemId
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
-        const IdSet* near = findIn(itemProximity.map, centreId);
-        if (!near || near->count(itemId) != 0) {
-            return false;
-        }
+    std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
+    return addItemToProximityLocked(centreId, itemId, distance);
+}
+
+bool HexProximityDetector::addItemToProximityLocked(uint64_t centreId, uint64_t itemId, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    const IdSet* near = findIn(itemProximity.map, centreId);
+    if (!near || near->count(itemId) != 0) {
+        return false;
     }
     queueResult({2, centreId, 0, itemId, HexCoord()});
     return true;
@@ -803,31 +951,38 @@ bool HexProximityDetector::addTileToProximity(uint64_t centreId, const HexCoord&
     if (distance > searchRadius) {
         return false;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
-        const PosSet* near = findIn(tileProximity.map, centreId);
-        if (!near || near->count(pos) != 0) {
-            return false;
-        }
+    std::shared_lock<std::shared_mutex> lock(tileProximity.mutex);
+    return addTileToProximityLocked(centreId, pos, distance);
+}
+
+bool HexProximityDetector::addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance) {
+    if (distance > searchRadius) {
+        return false;
+    }
+    const PosSet* near = findIn(tileProximity.map, centreId);
+    if (!near || near->count(pos) != 0) {
+        return false;
     }
     queueResult({4, centreId, 0, 0, pos});
     return true;
 }
 
-void HexProximityDetector::checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance) {
-    const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId);
-    if (!subscriptions) {
-        return;
-    }
-    std::shared_lock<std::shared_mutex> lock(creatureInRange.mutex);
-    for (const auto& [id, subscription] : *subscriptions) {
-        const IdSet* inside = findIn(creatureInRange.map, id);
-        const bool had = inside && inside->count(otherId) != 0;
+void HexProximityDetector::compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId,
+                                                    uint64_t otherId, int32_t distance, uint32_t enterKind,
+                                                    uint32_t leftKind) {
+    for (const SubscriptionMap::Entry& subscription : subscriptions.order) {
+        const bool had = subscription.record->inRange.count(otherId) != 0;
         if (had && subscription.range < distance) {
-            queueResult({7, centreId, id, otherId, HexCoord()});
+            queueResult({leftKind, centreId, subscription.id, otherId, HexCoord()});
         } else if (!had && subscription.range >= distance) {
-            queueResult({6, centreId, id, otherId, HexCoord()});
+            queueResult({enterKind, centreId, subscription.id, otherId, HexCoord()});
         }
+    }
+}
+
+void HexProximityDetector::checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance) {
+    if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId)) {
+        compareWithSubscriptions(*subscriptions, centreId, otherId, distance, 6, 7);
     }
 }
 
@@ -836,16 +991,8 @@ void HexProximityDetector::checkItemProximity(uint64_t centreId, uint64_t itemId
     if (!subscriptions) {
         return;
     }
-    std::shared_lock<std::shared_mutex> lock(itemInRange.mutex);
-    for (const auto& [id, subscription] : *subscriptions) {
-        const IdSet* inside = findIn(itemInRange.map, id);
-        const bool had = inside && inside->count(itemId) != 0;
-        if (had && subscription.range < distance) {
-            queueResult({9, centreId, id, itemId, HexCoord()});
-        } else if (!had && subscription.range >= distance) {
-            queueResult({8, centreId, id, itemId, HexCoord()});
-        }
-    }
+    std::shared_lock<std::shared_mutex> lock(itemInRangeMutex);
+    compareWithSubscriptions(*subscriptions, centreId, itemId, distance, 8, 9);
 }
 
 void HexProximityDetector::checkTileProximity(uint64_t centreId, const HexCoord& pos, int32_t distance) {
@@ -874,12 +1021,22 @@ void HexProximityDetector::checkAllCreatureProximities(uint64_t centreId) {
     const HexCoord centrePos = creaturePos(centreId);
     std::shared_lock<std::shared_mutex> lock(creatureProximity.mutex);
     const IdSet* near = findIn(creatureProximity.map, centreId);
-    if (!near) {
+    if (!near || near->empty()) {
         return;
     }
+    // Everything near is looked up at once, and compared under one hold of
+    // the in-range lock.
+    thread_local std::vector<HexCreature*> found;
+    found.resize(near->size());
+    world->getCreaturesThreadSafe(std::to_address(near->begin()), near->size(), found.data());
+    const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, centreId);
+    std::shared_lock<std::shared_mutex> inRangeLock(creatureInRangeMutex);
+    std::size_t index = 0;
     for (uint64_t other : *near) {
-        const int32_t distance = creatureDistance(centrePos, other);
-        checkCreatureProximity(centreId, other, distance);
+        const int32_t distance = creatureDistance(centrePos, found[index++]);
+        if (subscriptions) {
+            compareWithSubscriptions(*subscriptions, centreId, other, distance, 6, 7);
+        }
         if (distance > searchRadius) {
             queueResult({1, centreId, 0, other, HexCoord()});
         }

@@ -16,7 +16,9 @@
 //
 // Threads: the bus handlers, subscribe and unsubscribe, the tick handler,
 // waitEmptyQueue and stop run on the main thread; proximityThread on the four
-// workers. Lock order, outermost first: the search lock; the subscriptions
+// workers. While it waits for the queue to empty, the main thread takes
+// shares of the queued requests and carries them out as a worker would,
+// reading the tables only. Lock order, outermost first: the search lock; the subscriptions
 // locks (creature, item, tile); a terrain column's lock; the proximity,
 // watchers and in-range locks in the tick handler's order; the full-check
 // mutex; the queue and result mutexes. Callbacks run after the tick handler
@@ -45,6 +47,7 @@
 
 class EventSubscription;
 class HexColumn;
+class HexCreature;
 class HexEvent;
 class HexTerrain;
 class HexWorld;
@@ -127,6 +130,24 @@ private:
     struct RangedCallback {
         int32_t range = 0;
         std::shared_ptr<ProximityCallback> callback;
+        // What the subscription was told of, and not yet of its leaving;
+        // guarded by the kind's in-range lock. It lives and dies with the
+        // subscription, so a check finds it without a look-up.
+        SortedIdSet inRange;
+    };
+    // The creature or item subscriptions of one centre creature. A check
+    // compares with them in the order the map iterates them; `order` lists
+    // them so, rebuilt whenever one comes or goes, so that the workers walk a
+    // flat array instead of the map's nodes.
+    struct SubscriptionMap {
+        struct Entry {
+            uint64_t id;
+            int32_t range;
+            RangedCallback* record; // in `records`, whose nodes do not move
+        };
+        std::unordered_map<uint64_t, RangedCallback> records;
+        std::vector<Entry> order;
+        void reorder();
     };
     template <typename Key, typename Value>
     struct Table {
@@ -135,7 +156,6 @@ private:
     };
     using IdSet = SortedIdSet;
     using PosSet = std::set<HexCoord>;
-    using SubscriptionMap = std::unordered_map<uint64_t, RangedCallback>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
     // A callback to run once the tables are released, with what its event will say.
     struct Delivery {
@@ -150,40 +170,69 @@ private:
     void calculateSearchCoords();
     void growSearchRadius(int32_t range);
 
-    // Requests and results.
-    void queueRequest(const ProximityRequestDef& request);
+    // Requests and results. queueRequests queues and wakes a worker under
+    // one hold of the queue mutex.
+    void queueRequests(const ProximityRequestDef* requests, std::size_t count);
     void queueResult(const ProximityResultDef& result);
-    void wakeWorkers();
     void proximityThread(int index);
     // Waits for work and takes a share of the queued requests, in queue order;
-    // false once the detector stops.
+    // false once the detector stops. The requests it took before are
+    // reported done in the same hold of the queue mutex.
     bool getRequestsFromQueue(std::vector<ProximityRequestDef>& requests);
+    void handleRequests(const std::vector<ProximityRequestDef>& requests);
     void handleRequest(const ProximityRequestDef& request);
+    // Carries out a run of requests of kind 1 (re-measure a creature) with
+    // one look-up of all their creatures and one hold of the locks; each
+    // request's findings are handed over on their own, as one by one.
+    void remeasureCreatures(const ProximityRequestDef* requests, std::size_t count);
+    // Takes a share of the queued requests as getRequestsFromQueue does, for
+    // the main thread while it waits; the queue mutex is held.
+    std::size_t takeShare(std::vector<ProximityRequestDef>& requests);
     void processProximityResult(const ProximityResultDef& result, std::vector<Delivery>& deliveries);
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
 
     // Worker checks.
     void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
                                   int32_t step);
-    void handleCreatureProximity(uint64_t creatureId, HexColumn& column, int32_t distance);
-    void handleCreatureProximityNoSelf(uint64_t creatureId, HexColumn& column, int32_t distance);
-    void handleCreatureTileProximity(uint64_t creatureId, const TileSubscriptionMap& subscriptions,
-                                     HexColumn& column, int32_t distance);
+    // A scan's reading of one column, taken under the column's lock: how
+    // many of its creatures, recent creatures and items follow in the
+    // readings, then one height mask per tile subscription of the scanner.
+    struct ScannedColumn {
+        HexCoord2d pos;
+        int32_t distance = 0;
+        std::size_t creatures = 0;
+        std::size_t recent = 0;
+        std::size_t items = 0;
+    };
+    // These run on a scan's readings with the creature subscriptions lock
+    // and the creature proximity, creature in-range, item proximity and tile
+    // proximity locks held, as do the add and check functions named Locked.
+    void handleCreatureProximity(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
+                                 const uint64_t* recent, std::size_t recentCount, int32_t distance);
+    void handleCreatureProximityNoSelf(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
+                                       const uint64_t* recent, std::size_t recentCount, int32_t distance);
+    void handleCreatureTileProximity(uint64_t creatureId, const uint64_t* masks, std::size_t maskCount,
+                                     const HexCoord2d& column, int32_t distance);
     void handleItemCreatureProximity(uint64_t itemId, HexColumn& column, int32_t distance);
     void handleTileCreatureProximity(const HexCoord& pos, uint64_t typeValue, HexColumn& column, int32_t distance);
-    bool addCreatureToProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     bool addItemToProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
     bool addTileToProximity(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    bool addCreatureToProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
+    bool addItemToProximityLocked(uint64_t centreId, uint64_t itemId, int32_t distance);
+    bool addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance);
+    void checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
     void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
-    void checkCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
     void checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
+    // The body of both checks, with the subscriptions and the in-range lock held.
+    void compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId, uint64_t otherId,
+                                  int32_t distance, uint32_t enterKind, uint32_t leftKind);
     void checkTileProximity(uint64_t centreId, const HexCoord& pos, int32_t distance);
     void checkAllCreatureProximities(uint64_t centreId);
     void checkAllItemProximities(uint64_t centreId);
     void checkAllTileProximities(uint64_t centreId);
     // Distances measured from the centre's current position; FAR_AWAY for a
     // creature that is not alive or an item that is not on the terrain.
-    int32_t creatureDistance(const HexCoord& centrePos, uint64_t otherId) const;
+    static int32_t creatureDistance(const HexCoord& centrePos, const HexCreature* other);
     int32_t itemDistance(const HexCoord& centrePos, uint64_t itemId) const;
     HexCoord creaturePos(uint64_t creatureId) const;
 
@@ -212,11 +261,11 @@ private:
     Table<uint64_t, SubscriptionMap> creatureSubscriptions;
     Table<uint64_t, IdSet> creatureProximity;
     Table<uint64_t, IdSet> creatureWatchers;
-    Table<uint64_t, IdSet> creatureInRange;
+    mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range sets
     Table<uint64_t, SubscriptionMap> itemSubscriptions;
     Table<uint64_t, IdSet> itemProximity;
     Table<uint64_t, IdSet> itemWatchers;
-    Table<uint64_t, IdSet> itemInRange;
+    mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range sets
     Table<uint64_t, TileSubscriptionMap> tileSubscriptions;
     Table<uint64_t, PosSet> tileProximity;
     Table<HexCoord, IdSet> tileWatchers;
@@ -224,7 +273,7 @@ private:
 
     // Where the items on the terrain lie, kept from the item events; the item
     // record itself does not say.
-    mutable std::mutex itemPositionMutex;
+    mutable std::shared_mutex itemPositionMutex; // written on the main thread only
     std::unordered_map<uint64_t, HexCoord> itemPositions;
 
     std::mutex queueMutex; // guards requestQueue, pendingRequests and running changes
@@ -245,6 +294,8 @@ private:
     // Main thread: the results the tick handler is applying, traded with
     // resultQueue each tick.
     std::vector<ProximityResultDef> appliedResults;
+    // Main thread: the share of requests it works off in waitEmptyQueue.
+    std::vector<ProximityRequestDef> mainThreadRequests;
 
     // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
     bool delivering = false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,86 @@ TEST_F(HexProximityDetectorThreadsTest, StressMovingSubscribingAndDroppingWhileW
     own.reset();
     kept.reset(); // outlives its detector: cancels nothing, touches nothing
     detector()->waitEmptyQueue();
+}
+
+// A crowd where one creature moves per tick, by a step or a jump, with items
+// and a tile watch among the scanners: after every tick each creature watch
+// must hold exactly the living creatures within its range, whatever the
+// workers and the main thread took of the queue.
+TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWithinRangeAfterEveryTick) {
+    HexRandom::seed(777);
+    std::vector<HexCreature*> creatures;
+    for (uint64_t id = 1; id <= 24; ++id) {
+        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+    }
+    for (uint64_t item = 900; item < 906; ++item) {
+        const HexCoord2d column(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15));
+        world.addItem(std::make_unique<HexItem>(item));
+        terrain->addItemToColumn(item, column);
+        terrain->addItemToTile(at(column.q, column.r), item, -1);
+    }
+    struct Watch {
+        HexCreature* centre;
+        int range;
+        std::set<uint64_t> inside;
+        std::unique_ptr<EventSubscription> handle;
+    };
+    std::vector<std::unique_ptr<Watch>> watches;
+    // Some centres watch twice, some also watch items or tiles, so that a
+    // scan reads items and height masks between the creatures of its columns.
+    const std::vector<std::pair<uint64_t, int>> plan{{1, 0}, {1, 6}, {2, 3}, {3, 8}, {4, 5}, {4, 2},
+                                                     {5, 7}, {6, 1}, {7, 4}, {8, 8}};
+    for (const auto& [centre, range] : plan) {
+        auto watch = std::make_unique<Watch>();
+        Watch* raw = watch.get();
+        raw->centre = creatures[centre - 1];
+        raw->range = range;
+        raw->handle = detector()->subscribeToCreatureProximityEvent(centre, range, [raw](HexEvent* event) {
+            const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+            if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+                raw->inside.insert(other);
+            } else {
+                raw->inside.erase(other);
+            }
+        });
+        watches.push_back(std::move(watch));
+    }
+    auto items = detector()->subscribeToItemProximityEvent(2, 6, [](HexEvent*) {});
+    auto moreItems = detector()->subscribeToItemProximityEvent(3, 4, [](HexEvent*) {});
+    auto tiles = detector()->subscribeToTileProximityEvent(3, flat_world::tileId("stone"), 5, [](HexEvent*) {});
+    auto expected = [&](const Watch& watch) {
+        std::set<uint64_t> within;
+        for (HexCreature* other : creatures) {
+            if (other->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0 &&
+                watch.centre->getPos().getDistance2d(other->getPos()) <= watch.range) {
+                within.insert(other->getId());
+            }
+        }
+        return within;
+    };
+    serverTick();
+    serverTick();
+    for (int round = 0; round < 80; ++round) {
+        HexCreature* mover = creatures[static_cast<std::size_t>(HexRandom::getUniformInt(0, 23))];
+        const HexCoord pos = mover->getPos();
+        if (round == 40) {
+            mover->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+            world.removeCreatureFromTerrain(mover->getId());
+            settle();
+        } else if (round % 3 == 0) {
+            moveTo(mover, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15)));
+        } else if (mover->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0) {
+            const HexCoord2d step = HexCoord2d(pos) + HexCoord2d::HexCoord2dFromDirection(
+                                                          static_cast<HexCoord2d::HexDirection>(
+                                                              HexRandom::getUniformInt(0, 5)));
+            moveTo(mover, at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
+        }
+        serverTick();
+        for (const auto& watch : watches) {
+            ASSERT_EQ(watch->inside, expected(*watch))
+                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
+        }
+    }
 }
 
 } // namespace
