@@ -48,8 +48,20 @@ public:
     std::map<uint64_t, uint64_t> getAllClassIds() const;
 
 private:
+    // Class ids below this keep their counters in atomics: every event
+    // subscription takes an id of its class, thousands a tick in a crowd.
+    static constexpr uint64_t FAST_CLASSES = 8;
+
+    // The counter of a fast class made on first need (1000) under the lock.
+    uint64_t firstFastClassId(uint64_t classId);
+
     std::atomic<uint64_t> lastId{1000}; // last global id handed out
 
-    mutable std::mutex classMutex;          // guards classIds
-    std::map<uint64_t, uint64_t> classIds; // class id -> last id handed out in that class
+    // Fast classes: the last id handed out, valid while the class's present
+    // flag is set. Written under classMutex except for the increments.
+    std::atomic<uint64_t> fastIds[FAST_CLASSES] = {};
+    std::atomic<bool> fastPresent[FAST_CLASSES] = {};
+
+    mutable std::mutex classMutex;          // guards classIds and the fast classes' set-up
+    std::map<uint64_t, uint64_t> classIds; // other class ids -> last id handed out in that class
 };

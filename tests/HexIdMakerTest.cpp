@@ -56,6 +56,31 @@ TEST(HexIdMakerTest, ZeroIsNeverHandedOutWhenACounterWraps) {
     EXPECT_EQ(ids.getUniqueId(2), 1u);
 }
 
+// Low class ids count in atomics and the others in a map: one sequence of
+// calls must give the same ids in either.
+TEST(HexIdMakerTest, LowAndHighClassIdsFollowTheSameRules) {
+    for (uint64_t classId : {0ull, 3ull, 7ull, 8ull, 1000ull}) {
+        SCOPED_TRACE(classId);
+        HexIdMaker ids;
+        ids.keepAheadOf(999, classId); // below the first id: no counter made
+        EXPECT_TRUE(ids.getAllClassIds().empty());
+        EXPECT_EQ(ids.getUniqueId(classId), 1000u);
+        ids.keepAheadOf(1500, classId);
+        ids.keepAheadOf(1200, classId); // never back
+        EXPECT_EQ(ids.getUniqueId(classId), 1501u);
+        EXPECT_EQ(ids.getAllClassIds(), (std::map<uint64_t, uint64_t>{{classId, 1501}}));
+        ids.clearClassIds();
+        ids.keepAheadOf(4000, classId); // a first counter from a saved object
+        EXPECT_EQ(ids.getUniqueId(classId), 4001u);
+        ids.setLastId(UINT64_MAX - 1, classId);
+        EXPECT_EQ(ids.getUniqueId(classId), UINT64_MAX);
+        EXPECT_EQ(ids.getUniqueId(classId), 1u);
+        ids.setLastId(10, classId);
+        EXPECT_EQ(ids.getUniqueId(classId), 11u);
+        EXPECT_EQ(ids.getLastId(), 1000u);
+    }
+}
+
 TEST(HexIdMakerTest, InstanceIsShared) {
     EXPECT_EQ(HexIdMaker::getInstance(), HexIdMaker::getInstance());
     EXPECT_GE(HexIdMaker::getInstance()->getLastId(), 1000u);
