@@ -11,6 +11,8 @@
 // owner's locks guard it, as they guard the owner's container.
 #pragma once
 
+#include "LinearProbing.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,15 +58,10 @@ public:
             if (entries[i].id == 0) return;
             i = (i + 1) & mask;
         }
-        // Backward shift: move up every follower whose home lies at or before the hole.
-        std::size_t hole = i;
-        for (std::size_t j = (hole + 1) & mask; entries[j].id != 0; j = (j + 1) & mask) {
-            const std::size_t home = bucketOf(entries[j].id);
-            if (((j - home) & mask) >= ((j - hole) & mask)) {
-                entries[hole] = entries[j];
-                hole = j;
-            }
-        }
+        const std::size_t hole = linear_probing::closeHole(
+            i, mask, [this](std::size_t j) { return entries[j].id != 0; },
+            [this](std::size_t j) { return bucketOf(entries[j].id); },
+            [this](std::size_t from, std::size_t to) { entries[to] = entries[from]; });
         entries[hole] = {};
         --used;
     }

@@ -1,5 +1,7 @@
 #include "behavior/IdWatchMap.h"
 
+#include "LinearProbing.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -77,17 +79,10 @@ std::size_t IdWatchMap::erase(uint64_t id) {
         return 0;
     }
     const std::unique_ptr<EventSubscription> ended(slots[hole].watch);
-    // Close the hole: a later entry of the probe run moves into it unless its
-    // home lies cyclically after the hole, up to where the entry sits.
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t next = (hole + 1) & mask; slots[next].watch != nullptr; next = (next + 1) & mask) {
-        const std::size_t wanted = home(slots[next].id);
-        const bool stays = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
-        if (!stays) {
-            slots[hole] = slots[next];
-            hole = next;
-        }
-    }
+    hole = linear_probing::closeHole(
+        hole, slots.size() - 1, [this](std::size_t j) { return slots[j].watch != nullptr; },
+        [this](std::size_t j) { return home(slots[j].id); },
+        [this](std::size_t from, std::size_t to) { slots[to] = slots[from]; });
     slots[hole] = Slot{};
     --used;
     return 1;

@@ -1,5 +1,7 @@
 #include "events/FilterValueTable.h"
 
+#include "LinearProbing.h"
+
 void FilterValueTable::insert(const FilterValue& value, uint32_t list, uint32_t first) {
     if (4 * (used + 1) > 3 * entries.size()) grow();
     std::size_t i = bucketOf(value);
@@ -18,18 +20,10 @@ void FilterValueTable::erase(const FilterValue& value) {
         if (entries[i].value == value) break;
         i = (i + 1) & mask;
     }
-    // Backward shift: later entries of the probe run move up, so no
-    // tombstones are left to slow later look-ups.
-    std::size_t hole = i;
-    for (std::size_t j = (i + 1) & mask; entries[j].list != NONE; j = (j + 1) & mask) {
-        const std::size_t home = bucketOf(entries[j].value);
-        // The entry may fill the hole when its home is not within (hole, j].
-        const bool between = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-        if (!between) {
-            entries[hole] = entries[j];
-            hole = j;
-        }
-    }
+    const std::size_t hole = linear_probing::closeHole(
+        i, mask, [this](std::size_t j) { return entries[j].list != NONE; },
+        [this](std::size_t j) { return bucketOf(entries[j].value); },
+        [this](std::size_t from, std::size_t to) { entries[to] = entries[from]; });
     entries[hole] = Entry{};
     --used;
 }

@@ -1,0 +1,27 @@
+// Erasing from a table of open addressing with linear probing, without
+// tombstones: the entries after the hole that a look-up could no longer reach
+// move up into it, so that every probe run stays unbroken and look-ups never
+// slow down as entries come and go.
+#pragma once
+
+#include <cstddef>
+
+namespace linear_probing {
+
+// Closes the hole at `hole` of a table of mask + 1 slots (a power of two).
+// occupied(j) says whether slot j holds an entry, homeOf(j) is the slot its
+// key hashes to, and move(from, to) moves an entry. Returns the slot left
+// empty at the end, which the caller clears.
+template <typename Occupied, typename HomeOf, typename Move>
+std::size_t closeHole(std::size_t hole, std::size_t mask, Occupied occupied, HomeOf homeOf, Move move) {
+    for (std::size_t j = (hole + 1) & mask; occupied(j); j = (j + 1) & mask) {
+        // The entry may fill the hole unless its home lies cyclically within (hole, j].
+        if (((j - homeOf(j)) & mask) >= ((j - hole) & mask)) {
+            move(j, hole);
+            hole = j;
+        }
+    }
+    return hole;
+}
+
+} // namespace linear_probing
