@@ -20,6 +20,7 @@
 
 #include "events/EventSubscription.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -68,7 +69,9 @@ public:
         {
             std::lock_guard<std::mutex> lock(queueMutex);
             running = false;
-            requestAvailable.notify_all();
+            for (WorkerWake& wake : wakes) {
+                wake.signal.notify_all();
+            }
             progress.notify_all();
         }
         for (std::thread& worker : workers) {
@@ -119,9 +122,9 @@ protected:
     // and subscribes to TICK_EVENT. owner names the pool in diagnostics.
     PathWorkerPool(const char* owner, int workerCount, int32_t firstThreadId, Search search, Deliver deliver)
         : owner(owner), label(std::string(owner) + ":" + std::to_string(__LINE__)), searchStep(std::move(search)), deliverStep(std::move(deliver)),
-          lifetime(std::make_shared<PathWorkerPool*>(this)) {
+          lifetime(std::make_shared<PathWorkerPool*>(this)), wakes(static_cast<std::size_t>(std::max(workerCount, 0))) {
         for (int i = 0; i < workerCount; ++i) {
-            workers.emplace_back([this, firstThreadId, i] { pathThread(firstThreadId + i); });
+            workers.emplace_back([this, firstThreadId, i] { pathThread(firstThreadId + i, static_cast<std::size_t>(i)); });
         }
         subscriptions.push_back(
             path_worker_pool::subscribeToTicks([this](HexEvent* event) { processTickEvent(event); }, label));
@@ -150,7 +153,7 @@ protected:
         // so no worker can take the request before.
         std::lock_guard<std::mutex> queueLock(queueMutex);
         requestQueue.push(std::move(request));
-        requestAvailable.notify_one();
+        wakeWorkerLocked();
         std::lock_guard<std::mutex> callbackLock(callbackMutex);
         callbacks[id] = std::make_shared<Callback>(std::move(callback));
         std::unique_lock<std::shared_mutex> slotLock(slotMutex);
@@ -175,25 +178,61 @@ protected:
     std::atomic<bool> running{true}; // false once stopping; a search may watch it to end early
 
 private:
+    // A sleeping worker's own wake-up: set by the one who wakes it, so that
+    // the pool knows exactly which workers are on their way and a spurious
+    // return from the wait changes nothing.
+    struct WorkerWake {
+        std::condition_variable signal;
+        bool woken = false; // guarded by queueMutex
+    };
+
+    // Wakes one sleeping worker for the queued requests, unless one is already
+    // on its way: that one wakes the next when it finds more waiting. A burst
+    // of requests in one tick so costs its poster one wake-up call instead of
+    // one per request (a wake-up call is dear, above all in a virtual
+    // machine). The queue lock is held.
+    void wakeWorkerLocked() {
+        if (workersWaking > 0 || sleepingWorkers.empty()) {
+            return;
+        }
+        const std::size_t index = sleepingWorkers.back();
+        sleepingWorkers.pop_back();
+        wakes[index].woken = true;
+        ++workersWaking;
+        wakes[index].signal.notify_one();
+    }
+
     // Blocks for the next request; a request with id 0 once the pool stopped.
-    Request getPathRequestFromQueue() {
+    Request getPathRequestFromQueue(std::size_t index) {
         std::unique_lock<std::mutex> lock(queueMutex);
         while (requestQueue.empty() && running) {
             progress.notify_all();
-            requestAvailable.wait(lock);
+            sleepingWorkers.push_back(index);
+            WorkerWake& wake = wakes[index];
+            wake.signal.wait(lock, [&] { return wake.woken || !running; });
+            if (wake.woken) {
+                wake.woken = false;
+                --workersWaking;
+            } else {
+                // Stopping: leave the sleepers' list as a woken worker would.
+                std::erase(sleepingWorkers, index);
+            }
         }
         if (!running) {
             return {};
         }
         Request request = std::move(requestQueue.front());
         requestQueue.pop();
+        if (!requestQueue.empty()) {
+            wakeWorkerLocked();
+        }
         return request;
     }
 
-    void pathThread(int32_t threadId) {
+    void pathThread(int32_t threadId, std::size_t index) {
         path_worker_pool::setThreadId(threadId);
         while (running) {
-            Request request = getPathRequestFromQueue();
+            Request request = getPathRequestFromQueue(index);
             if (!running) {
                 break;
             }
@@ -236,10 +275,12 @@ private:
     std::shared_ptr<PathWorkerPool*> lifetime;
     std::vector<std::thread> workers;
 
-    std::mutex queueMutex; // guards requestQueue and the waits
-    std::condition_variable requestAvailable;
+    std::mutex queueMutex; // guards requestQueue, the waits and the wake-ups
     std::condition_variable progress;
     std::queue<Request> requestQueue;
+    std::vector<WorkerWake> wakes;           // one per worker, by index
+    std::vector<std::size_t> sleepingWorkers; // indexes of the workers waiting for a request
+    std::size_t workersWaking = 0;           // woken and not yet back at the queue
 
     std::shared_mutex slotMutex; // guards currentSlot and waitSlots
     std::size_t currentSlot = 0;
