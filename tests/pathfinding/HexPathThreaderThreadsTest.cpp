@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,6 +127,31 @@ TEST_F(HexPathThreaderThreadsTest, ACallbackThatThrowsIsReportedAndLaterPathsSti
         serverTick();
     }
     EXPECT_EQ(deliveries.size(), 2u);
+}
+
+// A burst of requests in one tick wakes one worker, which wakes the next
+// while requests wait: none may be left in the queue with every worker asleep
+// (the wait for the tick's last request would then never end).
+TEST_F(HexPathThreaderThreadsTest, EveryRequestOfABurstIsSearched) {
+    draw({"################", "#..............#", "#.####.####.##.#", "#..............#"});
+    std::vector<Delivery> deliveries;
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            handles.push_back(pool()->findPath(at(1, 1), at(1 + (i % 14), 3), exact(), recordInto(deliveries)));
+        }
+        for (int tick = 0; tick < 3; ++tick) {
+            serverTick();
+        }
+        ASSERT_FALSE(deliveries.empty()) << "the tick's last request is searched by T + 2";
+    }
+    // The waits cover each tick's last request only: the others may still be
+    // searched, so ticks go on (with a pause) until they arrive or 10 s pass.
+    for (int tick = 0; tick < 10000 && deliveries.size() < handles.size(); ++tick) {
+        serverTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(deliveries.size(), handles.size());
 }
 
 TEST_F(HexPathThreaderThreadsTest, StoppedPoolDeliversNothingNewAndNeverBlocks) {
