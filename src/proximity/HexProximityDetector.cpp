@@ -270,18 +270,35 @@ void HexProximityDetector::SubscriptionMap::reorder() {
 // ---------------------------------------------------------------- requests
 
 void HexProximityDetector::queueRequests(const ProximityRequestDef* requests, std::size_t count) {
-    // A bus handler pays one hold of the mutex for its requests and the
-    // wake-up. One worker is enough to wake, and a worker that finds more
-    // queued takes a share of them (getRequestsFromQueue). While a worker is
-    // awake it comes back to the queue before it sleeps, so the request is
-    // taken without waking anyone: a crowd's steps would otherwise cost the
-    // main thread a wake-up call each.
+    // Bus handlers, on the main thread only. The main thread never waits for
+    // the queue here: when a worker holds it, the requests are held back and
+    // go in with the next request or at the end of the tick's drain
+    // (waitEmptyQueue). Waiting for the lock cost a sleep and a wake-up each
+    // time a crowd stepped at once. Results reach their callbacks on the next
+    // tick either way, and the order between requests was never fixed.
     if (count == 0) {
         return;
     }
-    std::lock_guard<std::mutex> lock(queueMutex);
-    requestQueue.insert(requestQueue.end(), requests, requests + count);
-    pendingRequests += static_cast<int32_t>(count);
+    heldRequests.insert(heldRequests.end(), requests, requests + count);
+    std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
+    if (lock.owns_lock()) {
+        queueHeldRequestsLocked();
+    }
+}
+
+void HexProximityDetector::queueHeldRequestsLocked() {
+    // One hold of the mutex for the requests and the wake-up. One worker is
+    // enough to wake, and a worker that finds more queued takes a share of
+    // them (getRequestsFromQueue). While a worker is awake it comes back to
+    // the queue before it sleeps, so the request is taken without waking
+    // anyone: a crowd's steps would otherwise cost the main thread a wake-up
+    // call each.
+    if (heldRequests.empty()) {
+        return;
+    }
+    requestQueue.insert(requestQueue.end(), heldRequests.begin(), heldRequests.end());
+    pendingRequests += static_cast<int32_t>(heldRequests.size());
+    heldRequests.clear();
     if (idleWorkers == THREAD_COUNT) {
         workSignal.notify_one();
     }
@@ -311,6 +328,7 @@ void HexProximityDetector::waitEmptyQueue() {
     // the ones still being handled. A stopped detector works off nothing
     // more: waiting would never end.
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
+    queueHeldRequestsLocked();
     while (pendingRequests != 0 && running) {
         if (requestHead == requestQueue.size()) {
             emptySignal.wait(lock);

@@ -173,6 +173,9 @@ private:
     // Requests and results. queueRequests queues and wakes a worker under
     // one hold of the queue mutex.
     void queueRequests(const ProximityRequestDef* requests, std::size_t count);
+    // Moves the held requests into the queue and wakes a worker if all sleep;
+    // the queue mutex is held.
+    void queueHeldRequestsLocked();
     void queueResult(const ProximityResultDef& result);
     void proximityThread(int index);
     // Waits for work and takes a share of the queued requests, in queue order;
@@ -296,6 +299,9 @@ private:
     std::vector<ProximityResultDef> appliedResults;
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;
+    // Main thread: requests not yet in the queue, because a worker held the
+    // queue when they came; they go in with the next request or at the wait.
+    std::vector<ProximityRequestDef> heldRequests;
 
     // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
     bool delivering = false;
