@@ -449,9 +449,13 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         std::lock_guard<std::mutex> lock(resultMutex);
         results.swap(resultQueue);
     }
+    // The deliveries' buffer keeps its capacity too: a crowd's first ticks
+    // deliver hundreds of thousands of results, and a fresh buffer paid a
+    // page fault every few of them.
     std::vector<Delivery> deliveries;
+    deliveries.swap(deliveryBuffer);
+    deliveries.clear();
     if (!results.empty()) {
-        deliveries.reserve(results.size());
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
@@ -484,6 +488,8 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     }
     delivering = false;
     droppedDuringDelivery.clear();
+    deliveries.clear();
+    deliveryBuffer.swap(deliveries);
 
     std::lock_guard<std::mutex> fullCheckLock(fullCheckMutex);
     if (!fullCheckCreatures.empty()) {

@@ -309,6 +309,8 @@ private:
     // Main thread: the results the tick handler is applying, traded with
     // resultQueue each tick.
     std::vector<ProximityResultDef> appliedResults;
+    // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
+    std::vector<Delivery> deliveryBuffer;
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;
 
