@@ -226,6 +226,13 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
     if (delivering) {
         droppedDuringDelivery.insert(subscriptionId);
     }
+    // A callback may drop its own subscription while it runs: its function
+    // then lives on until the tick's deliveries end.
+    auto retire = [this](std::shared_ptr<ProximityCallback>& callback) {
+        if (delivering) {
+            retiredCallbacks.push_back(std::move(callback));
+        }
+    };
     auto remove = [&](auto& subscriptions, auto& proximity, auto& watchers, auto&& dropInRange) {
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
         auto& inner = subscriptions.map[creatureId];
@@ -233,11 +240,17 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
         if constexpr (std::is_same_v<std::decay_t<decltype(inner)>, SubscriptionMap>) {
             // The record takes its in-range set with it; every reader of
             // that set holds the subscriptions lock.
-            inner.records.erase(subscriptionId);
+            if (auto found = inner.records.find(subscriptionId); found != inner.records.end()) {
+                retire(found->second.callback);
+                inner.records.erase(found);
+            }
             inner.reorder();
             empty = inner.records.empty();
         } else {
-            inner.erase(subscriptionId);
+            if (auto found = inner.find(subscriptionId); found != inner.end()) {
+                retire(found->second.callback);
+                inner.erase(found);
+            }
             empty = inner.empty();
         }
         if (empty) {
@@ -471,13 +484,12 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         if (!droppedDuringDelivery.empty() && droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
             continue;
         }
-        // The copy keeps the callback alive through a call that drops its
-        // own subscription. Taken here rather than while the results are
-        // applied, it reads a line that the call reads anyway.
-        const std::shared_ptr<ProximityCallback> callback = *delivery.callback;
+        // A call that drops its own subscription leaves the function to
+        // retiredCallbacks, so it outlives the call.
+        const ProximityCallback& callback = **delivery.callback;
         const std::unique_ptr<HexEvent> event = makeDeliveryEvent(delivery);
         try {
-            (*callback)(event.get());
+            callback(event.get());
         } catch (const std::exception& error) {
             EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
                                                 label(__LINE__), error.what());
@@ -488,6 +500,7 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     }
     delivering = false;
     droppedDuringDelivery.clear();
+    retiredCallbacks.clear();
     deliveries.clear();
     deliveryBuffer.swap(deliveries);
 

@@ -163,7 +163,8 @@ private:
         uint64_t subscriptionId;
         // The subscription's own callback, which lives as long as the
         // subscription: a delivery whose subscription was dropped meanwhile
-        // is skipped before it is read.
+        // is skipped before it is read. Copying the pointer instead paid two
+        // atomic counts per delivery.
         const std::shared_ptr<ProximityCallback>* callback;
         uint32_t kind;    // the result kind, 6-11
         uint64_t otherId; // creature id, item id, or the watched tile type
@@ -317,4 +318,7 @@ private:
     // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
     bool delivering = false;
     std::unordered_set<uint64_t> droppedDuringDelivery;
+    // Main thread: the callbacks of the subscriptions dropped while callbacks
+    // run, kept until they all ran.
+    std::vector<std::shared_ptr<ProximityCallback>> retiredCallbacks;
 };
