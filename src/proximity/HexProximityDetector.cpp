@@ -52,6 +52,16 @@ auto* findIn(Map& map, const typename Map::key_type& key) {
     return found != map.end() ? &found->second : nullptr;
 }
 
+template <typename Value>
+Value* findIn(IdKeyedTable<Value>& map, uint64_t key) {
+    return map.find(key);
+}
+
+template <typename Value>
+const Value* findIn(const IdKeyedTable<Value>& map, uint64_t key) {
+    return map.find(key);
+}
+
 } // namespace
 
 HexProximityDetector::HexProximityDetector(HexWorld* world)
@@ -216,6 +226,13 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
     if (delivering) {
         droppedDuringDelivery.insert(subscriptionId);
     }
+    // A callback may drop its own subscription while it runs: its function
+    // then lives on until the tick's deliveries end.
+    auto retire = [this](std::shared_ptr<ProximityCallback>& callback) {
+        if (delivering) {
+            retiredCallbacks.push_back(std::move(callback));
+        }
+    };
     auto remove = [&](auto& subscriptions, auto& proximity, auto& watchers, auto&& dropInRange) {
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
         auto& inner = subscriptions.map[creatureId];
@@ -223,11 +240,17 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
         if constexpr (std::is_same_v<std::decay_t<decltype(inner)>, SubscriptionMap>) {
             // The record takes its in-range set with it; every reader of
             // that set holds the subscriptions lock.
-            inner.records.erase(subscriptionId);
+            if (auto found = inner.records.find(subscriptionId); found != inner.records.end()) {
+                retire(found->second.callback);
+                inner.records.erase(found);
+            }
             inner.reorder();
             empty = inner.records.empty();
         } else {
-            inner.erase(subscriptionId);
+            if (auto found = inner.find(subscriptionId); found != inner.end()) {
+                retire(found->second.callback);
+                inner.erase(found);
+            }
             empty = inner.empty();
         }
         if (empty) {
@@ -457,29 +480,34 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         std::lock_guard<std::mutex> lock(resultMutex);
         results.swap(resultQueue);
     }
+    // The deliveries' buffer keeps its capacity too: a crowd's first ticks
+    // deliver hundreds of thousands of results, and a fresh buffer paid a
+    // page fault every few of them.
     std::vector<Delivery> deliveries;
+    deliveries.swap(deliveryBuffer);
+    deliveries.clear();
     if (!results.empty()) {
-        deliveries.reserve(results.size());
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
             l11(tileWatchers.mutex), l12(tileInRange.mutex);
-        for (const ProximityResultDef& result : results) {
-            processProximityResult(result, deliveries);
-        }
+        applyResults(results, deliveries);
     }
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
     // others still hear their news. Each event is made just before its call,
     // so that a busy tick does not hold all of them at once.
     delivering = true;
-    for (Delivery& delivery : deliveries) {
-        if (droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
+    for (const Delivery& delivery : deliveries) {
+        if (!droppedDuringDelivery.empty() && droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
             continue;
         }
+        // A call that drops its own subscription leaves the function to
+        // retiredCallbacks, so it outlives the call.
+        const ProximityCallback& callback = **delivery.callback;
         const std::unique_ptr<HexEvent> event = makeDeliveryEvent(delivery);
         try {
-            (*delivery.callback)(event.get());
+            callback(event.get());
         } catch (const std::exception& error) {
             EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
                                                 label(__LINE__), error.what());
@@ -490,6 +518,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     }
     delivering = false;
     droppedDuringDelivery.clear();
+    retiredCallbacks.clear();
+    deliveries.clear();
+    deliveryBuffer.swap(deliveries);
 
     std::lock_guard<std::mutex> fullCheckLock(fullCheckMutex);
     if (!fullCheckCreatures.empty()) {
@@ -513,16 +544,35 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     }
 }
 
-void HexProximityDetector::processProximityResult(const ProximityResultDef& r, std::vector<Delivery>& deliveries) {
+void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& results,
+                                        std::vector<Delivery>& deliveries) {
+    // The subscriptions tables do not change while results are applied, so
+    // a centre's subscriptions found for one result serve the run of
+    // results of the same centre that a check queues.
+    SubscriptionCache creatureCache;
+    SubscriptionCache itemCache;
+    for (const ProximityResultDef& result : results) {
+        processProximityResult(result, creatureCache, itemCache, deliveries);
+    }
+}
+
+void HexProximityDetector::processProximityResult(const ProximityResultDef& r, SubscriptionCache& creatureCache,
+                                                  SubscriptionCache& itemCache, std::vector<Delivery>& deliveries) {
+    // A thing's watchers name the centres whose near sets hold it, so they
+    // change exactly when a near set does; a result that repeats what the
+    // near set already says changes nothing.
     auto addNear = [&](auto& proximity, auto& watchers, const auto& thing) {
         if (auto* near = findIn(proximity.map, r.creatureId)) {
-            near->insert(thing);
-            watchers.map[thing].insert(r.creatureId);
+            if (near->insert(thing).second) {
+                watchers.map[thing].insert(r.creatureId);
+            }
         }
     };
     auto removeNear = [&](auto& proximity, auto& watchers, const auto& thing) {
         if (auto* near = findIn(proximity.map, r.creatureId)) {
-            near->erase(thing);
+            if (near->erase(thing) == 0) {
+                return;
+            }
             if (auto* watching = findIn(watchers.map, thing)) {
                 watching->erase(r.creatureId);
                 if (watching->empty()) {
@@ -531,22 +581,31 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
             }
         }
     };
-    auto callbackOf = [&](auto& subscriptions) -> std::shared_ptr<ProximityCallback> {
-        if (auto* inner = findIn(subscriptions.map, r.creatureId)) {
-            if (auto* subscription = findIn(*inner, r.subscriptionId)) {
-                return subscription->callback;
+    // A centre has a few subscriptions: their flat order list finds one
+    // sooner than the record map's buckets.
+    auto recordOf = [&](auto& subscriptions, SubscriptionCache& cache) -> RangedCallback* {
+        if (cache.centre != r.creatureId || !cache.known) {
+            cache = {r.creatureId, findIn(subscriptions.map, r.creatureId), true};
+        }
+        if (cache.subscriptions) {
+            for (const SubscriptionMap::Entry& entry : cache.subscriptions->order) {
+                if (entry.id == r.subscriptionId) {
+                    return entry.record;
+                }
             }
         }
         return nullptr;
     };
-    auto recordOf = [&](auto& subscriptions) -> RangedCallback* {
-        if (auto* inner = findIn(subscriptions.map, r.creatureId)) {
-            return findIn(inner->records, r.subscriptionId);
+    auto tileCallbackOf = [&]() -> const std::shared_ptr<ProximityCallback>* {
+        if (auto* inner = findIn(tileSubscriptions.map, r.creatureId)) {
+            if (auto* subscription = findIn(*inner, r.subscriptionId)) {
+                return &subscription->callback;
+            }
         }
         return nullptr;
     };
-    auto deliver = [&](std::shared_ptr<ProximityCallback> callback) {
-        deliveries.push_back({r.subscriptionId, std::move(callback), r.kind, r.otherId, r.pos});
+    auto deliver = [&](const std::shared_ptr<ProximityCallback>& callback) {
+        deliveries.push_back({r.subscriptionId, &callback, r.kind, r.otherId, r.pos});
     };
     switch (r.kind) {
     case 0: addNear(creatureProximity, creatureWatchers, r.otherId); break;
@@ -556,41 +615,41 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, s
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions)) {
+        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
             if (subscription->inRange.insert(r.otherId).second) {
                 deliver(subscription->callback);
             }
         }
         break;
     case 7:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions)) {
+        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
             if (subscription->inRange.erase(r.otherId) != 0) {
                 deliver(subscription->callback);
             }
         }
         break;
     case 8:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions)) {
+        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
             subscription->inRange.insert(r.otherId);
             deliver(subscription->callback);
         }
         break;
     case 9:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions)) {
+        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
             subscription->inRange.erase(r.otherId);
             deliver(subscription->callback);
         }
         break;
     case 10:
-        if (auto callback = callbackOf(tileSubscriptions)) {
+        if (const auto* callback = tileCallbackOf()) {
             tileInRange.map[r.subscriptionId].insert(r.pos);
-            deliver(callback);
+            deliver(*callback);
         }
         break;
     case 11:
-        if (auto callback = callbackOf(tileSubscriptions)) {
+        if (const auto* callback = tileCallbackOf()) {
             tileInRange.map[r.subscriptionId].erase(r.pos);
-            deliver(callback);
+            deliver(*callback);
         }
         break;
     default: break;

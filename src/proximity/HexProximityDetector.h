@@ -27,6 +27,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "proximity/IdKeyedTable.h"
 #include "proximity/SortedIdSet.h"
 
 #include <array>
@@ -149,10 +150,10 @@ private:
         std::vector<Entry> order;
         void reorder();
     };
-    template <typename Key, typename Value>
+    template <typename Map>
     struct Table {
         mutable std::shared_mutex mutex;
-        std::unordered_map<Key, Value> map;
+        Map map;
     };
     using IdSet = SortedIdSet;
     using PosSet = std::set<HexCoord>;
@@ -160,7 +161,11 @@ private:
     // A callback to run once the tables are released, with what its event will say.
     struct Delivery {
         uint64_t subscriptionId;
-        std::shared_ptr<ProximityCallback> callback;
+        // The subscription's own callback, which lives as long as the
+        // subscription: a delivery whose subscription was dropped meanwhile
+        // is skipped before it is read. Copying the pointer instead paid two
+        // atomic counts per delivery.
+        const std::shared_ptr<ProximityCallback>* callback;
         uint32_t kind;    // the result kind, 6-11
         uint64_t otherId; // creature id, item id, or the watched tile type
         HexCoord pos;     // tile kinds only
@@ -191,7 +196,18 @@ private:
     // Takes a share of the queued requests as getRequestsFromQueue does, for
     // the main thread while it waits; the queue mutex is held.
     std::size_t takeShare(std::vector<ProximityRequestDef>& requests);
-    void processProximityResult(const ProximityResultDef& result, std::vector<Delivery>& deliveries);
+    // The subscriptions of the centre named by the last result, found once
+    // for a run of results of one centre.
+    struct SubscriptionCache {
+        uint64_t centre = 0;
+        SubscriptionMap* subscriptions = nullptr;
+        bool known = false; // whether `subscriptions` was looked up for `centre`
+    };
+    // Applies a tick's results in their order with every table lock held,
+    // and lists the callbacks to run in the same order.
+    void applyResults(const std::vector<ProximityResultDef>& results, std::vector<Delivery>& deliveries);
+    void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
+                                SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
 
     // Worker checks.
@@ -261,18 +277,18 @@ private:
     std::vector<HexCoord2d> searchArea;
     std::array<std::vector<HexCoord2d>, 6> searchEdges;
 
-    Table<uint64_t, SubscriptionMap> creatureSubscriptions;
-    Table<uint64_t, IdSet> creatureProximity;
-    Table<uint64_t, IdSet> creatureWatchers;
+    Table<IdKeyedTable<SubscriptionMap>> creatureSubscriptions;
+    Table<IdKeyedTable<IdSet>> creatureProximity;
+    Table<IdKeyedTable<IdSet>> creatureWatchers;
     mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range sets
-    Table<uint64_t, SubscriptionMap> itemSubscriptions;
-    Table<uint64_t, IdSet> itemProximity;
-    Table<uint64_t, IdSet> itemWatchers;
+    Table<IdKeyedTable<SubscriptionMap>> itemSubscriptions;
+    Table<IdKeyedTable<IdSet>> itemProximity;
+    Table<IdKeyedTable<IdSet>> itemWatchers;
     mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range sets
-    Table<uint64_t, TileSubscriptionMap> tileSubscriptions;
-    Table<uint64_t, PosSet> tileProximity;
-    Table<HexCoord, IdSet> tileWatchers;
-    Table<uint64_t, PosSet> tileInRange;
+    Table<std::unordered_map<uint64_t, TileSubscriptionMap>> tileSubscriptions;
+    Table<std::unordered_map<uint64_t, PosSet>> tileProximity;
+    Table<std::unordered_map<HexCoord, IdSet>> tileWatchers;
+    Table<std::unordered_map<uint64_t, PosSet>> tileInRange;
 
     // Where the items on the terrain lie, kept from the item events; the item
     // record itself does not say.
@@ -297,6 +313,8 @@ private:
     // Main thread: the results the tick handler is applying, traded with
     // resultQueue each tick.
     std::vector<ProximityResultDef> appliedResults;
+    // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
+    std::vector<Delivery> deliveryBuffer;
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;
     // Main thread: requests not yet in the queue, because a worker held the
@@ -306,4 +324,7 @@ private:
     // Main thread: set while callbacks run, with the subscriptions dropped meanwhile.
     bool delivering = false;
     std::unordered_set<uint64_t> droppedDuringDelivery;
+    // Main thread: the callbacks of the subscriptions dropped while callbacks
+    // run, kept until they all ran.
+    std::vector<std::shared_ptr<ProximityCallback>> retiredCallbacks;
 };

@@ -288,6 +288,69 @@ TEST_F(HexProximityDetectorThreadsTest, CallbacksMayDropTheirOwnHandleAndSubscri
     EXPECT_EQ(heardLater.size(), 3u);
 }
 
+// A check reports each creature to every subscription of its centre in turn
+// before the next creature, and its results are applied in that order: the
+// callbacks of one centre interleave per creature, one tick after another,
+// and repeats of what a subscription already knows are never delivered.
+TEST_F(HexProximityDetectorThreadsTest, OneCentresSubscriptionsHearEachCreatureInTurn) {
+    place(1, at(8, 8));
+    for (uint64_t id = 2; id <= 13; ++id) {
+        place(id, at(8 + static_cast<int>(id % 4), 5 + static_cast<int>(id % 7)));
+    }
+    struct Call {
+        int subscription;
+        HexEvent::EventType type;
+        uint64_t id;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    auto log = [&calls](int subscription) {
+        return [&calls, subscription](HexEvent* event) {
+            calls.push_back({subscription, event->getType(), event->getValue<uint64_t>(HexEvent::CREATURE_ID)});
+        };
+    };
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    for (int subscription = 0; subscription < 3; ++subscription) {
+        handles.push_back(detector()->subscribeToCreatureProximityEvent(1, 6, log(subscription)));
+    }
+    serverTick();
+    serverTick();
+    ASSERT_EQ(calls.size(), 3u * 13u);
+    std::set<uint64_t> heardOf;
+    for (std::size_t first = 0; first < calls.size(); first += 3) {
+        for (std::size_t i = first; i < first + 3; ++i) {
+            EXPECT_EQ(calls[i].type, ENTER);
+            EXPECT_EQ(calls[i].id, calls[first].id) << "call " << i << ": the next creature came too early";
+            EXPECT_EQ(calls[i].subscription, calls[i - first].subscription) << "call " << i;
+        }
+        heardOf.insert(calls[first].id);
+    }
+    EXPECT_EQ(heardOf.size(), 13u) << "each creature once";
+
+    // Two leave by a jump and one dies in the same tick.
+    const std::vector<Call> entered = std::exchange(calls, {});
+    moveTo(world.getCreature(3), at(30, 30));
+    moveTo(world.getCreature(4), at(31, 30));
+    world.getCreature(5)->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+    world.removeCreatureFromTerrain(5);
+    settle();
+    serverTick();
+    const std::vector<Call> left = std::exchange(calls, {});
+    ASSERT_EQ(left.size(), 9u);
+    std::set<uint64_t> leavers;
+    for (std::size_t first = 0; first < left.size(); first += 3) {
+        for (std::size_t i = first; i < first + 3; ++i) {
+            EXPECT_EQ(left[i].type, LEFT);
+            EXPECT_EQ(left[i].id, left[first].id) << "call " << i;
+            EXPECT_EQ(left[i].subscription, entered[i - first].subscription) << "call " << i;
+        }
+        leavers.insert(left[first].id);
+    }
+    EXPECT_EQ(leavers, (std::set<uint64_t>{3, 4, 5}));
+    serverTick();
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, ACallbackThatThrowsIsReportedAndTheOthersStillHear) {
     place(1, at(4, 4));
     place(2, at(5, 4));

@@ -1,0 +1,91 @@
+#include "proximity/IdKeyedTable.h"
+#include "proximity/SortedIdSet.h"
+#include "random/HexRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::vector<uint64_t> contents(const SortedIdSet& ids) { return {ids.begin(), ids.end()}; }
+
+// Long runs of changes against a node map, each checked in full: the entries
+// a look-up can no longer reach after an erase, or that a growth leaves
+// behind, or whose sets lose their ids when they move, show up at once.
+// Narrow id ranges crowd the probe runs; id 0, which marks a free slot, is
+// among them; the wide range spreads the entries and grows the table far.
+TEST(IdKeyedTableTest, AnswersAsANodeMapThroughLongRunsOfChanges) {
+    struct Case {
+        uint64_t lowest;
+        uint64_t highest;
+        int changes;
+    };
+    const std::vector<Case> cases{{0, 40, 4000}, {0, 300, 20000}, {1000, 1100, 8000}, {1, 1u << 20, 20000}};
+    HexRandom::seed(4242);
+    for (const Case& c : cases) {
+        IdKeyedTable<SortedIdSet> table;
+        std::unordered_map<uint64_t, std::vector<uint64_t>> model;
+        const std::string where = "ids " + std::to_string(c.lowest) + ".." + std::to_string(c.highest);
+        for (int step = 0; step < c.changes; ++step) {
+            const auto id = static_cast<uint64_t>(
+                HexRandom::getUniformInt(static_cast<int>(c.lowest), static_cast<int>(c.highest)));
+            const int what = HexRandom::getUniformInt(0, 9);
+            if (what < 5) {
+                // Make or extend the entry; the set's contents travel with it.
+                const auto [value, made] = table.try_emplace(id);
+                EXPECT_EQ(made, model.count(id) == 0) << where << ", id " << id;
+                value->insert(static_cast<uint64_t>(step));
+                model[id].push_back(static_cast<uint64_t>(step));
+            } else if (what < 9) {
+                ASSERT_EQ(table.erase(id), model.erase(id)) << where << ", id " << id;
+            } else {
+                table[id].insert(static_cast<uint64_t>(step));
+                model[id].push_back(static_cast<uint64_t>(step));
+            }
+            ASSERT_EQ(table.size(), model.size()) << where;
+            if (step % 97 == 0 || c.highest - c.lowest < 64) {
+                for (const auto& [key, ids] : model) {
+                    const SortedIdSet* found = table.find(key);
+                    ASSERT_NE(found, nullptr) << where << ", id " << key << " lost at step " << step;
+                    ASSERT_EQ(contents(*found), ids) << where << ", id " << key;
+                }
+            }
+        }
+        for (uint64_t id = c.lowest; id <= std::min(c.highest, c.lowest + 500); ++id) {
+            EXPECT_EQ(table.count(id), model.count(id)) << where << ", id " << id;
+        }
+        while (!model.empty()) {
+            const uint64_t id = model.begin()->first;
+            ASSERT_EQ(table.erase(id), 1u) << where << ", id " << id;
+            model.erase(id);
+        }
+        EXPECT_TRUE(table.empty()) << where;
+        EXPECT_EQ(table.find(c.lowest), nullptr) << where;
+    }
+}
+
+// An entry made again after its erase starts empty, in a slot another entry
+// may have moved through, and id 0 keeps its own value apart from the free
+// slots it marks.
+TEST(IdKeyedTableTest, AnEntryMadeAgainStartsEmpty) {
+    IdKeyedTable<SortedIdSet> table;
+    for (uint64_t id = 0; id < 200; ++id) {
+        table[id].insert(id + 1);
+    }
+    for (uint64_t id = 0; id < 200; id += 2) {
+        ASSERT_EQ(table.erase(id), 1u);
+    }
+    EXPECT_EQ(table.erase(0), 0u);
+    for (uint64_t id = 0; id < 200; ++id) {
+        const auto [value, made] = table.try_emplace(id);
+        EXPECT_EQ(made, id % 2 == 0) << id;
+        EXPECT_EQ(contents(*value), id % 2 == 0 ? std::vector<uint64_t>{} : std::vector<uint64_t>{id + 1}) << id;
+    }
+    EXPECT_EQ(table.size(), 200u);
+}
+
+} // namespace
