@@ -345,15 +345,22 @@ void HexProximityDetector::reportRequestsDone(int32_t count) {
 }
 
 void HexProximityDetector::waitEmptyQueue() {
-    std::unique_lock<std::mutex> lock(queueMutex);
     // While requests wait in the queue the main thread works them off beside
     // the workers instead of sleeping until they are done; then it waits for
     // the ones still being handled. A stopped detector works off nothing
     // more: waiting would never end.
+    std::unique_lock<std::mutex> lock(queueMutex);
+    workOffQueue(lock, true);
+}
+
+void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone) {
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
     queueHeldRequestsLocked();
     while (pendingRequests != 0 && running) {
         if (requestHead == requestQueue.size()) {
+            if (!untilDone) {
+                return;
+            }
             emptySignal.wait(lock);
             continue;
         }
@@ -487,6 +494,15 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
     if (!results.empty()) {
+        // Requests queued earlier in this drain (a spawn's events come before
+        // the tick's) may still be worked on, and the table locks below wait
+        // for every reader: the main thread works the queue off beside the
+        // workers instead of sleeping. Their results belong to the next tick
+        // whoever finds them, since this tick's results were taken above.
+        {
+            std::unique_lock<std::mutex> queueLock(queueMutex);
+            workOffQueue(queueLock, false);
+        }
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),

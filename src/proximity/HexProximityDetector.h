@@ -181,6 +181,10 @@ private:
     // Moves the held requests into the queue and wakes a worker if all sleep;
     // the queue mutex is held.
     void queueHeldRequestsLocked();
+    // The main thread takes shares of the queued requests and handles them
+    // until none waits, then, when untilDone, waits for those still being
+    // handled; lock holds the queue mutex.
+    void workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone);
     void queueResult(const ProximityResultDef& result);
     void proximityThread(int index);
     // Waits for work and takes a share of the queued requests, in queue order;
