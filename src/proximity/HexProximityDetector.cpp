@@ -732,8 +732,11 @@ void HexProximityDetector::proximityThread(int /*index*/) {
 }
 
 void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>& requests) {
-    // Each request's findings are handed over on their own, as if one worker
-    // had taken the requests one after the other; a run of re-measures goes
+    // The requests' findings are handed over together, in request order, as
+    // if one worker had taken the requests one after the other: one hold of
+    // the result mutex per share, for which the workers and the main thread
+    // contend, instead of one per request. A scan hands over its own findings
+    // before it queues its watchers' requests. A run of re-measures goes
     // through remeasureCreatures together.
     std::size_t next = 0;
     while (next < requests.size()) {
@@ -747,9 +750,9 @@ void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>
             continue;
         }
         handleRequest(requests[next]);
-        handOver(resultMutex, resultQueue);
         ++next;
     }
+    handOver(resultMutex, resultQueue);
 }
 
 HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
@@ -781,7 +784,6 @@ void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* request
         if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, requests[i].id)) {
             compareWithSubscriptions(*subscriptions, requests[i].id, requests[i].otherId, distance, 6, 7);
         }
-        handOver(resultMutex, resultQueue);
     }
 }
 

@@ -194,8 +194,8 @@ private:
     void handleRequests(const std::vector<ProximityRequestDef>& requests);
     void handleRequest(const ProximityRequestDef& request);
     // Carries out a run of requests of kind 1 (re-measure a creature) with
-    // one look-up of all their creatures and one hold of the locks; each
-    // request's findings are handed over on their own, as one by one.
+    // one look-up of all their creatures and one hold of the locks; the
+    // findings are kept in request order for handleRequests to hand over.
     void remeasureCreatures(const ProximityRequestDef* requests, std::size_t count);
     // Takes a share of the queued requests as getRequestsFromQueue does, for
     // the main thread while it waits; the queue mutex is held.
