@@ -148,8 +148,8 @@ HexWorld::~HexWorld() {
         proximityDetector.get()->stop();
     }
     // Items may still point at their abilities while they are destroyed.
-    auto abilitiesAside = std::move(abilities);
-    abilities.clear();
+    auto abilitiesAside = std::exchange(abilities, {});
+    abilityLookup.clear();
     items.clear();
     abilitiesAside.clear();
     // The rest goes in reverse declaration order: pending erasures and world
@@ -455,9 +455,8 @@ HexItem* HexWorld::getItemThreadSafe(uint64_t id) const {
 }
 
 HexAbility* HexWorld::getAbility(uint64_t id) {
-    auto found = abilities.find(id);
-    if (found != abilities.end()) {
-        return found->second.get();
+    if (HexAbility* found = abilityLookup.find(id)) {
+        return found;
     }
     if (id != 0) {
         EventHandler::addEvent(HexEvent::makeAbilityInvalidEvent(id));
@@ -481,7 +480,7 @@ bool HexWorld::isCreature(uint64_t id) const {
 
 bool HexWorld::isItem(uint64_t id) const { return getItem(id)->getProperty(HexItem::VALID) == 1; }
 
-bool HexWorld::isAbility(uint64_t id) const { return abilities.count(id) != 0; }
+bool HexWorld::isAbility(uint64_t id) const { return abilityLookup.find(id) != nullptr; }
 
 uint64_t HexWorld::getItemFromAbility(uint64_t abilityId) const {
     auto found = abilityToItem.find(abilityId);
@@ -560,6 +559,7 @@ void HexWorld::addItem(std::unique_ptr<HexItem> item) {
 
 void HexWorld::addAbility(std::unique_ptr<HexAbility> ability) {
     const uint64_t id = ability->getId();
+    abilityLookup.set(id, ability.get()); // names the new one before a replaced one goes, as below
     abilities[id] = std::move(ability);
     pendingAbilityErasures.erase(id);
 }
@@ -675,7 +675,7 @@ void HexWorld::eraseAbilityDelayed(HexEvent*, uint64_t abilityId) {
         running = std::move(pending->second);
         pendingAbilityErasures.erase(pending);
     }
-    abilities.erase(abilityId);
+    dropAbility(abilityId);
     abilityToItem.erase(abilityId);
 }
 
@@ -922,4 +922,10 @@ void HexWorld::disconnectPlayerCreature(uint64_t creatureId) {
     }
     DiagnosticLine("HexWorld", "disconnectPlayerCreature", 847).value("creature_id", creatureId)
         << "No profile id found.";
+}
+
+void HexWorld::dropAbility(uint64_t abilityId) {
+    // Out of the table first: while the ability is destroyed it is no longer found.
+    abilityLookup.erase(abilityId);
+    abilities.erase(abilityId);
 }

@@ -228,6 +228,8 @@ public:
     void eraseCreature(HexEvent* event, uint64_t creatureId);
     void eraseItemDelayed(HexEvent* event, uint64_t itemId);
     void eraseAbilityDelayed(HexEvent* event, uint64_t abilityId);
+    // Takes the ability out of the look-up table and the registry.
+    void dropAbility(uint64_t abilityId);
 
     // Walkable cells: the top walkable cell of a column (height 0 when none),
     // the nearest column's top walkable cell, and that of the middle column.
@@ -274,6 +276,10 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreatureBrain>> brains; // by creature id
     std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items; // guarded by itemMutex
+    // The abilities' look-up table, kept beside the registry like the
+    // creatures' one: smart-ability judges and path set-ups look abilities up
+    // by the hundred a tick. Declared first, so that it outlives them.
+    IdLookupTable<HexAbility> abilityLookup;
     std::unordered_map<uint64_t, std::unique_ptr<HexAbility>> abilities;
     std::unique_ptr<HexAbility> invalidAbility; // placeholder of this world, built on first use
     std::set<uint64_t> mainCreatureIds;

@@ -265,6 +265,55 @@ TEST_F(HexWorldTest, PlaceholderAbilityBelongsToTheWorldThatAsked) {
     EXPECT_EQ(first->getWorld(), &world);
 }
 
+TEST_F(HexWorldTest, AbilityLookUpsFollowEveryAdditionReplacementAndErasure) {
+    // An ability that records what the world answers for its own id while it is destroyed.
+    struct Recording : HexAbility {
+        Recording(HexWorld* world, uint64_t id, std::vector<HexAbility*>* seen)
+            : HexAbility(world, 1, HexAbility::TARGET_SELF, HexAbility::NO_GROUP, 0, id), seen(seen) {}
+        ~Recording() override { seen->push_back(getWorld()->getAbility(getId())); }
+        std::vector<HexAbility*>* seen;
+    };
+    EventLog log({{HexEvent::ABILITY_INVALID_EVENT, HexEvent::ABILITY_ID}});
+    // Outlives the test: the world destroys the abilities left after the test body.
+    static std::vector<HexAbility*> seen;
+    seen.clear();
+    const auto make = [&](uint64_t id) {
+        auto ability = std::make_unique<Recording>(&world, id, &seen);
+        HexAbility* raw = ability.get();
+        world.addAbility(std::move(ability));
+        return raw;
+    };
+    // Enough abilities that the table grows while they come.
+    std::vector<HexAbility*> many;
+    for (uint64_t id = 800; id < 1000; ++id) many.push_back(make(id));
+    for (uint64_t id = 800; id < 1000; ++id) EXPECT_EQ(world.getAbility(id), many[id - 800]) << id;
+
+    HexAbility* first = make(700);
+    EXPECT_EQ(world.getAbility(700), first);
+    HexAbility* second = make(700);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], second) << "a replaced ability's own id already names its successor";
+    EXPECT_EQ(world.getAbility(700), second);
+    EXPECT_TRUE(log.drain().empty());
+
+    world.eraseAbility(700);
+    world.eraseAbility(900);
+    runTick(5500);
+    world.addAbility(std::make_unique<HexAbility>(&world, 1, HexAbility::TARGET_SELF, HexAbility::NO_GROUP, 0, 900));
+    HexAbility* readded = world.getAbility(900); // re-added within the delay: its erasure is cancelled
+    EXPECT_EQ(seen.size(), 2u) << "the replaced 900 went";
+    runTick(6000);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2]->getId(), HexWorld::INVALID_ABILITY_ID) << "an erased ability is no longer found while it goes";
+    EXPECT_FALSE(world.isAbility(700));
+    EXPECT_EQ(world.getAbility(700)->getId(), HexWorld::INVALID_ABILITY_ID);
+    EXPECT_EQ(world.getAbility(900), readded);
+    EXPECT_EQ(world.getAbility(899), many[99]);
+    using E = EventLog::Entry;
+    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::ABILITY_INVALID_EVENT, 700},
+                                           {HexEvent::ABILITY_INVALID_EVENT, 700}}));
+}
+
 TEST_F(HexWorldTest, DestroyedCreatureIsErasedAThousandTicksLaterUnlessReAdded) {
     EventLog log({{HexEvent::CREATURE_CREATED_EVENT, HexEvent::CREATURE_ID},
                   {HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID}});

@@ -8,11 +8,18 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 const std::string& label(int line); // made once per line: the brain subscribes on every score report
+
+// The lines the subscriptions' labels have always named, which the debug
+// pages and the event profiles show.
+constexpr int START_LABEL_LINE = 46;
+constexpr int STOP_LABEL_LINE = 49;
+constexpr int DECISION_LABEL_LINE = 71;
 
 } // namespace
 
@@ -43,19 +50,23 @@ void HexCreatureBrain::setCreature(unsigned long long creatureId) {
 void HexCreatureBrain::setAsMainBrain() {
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_BRAIN_START_REQUEST_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent*) { startBrain(); }, label(__LINE__)));
+        [this](HexEvent*) { startBrain(); }, label(START_LABEL_LINE)));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_BRAIN_STOP_REQUEST_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent*) { stopBrain(); }, label(__LINE__)));
+        [this](HexEvent*) { stopBrain(); }, label(STOP_LABEL_LINE)));
 }
 
 void HexCreatureBrain::addBehavior(std::unique_ptr<HexBehavior> behavior) {
-    behavior->initialize(creature, [this](unsigned long long behaviorId, int score) { updateScore(behaviorId, score); });
+    const std::size_t at = priorities.size();
+    behavior->initialize(creature, [this, at](unsigned long long behaviorId, int score) {
+        updateScoreAt(at, behaviorId, score);
+    });
     const unsigned long long behaviorId = behavior->getId();
     // The score read now wins over any report made during initialize; that
     // report still leaves its decision for the next tick.
-    scores[behaviorId] = behavior->getScore();
-    addToPriorities(behaviorId);
+    priorities.push_back(behaviorId);
+    priorityScores.push_back(behavior->getScore());
+    priorityBehaviors.push_back(behavior.get());
     behaviors[behaviorId] = std::move(behavior);
     updateBehavior();
 }
@@ -64,26 +75,51 @@ void HexCreatureBrain::setScoreCallback(std::function<void(int)> callback) { sco
 
 void HexCreatureBrain::updateScore(unsigned long long behaviorId, int score) {
     recordScore(behaviorId, score);
+    scheduleDecision();
+}
+
+void HexCreatureBrain::updateScoreAt(std::size_t at, unsigned long long behaviorId, int score) {
+    recordScoreAt(at, behaviorId, score);
+    scheduleDecision();
+}
+
+void HexCreatureBrain::scheduleDecision() {
     const uint32_t next = TickHandler::getInstance()->getTick() + 1;
-    // Storing the new handle destroys one already held for that tick, which
-    // cancels it: the brain decides once per tick however many reports come.
-    decisionSubscriptions[next] =
-        EventHandler::subscribeToTickEvent(next, [this](HexEvent* event) { updateBehaviorTick(event); }, label(__LINE__));
+    // The new subscription is made before the one it replaces is dropped.
+    std::unique_ptr<EventSubscription> decision = EventHandler::subscribeToTickEvent(
+        next, [this](HexEvent* event) { updateBehaviorTick(event); }, label(DECISION_LABEL_LINE));
+    auto found = std::lower_bound(decisionSubscriptions.begin(), decisionSubscriptions.end(), next,
+                                  [](const auto& entry, uint32_t tick) { return entry.first < tick; });
+    if (found != decisionSubscriptions.end() && found->first == next) {
+        found->second = std::move(decision);
+    } else {
+        decisionSubscriptions.emplace(found, next, std::move(decision));
+    }
 }
 
 void HexCreatureBrain::updateBehaviorTick(HexEvent*) {
     updateBehavior();
     // Reports made during the decision wait under the next tick and stay.
-    decisionSubscriptions.erase(TickHandler::getInstance()->getTick());
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    auto found = std::find_if(decisionSubscriptions.begin(), decisionSubscriptions.end(),
+                              [now](const auto& entry) { return entry.first == now; });
+    if (found != decisionSubscriptions.end()) {
+        // Taken out of the list before it is dropped: dropping it runs no code
+        // of this brain, but the list stays whole whatever it runs.
+        std::unique_ptr<EventSubscription> done = std::move(found->second);
+        decisionSubscriptions.erase(found);
+    }
 }
 
 void HexCreatureBrain::updateBehavior() {
     unsigned long long chosen = 0;
+    std::size_t chosenAt = 0;
     int best = -1;
-    for (std::size_t i = 0; i < priorities.size(); ++i) {
+    for (std::size_t i = 0; i < priorityScores.size(); ++i) {
         const int score = priorityScores[i];
         if (score > 0) {
             chosen = priorities[i];
+            chosenAt = i;
             best = score;
             break;
         }
@@ -91,12 +127,14 @@ void HexCreatureBrain::updateBehavior() {
     if (!stopped && chosen != currentBehavior) {
         logSwitch(currentBehavior, chosen);
         if (currentBehavior != 0) {
-            behaviors[currentBehavior]->stop();
+            running->stop();
         }
-        if (chosen != 0 && chosen != currentBehavior) {
-            behaviors[chosen]->start();
+        HexBehavior* next = chosen != 0 ? priorityBehaviors[chosenAt] : nullptr;
+        if (next != nullptr) {
+            next->start();
         }
         currentBehavior = chosen;
+        running = next;
     }
     currentScore = best;
     if (scoreCallback) {
@@ -115,6 +153,7 @@ void HexCreatureBrain::stopBrain() {
         behavior->stop();
     }
     currentBehavior = 0;
+    running = nullptr;
 }
 
 HexBehavior* HexCreatureBrain::getCurrentBehavior() const {
@@ -139,7 +178,6 @@ void HexCreatureBrain::logSwitch(unsigned long long from, unsigned long long to)
 }
 
 void HexCreatureBrain::recordScore(unsigned long long behaviorId, int score) {
-    scores[behaviorId] = score;
     for (std::size_t i = 0; i < priorities.size(); ++i) {
         if (priorities[i] == behaviorId) {
             priorityScores[i] = score;
@@ -147,9 +185,20 @@ void HexCreatureBrain::recordScore(unsigned long long behaviorId, int score) {
     }
 }
 
-void HexCreatureBrain::addToPriorities(unsigned long long behaviorId) {
-    priorities.push_back(behaviorId);
-    priorityScores.push_back(scores[behaviorId]);
+void HexCreatureBrain::recordScoreAt(std::size_t at, unsigned long long behaviorId, int score) {
+    if (at < priorities.size() && priorities[at] == behaviorId) {
+        priorityScores[at] = score;
+        return;
+    }
+    recordScore(behaviorId, score);
+}
+
+const std::map<unsigned long long, int>& HexCreatureBrain::getAllBehaviorScores() const {
+    scores.clear();
+    for (std::size_t i = 0; i < priorities.size(); ++i) {
+        scores[priorities[i]] = priorityScores[i];
+    }
+    return scores;
 }
 
 std::string HexCreatureBrain::behaviorName(unsigned long long behaviorId) const {

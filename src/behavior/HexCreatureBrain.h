@@ -15,10 +15,12 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class EventSubscription;
@@ -64,17 +66,24 @@ public:
     // The running or best behaviour's score; -1 when none is positive.
     int getCurrentScore() const { return currentScore; }
     const std::map<unsigned long long, std::unique_ptr<HexBehavior>>& getAllBehaviors() const { return behaviors; }
-    const std::map<unsigned long long, int>& getAllBehaviorScores() const { return scores; }
+    // Every behaviour's last reported score, by behaviour id.
+    const std::map<unsigned long long, int>& getAllBehaviorScores() const;
     const std::vector<unsigned long long>& getPriorityOrder() const { return priorities; }
     HexWorld* getWorld() const { return world; }
 
 private:
     void logSwitch(unsigned long long from, unsigned long long to) const;
     std::string behaviorName(unsigned long long behaviorId) const;
-    // Stores a behaviour's score in the score map and, once the behaviour
-    // has its place in the priority order, in the copy kept in that order.
+    // A report from the behaviour the brain added at place `at` of the order.
+    void updateScoreAt(std::size_t at, unsigned long long behaviorId, int score);
+    // Stores a behaviour's score at its place in the priority order; a
+    // report made before the behaviour has its place (during initialize) is
+    // dropped, since the score read right after initialize replaces it.
     void recordScore(unsigned long long behaviorId, int score);
-    void addToPriorities(unsigned long long behaviorId);
+    void recordScoreAt(std::size_t at, unsigned long long behaviorId, int score);
+    // Subscribes the decision for the next tick, replacing (and so
+    // cancelling) one already held for that tick.
+    void scheduleDecision();
 
     HexWorld* world;                           // not owned; null for the placeholder
     unsigned long long creature = 0;           // the creature driven
@@ -82,14 +91,20 @@ private:
     int currentScore = 0;                      // the score last worked out
     bool stopped = true;
     std::vector<unsigned long long> priorities; // behaviour ids in the order added
-    // Their scores in the same order: every decision walks them, and the
-    // score map's scattered nodes cost a cache miss each in a crowd.
+    // Their scores and the behaviours themselves in the same order. Every
+    // report and every decision of a crowd lands on a brain out of cache: a
+    // report writes its score at the place its callback knows, and a decision
+    // walks the scores and starts or stops through the pointers, where the
+    // id-keyed maps cost a cache miss per tree node.
     std::vector<int> priorityScores;
+    std::vector<HexBehavior*> priorityBehaviors;
+    HexBehavior* running = nullptr; // the behaviour of currentBehavior; null when none
     std::map<unsigned long long, std::unique_ptr<HexBehavior>> behaviors;
-    std::map<unsigned long long, int> scores;  // behaviour id -> last reported score
+    mutable std::map<unsigned long long, int> scores; // built from the order when asked for
     std::function<void(int)> scoreCallback;    // set when the brain sits in a sub-brain
-    // One pending decision per tick at most: a second report in the same tick
-    // replaces (and so cancels) the first one's subscription.
-    std::map<uint32_t, std::unique_ptr<EventSubscription>> decisionSubscriptions;
+    // One pending decision per tick at most, by ascending tick: a second
+    // report in the same tick replaces (and so cancels) the first one's
+    // subscription. Rarely more than two entries (this tick's and the next).
+    std::vector<std::pair<uint32_t, std::unique_ptr<EventSubscription>>> decisionSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions; // start and stop requests
 };

@@ -65,15 +65,15 @@ const HexCreature::TickingProperties HexCreature::nutrition_properties = {
 HexCreature::HexCreature() : id(HexIdMaker::getInstance()->getUniqueId()) { subscribeToEvents(); }
 
 HexCreature::HexCreature(uint64_t id, const Properties& values) : id(id) {
-    properties[0] = values;
-    properties[1] = values;
+    baseProperties = values;
+    effectiveProperties = values;
     subscribeToEvents();
 }
 
 HexCreature::HexCreature(uint64_t id) : id(id) {
-    for (Properties& set : properties) {
-        set[VALID] = 1;
-        set[ALIVE] = 1;
+    for (Properties* set : {&baseProperties, &effectiveProperties}) {
+        (*set)[VALID] = 1;
+        (*set)[ALIVE] = 1;
     }
     subscribeToEvents();
 }
@@ -96,8 +96,8 @@ HexCreature::HexCreature(InvalidTag) : id(INVALID_CREATURE_ID) {
     }
     values[ATTACK_DELAY] = 200;
     values[ATTACK_PROJECTILE_DELAY] = 20;
-    properties[0] = values;
-    properties[1] = values;
+    baseProperties = values;
+    effectiveProperties = values;
 }
 
 HexCreature::~HexCreature() { noteCreatureLifeChange(id); }

@@ -210,9 +210,9 @@ public:
     // Stores the value (re-anchoring and re-deriving the rate of a resource as
     // needed) and announces one CREATURE_UPDATE_PROPERTY_EVENT.
     void setProperty(Property property, int32_t value, PropertyType type);
-    const Properties& getAllProperties(PropertyType type) const { return properties[index(type)]; }
+    const Properties& getAllProperties(PropertyType type) const { return propertiesOf(type); }
     // Replaces the whole array; announces nothing and re-anchors nothing.
-    void setAllProperties(const Properties& values, PropertyType type) { properties[index(type)] = values; }
+    void setAllProperties(const Properties& values, PropertyType type) { propertiesOf(type) = values; }
 
     static bool isTickingProperty(Property property);
     static bool isRegenProperty(Property property);      // MAX and full time of health, stamina, manas
@@ -299,24 +299,37 @@ public:
     // Drops the five single subscriptions; the own-id ones stay.
     void cancelAllSubscriptions();
 
+    // Starts fetching the line of getId, getPos, getTarget and the first
+    // effective slots, for a caller about to read them of many creatures.
+    void prefetchNeighbourView() const { __builtin_prefetch(&id); }
+
 private:
     struct InvalidTag {};
     explicit HexCreature(InvalidTag);
 
-    static std::size_t index(PropertyType type) { return type == BASE_PROPERTIES ? 0 : 1; }
-    int32_t stored(Property property, PropertyType type) const { return properties[index(type)][property]; }
-    int32_t& stored(Property property, PropertyType type) { return properties[index(type)][property]; }
+    const Properties& propertiesOf(PropertyType type) const {
+        return type == BASE_PROPERTIES ? baseProperties : effectiveProperties;
+    }
+    Properties& propertiesOf(PropertyType type) { return type == BASE_PROPERTIES ? baseProperties : effectiveProperties; }
+    int32_t stored(Property property, PropertyType type) const { return propertiesOf(type)[property]; }
+    int32_t& stored(Property property, PropertyType type) { return propertiesOf(type)[property]; }
     void subscribeToEvents();
     void endMove();
     void scheduleAttackCheck();
     void combatMovementCheck();
 
-    uint64_t id;
-    std::array<Properties, 2> properties{}; // indexed by PropertyType
+    Properties baseProperties{};            // BASE_PROPERTIES
+    // What a creature's neighbours read of it most (its id, cell and target,
+    // then VALID, TYPE and ALIVE, the first effective slots) starts a cache
+    // line and fits in it: in a crowd each line of another creature read is a
+    // cache miss.
+    alignas(64) uint64_t id;
+    HexCoord pos;                           // current cell
+    uint64_t target = 0;                    // target creature id, 0 none
+    Properties effectiveProperties{};       // EFFECTIVE_PROPERTIES
     std::vector<uint64_t> abilities;        // ability instance ids it has now
     std::vector<uint64_t> baseAbilities;    // the innate ones, given by its type
     std::map<uint64_t, StatEffect> effects; // source id -> effect
-    HexCoord pos;                           // current cell
     HexCoord startPos;                      // cell where the running or last step began
     HexCoord targetPos;                     // cell where the running or last step ends
     uint32_t moveStartTick = 0;             // game ticks of the running or last step
@@ -326,7 +339,6 @@ private:
     HexCoord2d::HexDirection nextMoveDirection = HexCoord2d::HexDirection(0);
     bool moveQueueEnabled = true;
     uint32_t attackTick = 0;                // tick of the next attack check, 0 none
-    uint64_t target = 0;                    // target creature id, 0 none
     std::map<HexAbility::DelayGroup, std::pair<uint32_t, uint32_t>> cooldowns; // (start tick, duration)
     HexWorld* world = nullptr;              // the owning world, not owned
     std::unique_ptr<EventSubscription> targetRemovedSubscription;

@@ -72,22 +72,24 @@ uint64_t CustomizedSpriteHandler::getCustomGraphicsId(uint64_t baseId, const std
 void CustomizedSpriteHandler::addCustomSpriteDefinition(uint64_t customId, uint64_t baseId,
                                                         const std::vector<Color>& colors) {
     customIdsByBase[baseId].emplace(colors, customId);
-    customSprites.emplace(customId, CustomSpriteDefinition{baseId, colors});
+    if (auto [entry, added] = customSprites.emplace(customId, CustomSpriteDefinition{baseId, colors}); added) {
+        definitionLookup.set(customId, &entry->second);
+    }
     SpriteManager::getInstance()->registerCustomizedSpriteName(customId, baseId, colors);
     EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(customId, baseId, colors));
 }
 
 CustomizedSpriteHandler::CustomSpriteDefinition CustomizedSpriteHandler::getCustomSpriteDefinition(
     uint64_t spriteId) const {
-    auto found = customSprites.find(spriteId);
-    return found == customSprites.end() ? CustomSpriteDefinition{} : found->second;
+    const CustomSpriteDefinition* found = definitionLookup.find(spriteId);
+    return found == nullptr ? CustomSpriteDefinition{} : *found;
 }
 
 bool CustomizedSpriteHandler::isCustomSprite(uint64_t spriteId) const {
-    return customSprites.count(spriteId) != 0;
+    return definitionLookup.find(spriteId) != nullptr;
 }
 
 uint64_t CustomizedSpriteHandler::resolveBaseSpriteId(uint64_t spriteId) const {
-    auto found = customSprites.find(spriteId);
-    return found == customSprites.end() ? spriteId : found->second.baseId;
+    const CustomSpriteDefinition* found = definitionLookup.find(spriteId);
+    return found == nullptr ? spriteId : found->baseId;
 }

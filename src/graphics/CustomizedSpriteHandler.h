@@ -11,6 +11,7 @@
 // events. Main thread only, no locks.
 #pragma once
 
+#include "IdLookupTable.h"
 #include "graphics/Color.h"
 
 #include <cstddef>
@@ -82,4 +83,9 @@ private:
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::map<uint64_t, std::map<std::vector<Color>, uint64_t>> customIdsByBase; // base -> colours -> custom id
     std::map<uint64_t, CustomSpriteDefinition> customSprites;                     // custom id -> definition
+    // The same definitions found by id in one read: every creature a target
+    // setter meets is judged by its base sprite, and with a recoloured sprite
+    // per creature the tree above is as deep as the crowd is large. Entries
+    // point into the tree, whose nodes stay put; definitions are never dropped.
+    IdLookupTable<const CustomSpriteDefinition> definitionLookup;
 };

@@ -67,12 +67,12 @@ private:
         }
         const auto q = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.q));
         const auto r = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.r));
-        ahead.discard(1); // the height
-        const char* column = reinterpret_cast<const char*>(&terrain->getColumn(HexCoord2d(q, r)));
-        for (std::size_t offset = 0; offset < sizeof(HexColumn); offset += 64) {
-            __builtin_prefetch(column + offset);
-        }
-        __builtin_prefetch(column + sizeof(HexColumn) - 1);
+        const auto h = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % HexTerrain::TERRAIN_HEIGHT);
+        // Only the lines the cell's turn reads (the column's height at its start,
+        // the height's type byte): a line fetched for nothing holds a miss slot.
+        const HexColumn& column = terrain->getColumn(HexCoord2d(q, r));
+        __builtin_prefetch(&column);
+        __builtin_prefetch(&column.getTilesState().types[h]);
     }
 
     HexTerrain* terrain;

@@ -107,6 +107,33 @@ TEST_F(HexCreatureBrainTest, AReportDuringInitializeIsDecidedNextTickOnTheScoreR
     EXPECT_TRUE(log.empty()) << "the stored score is the one getScore gave";
 }
 
+TEST_F(HexCreatureBrainTest, EveryReportLandsOnItsOwnBehaviourAmongMany) {
+    const std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+    std::vector<ProbeBehavior*> probes;
+    for (const std::string& name : names) probes.push_back(add(name, 0));
+    brain.startBrain();
+    struct Step {
+        std::size_t reporter;
+        int score;
+        const char* running; // after the next tick's decision; "" none
+    };
+    const Step steps[] = {
+        {3, 2, "d"}, {1, 5, "b"}, {1, -1, "d"}, {5, 7, "d"}, {3, 0, "f"}, {0, 1, "a"}, {0, 0, "f"}, {5, -2, ""},
+    };
+    std::vector<int> expected(names.size(), 0);
+    for (const Step& step : steps) {
+        probes[step.reporter]->report(step.score);
+        expected[step.reporter] = step.score;
+        nextTick();
+        const std::string running = brain.getCurrentBehaviorId() == 0 ? "" : brain.getCurrentBehavior()->getName();
+        EXPECT_EQ(running, step.running) << "after " << names[step.reporter] << " reported " << step.score;
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            EXPECT_EQ(brain.getAllBehaviorScores().at(probes[i]->getId()), expected[i]) << names[i];
+        }
+    }
+    EXPECT_EQ(brain.getAllBehaviorScores().size(), names.size());
+}
+
 TEST_F(HexCreatureBrainTest, AStoppedBrainKeepsScoringButStartsNothing) {
     ProbeBehavior* a = add("a", 1);
     add("b", 0);

@@ -91,6 +91,31 @@ TEST_F(CustomizedSpriteHandlerTest, NonCustomIdsResolveToThemselves) {
     EXPECT_TRUE(none.colors.empty());
 }
 
+TEST_F(CustomizedSpriteHandlerTest, EveryDefinitionResolvesFromTheMomentItIsMadeAndAnIdKeepsItsFirst) {
+    // Ids 1000, 1002, ... are custom (enough of them to outgrow any first
+    // table), the odd ids between them are not; id 0 is an id like any other.
+    std::vector<uint64_t> ids = {0};
+    for (uint64_t id = 1000; id < 1400; id += 2) ids.push_back(id);
+    const auto baseOf = [](uint64_t id) { return id % 7 + 1; };
+    const std::size_t before = handler().getAllCustomSprites().size();
+    for (std::size_t made = 0; made < ids.size(); ++made) {
+        EXPECT_FALSE(handler().isCustomSprite(ids[made]));
+        EXPECT_EQ(handler().resolveBaseSpriteId(ids[made]), ids[made]);
+        handler().addCustomSpriteDefinition(ids[made], baseOf(ids[made]), RED_GREEN);
+        EXPECT_EQ(handler().resolveBaseSpriteId(ids[made]), baseOf(ids[made]));
+    }
+    for (uint64_t id : ids) {
+        EXPECT_TRUE(handler().isCustomSprite(id)) << id;
+        EXPECT_EQ(handler().resolveBaseSpriteId(id), baseOf(id)) << id;
+        EXPECT_EQ(handler().resolveBaseSpriteId(id + 1), id + 1) << id + 1;
+    }
+    // A second definition of an id changes nothing of what it resolves to.
+    handler().addCustomSpriteDefinition(1000, 99, GREEN_RED);
+    EXPECT_EQ(handler().resolveBaseSpriteId(1000), baseOf(1000));
+    EXPECT_EQ(handler().getCustomSpriteDefinition(1000).colors, RED_GREEN);
+    EXPECT_EQ(handler().getAllCustomSprites().size(), before + ids.size());
+}
+
 TEST_F(CustomizedSpriteHandlerTest, RefusedRequestsWriteNothingAndDefineNothing) {
     auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
     HexCreature* invalid = addCreature(5001);

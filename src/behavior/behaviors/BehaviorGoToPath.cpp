@@ -68,9 +68,10 @@ void BehaviorGoToPath::watchCreatureMoves(unsigned long long watched) {
         watchedMoves.reset();
         return;
     }
+    if (watchLabel.empty()) watchLabel = getName() + ":73"; // the label these watches have always had
     std::unique_ptr<EventSubscription> replacement = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, watched, [this](HexEvent*) { updateState(); },
-        getName() + ":" + std::to_string(__LINE__));
+        watchLabel);
     watchedMoves = std::move(replacement);
 }
 

@@ -4,11 +4,27 @@
 #include "abilities/TargetTerrorAbility.h"
 #include "behavior/smart_abilities/SmartAbilityContext.h"
 #include "behavior/smart_abilities/SmartAbilityHelpers.h"
+#include "creatures/HexCreature.h"
 #include "creatures/HexCreatureAllegiance.h"
 #include "random/HexRandom.h"
 
 #include <cstdlib>
 #include <vector>
+
+void TargetTerrorSmartHandler::prefetchNearby(HexWorld* world, const SmartAbilityContext& context) {
+    // Each creature near is a cache miss or two in a crowd, one after the
+    // other in the walk below; asked for all at once here, they overlap. The
+    // batched look-up announces nothing: the walk's own look-ups still post
+    // what they post, in their order.
+    const SortedIdSet& ids = context.nearbyCreatureIds;
+    if (ids.empty()) return;
+    static thread_local std::vector<HexCreature*> found;
+    found.resize(ids.size());
+    world->getCreaturesThreadSafe(&*ids.begin(), ids.size(), found.data());
+    for (const HexCreature* creature : found) {
+        creature->prefetchNeighbourView();
+    }
+}
 
 bool TargetTerrorSmartHandler::isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature) {
     const uint64_t targetId = creature->getTarget();
@@ -24,6 +40,7 @@ bool TargetTerrorSmartHandler::tryUse(HexWorld* world, uint64_t creatureId, HexA
     if (terror == nullptr) return false;
     const HexCreature* user = world->getCreature(creatureId);
     const HexCoord own = user->getPos();
+    prefetchNearby(world, context);
     int friends = 0;
     std::vector<const HexCreature*> attackers;
     for (uint64_t id : context.nearbyCreatureIds) {

@@ -15,4 +15,7 @@ public:
                 const SmartAbilityContext& context) override;
     // The creature targets the user, or a valid friend of the user.
     static bool isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature);
+
+private:
+    static void prefetchNearby(HexWorld* world, const SmartAbilityContext& context);
 };
