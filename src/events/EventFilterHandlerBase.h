@@ -90,12 +90,12 @@ protected:
     };
 
 public:
+    // Declared above; defined here, after the key filters it holds.
     struct TypeFilters {
         std::vector<std::unique_ptr<KeyFilter>> keys;
     };
 
 protected:
-
     // Brackets one dispatch; restores the depth however the dispatch ends.
     class DispatchScope {
     public:
@@ -137,7 +137,6 @@ protected:
     static void reportRefusedReset();
 
 private:
-    friend struct TypeFilters;
     // Where a subscriber list belongs.
     struct ListOwner {
         KeyFilter* key = nullptr;
