@@ -27,7 +27,16 @@ struct EventBlockPoolThreadExit {
         EventBlockPool::ThreadLists& lists = EventBlockPool::threadLists;
         // Later frees on this thread go straight to the shared list.
         lists.state = EventBlockPool::GONE;
-        for (int c = 0; c < EventBlockPool::NUM_SIZE_CLASSES; ++c) spill(static_cast<EventBlockPool::SizeClass>(c), 0);
+        for (int c = 0; c < EventBlockPool::NUM_SIZE_CLASSES; ++c) {
+            const auto sizeClass = static_cast<EventBlockPool::SizeClass>(c);
+            spill(sizeClass, count(sizeClass), 0);
+            lists.room[sizeClass] = 0;
+        }
+    }
+
+    // Blocks on the thread's list (ACTIVE lists only).
+    static std::size_t count(EventBlockPool::SizeClass sizeClass) {
+        return EventBlockPool::MAX_CACHED_BLOCKS - EventBlockPool::threadLists.room[sizeClass];
     }
 
     static void giveToShared(EventBlockPool::SizeClass sizeClass, void* first, void* last) {
@@ -37,10 +46,9 @@ struct EventBlockPoolThreadExit {
         shared.head = first;
     }
 
-    // Moves blocks off the thread's list until keep remain.
-    static void spill(EventBlockPool::SizeClass sizeClass, std::size_t keep) {
+    // Moves blocks off the thread's list, which holds count of them, until keep remain.
+    static void spill(EventBlockPool::SizeClass sizeClass, std::size_t count, std::size_t keep) {
         EventBlockPool::ThreadLists& lists = EventBlockPool::threadLists;
-        std::size_t& count = lists.count[sizeClass];
         if (count <= keep) return;
         void* first = lists.head[sizeClass];
         void* last = first;
@@ -51,7 +59,7 @@ struct EventBlockPoolThreadExit {
             for (std::size_t i = 1; i < count - keep; ++i) last = EventBlockPool::nextOf(last);
         }
         lists.head[sizeClass] = EventBlockPool::nextOf(last);
-        count = keep;
+        lists.room[sizeClass] = EventBlockPool::MAX_CACHED_BLOCKS - keep;
         giveToShared(sizeClass, first, last);
     }
 
@@ -70,7 +78,7 @@ struct EventBlockPoolThreadExit {
                 lists.head[sizeClass] = block;
                 ++taken;
             }
-            lists.count[sizeClass] += taken;
+            lists.room[sizeClass] -= taken;
             if (taken > 0) return;
         }
         // A new slab; it stays until the process ends.
@@ -81,7 +89,7 @@ struct EventBlockPoolThreadExit {
             EventBlockPool::setNext(block, lists.head[sizeClass]);
             lists.head[sizeClass] = block;
         }
-        lists.count[sizeClass] += REFILL_BLOCKS;
+        lists.room[sizeClass] -= REFILL_BLOCKS;
     }
 
     // Sets the thread's lists up on its first slow call; false once they are gone.
@@ -93,6 +101,7 @@ struct EventBlockPoolThreadExit {
         thread_local EventBlockPoolThreadExit exitHook;
         (void)exitHook;
         lists.state = EventBlockPool::ACTIVE;
+        for (std::size_t& room : lists.room) room = EventBlockPool::MAX_CACHED_BLOCKS;
         return true;
     }
 };
@@ -106,7 +115,7 @@ void* EventBlockPool::allocateSlow(SizeClass sizeClass) {
     if (lists.head[sizeClass] == nullptr) EventBlockPoolThreadExit::refill(sizeClass);
     void* block = lists.head[sizeClass];
     lists.head[sizeClass] = nextOf(block);
-    --lists.count[sizeClass];
+    ++lists.room[sizeClass];
     return block;
 }
 
@@ -121,6 +130,10 @@ void EventBlockPool::releaseSlow(SizeClass sizeClass, void* block) noexcept {
     ThreadLists& lists = threadLists;
     setNext(block, lists.head[sizeClass]);
     lists.head[sizeClass] = block;
-    if (++lists.count[sizeClass] == KEPT_AFTER_SPILL + 1) lists.boundary[sizeClass] = block;
-    if (lists.count[sizeClass] > MAX_CACHED_BLOCKS) EventBlockPoolThreadExit::spill(sizeClass, KEPT_AFTER_SPILL);
+    if (lists.room[sizeClass] == 0) {
+        // The list is full: it holds one block more than it may keep now.
+        EventBlockPoolThreadExit::spill(sizeClass, MAX_CACHED_BLOCKS + 1, KEPT_AFTER_SPILL);
+        return;
+    }
+    if (--lists.room[sizeClass] == MAX_CACHED_BLOCKS - KEPT_AFTER_SPILL - 1) lists.boundary[sizeClass] = block;
 }

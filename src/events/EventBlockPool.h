@@ -26,22 +26,24 @@ public:
     // Handle blocks are 8-byte aligned.
     static void* allocate(SizeClass sizeClass) {
         ThreadLists& lists = threadLists;
+        // The lists of a thread not set up yet, or already handed back, are empty.
         void* block = lists.head[sizeClass];
-        if (lists.state != ACTIVE || block == nullptr) return allocateSlow(sizeClass);
+        if (block == nullptr) return allocateSlow(sizeClass);
         lists.head[sizeClass] = nextOf(block);
-        --lists.count[sizeClass];
+        ++lists.room[sizeClass];
         return block;
     }
     // Gives back a block that allocate handed out for the same class.
     static void release(SizeClass sizeClass, void* block) noexcept {
         ThreadLists& lists = threadLists;
-        if (lists.state != ACTIVE || block == nullptr || lists.count[sizeClass] >= MAX_CACHED_BLOCKS) {
+        // A thread's lists have no room until they are set up, nor once handed back.
+        if (lists.room[sizeClass] == 0 || block == nullptr) {
             releaseSlow(sizeClass, block);
             return;
         }
         setNext(block, lists.head[sizeClass]);
         lists.head[sizeClass] = block;
-        if (++lists.count[sizeClass] == KEPT_AFTER_SPILL + 1) lists.boundary[sizeClass] = block;
+        if (--lists.room[sizeClass] == MAX_CACHED_BLOCKS - KEPT_AFTER_SPILL - 1) lists.boundary[sizeClass] = block;
     }
 
 private:
@@ -60,7 +62,9 @@ private:
     // initialisation check.
     struct ThreadLists {
         void* head[NUM_SIZE_CLASSES];
-        std::size_t count[NUM_SIZE_CLASSES];
+        // MAX_CACHED_BLOCKS less the blocks on the list while the lists are
+        // ACTIVE; 0 before and after, so that a release takes the slow call.
+        std::size_t room[NUM_SIZE_CLASSES];
         // While a list holds more than KEPT_AFTER_SPILL blocks: the block that
         // the list's (KEPT_AFTER_SPILL + 1)-th release from the bottom put on
         // it, which has exactly KEPT_AFTER_SPILL blocks below it. Blocks are

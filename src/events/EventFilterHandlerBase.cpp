@@ -17,18 +17,15 @@ EventFilterHandlerBase::~EventFilterHandlerBase() {
     anchor = nullptr;
 }
 
-EventProfiler* EventFilterHandlerBase::busProfiler() {
-    if (profiler == nullptr) profiler = EventHandler::getInstance()->getProfiler();
-    return profiler;
-}
+void EventFilterHandlerBase::lookUpProfiler() { profiler = EventHandler::getInstance()->getProfiler(); }
 
 void EventFilterHandlerBase::subscribeToEventType(HexEvent::EventType type) {
     if (typeSubscriptions.count(type) != 0) return;
     TypeFilters* keys = &typeFilters(type);
     // The bus only hands this callable events of the type, so it goes to the
     // type's keys at once.
-    typeSubscriptions[type] = EventHandler::subscribeToEvent(
-        type, [this, keys](HexEvent* event) { dispatchKeys(*keys, event); }, TYPE_SUBSCRIPTION_LABEL);
+    typeSubscriptions[type] = EventHandler::subscribeFilterHandler(
+        type, this, keys, [this, keys](HexEvent* event) { dispatchKeys(*keys, event); }, TYPE_SUBSCRIPTION_LABEL);
 }
 
 EventFilterHandlerBase::TypeFilters& EventFilterHandlerBase::typeFilters(HexEvent::EventType type) {
@@ -177,29 +174,6 @@ void EventFilterHandlerBase::runOperation(const PendingOperation& operation) {
     if (key != nullptr) eraseValue(*key, operation.value);
 }
 
-namespace {
-
-// The first bytes of an event field: 1, 2, 4 or 8 of them, copied with a
-// fixed size.
-void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
-    switch (bytes) {
-    case 8:
-        std::memcpy(&half, data, 8);
-        break;
-    case 4:
-        std::memcpy(&half, data, 4);
-        break;
-    case 2:
-        std::memcpy(&half, data, 2);
-        break;
-    default:
-        std::memcpy(&half, data, 1);
-        break;
-    }
-}
-
-} // namespace
-
 // Inline: it runs once per filtered key and event.
 inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value) {
     if (direct.lowBytes == 0) return false;
@@ -218,34 +192,6 @@ inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const H
     return true;
 }
 
-// Inlined into the dispatch: it runs once per filtered key and event, and a
-// call would save and restore most registers around a loop that mostly makes
-// one call itself.
-[[gnu::always_inline]] inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
-    EventProfiler* profiler = busProfiler();
-    // Records are never erased while the handler dispatches, so the links
-    // stay valid, and a record appended during a call is met by the walk.
-    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
-        SubscriberSlots::Slot& data = slots[slot];
-        if (data.removed) continue;
-        const bool profiling = profiler->isRunning();
-        if (profiling) callStopwatch.start();
-        try {
-            data.function(event);
-        } catch (const std::exception& e) {
-            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                *data.label, e.what());
-        } catch (...) {
-            EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event,
-                                                *data.label, "unknown error");
-        }
-        if (profiling) {
-            callStopwatch.stop();
-            profiler->reportSingleCall(TickHandler::getInstance()->getTick(), *data.label, callStopwatch.seconds());
-        }
-    }
-}
-
 void EventFilterHandlerBase::dispatch(HexEvent* event) {
     const std::size_t index = static_cast<std::size_t>(event->getValue<HexEvent::EventType>(HexEvent::TYPE));
     if (index >= filters.size() || !filters[index]) return;
@@ -253,9 +199,43 @@ void EventFilterHandlerBase::dispatch(HexEvent* event) {
 }
 
 void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
-    auto& keys = typeFilters.keys;
+    dispatchType(typeFilters, event);
+}
+
+void EventFilterHandlerBase::dispatchTypeSlowly(TypeFilters& typeFilters, HexEvent* event) {
     DispatchScope scope(*this);
-    for (std::size_t i = 0; i < keys.size();) {
+    dispatchKeysFrom(typeFilters.keys, 0, event);
+}
+
+void EventFilterHandlerBase::dispatchKeysAfter(TypeFilters& typeFilters, const KeyFilter* key, HexEvent* event) {
+    dispatchKeysFrom(typeFilters.keys, nextKey(typeFilters.keys, 0, key), event);
+}
+
+void EventFilterHandlerBase::reportCallError(HexEvent* event, const std::string& label, const char* what) {
+    EventHandler::reportSubscriberError("EventFilterHandler", "callSubscriptions", __LINE__, event, label, what);
+}
+
+void EventFilterHandlerBase::reportCallTiming(const std::string& label) {
+    callStopwatch.stop();
+    profiler->reportSingleCall(TickHandler::getInstance()->getTick(), label, callStopwatch.seconds());
+}
+
+std::size_t EventFilterHandlerBase::nextKey(const std::vector<std::unique_ptr<KeyFilter>>& keys, std::size_t i,
+                                            const KeyFilter* key) {
+    if (i < keys.size() && keys[i].get() == key) return i + 1;
+    // A key added during the calls may stand before this one now; the walk
+    // goes on with the next larger key, so a new key that orders after the
+    // current one is met.
+    const uint32_t code = key->keyCode;
+    return static_cast<std::size_t>(
+        std::upper_bound(keys.begin(), keys.end(), code,
+                         [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
+        keys.begin());
+}
+
+void EventFilterHandlerBase::dispatchKeysFrom(std::vector<std::unique_ptr<KeyFilter>>& keys, std::size_t i,
+                                              HexEvent* event) {
+    while (i < keys.size()) {
         KeyFilter* key = keys[i].get();
         // An event that lacks the key's field (a peer's malformed event) skips this key only.
         try {
@@ -266,24 +246,8 @@ void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* ev
         } catch (const std::exception& e) {
             reportFilterError(event, e.what());
         }
-        // A key added during the calls may stand before this one now; the
-        // walk goes on with the next larger key, so a new key that orders
-        // after the current one is met.
-        if (i < keys.size() && keys[i].get() == key) {
-            ++i;
-        } else {
-            const uint32_t code = key->keyCode;
-            i = static_cast<std::size_t>(
-                std::upper_bound(keys.begin(), keys.end(), code,
-                                 [](uint32_t c, const std::unique_ptr<KeyFilter>& k) { return c < k->keyCode; }) -
-                keys.begin());
-        }
+        i = nextKey(keys, i, key);
     }
-}
-
-void EventFilterHandlerBase::endDispatch() {
-    --dispatchDepth;
-    if (dispatchDepth == 0 && !pendingOperations.empty()) processUnsubscriptions();
 }
 
 void EventFilterHandlerBase::processUnsubscriptions() {

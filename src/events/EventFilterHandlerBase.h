@@ -9,6 +9,7 @@
 // removed subscribers are marked and skipped meanwhile. Main thread only.
 #pragma once
 
+#include "events/EventProfiler.h"
 #include "events/EventStopwatch.h"
 #include "events/EventSubscription.h"
 #include "events/FilterValueTable.h"
@@ -17,14 +18,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
-
-class EventProfiler;
 
 class EventFilterHandlerBase {
 public:
@@ -44,11 +45,20 @@ public:
     // The callable of the handler's bus subscriptions.
     virtual void processEvent(HexEvent* event) = 0;
 
+    // The keys of one event type, in increasing key code.
+    struct TypeFilters;
+    // Dispatches an event of a type whose keys are typeFilters: what the
+    // handler's bus subscription to that type does. Inline, so that the bus
+    // runs it within its drain loop.
+    void dispatchType(TypeFilters& typeFilters, HexEvent* event);
+
     // Subscribes the handler on the bus for the type, once.
     void subscribeToEventType(HexEvent::EventType type);
     void beginDispatch() { ++dispatchDepth; }
     // Runs the deferred removals when the outermost dispatch ends.
-    void endDispatch();
+    void endDispatch() {
+        if (--dispatchDepth == 0 && !pendingOperations.empty()) [[unlikely]] processUnsubscriptions();
+    }
     // Runs and drops the deferred removals whatever the dispatch depth.
     void processUnsubscriptions();
     // Drops the handler's bus subscriptions and deferred removals; handles
@@ -79,6 +89,13 @@ protected:
         FilterValueTable values;                  // value -> subscriber list
     };
 
+public:
+    // Declared above; defined here, after the key filters it holds.
+    struct TypeFilters {
+        std::vector<std::unique_ptr<KeyFilter>> keys;
+    };
+
+protected:
     // Brackets one dispatch; restores the depth however the dispatch ends.
     class DispatchScope {
     public:
@@ -120,10 +137,6 @@ protected:
     static void reportRefusedReset();
 
 private:
-    // The keys of one event type, in increasing key code.
-    struct TypeFilters {
-        std::vector<std::unique_ptr<KeyFilter>> keys;
-    };
     // Where a subscriber list belongs.
     struct ListOwner {
         KeyFilter* key = nullptr;
@@ -143,10 +156,18 @@ private:
     // The key's value in the event by its direct read; false when the key has
     // none or the event's field is missing or short.
     static bool readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value);
+    // The same for a key of one field (lowBytes set, highBytes 0): its low half.
+    static bool readDirectLow(const DirectRead& direct, const HexEvent& event, uint64_t& low);
+    // The first bytes of an event field: 1, 2, 4 or 8 of them.
+    static void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes);
 
     // The bus's profiler, looked up once: the bus makes its filter handlers
     // while it is being built, before it can be asked for.
-    EventProfiler* busProfiler();
+    EventProfiler* busProfiler() {
+        if (profiler == nullptr) [[unlikely]] lookUpProfiler();
+        return profiler;
+    }
+    void lookUpProfiler();
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
     // A handle's cancellation: the record in slot, when it still bears id.
     void cancel(uint32_t slot, uint64_t id);
@@ -155,8 +176,22 @@ private:
     void callSubscriptions(uint32_t first, HexEvent* event);
     // The keys of a type, made when new.
     TypeFilters& typeFilters(HexEvent::EventType type);
-    // dispatch, for an event of a type whose keys are known.
+    // dispatchType, out of line: the callable of the handler's bus subscriptions.
     void dispatchKeys(TypeFilters& typeFilters, HexEvent* event);
+    // dispatchType for the events that its inline part does not take.
+    void dispatchTypeSlowly(TypeFilters& typeFilters, HexEvent* event);
+    // The rest of a dispatch whose first key was key, when its calls added keys.
+    void dispatchKeysAfter(TypeFilters& typeFilters, const KeyFilter* key, HexEvent* event);
+    // The "Error. " line of a subscriber that threw.
+    static void reportCallError(HexEvent* event, const std::string& label, const char* what);
+    // Times one call for the profiler: started before it, reported after it.
+    void startCallTiming() { callStopwatch.start(); }
+    void reportCallTiming(const std::string& label);
+    // The key walk of a dispatch from index i on, inside its DispatchScope.
+    void dispatchKeysFrom(std::vector<std::unique_ptr<KeyFilter>>& keys, std::size_t i, HexEvent* event);
+    // The index of the key to dispatch after key, which stood at index i before its calls.
+    static std::size_t nextKey(const std::vector<std::unique_ptr<KeyFilter>>& keys, std::size_t i,
+                               const KeyFilter* key);
     void eraseRecord(uint32_t slot);
     void eraseValue(KeyFilter& key, const FilterValue& value);
     void runOperation(const PendingOperation& operation);
@@ -173,3 +208,81 @@ private:
     // destruction, so older handles then touch nothing.
     SubscriptionAnchor* anchor = nullptr;
 };
+
+// The subscriber walk and the one-key dispatch run for every filtered event;
+// they are inline so that the drain loop of the bus holds them.
+
+inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
+    switch (bytes) {
+    case 8:
+        std::memcpy(&half, data, 8);
+        break;
+    case 4:
+        std::memcpy(&half, data, 4);
+        break;
+    case 2:
+        std::memcpy(&half, data, 2);
+        break;
+    default:
+        std::memcpy(&half, data, 1);
+        break;
+    }
+}
+
+// 8-byte ids first, as most filtered keys are.
+[[gnu::always_inline]] inline bool EventFilterHandlerBase::readDirectLow(const DirectRead& direct, const HexEvent& event, uint64_t& low) {
+    const uint8_t* data;
+    uint16_t size;
+    if (!event.findField(static_cast<HexEvent::DataType>(direct.lowKey), data, size) || size < direct.lowBytes) {
+        return false;
+    }
+    if (direct.lowBytes == 8) [[likely]] {
+        std::memcpy(&low, data, 8);
+    } else {
+        low = 0;
+        copyFieldBytes(low, data, direct.lowBytes);
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
+    EventProfiler* profiler = busProfiler();
+    // Records are never erased while the handler dispatches, so the links
+    // stay valid, and a record appended during a call is met by the walk.
+    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
+        SubscriberSlots::Slot& data = slots[slot];
+        if (data.removed) continue;
+        const bool profiling = profiler->isRunning();
+        if (profiling) [[unlikely]] startCallTiming();
+        try {
+            data.function(event);
+        } catch (const std::exception& e) {
+            reportCallError(event, *data.label, e.what());
+        } catch (...) {
+            reportCallError(event, *data.label, "unknown error");
+        }
+        if (profiling) [[unlikely]] reportCallTiming(*data.label);
+    }
+}
+
+[[gnu::always_inline]] inline void EventFilterHandlerBase::dispatchType(TypeFilters& typeFilters, HexEvent* event) {
+    const auto& keys = typeFilters.keys;
+    // Most filtered types have one key read straight from the event's field:
+    // that key goes first without the key walk, the reader or the catch, and
+    // the walk takes over only when the calls added keys.
+    if (keys.size() == 1) [[likely]] {
+        const KeyFilter* key = keys.front().get();
+        uint64_t low;
+        if (key->direct.lowBytes != 0 && key->direct.highBytes == 0 && readDirectLow(key->direct, *event, low))
+            [[likely]] {
+            const FilterValueTable::Entry* entry = key->values.find(FilterValue{low, 0});
+            // Without a call nothing is deferred, so the dispatch has nothing to end.
+            if (entry == nullptr) return;
+            DispatchScope scope(*this);
+            callSubscriptions(entry->first, event);
+            if (keys.size() != 1 || keys.front().get() != key) [[unlikely]] dispatchKeysAfter(typeFilters, key, event);
+            return;
+        }
+    }
+    dispatchTypeSlowly(typeFilters, event);
+}

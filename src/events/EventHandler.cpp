@@ -8,11 +8,10 @@
 #include <cstring>
 #include <exception>
 
-thread_local int32_t thread_id = 0;
+thread_local constinit int32_t thread_id = 0;
 
 EventHandler::EventHandler()
-    : queue(std::make_unique<EventQueue>()),
-      anchor(SubscriptionAnchor::make(this, &cancelThunk)),
+    : anchor(SubscriptionAnchor::make(this, &cancelThunk)),
       singleFilterHandler(std::make_unique<EventSingleFilterHandler>()),
       doubleFilterHandler(std::make_unique<EventDoubleFilterHandler>()) {}
 
@@ -67,9 +66,9 @@ void EventHandler::processEvents() {
         DiagnosticLine::warning("EventHandler", __LINE__) << "processEvents called during a drain; refused.";
         return;
     }
-    // Whether the profiler runs is asked at each measuring step, so a profiler
-    // switched on during the drain records the rest of it; a measurement that
-    // did not start while it ran reports no time.
+    // Whether the profiler runs is asked before each event and after each
+    // call, so a profiler switched on during the drain records the rest of
+    // it; a measurement that did not start while it ran reports no time.
     bool drainTimed = startIfProfiling(profiler, drainStopwatch);
     const uint32_t tick = TickHandler::getInstance()->getTick();
     numEvents = 0;
@@ -81,60 +80,39 @@ void EventHandler::processEvents() {
             ~DrainScope() { bus.draining = false; }
         } scope(*this);
 
-        while (!queue->isEmpty()) {
-            if (!drainTimed) drainTimed = startIfProfiling(profiler, drainStopwatch);
-            const bool eventTimed = startIfProfiling(profiler, eventStopwatch);
-            std::unique_ptr<HexEvent> event = queue->readEvent();
-            HexEvent::EventType type;
-            const uint8_t* typeBytes;
-            uint16_t typeSize;
-            if (event->findField(HexEvent::TYPE, typeBytes, typeSize) && typeSize >= sizeof(type)) {
-                std::memcpy(&type, typeBytes, sizeof(type));
-            } else {
-                // The field's own read says what is wrong with it.
-                try {
-                    type = event->getValue<HexEvent::EventType>(HexEvent::TYPE);
-                } catch (const std::exception& e) {
-                    DiagnosticLine("EventHandler", "processEvents", __LINE__)
-                        << "Error. Event without a type dropped. " << e.what();
-                    ++numEvents;
-                    continue;
+        while (!queue.isEmpty()) {
+            if (profiler.isRunning()) [[unlikely]] {
+                if (!drainTimed) drainTimed = startIfProfiling(profiler, drainStopwatch);
+                const bool eventTimed = startIfProfiling(profiler, eventStopwatch);
+                std::unique_ptr<HexEvent> event = queue.readEvent();
+                HexEvent::EventType type;
+                if (readType(*event, type)) {
+                    const uint32_t list = typeList(type);
+                    if (list != SubscriberSlots::NONE) callProfiled(subscriptions.getList(list).first, event.get(), tick);
+                    // A subscriber may have switched it off meanwhile.
+                    if (profiler.isRunning()) reportEvent(tick, type, list, stopReading(eventStopwatch, eventTimed));
                 }
+                ++numEvents;
+                continue;
             }
-            const uint32_t list = type < typeLists.size() ? typeLists[type] : SubscriberSlots::NONE;
-            if (list != SubscriberSlots::NONE) {
-                // Nothing is erased from the list during a drain, so the links
-                // stay valid; a record appended during a call is met by the walk.
-                for (uint32_t slot = subscriptions.getList(list).first; slot != SubscriberSlots::NONE;
-                     slot = subscriptions[slot].next) {
-                    SubscriberSlots::Slot& entry = subscriptions[slot];
-                    const bool callTimed = startIfProfiling(profiler, callStopwatch);
-                    try {
-                        if (entry.removed) {
-                            nopFunction(event.get());
-                        } else {
-                            entry.function(event.get());
-                        }
-                    } catch (const std::exception& e) {
-                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(), *entry.label,
-                                              e.what());
-                    } catch (...) {
-                        reportSubscriberError("EventHandler", "processEvents", __LINE__, event.get(), *entry.label,
-                                              "unknown error");
-                    }
-                    if (profiler.isRunning()) {
-                        profiler.reportSingleCall(tick, *entry.label, stopReading(callStopwatch, callTimed));
-                    }
-                }
+            std::unique_ptr<HexEvent> event = queue.readEvent();
+            HexEvent::EventType type;
+            if (!readType(*event, type)) {
+                ++numEvents;
+                continue;
+            }
+            const TypePlan* plan = planOf(type);
+            if (plan != nullptr && plan->handler != nullptr) {
+                callPlan(*plan, event.get(), tick);
+            } else {
+                const uint32_t list = typeList(type);
+                if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
             }
             ++numEvents;
-            if (profiler.isRunning()) {
-                int32_t count =
-                    list == SubscriberSlots::NONE ? 0 : static_cast<int32_t>(subscriptions.getList(list).count);
-                profiler.reportSingleEvent(tick, type, count, stopReading(eventStopwatch, eventTimed));
-            }
+            if (profiler.isRunning()) [[unlikely]] reportEvent(tick, type, typeList(type), 0.0);
         }
     }
+    queue.shrinkIfIdle();
     removeUnsubscribedEntries();
     removeCurrentTickSubscritions();
     if (profiler.isRunning()) {
@@ -142,24 +120,156 @@ void EventHandler::processEvents() {
     }
 }
 
+inline bool EventHandler::readType(const HexEvent& event, HexEvent::EventType& type) {
+    if (event.readLeadingType(type)) [[likely]] return true;
+    return readTypeAnywhere(event, type);
+}
+
+bool EventHandler::readTypeAnywhere(const HexEvent& event, HexEvent::EventType& type) {
+    const uint8_t* typeBytes;
+    uint16_t typeSize;
+    if (event.findField(HexEvent::TYPE, typeBytes, typeSize) && typeSize >= sizeof(type)) {
+        std::memcpy(&type, typeBytes, sizeof(type));
+        return true;
+    }
+    // The field's own read says what is wrong with it.
+    try {
+        type = event.getValue<HexEvent::EventType>(HexEvent::TYPE);
+        return true;
+    } catch (const std::exception& e) {
+        DiagnosticLine("EventHandler", "processEvents", __LINE__) << "Error. Event without a type dropped. " << e.what();
+    }
+    return false;
+}
+
+inline void EventHandler::callEntry(SubscriberSlots::Slot& entry, HexEvent* event) {
+    try {
+        entry.function(event);
+    } catch (const std::exception& e) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *entry.label, e.what());
+    } catch (...) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *entry.label, "unknown error");
+    }
+}
+
+inline void EventHandler::callFrom(uint32_t slot, HexEvent* event, uint32_t tick) {
+    // Nothing is erased from the list during a drain, so the links stay
+    // valid; a record appended during a call is met by the walk.
+    for (; slot != SubscriberSlots::NONE; slot = subscriptions[slot].next) {
+        SubscriberSlots::Slot& entry = subscriptions[slot];
+        // An unsubscribed entry stands for a no-op.
+        if (!entry.removed) callEntry(entry, event);
+        if (profiler.isRunning()) [[unlikely]] {
+            // This call switched it on: reported untimed, the rest of the list timed.
+            profiler.reportSingleCall(tick, *entry.label, 0.0);
+            callProfiled(entry.next, event, tick);
+            return;
+        }
+    }
+}
+
+inline const EventHandler::TypePlan* EventHandler::planOf(HexEvent::EventType type) {
+    if (type >= HexEvent::NUM_EVENT_TYPES) return nullptr;
+    TypePlan& plan = plans[type];
+    if (plan.version != routeVersion) [[unlikely]] makePlan(type);
+    return &plan;
+}
+
+void EventHandler::makePlan(HexEvent::EventType type) {
+    TypePlan& plan = plans[type];
+    plan = TypePlan{};
+    plan.version = routeVersion;
+    const uint32_t list = typeList(type);
+    if (list == SubscriberSlots::NONE || subscriptions.getList(list).count != 1) return;
+    const uint32_t slot = subscriptions.getList(list).first;
+    const SubscriberSlots::Slot& entry = subscriptions[slot];
+    if (entry.removed || slot >= filterRoutes.size() || filterRoutes[slot].id != entry.id) return;
+    plan.handler = filterRoutes[slot].handler;
+    plan.filters = filterRoutes[slot].filters;
+    plan.slot = slot;
+}
+
+[[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick) {
+    try {
+        plan.handler->dispatchType(*plan.filters, event);
+    } catch (const std::exception& e) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
+                              e.what());
+    } catch (...) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
+                              "unknown error");
+    }
+    // What the list walk does after the handler's record, when the call
+    // changed the type's list or switched the profiler on.
+    if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
+        const SubscriberSlots::Slot& entry = subscriptions[plan.slot];
+        if (profiler.isRunning()) {
+            profiler.reportSingleCall(tick, *entry.label, 0.0);
+            callProfiled(entry.next, event, tick);
+        } else {
+            callFrom(entry.next, event, tick);
+        }
+    }
+}
+
+void EventHandler::callProfiled(uint32_t first, HexEvent* event, uint32_t tick) {
+    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = subscriptions[slot].next) {
+        SubscriberSlots::Slot& entry = subscriptions[slot];
+        const bool callTimed = startIfProfiling(profiler, callStopwatch);
+        if (entry.removed) {
+            nopFunction(event);
+        } else {
+            callEntry(entry, event);
+        }
+        if (profiler.isRunning()) {
+            profiler.reportSingleCall(tick, *entry.label, stopReading(callStopwatch, callTimed));
+        }
+    }
+}
+
+void EventHandler::reportEvent(uint32_t tick, HexEvent::EventType type, uint32_t list, double seconds) {
+    const int32_t count = list == SubscriberSlots::NONE ? 0 : static_cast<int32_t>(subscriptions.getList(list).count);
+    profiler.reportSingleEvent(tick, type, count, seconds);
+}
+
 std::unique_ptr<EventSubscription> EventHandler::subscribeToEvent(HexEvent::EventType type, EventFunction function,
                                                                   std::string_view label) {
     EventHandler* bus = getInstance();
     auto handle = std::make_unique<EventSubscription>(bus->anchor);
+    bus->addTypeRecord(type, *handle, std::move(function), label);
+    return handle;
+}
+
+std::unique_ptr<EventSubscription> EventHandler::subscribeFilterHandler(HexEvent::EventType type,
+                                                                        EventFilterHandlerBase* handler,
+                                                                        EventFilterHandlerBase::TypeFilters* filters,
+                                                                        EventFunction function, std::string_view label) {
+    EventHandler* bus = getInstance();
+    auto handle = std::make_unique<EventSubscription>(bus->anchor);
+    const uint32_t slot = bus->addTypeRecord(type, *handle, std::move(function), label);
+    if (bus->subscriptions[slot].id == handle->getId()) {
+        if (slot >= bus->filterRoutes.size()) bus->filterRoutes.resize(slot + 1);
+        bus->filterRoutes[slot] = FilterRoute{handle->getId(), handler, filters};
+    }
+    return handle;
+}
+
+uint32_t EventHandler::addTypeRecord(HexEvent::EventType type, EventSubscription& handle, EventFunction function,
+                                     std::string_view label) {
     const std::string* interned = SubscriberSlots::internLabel(label);
     const std::size_t index = static_cast<std::size_t>(type);
-    if (index >= bus->typeLists.size()) bus->typeLists.resize(index + 1, SubscriberSlots::NONE);
-    if (bus->typeLists[index] == SubscriberSlots::NONE) bus->typeLists[index] = bus->subscriptions.makeList();
+    if (index >= typeLists.size()) typeLists.resize(index + 1, SubscriberSlots::NONE);
+    if (typeLists[index] == SubscriberSlots::NONE) typeLists[index] = subscriptions.makeList();
     bool made = false;
-    const uint32_t slot =
-        bus->subscriptions.add(bus->typeLists[index], handle->getId(), std::move(function), interned, made);
+    ++routeVersion;
+    const uint32_t slot = subscriptions.add(typeLists[index], handle.getId(), std::move(function), interned, made);
     // Only a subscription id counter moved back under live subscriptions can collide.
     if (!made) {
-        DiagnosticLine::warning("EventHandler", __LINE__).value("id", handle->getId())
+        DiagnosticLine::warning("EventHandler", __LINE__).value("id", handle.getId())
             << "Duplicate subscription id; not subscribed.";
     }
-    handle->attach(slot);
-    return handle;
+    handle.attach(slot);
+    return slot;
 }
 
 void EventHandler::cancelThunk(void* owner, uint32_t slot, uint64_t id) {
@@ -178,6 +288,7 @@ void EventHandler::unsubscribeSlot(uint32_t slot, uint64_t id) {
     if (entry.id != id || entry.removed) return;
     pendingUnsubscriptions.emplace_back(slot, id);
     entry.removed = true;
+    ++routeVersion;
     // During a drain the callable may be the one running now (it unsubscribed
     // itself): moving it out would move a small callable's captures from
     // under it. It stays in place, is skipped, and dies with its entry when
@@ -202,6 +313,8 @@ void EventHandler::removeUnsubscribedEntries() {
     pending.swap(pendingUnsubscriptions);
     for (const auto& [slot, id] : pending) {
         if (subscriptions[slot].id != id) continue;
+        if (slot < filterRoutes.size()) filterRoutes[slot] = FilterRoute{};
+        ++routeVersion;
         // The entry's callable dies after the entry is unlinked.
         EventFunction function = subscriptions.erase(slot);
     }
@@ -262,7 +375,7 @@ void EventHandler::reset() {
         DiagnosticLine::warning("EventHandler", __LINE__) << "reset called during a drain; refused.";
         return;
     }
-    queue = std::make_unique<EventQueue>();
+    queue.clear();
     singleFilterHandler->reset();
     doubleFilterHandler->reset();
     SubscriptionAnchor::drop(anchor);
@@ -270,6 +383,8 @@ void EventHandler::reset() {
     // The callables die after the tables are empty: a destroyed callable may own a handle.
     typeLists.clear();
     pendingUnsubscriptions.clear();
+    filterRoutes.clear();
+    ++routeVersion;
     subscriptions.clear();
 }
 

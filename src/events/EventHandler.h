@@ -20,6 +20,7 @@
 #include "events/HexEvent.h"
 #include "events/SubscriberSlots.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,9 @@
 // thread sets its own nonzero number when it starts (local path workers
 // 100 + index, waypoint builder 200, global path workers 300 + index, city
 // crawlers 10000 + city id modulo 100).
-extern thread_local int32_t thread_id;
+// constinit: read on every post, without a per-read check for a dynamic
+// initialisation that it never has.
+extern thread_local constinit int32_t thread_id;
 
 class EventHandler {
 public:
@@ -57,7 +60,7 @@ public:
     static void addEvent(std::unique_ptr<HexEvent> event) {
         if (thread_id == 0 && event) {
             EventHandler* bus = getInstance();
-            if (bus->initialized) bus->queue->addEvent(std::move(event));
+            if (bus->initialized) bus->queue.addEvent(std::move(event));
             return;
         }
         refuseEvent(std::move(event));
@@ -71,6 +74,14 @@ public:
     // Calls function for every event of the type, after the earlier subscribers.
     static std::unique_ptr<EventSubscription> subscribeToEvent(HexEvent::EventType type, EventFunction function,
                                                               std::string_view label);
+    // A filter handler's subscription to a type: as subscribeToEvent with
+    // function, which dispatches the event to the handler's keys of the type
+    // (filters); the drain calls handler->dispatchType(*filters, event) in
+    // its place, in the same turn, without the callable's indirection.
+    static std::unique_ptr<EventSubscription> subscribeFilterHandler(HexEvent::EventType type,
+                                                                    EventFilterHandlerBase* handler,
+                                                                    EventFilterHandlerBase::TypeFilters* filters,
+                                                                    EventFunction function, std::string_view label);
     // The handles' unsubscribe function: the entry does nothing from now on
     // and is erased when the current (or next) drain ends.
     void unsubscribeToEvent(HexEvent::EventType type, uint64_t id);
@@ -129,19 +140,62 @@ private:
     // addEvent off the main thread: the event is refused with a trace line and the call stack.
     static void refuseEvent(std::unique_ptr<HexEvent> event);
     void removeUnsubscribedEntries();
+    // The event's kind; false (with an "Error. " line) when it has none.
+    static bool readType(const HexEvent& event, HexEvent::EventType& type);
+    // readType for an event whose first record is not a 4-byte TYPE.
+    static bool readTypeAnywhere(const HexEvent& event, HexEvent::EventType& type);
+    // The type's subscriber list, or NONE.
+    uint32_t typeList(HexEvent::EventType type) const {
+        return type < typeLists.size() ? typeLists[type] : SubscriberSlots::NONE;
+    }
+    // A filter handler's subscription, by its record.
+    struct FilterRoute {
+        uint64_t id = 0; // the record's subscription id; 0: the record is no filter handler's
+        EventFilterHandlerBase* handler = nullptr;
+        EventFilterHandlerBase::TypeFilters* filters = nullptr; // the handler's keys of the record's type
+    };
+
+    // subscribeToEvent's work; the record's slot.
+    uint32_t addTypeRecord(HexEvent::EventType type, EventSubscription& handle, EventFunction function,
+                           std::string_view label);
+    // One call of a live entry; a throw is reported and swallowed.
+    void callEntry(SubscriberSlots::Slot& entry, HexEvent* event);
+    // How the drain hands on an event of a type. Most filtered types have one
+    // subscriber on the bus, a filter handler: the drain then calls its
+    // dispatch straight away instead of walking the type's list.
+    struct TypePlan {
+        uint64_t version = 0; // the routeVersion it was made at; stale once that moves
+        EventFilterHandlerBase* handler = nullptr; // the type's one subscriber, a filter handler; null: walk the list
+        EventFilterHandlerBase::TypeFilters* filters = nullptr; // its keys of the type
+        uint32_t slot = SubscriberSlots::NONE;                  // its record
+    };
+    // The plan of the type, made again when stale; null for a type beyond the known kinds.
+    const TypePlan* planOf(HexEvent::EventType type);
+    void makePlan(HexEvent::EventType type);
+    // Hands the event to the plan's filter handler, then to the records a call appended to the type's list.
+    void callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick);
+    // Calls the records of a list from slot on, as the drain does.
+    void callFrom(uint32_t slot, HexEvent* event, uint32_t tick);
+    // Calls the records of a list from slot first on, each timed and reported to the profiler.
+    void callProfiled(uint32_t first, HexEvent* event, uint32_t tick);
+    void reportEvent(uint32_t tick, HexEvent::EventType type, uint32_t list, double seconds);
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
     // A handle's unsubscription: the record in slot, when it still bears id.
     void unsubscribeSlot(uint32_t slot, uint64_t id);
 
     bool initialized = false; // events are queued only while set
     int32_t numEvents = 0;    // events dispatched by the current or last drain
-    std::unique_ptr<EventQueue> queue;
+    EventQueue queue;
     // The type subscriptions: one list per event type in increasing id; a
     // record unsubscribed since the last drain ended stays, marked removed,
     // and is visited as a no-op until the drain ends.
     SubscriberSlots subscriptions;
     std::vector<uint32_t> typeLists; // event type -> its list in subscriptions; NONE until the type is entered
     std::vector<std::pair<uint32_t, uint64_t>> pendingUnsubscriptions; // (slot, id), in the order made
+    std::vector<FilterRoute> filterRoutes; // by record slot of the type subscriptions
+    // Moves whenever a record enters or leaves a type's list.
+    uint64_t routeVersion = 1;
+    std::array<TypePlan, HexEvent::NUM_EVENT_TYPES> plans; // by event type
     EventProfiler profiler;
     EventStopwatch drainStopwatch;
     EventStopwatch eventStopwatch;

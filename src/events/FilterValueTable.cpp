@@ -2,6 +2,8 @@
 
 #include "LinearProbing.h"
 
+#include <bit>
+
 void FilterValueTable::insert(const FilterValue& value, uint32_t list, uint32_t first) {
     if (4 * (used + 1) > 3 * entries.size()) grow();
     std::size_t i = bucketOf(value);
@@ -33,6 +35,7 @@ void FilterValueTable::grow() {
     old.swap(entries);
     entries.resize(old.empty() ? 8 : 2 * old.size());
     mask = entries.size() - 1;
+    shift = 64 - static_cast<unsigned>(std::countr_zero(entries.size()));
     used = 0;
     for (const Entry& entry : old) {
         if (entry.list != NONE) insert(entry.value, entry.list, entry.first);

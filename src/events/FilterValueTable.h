@@ -32,8 +32,12 @@ public:
 
     // The entry of the value, or nullptr. Valid until the table next changes.
     const Entry* find(const FilterValue& value) const {
-        const std::size_t i = indexOf(value);
-        return i == ABSENT ? nullptr : &entries[i];
+        if (used == 0) return nullptr;
+        for (std::size_t i = bucketOf(value);; i = (i + 1) & mask) {
+            const Entry& entry = entries[i];
+            if (entry.list == NONE) return nullptr;
+            if (entry.value == value) return &entry;
+        }
     }
     // Adds a value that the table does not hold.
     void insert(const FilterValue& value, uint32_t list, uint32_t first);
@@ -63,16 +67,17 @@ private:
             if (entries[i].value == value) return i;
         }
     }
+    // Multiplicative hashing: the top bits of the product. Ids counted up
+    // one by one land far apart, and a value of one field (high 0) costs
+    // one multiplication.
     std::size_t bucketOf(const FilterValue& value) const {
-        uint64_t h = value.low * 0x9E3779B97F4A7C15ULL + value.high;
-        h ^= h >> 32;
-        h *= 0xD6E8FEB86659FD93ULL;
-        h ^= h >> 32;
-        return static_cast<std::size_t>(h) & mask;
+        const uint64_t h = (value.low ^ (value.high * 0xD6E8FEB86659FD93ULL)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> shift);
     }
     void grow();
 
     std::vector<Entry> entries; // a power of two in size, at most three quarters used
     std::size_t mask = 0;       // entries.size() - 1
+    unsigned shift = 63;        // 64 less the bits of mask (once the table is made)
     std::size_t used = 0;       // entries that hold a value
 };

@@ -481,6 +481,16 @@ public:
         }
         return false;
     }
+    // The event's kind when its first record is a 4-byte TYPE, as the
+    // constructor writes it; false otherwise (findField then finds it
+    // wherever it stands).
+    bool readLeadingType(EventType& type) const {
+        if (usedBytes < 7) return false;
+        const uint8_t* bytes = area();
+        if (bytes[0] != static_cast<uint8_t>(TYPE) || recordLength(bytes) != 4) return false;
+        std::memcpy(&type, bytes + 3, 4);
+        return true;
+    }
     bool hasField(DataType key) const;
     // The index-th record in record order.
     FieldData getField(uint64_t index) const;

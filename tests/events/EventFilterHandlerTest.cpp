@@ -385,3 +385,68 @@ TEST_F(EventFilterHandlerTest, IdCounterMovedBackBehindAnErasedLastWatchOrDuplic
     EXPECT_EQ(log, (Log{"early", "a", "c", "d"}));
     EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 4u);
 }
+
+TEST_F(EventFilterHandlerTest, TypeWhoseOnlySubscriberIsTheHandlerStillMeetsRecordsAddedAndDropped) {
+    // The handler is the one subscriber of the type on the bus; a plain
+    // subscriber made during a filtered call is still met for the event in
+    // hand, and later ones come and go between drains.
+    std::unique_ptr<EventSubscription> late;
+    bool made = false;
+    auto five = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+        [&](HexEvent*) {
+            log.push_back("5");
+            if (made) return;
+            late = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("late"), "T:1");
+            made = true;
+        },
+        "F:1");
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5", "late", "late"}));
+
+    late.reset();
+    log.clear();
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"5"}));
+
+    late = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("plain"), "T:2");
+    auto six = watchCreature(6, "6");
+    log.clear();
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"6", "plain"}));
+
+    late.reset();
+    five.reset();
+    log.clear();
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"6"}));
+}
+
+TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAFilteredSubscriberRecordsTheRestOfTheDrain) {
+    EventProfiler* profiler = bus->getProfiler();
+    ASSERT_FALSE(profiler->isRunning());
+    auto starter = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5, [&](HexEvent*) { profiler->start(); }, "Starter:1");
+    auto later = watchCreature(6, "6");
+    TickHandler::getInstance()->setTick(611); // a tick of its own: a fresh profiler slot
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    ASSERT_TRUE(profiler->isRunning());
+    const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
+    ASSERT_EQ(slot.tick, 611u);
+    // The filtered call that switched it on was not timed; the handler's call
+    // around it reports, without a time it did not measure.
+    EXPECT_EQ(slot.perCallback.count("Starter:1"), 0u);
+    EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
+    EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 2);
+    EXPECT_EQ(slot.perEvent.at(HexEvent::DEATH_EVENT).count, 2);
+    EXPECT_EQ(slot.totalEventCount, 2);
+    EXPECT_EQ(log, (Log{"6"}));
+}

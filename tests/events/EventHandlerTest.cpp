@@ -158,6 +158,31 @@ TEST_F(EventHandlerTest, EventWithoutTypeIsDroppedWithAnError) {
     EXPECT_EQ(log, (Log{"death"}));
 }
 
+TEST_F(EventHandlerTest, TypeIsReadWhereverItsRecordStands) {
+    auto sub = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("death"), "T:1");
+    auto other = EventHandler::subscribeToEvent(HexEvent::DAMAGE_EVENT, record("damage"), "T:2");
+    // A peer's event may hold its TYPE after other fields, or wider than its 4 bytes.
+    const struct {
+        const char* name;
+        bool typeLast;
+        bool wide;
+    } cases[] = {{"first", false, false}, {"last", true, false}, {"wide", false, true}, {"last and wide", true, true}};
+    for (const auto& c : cases) {
+        auto event = makeEvent(HexEvent::DAMAGE_EVENT);
+        event->addValue<uint64_t>(HexEvent::CREATURE_ID, 7);
+        if (c.typeLast) event->eraseField(0, 7);
+        if (c.wide) {
+            event->addValue<uint64_t>(HexEvent::TYPE, HexEvent::DEATH_EVENT);
+        } else {
+            event->addValue<HexEvent::EventType>(HexEvent::TYPE, HexEvent::DEATH_EVENT);
+        }
+        EventHandler::addEvent(std::move(event));
+        log.clear();
+        bus->processEvents();
+        EXPECT_EQ(log, (Log{"death"})) << c.name;
+    }
+}
+
 TEST_F(EventHandlerTest, ClosedBusDropsEventsAndResetDropsQueueAndSubscriptions) {
     auto sub = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, record("death"), "T:1");
     bus->terminate();
