@@ -1,6 +1,7 @@
 #include "events/EventFilterHandlerBase.h"
 
 #include "Diagnostics.h"
+#include "HexIdMaker.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 
@@ -68,6 +69,21 @@ EventFilterHandlerBase::KeyFilter* EventFilterHandlerBase::findKey(HexEvent::Eve
 std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& key, const FilterValue& value,
                                                                     EventFunction function, std::string_view label) {
     auto handle = std::make_unique<EventSubscription>(anchor);
+    handle->attach(storeSubscriber(key, value, handle->getId(), std::move(function), label));
+    return handle;
+}
+
+FilterWatch EventFilterHandlerBase::addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
+                                                  std::string_view label) {
+    // The id is taken where a handle would take it, so handles and watches share one sequence.
+    const uint64_t id = HexIdMaker::getInstance()->getUniqueId(EventSubscription::ID_CLASS);
+    const uint32_t slot = storeSubscriber(key, value, id, std::move(function), label);
+    ++anchor->handles;
+    return FilterWatch{anchor, id, slot};
+}
+
+uint32_t EventFilterHandlerBase::storeSubscriber(KeyFilter& key, const FilterValue& value, uint64_t id,
+                                                 EventFunction function, std::string_view label) {
     const std::string* interned = SubscriberSlots::internLabel(label);
     const FilterValueTable::Entry* entry = key.values.find(value);
     const bool newValue = entry == nullptr;
@@ -78,16 +94,15 @@ std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& k
     }
     const uint32_t first = slots.getList(list).first;
     bool stored = false;
-    const uint32_t slot = slots.add(list, handle->getId(), std::move(function), interned, stored);
+    const uint32_t slot = slots.add(list, id, std::move(function), interned, stored);
     if (newValue) {
         key.values.insert(value, list, slot);
     } else if (slots.getList(list).first != first) {
         key.values.setFirst(value, slots.getList(list).first);
     }
     // Only a subscription id counter moved back under live subscriptions can collide.
-    if (!stored) reportDuplicateId(handle->getId());
-    handle->attach(slot);
-    return handle;
+    if (!stored) reportDuplicateId(id);
+    return slot;
 }
 
 void EventFilterHandlerBase::cancelThunk(void* owner, uint32_t slot, uint64_t id) {

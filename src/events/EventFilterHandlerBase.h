@@ -12,6 +12,7 @@
 #include "events/EventStopwatch.h"
 #include "events/EventSubscription.h"
 #include "events/FilterValueTable.h"
+#include "events/FilterWatch.h"
 #include "events/HexEvent.h"
 #include "events/SubscriberSlots.h"
 
@@ -100,6 +101,9 @@ protected:
     // Stores a subscriber of the value; the handle's destruction removes it.
     std::unique_ptr<EventSubscription> addToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
                                                 std::string_view label);
+    // addToKey without the handle: the holder ends the watch with FilterWatch::end.
+    FilterWatch addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
+                              std::string_view label);
     // Removes one subscription of a value: at once, or when the running dispatch ends.
     void unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id);
     // Removes every subscription of a value: at once, or when the running dispatch ends.
@@ -143,6 +147,9 @@ private:
     // The key's value in the event by its direct read; false when the key has
     // none or the event's field is missing or short.
     static bool readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value);
+    // Stores a subscriber of the value under id and returns its record slot.
+    uint32_t storeSubscriber(KeyFilter& key, const FilterValue& value, uint64_t id, EventFunction function,
+                             std::string_view label);
 
     // The bus's profiler, looked up once: the bus makes its filter handlers
     // while it is being built, before it can be asked for.

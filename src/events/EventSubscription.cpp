@@ -29,9 +29,7 @@ EventSubscription::EventSubscription(SubscriptionAnchor* anchor)
 
 EventSubscription::~EventSubscription() {
     if (anchor != nullptr) {
-        SubscriptionAnchor* own = anchor;
-        if (own->owner != nullptr && id != 0) own->cancel(own->owner, slot, id);
-        if (--own->handles == 0 && own->owner == nullptr) delete own;
+        SubscriptionAnchor::release(anchor, slot, id);
         return;
     }
     if (!unsubscribeFunction) return;

@@ -29,6 +29,13 @@ struct SubscriptionAnchor {
     static SubscriptionAnchor* make(void* owner, CancelFunction cancel);
     // The owner lets go: deleted now, or by the last of its handles.
     static void drop(SubscriptionAnchor* anchor);
+    // A handle (or a handle-less watch) lets go: its registration in slot is
+    // cancelled while the owner is there and the id is not 0; the anchor is
+    // deleted with its last handle once the owner has dropped it.
+    static void release(SubscriptionAnchor* anchor, uint32_t slot, uint64_t id) {
+        if (anchor->owner != nullptr && id != 0) anchor->cancel(anchor->owner, slot, id);
+        if (--anchor->handles == 0 && anchor->owner == nullptr) delete anchor;
+    }
 };
 
 class EventSubscription {

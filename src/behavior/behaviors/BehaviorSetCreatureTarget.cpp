@@ -113,7 +113,7 @@ void BehaviorSetCreatureTarget::processCreatureProximityEvent(HexEvent* event) {
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
             lookSubscriptions.set(
-                other, EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
+                other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
                            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                            HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
                            [this](HexEvent* look) { processLookChangeEvent(look); }, "BehaviorSetCreatureTarget:131"));
