@@ -12,12 +12,6 @@ constexpr int FIRST_SHIFT = 60; // 64 - log2(FIRST_SLOTS)
 
 } // namespace
 
-std::size_t IdWatchMap::home(uint64_t id) const {
-    // Creature ids run in sequence; the multiplication spreads them over the
-    // table's high bits.
-    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ULL) >> shift);
-}
-
 std::size_t IdWatchMap::probe(uint64_t id) const {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = home(id);

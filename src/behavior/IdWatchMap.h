@@ -43,6 +43,11 @@ public:
     std::size_t count(uint64_t id) const { return used != 0 && slots[probe(id)].target != nullptr ? 1 : 0; }
     // The subscription id of the id's watch; 0 without one.
     uint64_t subscriptionId(uint64_t id) const;
+    // Starts loading the id's entry, for a set or erase of the id to come:
+    // made first, a watch's own look-ups then overlap the map's.
+    void prefetch(uint64_t id) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[home(id)]);
+    }
     // Ends every watch, in ascending id.
     void clear();
 
@@ -65,7 +70,11 @@ private:
     // Stores a filled slot's watch under its id.
     void store(const Slot& entry);
 
-    std::size_t home(uint64_t id) const;
+    std::size_t home(uint64_t id) const {
+        // Creature ids run in sequence; the multiplication spreads them over
+        // the table's high bits.
+        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ULL) >> shift);
+    }
     // The slot of the id, or the free slot where its probe ends.
     std::size_t probe(uint64_t id) const;
     void grow();

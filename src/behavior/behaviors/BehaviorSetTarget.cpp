@@ -133,6 +133,7 @@ bool BehaviorSetTarget::insertTarget(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::watchMoves(uint64_t candidate) {
+    positionWatches.prefetch(candidate);
     positionWatches.set(candidate, EventHandler::watchFilteredEvent<uint64_t>(
                                        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
                                        [this](HexEvent* event) { processTargetMoveEvent(event); },
@@ -253,6 +254,7 @@ void BehaviorSetTarget::processCreatureProximityEvent(HexEvent* event) {
     const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
+            lookWatches.prefetch(other);
             lookWatches.set(other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
                                        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                                        HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
