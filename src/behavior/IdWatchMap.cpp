@@ -129,8 +129,17 @@ void IdWatchMap::clear() {
     shift = 64;
     std::erase_if(taken, [](const Slot& slot) { return slot.target == nullptr; });
     std::sort(taken.begin(), taken.end(), [](const Slot& a, const Slot& b) { return a.id < b.id; });
-    for (const Slot& slot : taken) {
-        end(slot);
+    // Each end touches a record far from the last one's; the records of the
+    // next few watches are loaded meanwhile.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i + AHEAD < taken.size()) {
+            const Slot& later = taken[i + AHEAD];
+            if (!later.handle) {
+                FilterWatch::prefetch(static_cast<const SubscriptionAnchor*>(later.target), later.recordSlot);
+            }
+        }
+        end(taken[i]);
     }
 }
 

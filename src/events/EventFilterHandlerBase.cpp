@@ -10,7 +10,8 @@
 #include <cstring>
 #include <exception>
 
-EventFilterHandlerBase::EventFilterHandlerBase() : anchor(SubscriptionAnchor::make(this, &cancelThunk)) {}
+EventFilterHandlerBase::EventFilterHandlerBase()
+    : anchor(SubscriptionAnchor::make(this, &cancelThunk, &prefetchThunk)) {}
 
 EventFilterHandlerBase::~EventFilterHandlerBase() {
     // Handles of this handler that outlive it, or die with its callables, must not reach it.
@@ -107,6 +108,11 @@ uint32_t EventFilterHandlerBase::storeSubscriber(KeyFilter& key, const FilterVal
 
 void EventFilterHandlerBase::cancelThunk(void* owner, uint32_t slot, uint64_t id) {
     static_cast<EventFilterHandlerBase*>(owner)->cancel(slot, id);
+}
+
+void EventFilterHandlerBase::prefetchThunk(void* owner, uint32_t slot) {
+    const SubscriberSlots& slots = static_cast<EventFilterHandlerBase*>(owner)->slots;
+    if (slots.holds(slot)) __builtin_prefetch(&slots[slot]);
 }
 
 void EventFilterHandlerBase::cancel(uint32_t slot, uint64_t id) {
@@ -344,7 +350,7 @@ int64_t EventFilterHandlerBase::countValues(HexEvent::EventType type, uint32_t k
 
 void EventFilterHandlerBase::clearFilters() {
     SubscriptionAnchor::drop(anchor);
-    anchor = SubscriptionAnchor::make(this, &cancelThunk);
+    anchor = SubscriptionAnchor::make(this, &cancelThunk, &prefetchThunk);
     // Taken out before they die: a destroyed callable may own a handle.
     std::vector<std::unique_ptr<TypeFilters>> oldFilters;
     oldFilters.swap(filters);

@@ -155,6 +155,7 @@ private:
     // while it is being built, before it can be asked for.
     EventProfiler* busProfiler();
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
+    static void prefetchThunk(void* owner, uint32_t slot);
     // A handle's cancellation: the record in slot, when it still bears id.
     void cancel(uint32_t slot, uint64_t id);
     // Calls the live subscribers of one list, from its first record in

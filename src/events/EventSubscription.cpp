@@ -6,10 +6,11 @@
 
 #include <exception>
 
-SubscriptionAnchor* SubscriptionAnchor::make(void* owner, CancelFunction cancel) {
+SubscriptionAnchor* SubscriptionAnchor::make(void* owner, CancelFunction cancel, PrefetchFunction prefetch) {
     auto* anchor = new SubscriptionAnchor();
     anchor->owner = owner;
     anchor->cancel = cancel;
+    anchor->prefetch = prefetch;
     return anchor;
 }
 

@@ -25,4 +25,8 @@ struct FilterWatch {
     // Cancels the subscription (when its handler is still there) and lets go
     // of the anchor. The watch is spent afterwards.
     void end() const { SubscriptionAnchor::release(anchor, slot, id); }
+    // Starts loading the watch's record, a few watches before ending it.
+    static void prefetch(const SubscriptionAnchor* anchor, uint32_t slot) {
+        if (anchor->owner != nullptr && anchor->prefetch != nullptr) anchor->prefetch(anchor->owner, slot);
+    }
 };

@@ -488,3 +488,31 @@ TEST_F(EventFilterHandlerTest, WatchFromBeforeAResetOrOfAGoneHandlerCancelsNothi
     watches.clear();
     EXPECT_EQ(deathWatchers(5), 0u);
 }
+
+// Clearing a map of many watches, some of them handles and some from before a
+// reset, ends each exactly once, in ascending id: the live watches leave the
+// handler empty and the reset ones touch nothing of the fresh ones.
+TEST_F(EventFilterHandlerTest, ClearingManyWatchesEndsEachOnceInAscendingId) {
+    IdWatchMap watches;
+    Log ended;
+    for (uint64_t creature = 40; creature >= 21; --creature) watches.set(creature, plainWatch(creature, "stale"));
+    bus->reset();
+    bus->initialize();
+    auto keeper = watchCreature(30, "keeper");
+    for (uint64_t creature = 20; creature >= 1; --creature) {
+        if (creature % 4 == 0) {
+            watches.set(creature, std::make_unique<EventSubscription>(
+                                      [&ended, creature](uint64_t) { ended.push_back(std::to_string(creature)); }));
+        } else {
+            watches.set(creature, plainWatch(creature, "live"));
+        }
+    }
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 16u);
+    watches.clear();
+    EXPECT_TRUE(watches.empty());
+    EXPECT_EQ(ended, (Log{"4", "8", "12", "16", "20"}));
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 1u);
+    for (uint64_t creature = 1; creature <= 40; ++creature) postDeath(creature);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"keeper"}));
+}
