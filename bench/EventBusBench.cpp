@@ -2,6 +2,7 @@
 // subscribers (the per-creature watches of a populated world), and the plain
 // typed dispatch for comparison.
 #include "TickHandler.h"
+#include "behavior/IdWatchMap.h"
 #include "events/EventHandler.h"
 
 #include <benchmark/benchmark.h>
@@ -190,6 +191,66 @@ static void BM_FilteredSubscriptionChurn(benchmark::State& state) {
     bus->terminate();
 }
 BENCHMARK(BM_FilteredSubscriptionChurn)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same churn as the behaviours that watch the creatures near them make it:
+// state.range(0) / 10 watch maps (one per watcher), each watching about ten
+// creatures; each round ends 1,000 watches at random and makes as many on
+// random creatures, through owned handles (state.range(1) == 0) or watches
+// held without a handle (1).
+static void BM_WatchMapChurn(benchmark::State& state) {
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    EventDoubleFilterHandler* filters = bus->getDoubleFilterHandler();
+    const std::size_t watches = static_cast<std::size_t>(state.range(0));
+    const bool withoutHandles = state.range(1) != 0;
+    constexpr std::size_t PER_WATCHER = 10;
+    int64_t calls = 0;
+    uint64_t next = 0;
+    auto draw = [&next](uint64_t bound) {
+        next = next * 6364136223846793005ull + 1442695040888963407ull;
+        return (next >> 33) % bound;
+    };
+    std::vector<IdWatchMap> maps(watches / PER_WATCHER);
+    std::vector<uint64_t> watched(maps.size() * PER_WATCHER);
+    auto watch = [&](std::size_t position) {
+        IdWatchMap& map = maps[position / PER_WATCHER];
+        uint64_t creature = 1 + draw(CHURN_CREATURES);
+        while (map.count(creature) != 0) creature = 1 + draw(CHURN_CREATURES);
+        watched[position] = creature;
+        auto function = [&calls](HexEvent*) { ++calls; };
+        if (withoutHandles) {
+            map.set(creature, filters->watch<uint64_t, HexCreature::Property>(
+                                  HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
+                                  HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
+                                  "EventBusBench:5"));
+        } else {
+            map.set(creature, filters->subscribe<uint64_t, HexCreature::Property>(
+                                  HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
+                                  HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
+                                  "EventBusBench:5"));
+        }
+    };
+    for (std::size_t position = 0; position < watched.size(); ++position) watch(position);
+    for (auto _ : state) {
+        for (int i = 0; i < CHURN_PER_ROUND; ++i) {
+            const std::size_t position = draw(watched.size());
+            maps[position / PER_WATCHER].erase(watched[position]);
+            watch(position);
+        }
+    }
+    benchmark::DoNotOptimize(calls);
+    state.SetItemsProcessed(state.iterations() * CHURN_PER_ROUND);
+    maps.clear();
+    bus->reset();
+    bus->terminate();
+}
+BENCHMARK(BM_WatchMapChurn)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The plain baseline of the churn: the same draws on a hash map from the
 // watched (creature, property) to a vector of (id, callable), with push_back

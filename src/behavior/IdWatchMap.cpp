@@ -12,26 +12,32 @@ constexpr int FIRST_SHIFT = 60; // 64 - log2(FIRST_SLOTS)
 
 } // namespace
 
-std::size_t IdWatchMap::home(uint64_t id) const {
-    // Creature ids run in sequence; the multiplication spreads them over the
-    // table's high bits.
-    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ULL) >> shift);
-}
-
 std::size_t IdWatchMap::probe(uint64_t id) const {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = home(id);
-    while (slots[at].watch != nullptr && slots[at].id != id) {
+    while (slots[at].target != nullptr && slots[at].id != id) {
         at = (at + 1) & mask;
     }
     return at;
 }
 
-const EventSubscription* IdWatchMap::find(uint64_t id) const {
+uint64_t IdWatchMap::subscriptionId(uint64_t id) const {
     if (used == 0) {
-        return nullptr;
+        return 0;
     }
-    return slots[probe(id)].watch;
+    const Slot& slot = slots[probe(id)];
+    if (slot.target == nullptr) {
+        return 0;
+    }
+    return slot.handle ? static_cast<const EventSubscription*>(slot.target)->getId() : slot.watchId;
+}
+
+void IdWatchMap::end(const Slot& slot) {
+    if (slot.handle) {
+        delete static_cast<EventSubscription*>(slot.target);
+    } else {
+        SubscriptionAnchor::release(static_cast<SubscriptionAnchor*>(slot.target), slot.recordSlot, slot.watchId);
+    }
 }
 
 void IdWatchMap::grow() {
@@ -45,10 +51,31 @@ void IdWatchMap::grow() {
         --shift;
     }
     for (const Slot& slot : old) {
-        if (slot.watch != nullptr) {
+        if (slot.target != nullptr) {
             slots[probe(slot.id)] = slot;
         }
     }
+}
+
+void IdWatchMap::store(const Slot& entry) {
+    if ((used + 1) * 4 > slots.size() * 3) {
+        // A watch that finds no room ends, as a handle dropped unstored would.
+        try {
+            grow();
+        } catch (...) {
+            end(entry);
+            throw;
+        }
+    }
+    Slot& slot = slots[probe(entry.id)];
+    if (slot.target != nullptr) {
+        const Slot ended = slot;
+        slot = entry;
+        end(ended);
+        return;
+    }
+    slot = entry;
+    ++used;
 }
 
 void IdWatchMap::set(uint64_t id, std::unique_ptr<EventSubscription> watch) {
@@ -56,18 +83,24 @@ void IdWatchMap::set(uint64_t id, std::unique_ptr<EventSubscription> watch) {
         erase(id);
         return;
     }
-    if ((used + 1) * 4 > slots.size() * 3) {
-        grow();
-    }
-    Slot& slot = slots[probe(id)];
-    if (slot.watch != nullptr) {
-        const std::unique_ptr<EventSubscription> ended(slot.watch);
-        slot.watch = watch.release();
+    Slot entry;
+    entry.id = id;
+    entry.target = watch.release();
+    entry.handle = true;
+    store(entry);
+}
+
+void IdWatchMap::set(uint64_t id, FilterWatch watch) {
+    if (!watch) {
+        erase(id);
         return;
     }
-    slot.id = id;
-    slot.watch = watch.release();
-    ++used;
+    Slot entry;
+    entry.id = id;
+    entry.watchId = watch.id;
+    entry.target = watch.anchor;
+    entry.recordSlot = watch.slot;
+    store(entry);
 }
 
 std::size_t IdWatchMap::erase(uint64_t id) {
@@ -75,16 +108,17 @@ std::size_t IdWatchMap::erase(uint64_t id) {
         return 0;
     }
     std::size_t hole = probe(id);
-    if (slots[hole].watch == nullptr) {
+    if (slots[hole].target == nullptr) {
         return 0;
     }
-    const std::unique_ptr<EventSubscription> ended(slots[hole].watch);
+    const Slot ended = slots[hole];
     hole = linear_probing::closeHole(
-        hole, slots.size() - 1, [this](std::size_t j) { return slots[j].watch != nullptr; },
+        hole, slots.size() - 1, [this](std::size_t j) { return slots[j].target != nullptr; },
         [this](std::size_t j) { return home(slots[j].id); },
         [this](std::size_t from, std::size_t to) { slots[to] = slots[from]; });
     slots[hole] = Slot{};
     --used;
+    end(ended);
     return 1;
 }
 
@@ -93,10 +127,19 @@ void IdWatchMap::clear() {
     taken.swap(slots);
     used = 0;
     shift = 64;
-    std::erase_if(taken, [](const Slot& slot) { return slot.watch == nullptr; });
+    std::erase_if(taken, [](const Slot& slot) { return slot.target == nullptr; });
     std::sort(taken.begin(), taken.end(), [](const Slot& a, const Slot& b) { return a.id < b.id; });
-    for (Slot& slot : taken) {
-        const std::unique_ptr<EventSubscription> ended(std::exchange(slot.watch, nullptr));
+    // Each end touches a record far from the last one's; the records of the
+    // next few watches are loaded meanwhile.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (i + AHEAD < taken.size()) {
+            const Slot& later = taken[i + AHEAD];
+            if (!later.handle) {
+                FilterWatch::prefetch(static_cast<const SubscriptionAnchor*>(later.target), later.recordSlot);
+            }
+        }
+        end(taken[i]);
     }
 }
 
@@ -104,7 +147,7 @@ std::vector<uint64_t> IdWatchMap::ids() const {
     std::vector<uint64_t> result;
     result.reserve(used);
     for (const Slot& slot : slots) {
-        if (slot.watch != nullptr) {
+        if (slot.target != nullptr) {
             result.push_back(slot.id);
         }
     }

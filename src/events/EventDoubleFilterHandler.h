@@ -17,26 +17,41 @@ public:
                                                  HexEvent::DataType key2, const V2& value2, EventFunction function,
                                                  std::string_view label) {
         using V = std::pair<V1, V2>;
-        // The direct read takes the first field into the low half and the
-        // second into the high half, as the pair's encoding does.
+        return addReadSubscription<V>(type, std::make_pair(key1, key2), V(value1, value2),
+                                      readerMaker<V1, V2>(key1, key2), pairRead<V1, V2>(key1, key2),
+                                      std::move(function), label);
+    }
+    // subscribe without a handle: the holder ends the watch (FilterWatch::end).
+    template <typename V1, typename V2>
+    FilterWatch watch(HexEvent::EventType type, HexEvent::DataType key1, const V1& value1, HexEvent::DataType key2,
+                      const V2& value2, EventFunction function, std::string_view label) {
+        using V = std::pair<V1, V2>;
+        return addReadWatch<V>(type, std::make_pair(key1, key2), V(value1, value2), readerMaker<V1, V2>(key1, key2),
+                               pairRead<V1, V2>(key1, key2), std::move(function), label);
+    }
+
+private:
+    // The direct read takes the first field into the low half and the second
+    // into the high half, as the pair's encoding does.
+    template <typename V1, typename V2>
+    static DirectRead pairRead(HexEvent::DataType key1, HexEvent::DataType key2) {
         DirectRead direct = directRead<V1>(key1);
         const DirectRead second = directRead<V2>(key2);
-        if (direct.lowBytes == 0 || second.lowBytes == 0) {
-            direct = DirectRead{};
-        } else {
-            direct.highKey = second.lowKey;
-            direct.highBytes = second.lowBytes;
-        }
-        return addReadSubscription<V>(
-            type, std::make_pair(key1, key2), V(value1, value2),
-            // Made only for the first subscription of the (type, key).
-            [key1, key2]() {
-                return KeyReader([key1, key2](const HexEvent& event) {
-                    V2 second = event.template getValue<V2>(key2);
-                    V1 first = event.template getValue<V1>(key1);
-                    return EventFilterValues::encode<V>(V(std::move(first), std::move(second)));
-                });
-            },
-            direct, std::move(function), label);
+        if (direct.lowBytes == 0 || second.lowBytes == 0) return DirectRead{};
+        direct.highKey = second.lowKey;
+        direct.highBytes = second.lowBytes;
+        return direct;
+    }
+    // Makes the reader of the pair; called only for the first subscription of the (type, key).
+    template <typename V1, typename V2>
+    static auto readerMaker(HexEvent::DataType key1, HexEvent::DataType key2) {
+        using V = std::pair<V1, V2>;
+        return [key1, key2]() {
+            return KeyReader([key1, key2](const HexEvent& event) {
+                V2 second = event.template getValue<V2>(key2);
+                V1 first = event.template getValue<V1>(key1);
+                return EventFilterValues::encode<V>(V(std::move(first), std::move(second)));
+            });
+        };
     }
 };

@@ -176,12 +176,15 @@ protected:
     std::unique_ptr<EventSubscription> addReadSubscription(HexEvent::EventType type, const K& key, const V& value,
                                                            MakeReader makeReader, DirectRead direct,
                                                            EventFunction function, std::string_view label) {
-        KeyFilter& filter = prepareKey(type, EventFilterValues::keyCode(key), typeid(V));
-        if (!filter.reader) {
-            filter.reader = makeReader();
-            filter.direct = direct;
-        }
+        KeyFilter& filter = prepareReadKey<V>(type, key, makeReader, direct);
         return addToKey(filter, EventFilterValues::encode<V>(value), std::move(function), label);
+    }
+    // The same without a handle: the holder ends the watch.
+    template <typename V, typename MakeReader>
+    FilterWatch addReadWatch(HexEvent::EventType type, const K& key, const V& value, MakeReader makeReader,
+                             DirectRead direct, EventFunction function, std::string_view label) {
+        KeyFilter& filter = prepareReadKey<V>(type, key, makeReader, direct);
+        return addWatchToKey(filter, EventFilterValues::encode<V>(value), std::move(function), label);
     }
 
     // The direct read of a field of value type V, or none.
@@ -195,5 +198,17 @@ protected:
             }
         }
         return direct;
+    }
+
+private:
+    // The filter of the (type, key), given its reader and direct read with its first subscription.
+    template <typename V, typename MakeReader>
+    KeyFilter& prepareReadKey(HexEvent::EventType type, const K& key, MakeReader& makeReader, DirectRead direct) {
+        KeyFilter& filter = prepareKey(type, EventFilterValues::keyCode(key), typeid(V));
+        if (!filter.reader) {
+            filter.reader = makeReader();
+            filter.direct = direct;
+        }
+        return filter;
     }
 };

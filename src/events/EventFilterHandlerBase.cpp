@@ -1,6 +1,7 @@
 #include "events/EventFilterHandlerBase.h"
 
 #include "Diagnostics.h"
+#include "HexIdMaker.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 
@@ -9,7 +10,8 @@
 #include <cstring>
 #include <exception>
 
-EventFilterHandlerBase::EventFilterHandlerBase() : anchor(SubscriptionAnchor::make(this, &cancelThunk)) {}
+EventFilterHandlerBase::EventFilterHandlerBase()
+    : anchor(SubscriptionAnchor::make(this, &cancelThunk, &prefetchThunk)) {}
 
 EventFilterHandlerBase::~EventFilterHandlerBase() {
     // Handles of this handler that outlive it, or die with its callables, must not reach it.
@@ -65,6 +67,21 @@ EventFilterHandlerBase::KeyFilter* EventFilterHandlerBase::findKey(HexEvent::Eve
 std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& key, const FilterValue& value,
                                                                     EventFunction function, std::string_view label) {
     auto handle = std::make_unique<EventSubscription>(anchor);
+    handle->attach(storeSubscriber(key, value, handle->getId(), std::move(function), label));
+    return handle;
+}
+
+FilterWatch EventFilterHandlerBase::addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
+                                                  std::string_view label) {
+    // The id is taken where a handle would take it, so handles and watches share one sequence.
+    const uint64_t id = HexIdMaker::getInstance()->getUniqueId(EventSubscription::ID_CLASS);
+    const uint32_t slot = storeSubscriber(key, value, id, std::move(function), label);
+    ++anchor->handles;
+    return FilterWatch{anchor, id, slot};
+}
+
+uint32_t EventFilterHandlerBase::storeSubscriber(KeyFilter& key, const FilterValue& value, uint64_t id,
+                                                 EventFunction function, std::string_view label) {
     const std::string* interned = SubscriberSlots::internLabel(label);
     const FilterValueTable::Entry* entry = key.values.find(value);
     const bool newValue = entry == nullptr;
@@ -75,20 +92,24 @@ std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& k
     }
     const uint32_t first = slots.getList(list).first;
     bool stored = false;
-    const uint32_t slot = slots.add(list, handle->getId(), std::move(function), interned, stored);
+    const uint32_t slot = slots.add(list, id, std::move(function), interned, stored);
     if (newValue) {
         key.values.insert(value, list, slot);
     } else if (slots.getList(list).first != first) {
         key.values.setFirst(value, slots.getList(list).first);
     }
     // Only a subscription id counter moved back under live subscriptions can collide.
-    if (!stored) reportDuplicateId(handle->getId());
-    handle->attach(slot);
-    return handle;
+    if (!stored) reportDuplicateId(id);
+    return slot;
 }
 
 void EventFilterHandlerBase::cancelThunk(void* owner, uint32_t slot, uint64_t id) {
     static_cast<EventFilterHandlerBase*>(owner)->cancel(slot, id);
+}
+
+void EventFilterHandlerBase::prefetchThunk(void* owner, uint32_t slot) {
+    const SubscriberSlots& slots = static_cast<EventFilterHandlerBase*>(owner)->slots;
+    if (slots.holds(slot)) __builtin_prefetch(&slots[slot]);
 }
 
 void EventFilterHandlerBase::cancel(uint32_t slot, uint64_t id) {
@@ -293,7 +314,7 @@ int64_t EventFilterHandlerBase::countValues(HexEvent::EventType type, uint32_t k
 
 void EventFilterHandlerBase::clearFilters() {
     SubscriptionAnchor::drop(anchor);
-    anchor = SubscriptionAnchor::make(this, &cancelThunk);
+    anchor = SubscriptionAnchor::make(this, &cancelThunk, &prefetchThunk);
     // Taken out before they die: a destroyed callable may own a handle.
     std::vector<std::unique_ptr<TypeFilters>> oldFilters;
     oldFilters.swap(filters);

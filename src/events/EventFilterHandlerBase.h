@@ -13,6 +13,7 @@
 #include "events/EventStopwatch.h"
 #include "events/EventSubscription.h"
 #include "events/FilterValueTable.h"
+#include "events/FilterWatch.h"
 #include "events/HexEvent.h"
 #include "events/SubscriberSlots.h"
 
@@ -117,6 +118,9 @@ protected:
     // Stores a subscriber of the value; the handle's destruction removes it.
     std::unique_ptr<EventSubscription> addToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
                                                 std::string_view label);
+    // addToKey without the handle: the holder ends the watch with FilterWatch::end.
+    FilterWatch addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
+                              std::string_view label);
     // Removes one subscription of a value: at once, or when the running dispatch ends.
     void unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id);
     // Removes every subscription of a value: at once, or when the running dispatch ends.
@@ -160,6 +164,9 @@ private:
     static bool readDirectLow(const DirectRead& direct, const HexEvent& event, uint64_t& low);
     // The first bytes of an event field: 1, 2, 4 or 8 of them.
     static void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes);
+    // Stores a subscriber of the value under id and returns its record slot.
+    uint32_t storeSubscriber(KeyFilter& key, const FilterValue& value, uint64_t id, EventFunction function,
+                             std::string_view label);
 
     // The bus's profiler, looked up once: the bus makes its filter handlers
     // while it is being built, before it can be asked for.
@@ -169,6 +176,7 @@ private:
     }
     void lookUpProfiler();
     static void cancelThunk(void* owner, uint32_t slot, uint64_t id);
+    static void prefetchThunk(void* owner, uint32_t slot);
     // A handle's cancellation: the record in slot, when it still bears id.
     void cancel(uint32_t slot, uint64_t id);
     // Calls the live subscribers of one list, from its first record in

@@ -111,6 +111,12 @@ public:
                                                                       EventFunction function, std::string_view label) {
         return getInstance()->singleFilterHandler->subscribe<T>(type, key, value, std::move(function), label);
     }
+    // The same without a handle, for a holder that ends the watch itself (FilterWatch::end).
+    template <typename T>
+    static FilterWatch watchFilteredEvent(HexEvent::EventType type, HexEvent::DataType key, const T& value,
+                                          EventFunction function, std::string_view label) {
+        return getInstance()->singleFilterHandler->watch<T>(type, key, value, std::move(function), label);
+    }
     // Two-field filtered subscriptions: getDoubleFilterHandler()->subscribe(...).
     EventSingleFilterHandler* getSingleFilterHandler() { return singleFilterHandler.get(); }
     EventDoubleFilterHandler* getDoubleFilterHandler() { return doubleFilterHandler.get(); }

@@ -15,13 +15,27 @@ public:
     std::unique_ptr<EventSubscription> subscribe(HexEvent::EventType type, HexEvent::DataType key, const V& value,
                                                  EventFunction function, std::string_view label) {
         using Kept = KeptValue<V>;
-        // The field is read and encoded in one call per event.
-        auto makeReader = [key]() {
+        return addReadSubscription<Kept>(type, key, static_cast<Kept>(value), readerMaker<V>(key),
+                                         directRead<V>(key), std::move(function), label);
+    }
+    // subscribe without a handle: the holder ends the watch (FilterWatch::end).
+    template <typename V>
+    FilterWatch watch(HexEvent::EventType type, HexEvent::DataType key, const V& value, EventFunction function,
+                      std::string_view label) {
+        using Kept = KeptValue<V>;
+        return addReadWatch<Kept>(type, key, static_cast<Kept>(value), readerMaker<V>(key), directRead<V>(key),
+                                  std::move(function), label);
+    }
+
+private:
+    // Makes the reader of the field, which reads and encodes it in one call per event.
+    template <typename V>
+    static auto readerMaker(HexEvent::DataType key) {
+        using Kept = KeptValue<V>;
+        return [key]() {
             return KeyReader([key](const HexEvent& event) {
                 return EventFilterValues::encode<Kept>(static_cast<Kept>(event.template getValue<V>(key)));
             });
         };
-        return addReadSubscription<Kept>(type, key, static_cast<Kept>(value), makeReader, directRead<V>(key),
-                                         std::move(function), label);
     }
 };

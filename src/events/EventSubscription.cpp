@@ -6,10 +6,11 @@
 
 #include <exception>
 
-SubscriptionAnchor* SubscriptionAnchor::make(void* owner, CancelFunction cancel) {
+SubscriptionAnchor* SubscriptionAnchor::make(void* owner, CancelFunction cancel, PrefetchFunction prefetch) {
     auto* anchor = new SubscriptionAnchor();
     anchor->owner = owner;
     anchor->cancel = cancel;
+    anchor->prefetch = prefetch;
     return anchor;
 }
 
@@ -29,9 +30,7 @@ EventSubscription::EventSubscription(SubscriptionAnchor* anchor)
 
 EventSubscription::~EventSubscription() {
     if (anchor != nullptr) {
-        SubscriptionAnchor* own = anchor;
-        if (own->owner != nullptr && id != 0) own->cancel(own->owner, slot, id);
-        if (--own->handles == 0 && own->owner == nullptr) delete own;
+        SubscriptionAnchor::release(anchor, slot, id);
         return;
     }
     if (!unsubscribeFunction) return;

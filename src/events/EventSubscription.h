@@ -21,14 +21,25 @@
 // handle then cancels nothing. Main thread only, like the bus.
 struct SubscriptionAnchor {
     using CancelFunction = void (*)(void* owner, uint32_t slot, uint64_t id);
+    using PrefetchFunction = void (*)(void* owner, uint32_t slot);
 
     void* owner = nullptr;          // null once the owner dropped the anchor
     CancelFunction cancel = nullptr; // cancels the registration in a slot if it still bears the id
-    uint32_t handles = 0;           // handles that refer to the anchor
+    // Starts loading the registration in a slot, for a holder that ends many
+    // at once; null when the owner offers none.
+    PrefetchFunction prefetch = nullptr;
+    uint32_t handles = 0; // handles that refer to the anchor
 
-    static SubscriptionAnchor* make(void* owner, CancelFunction cancel);
+    static SubscriptionAnchor* make(void* owner, CancelFunction cancel, PrefetchFunction prefetch = nullptr);
     // The owner lets go: deleted now, or by the last of its handles.
     static void drop(SubscriptionAnchor* anchor);
+    // A handle (or a handle-less watch) lets go: its registration in slot is
+    // cancelled while the owner is there and the id is not 0; the anchor is
+    // deleted with its last handle once the owner has dropped it.
+    static void release(SubscriptionAnchor* anchor, uint32_t slot, uint64_t id) {
+        if (anchor->owner != nullptr && id != 0) anchor->cancel(anchor->owner, slot, id);
+        if (--anchor->handles == 0 && anchor->owner == nullptr) delete anchor;
+    }
 };
 
 class EventSubscription {

@@ -1,6 +1,7 @@
 #include "events/SubscriberSlots.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -69,12 +70,15 @@ void SubscriberSlots::dropList(uint32_t list) {
 }
 
 uint32_t SubscriberSlots::takeSlot() {
-    if (freeSlots != NONE) {
-        const uint32_t slot = freeSlots;
-        freeSlots = (*this)[slot].next;
+    if (!freeSlots.empty()) {
+        const uint32_t slot = freeSlots.back();
+        freeSlots.pop_back();
         return slot;
     }
-    if ((slotCount >> CHUNK_BITS) == chunks.size()) chunks.push_back(std::make_unique<Slot[]>(CHUNK_MASK + 1));
+    if ((slotCount >> CHUNK_BITS) == chunks.size()) {
+        freeSlots.reserve((chunks.size() + 1) << CHUNK_BITS);
+        chunks.push_back(std::make_unique<Slot[]>(CHUNK_MASK + 1));
+    }
     return slotCount++;
 }
 
@@ -117,7 +121,10 @@ uint32_t SubscriberSlots::add(uint32_t list, uint64_t id, EventFunction function
     }
     const uint32_t slot = takeSlot();
     Slot& record = (*this)[slot];
-    record.function = std::move(function);
+    // A slot not in use holds an empty callable, which has nothing to
+    // destroy: the new one is built over it, so the record's cold line is
+    // only written, where an assignment would first read the old one.
+    std::construct_at(&record.function, std::move(function));
     record.label = label;
     record.id = id;
     record.list = list;
@@ -148,8 +155,8 @@ SubscriberSlots::EventFunction SubscriberSlots::erase(uint32_t slot) {
     record.list = NONE;
     record.previous = NONE;
     record.removed = false;
-    record.next = freeSlots;
-    freeSlots = slot;
+    record.next = NONE;
+    freeSlots.push_back(slot);
     return function;
 }
 
@@ -164,7 +171,7 @@ void SubscriberSlots::clear() {
     std::vector<std::unique_ptr<Slot[]>> old;
     old.swap(chunks);
     slotCount = 0;
-    freeSlots = NONE;
+    freeSlots.clear();
     lists.clear();
     freeLists = NONE;
     // old dies here, with the tables already empty.

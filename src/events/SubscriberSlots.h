@@ -30,7 +30,7 @@ public:
         EventFunction function;
         uint64_t id = 0;                    // subscription id; 0 while the slot is free
         const std::string* label = nullptr; // interned; see internLabel
-        uint32_t next = NONE;               // the next larger id in the list; the next free slot while free
+        uint32_t next = NONE;               // the next larger id in the list
         uint32_t previous = NONE;           // the record of the next smaller id in the list
         uint32_t list = NONE;               // the list the record belongs to
         bool removed = false;               // cancelled: skipped (or called as a no-op) until erased
@@ -89,7 +89,10 @@ private:
 
     std::vector<std::unique_ptr<Slot[]>> chunks; // records, 256 to a chunk, never moved
     uint32_t slotCount = 0;                      // slots handed out from the chunks so far
-    uint32_t freeSlots = NONE;                   // first free slot
+    // The free slots, the last freed on top. Kept apart from the records: a
+    // record taken is then only written, not first read from a cold line.
+    // Room for every slot is reserved with each chunk, so freeing never allocates.
+    std::vector<uint32_t> freeSlots;
     std::vector<List> lists;
     uint32_t freeLists = NONE; // first dropped list
 };

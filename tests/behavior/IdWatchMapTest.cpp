@@ -38,7 +38,7 @@ TEST(IdWatchMapTest, ReplacesErasesAndIteratesAsTheTreeMapItReplaces) {
     watches.set(30, std::move(replacement));
     EXPECT_EQ(ended, (std::vector<std::string>{"30a"}));
     EXPECT_EQ(watches.size(), 3u);
-    EXPECT_EQ(watches.find(30)->getId(), newer);
+    EXPECT_EQ(watches.subscriptionId(30), newer);
 
     EXPECT_EQ(watches.erase(25), 0u);
     EXPECT_EQ(watches.erase(20), 1u);
@@ -99,7 +99,7 @@ TEST(IdWatchMapTest, AgreesWithATreeMapThroughManyChanges) {
             watches.clear();
             EXPECT_EQ(ended, expectedEnded);
             EXPECT_TRUE(watches.empty());
-            EXPECT_EQ(watches.find(0), nullptr);
+            EXPECT_EQ(watches.subscriptionId(0), 0u);
         }
     }
     // What is left ends with the map, in ascending id.

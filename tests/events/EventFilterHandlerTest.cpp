@@ -1,6 +1,8 @@
 #include "EventBusFixture.h"
 
 #include "HexIdMaker.h"
+#include "behavior/IdWatchMap.h"
+#include "events/FilterWatch.h"
 #include "geometry/HexCoord.h"
 
 #include <any>
@@ -24,6 +26,15 @@ protected:
                                                                 record(std::move(name)), "F:1");
     }
     void postDeath(uint64_t creature) { post(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creature); }
+    // The same watch held without a handle.
+    FilterWatch plainWatch(uint64_t creature, std::string name) {
+        return EventHandler::watchFilteredEvent<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creature,
+                                                          record(std::move(name)), "F:2");
+    }
+    std::size_t deathWatchers(uint64_t creature) const {
+        return bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID,
+                                                                   creature);
+    }
 };
 
 TEST_F(EventFilterHandlerTest, SubscriberRunsOnlyForItsValue) {
@@ -449,4 +460,124 @@ TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAFilteredSubscriberRecordsThe
     EXPECT_EQ(slot.perEvent.at(HexEvent::DEATH_EVENT).count, 2);
     EXPECT_EQ(slot.totalEventCount, 2);
     EXPECT_EQ(log, (Log{"6"}));
+}
+
+// Watches held without a handle take their ids from the handles' sequence and
+// run among the handles of their value in id order; replacing, erasing
+// (during a dispatch too) and clearing them in a watch map ends them as their
+// handles' destruction did, on one and on two fields.
+TEST_F(EventFilterHandlerTest, WatchesWithoutHandlesRunAndEndAsHandlesDo) {
+    IdWatchMap watches;
+    auto a = watchCreature(5, "a");
+    watches.set(1, plainWatch(5, "w1"));
+    auto b = watchCreature(5, "b");
+    watches.set(2, plainWatch(5, "w2"));
+    watches.set(3, watchCreature(5, "h3")); // a handle among them
+    watches.set(4, plainWatch(6, "w4"));
+    EXPECT_EQ(watches.subscriptionId(1), a->getId() + 1);
+    EXPECT_EQ(watches.subscriptionId(2), b->getId() + 1);
+    EXPECT_EQ(watches.subscriptionId(3), b->getId() + 2);
+    EXPECT_EQ(watches.subscriptionId(4), b->getId() + 3);
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"a", "w1", "b", "w2", "h3", "w4"}));
+
+    // Replaced (a handle by a watch, a watch by a watch) and erased: the old ones are gone.
+    watches.set(3, plainWatch(5, "w3"));
+    watches.set(1, plainWatch(5, "w1b"));
+    EXPECT_EQ(watches.erase(4), 1u);
+    watches.set(2, FilterWatch{}); // a null watch ends the id's watch
+    EXPECT_EQ(watches.count(2), 0u);
+    EXPECT_EQ(deathWatchers(5), 4u);
+    EXPECT_EQ(deathWatchers(6), 0u);
+    log.clear();
+    postDeath(5);
+    postDeath(6);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"a", "b", "w3", "w1b"}));
+
+    // Erased from a filtered call: skipped from then on, dropped when the dispatch ends.
+    b.reset();
+    auto eraser = watchCreature(5, "eraser");
+    watches.set(7, EventHandler::watchFilteredEvent<uint64_t>(
+                       HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+                       [&](HexEvent*) {
+                           log.push_back("w7");
+                           watches.erase(8);
+                           EXPECT_EQ(deathWatchers(5), 6u);
+                       },
+                       "F:3"));
+    watches.set(8, plainWatch(5, "w8"));
+    auto lookWatch = bus->getDoubleFilterHandler()->watch<uint64_t, int32_t>(
+        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 3,
+        record("look"), "F:4");
+    watches.set(9, lookWatch);
+    log.clear();
+    postDeath(5);
+    postProperty(5, 2);
+    postProperty(5, 3);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"a", "w3", "w1b", "eraser", "w7", "look"}));
+    EXPECT_EQ(deathWatchers(5), 5u);
+
+    watches.clear();
+    EXPECT_EQ(deathWatchers(5), 2u); // a and eraser
+    EXPECT_EQ(bus->getDoubleFilterHandler()->getValueCount(
+                  HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                  std::make_pair(HexEvent::CREATURE_ID, HexEvent::CREATURE_PROPERTY_TYPE)),
+              0);
+}
+
+// A watch made before a reset, ended after it, spares the watch that took its
+// id and record slot since; one whose handler is gone ends without touching it.
+TEST_F(EventFilterHandlerTest, WatchFromBeforeAResetOrOfAGoneHandlerCancelsNothing) {
+    IdWatchMap watches;
+    watches.set(5, plainWatch(5, "old"));
+    const uint64_t id = watches.subscriptionId(5);
+    bus->reset();
+    bus->initialize();
+    HexIdMaker::getInstance()->setLastId(id - 2, EventSubscription::ID_CLASS);
+    watches.set(6, plainWatch(5, "fresh"));
+    ASSERT_EQ(watches.subscriptionId(6), id);
+    EXPECT_EQ(watches.erase(5), 1u);
+    postDeath(5);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"fresh"}));
+
+    auto handler = std::make_unique<EventSingleFilterHandler>();
+    watches.set(7, handler->watch<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 7, record("gone"), "F:3"));
+    handler.reset();
+    EXPECT_EQ(watches.erase(7), 1u);
+    EXPECT_EQ(deathWatchers(5), 1u);
+    watches.clear();
+    EXPECT_EQ(deathWatchers(5), 0u);
+}
+
+// Clearing a map of many watches, some of them handles and some from before a
+// reset, ends each exactly once, in ascending id: the live watches leave the
+// handler empty and the reset ones touch nothing of the fresh ones.
+TEST_F(EventFilterHandlerTest, ClearingManyWatchesEndsEachOnceInAscendingId) {
+    IdWatchMap watches;
+    Log ended;
+    for (uint64_t creature = 40; creature >= 21; --creature) watches.set(creature, plainWatch(creature, "stale"));
+    bus->reset();
+    bus->initialize();
+    auto keeper = watchCreature(30, "keeper");
+    for (uint64_t creature = 20; creature >= 1; --creature) {
+        if (creature % 4 == 0) {
+            watches.set(creature, std::make_unique<EventSubscription>(
+                                      [&ended, creature](uint64_t) { ended.push_back(std::to_string(creature)); }));
+        } else {
+            watches.set(creature, plainWatch(creature, "live"));
+        }
+    }
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 16u);
+    watches.clear();
+    EXPECT_TRUE(watches.empty());
+    EXPECT_EQ(ended, (Log{"4", "8", "12", "16", "20"}));
+    EXPECT_EQ(bus->getSingleFilterHandler()->getSubscriptionCount(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID), 1u);
+    for (uint64_t creature = 1; creature <= 40; ++creature) postDeath(creature);
+    bus->processEvents();
+    EXPECT_EQ(log, (Log{"keeper"}));
 }

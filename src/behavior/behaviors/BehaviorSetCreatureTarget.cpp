@@ -112,8 +112,9 @@ void BehaviorSetCreatureTarget::processCreatureProximityEvent(HexEvent* event) {
     const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
+            lookSubscriptions.prefetch(other);
             lookSubscriptions.set(
-                other, EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
+                other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
                            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                            HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
                            [this](HexEvent* look) { processLookChangeEvent(look); }, "BehaviorSetCreatureTarget:131"));

@@ -133,7 +133,8 @@ bool BehaviorSetTarget::insertTarget(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::watchMoves(uint64_t candidate) {
-    positionWatches.set(candidate, EventHandler::subscribeToFilteredEvent<uint64_t>(
+    positionWatches.prefetch(candidate);
+    positionWatches.set(candidate, EventHandler::watchFilteredEvent<uint64_t>(
                                        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
                                        [this](HexEvent* event) { processTargetMoveEvent(event); },
                                        "BehaviorSetTarget:256"));
@@ -253,7 +254,8 @@ void BehaviorSetTarget::processCreatureProximityEvent(HexEvent* event) {
     const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
-            lookWatches.set(other, EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
+            lookWatches.prefetch(other);
+            lookWatches.set(other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
                                        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                                        HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
                                        [this](HexEvent* look) { processLookChangeEvent(look); },

@@ -48,7 +48,8 @@ void BehaviorSetTargetWhenFriendIsAttacked::processCreatureProximityEvent(HexEve
         return;
     }
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-        watchedCreatures.set(other, EventHandler::subscribeToFilteredEvent<uint64_t>(
+        watchedCreatures.prefetch(other);
+        watchedCreatures.set(other, EventHandler::watchFilteredEvent<uint64_t>(
                                         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
                                         [this](HexEvent* attack) { processAttackEvent(attack); },
                                         "BehaviorSetTargetWhenFriendIsAttacked:74"));
