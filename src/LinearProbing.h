@@ -1,12 +1,21 @@
-// Erasing from a table of open addressing with linear probing, without
-// tombstones: the entries after the hole that a look-up could no longer reach
-// move up into it, so that every probe run stays unbroken and look-ups never
-// slow down as entries come and go.
+// Hashing ids into, and erasing from, a table of open addressing with linear
+// probing, without tombstones: the entries after the hole that a look-up could
+// no longer reach move up into it, so that every probe run stays unbroken and
+// look-ups never slow down as entries come and go.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace linear_probing {
+
+// The home slot of a 64-bit id in a table of mask + 1 slots (a power of two):
+// ids come in runs, so a multiply and a fold spread them over the table.
+inline std::size_t idHome(uint64_t id, std::size_t mask) {
+    uint64_t h = id * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & mask;
+}
 
 // Closes the hole at `hole` of a table of mask + 1 slots (a power of two).
 // occupied(j) says whether slot j holds an entry, homeOf(j) is the slot its

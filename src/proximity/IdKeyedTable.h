@@ -95,11 +95,7 @@ private:
         Value value{};
     };
 
-    std::size_t home(uint64_t id) const {
-        uint64_t h = id * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask;
-    }
+    std::size_t home(uint64_t id) const { return linear_probing::idHome(id, mask); }
     void grow() {
         std::vector<Slot> old;
         old.swap(slots);
