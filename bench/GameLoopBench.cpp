@@ -36,7 +36,8 @@ BENCHMARK(BM_EmptyFlatWorldTick)->Unit(benchmark::kMicrosecond);
 // which leaves most of 10,000 off the world; here the types alternate along
 // rows of 115, two columns apart, so that every creature stands on it.
 // Reports the median and the worst tick besides the mean, and how many ticks
-// passed 10 ms, since a tick must never pass its 10 ms.
+// passed 10 ms, since a tick must never pass its 10 ms; and the worst and the
+// count over 10 ms again for the steady ticks that follow the spawn.
 static std::size_t spreadShippedCreatures(HexWorld* world, int count) {
     const char* types[] = {"alpaca", "mama_llama", "goblin", "skeleton"};
     std::size_t placed = 0;
@@ -65,13 +66,27 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
         manager.tick();
         ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
+    // The first ticks carry the spawn: every creature hears of all its
+    // neighbours at once and watches each of them. The steady figures leave
+    // them out, so that the spawn burst does not hide what every later tick
+    // costs.
+    constexpr std::size_t SPAWN_TICKS = 10;
+    std::vector<double> steady(ticks.begin() + static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size())),
+                               ticks.end());
     std::sort(ticks.begin(), ticks.end());
+    std::sort(steady.begin(), steady.end());
+    const auto over10ms = [](const std::vector<double>& sorted) {
+        return static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 10.0));
+    };
     state.counters["creatures"] = static_cast<double>(creatures);
     if (!ticks.empty()) {
         state.counters["median_ms"] = ticks[ticks.size() / 2];
         state.counters["worst_ms"] = ticks.back();
-        state.counters["ticks_over_10ms"] = static_cast<double>(
-            ticks.end() - std::upper_bound(ticks.begin(), ticks.end(), 10.0));
+        state.counters["ticks_over_10ms"] = over10ms(ticks);
+    }
+    if (!steady.empty()) {
+        state.counters["steady_worst_ms"] = steady.back();
+        state.counters["steady_over_10ms"] = over10ms(steady);
     }
     console = std::cout.rdbuf(nullptr);
     manager.terminate();
