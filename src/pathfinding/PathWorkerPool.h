@@ -149,15 +149,24 @@ protected:
             });
         const uint64_t id = handle->getId();
         request.id = id;
-        // The queue lock is held until the callback and the wait slot are in place,
-        // so no worker can take the request before.
-        std::lock_guard<std::mutex> queueLock(queueMutex);
-        requestQueue.push(std::move(request));
-        wakeWorkerLocked();
-        std::lock_guard<std::mutex> callbackLock(callbackMutex);
-        callbacks[id] = std::make_shared<Callback>(std::move(callback));
-        std::unique_lock<std::shared_mutex> slotLock(slotMutex);
-        waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
+        WorkerWake* wake = nullptr;
+        {
+            // The queue lock is held until the callback and the wait slot are in
+            // place, so no worker can take the request before.
+            std::lock_guard<std::mutex> queueLock(queueMutex);
+            requestQueue.push(std::move(request));
+            wake = claimSleeperLocked();
+            std::lock_guard<std::mutex> callbackLock(callbackMutex);
+            callbacks[id] = std::make_shared<Callback>(std::move(callback));
+            std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+            waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
+        }
+        // Signalled once the locks are released: a worker woken while the
+        // poster still held the queue lock would only block on it, and the
+        // poster's unlock would then cost a second wake-up call.
+        if (wake != nullptr) {
+            wake->signal.notify_one();
+        }
         return handle;
     }
 
@@ -186,24 +195,36 @@ private:
         bool woken = false; // guarded by queueMutex
     };
 
-    // Wakes one sleeping worker for the queued requests, unless one is already
-    // on its way: that one wakes the next when it finds more waiting. A burst
-    // of requests in one tick so costs its poster one wake-up call instead of
-    // one per request (a wake-up call is dear, above all in a virtual
-    // machine). The queue lock is held.
-    void wakeWorkerLocked() {
+    // Chooses one sleeping worker to wake for the queued requests, unless one
+    // is already on its way: that one wakes the next when it finds more
+    // waiting. A burst of requests in one tick so costs its poster one
+    // wake-up call instead of one per request (a wake-up call is dear, above
+    // all in a virtual machine). The queue lock is held; the caller signals
+    // the returned worker after releasing it. Null when none is to be woken.
+    WorkerWake* claimSleeperLocked() {
         if (workersWaking > 0 || sleepingWorkers.empty()) {
-            return;
+            return nullptr;
         }
         const std::size_t index = sleepingWorkers.back();
         sleepingWorkers.pop_back();
         wakes[index].woken = true;
         ++workersWaking;
-        wakes[index].signal.notify_one();
+        return &wakes[index];
     }
 
     // Blocks for the next request; a request with id 0 once the pool stopped.
     Request getPathRequestFromQueue(std::size_t index) {
+        WorkerWake* next = nullptr;
+        Request request = takePathRequest(index, next);
+        if (next != nullptr) {
+            next->signal.notify_one();
+        }
+        return request;
+    }
+
+    // getPathRequestFromQueue under the queue lock; next names the worker to
+    // signal once the lock is released.
+    Request takePathRequest(std::size_t index, WorkerWake*& next) {
         std::unique_lock<std::mutex> lock(queueMutex);
         while (requestQueue.empty() && running) {
             progress.notify_all();
@@ -224,7 +245,7 @@ private:
         Request request = std::move(requestQueue.front());
         requestQueue.pop();
         if (!requestQueue.empty()) {
-            wakeWorkerLocked();
+            next = claimSleeperLocked();
         }
         return request;
     }
@@ -248,7 +269,9 @@ private:
                 resultQueue.push(std::move(result));
             }
             // Clearing a slot must wake a waiter that is about to wait: the waiter
-            // checks the slot under the queue lock, so take it around the notify.
+            // checks the slot under the queue lock, so the lock is taken once
+            // after the slot changed, and the waiter signalled after it is
+            // released, which spares the woken waiter a block on the lock.
             bool cleared = false;
             {
                 std::unique_lock<std::shared_mutex> slotLock(slotMutex);
@@ -260,7 +283,8 @@ private:
                 }
             }
             if (cleared) {
-                std::lock_guard<std::mutex> lock(queueMutex);
+                std::unique_lock<std::mutex> lock(queueMutex);
+                lock.unlock();
                 progress.notify_all();
             }
         }

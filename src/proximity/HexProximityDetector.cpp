@@ -304,27 +304,27 @@ void HexProximityDetector::queueRequests(const ProximityRequestDef* requests, st
     }
     heldRequests.insert(heldRequests.end(), requests, requests + count);
     std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-    if (lock.owns_lock()) {
-        queueHeldRequestsLocked();
+    if (lock.owns_lock() && queueHeldRequestsLocked()) {
+        // Signalled after the unlock: a worker woken under the lock would
+        // block on it at once, and the unlock would cost a second wake-up.
+        lock.unlock();
+        workSignal.notify_one();
     }
 }
 
-void HexProximityDetector::queueHeldRequestsLocked() {
-    // One hold of the mutex for the requests and the wake-up. One worker is
-    // enough to wake, and a worker that finds more queued takes a share of
-    // them (getRequestsFromQueue). While a worker is awake it comes back to
-    // the queue before it sleeps, so the request is taken without waking
-    // anyone: a crowd's steps would otherwise cost the main thread a wake-up
-    // call each.
+bool HexProximityDetector::queueHeldRequestsLocked() {
+    // One worker is enough to wake, and a worker that finds more queued takes
+    // a share of them and wakes the next (takeShare). While a worker is awake
+    // it comes back to the queue before it sleeps, so the request is taken
+    // without waking anyone: a crowd's steps would otherwise cost the main
+    // thread a wake-up call each.
     if (heldRequests.empty()) {
-        return;
+        return false;
     }
     requestQueue.insert(requestQueue.end(), heldRequests.begin(), heldRequests.end());
     pendingRequests += static_cast<int32_t>(heldRequests.size());
     heldRequests.clear();
-    if (idleWorkers == THREAD_COUNT) {
-        workSignal.notify_one();
-    }
+    return idleWorkers == THREAD_COUNT;
 }
 
 void HexProximityDetector::queueResult(const ProximityResultDef& result) {
@@ -337,9 +337,10 @@ void HexProximityDetector::queueResult(const ProximityResultDef& result) {
 void HexProximityDetector::reportRequestDone() { reportRequestsDone(1); }
 
 void HexProximityDetector::reportRequestsDone(int32_t count) {
-    std::lock_guard<std::mutex> lock(queueMutex);
+    std::unique_lock<std::mutex> lock(queueMutex);
     pendingRequests -= count;
     if (pendingRequests == 0) {
+        lock.unlock();
         emptySignal.notify_all();
     }
 }
@@ -348,14 +349,22 @@ void HexProximityDetector::waitEmptyQueue() {
     // While requests wait in the queue the main thread works them off beside
     // the workers instead of sleeping until they are done; then it waits for
     // the ones still being handled. A stopped detector works off nothing
-    // more: waiting would never end.
+    // more: waiting would never end. Most ticks find nothing left to do, and
+    // then the queue lock, for which the workers contend, is not taken.
+    if (heldRequests.empty() && pendingRequests.load() == 0) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(queueMutex);
     workOffQueue(lock, true);
 }
 
 void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone) {
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
-    queueHeldRequestsLocked();
+    if (queueHeldRequestsLocked()) {
+        lock.unlock();
+        workSignal.notify_one();
+        lock.lock();
+    }
     while (pendingRequests != 0 && running) {
         if (requestHead == requestQueue.size()) {
             if (!untilDone) {
@@ -364,8 +373,11 @@ void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool
             emptySignal.wait(lock);
             continue;
         }
-        takeShare(requests);
+        const bool wakeOne = takeShare(requests);
         lock.unlock();
+        if (wakeOne) {
+            workSignal.notify_one();
+        }
         handleRequests(requests);
         lock.lock();
         pendingRequests -= static_cast<int32_t>(requests.size());
@@ -551,12 +563,14 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             checks.push_back({0, creatureId, 0, centre->getPos(), HexCoord2d::DIRECTION_1, FAR_AWAY});
         }
         fullCheckCreatures.clear();
-        std::lock_guard<std::mutex> lock(queueMutex);
-        for (const ProximityRequestDef& check : checks) {
-            requestQueue.push_back(check);
-            ++pendingRequests;
+        if (!checks.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                requestQueue.insert(requestQueue.end(), checks.begin(), checks.end());
+                pendingRequests += static_cast<int32_t>(checks.size());
+            }
+            workSignal.notify_all();
         }
-        workSignal.notify_all();
     }
 }
 
@@ -686,12 +700,16 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 // ---------------------------------------------------------------- workers
 
 bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
+    // Every signal goes out with the queue lock released, so that the woken
+    // thread does not block on it at once.
     std::unique_lock<std::mutex> lock(queueMutex);
     if (!requests.empty()) {
         pendingRequests -= static_cast<int32_t>(requests.size());
         requests.clear();
         if (pendingRequests == 0) {
+            lock.unlock();
             emptySignal.notify_all();
+            lock.lock();
         }
     }
     while (requestHead == requestQueue.size() && running) {
@@ -702,11 +720,15 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
     if (!running) {
         return false;
     }
-    takeShare(requests);
+    const bool wakeOne = takeShare(requests);
+    lock.unlock();
+    if (wakeOne) {
+        workSignal.notify_one();
+    }
     return true;
 }
 
-std::size_t HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
+bool HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
     // A share of what waits, so that the others find work too, and one lock
     // for many small requests (a step queues one per watcher).
     const std::size_t waiting = requestQueue.size() - requestHead;
@@ -717,10 +739,9 @@ std::size_t HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& re
     if (requestHead == requestQueue.size()) {
         requestQueue.clear();
         requestHead = 0;
-    } else {
-        workSignal.notify_one();
+        return false;
     }
-    return share;
+    return idleWorkers > 0;
 }
 
 void HexProximityDetector::proximityThread(int /*index*/) {
@@ -922,11 +943,23 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             }
         }
     }
-    // Queued in one go, under one lock.
-    std::lock_guard<std::mutex> lock(queueMutex);
-    requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
-    pendingRequests += static_cast<int32_t>(watcherChecks.size());
-    workSignal.notify_all();
+    if (watcherChecks.empty()) {
+        return;
+    }
+    // Queued in one go, under one lock. The thread that queues them comes
+    // back to the queue when its share is done; one sleeping worker is woken
+    // to start on them meanwhile, and it wakes the next while more wait
+    // (takeShare).
+    bool wakeOne = false;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
+        pendingRequests += static_cast<int32_t>(watcherChecks.size());
+        wakeOne = idleWorkers > 0;
+    }
+    if (wakeOne) {
+        workSignal.notify_one();
+    }
 }
 
 void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,

@@ -175,12 +175,13 @@ private:
     void calculateSearchCoords();
     void growSearchRadius(int32_t range);
 
-    // Requests and results. queueRequests queues and wakes a worker under
-    // one hold of the queue mutex.
+    // Requests and results. queueRequests queues under one hold of the
+    // queue mutex and wakes a worker after it.
     void queueRequests(const ProximityRequestDef* requests, std::size_t count);
-    // Moves the held requests into the queue and wakes a worker if all sleep;
-    // the queue mutex is held.
-    void queueHeldRequestsLocked();
+    // Moves the held requests into the queue; the queue mutex is held. True
+    // when requests came and every worker sleeps: the caller then wakes one
+    // once it released the mutex.
+    bool queueHeldRequestsLocked();
     // The main thread takes shares of the queued requests and handles them
     // until none waits, then, when untilDone, waits for those still being
     // handled; lock holds the queue mutex.
@@ -197,9 +198,11 @@ private:
     // one look-up of all their creatures and one hold of the locks; the
     // findings are kept in request order for handleRequests to hand over.
     void remeasureCreatures(const ProximityRequestDef* requests, std::size_t count);
-    // Takes a share of the queued requests as getRequestsFromQueue does, for
-    // the main thread while it waits; the queue mutex is held.
-    std::size_t takeShare(std::vector<ProximityRequestDef>& requests);
+    // Takes a share of the queued requests, for a worker or for the main
+    // thread while it waits; the queue mutex is held. True when requests are
+    // left and a worker sleeps: the caller then wakes one once it released
+    // the mutex.
+    bool takeShare(std::vector<ProximityRequestDef>& requests);
     // The subscriptions of the centre named by the last result, found once
     // for a run of results of one centre.
     struct SubscriptionCache {
@@ -304,7 +307,9 @@ private:
     std::condition_variable emptySignal;
     std::vector<ProximityRequestDef> requestQueue; // taken from requestHead on
     std::size_t requestHead = 0;
-    int32_t pendingRequests = 0; // queued or being processed
+    // Queued or being processed; changed under queueMutex, read without it
+    // when the main thread only asks whether anything is left.
+    std::atomic<int32_t> pendingRequests{0};
     int32_t idleWorkers = 0;     // workers waiting for work
     std::atomic<bool> running{false};
     std::vector<std::thread> workers;
