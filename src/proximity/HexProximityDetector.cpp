@@ -85,7 +85,7 @@ HexProximityDetector::HexProximityDetector(HexWorld* world)
         [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
     on(HexEvent::TICK_EVENT, &HexProximityDetector::processTickEvent, __LINE__);
     running = true;
-    for (int i = 0; i < THREAD_COUNT; ++i) {
+    for (std::size_t i = 0; i < wakes.size(); ++i) {
         workers.emplace_back([this, i] { proximityThread(i); });
     }
 }
@@ -100,7 +100,9 @@ void HexProximityDetector::stop() {
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         running = false;
-        workSignal.notify_all();
+        for (WorkerWake& wake : wakes) {
+            wake.signal.notify_all();
+        }
         emptySignal.notify_all();
     }
     for (std::thread& worker : workers) {
@@ -304,27 +306,44 @@ void HexProximityDetector::queueRequests(const ProximityRequestDef* requests, st
     }
     heldRequests.insert(heldRequests.end(), requests, requests + count);
     std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-    if (lock.owns_lock() && queueHeldRequestsLocked()) {
-        // Signalled after the unlock: a worker woken under the lock would
-        // block on it at once, and the unlock would cost a second wake-up.
+    if (lock.owns_lock()) {
+        WorkerWake* wake = queueHeldRequestsLocked();
         lock.unlock();
-        workSignal.notify_one();
+        signal(wake);
     }
 }
 
-bool HexProximityDetector::queueHeldRequestsLocked() {
+HexProximityDetector::WorkerWake* HexProximityDetector::queueHeldRequestsLocked() {
     // One worker is enough to wake, and a worker that finds more queued takes
     // a share of them and wakes the next (takeShare). While a worker is awake
     // it comes back to the queue before it sleeps, so the request is taken
     // without waking anyone: a crowd's steps would otherwise cost the main
     // thread a wake-up call each.
     if (heldRequests.empty()) {
-        return false;
+        return nullptr;
     }
     requestQueue.insert(requestQueue.end(), heldRequests.begin(), heldRequests.end());
     pendingRequests += static_cast<int32_t>(heldRequests.size());
     heldRequests.clear();
-    return idleWorkers == THREAD_COUNT;
+    return sleepingWorkers.size() == wakes.size() ? claimSleeperLocked() : nullptr;
+}
+
+HexProximityDetector::WorkerWake* HexProximityDetector::claimSleeperLocked() {
+    if (sleepingWorkers.empty()) {
+        return nullptr;
+    }
+    WorkerWake& wake = wakes[sleepingWorkers.back()];
+    sleepingWorkers.pop_back();
+    wake.woken = true;
+    return &wake;
+}
+
+void HexProximityDetector::signal(WorkerWake* wake) {
+    // Signalled with the queue mutex released: a worker woken under it would
+    // block on it at once, and the unlock would cost a second wake-up call.
+    if (wake != nullptr) {
+        wake->signal.notify_one();
+    }
 }
 
 void HexProximityDetector::queueResult(const ProximityResultDef& result) {
@@ -360,9 +379,9 @@ void HexProximityDetector::waitEmptyQueue() {
 
 void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone) {
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
-    if (queueHeldRequestsLocked()) {
+    if (WorkerWake* wake = queueHeldRequestsLocked()) {
         lock.unlock();
-        workSignal.notify_one();
+        signal(wake);
         lock.lock();
     }
     while (pendingRequests != 0 && running) {
@@ -373,11 +392,9 @@ void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool
             emptySignal.wait(lock);
             continue;
         }
-        const bool wakeOne = takeShare(requests);
+        WorkerWake* wake = takeShare(requests);
         lock.unlock();
-        if (wakeOne) {
-            workSignal.notify_one();
-        }
+        signal(wake);
         handleRequests(requests);
         lock.lock();
         pendingRequests -= static_cast<int32_t>(requests.size());
@@ -564,12 +581,15 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         }
         fullCheckCreatures.clear();
         if (!checks.empty()) {
+            // One worker is woken; it wakes the next while checks wait.
+            WorkerWake* wake = nullptr;
             {
                 std::lock_guard<std::mutex> lock(queueMutex);
                 requestQueue.insert(requestQueue.end(), checks.begin(), checks.end());
                 pendingRequests += static_cast<int32_t>(checks.size());
+                wake = claimSleeperLocked();
             }
-            workSignal.notify_all();
+            signal(wake);
         }
     }
 }
@@ -699,7 +719,7 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 
 // ---------------------------------------------------------------- workers
 
-bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
+bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests, std::size_t index) {
     // Every signal goes out with the queue lock released, so that the woken
     // thread does not block on it at once.
     std::unique_lock<std::mutex> lock(queueMutex);
@@ -712,23 +732,28 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
             lock.lock();
         }
     }
+    WorkerWake& wake = wakes[index];
     while (requestHead == requestQueue.size() && running) {
-        ++idleWorkers;
-        workSignal.wait(lock);
-        --idleWorkers;
+        // Only the one who takes this worker off the sleepers' list sets
+        // woken, so a spurious return from the wait changes nothing.
+        sleepingWorkers.push_back(index);
+        wake.signal.wait(lock, [&] { return wake.woken || !running; });
+        if (wake.woken) {
+            wake.woken = false;
+        } else {
+            std::erase(sleepingWorkers, index); // stopping
+        }
     }
     if (!running) {
         return false;
     }
-    const bool wakeOne = takeShare(requests);
+    WorkerWake* next = takeShare(requests);
     lock.unlock();
-    if (wakeOne) {
-        workSignal.notify_one();
-    }
+    signal(next);
     return true;
 }
 
-bool HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
+HexProximityDetector::WorkerWake* HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
     // A share of what waits, so that the others find work too, and one lock
     // for many small requests (a step queues one per watcher).
     const std::size_t waiting = requestQueue.size() - requestHead;
@@ -739,15 +764,15 @@ bool HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests)
     if (requestHead == requestQueue.size()) {
         requestQueue.clear();
         requestHead = 0;
-        return false;
+        return nullptr;
     }
-    return idleWorkers > 0;
+    return claimSleeperLocked();
 }
 
-void HexProximityDetector::proximityThread(int /*index*/) {
+void HexProximityDetector::proximityThread(std::size_t index) {
     // The requests taken are reported done when the next share is taken.
     std::vector<ProximityRequestDef> requests;
-    while (getRequestsFromQueue(requests)) {
+    while (getRequestsFromQueue(requests, index)) {
         handleRequests(requests);
     }
 }
@@ -950,16 +975,14 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     // back to the queue when its share is done; one sleeping worker is woken
     // to start on them meanwhile, and it wakes the next while more wait
     // (takeShare).
-    bool wakeOne = false;
+    WorkerWake* wake = nullptr;
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
         pendingRequests += static_cast<int32_t>(watcherChecks.size());
-        wakeOne = idleWorkers > 0;
+        wake = claimSleeperLocked();
     }
-    if (wakeOne) {
-        workSignal.notify_one();
-    }
+    signal(wake);
 }
 
 void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,
