@@ -16,6 +16,9 @@
 #include <string>
 #include <type_traits>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 
 constexpr uint32_t CREATURE_KIND = 0;
@@ -770,6 +773,15 @@ HexProximityDetector::WorkerWake* HexProximityDetector::takeShare(std::vector<Pr
 }
 
 void HexProximityDetector::proximityThread(std::size_t index) {
+    // A worker is woken on the CPU of the thread that wakes it, most often
+    // the main thread's when the machine is busy, and as an ordinary thread
+    // it would take that CPU from the main thread at once, holding up the
+    // tick for the whole share. As a batch thread it waits for the main
+    // thread to sleep or for another CPU to take it; its results are not
+    // read before the end-of-tick wait, where the main thread works off what
+    // is still queued itself.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     // The requests taken are reported done when the next share is taken.
     std::vector<ProximityRequestDef> requests;
     while (getRequestsFromQueue(requests, index)) {
