@@ -149,6 +149,9 @@ protected:
             });
         const uint64_t id = handle->getId();
         request.id = id;
+        // Made before the locks are taken: a worker that checks whether its
+        // request is still wanted waits for the callback lock meanwhile.
+        auto stored = std::make_shared<Callback>(std::move(callback));
         WorkerWake* wake = nullptr;
         {
             // The queue lock is held until the callback and the wait slot are in
@@ -157,7 +160,7 @@ protected:
             requestQueue.push(std::move(request));
             wake = claimSleeperLocked();
             std::lock_guard<std::mutex> callbackLock(callbackMutex);
-            callbacks[id] = std::make_shared<Callback>(std::move(callback));
+            callbacks.emplace(id, std::move(stored));
             std::unique_lock<std::shared_mutex> slotLock(slotMutex);
             waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
         }
@@ -172,14 +175,13 @@ protected:
 
     // Blocks until the request recorded in the current wait slot is done, or the pool stopped.
     void waitForCurrentSlot() {
+        // Most ticks find the slot done: that is read without the queue lock,
+        // for which the workers contend.
+        if (currentSlotDone()) {
+            return;
+        }
         std::unique_lock<std::mutex> queueLock(queueMutex);
-        while (true) {
-            {
-                std::shared_lock<std::shared_mutex> slotLock(slotMutex);
-                if (waitSlots[currentSlot] == 0 || !running) {
-                    return;
-                }
-            }
+        while (!currentSlotDone()) {
             progress.wait(queueLock);
         }
     }
@@ -187,6 +189,11 @@ protected:
     std::atomic<bool> running{true}; // false once stopping; a search may watch it to end early
 
 private:
+    bool currentSlotDone() {
+        std::shared_lock<std::shared_mutex> slotLock(slotMutex);
+        return waitSlots[currentSlot] == 0 || !running;
+    }
+
     // A sleeping worker's own wake-up: set by the one who wakes it, so that
     // the pool knows exactly which workers are on their way and a spurious
     // return from the wait changes nothing.

@@ -380,6 +380,16 @@ void HexProximityDetector::waitEmptyQueue() {
     workOffQueue(lock, true);
 }
 
+bool HexProximityDetector::waitForWorkers(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    if (WorkerWake* wake = queueHeldRequestsLocked()) {
+        lock.unlock();
+        signal(wake);
+        lock.lock();
+    }
+    return emptySignal.wait_for(lock, limit, [this] { return pendingRequests == 0 || !running; }) && running;
+}
+
 void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone) {
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
     if (WorkerWake* wake = queueHeldRequestsLocked()) {

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,10 @@ public:
 
     // Blocks until every queued request is worked off (or the detector stopped).
     void waitEmptyQueue();
+    // Queues the requests held back and waits, without taking any of them,
+    // until the workers have worked off every queued request: true then,
+    // false when the limit passed first or the detector stopped.
+    bool waitForWorkers(std::chrono::milliseconds limit);
     // Ends the workers; idempotent.
     void stop();
     void reportRequestDone();
