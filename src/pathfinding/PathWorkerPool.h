@@ -18,6 +18,7 @@
 // request paths and drop handles.
 #pragma once
 
+#include "BriefLock.h"
 #include "events/EventSubscription.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ public:
 
     // The handles' unsubscribe function: forgets the request's callback.
     void unsubscribeToFindPath(uint64_t id) {
-        std::lock_guard<std::mutex> lock(callbackMutex);
+        auto lock = brief_lock::lock(callbackMutex);
         callbacks.erase(id);
     }
 
@@ -84,8 +85,8 @@ public:
 
     // Delivers finished results and advances the wait slot.
     void processTickEvent(HexEvent* event) {
-        std::unique_lock<std::mutex> resultLock(resultMutex);
-        std::unique_lock<std::mutex> callbackLock(callbackMutex);
+        auto resultLock = brief_lock::lock(resultMutex);
+        auto callbackLock = brief_lock::lock(callbackMutex);
         while (!resultQueue.empty()) {
             Result result = std::move(resultQueue.front());
             resultQueue.pop();
@@ -104,8 +105,8 @@ public:
             } catch (...) {
                 path_worker_pool::reportCallbackError(owner, event, label, "unknown error");
             }
-            resultLock.lock();
-            callbackLock.lock();
+            brief_lock::relock(resultLock);
+            brief_lock::relock(callbackLock);
         }
         std::unique_lock<std::shared_mutex> slotLock(slotMutex);
         currentSlot = (currentSlot + 1) % WaitSlots;
@@ -156,10 +157,10 @@ protected:
         {
             // The queue lock is held until the callback and the wait slot are in
             // place, so no worker can take the request before.
-            std::lock_guard<std::mutex> queueLock(queueMutex);
+            auto queueLock = brief_lock::lock(queueMutex);
             requestQueue.push(std::move(request));
             wake = claimSleeperLocked();
-            std::lock_guard<std::mutex> callbackLock(callbackMutex);
+            auto callbackLock = brief_lock::lock(callbackMutex);
             callbacks.emplace(id, std::move(stored));
             std::unique_lock<std::shared_mutex> slotLock(slotMutex);
             waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
@@ -180,7 +181,7 @@ protected:
         if (currentSlotDone()) {
             return;
         }
-        std::unique_lock<std::mutex> queueLock(queueMutex);
+        auto queueLock = brief_lock::lock(queueMutex);
         while (!currentSlotDone()) {
             progress.wait(queueLock);
         }
@@ -232,7 +233,7 @@ private:
     // getPathRequestFromQueue under the queue lock; next names the worker to
     // signal once the lock is released.
     Request takePathRequest(std::size_t index, WorkerWake*& next) {
-        std::unique_lock<std::mutex> lock(queueMutex);
+        auto lock = brief_lock::lock(queueMutex);
         while (requestQueue.empty() && running) {
             progress.notify_all();
             sleepingWorkers.push_back(index);
@@ -266,13 +267,13 @@ private:
             }
             bool live = false;
             {
-                std::lock_guard<std::mutex> lock(callbackMutex);
+                auto lock = brief_lock::lock(callbackMutex);
                 live = callbacks.count(request.id) != 0;
             }
             if (live) {
                 Result result = searchStep(request);
                 result.id = request.id;
-                std::lock_guard<std::mutex> lock(resultMutex);
+                auto lock = brief_lock::lock(resultMutex);
                 resultQueue.push(std::move(result));
             }
             // Clearing a slot must wake a waiter that is about to wait: the waiter
@@ -290,7 +291,7 @@ private:
                 }
             }
             if (cleared) {
-                std::unique_lock<std::mutex> lock(queueMutex);
+                auto lock = brief_lock::lock(queueMutex);
                 lock.unlock();
                 progress.notify_all();
             }

@@ -1,5 +1,6 @@
 #include "proximity/HexProximityDetector.h"
 
+#include "BriefLock.h"
 #include "HexWorld.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -37,7 +38,7 @@ void handOver(std::mutex& resultMutex, std::vector<HexProximityDetector::Proximi
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(resultMutex);
+        auto lock = brief_lock::lock(resultMutex);
         resultQueue.insert(resultQueue.end(), workerResults.begin(), workerResults.end());
     }
     workerResults.clear();
@@ -359,7 +360,7 @@ void HexProximityDetector::queueResult(const ProximityResultDef& result) {
 void HexProximityDetector::reportRequestDone() { reportRequestsDone(1); }
 
 void HexProximityDetector::reportRequestsDone(int32_t count) {
-    std::unique_lock<std::mutex> lock(queueMutex);
+    auto lock = brief_lock::lock(queueMutex);
     pendingRequests -= count;
     if (pendingRequests == 0) {
         lock.unlock();
@@ -376,7 +377,7 @@ void HexProximityDetector::waitEmptyQueue() {
     if (heldRequests.empty() && pendingRequests.load() == 0) {
         return;
     }
-    std::unique_lock<std::mutex> lock(queueMutex);
+    auto lock = brief_lock::lock(queueMutex);
     workOffQueue(lock, true);
 }
 
@@ -395,7 +396,7 @@ void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool
     if (WorkerWake* wake = queueHeldRequestsLocked()) {
         lock.unlock();
         signal(wake);
-        lock.lock();
+        brief_lock::relock(lock);
     }
     while (pendingRequests != 0 && running) {
         if (requestHead == requestQueue.size()) {
@@ -409,7 +410,7 @@ void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool
         lock.unlock();
         signal(wake);
         handleRequests(requests);
-        lock.lock();
+        brief_lock::relock(lock);
         pendingRequests -= static_cast<int32_t>(requests.size());
         requests.clear();
         if (pendingRequests == 0) {
@@ -735,14 +736,14 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests, std::size_t index) {
     // Every signal goes out with the queue lock released, so that the woken
     // thread does not block on it at once.
-    std::unique_lock<std::mutex> lock(queueMutex);
+    auto lock = brief_lock::lock(queueMutex);
     if (!requests.empty()) {
         pendingRequests -= static_cast<int32_t>(requests.size());
         requests.clear();
         if (pendingRequests == 0) {
             lock.unlock();
             emptySignal.notify_all();
-            lock.lock();
+            brief_lock::relock(lock);
         }
     }
     WorkerWake& wake = wakes[index];
@@ -999,7 +1000,7 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     // (takeShare).
     WorkerWake* wake = nullptr;
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
+        auto lock = brief_lock::lock(queueMutex);
         requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
         pendingRequests += static_cast<int32_t>(watcherChecks.size());
         wake = claimSleeperLocked();
