@@ -18,6 +18,7 @@
 // request paths and drop handles.
 #pragma once
 
+#include "BriefLock.h"
 #include "events/EventSubscription.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ public:
 
     // The handles' unsubscribe function: forgets the request's callback.
     void unsubscribeToFindPath(uint64_t id) {
-        std::lock_guard<std::mutex> lock(callbackMutex);
+        auto lock = brief_lock::lock(callbackMutex);
         callbacks.erase(id);
     }
 
@@ -84,8 +85,8 @@ public:
 
     // Delivers finished results and advances the wait slot.
     void processTickEvent(HexEvent* event) {
-        std::unique_lock<std::mutex> resultLock(resultMutex);
-        std::unique_lock<std::mutex> callbackLock(callbackMutex);
+        auto resultLock = brief_lock::lock(resultMutex);
+        auto callbackLock = brief_lock::lock(callbackMutex);
         while (!resultQueue.empty()) {
             Result result = std::move(resultQueue.front());
             resultQueue.pop();
@@ -104,8 +105,8 @@ public:
             } catch (...) {
                 path_worker_pool::reportCallbackError(owner, event, label, "unknown error");
             }
-            resultLock.lock();
-            callbackLock.lock();
+            brief_lock::relock(resultLock);
+            brief_lock::relock(callbackLock);
         }
         std::unique_lock<std::shared_mutex> slotLock(slotMutex);
         currentSlot = (currentSlot + 1) % WaitSlots;
@@ -149,28 +150,39 @@ protected:
             });
         const uint64_t id = handle->getId();
         request.id = id;
-        // The queue lock is held until the callback and the wait slot are in place,
-        // so no worker can take the request before.
-        std::lock_guard<std::mutex> queueLock(queueMutex);
-        requestQueue.push(std::move(request));
-        wakeWorkerLocked();
-        std::lock_guard<std::mutex> callbackLock(callbackMutex);
-        callbacks[id] = std::make_shared<Callback>(std::move(callback));
-        std::unique_lock<std::shared_mutex> slotLock(slotMutex);
-        waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
+        // Made before the locks are taken: a worker that checks whether its
+        // request is still wanted waits for the callback lock meanwhile.
+        auto stored = std::make_shared<Callback>(std::move(callback));
+        WorkerWake* wake = nullptr;
+        {
+            // The queue lock is held until the callback and the wait slot are in
+            // place, so no worker can take the request before.
+            auto queueLock = brief_lock::lock(queueMutex);
+            requestQueue.push(std::move(request));
+            wake = claimSleeperLocked();
+            auto callbackLock = brief_lock::lock(callbackMutex);
+            callbacks.emplace(id, std::move(stored));
+            std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+            waitSlots[(currentSlot + WaitSlots - 1) % WaitSlots] = id;
+        }
+        // Signalled once the locks are released: a worker woken while the
+        // poster still held the queue lock would only block on it, and the
+        // poster's unlock would then cost a second wake-up call.
+        if (wake != nullptr) {
+            wake->signal.notify_one();
+        }
         return handle;
     }
 
     // Blocks until the request recorded in the current wait slot is done, or the pool stopped.
     void waitForCurrentSlot() {
-        std::unique_lock<std::mutex> queueLock(queueMutex);
-        while (true) {
-            {
-                std::shared_lock<std::shared_mutex> slotLock(slotMutex);
-                if (waitSlots[currentSlot] == 0 || !running) {
-                    return;
-                }
-            }
+        // Most ticks find the slot done: that is read without the queue lock,
+        // for which the workers contend.
+        if (currentSlotDone()) {
+            return;
+        }
+        auto queueLock = brief_lock::lock(queueMutex);
+        while (!currentSlotDone()) {
             progress.wait(queueLock);
         }
     }
@@ -178,6 +190,11 @@ protected:
     std::atomic<bool> running{true}; // false once stopping; a search may watch it to end early
 
 private:
+    bool currentSlotDone() {
+        std::shared_lock<std::shared_mutex> slotLock(slotMutex);
+        return waitSlots[currentSlot] == 0 || !running;
+    }
+
     // A sleeping worker's own wake-up: set by the one who wakes it, so that
     // the pool knows exactly which workers are on their way and a spurious
     // return from the wait changes nothing.
@@ -186,25 +203,37 @@ private:
         bool woken = false; // guarded by queueMutex
     };
 
-    // Wakes one sleeping worker for the queued requests, unless one is already
-    // on its way: that one wakes the next when it finds more waiting. A burst
-    // of requests in one tick so costs its poster one wake-up call instead of
-    // one per request (a wake-up call is dear, above all in a virtual
-    // machine). The queue lock is held.
-    void wakeWorkerLocked() {
+    // Chooses one sleeping worker to wake for the queued requests, unless one
+    // is already on its way: that one wakes the next when it finds more
+    // waiting. A burst of requests in one tick so costs its poster one
+    // wake-up call instead of one per request (a wake-up call is dear, above
+    // all in a virtual machine). The queue lock is held; the caller signals
+    // the returned worker after releasing it. Null when none is to be woken.
+    WorkerWake* claimSleeperLocked() {
         if (workersWaking > 0 || sleepingWorkers.empty()) {
-            return;
+            return nullptr;
         }
         const std::size_t index = sleepingWorkers.back();
         sleepingWorkers.pop_back();
         wakes[index].woken = true;
         ++workersWaking;
-        wakes[index].signal.notify_one();
+        return &wakes[index];
     }
 
     // Blocks for the next request; a request with id 0 once the pool stopped.
     Request getPathRequestFromQueue(std::size_t index) {
-        std::unique_lock<std::mutex> lock(queueMutex);
+        WorkerWake* next = nullptr;
+        Request request = takePathRequest(index, next);
+        if (next != nullptr) {
+            next->signal.notify_one();
+        }
+        return request;
+    }
+
+    // getPathRequestFromQueue under the queue lock; next names the worker to
+    // signal once the lock is released.
+    Request takePathRequest(std::size_t index, WorkerWake*& next) {
+        auto lock = brief_lock::lock(queueMutex);
         while (requestQueue.empty() && running) {
             progress.notify_all();
             sleepingWorkers.push_back(index);
@@ -224,7 +253,7 @@ private:
         Request request = std::move(requestQueue.front());
         requestQueue.pop();
         if (!requestQueue.empty()) {
-            wakeWorkerLocked();
+            next = claimSleeperLocked();
         }
         return request;
     }
@@ -238,17 +267,19 @@ private:
             }
             bool live = false;
             {
-                std::lock_guard<std::mutex> lock(callbackMutex);
+                auto lock = brief_lock::lock(callbackMutex);
                 live = callbacks.count(request.id) != 0;
             }
             if (live) {
                 Result result = searchStep(request);
                 result.id = request.id;
-                std::lock_guard<std::mutex> lock(resultMutex);
+                auto lock = brief_lock::lock(resultMutex);
                 resultQueue.push(std::move(result));
             }
             // Clearing a slot must wake a waiter that is about to wait: the waiter
-            // checks the slot under the queue lock, so take it around the notify.
+            // checks the slot under the queue lock, so the lock is taken once
+            // after the slot changed, and the waiter signalled after it is
+            // released, which spares the woken waiter a block on the lock.
             bool cleared = false;
             {
                 std::unique_lock<std::shared_mutex> slotLock(slotMutex);
@@ -260,7 +291,8 @@ private:
                 }
             }
             if (cleared) {
-                std::lock_guard<std::mutex> lock(queueMutex);
+                auto lock = brief_lock::lock(queueMutex);
+                lock.unlock();
                 progress.notify_all();
             }
         }

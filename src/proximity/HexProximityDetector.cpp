@@ -1,5 +1,6 @@
 #include "proximity/HexProximityDetector.h"
 
+#include "BriefLock.h"
 #include "HexWorld.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -15,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -34,7 +38,7 @@ void handOver(std::mutex& resultMutex, std::vector<HexProximityDetector::Proximi
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(resultMutex);
+        auto lock = brief_lock::lock(resultMutex);
         resultQueue.insert(resultQueue.end(), workerResults.begin(), workerResults.end());
     }
     workerResults.clear();
@@ -85,7 +89,7 @@ HexProximityDetector::HexProximityDetector(HexWorld* world)
         [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
     on(HexEvent::TICK_EVENT, &HexProximityDetector::processTickEvent, __LINE__);
     running = true;
-    for (int i = 0; i < THREAD_COUNT; ++i) {
+    for (std::size_t i = 0; i < wakes.size(); ++i) {
         workers.emplace_back([this, i] { proximityThread(i); });
     }
 }
@@ -100,7 +104,9 @@ void HexProximityDetector::stop() {
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         running = false;
-        workSignal.notify_all();
+        for (WorkerWake& wake : wakes) {
+            wake.signal.notify_all();
+        }
         emptySignal.notify_all();
     }
     for (std::thread& worker : workers) {
@@ -305,25 +311,42 @@ void HexProximityDetector::queueRequests(const ProximityRequestDef* requests, st
     heldRequests.insert(heldRequests.end(), requests, requests + count);
     std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
     if (lock.owns_lock()) {
-        queueHeldRequestsLocked();
+        WorkerWake* wake = queueHeldRequestsLocked();
+        lock.unlock();
+        signal(wake);
     }
 }
 
-void HexProximityDetector::queueHeldRequestsLocked() {
-    // One hold of the mutex for the requests and the wake-up. One worker is
-    // enough to wake, and a worker that finds more queued takes a share of
-    // them (getRequestsFromQueue). While a worker is awake it comes back to
-    // the queue before it sleeps, so the request is taken without waking
-    // anyone: a crowd's steps would otherwise cost the main thread a wake-up
-    // call each.
+HexProximityDetector::WorkerWake* HexProximityDetector::queueHeldRequestsLocked() {
+    // One worker is enough to wake, and a worker that finds more queued takes
+    // a share of them and wakes the next (takeShare). While a worker is awake
+    // it comes back to the queue before it sleeps, so the request is taken
+    // without waking anyone: a crowd's steps would otherwise cost the main
+    // thread a wake-up call each.
     if (heldRequests.empty()) {
-        return;
+        return nullptr;
     }
     requestQueue.insert(requestQueue.end(), heldRequests.begin(), heldRequests.end());
     pendingRequests += static_cast<int32_t>(heldRequests.size());
     heldRequests.clear();
-    if (idleWorkers == THREAD_COUNT) {
-        workSignal.notify_one();
+    return sleepingWorkers.size() == wakes.size() ? claimSleeperLocked() : nullptr;
+}
+
+HexProximityDetector::WorkerWake* HexProximityDetector::claimSleeperLocked() {
+    if (sleepingWorkers.empty()) {
+        return nullptr;
+    }
+    WorkerWake& wake = wakes[sleepingWorkers.back()];
+    sleepingWorkers.pop_back();
+    wake.woken = true;
+    return &wake;
+}
+
+void HexProximityDetector::signal(WorkerWake* wake) {
+    // Signalled with the queue mutex released: a worker woken under it would
+    // block on it at once, and the unlock would cost a second wake-up call.
+    if (wake != nullptr) {
+        wake->signal.notify_one();
     }
 }
 
@@ -337,9 +360,10 @@ void HexProximityDetector::queueResult(const ProximityResultDef& result) {
 void HexProximityDetector::reportRequestDone() { reportRequestsDone(1); }
 
 void HexProximityDetector::reportRequestsDone(int32_t count) {
-    std::lock_guard<std::mutex> lock(queueMutex);
+    auto lock = brief_lock::lock(queueMutex);
     pendingRequests -= count;
     if (pendingRequests == 0) {
+        lock.unlock();
         emptySignal.notify_all();
     }
 }
@@ -348,14 +372,32 @@ void HexProximityDetector::waitEmptyQueue() {
     // While requests wait in the queue the main thread works them off beside
     // the workers instead of sleeping until they are done; then it waits for
     // the ones still being handled. A stopped detector works off nothing
-    // more: waiting would never end.
-    std::unique_lock<std::mutex> lock(queueMutex);
+    // more: waiting would never end. Most ticks find nothing left to do, and
+    // then the queue lock, for which the workers contend, is not taken.
+    if (heldRequests.empty() && pendingRequests.load() == 0) {
+        return;
+    }
+    auto lock = brief_lock::lock(queueMutex);
     workOffQueue(lock, true);
+}
+
+bool HexProximityDetector::waitForWorkers(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    if (WorkerWake* wake = queueHeldRequestsLocked()) {
+        lock.unlock();
+        signal(wake);
+        lock.lock();
+    }
+    return emptySignal.wait_for(lock, limit, [this] { return pendingRequests == 0 || !running; }) && running;
 }
 
 void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone) {
     std::vector<ProximityRequestDef>& requests = mainThreadRequests;
-    queueHeldRequestsLocked();
+    if (WorkerWake* wake = queueHeldRequestsLocked()) {
+        lock.unlock();
+        signal(wake);
+        brief_lock::relock(lock);
+    }
     while (pendingRequests != 0 && running) {
         if (requestHead == requestQueue.size()) {
             if (!untilDone) {
@@ -364,10 +406,11 @@ void HexProximityDetector::workOffQueue(std::unique_lock<std::mutex>& lock, bool
             emptySignal.wait(lock);
             continue;
         }
-        takeShare(requests);
+        WorkerWake* wake = takeShare(requests);
         lock.unlock();
+        signal(wake);
         handleRequests(requests);
-        lock.lock();
+        brief_lock::relock(lock);
         pendingRequests -= static_cast<int32_t>(requests.size());
         requests.clear();
         if (pendingRequests == 0) {
@@ -551,12 +594,17 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             checks.push_back({0, creatureId, 0, centre->getPos(), HexCoord2d::DIRECTION_1, FAR_AWAY});
         }
         fullCheckCreatures.clear();
-        std::lock_guard<std::mutex> lock(queueMutex);
-        for (const ProximityRequestDef& check : checks) {
-            requestQueue.push_back(check);
-            ++pendingRequests;
+        if (!checks.empty()) {
+            // One worker is woken; it wakes the next while checks wait.
+            WorkerWake* wake = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                requestQueue.insert(requestQueue.end(), checks.begin(), checks.end());
+                pendingRequests += static_cast<int32_t>(checks.size());
+                wake = claimSleeperLocked();
+            }
+            signal(wake);
         }
-        workSignal.notify_all();
     }
 }
 
@@ -685,28 +733,41 @@ std::unique_ptr<HexEvent> HexProximityDetector::makeDeliveryEvent(const Delivery
 
 // ---------------------------------------------------------------- workers
 
-bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests) {
-    std::unique_lock<std::mutex> lock(queueMutex);
+bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>& requests, std::size_t index) {
+    // Every signal goes out with the queue lock released, so that the woken
+    // thread does not block on it at once.
+    auto lock = brief_lock::lock(queueMutex);
     if (!requests.empty()) {
         pendingRequests -= static_cast<int32_t>(requests.size());
         requests.clear();
         if (pendingRequests == 0) {
+            lock.unlock();
             emptySignal.notify_all();
+            brief_lock::relock(lock);
         }
     }
+    WorkerWake& wake = wakes[index];
     while (requestHead == requestQueue.size() && running) {
-        ++idleWorkers;
-        workSignal.wait(lock);
-        --idleWorkers;
+        // Only the one who takes this worker off the sleepers' list sets
+        // woken, so a spurious return from the wait changes nothing.
+        sleepingWorkers.push_back(index);
+        wake.signal.wait(lock, [&] { return wake.woken || !running; });
+        if (wake.woken) {
+            wake.woken = false;
+        } else {
+            std::erase(sleepingWorkers, index); // stopping
+        }
     }
     if (!running) {
         return false;
     }
-    takeShare(requests);
+    WorkerWake* next = takeShare(requests);
+    lock.unlock();
+    signal(next);
     return true;
 }
 
-std::size_t HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
+HexProximityDetector::WorkerWake* HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {
     // A share of what waits, so that the others find work too, and one lock
     // for many small requests (a step queues one per watcher).
     const std::size_t waiting = requestQueue.size() - requestHead;
@@ -717,16 +778,24 @@ std::size_t HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& re
     if (requestHead == requestQueue.size()) {
         requestQueue.clear();
         requestHead = 0;
-    } else {
-        workSignal.notify_one();
+        return nullptr;
     }
-    return share;
+    return claimSleeperLocked();
 }
 
-void HexProximityDetector::proximityThread(int /*index*/) {
+void HexProximityDetector::proximityThread(std::size_t index) {
+    // A worker is woken on the CPU of the thread that wakes it, most often
+    // the main thread's when the machine is busy, and as an ordinary thread
+    // it would take that CPU from the main thread at once, holding up the
+    // tick for the whole share. As a batch thread it waits for the main
+    // thread to sleep or for another CPU to take it; its results are not
+    // read before the end-of-tick wait, where the main thread works off what
+    // is still queued itself.
+    sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     // The requests taken are reported done when the next share is taken.
     std::vector<ProximityRequestDef> requests;
-    while (getRequestsFromQueue(requests)) {
+    while (getRequestsFromQueue(requests, index)) {
         handleRequests(requests);
     }
 }
@@ -922,11 +991,21 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             }
         }
     }
-    // Queued in one go, under one lock.
-    std::lock_guard<std::mutex> lock(queueMutex);
-    requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
-    pendingRequests += static_cast<int32_t>(watcherChecks.size());
-    workSignal.notify_all();
+    if (watcherChecks.empty()) {
+        return;
+    }
+    // Queued in one go, under one lock. The thread that queues them comes
+    // back to the queue when its share is done; one sleeping worker is woken
+    // to start on them meanwhile, and it wakes the next while more wait
+    // (takeShare).
+    WorkerWake* wake = nullptr;
+    {
+        auto lock = brief_lock::lock(queueMutex);
+        requestQueue.insert(requestQueue.end(), watcherChecks.begin(), watcherChecks.end());
+        pendingRequests += static_cast<int32_t>(watcherChecks.size());
+        wake = claimSleeperLocked();
+    }
+    signal(wake);
 }
 
 void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,10 @@ public:
 
     // Blocks until every queued request is worked off (or the detector stopped).
     void waitEmptyQueue();
+    // Queues the requests held back and waits, without taking any of them,
+    // until the workers have worked off every queued request: true then,
+    // false when the limit passed first or the detector stopped.
+    bool waitForWorkers(std::chrono::milliseconds limit);
     // Ends the workers; idempotent.
     void stop();
     void reportRequestDone();
@@ -175,31 +180,47 @@ private:
     void calculateSearchCoords();
     void growSearchRadius(int32_t range);
 
-    // Requests and results. queueRequests queues and wakes a worker under
-    // one hold of the queue mutex.
+    // Requests and results. queueRequests queues under one hold of the
+    // queue mutex and wakes a worker after it.
     void queueRequests(const ProximityRequestDef* requests, std::size_t count);
-    // Moves the held requests into the queue and wakes a worker if all sleep;
-    // the queue mutex is held.
-    void queueHeldRequestsLocked();
+    // A sleeping worker's own wake-up, set by the thread that wakes it. Each
+    // worker sleeps on a condition variable of its own: with one shared by
+    // all, a signal could hold its sender until a worker signalled before
+    // had run.
+    struct WorkerWake {
+        std::condition_variable signal;
+        bool woken = false; // guarded by queueMutex
+    };
+    // Moves the held requests into the queue; the queue mutex is held. When
+    // requests came and every worker sleeps, one is taken off the sleepers'
+    // list and returned, for the caller to signal once it released the mutex.
+    WorkerWake* queueHeldRequestsLocked();
+    // Takes one worker off the sleepers' list, if one sleeps; the queue mutex is held.
+    WorkerWake* claimSleeperLocked();
+    // Signals a claimed worker (none when null), with the queue mutex released.
+    static void signal(WorkerWake* wake);
     // The main thread takes shares of the queued requests and handles them
     // until none waits, then, when untilDone, waits for those still being
     // handled; lock holds the queue mutex.
     void workOffQueue(std::unique_lock<std::mutex>& lock, bool untilDone);
     void queueResult(const ProximityResultDef& result);
-    void proximityThread(int index);
+    void proximityThread(std::size_t index);
     // Waits for work and takes a share of the queued requests, in queue order;
     // false once the detector stops. The requests it took before are
-    // reported done in the same hold of the queue mutex.
-    bool getRequestsFromQueue(std::vector<ProximityRequestDef>& requests);
+    // reported done in the same hold of the queue mutex. index names the
+    // worker's wake-up.
+    bool getRequestsFromQueue(std::vector<ProximityRequestDef>& requests, std::size_t index);
     void handleRequests(const std::vector<ProximityRequestDef>& requests);
     void handleRequest(const ProximityRequestDef& request);
     // Carries out a run of requests of kind 1 (re-measure a creature) with
     // one look-up of all their creatures and one hold of the locks; the
     // findings are kept in request order for handleRequests to hand over.
     void remeasureCreatures(const ProximityRequestDef* requests, std::size_t count);
-    // Takes a share of the queued requests as getRequestsFromQueue does, for
-    // the main thread while it waits; the queue mutex is held.
-    std::size_t takeShare(std::vector<ProximityRequestDef>& requests);
+    // Takes a share of the queued requests, for a worker or for the main
+    // thread while it waits; the queue mutex is held. When requests are left,
+    // a sleeping worker is claimed and returned, for the caller to signal
+    // once it released the mutex.
+    WorkerWake* takeShare(std::vector<ProximityRequestDef>& requests);
     // The subscriptions of the centre named by the last result, found once
     // for a run of results of one centre.
     struct SubscriptionCache {
@@ -299,13 +320,15 @@ private:
     mutable std::shared_mutex itemPositionMutex; // written on the main thread only
     std::unordered_map<uint64_t, HexCoord> itemPositions;
 
-    std::mutex queueMutex; // guards requestQueue, pendingRequests and running changes
-    std::condition_variable workSignal;
+    std::mutex queueMutex; // guards requestQueue, pendingRequests, the wake-ups and running changes
+    std::array<WorkerWake, THREAD_COUNT> wakes; // one per worker, by index
+    std::vector<std::size_t> sleepingWorkers;   // indexes of the workers waiting for work
     std::condition_variable emptySignal;
     std::vector<ProximityRequestDef> requestQueue; // taken from requestHead on
     std::size_t requestHead = 0;
-    int32_t pendingRequests = 0; // queued or being processed
-    int32_t idleWorkers = 0;     // workers waiting for work
+    // Queued or being processed; changed under queueMutex, read without it
+    // when the main thread only asks whether anything is left.
+    std::atomic<int32_t> pendingRequests{0};
     std::atomic<bool> running{false};
     std::vector<std::thread> workers;
 

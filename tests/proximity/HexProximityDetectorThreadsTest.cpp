@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -522,6 +524,70 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
         serverTick();
         for (const auto& watch : watches) {
             ASSERT_EQ(watch->inside, expected(*watch))
+                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
+        }
+    }
+}
+
+// The workers alone must work off a crowd's burst of steps, the checks of
+// the watchers that each scan queues for the others, and the next bursts:
+// the main thread takes none of it here, so a request left in the queue
+// while every worker sleeps would never be done. Each tick then tells every
+// watch exactly the creatures within its range.
+TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps) {
+    HexRandom::seed(31);
+    std::vector<HexCreature*> creatures;
+    for (uint64_t id = 1; id <= 32; ++id) {
+        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+    }
+    struct Watch {
+        HexCreature* centre;
+        int range;
+        std::set<uint64_t> inside;
+        std::unique_ptr<EventSubscription> handle;
+    };
+    std::vector<std::unique_ptr<Watch>> watches;
+    for (std::size_t i = 0; i < creatures.size(); i += 2) {
+        auto watch = std::make_unique<Watch>();
+        Watch* raw = watch.get();
+        raw->centre = creatures[i];
+        raw->range = 3 + static_cast<int>(i % 6);
+        raw->handle = detector()->subscribeToCreatureProximityEvent(
+            raw->centre->getId(), raw->range, [raw](HexEvent* event) {
+                const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+                if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+                    raw->inside.insert(other);
+                } else {
+                    raw->inside.erase(other);
+                }
+            });
+        watches.push_back(std::move(watch));
+    }
+    serverTick();
+    serverTick();
+    for (int round = 0; round < 30; ++round) {
+        // Every creature steps within one drain, some of them twice.
+        for (std::size_t i = 0; i < creatures.size(); ++i) {
+            for (int again = 0; again < 1 + static_cast<int>((i + round) % 3 == 0); ++again) {
+                const HexCoord2d step =
+                    HexCoord2d(creatures[i]->getPos()) +
+                    HexCoord2d::HexCoord2dFromDirection(
+                        static_cast<HexCoord2d::HexDirection>(HexRandom::getUniformInt(0, 5)));
+                world.setCreature(creatures[i], at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
+            }
+        }
+        drain();
+        ASSERT_TRUE(detector()->waitForWorkers(std::chrono::seconds(20))) << "round " << round;
+        runTick(now() + 1);
+        detector()->waitEmptyQueue();
+        for (const auto& watch : watches) {
+            std::set<uint64_t> within;
+            for (HexCreature* other : creatures) {
+                if (watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
+                    within.insert(other->getId());
+                }
+            }
+            ASSERT_EQ(watch->inside, within)
                 << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
         }
     }
