@@ -38,12 +38,19 @@ class CellStream {
 public:
     static constexpr int CELLS_AHEAD = 8;
 
-    CellStream(HexTerrain* terrain, const HexRandom::Generator& now) : terrain(terrain), size(terrain->getSize()) {
-        restart(now);
+    CellStream(HexTerrain* terrain, const HexRandom::Generator& now)
+        : terrain(terrain), size(terrain->getSize()), drawsAhead(size.q > 0 && size.r > 0) {
+        if (drawsAhead) {
+            restart(now);
+        }
     }
     // The next cell, drawn from the sequence as it stands, which is left
-    // after the cell's draws. The terrain has at least one column.
+    // after the cell's draws.
     HexCoord next(HexRandom::Generator& sequence) {
+        if (!drawsAhead) {
+            // A side without columns draws nothing for it.
+            return terrain->getRandomPos();
+        }
         if (sequence != cells[head].before) {
             restart(sequence);
         }
@@ -89,6 +96,7 @@ private:
 
     HexTerrain* terrain;
     HexCoord2d size;               // columns along q and r
+    bool drawsAhead;               // false for a terrain without columns
     HexRandom::Generator ahead;    // the copy, past the last cell drawn
     Ahead cells[CELLS_AHEAD];      // the cells drawn ahead, a ring from head
     int head = 0;                  // the next cell's slot

@@ -179,6 +179,13 @@ TEST_F(HexTileActionTest, ATickDrawsItsCellsInTurnWithTheActionsDrawsBetween) {
     }
     EXPECT_EQ(HexRandom::getGenerator(), ticked);
     EXPECT_EQ(snapshot(), afterTicks);
+
+    // A terrain left without columns: each cell draws its height only.
+    terrain->setSize(0);
+    HexRandom::Generator expected = HexRandom::getGenerator();
+    expected.discard(26);
+    sampler.processTickEvent(HexEvent::makeTickEvent(START_TICK + TICKS + 1).get());
+    EXPECT_EQ(HexRandom::getGenerator(), expected);
 }
 
 TEST_F(HexTileActionTest, TheRateFactorSetsTheChanceOfEachSample) {
