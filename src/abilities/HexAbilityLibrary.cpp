@@ -213,6 +213,7 @@ void HexAbilityLibrary::loadAbilityEntry(const std::string& name, const HexFileL
         throw std::runtime_error("Error: ability " + name + " missing TYPE.");
     }
     abilityKinds[id] = type->second;
+    ++abilityKindChanges;
     try {
         KindLoader load = nullptr;
         for (const AbilityKind& kind : ABILITY_KINDS) {

@@ -89,6 +89,9 @@ public:
     std::string getAbilityName(uint64_t typeId) const;
     // The TYPE keyword as written; empty for implicit and unknown types.
     std::string getAbilityKind(uint64_t typeId) const;
+    // Counts the changes of the TYPE keywords: the same number means every
+    // type's keyword is as it was, so a table built from them still holds.
+    uint64_t getAbilityKindChanges() const { return abilityKindChanges; }
     std::string getAbilityDescription(uint64_t typeId) const;
     uint64_t getAbilityAttackRollId(uint64_t typeId) const;
     uint64_t getAbilityHealRollId(uint64_t typeId) const;
@@ -187,6 +190,7 @@ private:
     uint64_t registerRoll(const std::string& text, std::map<uint64_t, uint64_t>& typeTable);
 
     uint64_t nextTypeId = 1; // type id of the next definition
+    uint64_t abilityKindChanges = 0; // writes to abilityKinds
     std::map<std::string, uint64_t> abilityNameToId;
     std::map<uint64_t, std::string> abilityDescriptions; // only non-empty ones
     std::map<uint64_t, std::string> abilityKinds;        // TYPE keyword as written

@@ -27,47 +27,66 @@ std::string label(int line) { return "HexTileActionManager:" + std::to_string(li
 constexpr int64_t TICKS_PER_CELL = 10000;
 
 // The sampled cells are spread over the whole world, so nearly every one is a
-// cache miss, and a tick samples hundreds. The follower walks the cell draws
-// ahead of the tick on a copy of the random sequence and asks the cache for
-// each cell's column before its turn comes. A cell whose actions draw shifts
-// the sequence: the follower then starts again from the real state. Only the
-// copy is drawn from; the sequence itself never moves for it.
-class CellFollower {
+// cache miss, and a tick samples hundreds. The stream draws the cells ahead
+// of the tick on a copy of the random sequence, keeping each cell with the
+// state the sequence has after its three draws, and asks the cache for each
+// cell's column before its turn comes. A cell's turn then takes the cell and
+// sets the sequence to that state: the very draws HexTerrain::getRandomPos
+// would make, made once. A cell whose actions draw moves the sequence on: the
+// stream then starts again from the real state.
+class CellStream {
 public:
     static constexpr int CELLS_AHEAD = 8;
 
-    CellFollower(HexTerrain* terrain, const HexRandom::Generator& now)
-        : terrain(terrain), size(terrain->getSize()) {
-        restart(now);
-    }
-    // Called before each cell's draw with the sequence as it stands.
-    void beforeDraw(const HexRandom::Generator& now) {
-        if (now != expected) {
+    CellStream(HexTerrain* terrain, const HexRandom::Generator& now)
+        : terrain(terrain), size(terrain->getSize()), drawsAhead(size.q > 0 && size.r > 0) {
+        if (drawsAhead) {
             restart(now);
         }
     }
-    // Called after each cell's draw, before the cell's actions.
-    void afterDraw(const HexRandom::Generator& now) {
-        expected = now;
+    // The next cell, drawn from the sequence as it stands, which is left
+    // after the cell's draws.
+    HexCoord next(HexRandom::Generator& sequence) {
+        if (!drawsAhead) {
+            // A side without columns draws nothing for it.
+            return terrain->getRandomPos();
+        }
+        if (sequence != cells[head].before) {
+            restart(sequence);
+        }
+        const Ahead& drawn = cells[head];
+        const HexCoord cell = drawn.cell;
+        sequence = drawn.after;
+        head = (head + 1) % CELLS_AHEAD;
         fetchNext();
+        return cell;
     }
 
 private:
+    struct Ahead {
+        HexRandom::Generator before; // the sequence where the cell's draws start
+        HexRandom::Generator after;  // and where they end
+        HexCoord cell;
+    };
+
     void restart(const HexRandom::Generator& now) {
-        expected = now;
         ahead = now;
+        head = 0;
+        tail = 0;
         for (int i = 0; i < CELLS_AHEAD; ++i) {
             fetchNext();
         }
     }
-    // The draws of HexTerrain::getRandomPos, on the copy.
+    // The draws of HexTerrain::getRandomPos on the copy, into the slot behind the last.
     void fetchNext() {
-        if (size.q <= 0 || size.r <= 0) {
-            return;
-        }
+        Ahead& drawn = cells[tail];
+        tail = (tail + 1) % CELLS_AHEAD;
+        drawn.before = ahead;
         const auto q = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.q));
         const auto r = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % static_cast<uint32_t>(size.r));
         const auto h = static_cast<int32_t>(static_cast<uint32_t>(ahead()) % HexTerrain::TERRAIN_HEIGHT);
+        drawn.after = ahead;
+        drawn.cell = HexCoord(q, r, h);
         // Only the lines the cell's turn reads (the column's height at its start,
         // the height's type byte): a line fetched for nothing holds a miss slot.
         const HexColumn& column = terrain->getColumn(HexCoord2d(q, r));
@@ -76,9 +95,12 @@ private:
     }
 
     HexTerrain* terrain;
-    HexCoord2d size;                // columns along q and r
-    HexRandom::Generator expected;  // the sequence where the next cell's draw starts if no action draws
-    HexRandom::Generator ahead;     // the copy, CELLS_AHEAD cells beyond expected
+    HexCoord2d size;               // columns along q and r
+    bool drawsAhead;               // false for a terrain without columns
+    HexRandom::Generator ahead;    // the copy, past the last cell drawn
+    Ahead cells[CELLS_AHEAD];      // the cells drawn ahead, a ring from head
+    int head = 0;                  // the next cell's slot
+    int tail = 0;                  // the slot the next draw fills
 };
 
 template <typename T>
@@ -105,7 +127,8 @@ HexCoord raised(const HexCoord& cell, int32_t levels) { return HexCoord(cell.q, 
 
 } // namespace
 
-HexTileActionManager::HexTileActionManager(HexWorld* world) : world(world) {
+HexTileActionManager::HexTileActionManager(HexWorld* world, const HexTileActionLibrary* library)
+    : world(world), library(library) {
     const HexCoord2d size = world->getTerrain()->getSize();
     cellsPerTick = computeCellsPerTick(size.q, size.r);
     subscriptions.push_back(EventHandler::subscribeToEvent(
@@ -130,13 +153,10 @@ void HexTileActionManager::processTickEvent(HexEvent* event) {
         return;
     }
     HexTerrain* terrain = world->getTerrain();
-    const HexTileActionLibrary* library = HexTileActionLibrary::getInstance();
     HexRandom::Generator& sequence = HexRandom::getGenerator();
-    CellFollower follower(terrain, sequence);
+    CellStream cells(terrain, sequence);
     for (int32_t i = 0; i < cellsPerTick; ++i) {
-        follower.beforeDraw(sequence);
-        const HexCoord cell = terrain->getRandomPos();
-        follower.afterDraw(sequence);
+        const HexCoord cell = cells.next(sequence);
         const auto [first, last] = library->getTileActions(terrain->getTile(cell).getTypeId());
         for (auto it = first; it != last; ++it) {
             try {

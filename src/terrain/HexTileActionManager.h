@@ -23,8 +23,10 @@ class HexTileActionManager {
 public:
     using TileActionDef = HexTileActionLibrary::TileActionDef;
 
-    // Fixes the cells per tick from the terrain's size and subscribes to every TICK_EVENT.
-    explicit HexTileActionManager(HexWorld* world);
+    // Fixes the cells per tick from the terrain's size and subscribes to every
+    // TICK_EVENT. The actions come from the library given (not owned).
+    explicit HexTileActionManager(HexWorld* world,
+                                  const HexTileActionLibrary* library = HexTileActionLibrary::getInstance());
     virtual ~HexTileActionManager();
     HexTileActionManager(const HexTileActionManager&) = delete;
     HexTileActionManager& operator=(const HexTileActionManager&) = delete;
@@ -49,6 +51,7 @@ private:
     bool isUncovered(const HexCoord& cell, const TileActionDef& action) const;
 
     HexWorld* world;          // not owned
+    const HexTileActionLibrary* library; // not owned
     int32_t cellsPerTick = 0; // cells sampled per new tick
     uint32_t lastTick = 0;    // the tick number handled last
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -7,6 +7,7 @@
 #include "random/HexRandom.h"
 #include "terrain/HexTileActionLibrary.h"
 #include "terrain/HexTileActionManager.h"
+#include "terrain/HexTileLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,69 @@ TEST_F(HexTileActionTest, CellsPerTickFollowTheTerrainSizeAndPausedTicksSampleNo
     before = state();
     fresh.processTickEvent(HexEvent::makeTickEvent(7).get());
     EXPECT_EQ(state(), before) << "paused";
+}
+
+// A tick's cells are the ones HexTerrain::getRandomPos draws, one after the
+// other, with the draws of each cell's actions in between: on a terrain where
+// most cells draw and change what later cells hold, the tick leaves the
+// terrain and the random sequence exactly as that plain walk does.
+TEST_F(HexTileActionTest, ATickDrawsItsCellsInTurnWithTheActionsDrawsBetween) {
+    load("to_stone\n{\n    TILE_TYPE: dirt\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: stone\n    RATE_FACTOR: 2\n}\n"
+         "to_dirt\n{\n    TILE_TYPE: stone\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: dirt\n    RATE_FACTOR: 1\n}\n"
+         "to_grass\n{\n    TILE_TYPE: stone\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: grass\n    RATE_FACTOR: 5\n}\n");
+    terrain->setSize(64);
+    const auto fill = [this] {
+        const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+        for (int32_t q = 0; q < 64; ++q) {
+            for (int32_t r = 0; r < 64; ++r) {
+                HexColumn& column = terrain->getColumn(HexCoord2d(q, r));
+                tiles->setTiles(column, 0, 40, tile("dirt"));
+                tiles->setTiles(column, 40, 64, tile("air"));
+            }
+        }
+    };
+    const auto snapshot = [this] {
+        std::vector<uint8_t> bytes;
+        for (int32_t q = 0; q < 64; ++q) {
+            for (int32_t r = 0; r < 64; ++r) {
+                const auto& types = terrain->getColumnTilesState(HexCoord2d(q, r)).types;
+                bytes.insert(bytes.end(), std::begin(types), std::end(types));
+            }
+        }
+        return bytes;
+    };
+    HexTileActionManager sampler(&world, &library);
+    ASSERT_EQ(sampler.getCellsPerTick(), 26);
+    constexpr uint32_t TICKS = 40;
+
+    fill();
+    const std::vector<uint8_t> before = snapshot();
+    HexRandom::seed(77);
+    for (uint32_t t = 1; t <= TICKS; ++t) {
+        sampler.processTickEvent(HexEvent::makeTickEvent(START_TICK + t).get());
+    }
+    const HexRandom::Generator ticked = HexRandom::getGenerator();
+    const std::vector<uint8_t> afterTicks = snapshot();
+    EXPECT_NE(afterTicks, before);
+
+    fill();
+    HexRandom::seed(77);
+    for (uint32_t i = 0; i < TICKS * 26; ++i) {
+        const HexCoord cell = terrain->getRandomPos();
+        const auto [first, last] = library.getTileActions(terrain->getTile(cell).getTypeId());
+        for (auto it = first; it != last; ++it) {
+            sampler.executeAction(cell, it->second);
+        }
+    }
+    EXPECT_EQ(HexRandom::getGenerator(), ticked);
+    EXPECT_EQ(snapshot(), afterTicks);
+
+    // A terrain left without columns: each cell draws its height only.
+    terrain->setSize(0);
+    HexRandom::Generator expected = HexRandom::getGenerator();
+    expected.discard(26);
+    sampler.processTickEvent(HexEvent::makeTickEvent(START_TICK + TICKS + 1).get());
+    EXPECT_EQ(HexRandom::getGenerator(), expected);
 }
 
 TEST_F(HexTileActionTest, TheRateFactorSetsTheChanceOfEachSample) {

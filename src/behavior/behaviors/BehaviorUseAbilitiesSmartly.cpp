@@ -53,12 +53,18 @@ void BehaviorUseAbilitiesSmartly::processItemProximityEvent(HexEvent* event) {
 }
 
 std::vector<uint64_t> BehaviorUseAbilitiesSmartly::getAvailableAbilities() const {
+    std::vector<uint64_t> abilities;
+    collectAvailableAbilities(abilities);
+    return abilities;
+}
+
+void BehaviorUseAbilitiesSmartly::collectAvailableAbilities(std::vector<uint64_t>& abilities) const {
     HexCreature* self = world->getCreature(creature);
-    std::vector<uint64_t> abilities = self->getAbilities();
+    abilities.assign(self->getAbilities().begin(), self->getAbilities().end());
     const uint64_t inventory = static_cast<uint64_t>(
         static_cast<int64_t>(self->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES)));
     if (inventory == 0) {
-        return abilities;
+        return;
     }
     HexItemReachabilityCalculator::iterateContainer(world, inventory, [this, &abilities](HexItem* item) {
         for (uint64_t abilityId : item->getAbilities()) {
@@ -69,11 +75,13 @@ std::vector<uint64_t> BehaviorUseAbilitiesSmartly::getAvailableAbilities() const
         }
         return false;
     });
-    return abilities;
 }
 
 void BehaviorUseAbilitiesSmartly::useSmartAbility() {
-    std::vector<uint64_t> abilities = getAvailableAbilities();
+    // A handler's use request is only posted, so no offer of this behaviour
+    // can start inside another: the list is the running offer's alone.
+    std::vector<uint64_t>& abilities = offered;
+    collectAvailableAbilities(abilities);
     HexRandom::shuffle(abilities.begin(), abilities.end());
     HexCreature* self = world->getCreature(creature);
     const SmartAbilityContext context{nearbyCreatures, nearbyItems};

@@ -45,7 +45,11 @@ protected:
     void useAbility() override { useSmartAbility(); }
 
 private:
+    // getAvailableAbilities into abilities, which it empties first.
+    void collectAvailableAbilities(std::vector<uint64_t>& abilities) const;
+
     uint64_t lastUsedType = 0;         // ability type of the last use a handler made; 0 none
+    std::vector<uint64_t> offered;     // the abilities of the running offer, kept for its storage
     SortedIdSet nearbyCreatures; // within 10 columns, never the creature itself; ascending
     SortedIdSet nearbyItems;     // within 10 columns; ascending
 };

@@ -53,7 +53,28 @@ SmartAbilityHandler* SmartAbilityRegistry::getHandler(const std::string& keyword
     return found == handlers.end() ? nullptr : found->second.get();
 }
 
-SmartAbilityHandler* SmartAbilityRegistry::getHandler(uint64_t abilityTypeId) const {
+SmartAbilityHandler* SmartAbilityRegistry::findHandler(uint64_t abilityTypeId) const {
     const std::string keyword = HexAbilityLibrary::getInstance()->getAbilityKind(abilityTypeId);
     return keyword.empty() ? nullptr : getHandler(keyword);
+}
+
+SmartAbilityHandler* SmartAbilityRegistry::getHandler(uint64_t abilityTypeId) const {
+    const uint64_t kindChanges = HexAbilityLibrary::getInstance()->getAbilityKindChanges();
+    if (kindChanges != kindChangesSeen) {
+        handlersByType.clear();
+        kindChangesSeen = kindChanges;
+    }
+    if (abilityTypeId >= CACHED_TYPE_IDS) {
+        return findHandler(abilityTypeId);
+    }
+    const auto index = static_cast<std::size_t>(abilityTypeId);
+    if (index < handlersByType.size() && handlersByType[index].known) {
+        return handlersByType[index].handler;
+    }
+    SmartAbilityHandler* handler = findHandler(abilityTypeId);
+    if (index >= handlersByType.size()) {
+        handlersByType.resize(index + 1);
+    }
+    handlersByType[index] = KnownHandler{handler, true};
+    return handler;
 }

@@ -11,19 +11,21 @@
 #include <cstdlib>
 #include <vector>
 
-void TargetTerrorSmartHandler::prefetchNearby(HexWorld* world, const SmartAbilityContext& context) {
+const std::vector<HexCreature*>& TargetTerrorSmartHandler::lookUpNearby(HexWorld* world,
+                                                                      const SmartAbilityContext& context) {
     // Each creature near is a cache miss or two in a crowd, one after the
-    // other in the walk below; asked for all at once here, they overlap. The
-    // batched look-up announces nothing: the walk's own look-ups still post
-    // what they post, in their order.
-    const SortedIdSet& ids = context.nearbyCreatureIds;
-    if (ids.empty()) return;
+    // other in the walk; asked for all at once here, they overlap. The
+    // batched look-up announces nothing: the walk looks a gone creature up
+    // again, and that look-up posts what it posts, in its turn.
     static thread_local std::vector<HexCreature*> found;
+    const SortedIdSet& ids = context.nearbyCreatureIds;
     found.resize(ids.size());
+    if (ids.empty()) return found;
     world->getCreaturesThreadSafe(&*ids.begin(), ids.size(), found.data());
     for (const HexCreature* creature : found) {
         creature->prefetchNeighbourView();
     }
+    return found;
 }
 
 bool TargetTerrorSmartHandler::isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature) {
@@ -40,11 +42,15 @@ bool TargetTerrorSmartHandler::tryUse(HexWorld* world, uint64_t creatureId, HexA
     if (terror == nullptr) return false;
     const HexCreature* user = world->getCreature(creatureId);
     const HexCoord own = user->getPos();
-    prefetchNearby(world, context);
+    const std::vector<HexCreature*>& nearby = lookUpNearby(world, context);
     int friends = 0;
     std::vector<const HexCreature*> attackers;
+    std::size_t index = 0;
     for (uint64_t id : context.nearbyCreatureIds) {
-        const HexCreature* creature = world->getCreature(id);
+        const HexCreature* creature = nearby[index++];
+        if (creature == HexCreature::getInvalidCreature()) {
+            creature = world->getCreature(id);
+        }
         // Most creatures near are further off; their position is read first,
         // before the properties, which lie elsewhere in the creature.
         const HexCoord pos = creature->getPos();

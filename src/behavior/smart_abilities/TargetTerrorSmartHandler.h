@@ -7,6 +7,8 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+#include <vector>
+
 class HexCreature;
 
 class TargetTerrorSmartHandler : public SmartAbilityHandler {
@@ -17,5 +19,8 @@ public:
     static bool isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature);
 
 private:
-    static void prefetchNearby(HexWorld* world, const SmartAbilityContext& context);
+    // The creatures near, in the order of the context's ids, each found in
+    // one batch and its data asked for ahead of the walk; a gone one is the
+    // invalid creature. Valid until the next call on the thread.
+    static const std::vector<HexCreature*>& lookUpNearby(HexWorld* world, const SmartAbilityContext& context);
 };

@@ -54,6 +54,26 @@ TEST_F(SmartAbilityFrameworkTest, RegistryFindsHandlersByKindKeyword) {
     EXPECT_NE(dotBeam, raise);
 }
 
+// The registry keeps its answers by type id; a definition loaded later under
+// an id already asked about must be answered by its own kind.
+TEST_F(SmartAbilityFrameworkTest, RegistryAnswersFollowNewDefinitions) {
+    SmartAbilityRegistry* registry = SmartAbilityRegistry::getInstance();
+    HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
+    const uint64_t id = library->getDefiningTypeId();
+    EXPECT_EQ(registry->getHandler(id), nullptr);
+    // A failed definition leaves its keyword behind under the id it was given...
+    EXPECT_ANY_THROW(library->loadAbilityEntry("registry_probe_failed",
+                                               {{"TYPE", "TARGET_HEAL"}, {"NO_SUCH_KEY", "1"}}));
+    ASSERT_EQ(library->getDefiningTypeId(), id);
+    EXPECT_NE(dynamic_cast<TargetHealSmartHandler*>(registry->getHandler(id)), nullptr);
+    // ...and the next definition takes the id over with its own.
+    library->loadAbilityEntry("registry_probe", {{"TYPE", "TARGET_ATTACK"}});
+    ASSERT_EQ(library->getAbilityId("registry_probe"), id);
+    EXPECT_NE(dynamic_cast<AttackTargetSmartHandler*>(registry->getHandler(id)), nullptr);
+    EXPECT_NE(dynamic_cast<AttackTargetSmartHandler*>(registry->getHandler(library->getAbilityId("stone_throw"))),
+              nullptr);
+}
+
 TEST_F(SmartAbilityFrameworkTest, TickingPropertyRatio) {
     EXPECT_FALSE(H::getTickingPropertyRatio(user, C::MAX_HEALTH));
     setRatio(user, C::CURRENT_HEALTH, 30, 60);

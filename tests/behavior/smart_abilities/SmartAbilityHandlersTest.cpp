@@ -135,6 +135,33 @@ TEST_F(SmartAbilityHandlersTest, TargetTerrorWhenOutnumberedAndAlone) {
     EXPECT_TRUE(takeRequests().empty());
 }
 
+// The handler finds the creatures near in one batch; one that is gone from
+// the world is still reported invalid, once per decision, as a look-up of its
+// own reports it, and counts for nothing.
+TEST_F(SmartAbilityHandlersTest, TargetTerrorReportsGoneCreaturesNear) {
+    TargetTerrorSmartHandler handler;
+    auto* glare = static_cast<TargetTerrorAbility*>(makeAbility("dread_glare"));
+    std::vector<uint64_t> invalid;
+    auto watch = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_INVALID_EVENT,
+        [&invalid](HexEvent* event) { invalid.push_back(event->getValue<uint64_t>(HexEvent::CREATURE_ID)); },
+        "SmartAbilityHandlersTest:gone");
+    for (uint64_t id : {2921, 2923}) {
+        addOf(id, HexCoord(6 + static_cast<int32_t>(id - 2920), 7, 1), FOE_TYPE)->setTarget(USER);
+    }
+    nearbyCreatures.insert(2922); // never in the world
+    nearbyCreatures.insert(2935);
+    EXPECT_FALSE(decide(handler, glare)); // two attackers are too few
+    EXPECT_EQ(invalid, (std::vector<uint64_t>{2922, 2935}));
+    invalid.clear();
+    addOf(2924, HexCoord(8, 8, 1), FOE_TYPE)->setTarget(USER);
+    EXPECT_TRUE(decide(handler, glare));
+    EXPECT_EQ(invalid, (std::vector<uint64_t>{2922, 2935}));
+    const auto posted = takeRequests();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0].targetId == 2921 || posted[0].targetId == 2923 || posted[0].targetId == 2924);
+}
+
 TEST_F(SmartAbilityHandlersTest, RaiseTakesTheNearestAcceptableItemOnlyWithATarget) {
     RaiseCreatureSmartHandler handler;
     HexAbility plain(&world, 0, HexAbility::TARGET_ITEM, HexAbility::NO_GROUP, 0, 0);
