@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "HexStackTracer.h"
 #include "TickHandler.h"
+#include "events/EventFilterDispatch.h"
 #include "events/HexEventPrinter.h"
 
 #include <cstring>
@@ -102,7 +103,7 @@ void EventHandler::processEvents() {
                 continue;
             }
             const TypePlan* plan = planOf(type);
-            if (plan != nullptr && plan->handler != nullptr) {
+            if (plan != nullptr && plan->count != 0) {
                 callPlan(*plan, event.get(), tick);
             } else {
                 const uint32_t list = typeList(type);
@@ -180,34 +181,45 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     plan = TypePlan{};
     plan.version = routeVersion;
     const uint32_t list = typeList(type);
-    if (list == SubscriberSlots::NONE || subscriptions.getList(list).count != 1) return;
-    const uint32_t slot = subscriptions.getList(list).first;
-    const SubscriberSlots::Slot& entry = subscriptions[slot];
-    if (entry.removed || slot >= filterRoutes.size() || filterRoutes[slot].id != entry.id) return;
-    plan.handler = filterRoutes[slot].handler;
-    plan.filters = filterRoutes[slot].filters;
-    plan.slot = slot;
+    if (list == SubscriberSlots::NONE || subscriptions.getList(list).count > MAX_PLANNED_HANDLERS) return;
+    TypePlan made;
+    made.version = routeVersion;
+    for (uint32_t slot = subscriptions.getList(list).first; slot != SubscriberSlots::NONE;
+         slot = subscriptions[slot].next) {
+        const SubscriberSlots::Slot& entry = subscriptions[slot];
+        if (entry.removed || slot >= filterRoutes.size() || filterRoutes[slot].id != entry.id) return;
+        made.handlers[made.count++] = PlannedHandler{filterRoutes[slot].handler, filterRoutes[slot].filters, slot};
+    }
+    plan = made;
+}
+
+[[gnu::always_inline]] inline void EventHandler::callPlanned(const PlannedHandler& planned, HexEvent* event) {
+    try {
+        planned.handler->dispatchType(*planned.filters, event);
+    } catch (const std::exception& e) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[planned.slot].label,
+                              e.what());
+    } catch (...) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[planned.slot].label,
+                              "unknown error");
+    }
 }
 
 [[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick) {
-    try {
-        plan.handler->dispatchType(*plan.filters, event);
-    } catch (const std::exception& e) {
-        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
-                              e.what());
-    } catch (...) {
-        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
-                              "unknown error");
-    }
-    // What the list walk does after the handler's record, when the call
-    // changed the type's list or switched the profiler on.
-    if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
-        const SubscriberSlots::Slot& entry = subscriptions[plan.slot];
-        if (profiler.isRunning()) {
-            profiler.reportSingleCall(tick, *entry.label, 0.0);
-            callProfiled(entry.next, event, tick);
-        } else {
-            callFrom(entry.next, event, tick);
+    for (uint32_t i = 0; i < plan.count; ++i) {
+        const PlannedHandler& planned = plan.handlers[i];
+        callPlanned(planned, event);
+        // What the list walk does after the handler's record, when the call
+        // changed the type's list or switched the profiler on.
+        if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
+            const SubscriberSlots::Slot& entry = subscriptions[planned.slot];
+            if (profiler.isRunning()) {
+                profiler.reportSingleCall(tick, *entry.label, 0.0);
+                callProfiled(entry.next, event, tick);
+            } else {
+                callFrom(entry.next, event, tick);
+            }
+            return;
         }
     }
 }
