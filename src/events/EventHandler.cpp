@@ -206,20 +206,24 @@ void EventHandler::makePlan(HexEvent::EventType type) {
 }
 
 [[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick) {
-    for (uint32_t i = 0; i < plan.count; ++i) {
-        const PlannedHandler& planned = plan.handlers[i];
-        callPlanned(planned, event);
-        // What the list walk does after the handler's record, when the call
-        // changed the type's list or switched the profiler on.
-        if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
-            const SubscriberSlots::Slot& entry = subscriptions[planned.slot];
-            if (profiler.isRunning()) {
-                profiler.reportSingleCall(tick, *entry.label, 0.0);
-                callProfiled(entry.next, event, tick);
-            } else {
-                callFrom(entry.next, event, tick);
-            }
-            return;
+    static_assert(MAX_PLANNED_HANDLERS == 2, "a plan calls its first handler, then maybe a second one");
+    callPlanned(plan.handlers[0], event);
+    // The second handler follows the first unless the first one's calls
+    // changed the type's list or switched the profiler on.
+    uint32_t last = 0;
+    if (plan.count == 2 && plan.version == routeVersion && !profiler.isRunning()) {
+        callPlanned(plan.handlers[1], event);
+        last = 1;
+    }
+    // What the list walk does after the last handler called, when the calls
+    // changed the type's list or switched the profiler on.
+    if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
+        const SubscriberSlots::Slot& entry = subscriptions[plan.handlers[last].slot];
+        if (profiler.isRunning()) {
+            profiler.reportSingleCall(tick, *entry.label, 0.0);
+            callProfiled(entry.next, event, tick);
+        } else {
+            callFrom(entry.next, event, tick);
         }
     }
 }
