@@ -7,8 +7,10 @@
 
 #include "events/EventFilterHandlerBase.h"
 
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <span>
 
 inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
     switch (bytes) {
@@ -27,12 +29,23 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
     }
 }
 
-// 8-byte ids first, as most filtered keys are.
+// 8-byte ids first, as most filtered keys are. The record after a leading
+// 4-byte TYPE record is looked at first: the factories write an event's
+// first field there, and that is the id that most filters watch.
 [[gnu::always_inline]] inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes,
                                                                           const HexEvent& event, uint64_t& half) {
     const uint8_t* data;
     uint16_t size;
-    if (!event.findField(static_cast<HexEvent::DataType>(key), data, size) || size < bytes) return false;
+    const std::span<const uint8_t> records = event.getRecordBytes();
+    constexpr std::size_t SECOND = 7; // where the second record starts behind a 4-byte TYPE record
+    if (records.size() >= SECOND + 3 && records[SECOND] == key && records[0] == HexEvent::TYPE &&
+        records[1] == 4 && records[2] == 0) [[likely]] {
+        data = records.data() + SECOND + 3;
+        size = static_cast<uint16_t>(records[SECOND + 1] | (records[SECOND + 2] << 8));
+    } else if (!event.findField(static_cast<HexEvent::DataType>(key), data, size)) {
+        return false;
+    }
+    if (size < bytes) return false;
     if (bytes == 8) [[likely]] {
         std::memcpy(&half, data, 8);
     } else {
