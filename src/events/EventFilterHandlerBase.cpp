@@ -1,5 +1,7 @@
 #include "events/EventFilterHandlerBase.h"
 
+#include "events/EventFilterDispatch.h"
+
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
 #include "TickHandler.h"
@@ -94,9 +96,10 @@ uint32_t EventFilterHandlerBase::storeSubscriber(KeyFilter& key, const FilterVal
     bool stored = false;
     const uint32_t slot = slots.add(list, id, std::move(function), interned, stored);
     if (newValue) {
-        key.values.insert(value, list, slot);
+        key.values.insert(value, list, slot, &slots[slot]);
     } else if (slots.getList(list).first != first) {
-        key.values.setFirst(value, slots.getList(list).first);
+        const uint32_t newFirst = slots.getList(list).first;
+        key.values.setFirst(value, newFirst, &slots[newFirst]);
     }
     // Only a subscription id counter moved back under live subscriptions can collide.
     if (!stored) reportDuplicateId(id);
@@ -166,7 +169,8 @@ void EventFilterHandlerBase::eraseRecord(uint32_t slot) {
         slots.dropList(list);
     } else if (wasFirst) {
         const ListOwner& owner = listOwners[list];
-        owner.key->values.setFirst(owner.value, slots.getList(list).first);
+        const uint32_t newFirst = slots.getList(list).first;
+        owner.key->values.setFirst(owner.value, newFirst, &slots[newFirst]);
     }
     // function dies here, after the tables are consistent again.
 }
@@ -197,20 +201,7 @@ void EventFilterHandlerBase::runOperation(const PendingOperation& operation) {
 
 // Inline: it runs once per filtered key and event.
 inline bool EventFilterHandlerBase::readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value) {
-    if (direct.lowBytes == 0) return false;
-    const uint8_t* data;
-    uint16_t size;
-    if (!event.findField(static_cast<HexEvent::DataType>(direct.lowKey), data, size) || size < direct.lowBytes) {
-        return false;
-    }
-    value = FilterValue{};
-    copyFieldBytes(value.low, data, direct.lowBytes);
-    if (direct.highBytes == 0) return true;
-    if (!event.findField(static_cast<HexEvent::DataType>(direct.highKey), data, size) || size < direct.highBytes) {
-        return false;
-    }
-    copyFieldBytes(value.high, data, direct.highBytes);
-    return true;
+    return direct.lowBytes != 0 && readDirectSet(direct, event, value);
 }
 
 void EventFilterHandlerBase::dispatch(HexEvent* event) {
@@ -263,7 +254,7 @@ void EventFilterHandlerBase::dispatchKeysFrom(std::vector<std::unique_ptr<KeyFil
             FilterValue value;
             if (!readDirect(key->direct, *event, value)) value = key->reader(*event);
             const FilterValueTable::Entry* entry = key->values.find(value);
-            if (entry != nullptr) callSubscriptions(entry->first, event);
+            if (entry != nullptr) callSubscriptions(static_cast<SubscriberSlots::Slot*>(entry->record), event);
         } catch (const std::exception& e) {
             reportFilterError(event, e.what());
         }

@@ -49,8 +49,8 @@ public:
     // The keys of one event type, in increasing key code.
     struct TypeFilters;
     // Dispatches an event of a type whose keys are typeFilters: what the
-    // handler's bus subscription to that type does. Inline, so that the bus
-    // runs it within its drain loop.
+    // handler's bus subscription to that type does. Defined inline in
+    // EventFilterDispatch.h, so that the bus runs it within its drain loop.
     void dispatchType(TypeFilters& typeFilters, HexEvent* event);
 
     // Subscribes the handler on the bus for the type, once.
@@ -160,8 +160,10 @@ private:
     // The key's value in the event by its direct read; false when the key has
     // none or the event's field is missing or short.
     static bool readDirect(const DirectRead& direct, const HexEvent& event, FilterValue& value);
-    // The same for a key of one field (lowBytes set, highBytes 0): its low half.
-    static bool readDirectLow(const DirectRead& direct, const HexEvent& event, uint64_t& low);
+    // The same for a key with a direct read (lowBytes set).
+    static bool readDirectSet(const DirectRead& direct, const HexEvent& event, FilterValue& value);
+    // One field's bytes into a half; false when the field is missing or short.
+    static bool readDirectHalf(uint8_t key, uint8_t bytes, const HexEvent& event, uint64_t& half);
     // The first bytes of an event field: 1, 2, 4 or 8 of them.
     static void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes);
     // Stores a subscriber of the value under id and returns its record slot.
@@ -181,7 +183,9 @@ private:
     void cancel(uint32_t slot, uint64_t id);
     // Calls the live subscribers of one list, from its first record in
     // increasing id. A subscriber that throws is reported and the next one is called.
-    void callSubscriptions(uint32_t first, HexEvent* event);
+    void callSubscriptions(SubscriberSlots::Slot* first, HexEvent* event);
+    // One call of a live subscriber: reported when it throws, timed when the profiler runs.
+    void callRecord(SubscriberSlots::Slot& record, HexEvent* event);
     // The keys of a type, made when new.
     TypeFilters& typeFilters(HexEvent::EventType type);
     // dispatchType, out of line: the callable of the handler's bus subscriptions.
@@ -216,81 +220,3 @@ private:
     // destruction, so older handles then touch nothing.
     SubscriptionAnchor* anchor = nullptr;
 };
-
-// The subscriber walk and the one-key dispatch run for every filtered event;
-// they are inline so that the drain loop of the bus holds them.
-
-inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
-    switch (bytes) {
-    case 8:
-        std::memcpy(&half, data, 8);
-        break;
-    case 4:
-        std::memcpy(&half, data, 4);
-        break;
-    case 2:
-        std::memcpy(&half, data, 2);
-        break;
-    default:
-        std::memcpy(&half, data, 1);
-        break;
-    }
-}
-
-// 8-byte ids first, as most filtered keys are.
-[[gnu::always_inline]] inline bool EventFilterHandlerBase::readDirectLow(const DirectRead& direct, const HexEvent& event, uint64_t& low) {
-    const uint8_t* data;
-    uint16_t size;
-    if (!event.findField(static_cast<HexEvent::DataType>(direct.lowKey), data, size) || size < direct.lowBytes) {
-        return false;
-    }
-    if (direct.lowBytes == 8) [[likely]] {
-        std::memcpy(&low, data, 8);
-    } else {
-        low = 0;
-        copyFieldBytes(low, data, direct.lowBytes);
-    }
-    return true;
-}
-
-[[gnu::always_inline]] inline void EventFilterHandlerBase::callSubscriptions(uint32_t first, HexEvent* event) {
-    EventProfiler* profiler = busProfiler();
-    // Records are never erased while the handler dispatches, so the links
-    // stay valid, and a record appended during a call is met by the walk.
-    for (uint32_t slot = first; slot != SubscriberSlots::NONE; slot = slots[slot].next) {
-        SubscriberSlots::Slot& data = slots[slot];
-        if (data.removed) continue;
-        const bool profiling = profiler->isRunning();
-        if (profiling) [[unlikely]] startCallTiming();
-        try {
-            data.function(event);
-        } catch (const std::exception& e) {
-            reportCallError(event, *data.label, e.what());
-        } catch (...) {
-            reportCallError(event, *data.label, "unknown error");
-        }
-        if (profiling) [[unlikely]] reportCallTiming(*data.label);
-    }
-}
-
-[[gnu::always_inline]] inline void EventFilterHandlerBase::dispatchType(TypeFilters& typeFilters, HexEvent* event) {
-    const auto& keys = typeFilters.keys;
-    // Most filtered types have one key read straight from the event's field:
-    // that key goes first without the key walk, the reader or the catch, and
-    // the walk takes over only when the calls added keys.
-    if (keys.size() == 1) [[likely]] {
-        const KeyFilter* key = keys.front().get();
-        uint64_t low;
-        if (key->direct.lowBytes != 0 && key->direct.highBytes == 0 && readDirectLow(key->direct, *event, low))
-            [[likely]] {
-            const FilterValueTable::Entry* entry = key->values.find(FilterValue{low, 0});
-            // Without a call nothing is deferred, so the dispatch has nothing to end.
-            if (entry == nullptr) return;
-            DispatchScope scope(*this);
-            callSubscriptions(entry->first, event);
-            if (keys.size() != 1 || keys.front().get() != key) [[unlikely]] dispatchKeysAfter(typeFilters, key, event);
-            return;
-        }
-    }
-    dispatchTypeSlowly(typeFilters, event);
-}

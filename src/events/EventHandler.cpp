@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "HexStackTracer.h"
 #include "TickHandler.h"
+#include "events/EventFilterDispatch.h"
 #include "events/HexEventPrinter.h"
 
 #include <cstring>
@@ -102,7 +103,7 @@ void EventHandler::processEvents() {
                 continue;
             }
             const TypePlan* plan = planOf(type);
-            if (plan != nullptr && plan->handler != nullptr) {
+            if (plan != nullptr && plan->count != 0) {
                 callPlan(*plan, event.get(), tick);
             } else {
                 const uint32_t list = typeList(type);
@@ -180,29 +181,44 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     plan = TypePlan{};
     plan.version = routeVersion;
     const uint32_t list = typeList(type);
-    if (list == SubscriberSlots::NONE || subscriptions.getList(list).count != 1) return;
-    const uint32_t slot = subscriptions.getList(list).first;
-    const SubscriberSlots::Slot& entry = subscriptions[slot];
-    if (entry.removed || slot >= filterRoutes.size() || filterRoutes[slot].id != entry.id) return;
-    plan.handler = filterRoutes[slot].handler;
-    plan.filters = filterRoutes[slot].filters;
-    plan.slot = slot;
+    if (list == SubscriberSlots::NONE || subscriptions.getList(list).count > MAX_PLANNED_HANDLERS) return;
+    TypePlan made;
+    made.version = routeVersion;
+    for (uint32_t slot = subscriptions.getList(list).first; slot != SubscriberSlots::NONE;
+         slot = subscriptions[slot].next) {
+        const SubscriberSlots::Slot& entry = subscriptions[slot];
+        if (entry.removed || slot >= filterRoutes.size() || filterRoutes[slot].id != entry.id) return;
+        made.handlers[made.count++] = PlannedHandler{filterRoutes[slot].handler, filterRoutes[slot].filters, slot};
+    }
+    plan = made;
+}
+
+[[gnu::always_inline]] inline void EventHandler::callPlanned(const PlannedHandler& planned, HexEvent* event) {
+    try {
+        planned.handler->dispatchType(*planned.filters, event);
+    } catch (const std::exception& e) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[planned.slot].label,
+                              e.what());
+    } catch (...) {
+        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[planned.slot].label,
+                              "unknown error");
+    }
 }
 
 [[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick) {
-    try {
-        plan.handler->dispatchType(*plan.filters, event);
-    } catch (const std::exception& e) {
-        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
-                              e.what());
-    } catch (...) {
-        reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[plan.slot].label,
-                              "unknown error");
+    static_assert(MAX_PLANNED_HANDLERS == 2, "a plan calls its first handler, then maybe a second one");
+    callPlanned(plan.handlers[0], event);
+    // The second handler follows the first unless the first one's calls
+    // changed the type's list or switched the profiler on.
+    uint32_t last = 0;
+    if (plan.count == 2 && plan.version == routeVersion && !profiler.isRunning()) {
+        callPlanned(plan.handlers[1], event);
+        last = 1;
     }
-    // What the list walk does after the handler's record, when the call
+    // What the list walk does after the last handler called, when the calls
     // changed the type's list or switched the profiler on.
     if (plan.version != routeVersion || profiler.isRunning()) [[unlikely]] {
-        const SubscriberSlots::Slot& entry = subscriptions[plan.slot];
+        const SubscriberSlots::Slot& entry = subscriptions[plan.handlers[last].slot];
         if (profiler.isRunning()) {
             profiler.reportSingleCall(tick, *entry.label, 0.0);
             callProfiled(entry.next, event, tick);

@@ -166,20 +166,28 @@ private:
                            std::string_view label);
     // One call of a live entry; a throw is reported and swallowed.
     void callEntry(SubscriberSlots::Slot& entry, HexEvent* event);
-    // How the drain hands on an event of a type. Most filtered types have one
-    // subscriber on the bus, a filter handler: the drain then calls its
-    // dispatch straight away instead of walking the type's list.
-    struct TypePlan {
-        uint64_t version = 0; // the routeVersion it was made at; stale once that moves
-        EventFilterHandlerBase* handler = nullptr; // the type's one subscriber, a filter handler; null: walk the list
+    // How the drain hands on an event of a type. Most filtered types have as
+    // their only subscribers on the bus one or both filter handlers: the
+    // drain then calls their dispatches straight away, in the list's order,
+    // instead of walking the type's list.
+    struct PlannedHandler {
+        EventFilterHandlerBase* handler = nullptr;
         EventFilterHandlerBase::TypeFilters* filters = nullptr; // its keys of the type
         uint32_t slot = SubscriberSlots::NONE;                  // its record
+    };
+    static constexpr uint32_t MAX_PLANNED_HANDLERS = 2;
+    struct TypePlan {
+        uint64_t version = 0; // the routeVersion it was made at; stale once that moves
+        uint32_t count = 0;   // handlers planned; 0: walk the list
+        std::array<PlannedHandler, MAX_PLANNED_HANDLERS> handlers; // the type's records, in list order
     };
     // The plan of the type, made again when stale; null for a type beyond the known kinds.
     const TypePlan* planOf(HexEvent::EventType type);
     void makePlan(HexEvent::EventType type);
-    // Hands the event to the plan's filter handler, then to the records a call appended to the type's list.
+    // Hands the event to the plan's filter handlers, then to the records a call appended to the type's list.
     void callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick);
+    // One planned handler's dispatch; a throw is reported under its record's label.
+    void callPlanned(const PlannedHandler& planned, HexEvent* event);
     // Calls the records of a list from slot on, as the drain does.
     void callFrom(uint32_t slot, HexEvent* event, uint32_t tick);
     // Calls the records of a list from slot first on, each timed and reported to the profiler.

@@ -4,13 +4,16 @@
 
 #include <bit>
 
-void FilterValueTable::insert(const FilterValue& value, uint32_t list, uint32_t first) {
+static_assert(sizeof(FilterValueTable::Entry) == 32, "a value entry fills half a cache line");
+
+void FilterValueTable::insert(const FilterValue& value, uint32_t list, uint32_t first, void* record) {
     if (4 * (used + 1) > 3 * entries.size()) grow();
     std::size_t i = bucketOf(value);
     while (entries[i].list != NONE) i = (i + 1) & mask;
     entries[i].value = value;
     entries[i].list = list;
     entries[i].first = first;
+    entries[i].record = record;
     ++used;
 }
 
@@ -38,6 +41,6 @@ void FilterValueTable::grow() {
     shift = 64 - static_cast<unsigned>(std::countr_zero(entries.size()));
     used = 0;
     for (const Entry& entry : old) {
-        if (entry.list != NONE) insert(entry.value, entry.list, entry.first);
+        if (entry.list != NONE) insert(entry.value, entry.list, entry.first, entry.record);
     }
 }

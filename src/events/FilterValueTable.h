@@ -1,6 +1,6 @@
 // The filtered values of one (event type, key) and the subscriber list of
-// each, with the list's first record so that a dispatch goes from the value
-// straight to its subscribers, for EventFilterHandler. A value is kept as its bytes (FilterValue):
+// each, with the list's first record (its slot and its address) so that a
+// dispatch goes from the value straight to its subscribers, for EventFilterHandler. A value is kept as its bytes (FilterValue):
 // ids, ticks, coordinates, enumerations and pairs of them all fit in 16.
 // Open addressing with linear probing: finding a value mostly touches one
 // entry, and adding or dropping one costs no heap call once the
@@ -24,10 +24,12 @@ public:
     static constexpr uint32_t NONE = 0xFFFFFFFFu;
 
     // Where a value leads.
-    struct Entry {
+    // 32 bytes and aligned to them, so that an entry never straddles two cache lines.
+    struct alignas(32) Entry {
         FilterValue value;
         uint32_t list = NONE;  // the value's subscriber list; NONE: the entry is empty
         uint32_t first = NONE; // the list's first record
+        void* record = nullptr; // the first record's address, as its owner keeps it (records never move)
     };
 
     // The entry of the value, or nullptr. Valid until the table next changes.
@@ -40,11 +42,14 @@ public:
         }
     }
     // Adds a value that the table does not hold.
-    void insert(const FilterValue& value, uint32_t list, uint32_t first);
+    void insert(const FilterValue& value, uint32_t list, uint32_t first, void* record = nullptr);
     // Records a new first record of a value's list.
-    void setFirst(const FilterValue& value, uint32_t first) {
+    void setFirst(const FilterValue& value, uint32_t first, void* record = nullptr) {
         const std::size_t i = indexOf(value);
-        if (i != ABSENT) entries[i].first = first;
+        if (i != ABSENT) {
+            entries[i].first = first;
+            entries[i].record = record;
+        }
     }
     // Drops a value; nothing when absent.
     void erase(const FilterValue& value);

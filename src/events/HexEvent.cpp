@@ -24,7 +24,7 @@ HexEvent& HexEvent::operator=(const HexEvent& other) {
     std::memcpy(area(), other.area(), other.usedBytes);
     usedBytes = other.usedBytes;
     numFields = other.numFields;
-    onHeap = other.onHeap;
+    flags = other.flags;
     return *this;
 }
 
@@ -76,7 +76,9 @@ uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
     const uint8_t keyByte = static_cast<uint8_t>(key);
     uint8_t* bytes = area();
     bool replaced = false;
-    for (uint64_t offset = 0; offset < usedBytes;) {
+    // A key whose summary bit is clear has no record to replace.
+    const uint64_t scanned = mayHold(keyByte) ? usedBytes : 0;
+    for (uint64_t offset = 0; offset < scanned;) {
         const uint16_t length = readLength(bytes + offset);
         if (bytes[offset] == keyByte) {
             if (length == size) return bytes + offset + 3;
@@ -101,6 +103,7 @@ uint8_t* HexEvent::appendFieldSlow(DataType key, uint64_t size) {
     writeHeader(record, keyByte, size);
     usedBytes = static_cast<uint16_t>(total);
     ++numFields;
+    flags |= keyBit(keyByte);
     return record + 3;
 }
 
@@ -145,7 +148,7 @@ void HexEvent::eraseField(uint64_t offset, uint64_t size) {
 uint8_t* HexEvent::reserveBytes(uint64_t size) {
     const uint64_t needed = usedBytes + size;
     if (needed > capacity) growArea(needed);
-    if (needed > LOCAL_BYTES) onHeap = true;
+    if (needed > LOCAL_BYTES) flags |= ON_HEAP;
     return area() + usedBytes;
 }
 

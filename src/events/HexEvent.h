@@ -435,6 +435,7 @@ public:
         std::memcpy(inside, record, 8);
         usedBytes = 7;
         numFields = 1;
+        flags = keyBit(static_cast<uint8_t>(TYPE));
     }
     HexEvent(const HexEvent& other);
     HexEvent& operator=(const HexEvent& other);
@@ -503,7 +504,7 @@ public:
     // The record area as it stands: the bytes the wire format carries.
     std::span<const uint8_t> getRecordBytes() const { return {area(), usedBytes}; }
     uint16_t getUsedBytes() const { return usedBytes; }
-    bool isOnHeap() const { return onHeap; }
+    bool isOnHeap() const { return (flags & ON_HEAP) != 0; }
 
     // The string encoding (8-byte count, bytes), cut to maxSize bytes without
     // splitting a UTF-8 character.
@@ -832,28 +833,41 @@ private:
         writeHeader(record, static_cast<uint8_t>(key), size);
         usedBytes = static_cast<uint16_t>(total);
         ++numFields;
-        if (total > LOCAL_BYTES) onHeap = true;
+        flags |= keyBit(static_cast<uint8_t>(key));
+        if (total > LOCAL_BYTES) flags |= ON_HEAP;
         return record + 3;
     }
     // The same when the record needs a larger area, or fails.
     uint8_t* appendFieldSlow(DataType key, uint64_t size);
+    // The bit of a key byte in the key summary of flags. The two base-7
+    // digits are mixed so that keys a multiple of 7 apart seldom share a bit.
+    static constexpr uint8_t keyBit(uint8_t keyByte) {
+        const uint32_t k = keyByte;
+        return static_cast<uint8_t>(1u << ((k + k / 7) % 7));
+    }
+    // Whether the event may hold a record of the key byte: false only when it holds none.
+    bool mayHold(uint8_t keyByte) const { return (flags & keyBit(keyByte)) != 0; }
     // setField for a small value that is not part of this event: written in
     // place over a record of the key of the same length, or appended when the
-    // key is new and the record fits; setField does every other case.
+    // key is new and the record fits; setField does every other case. A key
+    // whose summary bit is clear is new without a look at the records, as
+    // every key of a freshly made event is.
     void setSmallField(DataType key, const void* data, uint64_t size) {
         uint8_t* place = nullptr;
         if (static_cast<uint32_t>(key) <= 0xFF) {
             const uint8_t keyByte = static_cast<uint8_t>(key);
             uint8_t* bytes = area();
             bool found = false;
-            for (uint32_t offset = 0; offset < usedBytes;) {
-                const uint16_t length = recordLength(bytes + offset);
-                if (bytes[offset] == keyByte) {
-                    if (length == size) place = bytes + offset + 3;
-                    found = true;
-                    break;
+            if (mayHold(keyByte)) {
+                for (uint32_t offset = 0; offset < usedBytes;) {
+                    const uint16_t length = recordLength(bytes + offset);
+                    if (bytes[offset] == keyByte) {
+                        if (length == size) place = bytes + offset + 3;
+                        found = true;
+                        break;
+                    }
+                    offset += 3u + length;
                 }
-                offset += 3u + length;
             }
             const uint64_t total = usedBytes + size + 3;
             if (!found && total <= capacity && numFields != MAX_FIELDS) {
@@ -861,7 +875,8 @@ private:
                 writeHeader(record, keyByte, size);
                 usedBytes = static_cast<uint16_t>(total);
                 ++numFields;
-                if (total > LOCAL_BYTES) onHeap = true;
+                flags |= keyBit(keyByte);
+                if (total > LOCAL_BYTES) flags |= ON_HEAP;
                 place = record + 3;
             }
         }
@@ -887,8 +902,14 @@ private:
     uint8_t inside[INLINE_BYTES];
     uint16_t usedBytes = 0;              // bytes of records in the record area
     uint8_t numFields = 0;               // number of records
-    bool onHeap = false;                 // the records have passed LOCAL_BYTES; never cleared
+    // ON_HEAP: the records have passed LOCAL_BYTES (never cleared). The other
+    // seven bits summarise the keys held (keyBit): a key whose bit is clear is
+    // not in the event, so adding it needs no look for an older record of it.
+    // Bits are only ever set; a removed record leaves its bit.
+    uint8_t flags = 0;
     uint16_t capacity = INLINE_BYTES;    // bytes of the record area: inside, a pooled block or the heap
+
+    static constexpr uint8_t ON_HEAP = 0x80;
 };
 
 template <typename T>

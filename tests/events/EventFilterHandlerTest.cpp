@@ -97,6 +97,44 @@ TEST_F(EventFilterHandlerTest, UnsubscribingDuringDispatchSkipsAndErasesAtTheEnd
     EXPECT_EQ(bus->getSubscriptionCount(HexEvent::DEATH_EVENT), 1u);
 }
 
+// However the first watch of a value ends (between drains, in its own call,
+// in another value's call), the value's next event reaches its other watches
+// and only them, also once the freed record serves a watch of another value.
+TEST_F(EventFilterHandlerTest, FirstWatchOfAValueEndingLeavesItsOthersInCharge) {
+    enum Ending { BETWEEN_DRAINS, IN_ITS_OWN_CALL, IN_ANOTHER_VALUES_CALL };
+    for (Ending ending : {BETWEEN_DRAINS, IN_ITS_OWN_CALL, IN_ANOTHER_VALUES_CALL}) {
+        SCOPED_TRACE(ending);
+        std::unique_ptr<EventSubscription> first;
+        first = EventHandler::subscribeToFilteredEvent<uint64_t>(
+            HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
+            [&, ending](HexEvent*) {
+                log.push_back("first");
+                if (ending == IN_ITS_OWN_CALL) first.reset();
+            },
+            "F:3");
+        auto second = watchCreature(5, "second");
+        auto other = EventHandler::subscribeToFilteredEvent<uint64_t>(
+            HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 4,
+            [&, ending](HexEvent*) {
+                log.push_back("other");
+                if (ending == IN_ANOTHER_VALUES_CALL) first.reset();
+            },
+            "F:4");
+        if (ending == BETWEEN_DRAINS) first.reset();
+        postDeath(ending == IN_ANOTHER_VALUES_CALL ? 4 : 5);
+        bus->processEvents();
+        ASSERT_FALSE(first);
+        auto six = watchCreature(6, "six"); // takes the freed record
+        log.clear();
+        postDeath(5);
+        postDeath(6);
+        bus->processEvents();
+        EXPECT_EQ(log, (Log{"second", "six"}));
+        EXPECT_EQ(deathWatchers(5), 1u);
+        log.clear();
+    }
+}
+
 TEST_F(EventFilterHandlerTest, UnsubscribingFromAPlainCallbackErasesAtOnce) {
     auto filtered = watchCreature(5, "filtered");
     auto plain = EventHandler::subscribeToEvent(
@@ -225,6 +263,88 @@ TEST_F(EventFilterHandlerTest, DoubleFilterNeedsBothFieldsToMatch) {
     postProperty(5, 2);
     bus->processEvents();
     EXPECT_EQ(log, (Log{"5/2", "6/2"}));
+}
+
+// A type watched through both filter handlers, as the property updates are,
+// reaches the two in the order of their subscriptions to the type, and what
+// one handler's calls do (throw, add a plain subscriber, switch the profiler
+// on) leaves the rest of the event's walk as it would be.
+TEST_F(EventFilterHandlerTest, TypeWatchedThroughBothHandlersReachesThemInTheirOrder) {
+    auto* doubles = bus->getDoubleFilterHandler();
+    for (bool singleFirst : {true, false}) {
+        SCOPED_TRACE(singleFirst);
+        bus->reset();
+        bus->initialize();
+        log.clear();
+        std::unique_ptr<EventSubscription> plain;
+        enum Act { NOTHING, THROW, ADD_PLAIN, START_PROFILER } act = NOTHING;
+        auto single = [&]() {
+            return EventHandler::subscribeToFilteredEvent<uint64_t>(
+                HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, 5,
+                [&](HexEvent*) {
+                    log.push_back("single");
+                    if (act == THROW) throw std::runtime_error("single failed");
+                    if (act == ADD_PLAIN) {
+                        plain = EventHandler::subscribeToEvent(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                               record("plain"), "T:1");
+                    }
+                    if (act == START_PROFILER) bus->getProfiler()->start();
+                },
+                "S:1");
+        };
+        auto pair = [&]() {
+            return doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                                                         HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE,
+                                                         2, record("double"), "D:1");
+        };
+        std::unique_ptr<EventSubscription> a = singleFirst ? single() : pair();
+        std::unique_ptr<EventSubscription> b = singleFirst ? pair() : single();
+        const Log both = singleFirst ? Log{"single", "double"} : Log{"double", "single"};
+
+        postProperty(5, 2);
+        postProperty(5, 3); // the pair does not match
+        postProperty(4, 2);
+        bus->processEvents();
+        Log expected = both;
+        expected.push_back("single");
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(bus->getSubscriptionCount(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT), 2u);
+
+        log.clear();
+        act = THROW;
+        postProperty(5, 2);
+        testing::internal::CaptureStdout();
+        bus->processEvents();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, both);
+        EXPECT_NE(out.find("label: S:1 single failed"), std::string::npos) << out;
+
+        // The plain subscriber made during the event's walk is met by it, after both handlers.
+        log.clear();
+        act = ADD_PLAIN;
+        postProperty(5, 2);
+        bus->processEvents();
+        expected = both;
+        expected.push_back("plain");
+        EXPECT_EQ(log, expected);
+
+        // Switched on in a handler's call, the profiler times what the walk calls after that handler.
+        plain.reset();
+        log.clear();
+        act = START_PROFILER;
+        TickHandler::getInstance()->setTick(singleFirst ? 621 : 622);
+        postProperty(5, 2);
+        bus->processEvents();
+        EXPECT_EQ(log, both);
+        EventProfiler* profiler = bus->getProfiler();
+        ASSERT_TRUE(profiler->isRunning());
+        const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
+        EXPECT_EQ(slot.perCallback.count("S:1"), 0u);
+        EXPECT_EQ(slot.perCallback.count("D:1"), singleFirst ? 1u : 0u);
+        EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, singleFirst ? 2 : 1);
+        profiler->stop();
+        TickHandler::getInstance()->setTick(0);
+    }
 }
 
 // Values of every width are taken straight from the field bytes where that

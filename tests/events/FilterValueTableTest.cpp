@@ -8,7 +8,10 @@
 
 namespace {
 
-// Every value of the reference is found with its list, and a few absent ones are not.
+// Stand-ins for first records: the entry of list n points at marks[n].
+char marks[20000];
+
+// Every value of the reference is found with its list and first record, and a few absent ones are not.
 void expectSame(const FilterValueTable& table, const std::map<uint64_t, uint32_t>& reference) {
     ASSERT_EQ(table.size(), reference.size());
     for (const auto& [low, list] : reference) {
@@ -16,6 +19,7 @@ void expectSame(const FilterValueTable& table, const std::map<uint64_t, uint32_t
         ASSERT_NE(entry, nullptr) << low;
         EXPECT_EQ(entry->list, list) << low;
         EXPECT_EQ(entry->first, list + 1) << low;
+        EXPECT_EQ(entry->record, &marks[list]) << low;
     }
     for (uint64_t low = 5000; low < 5050; ++low) EXPECT_EQ(table.find(FilterValue{low, 7}), nullptr);
 }
@@ -34,7 +38,8 @@ TEST(FilterValueTableTest, InsertsAndErasesAgreeWithAnOrderedMap) {
             table.erase(FilterValue{low, 7});
             reference.erase(low);
         } else {
-            table.insert(FilterValue{low, 7}, static_cast<uint32_t>(step), static_cast<uint32_t>(step) + 1);
+            table.insert(FilterValue{low, 7}, static_cast<uint32_t>(step), static_cast<uint32_t>(step) + 1,
+                         &marks[step]);
             reference[low] = static_cast<uint32_t>(step);
         }
         if (step % 1000 == 0) expectSame(table, reference);
@@ -51,11 +56,12 @@ TEST(FilterValueTableTest, BothHalvesOfAValueTellValuesApart) {
     table.insert(FilterValue{1, 2}, 10, 0);
     table.insert(FilterValue{2, 1}, 11, 0);
     table.insert(FilterValue{1, 0}, 12, 0);
-    table.setFirst(FilterValue{2, 1}, 5);
+    table.setFirst(FilterValue{2, 1}, 5, &marks[5]);
     ASSERT_NE(table.find(FilterValue{1, 2}), nullptr);
     EXPECT_EQ(table.find(FilterValue{1, 2})->list, 10u);
     EXPECT_EQ(table.find(FilterValue{2, 1})->list, 11u);
     EXPECT_EQ(table.find(FilterValue{2, 1})->first, 5u);
+    EXPECT_EQ(table.find(FilterValue{2, 1})->record, &marks[5]);
     EXPECT_EQ(table.find(FilterValue{1, 0})->list, 12u);
     EXPECT_EQ(table.find(FilterValue{2, 2}), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "events/HexEvent.h"
 #include "events/HexEventPrinter.h"
+#include "events/HexEventSerializer.h"
 #include "graphics/Color.h"
 
 #include "ErrorText.h"
@@ -362,4 +363,57 @@ TEST(HexEventTest, RecordsSurviveEveryStorageStep) {
     for (uint32_t key = 1; key <= 40; ++key) grown->addValue(static_cast<HexEvent::DataType>(key), key * 7u);
     EXPECT_TRUE(grown->isOnHeap());
     for (uint32_t key = 1; key <= 40; ++key) EXPECT_EQ(grown->getValue<uint32_t>(static_cast<HexEvent::DataType>(key)), key * 7u);
+}
+
+// Adding a key the event holds replaces its record, however the record came
+// in (added, set raw, copied, assigned, read off the wire), for every key and
+// beside neighbours that share its bit in the key summary or not: the summary
+// that lets a new key skip the look for an older record never hides a held one.
+TEST(HexEventTest, AddingAHeldKeyReplacesItHoweverItCameIn) {
+    for (uint32_t k = 1; k < HexEvent::NUM_DATA_TYPES; ++k) {
+        const auto key = static_cast<HexEvent::DataType>(k);
+        const auto before = static_cast<HexEvent::DataType>(k == 1 ? HexEvent::NUM_DATA_TYPES - 1 : k - 1);
+        const auto after = static_cast<HexEvent::DataType>(k % (HexEvent::NUM_DATA_TYPES - 1) + 1);
+        const auto seven = static_cast<HexEvent::DataType>((k + 6) % (HexEvent::NUM_DATA_TYPES - 1) + 1);
+        HexEvent added(HexEvent::TICK_EVENT);
+        added.addValue(before, uint16_t{9});
+        added.addValue(key, uint32_t{1});
+        added.addValue(after, uint8_t{8});
+        // Past the room inside the object: the key's record is appended on the way to a larger area.
+        HexEvent raw(HexEvent::TICK_EVENT);
+        const std::vector<uint8_t> wide = filler(30, 1);
+        raw.setField(seven, wide.data(), wide.size());
+        const uint32_t one = 1;
+        raw.setField(key, &one, 4);
+        HexEvent copied(added);
+        HexEvent assigned(HexEvent::TICK_EVENT);
+        assigned.addValue(before, uint64_t{5});
+        assigned = raw;
+        uint8_t packet[128];
+        uint8_t* packetEnd = HexEventSerializer::serializeEvent(added, packet, packet + sizeof(packet));
+        std::unique_ptr<HexEvent> wire;
+        HexEventSerializer::unserializeEvent(wire, packet, packetEnd);
+        const std::vector<std::pair<const char*, HexEvent*>> events = {
+            {"added", &added}, {"raw", &raw}, {"copied", &copied}, {"assigned", &assigned}, {"wire", wire.get()}};
+        for (const auto& [how, event] : events) {
+            SCOPED_TRACE(std::string(how) + " key " + std::to_string(k));
+            const int fields = event->getNumFields();
+            event->addValue(key, uint32_t{2}); // the same length: in place
+            EXPECT_EQ(event->getNumFields(), fields);
+            EXPECT_EQ(event->getValue<uint32_t>(key), 2u);
+            event->addValue(key, uint64_t{3}); // another length: moved to the end
+            EXPECT_EQ(event->getNumFields(), fields);
+            EXPECT_EQ(event->getValue<uint64_t>(key), 3u);
+            EXPECT_EQ(event->getType(), HexEvent::TICK_EVENT);
+        }
+        // A removed record's key comes back as a new record, once.
+        const HexEvent::FieldData last = added.getField(static_cast<uint64_t>(added.getNumFields() - 1));
+        ASSERT_EQ(last.type, key);
+        added.eraseField(added.getUsedBytes() - 11u, 11);
+        EXPECT_FALSE(added.hasField(key));
+        added.addValue(key, uint32_t{4});
+        added.addValue(key, uint32_t{5});
+        EXPECT_EQ(added.getNumFields(), 4);
+        EXPECT_EQ(added.getValue<uint32_t>(key), 5u);
+    }
 }
