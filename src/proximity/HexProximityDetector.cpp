@@ -467,7 +467,7 @@ void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
     std::vector<ProximityRequestDef> checks{{5, value, 0, pos, HexCoord2d::DIRECTION_0, 0}};
     {
         std::shared_lock<std::shared_mutex> lock(tileWatchers.mutex);
-        if (const IdSet* watching = findIn(tileWatchers.map, pos)) {
+        if (const SortedIdSet* watching = findIn(tileWatchers.map, pos)) {
             for (uint64_t centre : *watching) {
                 checks.push_back({3, centre, 0, pos, HexCoord2d::DIRECTION_0, 0});
             }
@@ -493,6 +493,8 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     std::vector<Delivery> deliveries;
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
+    // A result makes one delivery at most: one block, grown once.
+    deliveries.reserve(results.size());
     if (!results.empty()) {
         // Requests queued earlier in this drain (a spawn's events come before
         // the tick's) may still be worked on, and the table locks below wait
@@ -570,6 +572,14 @@ void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& r
     for (const ProximityResultDef& result : results) {
         processProximityResult(result, creatureCache, itemCache, deliveries);
     }
+    // The workers walk the near and watcher sets in ascending order as soon
+    // as the locks go.
+    for (const auto& [table, key] : unsettledSets) {
+        if (IdSet* set = table->find(key)) {
+            set->settle();
+        }
+    }
+    unsettledSets.clear();
 }
 
 void HexProximityDetector::processProximityResult(const ProximityResultDef& r, SubscriptionCache& creatureCache,
@@ -577,9 +587,20 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     // A thing's watchers name the centres whose near sets hold it, so they
     // change exactly when a near set does; a result that repeats what the
     // near set already says changes nothing.
+    // A creature or an item is only appended to the near set and the
+    // watchers set, repeats and all, and the sets are settled once the
+    // tick's results are in: both sets take the same repeats, so they still
+    // mirror each other when the repeats go.
     auto addNear = [&](auto& proximity, auto& watchers, const auto& thing) {
         if (auto* near = findIn(proximity.map, r.creatureId)) {
-            if (near->insert(thing).second) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(*near)>, IdSet>) {
+                if (near->add(thing)) {
+                    unsettledSets.emplace_back(&proximity.map, r.creatureId);
+                }
+                if (watchers.map[thing].add(r.creatureId)) {
+                    unsettledSets.emplace_back(&watchers.map, thing);
+                }
+            } else if (near->insert(thing).second) {
                 watchers.map[thing].insert(r.creatureId);
             }
         }
@@ -632,7 +653,7 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
         if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
-            if (subscription->inRange.insert(r.otherId).second) {
+            if (subscription->inRange.insert(r.otherId)) {
                 deliver(subscription->callback);
             }
         }

@@ -27,7 +27,9 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "proximity/IdHashSet.h"
 #include "proximity/IdKeyedTable.h"
+#include "proximity/NearIdSet.h"
 #include "proximity/SortedIdSet.h"
 
 #include <array>
@@ -133,8 +135,9 @@ private:
         std::shared_ptr<ProximityCallback> callback;
         // What the subscription was told of, and not yet of its leaving;
         // guarded by the kind's in-range lock. It lives and dies with the
-        // subscription, so a check finds it without a look-up.
-        SortedIdSet inRange;
+        // subscription, so a check finds it without a look-up. Never walked,
+        // so its order decides nothing.
+        IdHashSet inRange;
     };
     // The creature or item subscriptions of one centre creature. A check
     // compares with them in the order the map iterates them; `order` lists
@@ -155,7 +158,7 @@ private:
         mutable std::shared_mutex mutex;
         Map map;
     };
-    using IdSet = SortedIdSet;
+    using IdSet = NearIdSet;
     using PosSet = std::set<HexCoord>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
     // A callback to run once the tables are released, with what its event will say.
@@ -291,7 +294,7 @@ private:
     mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range sets
     Table<std::unordered_map<uint64_t, TileSubscriptionMap>> tileSubscriptions;
     Table<std::unordered_map<uint64_t, PosSet>> tileProximity;
-    Table<std::unordered_map<HexCoord, IdSet>> tileWatchers;
+    Table<std::unordered_map<HexCoord, SortedIdSet>> tileWatchers;
     Table<std::unordered_map<uint64_t, PosSet>> tileInRange;
 
     // Where the items on the terrain lie, kept from the item events; the item
@@ -317,6 +320,10 @@ private:
     // Main thread: the results the tick handler is applying, traded with
     // resultQueue each tick.
     std::vector<ProximityResultDef> appliedResults;
+    // Main thread: the near and watcher sets that results added to unsorted,
+    // by table and key; they are settled before the tick handler lets go of
+    // the table locks.
+    std::vector<std::pair<IdKeyedTable<IdSet>*, uint64_t>> unsettledSets;
     // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
     std::vector<Delivery> deliveryBuffer;
     // Main thread: the share of requests it works off in waitEmptyQueue.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -349,6 +350,77 @@ TEST_F(HexProximityDetectorThreadsTest, OneCentresSubscriptionsHearEachCreatureI
     EXPECT_EQ(leavers, (std::set<uint64_t>{3, 4, 5}));
     serverTick();
     EXPECT_TRUE(calls.empty());
+}
+
+// A check walks what lies near its centre in ascending id order, whatever
+// order the creatures were found in: a scan finds them column by column, and
+// a tick's results add them to the near set in that order, with repeats from
+// the scans of both sides. When the centre jumps away, everything near leaves
+// in ascending id order, also after a tick that added and removed at once.
+TEST_F(HexProximityDetectorThreadsTest, CreaturesLeaveInAscendingIdOrderWhateverOrderTheyCameIn) {
+    HexCreature* centre = place(1, at(8, 8));
+    // Higher ids stand nearer the centre, so the scans meet them out of order.
+    for (uint64_t id = 2; id <= 25; ++id) {
+        const int away = 1 + static_cast<int>((25 - id) % 3);
+        const int side = static_cast<int>(id % 3);
+        place(id, at(8 + (side == 0 ? away : side == 1 ? -away : 0), 8 + (side == 2 ? away : 0)));
+    }
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 6, recorder(heard));
+    // The others watch too, so that their scans add the centre's pairs again.
+    std::vector<Heard> ignored;
+    std::vector<std::unique_ptr<EventSubscription>> others;
+    for (uint64_t id = 2; id <= 25; ++id) {
+        others.push_back(detector()->subscribeToCreatureProximityEvent(id, 6, recorder(ignored)));
+    }
+    serverTick();
+    serverTick();
+    std::vector<uint64_t> entered;
+    for (const Heard& h : take(heard)) {
+        ASSERT_EQ(h.type, ENTER);
+        entered.push_back(h.id);
+    }
+    ASSERT_EQ(entered.size(), 25u);
+    ASSERT_FALSE(std::is_sorted(entered.begin(), entered.end())) << "the fixture must meet the creatures out of order";
+
+    auto leaveAll = [&](const std::vector<uint64_t>& near, const std::string& when) {
+        moveTo(centre, at(30, 30));
+        serverTick();
+        std::vector<uint64_t> left;
+        for (const Heard& h : take(heard)) {
+            EXPECT_EQ(h.type, LEFT) << when;
+            left.push_back(h.id);
+        }
+        EXPECT_EQ(left, near) << when;
+        moveTo(centre, at(8, 8));
+        serverTick();
+        take(heard);
+    };
+    std::vector<uint64_t> near;
+    for (uint64_t id = 2; id <= 25; ++id) near.push_back(id);
+    leaveAll(near, "after the first check");
+
+    // In one tick some leave, one comes back from afar, and newcomers arrive.
+    for (uint64_t id : {7u, 19u, 24u}) {
+        world.setCreature(world.getCreature(id), at(8, 40));
+    }
+    settle();
+    serverTick();
+    world.setCreature(world.getCreature(19), at(9, 9));
+    for (uint64_t id = 26; id <= 29; ++id) {
+        addCreature(id, at(7 + static_cast<int>(29 - id), 6));
+    }
+    for (uint64_t id : {2u, 13u}) {
+        world.setCreature(world.getCreature(id), at(40, 8));
+    }
+    settle();
+    serverTick();
+    take(heard);
+    near.clear();
+    for (uint64_t id = 3; id <= 29; ++id) {
+        if (id != 7 && id != 13 && id != 24) near.push_back(id);
+    }
+    leaveAll(near, "after a tick of arrivals and departures");
 }
 
 TEST_F(HexProximityDetectorThreadsTest, ACallbackThatThrowsIsReportedAndTheOthersStillHear) {
