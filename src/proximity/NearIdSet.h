@@ -72,16 +72,40 @@ public:
         return removed;
     }
     bool settled() const { return settledCount == ids.size(); }
-    // Sorts the added ids in and drops the repeats.
+    // Sorts the added ids in and drops the repeats. A few go in one by one,
+    // as an ordered insert would put them; more are sorted and merged in one
+    // pass from the back.
     void settle() {
         if (settled()) return;
+        const std::size_t added = ids.size() - settledCount;
+        if (added <= FEW) {
+            uint64_t few[FEW];
+            std::copy(ids.begin() + static_cast<std::ptrdiff_t>(settledCount), ids.end(), few);
+            ids.resize(settledCount);
+            for (std::size_t i = 0; i < added; ++i) {
+                insertSorted(few[i]);
+            }
+            settledCount = ids.size();
+            return;
+        }
         const auto settledEnd = ids.begin() + static_cast<std::ptrdiff_t>(settledCount);
         std::sort(settledEnd, ids.end());
-        // The ids below the first added one stay where they are.
-        const auto untouched = std::upper_bound(ids.begin(), settledEnd, *settledEnd);
-        std::inplace_merge(untouched, settledEnd, ids.end());
-        const auto from = untouched == ids.begin() ? untouched : untouched - 1;
-        ids.erase(std::unique(from, ids.end()), ids.end());
+        // The added ids are set aside and the two runs merged from the back
+        // into the whole block; the ids below the first added one stay put.
+        thread_local std::vector<uint64_t> aside;
+        aside.assign(settledEnd, ids.end());
+        std::size_t from = settledCount;
+        std::size_t next = aside.size();
+        std::size_t to = ids.size();
+        while (next > 0) {
+            if (from > 0 && ids[from - 1] > aside[next - 1]) {
+                ids[--to] = ids[--from];
+            } else {
+                ids[--to] = aside[--next];
+            }
+        }
+        const auto firstMoved = ids.begin() + static_cast<std::ptrdiff_t>(from == 0 ? 0 : from - 1);
+        ids.erase(std::unique(firstMoved, ids.end()), ids.end());
         settledCount = ids.size();
     }
 
@@ -93,6 +117,20 @@ public:
     const_iterator end() const { return ids.end(); }
 
 private:
+    static constexpr std::size_t FEW = 8;
+
+    // Into the settled ids, unless there already.
+    void insertSorted(uint64_t id) {
+        if (ids.empty() || ids.back() < id) {
+            ids.push_back(id);
+            return;
+        }
+        const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        if (*at != id) {
+            ids.insert(at, id);
+        }
+    }
+
     std::vector<uint64_t> ids; // ascending without repeats up to settledCount, then as added
     std::size_t settledCount = 0;
 };
