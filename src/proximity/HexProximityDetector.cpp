@@ -188,7 +188,9 @@ void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId,
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
         auto& inner = subscriptions.map[creatureId];
         if constexpr (std::is_same_v<decltype(value), RangedCallback>) {
-            inner.records[subscriptionId] = std::move(value);
+            RangedCallback& record = inner.records[subscriptionId];
+            record = std::move(value);
+            inner.giveBit(record);
             inner.reorder();
         } else {
             inner[subscriptionId] = std::move(value);
@@ -197,9 +199,9 @@ void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId,
         proximity.map.try_emplace(creatureId);
     };
     if (kind == CREATURE_KIND) {
-        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback), {}});
+        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback), NO_BIT, {}});
     } else if (kind == ITEM_KIND) {
-        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback), {}});
+        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback), NO_BIT, {}});
     } else {
         store(tileSubscriptions, tileProximity, TileProximityInfo{tileTypeId, range, std::move(callback)});
     }
@@ -242,6 +244,7 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
             // that set holds the subscriptions lock.
             if (auto found = inner.records.find(subscriptionId); found != inner.records.end()) {
                 retire(found->second.callback);
+                inner.dropBit(found->second);
                 inner.records.erase(found);
             }
             inner.reorder();
@@ -286,8 +289,65 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
 void HexProximityDetector::SubscriptionMap::reorder() {
     order.clear();
     for (auto& [id, record] : records) {
-        order.push_back({id, record.range, &record});
+        order.push_back({id, record.range, record.bit, &record});
     }
+}
+
+void HexProximityDetector::SubscriptionMap::giveBit(RangedCallback& record) {
+    if (usedBits == ~uint64_t{0}) {
+        record.bit = NO_BIT;
+        return;
+    }
+    record.bit = static_cast<uint32_t>(__builtin_ctzll(~usedBits));
+    usedBits |= uint64_t{1} << record.bit;
+}
+
+void HexProximityDetector::SubscriptionMap::dropBit(const RangedCallback& record) {
+    if (record.bit == NO_BIT) {
+        return;
+    }
+    const uint64_t bit = uint64_t{1} << record.bit;
+    usedBits &= ~bit;
+    // The masks that held only this bit go with it.
+    std::vector<uint64_t> emptied;
+    inRange.forEach([&](uint64_t thing, uint64_t& mask) {
+        if ((mask & bit) != 0) {
+            mask &= ~bit;
+            if (mask == 0) {
+                emptied.push_back(thing);
+            }
+        }
+    });
+    for (uint64_t thing : emptied) {
+        inRange.erase(thing);
+    }
+}
+
+bool HexProximityDetector::SubscriptionMap::tell(const Entry& entry, uint64_t thing) {
+    if (entry.bit == NO_BIT) {
+        return entry.record->inRange.insert(thing);
+    }
+    const uint64_t bit = uint64_t{1} << entry.bit;
+    uint64_t& mask = *inRange.try_emplace(thing).first;
+    const bool knew = (mask & bit) != 0;
+    mask |= bit;
+    return !knew;
+}
+
+bool HexProximityDetector::SubscriptionMap::forget(const Entry& entry, uint64_t thing) {
+    if (entry.bit == NO_BIT) {
+        return entry.record->inRange.erase(thing) != 0;
+    }
+    const uint64_t bit = uint64_t{1} << entry.bit;
+    uint64_t* mask = inRange.find(thing);
+    if (!mask || (*mask & bit) == 0) {
+        return false;
+    }
+    *mask &= ~bit;
+    if (*mask == 0) {
+        inRange.erase(thing);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- requests
@@ -620,14 +680,16 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     };
     // A centre has a few subscriptions: their flat order list finds one
     // sooner than the record map's buckets.
-    auto recordOf = [&](auto& subscriptions, SubscriptionCache& cache) -> RangedCallback* {
+    // The entry carries the subscription's bit, so that the record itself
+    // is not read: a delivery takes the address of its callback only.
+    auto entryOf = [&](auto& subscriptions, SubscriptionCache& cache) -> const SubscriptionMap::Entry* {
         if (cache.centre != r.creatureId || !cache.known) {
             cache = {r.creatureId, findIn(subscriptions.map, r.creatureId), true};
         }
         if (cache.subscriptions) {
             for (const SubscriptionMap::Entry& entry : cache.subscriptions->order) {
                 if (entry.id == r.subscriptionId) {
-                    return entry.record;
+                    return &entry;
                 }
             }
         }
@@ -652,29 +714,29 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
-            if (subscription->inRange.insert(r.otherId)) {
-                deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
+            if (creatureCache.subscriptions->tell(*entry, r.otherId)) {
+                deliver(entry->record->callback);
             }
         }
         break;
     case 7:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
-            if (subscription->inRange.erase(r.otherId) != 0) {
-                deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
+            if (creatureCache.subscriptions->forget(*entry, r.otherId)) {
+                deliver(entry->record->callback);
             }
         }
         break;
     case 8:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
-            subscription->inRange.insert(r.otherId);
-            deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(itemSubscriptions, itemCache)) {
+            itemCache.subscriptions->tell(*entry, r.otherId);
+            deliver(entry->record->callback);
         }
         break;
     case 9:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
-            subscription->inRange.erase(r.otherId);
-            deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(itemSubscriptions, itemCache)) {
+            itemCache.subscriptions->forget(*entry, r.otherId);
+            deliver(entry->record->callback);
         }
         break;
     case 10:
@@ -1086,8 +1148,9 @@ bool HexProximityDetector::addTileToProximityLocked(uint64_t centreId, const Hex
 void HexProximityDetector::compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId,
                                                     uint64_t otherId, int32_t distance, uint32_t enterKind,
                                                     uint32_t leftKind) {
+    const uint64_t mask = subscriptions.maskOf(otherId);
     for (const SubscriptionMap::Entry& subscription : subscriptions.order) {
-        const bool had = subscription.record->inRange.count(otherId) != 0;
+        const bool had = subscriptions.holds(subscription, otherId, mask);
         if (had && subscription.range < distance) {
             queueResult({leftKind, centreId, subscription.id, otherId, HexCoord()});
         } else if (!had && subscription.range >= distance) {

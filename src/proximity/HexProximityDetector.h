@@ -130,13 +130,16 @@ public:
     void processTickEvent(HexEvent* event);
 
 private:
+    static constexpr uint32_t NO_BIT = 64;
     struct RangedCallback {
         int32_t range = 0;
         std::shared_ptr<ProximityCallback> callback;
-        // What the subscription was told of, and not yet of its leaving;
-        // guarded by the kind's in-range lock. It lives and dies with the
-        // subscription, so a check finds it without a look-up. Never walked,
-        // so its order decides nothing.
+        // The subscription's bit in its centre's in-range masks, given when
+        // it comes and held until it goes; NO_BIT when the centre's 64 bits
+        // are all taken.
+        uint32_t bit = NO_BIT;
+        // What the subscription was told of, and not yet of its leaving,
+        // when it has no bit; guarded by the kind's in-range lock.
         IdHashSet inRange;
     };
     // The creature or item subscriptions of one centre creature. A check
@@ -147,11 +150,40 @@ private:
         struct Entry {
             uint64_t id;
             int32_t range;
+            uint32_t bit;           // the record's bit
             RangedCallback* record; // in `records`, whose nodes do not move
         };
         std::unordered_map<uint64_t, RangedCallback> records;
         std::vector<Entry> order;
+        // What each subscription with a bit was told of and not yet of its
+        // leaving, for all of them at once: a thing's mask holds the bits of
+        // those told of it, and a thing none of them holds has no entry. A
+        // check of a thing against every subscription of its centre so reads
+        // one slot, where a set per subscription cost a cold line each.
+        // Guarded by the kind's in-range lock; never walked but to clear
+        // the bit of a subscription that goes.
+        IdKeyedTable<uint64_t> inRange;
+        uint64_t usedBits = 0; // the bits the records hold
+
         void reorder();
+        // Gives the record the lowest free bit, if any.
+        void giveBit(RangedCallback& record);
+        // Clears the record's bit from every mask and frees it.
+        void dropBit(const RangedCallback& record);
+        // Whether the subscription was told of the thing and not yet of its leaving.
+        bool holds(const Entry& entry, uint64_t thing, uint64_t mask) const {
+            return entry.bit != NO_BIT ? ((mask >> entry.bit) & 1) != 0 : entry.record->inRange.count(thing) != 0;
+        }
+        // The thing's mask, 0 when no subscription holds it.
+        uint64_t maskOf(uint64_t thing) const {
+            const uint64_t* mask = inRange.find(thing);
+            return mask ? *mask : 0;
+        }
+        // Notes that the subscription was told of the thing; false when it knew.
+        bool tell(const Entry& entry, uint64_t thing);
+        // Notes that the subscription was told of the thing's leaving; false
+        // when it did not hold it.
+        bool forget(const Entry& entry, uint64_t thing);
     };
     template <typename Map>
     struct Table {

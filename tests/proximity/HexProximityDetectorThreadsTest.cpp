@@ -147,6 +147,72 @@ TEST_F(HexProximityDetectorThreadsTest, UnsubscribingTellsNothingAndSubscribingA
     EXPECT_EQ(take(heard).size(), 2u);
 }
 
+// Many subscriptions on one centre, more than it keeps in its shared
+// record of what each was told of, with some dropped and new ones made in
+// their place: each hears every creature enter and leave once, a new one
+// starts afresh whatever its predecessor was told, and the creature and item
+// kinds keep their records apart.
+TEST_F(HexProximityDetectorThreadsTest, ManySubscriptionsOfOneCentreEachHearOnceAndNewOnesStartAfresh) {
+    place(1, at(4, 4));
+    place(2, at(6, 4));
+    place(3, at(4, 7));
+    constexpr int COUNT = 70;
+    std::vector<std::vector<Heard>> heard(COUNT + 10);
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    for (int i = 0; i < COUNT; ++i) {
+        // Ranges 2 and 4 alternate: the creature at distance 3 is near half of them.
+        handles.push_back(detector()->subscribeToCreatureProximityEvent(1, i % 2 == 0 ? 2 : 4, recorder(heard[i])));
+    }
+    std::vector<Heard> items;
+    auto itemWatch = detector()->subscribeToItemProximityEvent(1, 4, recorder(items));
+    const uint32_t t = now();
+    serverTick();
+    serverTick();
+    auto ids = [](std::vector<Heard> calls) {
+        std::vector<uint64_t> seen;
+        for (const Heard& h : calls) seen.push_back(h.id);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    for (int i = 0; i < COUNT; ++i) {
+        EXPECT_EQ(ids(take(heard[i])), (i % 2 == 0 ? std::vector<uint64_t>{1, 2} : std::vector<uint64_t>{1, 2, 3}))
+            << "subscription " << i;
+    }
+    EXPECT_TRUE(items.empty());
+
+    // Drop some of the first ones and make new ones, which may take their places.
+    for (int i : {0, 1, 5, 40, 63}) {
+        handles[static_cast<std::size_t>(i)].reset();
+    }
+    for (int i = COUNT; i < COUNT + 10; ++i) {
+        handles.push_back(detector()->subscribeToCreatureProximityEvent(1, 4, recorder(heard[i])));
+    }
+    serverTick();
+    serverTick();
+    for (int i = 0; i < COUNT + 10; ++i) {
+        if (i >= COUNT) {
+            EXPECT_EQ(ids(take(heard[i])), (std::vector<uint64_t>{1, 2, 3})) << "new subscription " << i;
+        } else {
+            EXPECT_TRUE(take(heard[i]).empty()) << "subscription " << i << " heard a repeat";
+        }
+    }
+
+    // The creature at distance 2 leaves: every live subscription hears it once.
+    moveTo(world.getCreature(2), at(12, 12));
+    serverTick();
+    serverTick();
+    for (int i = 0; i < COUNT + 10; ++i) {
+        const bool dropped = i == 0 || i == 1 || i == 5 || i == 40 || i == 63;
+        const std::vector<Heard> calls = take(heard[i]);
+        if (dropped) {
+            EXPECT_TRUE(calls.empty()) << "dropped subscription " << i;
+        } else {
+            EXPECT_EQ(calls, (std::vector<Heard>{{LEFT, t + 5, 2, {}}})) << "subscription " << i;
+        }
+    }
+    EXPECT_TRUE(items.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, PlacedAndRemovedItemsAreReportedOnTheNextTick) {
     place(1, at(4, 4));
     std::vector<Heard> heard;
