@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -28,16 +29,24 @@ std::string label(int line) { return "HexProximityDetector:" + std::to_string(li
 // to the detector's result queue.
 thread_local std::vector<HexProximityDetector::ProximityResultDef> workerResults;
 
-// Appends the worker's gathered results to the result queue under its mutex.
-void handOver(std::mutex& resultMutex, std::vector<HexProximityDetector::ProximityResultDef>& resultQueue) {
+using ResultBatches = std::vector<std::vector<HexProximityDetector::ProximityResultDef>>;
+
+// Hands the worker's gathered results over whole as the next batch, under
+// the result mutex, and takes an emptied batch to gather into next.
+void handOver(std::mutex& resultMutex, ResultBatches& resultBatches, ResultBatches& spareBatches) {
     if (workerResults.empty()) {
         return;
     }
+    std::vector<HexProximityDetector::ProximityResultDef> next;
     {
         std::lock_guard<std::mutex> lock(resultMutex);
-        resultQueue.insert(resultQueue.end(), workerResults.begin(), workerResults.end());
+        resultBatches.push_back(std::move(workerResults));
+        if (!spareBatches.empty()) {
+            next = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
     }
-    workerResults.clear();
+    workerResults = std::move(next);
 }
 
 template <typename Table>
@@ -539,13 +548,17 @@ void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
 // ---------------------------------------------------------------- the tick
 
 void HexProximityDetector::processTickEvent(HexEvent*) {
-    // The two buffers trade places and keep their capacity, so that a busy
-    // world does not regrow its result queue every tick.
-    std::vector<ProximityResultDef>& results = appliedResults;
-    results.clear();
+    // The batches the workers handed over, in their order. They go back to
+    // the workers emptied, with their capacity, so that a busy world does not
+    // regrow its buffers every tick.
+    std::vector<std::vector<ProximityResultDef>>& results = appliedBatches;
     {
         std::lock_guard<std::mutex> lock(resultMutex);
-        results.swap(resultQueue);
+        results.swap(resultBatches);
+    }
+    std::size_t resultCount = 0;
+    for (const std::vector<ProximityResultDef>& batch : results) {
+        resultCount += batch.size();
     }
     // The deliveries' buffer keeps its capacity too: a crowd's first ticks
     // deliver hundreds of thousands of results, and a fresh buffer paid a
@@ -554,8 +567,8 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
     // A result makes one delivery at most: one block, grown once.
-    deliveries.reserve(results.size());
-    if (!results.empty()) {
+    deliveries.reserve(resultCount);
+    if (resultCount != 0) {
         // Requests queued earlier in this drain (a spawn's events come before
         // the tick's) may still be worked on, and the table locks below wait
         // for every reader: the main thread works the queue off beside the
@@ -569,8 +582,19 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
             l11(tileWatchers.mutex), l12(tileInRange.mutex);
-        applyResults(results, deliveries);
+        for (const std::vector<ProximityResultDef>& batch : results) {
+            applyResults(batch, deliveries);
+        }
+        settleSets();
     }
+    if (!results.empty()) {
+        for (std::vector<ProximityResultDef>& batch : results) {
+            batch.clear();
+        }
+        std::lock_guard<std::mutex> lock(resultMutex);
+        std::move(results.begin(), results.end(), std::back_inserter(spareBatches));
+    }
+    results.clear();
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
     // others still hear their news. Each event is made just before its call,
@@ -632,6 +656,9 @@ void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& r
     for (const ProximityResultDef& result : results) {
         processProximityResult(result, creatureCache, itemCache, deliveries);
     }
+}
+
+void HexProximityDetector::settleSets() {
     // The workers walk the near and watcher sets in ascending order as soon
     // as the locks go.
     for (const auto& [table, key] : unsettledSets) {
@@ -835,7 +862,7 @@ void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>
         handleRequest(requests[next]);
         ++next;
     }
-    handOver(resultMutex, resultQueue);
+    handOver(resultMutex, resultBatches, spareBatches);
 }
 
 HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
@@ -994,7 +1021,7 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     checkAllItemProximities(c);
     checkAllTileProximities(c);
     // The scan's findings go ahead of anything the watchers' requests find.
-    handOver(resultMutex, resultQueue);
+    handOver(resultMutex, resultBatches, spareBatches);
     std::vector<ProximityRequestDef> watcherChecks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);

@@ -242,9 +242,11 @@ private:
         SubscriptionMap* subscriptions = nullptr;
         bool known = false; // whether `subscriptions` was looked up for `centre`
     };
-    // Applies a tick's results in their order with every table lock held,
-    // and lists the callbacks to run in the same order.
+    // Applies a batch of a tick's results in their order with every table
+    // lock held, and lists the callbacks to run in the same order; a run of
+    // applications ends with settleSets, before the locks go.
     void applyResults(const std::vector<ProximityResultDef>& results, std::vector<Delivery>& deliveries);
+    void settleSets();
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
@@ -348,10 +350,16 @@ private:
     std::set<uint64_t> fullCheckCreatures; // wait for the next tick's full check
 
     std::mutex resultMutex;
-    std::vector<ProximityResultDef> resultQueue;
-    // Main thread: the results the tick handler is applying, traded with
-    // resultQueue each tick.
-    std::vector<ProximityResultDef> appliedResults;
+    // The findings handed over since the tick took the last ones, a batch
+    // per hand-over in hand-over order. A batch is a worker's own buffer,
+    // handed over whole: nothing is copied, and no one block grows through
+    // a crowd's first tick.
+    std::vector<std::vector<ProximityResultDef>> resultBatches;
+    // Emptied batches, kept with their capacity for the workers to fill again.
+    std::vector<std::vector<ProximityResultDef>> spareBatches;
+    // Main thread: the batches the tick handler is applying, traded with
+    // resultBatches each tick.
+    std::vector<std::vector<ProximityResultDef>> appliedBatches;
     // Main thread: the near and watcher sets that results added to unsorted,
     // by table and key; they are settled before the tick handler lets go of
     // the table locks.
