@@ -600,7 +600,18 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     // others still hear their news. Each event is made just before its call,
     // so that a busy tick does not hold all of them at once.
     delivering = true;
-    for (const Delivery& delivery : deliveries) {
+    // The record that holds a delivery's callback is mostly a cold line:
+    // it is loaded a few deliveries ahead. Only its address is used there,
+    // since a callback may drop a later delivery's subscription.
+    constexpr std::size_t AHEAD = 4;
+    for (std::size_t i = 0; i < std::min(deliveries.size(), AHEAD); ++i) {
+        __builtin_prefetch(deliveries[i].callback);
+    }
+    for (std::size_t index = 0; index < deliveries.size(); ++index) {
+        const Delivery& delivery = deliveries[index];
+        if (index + AHEAD < deliveries.size()) {
+            __builtin_prefetch(deliveries[index + AHEAD].callback);
+        }
         if (!droppedDuringDelivery.empty() && droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
             continue;
         }
