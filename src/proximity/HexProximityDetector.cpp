@@ -37,6 +37,7 @@ void handOver(std::mutex& resultMutex, ResultBatches& resultBatches, ResultBatch
     if (workerResults.empty()) {
         return;
     }
+    const std::size_t handed = workerResults.size();
     std::vector<HexProximityDetector::ProximityResultDef> next;
     {
         std::lock_guard<std::mutex> lock(resultMutex);
@@ -45,6 +46,11 @@ void handOver(std::mutex& resultMutex, ResultBatches& resultBatches, ResultBatch
             next = std::move(spareBatches.back());
             spareBatches.pop_back();
         }
+    }
+    // Without an emptied batch to take (a crowd's first tick), the next one
+    // starts as large as this one was, instead of growing from nothing.
+    if (next.capacity() < handed) {
+        next.reserve(handed);
     }
     workerResults = std::move(next);
 }
