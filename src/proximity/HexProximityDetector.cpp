@@ -255,8 +255,8 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
         auto& inner = subscriptions.map[creatureId];
         bool empty = false;
         if constexpr (std::is_same_v<std::decay_t<decltype(inner)>, SubscriptionMap>) {
-            // The record takes its in-range set with it; every reader of
-            // that set holds the subscriptions lock.
+            // The record takes its in-range set and its bit of the masks
+            // with it; every reader of those holds the subscriptions lock.
             if (auto found = inner.records.find(subscriptionId); found != inner.records.end()) {
                 retire(found->second.callback);
                 inner.dropBit(found->second);

@@ -10,7 +10,8 @@
 //
 // Each centre creature with subscriptions of a kind has a proximity set of
 // what lies within the search radius of it; the watchers tables are its
-// reverse, and the in-range sets hold per subscription what it was told of.
+// reverse, and the in-range masks (one table per centre and kind, a bit per
+// subscription) hold per subscription what it was told of.
 // Workers only read the tables and the world and queue results; every table
 // change happens on the main thread.
 //
@@ -321,11 +322,11 @@ private:
     Table<IdKeyedTable<SubscriptionMap>> creatureSubscriptions;
     Table<IdKeyedTable<IdSet>> creatureProximity;
     Table<IdKeyedTable<IdSet>> creatureWatchers;
-    mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range sets
+    mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range masks and sets
     Table<IdKeyedTable<SubscriptionMap>> itemSubscriptions;
     Table<IdKeyedTable<IdSet>> itemProximity;
     Table<IdKeyedTable<IdSet>> itemWatchers;
-    mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range sets
+    mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range masks and sets
     Table<std::unordered_map<uint64_t, TileSubscriptionMap>> tileSubscriptions;
     Table<std::unordered_map<uint64_t, PosSet>> tileProximity;
     Table<std::unordered_map<HexCoord, SortedIdSet>> tileWatchers;

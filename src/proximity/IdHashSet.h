@@ -1,5 +1,6 @@
 // A set of 64-bit ids that answers membership and changes in a probe or two,
-// for the proximity subscriptions' sets of what each was told of. Those are
+// for what a proximity subscription was told of when its centre has more
+// subscriptions than its shared in-range masks have bits. Such a set is
 // asked about on every check of a creature near (by the workers, and by the
 // main thread while it waits for the queue) and changed by every result the
 // tick applies; a sorted block paid a binary search over cold lines for each,
