@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -32,16 +33,30 @@ std::string label(int line) { return "HexProximityDetector:" + std::to_string(li
 // to the detector's result queue.
 thread_local std::vector<HexProximityDetector::ProximityResultDef> workerResults;
 
-// Appends the worker's gathered results to the result queue under its mutex.
-void handOver(std::mutex& resultMutex, std::vector<HexProximityDetector::ProximityResultDef>& resultQueue) {
+using ResultBatches = std::vector<std::vector<HexProximityDetector::ProximityResultDef>>;
+
+// Hands the worker's gathered results over whole as the next batch, under
+// the result mutex, and takes an emptied batch to gather into next.
+void handOver(std::mutex& resultMutex, ResultBatches& resultBatches, ResultBatches& spareBatches) {
     if (workerResults.empty()) {
         return;
     }
+    const std::size_t handed = workerResults.size();
+    std::vector<HexProximityDetector::ProximityResultDef> next;
     {
         auto lock = brief_lock::lock(resultMutex);
-        resultQueue.insert(resultQueue.end(), workerResults.begin(), workerResults.end());
+        resultBatches.push_back(std::move(workerResults));
+        if (!spareBatches.empty()) {
+            next = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
     }
-    workerResults.clear();
+    // Without an emptied batch to take (a crowd's first tick), the next one
+    // starts as large as this one was, instead of growing from nothing.
+    if (next.capacity() < handed) {
+        next.reserve(handed);
+    }
+    workerResults = std::move(next);
 }
 
 template <typename Table>
@@ -194,7 +209,9 @@ void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId,
         std::unique_lock<std::shared_mutex> subscriptionsLock(subscriptions.mutex);
         auto& inner = subscriptions.map[creatureId];
         if constexpr (std::is_same_v<decltype(value), RangedCallback>) {
-            inner.records[subscriptionId] = std::move(value);
+            RangedCallback& record = inner.records[subscriptionId];
+            record = std::move(value);
+            inner.giveBit(record);
             inner.reorder();
         } else {
             inner[subscriptionId] = std::move(value);
@@ -203,9 +220,9 @@ void HexProximityDetector::storeSubscription(uint32_t kind, uint64_t creatureId,
         proximity.map.try_emplace(creatureId);
     };
     if (kind == CREATURE_KIND) {
-        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback), {}});
+        store(creatureSubscriptions, creatureProximity, RangedCallback{range, std::move(callback), NO_BIT, {}});
     } else if (kind == ITEM_KIND) {
-        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback), {}});
+        store(itemSubscriptions, itemProximity, RangedCallback{range, std::move(callback), NO_BIT, {}});
     } else {
         store(tileSubscriptions, tileProximity, TileProximityInfo{tileTypeId, range, std::move(callback)});
     }
@@ -244,10 +261,11 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
         auto& inner = subscriptions.map[creatureId];
         bool empty = false;
         if constexpr (std::is_same_v<std::decay_t<decltype(inner)>, SubscriptionMap>) {
-            // The record takes its in-range set with it; every reader of
-            // that set holds the subscriptions lock.
+            // The record takes its in-range set and its bit of the masks
+            // with it; every reader of those holds the subscriptions lock.
             if (auto found = inner.records.find(subscriptionId); found != inner.records.end()) {
                 retire(found->second.callback);
+                inner.dropBit(found->second);
                 inner.records.erase(found);
             }
             inner.reorder();
@@ -292,8 +310,65 @@ void HexProximityDetector::removeSubscription(uint32_t kind, uint64_t creatureId
 void HexProximityDetector::SubscriptionMap::reorder() {
     order.clear();
     for (auto& [id, record] : records) {
-        order.push_back({id, record.range, &record});
+        order.push_back({id, record.range, record.bit, &record});
     }
+}
+
+void HexProximityDetector::SubscriptionMap::giveBit(RangedCallback& record) {
+    if (usedBits == ~uint64_t{0}) {
+        record.bit = NO_BIT;
+        return;
+    }
+    record.bit = static_cast<uint32_t>(__builtin_ctzll(~usedBits));
+    usedBits |= uint64_t{1} << record.bit;
+}
+
+void HexProximityDetector::SubscriptionMap::dropBit(const RangedCallback& record) {
+    if (record.bit == NO_BIT) {
+        return;
+    }
+    const uint64_t bit = uint64_t{1} << record.bit;
+    usedBits &= ~bit;
+    // The masks that held only this bit go with it.
+    std::vector<uint64_t> emptied;
+    inRange.forEach([&](uint64_t thing, uint64_t& mask) {
+        if ((mask & bit) != 0) {
+            mask &= ~bit;
+            if (mask == 0) {
+                emptied.push_back(thing);
+            }
+        }
+    });
+    for (uint64_t thing : emptied) {
+        inRange.erase(thing);
+    }
+}
+
+bool HexProximityDetector::SubscriptionMap::tell(const Entry& entry, uint64_t thing) {
+    if (entry.bit == NO_BIT) {
+        return entry.record->inRange.insert(thing);
+    }
+    const uint64_t bit = uint64_t{1} << entry.bit;
+    uint64_t& mask = *inRange.try_emplace(thing).first;
+    const bool knew = (mask & bit) != 0;
+    mask |= bit;
+    return !knew;
+}
+
+bool HexProximityDetector::SubscriptionMap::forget(const Entry& entry, uint64_t thing) {
+    if (entry.bit == NO_BIT) {
+        return entry.record->inRange.erase(thing) != 0;
+    }
+    const uint64_t bit = uint64_t{1} << entry.bit;
+    uint64_t* mask = inRange.find(thing);
+    if (!mask || (*mask & bit) == 0) {
+        return false;
+    }
+    *mask &= ~bit;
+    if (*mask == 0) {
+        inRange.erase(thing);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- requests
@@ -510,7 +585,7 @@ void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
     std::vector<ProximityRequestDef> checks{{5, value, 0, pos, HexCoord2d::DIRECTION_0, 0}};
     {
         std::shared_lock<std::shared_mutex> lock(tileWatchers.mutex);
-        if (const IdSet* watching = findIn(tileWatchers.map, pos)) {
+        if (const SortedIdSet* watching = findIn(tileWatchers.map, pos)) {
             for (uint64_t centre : *watching) {
                 checks.push_back({3, centre, 0, pos, HexCoord2d::DIRECTION_0, 0});
             }
@@ -522,13 +597,17 @@ void HexProximityDetector::processTileTypeUpdateEvent(HexEvent* event) {
 // ---------------------------------------------------------------- the tick
 
 void HexProximityDetector::processTickEvent(HexEvent*) {
-    // The two buffers trade places and keep their capacity, so that a busy
-    // world does not regrow its result queue every tick.
-    std::vector<ProximityResultDef>& results = appliedResults;
-    results.clear();
+    // The batches the workers handed over, in their order. They go back to
+    // the workers emptied, with their capacity, so that a busy world does not
+    // regrow its buffers every tick.
+    std::vector<std::vector<ProximityResultDef>>& results = appliedBatches;
     {
         std::lock_guard<std::mutex> lock(resultMutex);
-        results.swap(resultQueue);
+        results.swap(resultBatches);
+    }
+    std::size_t resultCount = 0;
+    for (const std::vector<ProximityResultDef>& batch : results) {
+        resultCount += batch.size();
     }
     // The deliveries' buffer keeps its capacity too: a crowd's first ticks
     // deliver hundreds of thousands of results, and a fresh buffer paid a
@@ -536,7 +615,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     std::vector<Delivery> deliveries;
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
-    if (!results.empty()) {
+    // A result makes one delivery at most: one block, grown once.
+    deliveries.reserve(resultCount);
+    if (resultCount != 0) {
         // Requests queued earlier in this drain (a spawn's events come before
         // the tick's) may still be worked on, and the table locks below wait
         // for every reader: the main thread works the queue off beside the
@@ -550,14 +631,36 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
             l11(tileWatchers.mutex), l12(tileInRange.mutex);
-        applyResults(results, deliveries);
+        for (const std::vector<ProximityResultDef>& batch : results) {
+            applyResults(batch, deliveries);
+        }
+        settleSets();
     }
+    if (!results.empty()) {
+        for (std::vector<ProximityResultDef>& batch : results) {
+            batch.clear();
+        }
+        std::lock_guard<std::mutex> lock(resultMutex);
+        std::move(results.begin(), results.end(), std::back_inserter(spareBatches));
+    }
+    results.clear();
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
     // others still hear their news. Each event is made just before its call,
     // so that a busy tick does not hold all of them at once.
     delivering = true;
-    for (const Delivery& delivery : deliveries) {
+    // The record that holds a delivery's callback is mostly a cold line:
+    // it is loaded a few deliveries ahead. Only its address is used there,
+    // since a callback may drop a later delivery's subscription.
+    constexpr std::size_t AHEAD = 4;
+    for (std::size_t i = 0; i < std::min(deliveries.size(), AHEAD); ++i) {
+        __builtin_prefetch(deliveries[i].callback);
+    }
+    for (std::size_t index = 0; index < deliveries.size(); ++index) {
+        const Delivery& delivery = deliveries[index];
+        if (index + AHEAD < deliveries.size()) {
+            __builtin_prefetch(deliveries[index + AHEAD].callback);
+        }
         if (!droppedDuringDelivery.empty() && droppedDuringDelivery.count(delivery.subscriptionId) != 0) {
             continue;
         }
@@ -620,14 +723,36 @@ void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& r
     }
 }
 
+void HexProximityDetector::settleSets() {
+    // The workers walk the near and watcher sets in ascending order as soon
+    // as the locks go.
+    for (const auto& [table, key] : unsettledSets) {
+        if (IdSet* set = table->find(key)) {
+            set->settle();
+        }
+    }
+    unsettledSets.clear();
+}
+
 void HexProximityDetector::processProximityResult(const ProximityResultDef& r, SubscriptionCache& creatureCache,
                                                   SubscriptionCache& itemCache, std::vector<Delivery>& deliveries) {
     // A thing's watchers name the centres whose near sets hold it, so they
     // change exactly when a near set does; a result that repeats what the
     // near set already says changes nothing.
+    // A creature or an item is only appended to the near set and the
+    // watchers set, repeats and all, and the sets are settled once the
+    // tick's results are in: both sets take the same repeats, so they still
+    // mirror each other when the repeats go.
     auto addNear = [&](auto& proximity, auto& watchers, const auto& thing) {
         if (auto* near = findIn(proximity.map, r.creatureId)) {
-            if (near->insert(thing).second) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(*near)>, IdSet>) {
+                if (near->add(thing)) {
+                    unsettledSets.emplace_back(&proximity.map, r.creatureId);
+                }
+                if (watchers.map[thing].add(r.creatureId)) {
+                    unsettledSets.emplace_back(&watchers.map, thing);
+                }
+            } else if (near->insert(thing).second) {
                 watchers.map[thing].insert(r.creatureId);
             }
         }
@@ -647,14 +772,16 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     };
     // A centre has a few subscriptions: their flat order list finds one
     // sooner than the record map's buckets.
-    auto recordOf = [&](auto& subscriptions, SubscriptionCache& cache) -> RangedCallback* {
+    // The entry carries the subscription's bit, so that the record itself
+    // is not read: a delivery takes the address of its callback only.
+    auto entryOf = [&](auto& subscriptions, SubscriptionCache& cache) -> const SubscriptionMap::Entry* {
         if (cache.centre != r.creatureId || !cache.known) {
             cache = {r.creatureId, findIn(subscriptions.map, r.creatureId), true};
         }
         if (cache.subscriptions) {
             for (const SubscriptionMap::Entry& entry : cache.subscriptions->order) {
                 if (entry.id == r.subscriptionId) {
-                    return entry.record;
+                    return &entry;
                 }
             }
         }
@@ -679,29 +806,29 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
-            if (subscription->inRange.insert(r.otherId).second) {
-                deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
+            if (creatureCache.subscriptions->tell(*entry, r.otherId)) {
+                deliver(entry->record->callback);
             }
         }
         break;
     case 7:
-        if (RangedCallback* subscription = recordOf(creatureSubscriptions, creatureCache)) {
-            if (subscription->inRange.erase(r.otherId) != 0) {
-                deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
+            if (creatureCache.subscriptions->forget(*entry, r.otherId)) {
+                deliver(entry->record->callback);
             }
         }
         break;
     case 8:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
-            subscription->inRange.insert(r.otherId);
-            deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(itemSubscriptions, itemCache)) {
+            itemCache.subscriptions->tell(*entry, r.otherId);
+            deliver(entry->record->callback);
         }
         break;
     case 9:
-        if (RangedCallback* subscription = recordOf(itemSubscriptions, itemCache)) {
-            subscription->inRange.erase(r.otherId);
-            deliver(subscription->callback);
+        if (const SubscriptionMap::Entry* entry = entryOf(itemSubscriptions, itemCache)) {
+            itemCache.subscriptions->forget(*entry, r.otherId);
+            deliver(entry->record->callback);
         }
         break;
     case 10:
@@ -821,7 +948,7 @@ void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>
         handleRequest(requests[next]);
         ++next;
     }
-    handOver(resultMutex, resultQueue);
+    handOver(resultMutex, resultBatches, spareBatches);
 }
 
 HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
@@ -980,7 +1107,7 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     checkAllItemProximities(c);
     checkAllTileProximities(c);
     // The scan's findings go ahead of anything the watchers' requests find.
-    handOver(resultMutex, resultQueue);
+    handOver(resultMutex, resultBatches, spareBatches);
     std::vector<ProximityRequestDef> watcherChecks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
@@ -1144,8 +1271,9 @@ bool HexProximityDetector::addTileToProximityLocked(uint64_t centreId, const Hex
 void HexProximityDetector::compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId,
                                                     uint64_t otherId, int32_t distance, uint32_t enterKind,
                                                     uint32_t leftKind) {
+    const uint64_t mask = subscriptions.maskOf(otherId);
     for (const SubscriptionMap::Entry& subscription : subscriptions.order) {
-        const bool had = subscription.record->inRange.count(otherId) != 0;
+        const bool had = subscriptions.holds(subscription, otherId, mask);
         if (had && subscription.range < distance) {
             queueResult({leftKind, centreId, subscription.id, otherId, HexCoord()});
         } else if (!had && subscription.range >= distance) {

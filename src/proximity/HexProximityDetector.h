@@ -10,7 +10,8 @@
 //
 // Each centre creature with subscriptions of a kind has a proximity set of
 // what lies within the search radius of it; the watchers tables are its
-// reverse, and the in-range sets hold per subscription what it was told of.
+// reverse, and the in-range masks (one table per centre and kind, a bit per
+// subscription) hold per subscription what it was told of.
 // Workers only read the tables and the world and queue results; every table
 // change happens on the main thread.
 //
@@ -27,7 +28,9 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "proximity/IdHashSet.h"
 #include "proximity/IdKeyedTable.h"
+#include "proximity/NearIdSet.h"
 #include "proximity/SortedIdSet.h"
 
 #include <array>
@@ -133,13 +136,17 @@ public:
     void processTickEvent(HexEvent* event);
 
 private:
+    static constexpr uint32_t NO_BIT = 64;
     struct RangedCallback {
         int32_t range = 0;
         std::shared_ptr<ProximityCallback> callback;
-        // What the subscription was told of, and not yet of its leaving;
-        // guarded by the kind's in-range lock. It lives and dies with the
-        // subscription, so a check finds it without a look-up.
-        SortedIdSet inRange;
+        // The subscription's bit in its centre's in-range masks, given when
+        // it comes and held until it goes; NO_BIT when the centre's 64 bits
+        // are all taken.
+        uint32_t bit = NO_BIT;
+        // What the subscription was told of, and not yet of its leaving,
+        // when it has no bit; guarded by the kind's in-range lock.
+        IdHashSet inRange;
     };
     // The creature or item subscriptions of one centre creature. A check
     // compares with them in the order the map iterates them; `order` lists
@@ -149,18 +156,47 @@ private:
         struct Entry {
             uint64_t id;
             int32_t range;
+            uint32_t bit;           // the record's bit
             RangedCallback* record; // in `records`, whose nodes do not move
         };
         std::unordered_map<uint64_t, RangedCallback> records;
         std::vector<Entry> order;
+        // What each subscription with a bit was told of and not yet of its
+        // leaving, for all of them at once: a thing's mask holds the bits of
+        // those told of it, and a thing none of them holds has no entry. A
+        // check of a thing against every subscription of its centre so reads
+        // one slot, where a set per subscription cost a cold line each.
+        // Guarded by the kind's in-range lock; never walked but to clear
+        // the bit of a subscription that goes.
+        IdKeyedTable<uint64_t> inRange;
+        uint64_t usedBits = 0; // the bits the records hold
+
         void reorder();
+        // Gives the record the lowest free bit, if any.
+        void giveBit(RangedCallback& record);
+        // Clears the record's bit from every mask and frees it.
+        void dropBit(const RangedCallback& record);
+        // Whether the subscription was told of the thing and not yet of its leaving.
+        bool holds(const Entry& entry, uint64_t thing, uint64_t mask) const {
+            return entry.bit != NO_BIT ? ((mask >> entry.bit) & 1) != 0 : entry.record->inRange.count(thing) != 0;
+        }
+        // The thing's mask, 0 when no subscription holds it.
+        uint64_t maskOf(uint64_t thing) const {
+            const uint64_t* mask = inRange.find(thing);
+            return mask ? *mask : 0;
+        }
+        // Notes that the subscription was told of the thing; false when it knew.
+        bool tell(const Entry& entry, uint64_t thing);
+        // Notes that the subscription was told of the thing's leaving; false
+        // when it did not hold it.
+        bool forget(const Entry& entry, uint64_t thing);
     };
     template <typename Map>
     struct Table {
         mutable std::shared_mutex mutex;
         Map map;
     };
-    using IdSet = SortedIdSet;
+    using IdSet = NearIdSet;
     using PosSet = std::set<HexCoord>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
     // A callback to run once the tables are released, with what its event will say.
@@ -228,9 +264,11 @@ private:
         SubscriptionMap* subscriptions = nullptr;
         bool known = false; // whether `subscriptions` was looked up for `centre`
     };
-    // Applies a tick's results in their order with every table lock held,
-    // and lists the callbacks to run in the same order.
+    // Applies a batch of a tick's results in their order with every table
+    // lock held, and lists the callbacks to run in the same order; a run of
+    // applications ends with settleSets, before the locks go.
     void applyResults(const std::vector<ProximityResultDef>& results, std::vector<Delivery>& deliveries);
+    void settleSets();
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
@@ -305,14 +343,14 @@ private:
     Table<IdKeyedTable<SubscriptionMap>> creatureSubscriptions;
     Table<IdKeyedTable<IdSet>> creatureProximity;
     Table<IdKeyedTable<IdSet>> creatureWatchers;
-    mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range sets
+    mutable std::shared_mutex creatureInRangeMutex; // guards the creature subscriptions' in-range masks and sets
     Table<IdKeyedTable<SubscriptionMap>> itemSubscriptions;
     Table<IdKeyedTable<IdSet>> itemProximity;
     Table<IdKeyedTable<IdSet>> itemWatchers;
-    mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range sets
+    mutable std::shared_mutex itemInRangeMutex; // guards the item subscriptions' in-range masks and sets
     Table<std::unordered_map<uint64_t, TileSubscriptionMap>> tileSubscriptions;
     Table<std::unordered_map<uint64_t, PosSet>> tileProximity;
-    Table<std::unordered_map<HexCoord, IdSet>> tileWatchers;
+    Table<std::unordered_map<HexCoord, SortedIdSet>> tileWatchers;
     Table<std::unordered_map<uint64_t, PosSet>> tileInRange;
 
     // Where the items on the terrain lie, kept from the item events; the item
@@ -336,10 +374,20 @@ private:
     std::set<uint64_t> fullCheckCreatures; // wait for the next tick's full check
 
     std::mutex resultMutex;
-    std::vector<ProximityResultDef> resultQueue;
-    // Main thread: the results the tick handler is applying, traded with
-    // resultQueue each tick.
-    std::vector<ProximityResultDef> appliedResults;
+    // The findings handed over since the tick took the last ones, a batch
+    // per hand-over in hand-over order. A batch is a worker's own buffer,
+    // handed over whole: nothing is copied, and no one block grows through
+    // a crowd's first tick.
+    std::vector<std::vector<ProximityResultDef>> resultBatches;
+    // Emptied batches, kept with their capacity for the workers to fill again.
+    std::vector<std::vector<ProximityResultDef>> spareBatches;
+    // Main thread: the batches the tick handler is applying, traded with
+    // resultBatches each tick.
+    std::vector<std::vector<ProximityResultDef>> appliedBatches;
+    // Main thread: the near and watcher sets that results added to unsorted,
+    // by table and key; they are settled before the tick handler lets go of
+    // the table locks.
+    std::vector<std::pair<IdKeyedTable<IdSet>*, uint64_t>> unsettledSets;
     // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
     std::vector<Delivery> deliveryBuffer;
     // Main thread: the share of requests it works off in waitEmptyQueue.

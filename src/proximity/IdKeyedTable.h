@@ -1,6 +1,6 @@
 // A table from a 64-bit id to a value held in place, for the proximity
 // detector's tables keyed by creature or item id (what lies near a creature,
-// who watches a thing, a creature's subscriptions). The tick applies
+// who watches a thing, a creature's subscriptions, what they were told of). The tick applies
 // hundreds of thousands of results to them in a crowd's first tick and
 // thousands in every later one, and the workers look them up as often: a
 // node map paid a division, a bucket read and a node read per look-up, most
@@ -10,8 +10,8 @@
 // moves its followers up (the shared rule of LinearProbing.h), so no
 // tombstones build up. Values move when the table grows or an entry is
 // erased: a pointer to a value holds only until the next insert or erase.
-// The table is never iterated, so its order can decide nothing. Not locked:
-// the detector's table locks guard it.
+// Its one walk (forEach) serves changes whose order cannot matter, so its
+// order decides nothing. Not locked: the detector's table locks guard it.
 #pragma once
 
 #include "LinearProbing.h"
@@ -84,6 +84,16 @@ public:
         slots[hole].value = Value();
         --used;
         return 1;
+    }
+
+    // Calls f(id, value) for every entry, in no set order; f must not add
+    // or erase entries.
+    template <typename F>
+    void forEach(F f) {
+        if (zeroValue) f(uint64_t{0}, *zeroValue);
+        for (Slot& slot : slots) {
+            if (slot.id != 0) f(slot.id, slot.value);
+        }
     }
 
     std::size_t size() const { return used + (zeroValue ? 1 : 0); }

@@ -148,6 +148,72 @@ TEST_F(HexProximityDetectorThreadsTest, UnsubscribingTellsNothingAndSubscribingA
     EXPECT_EQ(take(heard).size(), 2u);
 }
 
+// Many subscriptions on one centre, more than it keeps in its shared
+// record of what each was told of, with some dropped and new ones made in
+// their place: each hears every creature enter and leave once, a new one
+// starts afresh whatever its predecessor was told, and the creature and item
+// kinds keep their records apart.
+TEST_F(HexProximityDetectorThreadsTest, ManySubscriptionsOfOneCentreEachHearOnceAndNewOnesStartAfresh) {
+    place(1, at(4, 4));
+    place(2, at(6, 4));
+    place(3, at(4, 7));
+    constexpr int COUNT = 70;
+    std::vector<std::vector<Heard>> heard(COUNT + 10);
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    for (int i = 0; i < COUNT; ++i) {
+        // Ranges 2 and 4 alternate: the creature at distance 3 is near half of them.
+        handles.push_back(detector()->subscribeToCreatureProximityEvent(1, i % 2 == 0 ? 2 : 4, recorder(heard[i])));
+    }
+    std::vector<Heard> items;
+    auto itemWatch = detector()->subscribeToItemProximityEvent(1, 4, recorder(items));
+    const uint32_t t = now();
+    serverTick();
+    serverTick();
+    auto ids = [](std::vector<Heard> calls) {
+        std::vector<uint64_t> seen;
+        for (const Heard& h : calls) seen.push_back(h.id);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    for (int i = 0; i < COUNT; ++i) {
+        EXPECT_EQ(ids(take(heard[i])), (i % 2 == 0 ? std::vector<uint64_t>{1, 2} : std::vector<uint64_t>{1, 2, 3}))
+            << "subscription " << i;
+    }
+    EXPECT_TRUE(items.empty());
+
+    // Drop some of the first ones and make new ones, which may take their places.
+    for (int i : {0, 1, 5, 40, 63}) {
+        handles[static_cast<std::size_t>(i)].reset();
+    }
+    for (int i = COUNT; i < COUNT + 10; ++i) {
+        handles.push_back(detector()->subscribeToCreatureProximityEvent(1, 4, recorder(heard[i])));
+    }
+    serverTick();
+    serverTick();
+    for (int i = 0; i < COUNT + 10; ++i) {
+        if (i >= COUNT) {
+            EXPECT_EQ(ids(take(heard[i])), (std::vector<uint64_t>{1, 2, 3})) << "new subscription " << i;
+        } else {
+            EXPECT_TRUE(take(heard[i]).empty()) << "subscription " << i << " heard a repeat";
+        }
+    }
+
+    // The creature at distance 2 leaves: every live subscription hears it once.
+    moveTo(world.getCreature(2), at(12, 12));
+    serverTick();
+    serverTick();
+    for (int i = 0; i < COUNT + 10; ++i) {
+        const bool dropped = i == 0 || i == 1 || i == 5 || i == 40 || i == 63;
+        const std::vector<Heard> calls = take(heard[i]);
+        if (dropped) {
+            EXPECT_TRUE(calls.empty()) << "dropped subscription " << i;
+        } else {
+            EXPECT_EQ(calls, (std::vector<Heard>{{LEFT, t + 5, 2, {}}})) << "subscription " << i;
+        }
+    }
+    EXPECT_TRUE(items.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, PlacedAndRemovedItemsAreReportedOnTheNextTick) {
     place(1, at(4, 4));
     std::vector<Heard> heard;
@@ -351,6 +417,77 @@ TEST_F(HexProximityDetectorThreadsTest, OneCentresSubscriptionsHearEachCreatureI
     EXPECT_EQ(leavers, (std::set<uint64_t>{3, 4, 5}));
     serverTick();
     EXPECT_TRUE(calls.empty());
+}
+
+// A check walks what lies near its centre in ascending id order, whatever
+// order the creatures were found in: a scan finds them column by column, and
+// a tick's results add them to the near set in that order, with repeats from
+// the scans of both sides. When the centre jumps away, everything near leaves
+// in ascending id order, also after a tick that added and removed at once.
+TEST_F(HexProximityDetectorThreadsTest, CreaturesLeaveInAscendingIdOrderWhateverOrderTheyCameIn) {
+    HexCreature* centre = place(1, at(8, 8));
+    // Higher ids stand nearer the centre, so the scans meet them out of order.
+    for (uint64_t id = 2; id <= 25; ++id) {
+        const int away = 1 + static_cast<int>((25 - id) % 3);
+        const int side = static_cast<int>(id % 3);
+        place(id, at(8 + (side == 0 ? away : side == 1 ? -away : 0), 8 + (side == 2 ? away : 0)));
+    }
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 6, recorder(heard));
+    // The others watch too, so that their scans add the centre's pairs again.
+    std::vector<Heard> ignored;
+    std::vector<std::unique_ptr<EventSubscription>> others;
+    for (uint64_t id = 2; id <= 25; ++id) {
+        others.push_back(detector()->subscribeToCreatureProximityEvent(id, 6, recorder(ignored)));
+    }
+    serverTick();
+    serverTick();
+    std::vector<uint64_t> entered;
+    for (const Heard& h : take(heard)) {
+        ASSERT_EQ(h.type, ENTER);
+        entered.push_back(h.id);
+    }
+    ASSERT_EQ(entered.size(), 25u);
+    ASSERT_FALSE(std::is_sorted(entered.begin(), entered.end())) << "the fixture must meet the creatures out of order";
+
+    auto leaveAll = [&](const std::vector<uint64_t>& near, const std::string& when) {
+        moveTo(centre, at(30, 30));
+        serverTick();
+        std::vector<uint64_t> left;
+        for (const Heard& h : take(heard)) {
+            EXPECT_EQ(h.type, LEFT) << when;
+            left.push_back(h.id);
+        }
+        EXPECT_EQ(left, near) << when;
+        moveTo(centre, at(8, 8));
+        serverTick();
+        take(heard);
+    };
+    std::vector<uint64_t> near;
+    for (uint64_t id = 2; id <= 25; ++id) near.push_back(id);
+    leaveAll(near, "after the first check");
+
+    // In one tick some leave, one comes back from afar, and newcomers arrive.
+    for (uint64_t id : {7u, 19u, 24u}) {
+        world.setCreature(world.getCreature(id), at(8, 40));
+    }
+    settle();
+    serverTick();
+    world.setCreature(world.getCreature(19), at(9, 9));
+    for (uint64_t id = 26; id <= 29; ++id) {
+        addCreature(id, at(7 + static_cast<int>(29 - id), 6));
+    }
+    for (uint64_t id : {2u, 13u}) {
+        world.setCreature(world.getCreature(id), at(40, 8));
+    }
+    settle();
+    serverTick();
+    take(heard);
+    near.clear();
+    for (uint64_t id = 3; id <= 29; ++id) {
+        if (id != 7 && id != 13 && id != 24) near.push_back(id);
+    }
+    leaveAll(near, "after a tick of arrivals and departures");
 }
 
 TEST_F(HexProximityDetectorThreadsTest, ACallbackThatThrowsIsReportedAndTheOthersStillHear) {
