@@ -14,8 +14,18 @@
 #include <mutex>
 #include <pthread.h>
 #include <queue>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
+
+namespace {
+
+// The linking thread's niceness: a tenth of a tick thread's share of a
+// processor they both want.
+constexpr int LINKING_THREAD_NICENESS = 10;
+
+} // namespace
 
 HexGlobalPathFinder::HexGlobalPathFinder(HexWorld* world) : world(world) {}
 
@@ -130,6 +140,12 @@ void HexGlobalPathFinder::pathThread(int index) {
     // Named, so that its share of the processor can be told apart in the
     // process's thread list (a name holds at most 15 bytes).
     ::pthread_setname_np(::pthread_self(), "waypoint-links");
+    // The passes run without pause for the whole game, so where the processors
+    // are short the thread yields them to the tick and its workers: its links
+    // are refreshed again and again anyway, and a later refresh loses nothing.
+    // Where a processor is free it still takes all of it. Without the right to
+    // change its priority the thread runs as before.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LINKING_THREAD_NICENESS);
     const HexSuperPathFinder::PathFindConfig config = linkingConfig();
     if (waypoints.empty()) {
         running = false;

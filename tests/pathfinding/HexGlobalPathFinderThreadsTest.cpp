@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,23 +348,42 @@ TEST_F(HexGlobalPathFinderThreadsTest, NoWaypointEndsLinkingAtOnceAndStopEndsItP
 }
 
 // The linking thread can be told apart in the process's thread list (where
-// its share of the processor is read), and it is gone once stopped.
-TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadIsNamedWhileItRuns) {
-    const auto namedThreads = [] {
-        int count = 0;
+// its share of the processor is read), it runs at a lower priority than the
+// tick's threads, so that it yields them the processors where they are short,
+// and it is gone once stopped.
+TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadIsNamedAndNiceWhileItRuns) {
+    // The niceness of each thread named "waypoint-links".
+    const auto linkingThreads = [] {
+        std::vector<int> niceness;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
             std::ifstream comm(task.path() / "comm");
             std::string name;
             std::getline(comm, name);
-            count += name == "waypoint-links" ? 1 : 0;
+            if (name != "waypoint-links") continue;
+            // The fields after the name in parentheses: state is the third of
+            // the line, niceness the nineteenth.
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 19 && fields >> field; ++i) {
+            }
+            niceness.push_back(std::stoi(field));
         }
-        return count;
+        return niceness;
     };
     build(64, picture(64, CHAIN));
     startAndLink({at(3, 3)});
-    EXPECT_EQ(namedThreads(), 1);
+    const std::vector<int> running = linkingThreads();
+    ASSERT_EQ(running.size(), 1u);
+    // Niceness 10, unless the tests already run nicer than that: a thread
+    // may not raise its priority without the right to.
+    if (::getpriority(PRIO_PROCESS, 0) <= 10) {
+        EXPECT_EQ(running[0], 10);
+    }
     finder()->stop();
-    EXPECT_EQ(namedThreads(), 0);
+    EXPECT_TRUE(linkingThreads().empty());
 }
 
 } // namespace
