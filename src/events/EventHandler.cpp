@@ -96,21 +96,28 @@ void EventHandler::processEvents() {
                 ++numEvents;
                 continue;
             }
-            std::unique_ptr<HexEvent> event = queue.readEvent();
-            HexEvent::EventType type;
-            if (!readType(*event, type)) {
+            // While the profiler stays off, the events go through this inner
+            // loop, which asks for the profiler once per event, after it.
+            do {
+                std::unique_ptr<HexEvent> event = queue.readEvent();
+                HexEvent::EventType type;
+                if (!readType(*event, type)) [[unlikely]] {
+                    ++numEvents;
+                    continue;
+                }
+                const TypePlan* plan = planOf(type);
+                if (plan != nullptr && plan->count != 0) [[likely]] {
+                    callPlan(*plan, event.get(), tick);
+                } else {
+                    const uint32_t list = typeList(type);
+                    if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
+                }
                 ++numEvents;
-                continue;
-            }
-            const TypePlan* plan = planOf(type);
-            if (plan != nullptr && plan->count != 0) {
-                callPlan(*plan, event.get(), tick);
-            } else {
-                const uint32_t list = typeList(type);
-                if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
-            }
-            ++numEvents;
-            if (profiler.isRunning()) [[unlikely]] reportEvent(tick, type, typeList(type), 0.0);
+                if (profiler.isRunning()) [[unlikely]] {
+                    reportEvent(tick, type, typeList(type), 0.0);
+                    break;
+                }
+            } while (!queue.isEmpty());
         }
     }
     queue.shrinkIfIdle();
