@@ -217,8 +217,10 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     callPlanned(plan.handlers[0], event);
     // The second handler follows the first unless the first one's calls
     // changed the type's list or switched the profiler on.
+    const bool unchanged = plan.version == routeVersion && !profiler.isRunning();
+    if (plan.count == 1 && unchanged) [[likely]] return;
     uint32_t last = 0;
-    if (plan.count == 2 && plan.version == routeVersion && !profiler.isRunning()) {
+    if (plan.count == 2 && unchanged) {
         callPlanned(plan.handlers[1], event);
         last = 1;
     }
