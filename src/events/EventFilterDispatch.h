@@ -112,7 +112,7 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
     // the walk takes over only when the calls added keys.
     if (keys.size() == 1) [[likely]] {
         const KeyFilter* key = keys.front().get();
-        const DirectRead direct = key->direct;
+        const DirectRead& direct = key->direct;
         uint64_t low;
         uint64_t high = 0;
         if (direct.lowBytes != 0 && readDirectHalf(direct.lowKey, direct.lowBytes, *event, low) &&
