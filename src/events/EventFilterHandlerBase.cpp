@@ -211,6 +211,12 @@ void EventFilterHandlerBase::dispatch(HexEvent* event) {
 }
 
 void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
+    // dispatchType calls a value's first subscriber untimed; with the
+    // profiler on, every call goes through the timed walk.
+    if (busProfiler()->isRunning()) {
+        dispatchTypeSlowly(typeFilters, event);
+        return;
+    }
     dispatchType(typeFilters, event);
 }
 

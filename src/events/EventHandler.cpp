@@ -96,21 +96,28 @@ void EventHandler::processEvents() {
                 ++numEvents;
                 continue;
             }
-            std::unique_ptr<HexEvent> event = queue.readEvent();
-            HexEvent::EventType type;
-            if (!readType(*event, type)) {
+            // While the profiler stays off, the events go through this inner
+            // loop, which asks for the profiler once per event, after it.
+            do {
+                std::unique_ptr<HexEvent> event = queue.readEvent();
+                HexEvent::EventType type;
+                if (!readType(*event, type)) [[unlikely]] {
+                    ++numEvents;
+                    continue;
+                }
+                const TypePlan* plan = planOf(type);
+                if (plan != nullptr && plan->count != 0) [[likely]] {
+                    callPlan(*plan, event.get(), tick);
+                } else {
+                    const uint32_t list = typeList(type);
+                    if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
+                }
                 ++numEvents;
-                continue;
-            }
-            const TypePlan* plan = planOf(type);
-            if (plan != nullptr && plan->count != 0) {
-                callPlan(*plan, event.get(), tick);
-            } else {
-                const uint32_t list = typeList(type);
-                if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
-            }
-            ++numEvents;
-            if (profiler.isRunning()) [[unlikely]] reportEvent(tick, type, typeList(type), 0.0);
+                if (profiler.isRunning()) [[unlikely]] {
+                    reportEvent(tick, type, typeList(type), 0.0);
+                    break;
+                }
+            } while (!queue.isEmpty());
         }
     }
     queue.shrinkIfIdle();
@@ -210,8 +217,10 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     callPlanned(plan.handlers[0], event);
     // The second handler follows the first unless the first one's calls
     // changed the type's list or switched the profiler on.
+    const bool unchanged = plan.version == routeVersion && !profiler.isRunning();
+    if (plan.count == 1 && unchanged) [[likely]] return;
     uint32_t last = 0;
-    if (plan.count == 2 && plan.version == routeVersion && !profiler.isRunning()) {
+    if (plan.count == 2 && unchanged) {
         callPlanned(plan.handlers[1], event);
         last = 1;
     }

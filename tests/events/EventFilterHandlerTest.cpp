@@ -582,6 +582,38 @@ TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAFilteredSubscriberRecordsThe
     EXPECT_EQ(log, (Log{"6"}));
 }
 
+// The profiler switched on by a value's first subscriber times the value's
+// next one; a handler called straight while it runs times every call.
+TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAValuesFirstSubscriberTimesTheNextOne) {
+    EventProfiler* profiler = bus->getProfiler();
+    ASSERT_FALSE(profiler->isRunning());
+    auto starter = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5, [&](HexEvent*) { profiler->start(); }, "Starter:1");
+    auto next = watchCreature(5, "next");
+    TickHandler::getInstance()->setTick(613); // a tick of its own: a fresh profiler slot
+    postDeath(5);
+    bus->processEvents();
+    ASSERT_TRUE(profiler->isRunning());
+    {
+        const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
+        ASSERT_EQ(slot.tick, 613u);
+        EXPECT_EQ(slot.perCallback.count("Starter:1"), 0u);
+        EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
+        EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 1);
+    }
+    EXPECT_EQ(log, (Log{"next"}));
+
+    TickHandler::getInstance()->setTick(614); // a fresh slot again (only a drain's totals set its tick)
+    auto event = makeEvent(HexEvent::DEATH_EVENT);
+    event->addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+    bus->getSingleFilterHandler()->processEvent(event.get());
+    const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
+    EXPECT_EQ(slot.perCallback.at("Starter:1").count, 1);
+    EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
+    EXPECT_EQ(log, (Log{"next", "next"}));
+    profiler->stop();
+}
+
 // Watches held without a handle take their ids from the handles' sequence and
 // run among the handles of their value in id order; replacing, erasing
 // (during a dispatch too) and clearing them in a watch map ends them as their
