@@ -372,6 +372,33 @@ void HexCreature::removeStatEffect(uint64_t sourceId) {
 void HexCreature::setPos(const HexCoord& cell) {
     EventHandler::addEvent(HexEvent::makeCreatureUpdatePosEvent(id, pos, cell));
     pos = cell;
+    publishPos();
+}
+
+void HexCreature::publishPos() {
+    // A sequence lock with one writer: the version is odd while the cell is
+    // written, and a reader that saw it odd or changed reads again. The cell's
+    // stores release, so that a reader who sees one of them sees the odd
+    // version too.
+    const uint32_t version = sharedPosVersion.load(std::memory_order_relaxed);
+    sharedPosVersion.store(version + 1, std::memory_order_relaxed);
+    sharedPosQ.store(pos.q, std::memory_order_release);
+    sharedPosR.store(pos.r, std::memory_order_release);
+    sharedPosZ.store(pos.z, std::memory_order_release);
+    sharedPosVersion.store(version + 2, std::memory_order_release);
+}
+
+HexCoord HexCreature::getPosThreadSafe() const {
+    // The cell's loads acquire, so that the second look at the version comes
+    // after them.
+    for (;;) {
+        const uint32_t before = sharedPosVersion.load(std::memory_order_acquire);
+        const HexCoord cell(sharedPosQ.load(std::memory_order_acquire), sharedPosR.load(std::memory_order_acquire),
+                            sharedPosZ.load(std::memory_order_acquire));
+        if ((before & 1) == 0 && sharedPosVersion.load(std::memory_order_relaxed) == before) {
+            return cell;
+        }
+    }
 }
 
 void HexCreature::startMove(const HexCoord& target, int32_t speed) {
@@ -401,6 +428,7 @@ void HexCreature::startMove(const HexCoord& target, int32_t speed) {
 void HexCreature::setMove(const HexCoord& start, const HexCoord& target, uint32_t startTick, uint32_t endTick) {
     startPos = start;
     pos = start;
+    publishPos();
     targetPos = target;
     moveStartTick = startTick;
     moveEndTick = endTick;
@@ -423,6 +451,7 @@ void HexCreature::processTickEvent(HexEvent* event) {
         // From here on the creature stands in the target cell for every reader.
         EventHandler::addEvent(HexEvent::makeCreatureUpdatePosEvent(id, pos, targetPos));
         pos = targetPos;
+        publishPos();
     }
     if (tick >= moveEndTick) {
         endMove();

@@ -19,6 +19,7 @@
 #include "geometry/HexCoord.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -204,6 +205,9 @@ public:
     HexWorld* getHexWorld() const { return world; }
     uint64_t getId() const { return id; }
     HexCoord getPos() const { return pos; }
+    // The cell for worker threads, which read it while the main thread moves
+    // the creature: a whole cell, the one before or after a move, never a mix.
+    HexCoord getPosThreadSafe() const;
 
     // ---- Properties. A ticking slot (a CURRENT slot) reads its computed amount.
     int32_t getProperty(Property property, PropertyType type) const;
@@ -315,6 +319,8 @@ private:
     int32_t& stored(Property property, PropertyType type) { return propertiesOf(type)[property]; }
     void subscribeToEvents();
     void endMove();
+    // Copies pos to the cell that worker threads read; main thread only.
+    void publishPos();
     void scheduleAttackCheck();
     void combatMovementCheck();
 
@@ -330,6 +336,12 @@ private:
     std::vector<uint64_t> abilities;        // ability instance ids it has now
     std::vector<uint64_t> baseAbilities;    // the innate ones, given by its type
     std::map<uint64_t, StatEffect> effects; // source id -> effect
+    // The cell as worker threads read it, written by the main thread with
+    // every change of pos (publishPos). An odd version marks a write under way.
+    std::atomic<uint32_t> sharedPosVersion{0};
+    std::atomic<int32_t> sharedPosQ{0};
+    std::atomic<int32_t> sharedPosR{0};
+    std::atomic<int32_t> sharedPosZ{0};
     HexCoord startPos;                      // cell where the running or last step began
     HexCoord targetPos;                     // cell where the running or last step ends
     uint32_t moveStartTick = 0;             // game ticks of the running or last step

@@ -952,14 +952,14 @@ void HexProximityDetector::handleRequests(const std::vector<ProximityRequestDef>
 }
 
 HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
-    return world->getCreatureThreadSafe(creatureId)->getPos();
+    return world->getCreatureThreadSafe(creatureId)->getPosThreadSafe();
 }
 
 int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, const HexCreature* other) {
     if (other->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 0) {
         return FAR_AWAY;
     }
-    return centrePos.getDistance2d(other->getPos());
+    return centrePos.getDistance2d(other->getPosThreadSafe());
 }
 
 void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* requests, std::size_t count) {
@@ -976,7 +976,7 @@ void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* request
     std::shared_lock<std::shared_mutex> subscriptionsLock(creatureSubscriptions.mutex);
     std::shared_lock<std::shared_mutex> inRangeLock(creatureInRangeMutex);
     for (std::size_t i = 0; i < count; ++i) {
-        const int32_t distance = creatureDistance(found[2 * i]->getPos(), found[2 * i + 1]);
+        const int32_t distance = creatureDistance(found[2 * i]->getPosThreadSafe(), found[2 * i + 1]);
         if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, requests[i].id)) {
             compareWithSubscriptions(*subscriptions, requests[i].id, requests[i].otherId, distance, 6, 7);
         }

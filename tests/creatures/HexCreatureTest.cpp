@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace flat_world;
 
@@ -223,6 +226,35 @@ TEST_F(HexCreatureTest, InvalidCreatureIsAFixedPlaceholder) {
     EXPECT_EQ(invalid->getProperty(C::MAX_BLACK_MANA, EFFECTIVE), 10);
     EXPECT_EQ(invalid->getProperty(C::CURRENT_HEALTH, EFFECTIVE), 10);
     EXPECT_EQ(invalid->getProperty(C::ATTACK_DELAY, EFFECTIVE), 200);
+}
+
+// Worker threads read a creature's cell while the main thread moves it: each
+// read is a whole cell, the one before a move or the one after, never a mix
+// of the two, and once the moves end every reader sees the last cell.
+TEST_F(HexCreatureTest, ThreadsReadWholeCellsWhileTheCreatureMoves) {
+    const HexCoord first(1, 2, 3);
+    const HexCoord second(40, -7, 9);
+    creature.setPos(first);
+    std::atomic<bool> moving{true};
+    std::atomic<int> mixed{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (moving.load()) {
+                const HexCoord cell = creature.getPosThreadSafe();
+                if (!(cell == first) && !(cell == second)) ++mixed;
+            }
+        });
+    }
+    for (int move = 0; move < 20000; ++move) {
+        creature.setPos(move % 2 == 0 ? second : first);
+    }
+    creature.setPos(second);
+    moving = false;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(creature.getPosThreadSafe(), second);
+    EXPECT_EQ(creature.getPos(), second);
 }
 
 } // namespace
