@@ -58,6 +58,29 @@ protected:
         settle();
     }
 
+    // A creature watch that keeps the set of creatures it was told are within range.
+    struct CrowdWatch {
+        HexCreature* centre;
+        int range;
+        std::set<uint64_t> inside;
+        std::unique_ptr<EventSubscription> handle;
+    };
+    std::unique_ptr<CrowdWatch> watchCrowd(HexCreature* centre, int range) {
+        auto watch = std::make_unique<CrowdWatch>();
+        CrowdWatch* raw = watch.get();
+        raw->centre = centre;
+        raw->range = range;
+        raw->handle = detector()->subscribeToCreatureProximityEvent(centre->getId(), range, [raw](HexEvent* event) {
+            const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+            if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+                raw->inside.insert(other);
+            } else {
+                raw->inside.erase(other);
+            }
+        });
+        return watch;
+    }
+
     HexProximityDetector::ProximityCallback recorder(std::vector<Heard>& heard) {
         return [this, &heard](HexEvent* event) {
             const HexEvent::EventType type = event->getType();
@@ -602,36 +625,18 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
         terrain->addItemToColumn(item, column);
         terrain->addItemToTile(at(column.q, column.r), item, -1);
     }
-    struct Watch {
-        HexCreature* centre;
-        int range;
-        std::set<uint64_t> inside;
-        std::unique_ptr<EventSubscription> handle;
-    };
-    std::vector<std::unique_ptr<Watch>> watches;
+    std::vector<std::unique_ptr<CrowdWatch>> watches;
     // Some centres watch twice, some also watch items or tiles, so that a
     // scan reads items and height masks between the creatures of its columns.
     const std::vector<std::pair<uint64_t, int>> plan{{1, 0}, {1, 6}, {2, 3}, {3, 8}, {4, 5}, {4, 2},
                                                      {5, 7}, {6, 1}, {7, 4}, {8, 8}};
     for (const auto& [centre, range] : plan) {
-        auto watch = std::make_unique<Watch>();
-        Watch* raw = watch.get();
-        raw->centre = creatures[centre - 1];
-        raw->range = range;
-        raw->handle = detector()->subscribeToCreatureProximityEvent(centre, range, [raw](HexEvent* event) {
-            const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-            if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-                raw->inside.insert(other);
-            } else {
-                raw->inside.erase(other);
-            }
-        });
-        watches.push_back(std::move(watch));
+        watches.push_back(watchCrowd(creatures[centre - 1], range));
     }
     auto items = detector()->subscribeToItemProximityEvent(2, 6, [](HexEvent*) {});
     auto moreItems = detector()->subscribeToItemProximityEvent(3, 4, [](HexEvent*) {});
     auto tiles = detector()->subscribeToTileProximityEvent(3, flat_world::tileId("stone"), 5, [](HexEvent*) {});
-    auto expected = [&](const Watch& watch) {
+    auto expected = [&](const CrowdWatch& watch) {
         std::set<uint64_t> within;
         for (HexCreature* other : creatures) {
             if (other->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0 &&
@@ -677,28 +682,9 @@ TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps)
     for (uint64_t id = 1; id <= 32; ++id) {
         creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
     }
-    struct Watch {
-        HexCreature* centre;
-        int range;
-        std::set<uint64_t> inside;
-        std::unique_ptr<EventSubscription> handle;
-    };
-    std::vector<std::unique_ptr<Watch>> watches;
+    std::vector<std::unique_ptr<CrowdWatch>> watches;
     for (std::size_t i = 0; i < creatures.size(); i += 2) {
-        auto watch = std::make_unique<Watch>();
-        Watch* raw = watch.get();
-        raw->centre = creatures[i];
-        raw->range = 3 + static_cast<int>(i % 6);
-        raw->handle = detector()->subscribeToCreatureProximityEvent(
-            raw->centre->getId(), raw->range, [raw](HexEvent* event) {
-                const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-                if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-                    raw->inside.insert(other);
-                } else {
-                    raw->inside.erase(other);
-                }
-            });
-        watches.push_back(std::move(watch));
+        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
     }
     serverTick();
     serverTick();
