@@ -67,6 +67,7 @@ HexCreature::HexCreature() : id(HexIdMaker::getInstance()->getUniqueId()) { subs
 HexCreature::HexCreature(uint64_t id, const Properties& values) : id(id) {
     baseProperties = values;
     effectiveProperties = values;
+    publishAlive();
     subscribeToEvents();
 }
 
@@ -75,6 +76,7 @@ HexCreature::HexCreature(uint64_t id) : id(id) {
         (*set)[VALID] = 1;
         (*set)[ALIVE] = 1;
     }
+    publishAlive();
     subscribeToEvents();
 }
 
@@ -240,6 +242,13 @@ void HexCreature::setTickingProperty(Property property, int32_t value, PropertyT
     stored(group.tick, type) = static_cast<int32_t>(currentTick());
 }
 
+void HexCreature::setAllProperties(const Properties& values, PropertyType type) {
+    propertiesOf(type) = values;
+    if (type == EFFECTIVE) {
+        publishAlive();
+    }
+}
+
 int32_t HexCreature::getProperty(Property property, PropertyType type) const {
     // A slot number can come from a peer; none past the array is read.
     if (property >= NUM_PROPERTIES) {
@@ -269,6 +278,7 @@ void HexCreature::setProperty(Property property, int32_t value, PropertyType typ
         stored(property, type) = value;
     }
     if (property == ALIVE && type == EFFECTIVE) {
+        publishAlive();
         noteCreatureLifeChange(id);
     }
     if (source) {
@@ -596,6 +606,7 @@ void HexCreature::applyDamage(int32_t amount) {
 
 void HexCreature::setDeadState() {
     stored(ALIVE, EFFECTIVE) = 0;
+    publishAlive();
     noteCreatureLifeChange(id);
     EventHandler::addEvent(HexEvent::makeCreatureUpdatePropertyEvent(id, ALIVE, EFFECTIVE));
     attackTick = 0;

@@ -208,6 +208,10 @@ public:
     // The cell for worker threads, which read it while the main thread moves
     // the creature: a whole cell, the one before or after a move, never a mix.
     HexCoord getPosThreadSafe() const;
+    // Whether the creature is alive (effective ALIVE not 0), for worker
+    // threads, which ask it while the main thread may kill the creature or
+    // replace its properties.
+    bool isAliveThreadSafe() const { return sharedAlive.load(std::memory_order_acquire) != 0; }
 
     // ---- Properties. A ticking slot (a CURRENT slot) reads its computed amount.
     int32_t getProperty(Property property, PropertyType type) const;
@@ -216,7 +220,7 @@ public:
     void setProperty(Property property, int32_t value, PropertyType type);
     const Properties& getAllProperties(PropertyType type) const { return propertiesOf(type); }
     // Replaces the whole array; announces nothing and re-anchors nothing.
-    void setAllProperties(const Properties& values, PropertyType type) { propertiesOf(type) = values; }
+    void setAllProperties(const Properties& values, PropertyType type);
 
     static bool isTickingProperty(Property property);
     static bool isRegenProperty(Property property);      // MAX and full time of health, stamina, manas
@@ -321,6 +325,9 @@ private:
     void endMove();
     // Copies pos to the cell that worker threads read; main thread only.
     void publishPos();
+    // Copies the effective ALIVE slot to the copy that worker threads read;
+    // main thread only, after every change of that slot.
+    void publishAlive() { sharedAlive.store(effectiveProperties[ALIVE], std::memory_order_release); }
     void scheduleAttackCheck();
     void combatMovementCheck();
 
@@ -342,6 +349,7 @@ private:
     std::atomic<int32_t> sharedPosQ{0};
     std::atomic<int32_t> sharedPosR{0};
     std::atomic<int32_t> sharedPosZ{0};
+    std::atomic<int32_t> sharedAlive{0}; // the effective ALIVE slot as worker threads read it (publishAlive)
     HexCoord startPos;                      // cell where the running or last step began
     HexCoord targetPos;                     // cell where the running or last step ends
     uint32_t moveStartTick = 0;             // game ticks of the running or last step

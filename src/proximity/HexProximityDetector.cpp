@@ -956,7 +956,7 @@ HexCoord HexProximityDetector::creaturePos(uint64_t creatureId) const {
 }
 
 int32_t HexProximityDetector::creatureDistance(const HexCoord& centrePos, const HexCreature* other) {
-    if (other->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 0) {
+    if (!other->isAliveThreadSafe()) {
         return FAR_AWAY;
     }
     return centrePos.getDistance2d(other->getPosThreadSafe());

@@ -257,4 +257,55 @@ TEST_F(HexCreatureTest, ThreadsReadWholeCellsWhileTheCreatureMoves) {
     EXPECT_EQ(creature.getPos(), second);
 }
 
+// Worker threads ask whether a creature is alive through a copy that every
+// way of changing the effective ALIVE slot keeps up to date.
+TEST_F(HexCreatureTest, TheThreadSafeAliveFollowsEveryChangeOfTheSlot) {
+    EXPECT_TRUE(creature.isAliveThreadSafe()) << "made alive";
+    EXPECT_FALSE(HexCreature(501, C::Properties{}).isAliveThreadSafe()) << "made from properties without ALIVE";
+    EXPECT_FALSE(HexCreature::getInvalidCreature()->isAliveThreadSafe());
+
+    C::Properties values = creature.getAllProperties(EFFECTIVE);
+    values[C::ALIVE] = 0;
+    creature.setAllProperties(values, C::BASE_PROPERTIES);
+    EXPECT_TRUE(creature.isAliveThreadSafe()) << "the base slot is not the effective one";
+    creature.setAllProperties(values, EFFECTIVE);
+    EXPECT_FALSE(creature.isAliveThreadSafe()) << "all properties replaced";
+    creature.setProperty(C::ALIVE, 1, EFFECTIVE);
+    EXPECT_TRUE(creature.isAliveThreadSafe()) << "one property set";
+    creature.setProperty(C::ALIVE, 0, C::BASE_PROPERTIES);
+    EXPECT_TRUE(creature.isAliveThreadSafe());
+    creature.kill();
+    EXPECT_FALSE(creature.isAliveThreadSafe()) << "killed";
+    creature.setProperty(C::ALIVE, 1, EFFECTIVE);
+    creature.setDeadState();
+    EXPECT_FALSE(creature.isAliveThreadSafe()) << "taken out of play";
+}
+
+// Worker threads ask whether a creature is alive while the main thread kills
+// and revives it; once the changes end every reader sees the last state.
+TEST_F(HexCreatureTest, ThreadsReadAliveWhileTheCreatureDiesAndRevives) {
+    std::atomic<bool> changing{true};
+    std::atomic<int> seenDead{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (changing.load()) {
+                if (!creature.isAliveThreadSafe()) ++seenDead;
+            }
+        });
+    }
+    C::Properties values = creature.getAllProperties(EFFECTIVE);
+    for (int change = 0; change < 5000; ++change) {
+        creature.kill();
+        creature.setProperty(C::ALIVE, 1, EFFECTIVE);
+        values[C::ALIVE] = change % 2;
+        creature.setAllProperties(values, EFFECTIVE);
+    }
+    creature.setProperty(C::ALIVE, 1, EFFECTIVE);
+    changing = false;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_TRUE(creature.isAliveThreadSafe());
+    EXPECT_EQ(creature.getProperty(C::ALIVE, EFFECTIVE), 1);
+}
+
 } // namespace

@@ -716,4 +716,55 @@ TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps)
     }
 }
 
+// The workers measure creatures while the main thread kills some of them
+// within the same drain, so a creature's life is read while it changes. One
+// creature moves per tick, by a step or a jump, and the dead leave the
+// terrain, as they do in play: after every tick each living centre's watch
+// holds exactly the living creatures within its range.
+TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
+    HexRandom::seed(58);
+    std::vector<HexCreature*> creatures;
+    for (uint64_t id = 1; id <= 40; ++id) {
+        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+    }
+    std::vector<std::unique_ptr<CrowdWatch>> watches;
+    for (std::size_t i = 0; i < creatures.size(); i += 2) {
+        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
+    }
+    auto alive = [](const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0; };
+    serverTick();
+    serverTick();
+    for (int round = 0; round < 60; ++round) {
+        HexCreature* mover = creatures[static_cast<std::size_t>(HexRandom::getUniformInt(0, 39))];
+        if (alive(mover)) {
+            const HexCoord2d step = HexCoord2d(mover->getPos()) +
+                                    HexCoord2d::HexCoord2dFromDirection(
+                                        static_cast<HexCoord2d::HexDirection>(HexRandom::getUniformInt(0, 5)));
+            world.setCreature(mover, round % 3 == 0
+                                         ? at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))
+                                         : at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
+        }
+        // The move's scan is queued; the workers run it while another dies.
+        drain();
+        HexCreature* victim = creatures[static_cast<std::size_t>(HexRandom::getUniformInt(0, 39))];
+        if (round % 4 == 1 && victim != mover && alive(victim)) {
+            victim->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+            world.removeCreatureFromTerrain(victim->getId());
+        }
+        serverTick();
+        serverTick();
+        for (const auto& watch : watches) {
+            if (!alive(watch->centre)) continue;
+            std::set<uint64_t> within;
+            for (HexCreature* other : creatures) {
+                if (alive(other) && watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
+                    within.insert(other->getId());
+                }
+            }
+            ASSERT_EQ(watch->inside, within)
+                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
+        }
+    }
+}
+
 } // namespace
