@@ -716,6 +716,69 @@ TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps)
     }
 }
 
+// Two creatures 16 columns apart step toward each other within one tick, to
+// 14 columns. Once both have left, neither stands on the ring that the
+// other's step brings within the search radius; only the columns they left
+// lie there, and those name them while the tick lasts. A pair found there
+// joins both near sets without a comparison, so each hears of the other at
+// the latest at the next move of either.
+TEST_F(HexProximityDetectorThreadsTest, CreaturesSteppingTowardEachOtherAcrossTheSearchRadiusFindEachOther) {
+    HexCreature* a = place(1, at(0, 0));
+    HexCreature* b = place(2, at(15, 1));
+    auto watchA = watchCrowd(a, 15);
+    auto watchB = watchCrowd(b, 15);
+    serverTick();
+    serverTick();
+    ASSERT_EQ(watchA->inside, (std::set<uint64_t>{1})) << "16 columns apart: beyond the search radius";
+    ASSERT_EQ(watchB->inside, (std::set<uint64_t>{2}));
+
+    world.setCreature(a, at(1, 0));
+    world.setCreature(b, at(14, 1));
+    settle(); // as a tick ends: the steps' scans are worked off before the clock moves on
+    serverTick();
+    moveTo(b, at(13, 1));
+    serverTick();
+    EXPECT_EQ(watchA->inside, (std::set<uint64_t>{1, 2}));
+    EXPECT_EQ(watchB->inside, (std::set<uint64_t>{1, 2}));
+}
+
+// A step of one column brings within the search radius the two sides of the
+// ring that meet ahead of it, from corner to corner. A creature standing
+// still on either end corner is found by the step and, being within range,
+// entered at once.
+TEST_F(HexProximityDetectorThreadsTest, AOneColumnStepFindsACreatureOnEitherEndOfTheNewRingSide) {
+    struct Case {
+        HexCoord from, to, other;
+    };
+    // Each pair of positions is 16 columns apart before the step and 15 after.
+    const std::vector<Case> cases{{at(0, 0), at(1, 0), at(1, 15)},
+                                  {at(0, 0), at(0, 1), at(15, 1)},
+                                  {at(1, 15), at(0, 15), at(0, 0)},
+                                  {at(15, 1), at(15, 0), at(0, 0)}};
+    uint64_t id = 1;
+    for (const Case& c : cases) {
+        const std::string where = c.from.toStr() + " to " + c.to.toStr() + ", other at " + c.other.toStr();
+        HexCreature* mover = place(id, c.from);
+        HexCreature* still = place(id + 1, c.other);
+        auto watch = watchCrowd(mover, 15);
+        serverTick();
+        serverTick();
+        ASSERT_EQ(watch->inside, (std::set<uint64_t>{id})) << where;
+        moveTo(mover, c.to);
+        serverTick();
+        EXPECT_EQ(watch->inside, (std::set<uint64_t>{id, id + 1})) << where;
+        // Out of the way of the next case.
+        watch.reset();
+        for (HexCreature* gone : {mover, still}) {
+            gone->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+            world.removeCreatureFromTerrain(gone->getId());
+        }
+        settle();
+        serverTick();
+        id += 2;
+    }
+}
+
 // The workers measure creatures while the main thread kills some of them
 // within the same drain, so a creature's life is read while it changes. One
 // creature moves per tick, by a step or a jump, and the dead leave the
@@ -751,6 +814,64 @@ TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
             victim->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
             world.removeCreatureFromTerrain(victim->getId());
         }
+        serverTick();
+        serverTick();
+        for (const auto& watch : watches) {
+            if (!alive(watch->centre)) continue;
+            std::set<uint64_t> within;
+            for (HexCreature* other : creatures) {
+                if (alive(other) && watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
+                    within.insert(other->getId());
+                }
+            }
+            ASSERT_EQ(watch->inside, within)
+                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
+        }
+    }
+}
+
+// Every round one creature dies and every living creature steps one column,
+// all within one drain, so pairs keep crossing the search radius together;
+// the dead leave the terrain, as they do in play. As the world's tick does,
+// the tick ends with the detector's queue worked off before the clock moves
+// on: a step's scan finds a creature that stepped at the same time by the
+// column it left, which names it only for the rest of that tick. After every
+// tick each living centre's watch holds exactly the living creatures within
+// its range.
+TEST_F(HexProximityDetectorThreadsTest, WatchesHoldTheLivingWithinRangeWhileAllStepTogetherAndSomeDie) {
+    HexRandom::seed(58);
+    std::vector<HexCreature*> creatures;
+    for (uint64_t id = 1; id <= 40; ++id) {
+        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+    }
+    std::vector<std::unique_ptr<CrowdWatch>> watches;
+    for (std::size_t i = 0; i < creatures.size(); i += 2) {
+        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
+    }
+    auto alive = [](const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0; };
+    serverTick();
+    serverTick();
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::pair<HexCreature*, HexCoord>> steps;
+        for (HexCreature* creature : creatures) {
+            if (!alive(creature)) continue;
+            const HexCoord2d step = HexCoord2d(creature->getPos()) +
+                                    HexCoord2d::HexCoord2dFromDirection(
+                                        static_cast<HexCoord2d::HexDirection>(HexRandom::getUniformInt(0, 5)));
+            steps.emplace_back(creature, at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
+        }
+        // The death comes before the steps: a scan that read the victim
+        // standing just before it died can tell of its entry after the
+        // re-checks of its removal, and nothing measures it again.
+        HexCreature* victim = creatures[static_cast<std::size_t>(HexRandom::getUniformInt(0, 39))];
+        if (alive(victim)) {
+            victim->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+            world.removeCreatureFromTerrain(victim->getId());
+        }
+        for (const auto& [creature, cell] : steps) {
+            if (alive(creature)) world.setCreature(creature, cell);
+        }
+        settle();
         serverTick();
         serverTick();
         for (const auto& watch : watches) {
