@@ -615,7 +615,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     std::vector<Delivery> deliveries;
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
-    // A result makes one delivery at most: one block, grown once.
+    // A result makes one delivery at most, but for a removal that finds the
+    // creature still in range (see processProximityResult): mostly one
+    // block, grown once.
     deliveries.reserve(resultCount);
     if (resultCount != 0) {
         // Requests queued earlier in this drain (a spawn's events come before
@@ -757,10 +759,11 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
             }
         }
     };
+    // Whether the near set held the thing.
     auto removeNear = [&](auto& proximity, auto& watchers, const auto& thing) {
         if (auto* near = findIn(proximity.map, r.creatureId)) {
             if (near->erase(thing) == 0) {
-                return;
+                return false;
             }
             if (auto* watching = findIn(watchers.map, thing)) {
                 watching->erase(r.creatureId);
@@ -768,7 +771,9 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
                     watchers.map.erase(thing);
                 }
             }
+            return true;
         }
+        return false;
     };
     // A centre has a few subscriptions: their flat order list finds one
     // sooner than the record map's buckets.
@@ -800,12 +805,36 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     };
     switch (r.kind) {
     case 0: addNear(creatureProximity, creatureWatchers, r.otherId); break;
-    case 1: removeNear(creatureProximity, creatureWatchers, r.otherId); break;
+    case 1:
+        // What leaves the near set leaves every range. Mostly the check that
+        // dropped the creature also had it leave; but a check of the same
+        // tick that still found it within range (it died meanwhile) may have
+        // had it enter after that check read what the subscriptions knew, and
+        // no later check measures what is not near.
+        if (removeNear(creatureProximity, creatureWatchers, r.otherId)) {
+            if (creatureCache.centre != r.creatureId || !creatureCache.known) {
+                creatureCache = {r.creatureId, findIn(creatureSubscriptions.map, r.creatureId), true};
+            }
+            if (SubscriptionMap* subscriptions = creatureCache.subscriptions) {
+                const uint64_t mask = subscriptions->maskOf(r.otherId);
+                for (const SubscriptionMap::Entry& entry : subscriptions->order) {
+                    if (subscriptions->holds(entry, r.otherId, mask) && subscriptions->forget(entry, r.otherId)) {
+                        deliveries.push_back({entry.id, &entry.record->callback, 7, r.otherId, r.pos});
+                    }
+                }
+            }
+        }
+        break;
     case 2: addNear(itemProximity, itemWatchers, r.otherId); break;
     case 3: removeNear(itemProximity, itemWatchers, r.otherId); break;
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
+        // Only what is near enters: a check of the same tick may have dropped
+        // the creature already (see case 1).
+        if (const IdSet* near = findIn(creatureProximity.map, r.creatureId); !near || !near->holds(r.otherId)) {
+            break;
+        }
         if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
             if (creatureCache.subscriptions->tell(*entry, r.otherId)) {
                 deliver(entry->record->callback);

@@ -71,6 +71,14 @@ public:
         }
         return removed;
     }
+    // Whether the id is in the set, settled or not. The ids added last are
+    // looked at first: a check's entry follows the addition it made.
+    bool holds(uint64_t id) const {
+        for (std::size_t i = ids.size(); i > settledCount; --i) {
+            if (ids[i - 1] == id) return true;
+        }
+        return std::binary_search(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(settledCount), id);
+    }
     bool settled() const { return settledCount == ids.size(); }
     // Sorts the added ids in and drops the repeats. A few go in one by one,
     // as an ordered insert would put them; more are sorted and merged in one

@@ -131,6 +131,33 @@ TEST_F(HexProximityDetectorThreadsTest, CreaturesEnterAndLeaveOneTickAfterTheyMo
     EXPECT_TRUE(heard.empty()) << "creature events are not repeated";
 }
 
+// A check that saw a creature alive and one that saw it dead can land in the
+// same tick: the first has it enter a watch, the second drops it from the
+// centre's near set before the watch was told of it, so that no later check
+// would ever measure it again. What leaves the near set leaves every range:
+// the watch hears it enter and leave in that tick, and nothing after.
+TEST_F(HexProximityDetectorThreadsTest, ACreatureEnteringAndDroppedInOneTickStillLeaves) {
+    HexCreature* a = place(1, at(2, 2));
+    HexCreature* b = place(2, at(6, 2));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    ASSERT_EQ(take(heard).size(), 1u) << "the centre itself";
+    const uint32_t t = now();
+    moveTo(b, at(5, 2)); // the centre's re-measure finds it within range
+    b->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
+    world.removeCreatureFromTerrain(2);
+    settle();
+    moveTo(a, at(2, 3)); // the centre's own check finds it dead and drops it
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{ENTER, t + 1, 2, {}}, {LEFT, t + 1, 2, {}}}));
+    moveTo(a, at(2, 2));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, RangeZeroSeesOnlyTheOwnColumnAndDeadCreaturesLeave) {
     place(1, at(4, 4));
     HexCreature* b = place(2, at(5, 4));
@@ -783,7 +810,8 @@ TEST_F(HexProximityDetectorThreadsTest, AOneColumnStepFindsACreatureOnEitherEndO
 // within the same drain, so a creature's life is read while it changes. One
 // creature moves per tick, by a step or a jump, and the dead leave the
 // terrain, as they do in play: after every tick each living centre's watch
-// holds exactly the living creatures within its range.
+// holds exactly the living creatures within its range, even when a check
+// that saw the victim alive and one that saw it dead land in the same tick.
 TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
     HexRandom::seed(58);
     std::vector<HexCreature*> creatures;
@@ -814,6 +842,8 @@ TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
             victim->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
             world.removeCreatureFromTerrain(victim->getId());
         }
+        // The tick ends as the world's does, with the queue worked off.
+        settle();
         serverTick();
         serverTick();
         for (const auto& watch : watches) {

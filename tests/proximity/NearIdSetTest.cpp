@@ -15,7 +15,7 @@ std::vector<uint64_t> contents(const NearIdSet& ids) { return {ids.begin(), ids.
 
 // Bursts of additions (repeats, ids below, among and above the settled ones)
 // and erasures between settles, checked against a tree set after each
-// settle: the workers walk these sets in this order, so a settled set must be
+// change and each settle: the workers walk these sets in this order, so a settled set must be
 // the tree set's ascending order with no repeats left, and an erasure in a
 // burst must take every copy the burst added.
 TEST(NearIdSetTest, SettlesToTheTreeSetOfItsChanges) {
@@ -47,6 +47,10 @@ TEST(NearIdSetTest, SettlesToTheTreeSetOfItsChanges) {
                 } else {
                     EXPECT_EQ(ids.erase(id), model.erase(id)) << where << ", id " << id;
                 }
+                // Before it settles too, the set answers whether it holds an id.
+                const auto probe = static_cast<uint64_t>(HexRandom::getUniformInt(0, static_cast<int>(c.highest)));
+                ASSERT_EQ(ids.holds(id), model.count(id) != 0) << where << ", id " << id;
+                ASSERT_EQ(ids.holds(probe), model.count(probe) != 0) << where << ", id " << probe;
             }
             ids.settle();
             ASSERT_TRUE(ids.settled());
