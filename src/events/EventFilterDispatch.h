@@ -7,6 +7,7 @@
 
 #include "events/EventFilterHandlerBase.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -57,7 +58,7 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
 
 inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, const HexEvent& event, uint64_t& half) {
     HexEvent::Leading leading;
-    if (!event.readLeading(leading)) leading = HexEvent::Leading{};
+    if (!event.readLeading(leading)) leading = HexEvent::Leading{nullptr, HexEvent::NO_EVENT, HexEvent::NO_SECOND_KEY};
     return readLeadingHalf(key, bytes, event, leading, half);
 }
 
@@ -104,12 +105,23 @@ inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, c
     // the walk takes over only when the calls added keys.
     const KeyFilter* key = typeFilters.only;
     if (key != nullptr) [[likely]] {
-        const DirectRead& direct = key->direct;
         // The commonest watch, an 8-byte id alone in the record behind the
         // TYPE record, is told by one comparison of the four bytes of the
-        // direct read (a direct read without a high half has highKey 0).
-        const uint32_t read = uint32_t{direct.lowKey} | (uint32_t{direct.lowBytes} << 8) |
-                              (uint32_t{direct.highKey} << 16) | (uint32_t{direct.highBytes} << 24);
+        // direct read (a direct read without a high half has highKey 0);
+        // the other reads take their fields from the same four bytes.
+        static_assert(sizeof(DirectRead) == 4);
+        uint32_t read;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&read, &key->direct, sizeof(read));
+        } else {
+            const DirectRead& direct = key->direct;
+            read = uint32_t{direct.lowKey} | (uint32_t{direct.lowBytes} << 8) | (uint32_t{direct.highKey} << 16) |
+                   (uint32_t{direct.highBytes} << 24);
+        }
+        const uint8_t lowKey = static_cast<uint8_t>(read);
+        const uint8_t lowBytes = static_cast<uint8_t>(read >> 8);
+        const uint8_t highKey = static_cast<uint8_t>(read >> 16);
+        const uint8_t highBytes = static_cast<uint8_t>(read >> 24);
         if (read == (leading.secondKey | (uint32_t{8} << 8))) [[likely]] {
             constexpr std::size_t SECOND = 7; // where the second record starts behind a 4-byte TYPE record
             const uint16_t size =
@@ -120,12 +132,11 @@ inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, c
                 dispatchValue(typeFilters, key, FilterValue{low, 0}, event);
                 return;
             }
-        } else if (direct.lowBytes != 0) {
+        } else if (lowBytes != 0) {
             uint64_t low;
             uint64_t high = 0;
-            if (readLeadingHalf(direct.lowKey, direct.lowBytes, *event, leading, low) &&
-                (direct.highBytes == 0 || readLeadingHalf(direct.highKey, direct.highBytes, *event, leading, high)))
-                [[likely]] {
+            if (readLeadingHalf(lowKey, lowBytes, *event, leading, low) &&
+                (highBytes == 0 || readLeadingHalf(highKey, highBytes, *event, leading, high))) [[likely]] {
                 dispatchValue(typeFilters, key, FilterValue{low, high}, event);
                 return;
             }

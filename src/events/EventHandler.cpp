@@ -135,9 +135,12 @@ void EventHandler::processEvents() {
 inline bool EventHandler::readType(const HexEvent& event, HexEvent::Leading& leading) {
     if (event.readLeading(leading)) [[likely]] return true;
     // Without a leading TYPE record the filter handlers look for their fields.
-    leading = HexEvent::Leading{};
-    leading.records = event.getRecordBytes().data();
-    return readTypeAnywhere(event, leading.type);
+    // The type is read into a variable of its own: were the facts' address
+    // handed on, they would be kept in memory on the usual path too.
+    HexEvent::EventType type;
+    if (!readTypeAnywhere(event, type)) return false;
+    leading = HexEvent::Leading{event.getRecordBytes().data(), type, HexEvent::NO_SECOND_KEY};
+    return true;
 }
 
 bool EventHandler::readTypeAnywhere(const HexEvent& event, HexEvent::EventType& type) {

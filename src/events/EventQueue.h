@@ -19,8 +19,10 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
 
     // Appends at the back.
-    void addEvent(std::unique_ptr<HexEvent> event) { pushBack(event.release()); }
-    // Appends an owned event at the back; the queue owns it from now on.
+    void addEvent(std::unique_ptr<HexEvent> event) {
+        if (event) pushBack(event.release());
+    }
+    // Appends an owned event, never null, at the back; the queue owns it from now on.
     void pushBack(HexEvent* event) {
         if (back - front == capacity) grow();
         ring[back & mask] = event;
@@ -32,6 +34,8 @@ public:
     HexEvent* popFront() {
         HexEvent* event = ring[front & mask];
         ++front;
+        // Said to the compiler, so that the caller's delete needs no test.
+        if (event == nullptr) __builtin_unreachable();
         return event;
     }
     bool isEmpty() const { return front == back; }

@@ -486,10 +486,11 @@ public:
     // the kind, and the key byte of the record behind the TYPE record, where
     // the factories put the field that most filters watch.
     static constexpr uint32_t NO_SECOND_KEY = 0x100; // no key byte: the TYPE record is the only one
+    // Left unset until readLeading or its reader's fallback fills it.
     struct Leading {
-        const uint8_t* records = nullptr;
-        EventType type = NO_EVENT;
-        uint32_t secondKey = NO_SECOND_KEY;
+        const uint8_t* records;
+        EventType type;
+        uint32_t secondKey;
     };
     // The leading facts when the first record is a 4-byte TYPE, as the
     // constructor writes it; false otherwise (findField then finds the TYPE
