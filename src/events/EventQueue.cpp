@@ -33,6 +33,15 @@ void EventQueue::grow() {
     back = count;
 }
 
+void EventQueue::growFor(HexEvent* event) {
+    try {
+        grow();
+    } catch (...) {
+        delete event;
+        throw;
+    }
+}
+
 void EventQueue::release() {
     ring.reset();
     capacity = 0;

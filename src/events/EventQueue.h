@@ -24,7 +24,7 @@ public:
     }
     // Appends an owned event, never null, at the back; the queue owns it from now on.
     void pushBack(HexEvent* event) {
-        if (back - front == capacity) grow();
+        if (back - front == capacity) [[unlikely]] growFor(event);
         ring[back & mask] = event;
         ++back;
     }
@@ -54,6 +54,8 @@ private:
 
     // Doubles the ring, keeping the events in order.
     void grow();
+    // grow for an event to be added; the event dies when the ring cannot grow.
+    void growFor(HexEvent* event);
     void release();
 
     // The held events, owned, in order from position front to position back
