@@ -37,13 +37,18 @@ public:
     static void release(SizeClass sizeClass, void* block) noexcept {
         ThreadLists& lists = threadLists;
         // A thread's lists have no room until they are set up, nor once handed back.
-        if (lists.room[sizeClass] == 0 || block == nullptr) {
+        const std::size_t room = lists.room[sizeClass];
+        if (room == 0 || block == nullptr) {
             releaseSlow(sizeClass, block);
             return;
         }
-        setNext(block, lists.head[sizeClass]);
+        void* next = lists.head[sizeClass];
         lists.head[sizeClass] = block;
-        if (--lists.room[sizeClass] == MAX_CACHED_BLOCKS - KEPT_AFTER_SPILL - 1) lists.boundary[sizeClass] = block;
+        lists.room[sizeClass] = room - 1;
+        if (room - 1 == MAX_CACHED_BLOCKS - KEPT_AFTER_SPILL - 1) lists.boundary[sizeClass] = block;
+        // The link goes in last: a store into the block could be the lists'
+        // bytes for all the compiler knows, and would make it read them again.
+        setNext(block, next);
     }
 
 private:

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
-#include <span>
 
 inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes) {
     switch (bytes) {
@@ -30,32 +29,20 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
     }
 }
 
-// 8-byte ids first, as most filtered keys are. The record after a leading
-// 4-byte TYPE record is looked at first: the factories write an event's
-// first field there, and that is the id that most filters watch. One 8-byte
-// load of the records' head tests the leading record's key and length
-// (bytes 0 to 2) and the second record's key (byte 7) at once.
-[[gnu::always_inline]] inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes,
-                                                                          const HexEvent& event, uint64_t& half) {
+// The record behind a leading 4-byte TYPE record is looked at first: the
+// factories write an event's first field there, and that is the id that most
+// filters watch. The bus has already read that record's key byte with the
+// event's kind.
+[[gnu::always_inline]] inline bool EventFilterHandlerBase::readLeadingHalf(uint8_t key, uint8_t bytes,
+                                                                           const HexEvent& event,
+                                                                           const HexEvent::Leading& leading,
+                                                                           uint64_t& half) {
     const uint8_t* data;
     uint16_t size;
-    const std::span<const uint8_t> records = event.getRecordBytes();
     constexpr std::size_t SECOND = 7; // where the second record starts behind a 4-byte TYPE record
-    bool second = false;
-    if (records.size() >= SECOND + 3) [[likely]] {
-        if constexpr (std::endian::native == std::endian::little) {
-            uint64_t head;
-            std::memcpy(&head, records.data(), sizeof(head));
-            constexpr uint64_t TESTED = 0xFF00'0000'00FF'FFFFull; // bytes 0, 1, 2 and 7
-            const uint64_t expected = (uint64_t{key} << 56) | (uint64_t{4} << 8) | uint64_t{HexEvent::TYPE};
-            second = (head & TESTED) == expected;
-        } else {
-            second = records[SECOND] == key && records[0] == HexEvent::TYPE && records[1] == 4 && records[2] == 0;
-        }
-    }
-    if (second) [[likely]] {
-        data = records.data() + SECOND + 3;
-        size = static_cast<uint16_t>(records[SECOND + 1] | (records[SECOND + 2] << 8));
+    if (leading.secondKey == key) [[likely]] {
+        data = leading.records + SECOND + 3;
+        size = static_cast<uint16_t>(leading.records[SECOND + 1] | (leading.records[SECOND + 2] << 8));
     } else if (!event.findField(static_cast<HexEvent::DataType>(key), data, size)) {
         return false;
     }
@@ -67,6 +54,12 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
         copyFieldBytes(half, data, bytes);
     }
     return true;
+}
+
+inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, const HexEvent& event, uint64_t& half) {
+    HexEvent::Leading leading;
+    if (!event.readLeading(leading)) leading = HexEvent::Leading{nullptr, HexEvent::NO_EVENT, HexEvent::NO_SECOND_KEY};
+    return readLeadingHalf(key, bytes, event, leading, half);
 }
 
 [[gnu::always_inline]] inline bool EventFilterHandlerBase::readDirectSet(const DirectRead& direct,
@@ -105,41 +98,75 @@ inline void EventFilterHandlerBase::copyFieldBytes(uint64_t& half, const uint8_t
 
 // Called only while the bus's profiler is off: by the drain, and by
 // dispatchKeys, which takes the timed walk when it is on.
-[[gnu::always_inline]] inline void EventFilterHandlerBase::dispatchType(TypeFilters& typeFilters, HexEvent* event) {
-    const auto& keys = typeFilters.keys;
+[[gnu::always_inline]] inline void EventFilterHandlerBase::dispatchType(TypeFilters& typeFilters, HexEvent* event,
+                                                                        const HexEvent::Leading& leading) {
     // Most filtered types have one key read straight from the event's fields:
     // that key goes first without the key walk, the reader or the catch, and
     // the walk takes over only when the calls added keys.
-    if (keys.size() == 1) [[likely]] {
-        const KeyFilter* key = keys.front().get();
-        const DirectRead& direct = key->direct;
-        uint64_t low;
-        uint64_t high = 0;
-        if (direct.lowBytes != 0 && readDirectHalf(direct.lowKey, direct.lowBytes, *event, low) &&
-            (direct.highBytes == 0 || readDirectHalf(direct.highKey, direct.highBytes, *event, high))) [[likely]] {
-            const FilterValueTable::Entry* entry = key->values.find(FilterValue{low, high});
-            // Without a call nothing is deferred, so the dispatch has nothing to end.
-            if (entry == nullptr) return;
-            DispatchScope scope(*this);
-            // The value's first call needs no look at the profiler: its
-            // callers hand an event on only while the profiler is off (the
-            // bus checks before each event, dispatchKeys before its call),
-            // and nothing has run since. Its calls may switch it on, so the
-            // records after the first are called as usual.
-            SubscriberSlots::Slot* first = static_cast<SubscriberSlots::Slot*>(entry->record);
-            if (!first->removed) [[likely]] {
-                try {
-                    first->function(event);
-                } catch (const std::exception& e) {
-                    reportCallError(event, *first->label, e.what());
-                } catch (...) {
-                    reportCallError(event, *first->label, "unknown error");
-                }
+    const KeyFilter* key = typeFilters.only;
+    if (key != nullptr) [[likely]] {
+        // The commonest watch, an 8-byte id alone in the record behind the
+        // TYPE record, is told by one comparison of the four bytes of the
+        // direct read (a direct read without a high half has highKey 0);
+        // the other reads take their fields from the same four bytes.
+        static_assert(sizeof(DirectRead) == 4);
+        uint32_t read;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&read, &key->direct, sizeof(read));
+        } else {
+            const DirectRead& direct = key->direct;
+            read = uint32_t{direct.lowKey} | (uint32_t{direct.lowBytes} << 8) | (uint32_t{direct.highKey} << 16) |
+                   (uint32_t{direct.highBytes} << 24);
+        }
+        const uint8_t lowKey = static_cast<uint8_t>(read);
+        const uint8_t lowBytes = static_cast<uint8_t>(read >> 8);
+        const uint8_t highKey = static_cast<uint8_t>(read >> 16);
+        const uint8_t highBytes = static_cast<uint8_t>(read >> 24);
+        if (read == (leading.secondKey | (uint32_t{8} << 8))) [[likely]] {
+            constexpr std::size_t SECOND = 7; // where the second record starts behind a 4-byte TYPE record
+            const uint16_t size =
+                static_cast<uint16_t>(leading.records[SECOND + 1] | (leading.records[SECOND + 2] << 8));
+            if (size >= 8) [[likely]] {
+                uint64_t low;
+                std::memcpy(&low, leading.records + SECOND + 3, 8);
+                dispatchValue(typeFilters, key, FilterValue{low, 0}, event);
+                return;
             }
-            if (first->next != SubscriberSlots::NONE) [[unlikely]] callSubscriptions(&slots[first->next], event);
-            if (keys.size() != 1 || keys.front().get() != key) [[unlikely]] dispatchKeysAfter(typeFilters, key, event);
-            return;
+        } else if (lowBytes != 0) {
+            uint64_t low;
+            uint64_t high = 0;
+            if (readLeadingHalf(lowKey, lowBytes, *event, leading, low) &&
+                (highBytes == 0 || readLeadingHalf(highKey, highBytes, *event, leading, high))) [[likely]] {
+                dispatchValue(typeFilters, key, FilterValue{low, high}, event);
+                return;
+            }
         }
     }
     dispatchTypeSlowly(typeFilters, event);
+}
+
+[[gnu::always_inline]] inline void EventFilterHandlerBase::dispatchValue(TypeFilters& typeFilters, const KeyFilter* key,
+                                                                         const FilterValue& value, HexEvent* event) {
+    const FilterValueTable::Entry* entry = key->values.find(value);
+    // Without a call nothing is deferred, so the dispatch has nothing to end.
+    if (entry == nullptr) return;
+    DispatchScope scope(*this);
+    // The value's first call needs no look at the profiler: its callers hand
+    // an event on only while the profiler is off (the bus checks before each
+    // event, dispatchKeys before its call), and nothing has run since. Its
+    // calls may switch it on, so the records after the first are called as
+    // usual.
+    SubscriberSlots::Slot* first = static_cast<SubscriberSlots::Slot*>(entry->record);
+    if (!first->removed) [[likely]] {
+        try {
+            first->function(event);
+        } catch (const std::exception& e) {
+            reportCallError(event, *first->label, e.what());
+        } catch (...) {
+            reportCallError(event, *first->label, "unknown error");
+        }
+    }
+    if (first->next != SubscriberSlots::NONE) [[unlikely]] callSubscriptions(&slots[first->next], event);
+    // A key added by the calls leaves the type without an only key.
+    if (typeFilters.only != key) [[unlikely]] dispatchKeysAfter(typeFilters, key, event);
 }

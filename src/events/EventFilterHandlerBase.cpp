@@ -51,6 +51,7 @@ EventFilterHandlerBase::KeyFilter& EventFilterHandlerBase::prepareKey(HexEvent::
         key->keyCode = keyCode;
         key->valueType = &valueType;
         place = keys.insert(place, std::move(key));
+        filters[index]->only = keys.size() == 1 ? keys.front().get() : nullptr;
     }
     if (*(*place)->valueType != valueType) throw std::bad_any_cast();
     return **place;
@@ -119,7 +120,7 @@ void EventFilterHandlerBase::cancel(uint32_t slot, uint64_t id) {
     if (!slots.holds(slot)) return;
     SubscriberSlots::Slot& record = slots[slot];
     if (record.id != id) return;
-    if (dispatchDepth < 1) {
+    if (getDispatchDepth() < 1) {
         eraseRecord(slot);
         return;
     }
@@ -127,7 +128,7 @@ void EventFilterHandlerBase::cancel(uint32_t slot, uint64_t id) {
     PendingOperation operation;
     operation.slot = slot;
     operation.id = id;
-    pendingOperations.push_back(operation);
+    deferOperation(operation);
 }
 
 void EventFilterHandlerBase::unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id) {
@@ -141,7 +142,7 @@ void EventFilterHandlerBase::removeAllFromKey(HexEvent::EventType type, KeyFilte
     const FilterValueTable::Entry* entry = key.values.find(value);
     if (entry == nullptr) return;
     const uint32_t list = entry->list;
-    if (dispatchDepth < 1) {
+    if (getDispatchDepth() < 1) {
         eraseValue(key, value);
         return;
     }
@@ -154,7 +155,7 @@ void EventFilterHandlerBase::removeAllFromKey(HexEvent::EventType type, KeyFilte
     operation.keyCode = key.keyCode;
     operation.valueType = key.valueType;
     operation.value = value;
-    pendingOperations.push_back(operation);
+    deferOperation(operation);
 }
 
 void EventFilterHandlerBase::eraseRecord(uint32_t slot) {
@@ -213,11 +214,12 @@ void EventFilterHandlerBase::dispatch(HexEvent* event) {
 void EventFilterHandlerBase::dispatchKeys(TypeFilters& typeFilters, HexEvent* event) {
     // dispatchType calls a value's first subscriber untimed; with the
     // profiler on, every call goes through the timed walk.
-    if (busProfiler()->isRunning()) {
+    HexEvent::Leading leading;
+    if (busProfiler()->isRunning() || !event->readLeading(leading)) {
         dispatchTypeSlowly(typeFilters, event);
         return;
     }
-    dispatchType(typeFilters, event);
+    dispatchType(typeFilters, event, leading);
 }
 
 void EventFilterHandlerBase::dispatchTypeSlowly(TypeFilters& typeFilters, HexEvent* event) {
@@ -273,6 +275,7 @@ void EventFilterHandlerBase::processUnsubscriptions() {
     // unsubscribe something else of this handler.
     std::vector<PendingOperation> operations;
     operations.swap(pendingOperations);
+    dispatchState &= ~REMOVALS_WAITING;
     for (const PendingOperation& operation : operations) runOperation(operation);
 }
 
@@ -325,7 +328,7 @@ void EventFilterHandlerBase::resetBase() {
     ownSubscriptions.clear();
     std::vector<PendingOperation> dropped;
     dropped.swap(pendingOperations);
-    dispatchDepth = 0;
+    dispatchState = 0;
 }
 
 void EventFilterHandlerBase::reportFilterError(HexEvent* event, const char* what) {

@@ -49,16 +49,18 @@ public:
     // The keys of one event type, in increasing key code.
     struct TypeFilters;
     // Dispatches an event of a type whose keys are typeFilters: what the
-    // handler's bus subscription to that type does. Defined inline in
-    // EventFilterDispatch.h, so that the bus runs it within its drain loop.
-    void dispatchType(TypeFilters& typeFilters, HexEvent* event);
+    // handler's bus subscription to that type does, for an event whose
+    // leading facts the bus has read (HexEvent::readLeading). Defined inline
+    // in EventFilterDispatch.h, so that the bus runs it within its drain loop.
+    void dispatchType(TypeFilters& typeFilters, HexEvent* event, const HexEvent::Leading& leading);
 
     // Subscribes the handler on the bus for the type, once.
     void subscribeToEventType(HexEvent::EventType type);
-    void beginDispatch() { ++dispatchDepth; }
+    void beginDispatch() { dispatchState += DISPATCH_STEP; }
     // Runs the deferred removals when the outermost dispatch ends.
     void endDispatch() {
-        if (--dispatchDepth == 0 && !pendingOperations.empty()) [[unlikely]] processUnsubscriptions();
+        dispatchState -= DISPATCH_STEP;
+        if (dispatchState == REMOVALS_WAITING) [[unlikely]] processUnsubscriptions();
     }
     // Runs and drops the deferred removals whatever the dispatch depth.
     void processUnsubscriptions();
@@ -66,7 +68,7 @@ public:
     // handed out before stop acting on this handler.
     void resetBase();
 
-    int32_t getDispatchDepth() const { return dispatchDepth; }
+    int32_t getDispatchDepth() const { return dispatchState / DISPATCH_STEP; }
 
 protected:
     // How the filter value of a key is taken straight from the event's field
@@ -94,6 +96,9 @@ public:
     // Declared above; defined here, after the key filters it holds.
     struct TypeFilters {
         std::vector<std::unique_ptr<KeyFilter>> keys;
+        // The only key while there is exactly one; null otherwise. Keys are
+        // never taken away, so once a second one comes it stays null.
+        KeyFilter* only = nullptr;
     };
 
 protected:
@@ -164,6 +169,13 @@ private:
     static bool readDirectSet(const DirectRead& direct, const HexEvent& event, FilterValue& value);
     // One field's bytes into a half; false when the field is missing or short.
     static bool readDirectHalf(uint8_t key, uint8_t bytes, const HexEvent& event, uint64_t& half);
+    // The same for an event whose leading facts are read: the record behind
+    // the TYPE record is taken without a look for it.
+    static bool readLeadingHalf(uint8_t key, uint8_t bytes, const HexEvent& event, const HexEvent::Leading& leading,
+                                uint64_t& half);
+    // Calls the subscribers of the key's value, if any, and then the keys the
+    // calls added, if any; the rest of dispatchType once the value is read.
+    void dispatchValue(TypeFilters& typeFilters, const KeyFilter* key, const FilterValue& value, HexEvent* event);
     // The first bytes of an event field: 1, 2, 4 or 8 of them.
     static void copyFieldBytes(uint64_t& half, const uint8_t* data, uint8_t bytes);
     // Stores a subscriber of the value under id and returns its record slot.
@@ -208,8 +220,18 @@ private:
     void eraseValue(KeyFilter& key, const FilterValue& value);
     void runOperation(const PendingOperation& operation);
 
-    int32_t dispatchDepth = 0; // processEvent calls of this handler now running
+    // DISPATCH_STEP for each dispatch of this handler now running, plus
+    // REMOVALS_WAITING while pendingOperations holds any: the end of a
+    // dispatch then tells by one comparison whether it must run them.
+    static constexpr int32_t DISPATCH_STEP = 2;
+    static constexpr int32_t REMOVALS_WAITING = 1;
+    int32_t dispatchState = 0;
     std::vector<PendingOperation> pendingOperations; // removals requested while dispatching, in order
+    // Defers a removal until the outermost dispatch ends.
+    void deferOperation(const PendingOperation& operation) {
+        pendingOperations.push_back(operation);
+        dispatchState |= REMOVALS_WAITING;
+    }
     std::map<HexEvent::EventType, std::unique_ptr<EventSubscription>> typeSubscriptions; // own bus subscriptions
     EventStopwatch callStopwatch; // times one filtered call
     EventProfiler* profiler = nullptr; // the bus's, once busProfiler has looked it up

@@ -43,6 +43,8 @@ void EventHandler::refuseEvent(std::unique_ptr<HexEvent> event) {
     }
 }
 
+void EventHandler::dropEvent(HexEvent* event) { delete event; }
+
 namespace {
 
 // Starts the stopwatch when the profiler runs; true when it did.
@@ -85,9 +87,10 @@ void EventHandler::processEvents() {
             if (profiler.isRunning()) [[unlikely]] {
                 if (!drainTimed) drainTimed = startIfProfiling(profiler, drainStopwatch);
                 const bool eventTimed = startIfProfiling(profiler, eventStopwatch);
-                std::unique_ptr<HexEvent> event = queue.readEvent();
-                HexEvent::EventType type;
-                if (readType(*event, type)) {
+                std::unique_ptr<HexEvent> event(queue.popFront());
+                HexEvent::Leading leading;
+                if (readType(*event, leading)) {
+                    const HexEvent::EventType type = leading.type;
                     const uint32_t list = typeList(type);
                     if (list != SubscriberSlots::NONE) callProfiled(subscriptions.getList(list).first, event.get(), tick);
                     // A subscriber may have switched it off meanwhile.
@@ -99,15 +102,16 @@ void EventHandler::processEvents() {
             // While the profiler stays off, the events go through this inner
             // loop, which asks for the profiler once per event, after it.
             do {
-                std::unique_ptr<HexEvent> event = queue.readEvent();
-                HexEvent::EventType type;
-                if (!readType(*event, type)) [[unlikely]] {
+                std::unique_ptr<HexEvent> event(queue.popFront());
+                HexEvent::Leading leading;
+                if (!readType(*event, leading)) [[unlikely]] {
                     ++numEvents;
                     continue;
                 }
+                const HexEvent::EventType type = leading.type;
                 const TypePlan* plan = planOf(type);
                 if (plan != nullptr && plan->count != 0) [[likely]] {
-                    callPlan(*plan, event.get(), tick);
+                    callPlan(*plan, event.get(), leading, tick);
                 } else {
                     const uint32_t list = typeList(type);
                     if (list != SubscriberSlots::NONE) callFrom(subscriptions.getList(list).first, event.get(), tick);
@@ -128,9 +132,15 @@ void EventHandler::processEvents() {
     }
 }
 
-inline bool EventHandler::readType(const HexEvent& event, HexEvent::EventType& type) {
-    if (event.readLeadingType(type)) [[likely]] return true;
-    return readTypeAnywhere(event, type);
+inline bool EventHandler::readType(const HexEvent& event, HexEvent::Leading& leading) {
+    if (event.readLeading(leading)) [[likely]] return true;
+    // Without a leading TYPE record the filter handlers look for their fields.
+    // The type is read into a variable of its own: were the facts' address
+    // handed on, they would be kept in memory on the usual path too.
+    HexEvent::EventType type;
+    if (!readTypeAnywhere(event, type)) return false;
+    leading = HexEvent::Leading{event.getRecordBytes().data(), type, HexEvent::NO_SECOND_KEY};
+    return true;
 }
 
 bool EventHandler::readTypeAnywhere(const HexEvent& event, HexEvent::EventType& type) {
@@ -200,9 +210,10 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     plan = made;
 }
 
-[[gnu::always_inline]] inline void EventHandler::callPlanned(const PlannedHandler& planned, HexEvent* event) {
+[[gnu::always_inline]] inline void EventHandler::callPlanned(const PlannedHandler& planned, HexEvent* event,
+                                                            const HexEvent::Leading& leading) {
     try {
-        planned.handler->dispatchType(*planned.filters, event);
+        planned.handler->dispatchType(*planned.filters, event, leading);
     } catch (const std::exception& e) {
         reportSubscriberError("EventHandler", "processEvents", __LINE__, event, *subscriptions[planned.slot].label,
                               e.what());
@@ -212,16 +223,17 @@ void EventHandler::makePlan(HexEvent::EventType type) {
     }
 }
 
-[[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick) {
+[[gnu::always_inline]] inline void EventHandler::callPlan(const TypePlan& plan, HexEvent* event,
+                                                         const HexEvent::Leading& leading, uint32_t tick) {
     static_assert(MAX_PLANNED_HANDLERS == 2, "a plan calls its first handler, then maybe a second one");
-    callPlanned(plan.handlers[0], event);
+    callPlanned(plan.handlers[0], event, leading);
     // The second handler follows the first unless the first one's calls
     // changed the type's list or switched the profiler on.
     const bool unchanged = plan.version == routeVersion && !profiler.isRunning();
     if (plan.count == 1 && unchanged) [[likely]] return;
     uint32_t last = 0;
     if (plan.count == 2 && unchanged) {
-        callPlanned(plan.handlers[1], event);
+        callPlanned(plan.handlers[1], event, leading);
         last = 1;
     }
     // What the list walk does after the last handler called, when the calls

@@ -56,14 +56,21 @@ public:
     void terminate() { initialized = false; }
     bool isInitialized() const { return initialized; }
 
-    // Queues the event (main thread, bus initialized) or drops it.
-    static void addEvent(std::unique_ptr<HexEvent> event) {
-        if (thread_id == 0 && event) {
+    // Queues the event (main thread, bus initialized) or drops it; either
+    // way the caller's pointer is empty afterwards. Taken by reference, so
+    // that the pointer goes to the queue without a temporary in between.
+    static void addEvent(std::unique_ptr<HexEvent>&& event) {
+        HexEvent* posted = event.release();
+        if (thread_id == 0 && posted != nullptr) {
             EventHandler* bus = getInstance();
-            if (bus->initialized) bus->queue.addEvent(std::move(event));
+            if (bus->initialized) [[likely]] {
+                bus->queue.pushBack(posted);
+                return;
+            }
+            dropEvent(posted);
             return;
         }
-        refuseEvent(std::move(event));
+        refuseEvent(std::unique_ptr<HexEvent>(posted));
     }
     // One drain: dispatches until the queue is empty, then applies the
     // pending unsubscriptions and drops the one-shots of the current ticks.
@@ -76,7 +83,7 @@ public:
                                                               std::string_view label);
     // A filter handler's subscription to a type: as subscribeToEvent with
     // function, which dispatches the event to the handler's keys of the type
-    // (filters); the drain calls handler->dispatchType(*filters, event) in
+    // (filters); the drain calls handler->dispatchType(*filters, event, ...) in
     // its place, in the same turn, without the callable's indirection.
     static std::unique_ptr<EventSubscription> subscribeFilterHandler(HexEvent::EventType type,
                                                                     EventFilterHandlerBase* handler,
@@ -145,9 +152,13 @@ private:
 
     // addEvent off the main thread: the event is refused with a trace line and the call stack.
     static void refuseEvent(std::unique_ptr<HexEvent> event);
+    // addEvent while the bus is not initialized: the event is silently destroyed.
+    static void dropEvent(HexEvent* event);
     void removeUnsubscribedEntries();
-    // The event's kind; false (with an "Error. " line) when it has none.
-    static bool readType(const HexEvent& event, HexEvent::EventType& type);
+    // The event's kind and leading facts; false (with an "Error. " line) when
+    // it has no kind. An event whose first record is not a 4-byte TYPE gets
+    // no second key, so the filter handlers look for their fields.
+    static bool readType(const HexEvent& event, HexEvent::Leading& leading);
     // readType for an event whose first record is not a 4-byte TYPE.
     static bool readTypeAnywhere(const HexEvent& event, HexEvent::EventType& type);
     // The type's subscriber list, or NONE.
@@ -185,9 +196,9 @@ private:
     const TypePlan* planOf(HexEvent::EventType type);
     void makePlan(HexEvent::EventType type);
     // Hands the event to the plan's filter handlers, then to the records a call appended to the type's list.
-    void callPlan(const TypePlan& plan, HexEvent* event, uint32_t tick);
+    void callPlan(const TypePlan& plan, HexEvent* event, const HexEvent::Leading& leading, uint32_t tick);
     // One planned handler's dispatch; a throw is reported under its record's label.
-    void callPlanned(const PlannedHandler& planned, HexEvent* event);
+    void callPlanned(const PlannedHandler& planned, HexEvent* event, const HexEvent::Leading& leading);
     // Calls the records of a list from slot on, as the drain does.
     void callFrom(uint32_t slot, HexEvent* event, uint32_t tick);
     // Calls the records of a list from slot first on, each timed and reported to the profiler.

@@ -1,7 +1,7 @@
 // The first-in first-out queue of the event bus. Owns the events it holds.
 // A ring of event pointers whose size is a power of two: adding and taking an
-// event is a store or a load and an index step, and the ring only grows when
-// it is full. The bus drains it to empty at every main-loop step, so after a
+// event is a store or a load and a position step, and the ring only grows
+// when it is full. The bus drains it to empty at every main-loop step, so after a
 // burst that grew it far, an emptied ring may be given back (shrinkIfIdle).
 // One thread only (the bus's main thread).
 #pragma once
@@ -20,25 +20,32 @@ public:
 
     // Appends at the back.
     void addEvent(std::unique_ptr<HexEvent> event) {
-        if (count == capacity) grow();
-        ring[(head + count) & (capacity - 1)] = event.release();
-        ++count;
+        if (event) pushBack(event.release());
+    }
+    // Appends an owned event, never null, at the back; the queue owns it from now on.
+    void pushBack(HexEvent* event) {
+        if (back - front == capacity) [[unlikely]] growFor(event);
+        ring[back & mask] = event;
+        ++back;
     }
     // Removes and returns the front event; the queue must not be empty.
-    std::unique_ptr<HexEvent> readEvent() {
-        std::unique_ptr<HexEvent> front(ring[head]);
-        head = (head + 1) & (capacity - 1);
-        --count;
-        return front;
+    std::unique_ptr<HexEvent> readEvent() { return std::unique_ptr<HexEvent>(popFront()); }
+    // The same, handing over the ownership of a plain pointer, never null.
+    HexEvent* popFront() {
+        HexEvent* event = ring[front & mask];
+        ++front;
+        // Said to the compiler, so that the caller's delete needs no test.
+        if (event == nullptr) __builtin_unreachable();
+        return event;
     }
-    bool isEmpty() const { return count == 0; }
-    size_t size() const { return count; }
+    bool isEmpty() const { return front == back; }
+    size_t size() const { return back - front; }
     // Drops every held event.
     void clear();
     // Gives back the room of an empty ring that a burst made larger than a
     // usual drain needs.
     void shrinkIfIdle() {
-        if (count == 0 && capacity > IDLE_SLOTS) release();
+        if (front == back && capacity > IDLE_SLOTS) release();
     }
 
 private:
@@ -47,11 +54,17 @@ private:
 
     // Doubles the ring, keeping the events in order.
     void grow();
+    // grow for an event to be added; the event dies when the ring cannot grow.
+    void growFor(HexEvent* event);
     void release();
 
-    // The held events in order from slot head on, owned; the other slots hold nothing.
+    // The held events, owned, in order from position front to position back
+    // (exclusive). Positions count every event ever added or taken and wrap
+    // only at 2^64; a position's slot is its low bits (mask). The other
+    // slots hold nothing.
     std::unique_ptr<HexEvent*[]> ring;
     std::size_t capacity = 0; // slots of the ring: 0, or a power of two
-    std::size_t head = 0;     // slot of the front event
-    std::size_t count = 0;    // events held
+    std::size_t mask = 0;     // capacity - 1 once the ring is made
+    std::size_t front = 0;    // position of the front event
+    std::size_t back = 0;     // position behind the back event
 };

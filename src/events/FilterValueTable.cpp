@@ -36,7 +36,7 @@ void FilterValueTable::erase(const FilterValue& value) {
 void FilterValueTable::grow() {
     std::vector<Entry> old;
     old.swap(entries);
-    entries.resize(old.empty() ? 8 : 2 * old.size());
+    entries.resize(old.size() < 8 ? 8 : 2 * old.size());
     mask = entries.size() - 1;
     shift = 64 - static_cast<unsigned>(std::countr_zero(entries.size()));
     used = 0;

@@ -32,9 +32,12 @@ public:
         void* record = nullptr; // the first record's address, as its owner keeps it (records never move)
     };
 
+    FilterValueTable() : entries(2), mask(1) {}
+
     // The entry of the value, or nullptr. Valid until the table next changes.
+    // A table never used still has two empty entries, so the look needs no
+    // test for an empty table.
     const Entry* find(const FilterValue& value) const {
-        if (used == 0) return nullptr;
         for (std::size_t i = bucketOf(value);; i = (i + 1) & mask) {
             const Entry& entry = entries[i];
             if (entry.list == NONE) return nullptr;
@@ -81,8 +84,8 @@ private:
     }
     void grow();
 
-    std::vector<Entry> entries; // a power of two in size, at most three quarters used
+    std::vector<Entry> entries; // a power of two in size (at least 2), at most three quarters used
     std::size_t mask = 0;       // entries.size() - 1
-    unsigned shift = 63;        // 64 less the bits of mask (once the table is made)
+    unsigned shift = 63;        // 64 less the bits of mask
     std::size_t used = 0;       // entries that hold a value
 };

@@ -482,14 +482,39 @@ public:
         }
         return false;
     }
-    // The event's kind when its first record is a 4-byte TYPE, as the
-    // constructor writes it; false otherwise (findField then finds it
-    // wherever it stands).
-    bool readLeadingType(EventType& type) const {
-        if (usedBytes < 7) return false;
+    // What the bus reads of an event before it hands it on: the record area,
+    // the kind, and the key byte of the record behind the TYPE record, where
+    // the factories put the field that most filters watch.
+    static constexpr uint32_t NO_SECOND_KEY = 0x100; // no key byte: the TYPE record is the only one
+    // Left unset until readLeading or its reader's fallback fills it.
+    struct Leading {
+        const uint8_t* records;
+        EventType type;
+        uint32_t secondKey;
+    };
+    // The leading facts when the first record is a 4-byte TYPE, as the
+    // constructor writes it; false otherwise (findField then finds the TYPE
+    // wherever it stands). One 8-byte load takes the TYPE record and the
+    // next key byte: the record area always holds at least INLINE_BYTES.
+    bool readLeading(Leading& leading) const {
         const uint8_t* bytes = area();
-        if (bytes[0] != static_cast<uint8_t>(TYPE) || recordLength(bytes) != 4) return false;
-        std::memcpy(&type, bytes + 3, 4);
+        uint32_t second;
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t head;
+            std::memcpy(&head, bytes, sizeof(head));
+            constexpr uint64_t TYPE_RECORD = (uint64_t{4} << 8) | uint64_t{TYPE}; // key byte, 2-byte length 4
+            if (usedBytes < 7 || (head & 0xFF'FFFF) != TYPE_RECORD) return false;
+            leading.type = static_cast<EventType>(static_cast<uint32_t>(head >> 24));
+            second = static_cast<uint32_t>(head >> 56);
+        } else {
+            if (usedBytes < 7 || bytes[0] != static_cast<uint8_t>(TYPE) || recordLength(bytes) != 4) return false;
+            uint32_t type;
+            std::memcpy(&type, bytes + 3, 4);
+            leading.type = static_cast<EventType>(type);
+            second = bytes[7];
+        }
+        leading.records = bytes;
+        leading.secondKey = usedBytes >= 10 ? second : NO_SECOND_KEY;
         return true;
     }
     bool hasField(DataType key) const;

@@ -216,6 +216,58 @@ TEST_F(EventFilterHandlerTest, ThrowingFilteredSubscriberAndMalformedEventLeaveT
     EXPECT_TRUE(log.empty());
 }
 
+// The watched field is read straight behind the TYPE record, where the
+// factories put it, and looked for wherever else it stands; the bytes an
+// erased record leaves behind are no field. The same with a plain subscriber
+// on the type, whose calls reach the handler through its bus subscription.
+TEST_F(EventFilterHandlerTest, WatchedFieldIsFoundWhereverItStandsAndNeverInLeftOverBytes) {
+    const struct {
+        const char* name;
+        bool reaches;
+        void (*build)(HexEvent&);
+    } cases[] = {
+        {"behind the type", true, [](HexEvent& e) { e.addValue<uint64_t>(HexEvent::CREATURE_ID, 5); }},
+        {"after another field", true,
+         [](HexEvent& e) {
+             e.addValue<int32_t>(HexEvent::AMOUNT, 1);
+             e.addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+         }},
+        {"type last", true,
+         [](HexEvent& e) {
+             e.addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+             e.eraseField(0, 7);
+             e.addValue<HexEvent::EventType>(HexEvent::TYPE, HexEvent::DEATH_EVENT);
+         }},
+        {"wide type first", true,
+         [](HexEvent& e) {
+             e.eraseField(0, 7);
+             e.addValue<uint64_t>(HexEvent::TYPE, HexEvent::DEATH_EVENT);
+             e.addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+         }},
+        {"another value", false, [](HexEvent& e) { e.addValue<uint64_t>(HexEvent::CREATURE_ID, 6); }},
+        {"erased, its bytes left behind", false,
+         [](HexEvent& e) {
+             e.addValue<uint64_t>(HexEvent::CREATURE_ID, 5);
+             e.eraseField(7, 11);
+         }},
+    };
+    auto watch = watchCreature(5, "5");
+    for (const bool plainToo : {false, true}) {
+        std::unique_ptr<EventSubscription> plain;
+        if (plainToo) plain = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, [](HexEvent*) {}, "T:9");
+        for (const auto& c : cases) {
+            auto event = makeEvent(HexEvent::DEATH_EVENT);
+            c.build(*event);
+            EventHandler::addEvent(std::move(event));
+            log.clear();
+            testing::internal::CaptureStdout();
+            bus->processEvents();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(log, c.reaches ? Log{"5"} : Log{}) << c.name << (plainToo ? ", plain subscriber too" : "");
+        }
+    }
+}
+
 TEST_F(EventFilterHandlerTest, KeyUsedWithAnotherValueTypeIsRefusedWithoutLeftovers) {
     auto first = watchCreature(5, "5");
     EXPECT_THROW(EventHandler::subscribeToFilteredEvent<uint32_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,

@@ -201,6 +201,27 @@ TEST_F(EventHandlerTest, ClosedBusDropsEventsAndResetDropsQueueAndSubscriptions)
     EXPECT_TRUE(bus->isInitialized());
 }
 
+// The bus takes the event whatever it does with it: the poster's pointer is
+// empty afterwards, and a queued event is the one dispatched.
+TEST_F(EventHandlerTest, PostedEventLeavesThePosterEmptyHandedOpenOrClosed) {
+    HexEvent* seen = nullptr;
+    auto sub = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, [&seen](HexEvent* event) { seen = event; }, "T:1");
+    auto event = makeEvent(HexEvent::DEATH_EVENT);
+    HexEvent* posted = event.get();
+    EventHandler::addEvent(std::move(event));
+    EXPECT_EQ(event, nullptr);
+    bus->processEvents();
+    EXPECT_EQ(seen, posted);
+    bus->terminate();
+    auto dropped = makeEvent(HexEvent::DEATH_EVENT);
+    EventHandler::addEvent(std::move(dropped));
+    EXPECT_EQ(dropped, nullptr);
+    bus->initialize();
+    seen = nullptr;
+    bus->processEvents();
+    EXPECT_EQ(seen, nullptr);
+}
+
 TEST_F(EventHandlerTest, ResetAndNestedDrainAreRefusedInsideADrain) {
     auto sub = EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT,
@@ -327,15 +348,18 @@ TEST(EventHandlerThreadsTest, EventFromAWorkerThreadIsRefusedWithATrace) {
     std::atomic<int> calls{0};
     auto sub = EventHandler::subscribeToEvent(HexEvent::TICK_EVENT, [&](HexEvent*) { ++calls; }, "T:1");
     testing::internal::CaptureStdout();
-    std::thread worker([] {
+    bool posterEmptyHanded = false;
+    std::thread worker([&posterEmptyHanded] {
         thread_id = 7;
         auto event = std::make_unique<HexEvent>(HexEvent::TICK_EVENT);
         event->addValue<uint32_t>(HexEvent::TICK, 1);
         EventHandler::addEvent(std::move(event));
+        posterEmptyHanded = event == nullptr;
     });
     worker.join();
     std::string out = testing::internal::GetCapturedStdout();
     bus->processEvents();
+    EXPECT_TRUE(posterEmptyHanded);
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(thread_id, 0);
     EXPECT_EQ(out.rfind("EventHandler:addEvent:80 (", 0), 0u) << out;

@@ -65,3 +65,26 @@ TEST(FilterValueTableTest, BothHalvesOfAValueTellValuesApart) {
     EXPECT_EQ(table.find(FilterValue{1, 0})->list, 12u);
     EXPECT_EQ(table.find(FilterValue{2, 2}), nullptr);
 }
+
+// A table that never held a value has entries all the same, whose bytes are
+// those of the value zero: it must find nothing, zero included, and grow from
+// its first values on.
+TEST(FilterValueTableTest, FreshTableFindsNothingAndGrowsFromItsFirstValues) {
+    FilterValueTable table;
+    EXPECT_EQ(table.find(FilterValue{0, 0}), nullptr);
+    EXPECT_EQ(table.find(FilterValue{1, 0}), nullptr);
+    table.erase(FilterValue{0, 0});
+    EXPECT_EQ(table.size(), 0u);
+    for (uint32_t n = 0; n < 20; ++n) {
+        table.insert(FilterValue{n, 0}, n, n + 1, &marks[n]);
+        for (uint32_t m = 0; m <= n; ++m) {
+            const FilterValueTable::Entry* entry = table.find(FilterValue{m, 0});
+            ASSERT_NE(entry, nullptr) << n << " " << m;
+            EXPECT_EQ(entry->list, m);
+        }
+        EXPECT_EQ(table.find(FilterValue{n + 1, 0}), nullptr) << n;
+    }
+    for (uint32_t n = 0; n < 20; ++n) table.erase(FilterValue{n, 0});
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.find(FilterValue{0, 0}), nullptr);
+}
