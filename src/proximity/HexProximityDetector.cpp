@@ -803,6 +803,27 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     auto deliver = [&](const std::shared_ptr<ProximityCallback>& callback) {
         deliveries.push_back({r.subscriptionId, &callback, r.kind, r.otherId, r.pos});
     };
+    // Every subscription of the centre that holds the thing forgets it and
+    // hears it leave.
+    auto leaveEveryRange = [&](auto& subscriptionTable, SubscriptionCache& cache, uint32_t leftKind) {
+        if (cache.centre != r.creatureId || !cache.known) {
+            cache = {r.creatureId, findIn(subscriptionTable.map, r.creatureId), true};
+        }
+        if (SubscriptionMap* subscriptions = cache.subscriptions) {
+            const uint64_t mask = subscriptions->maskOf(r.otherId);
+            for (const SubscriptionMap::Entry& entry : subscriptions->order) {
+                if (subscriptions->holds(entry, r.otherId, mask) && subscriptions->forget(entry, r.otherId)) {
+                    deliveries.push_back({entry.id, &entry.record->callback, leftKind, r.otherId, r.pos});
+                }
+            }
+        }
+    };
+    // Only what is near enters: a check of the same tick may have dropped
+    // the thing already (see cases 1 and 3).
+    auto isNear = [&](auto& proximity) {
+        const IdSet* near = findIn(proximity.map, r.creatureId);
+        return near && near->holds(r.otherId);
+    };
     switch (r.kind) {
     case 0: addNear(creatureProximity, creatureWatchers, r.otherId); break;
     case 1:
@@ -812,27 +833,20 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         // had it enter after that check read what the subscriptions knew, and
         // no later check measures what is not near.
         if (removeNear(creatureProximity, creatureWatchers, r.otherId)) {
-            if (creatureCache.centre != r.creatureId || !creatureCache.known) {
-                creatureCache = {r.creatureId, findIn(creatureSubscriptions.map, r.creatureId), true};
-            }
-            if (SubscriptionMap* subscriptions = creatureCache.subscriptions) {
-                const uint64_t mask = subscriptions->maskOf(r.otherId);
-                for (const SubscriptionMap::Entry& entry : subscriptions->order) {
-                    if (subscriptions->holds(entry, r.otherId, mask) && subscriptions->forget(entry, r.otherId)) {
-                        deliveries.push_back({entry.id, &entry.record->callback, 7, r.otherId, r.pos});
-                    }
-                }
-            }
+            leaveEveryRange(creatureSubscriptions, creatureCache, 7);
         }
         break;
     case 2: addNear(itemProximity, itemWatchers, r.otherId); break;
-    case 3: removeNear(itemProximity, itemWatchers, r.otherId); break;
+    case 3:
+        // The same for an item picked up or deleted during the tick.
+        if (removeNear(itemProximity, itemWatchers, r.otherId)) {
+            leaveEveryRange(itemSubscriptions, itemCache, 9);
+        }
+        break;
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
     case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
     case 6:
-        // Only what is near enters: a check of the same tick may have dropped
-        // the creature already (see case 1).
-        if (const IdSet* near = findIn(creatureProximity.map, r.creatureId); !near || !near->holds(r.otherId)) {
+        if (!isNear(creatureProximity)) {
             break;
         }
         if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
@@ -849,6 +863,9 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         }
         break;
     case 8:
+        if (!isNear(itemProximity)) {
+            break;
+        }
         if (const SubscriptionMap::Entry* entry = entryOf(itemSubscriptions, itemCache)) {
             itemCache.subscriptions->tell(*entry, r.otherId);
             deliver(entry->record->callback);

@@ -293,6 +293,35 @@ TEST_F(HexProximityDetectorThreadsTest, PlacedAndRemovedItemsAreReportedOnTheNex
     EXPECT_TRUE(heard.empty());
 }
 
+// The same for an item: the centre's first step finds it within range, the
+// item is picked up, and the centre's next step in the same tick drops it
+// from the near set before the watch was told of it.
+TEST_F(HexProximityDetectorThreadsTest, AnItemEnteringAndDroppedInOneTickStillLeaves) {
+    HexCreature* centre = place(1, at(4, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToItemProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    world.addItem(std::make_unique<HexItem>(900));
+    terrain->addItemToColumn(900, HexCoord2d(9, 4));
+    terrain->addItemToTile(at(9, 4), 900, -1);
+    settle();
+    serverTick();
+    ASSERT_TRUE(take(heard).empty()) << "near, but beyond the range";
+    moveTo(centre, at(6, 4));
+    terrain->removeItemFromTile(at(9, 4), 900);
+    terrain->removeItemFromColumn(900, HexCoord2d(9, 4));
+    settle();
+    moveTo(centre, at(6, 5));
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::ITEM_ENTER_PROXIMITY_EVENT, now(), 900, {}},
+                                               {HexEvent::ITEM_LEFT_PROXIMITY_EVENT, now(), 900, {}}}));
+    moveTo(centre, at(6, 4));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, TilesOfTheWatchedTypeEnterAndLeave) {
     place(1, at(4, 4));
     const uint64_t stone = flat_world::tileId("stone");
