@@ -80,6 +80,49 @@ protected:
         });
         return watch;
     }
+    // count creatures with ids from 1 on, at random columns of the 16 x 16 corner.
+    std::vector<HexCreature*> placeCrowd(uint64_t count) {
+        std::vector<HexCreature*> creatures;
+        for (uint64_t id = 1; id <= count; ++id) {
+            creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+        }
+        return creatures;
+    }
+    // A watch on every other creature of the crowd, with ranges from 3 to 8.
+    std::vector<std::unique_ptr<CrowdWatch>> watchEveryOther(const std::vector<HexCreature*>& creatures) {
+        std::vector<std::unique_ptr<CrowdWatch>> watches;
+        for (std::size_t i = 0; i < creatures.size(); i += 2) {
+            watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
+        }
+        return watches;
+    }
+    static bool alive(const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0; }
+    // What the watch must hold: the living creatures within its range.
+    static std::set<uint64_t> livingWithinRange(const CrowdWatch& watch, const std::vector<HexCreature*>& creatures) {
+        std::set<uint64_t> within;
+        for (const HexCreature* other : creatures) {
+            if (alive(other) && watch.centre->getPos().getDistance2d(other->getPos()) <= watch.range) {
+                within.insert(other->getId());
+            }
+        }
+        return within;
+    }
+    // Whether the watch of every living centre holds exactly the living
+    // creatures within its range.
+    static ::testing::AssertionResult watchesHoldTheLivingWithinRange(
+        const std::vector<std::unique_ptr<CrowdWatch>>& watches, const std::vector<HexCreature*>& creatures) {
+        for (const auto& watch : watches) {
+            if (!alive(watch->centre)) continue;
+            const std::set<uint64_t> within = livingWithinRange(*watch, creatures);
+            if (watch->inside != within) {
+                return ::testing::AssertionFailure()
+                       << "centre " << watch->centre->getId() << ", range " << watch->range << " holds "
+                       << ::testing::PrintToString(watch->inside) << " instead of "
+                       << ::testing::PrintToString(within);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     HexProximityDetector::ProximityCallback recorder(std::vector<Heard>& heard) {
         return [this, &heard](HexEvent* event) {
@@ -671,10 +714,7 @@ TEST_F(HexProximityDetectorThreadsTest, StressMovingSubscribingAndDroppingWhileW
 // workers and the main thread took of the queue.
 TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWithinRangeAfterEveryTick) {
     HexRandom::seed(777);
-    std::vector<HexCreature*> creatures;
-    for (uint64_t id = 1; id <= 24; ++id) {
-        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
-    }
+    const std::vector<HexCreature*> creatures = placeCrowd(24);
     for (uint64_t item = 900; item < 906; ++item) {
         const HexCoord2d column(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15));
         world.addItem(std::make_unique<HexItem>(item));
@@ -692,16 +732,6 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
     auto items = detector()->subscribeToItemProximityEvent(2, 6, [](HexEvent*) {});
     auto moreItems = detector()->subscribeToItemProximityEvent(3, 4, [](HexEvent*) {});
     auto tiles = detector()->subscribeToTileProximityEvent(3, flat_world::tileId("stone"), 5, [](HexEvent*) {});
-    auto expected = [&](const CrowdWatch& watch) {
-        std::set<uint64_t> within;
-        for (HexCreature* other : creatures) {
-            if (other->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0 &&
-                watch.centre->getPos().getDistance2d(other->getPos()) <= watch.range) {
-                within.insert(other->getId());
-            }
-        }
-        return within;
-    };
     serverTick();
     serverTick();
     for (int round = 0; round < 80; ++round) {
@@ -720,10 +750,7 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
             moveTo(mover, at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
         }
         serverTick();
-        for (const auto& watch : watches) {
-            ASSERT_EQ(watch->inside, expected(*watch))
-                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
-        }
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
     }
 }
 
@@ -734,14 +761,8 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
 // watch exactly the creatures within its range.
 TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps) {
     HexRandom::seed(31);
-    std::vector<HexCreature*> creatures;
-    for (uint64_t id = 1; id <= 32; ++id) {
-        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
-    }
-    std::vector<std::unique_ptr<CrowdWatch>> watches;
-    for (std::size_t i = 0; i < creatures.size(); i += 2) {
-        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
-    }
+    const std::vector<HexCreature*> creatures = placeCrowd(32);
+    const std::vector<std::unique_ptr<CrowdWatch>> watches = watchEveryOther(creatures);
     serverTick();
     serverTick();
     for (int round = 0; round < 30; ++round) {
@@ -759,16 +780,7 @@ TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps)
         ASSERT_TRUE(detector()->waitForWorkers(std::chrono::seconds(20))) << "round " << round;
         runTick(now() + 1);
         detector()->waitEmptyQueue();
-        for (const auto& watch : watches) {
-            std::set<uint64_t> within;
-            for (HexCreature* other : creatures) {
-                if (watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
-                    within.insert(other->getId());
-                }
-            }
-            ASSERT_EQ(watch->inside, within)
-                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
-        }
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
     }
 }
 
@@ -843,15 +855,8 @@ TEST_F(HexProximityDetectorThreadsTest, AOneColumnStepFindsACreatureOnEitherEndO
 // that saw the victim alive and one that saw it dead land in the same tick.
 TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
     HexRandom::seed(58);
-    std::vector<HexCreature*> creatures;
-    for (uint64_t id = 1; id <= 40; ++id) {
-        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
-    }
-    std::vector<std::unique_ptr<CrowdWatch>> watches;
-    for (std::size_t i = 0; i < creatures.size(); i += 2) {
-        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
-    }
-    auto alive = [](const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0; };
+    const std::vector<HexCreature*> creatures = placeCrowd(40);
+    const std::vector<std::unique_ptr<CrowdWatch>> watches = watchEveryOther(creatures);
     serverTick();
     serverTick();
     for (int round = 0; round < 60; ++round) {
@@ -875,17 +880,7 @@ TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
         settle();
         serverTick();
         serverTick();
-        for (const auto& watch : watches) {
-            if (!alive(watch->centre)) continue;
-            std::set<uint64_t> within;
-            for (HexCreature* other : creatures) {
-                if (alive(other) && watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
-                    within.insert(other->getId());
-                }
-            }
-            ASSERT_EQ(watch->inside, within)
-                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
-        }
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
     }
 }
 
@@ -899,15 +894,8 @@ TEST_F(HexProximityDetectorThreadsTest, ThreadsMeasureCreaturesWhileTheyDie) {
 // its range.
 TEST_F(HexProximityDetectorThreadsTest, WatchesHoldTheLivingWithinRangeWhileAllStepTogetherAndSomeDie) {
     HexRandom::seed(58);
-    std::vector<HexCreature*> creatures;
-    for (uint64_t id = 1; id <= 40; ++id) {
-        creatures.push_back(place(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
-    }
-    std::vector<std::unique_ptr<CrowdWatch>> watches;
-    for (std::size_t i = 0; i < creatures.size(); i += 2) {
-        watches.push_back(watchCrowd(creatures[i], 3 + static_cast<int>(i % 6)));
-    }
-    auto alive = [](const HexCreature* creature) { return creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0; };
+    const std::vector<HexCreature*> creatures = placeCrowd(40);
+    const std::vector<std::unique_ptr<CrowdWatch>> watches = watchEveryOther(creatures);
     serverTick();
     serverTick();
     for (int round = 0; round < 30; ++round) {
@@ -933,17 +921,7 @@ TEST_F(HexProximityDetectorThreadsTest, WatchesHoldTheLivingWithinRangeWhileAllS
         settle();
         serverTick();
         serverTick();
-        for (const auto& watch : watches) {
-            if (!alive(watch->centre)) continue;
-            std::set<uint64_t> within;
-            for (HexCreature* other : creatures) {
-                if (alive(other) && watch->centre->getPos().getDistance2d(other->getPos()) <= watch->range) {
-                    within.insert(other->getId());
-                }
-            }
-            ASSERT_EQ(watch->inside, within)
-                << "round " << round << ", centre " << watch->centre->getId() << ", range " << watch->range;
-        }
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
     }
 }
 
