@@ -819,7 +819,7 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         }
     };
     // Only what is near enters: a check of the same tick may have dropped
-    // the thing already (see cases 1 and 3).
+    // the thing already (see cases 1, 3 and 5).
     auto isNear = [&](auto& proximity) {
         const IdSet* near = findIn(proximity.map, r.creatureId);
         return near && near->holds(r.otherId);
@@ -844,7 +844,18 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         }
         break;
     case 4: addNear(tileProximity, tileWatchers, r.pos); break;
-    case 5: removeNear(tileProximity, tileWatchers, r.pos); break;
+    case 5:
+        // The same for a tile position the centre moved far from.
+        if (removeNear(tileProximity, tileWatchers, r.pos)) {
+            if (const auto* subscriptions = findIn(tileSubscriptions.map, r.creatureId)) {
+                for (const auto& [id, info] : *subscriptions) {
+                    if (auto* inside = findIn(tileInRange.map, id); inside && inside->erase(r.pos) != 0) {
+                        deliveries.push_back({id, &info.callback, 11, info.tileTypeId, r.pos});
+                    }
+                }
+            }
+        }
+        break;
     case 6:
         if (!isNear(creatureProximity)) {
             break;
@@ -878,6 +889,9 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         }
         break;
     case 10:
+        if (const auto* near = findIn(tileProximity.map, r.creatureId); !near || near->count(r.pos) == 0) {
+            break;
+        }
         if (const auto* callback = tileCallbackOf()) {
             tileInRange.map[r.subscriptionId].insert(r.pos);
             deliver(*callback);

@@ -385,6 +385,30 @@ TEST_F(HexProximityDetectorThreadsTest, TilesOfTheWatchedTypeEnterAndLeave) {
     EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(6, 4, 2)}}));
 }
 
+// The same for a tile: the centre's step brings a tile of the watched type
+// within range, and its jump in the same tick takes it beyond the search
+// radius before the watch was told of the tile.
+TEST_F(HexProximityDetectorThreadsTest, ATileEnteringAndDroppedInOneTickStillLeaves) {
+    HexCreature* centre = place(1, at(4, 4));
+    const uint64_t stone = flat_world::tileId("stone");
+    terrain->setTile(at(9, 4, 2), stone);
+    settle();
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToTileProximityEvent(1, stone, 2, recorder(heard));
+    serverTick();
+    serverTick();
+    ASSERT_TRUE(take(heard).empty()) << "near, but beyond the range";
+    moveTo(centre, at(7, 4));
+    moveTo(centre, at(15, 15));
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::TILE_ENTER_PROXIMITY_EVENT, now(), stone, at(9, 4, 2)},
+                                               {HexEvent::TILE_LEFT_PROXIMITY_EVENT, now(), stone, at(9, 4, 2)}}));
+    moveTo(centre, at(15, 14));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, ATileChangingTypeLeavesOneWatchAndEntersTheOther) {
     place(1, at(4, 4));
     const uint64_t stone = flat_world::tileId("stone");
