@@ -25,6 +25,21 @@
 template <typename Value>
 class IdKeyedTable {
 public:
+    IdKeyedTable() = default;
+    IdKeyedTable(const IdKeyedTable&) = default;
+    IdKeyedTable& operator=(const IdKeyedTable&) = default;
+    // A table moved from is left empty, ready to take entries again.
+    IdKeyedTable(IdKeyedTable&& other) noexcept
+        : slots(std::exchange(other.slots, {})), mask(std::exchange(other.mask, 0)),
+          used(std::exchange(other.used, 0)), zeroValue(std::move(other.zeroValue)) {}
+    IdKeyedTable& operator=(IdKeyedTable&& other) noexcept {
+        slots = std::exchange(other.slots, {});
+        mask = std::exchange(other.mask, 0);
+        used = std::exchange(other.used, 0);
+        zeroValue = std::move(other.zeroValue);
+        return *this;
+    }
+
     // The value stored under the id, or null.
     Value* find(uint64_t id) {
         if (id == 0) return zeroValue.get();

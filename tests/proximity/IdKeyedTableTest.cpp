@@ -88,4 +88,33 @@ TEST(IdKeyedTableTest, AnEntryMadeAgainStartsEmpty) {
     EXPECT_EQ(table.size(), 200u);
 }
 
+// A table moved from, by construction or assignment, reads as empty and takes
+// entries again; the table moved to holds what it held, id 0 included.
+TEST(IdKeyedTableTest, ATableMovedFromIsEmptyAndTakesEntriesAgain) {
+    for (const bool assign : {false, true}) {
+        IdKeyedTable<SortedIdSet> from;
+        for (uint64_t id = 0; id < 100; ++id) {
+            from[id].insert(id + 7);
+        }
+        IdKeyedTable<SortedIdSet> to;
+        to[500].insert(1);
+        if (assign) {
+            to = std::move(from);
+        } else {
+            to = IdKeyedTable<SortedIdSet>(std::move(from));
+        }
+        EXPECT_EQ(to.size(), 100u) << assign;
+        EXPECT_EQ(contents(*to.find(0)), std::vector<uint64_t>{7}) << assign;
+        EXPECT_EQ(contents(*to.find(99)), std::vector<uint64_t>{106}) << assign;
+        EXPECT_EQ(to.find(500), nullptr) << assign;
+        EXPECT_TRUE(from.empty()) << assign;
+        EXPECT_EQ(from.find(0), nullptr) << assign;
+        EXPECT_EQ(from.find(42), nullptr) << assign;
+        EXPECT_EQ(from.erase(42), 0u) << assign;
+        from[42].insert(3);
+        EXPECT_EQ(from.size(), 1u) << assign;
+        EXPECT_EQ(contents(*from.find(42)), std::vector<uint64_t>{3}) << assign;
+    }
+}
+
 } // namespace
