@@ -18,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -26,6 +27,8 @@ namespace {
 constexpr uint32_t CREATURE_KIND = 0;
 constexpr uint32_t ITEM_KIND = 1;
 constexpr uint32_t TILE_KIND = 2;
+// Once this much of the result buffers has been freed, the pages go back to the system.
+constexpr std::size_t TRIM_BYTES = std::size_t{64} << 20;
 
 std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
@@ -609,9 +612,11 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     for (const std::vector<ProximityResultDef>& batch : results) {
         resultCount += batch.size();
     }
+    resultPeak.note(resultCount);
     // The deliveries' buffer keeps its capacity too: a crowd's first ticks
     // deliver hundreds of thousands of results, and a fresh buffer paid a
-    // page fault every few of them.
+    // page fault every few of them. Once recent ticks no longer call for a
+    // burst's capacity, it is freed after the deliveries.
     std::vector<Delivery> deliveries;
     deliveries.swap(deliveryBuffer);
     deliveries.clear();
@@ -638,14 +643,7 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         }
         settleSets();
     }
-    if (!results.empty()) {
-        for (std::vector<ProximityResultDef>& batch : results) {
-            batch.clear();
-        }
-        std::lock_guard<std::mutex> lock(resultMutex);
-        std::move(results.begin(), results.end(), std::back_inserter(spareBatches));
-    }
-    results.clear();
+    returnBatches(results);
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
     // others still hear their news. Each event is made just before its call,
@@ -684,6 +682,10 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     droppedDuringDelivery.clear();
     retiredCallbacks.clear();
     deliveries.clear();
+    if (resultPeak.isLeftover(deliveries.capacity())) {
+        freedSinceTrim += deliveries.capacity() * sizeof(Delivery);
+        std::vector<Delivery>().swap(deliveries);
+    }
     deliveryBuffer.swap(deliveries);
 
     std::lock_guard<std::mutex> fullCheckLock(fullCheckMutex);
@@ -711,6 +713,54 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             signal(wake);
         }
     }
+}
+
+void HexProximityDetector::returnBatches(std::vector<std::vector<ProximityResultDef>>& results) {
+    // The applied batches go back to the workers emptied, with their
+    // capacity, so that a busy world does not regrow its buffers every tick;
+    // but spares beyond what recent ticks gathered are a burst's leftovers,
+    // and are freed: after the lock, for a burst's batches take a while to
+    // give back.
+    for (std::vector<ProximityResultDef>& batch : results) {
+        batch.clear();
+    }
+    std::vector<std::vector<ProximityResultDef>> leftovers;
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        std::move(results.begin(), results.end(), std::back_inserter(spareBatches));
+        const std::size_t budget = resultPeak.keep();
+        std::size_t kept = 0;
+        auto end = spareBatches.begin();
+        for (std::vector<ProximityResultDef>& batch : spareBatches) {
+            if (kept + batch.capacity() <= budget) {
+                kept += batch.capacity();
+                std::swap(*end++, batch);
+            }
+        }
+        std::move(end, spareBatches.end(), std::back_inserter(leftovers));
+        spareBatches.erase(end, spareBatches.end());
+    }
+    results.clear();
+    for (const std::vector<ProximityResultDef>& batch : leftovers) {
+        freedSinceTrim += batch.capacity() * sizeof(ProximityResultDef);
+    }
+    leftovers.clear();
+    if (freedSinceTrim >= TRIM_BYTES) {
+        // The allocator keeps freed blocks for later use, but this much of a
+        // burst is not wanted again soon: the system gets the pages back.
+        // At 10,000 creatures that is some 250 MB, for a few milliseconds.
+        freedSinceTrim = 0;
+        malloc_trim(0);
+    }
+}
+
+std::size_t HexProximityDetector::getRetainedResultCapacity() const {
+    std::size_t capacity = deliveryBuffer.capacity();
+    std::lock_guard<std::mutex> lock(resultMutex);
+    for (const std::vector<ProximityResultDef>& batch : spareBatches) {
+        capacity += batch.capacity();
+    }
+    return capacity;
 }
 
 void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& results,

@@ -31,6 +31,7 @@
 #include "proximity/IdHashSet.h"
 #include "proximity/IdKeyedTable.h"
 #include "proximity/NearIdSet.h"
+#include "proximity/RecentPeak.h"
 #include "proximity/SortedIdSet.h"
 
 #include <array>
@@ -126,6 +127,11 @@ public:
     void printDebugInfo() {}
 
     int32_t getSearchRadius() const;
+
+    // Main thread: how many results the detector's reused buffers can hold
+    // between ticks (deliveries, and the emptied batches waiting for the
+    // workers). A burst's capacity is freed some two seconds after it.
+    std::size_t getRetainedResultCapacity() const;
 
     // Bus handlers.
     void processUpdatePosEvent(HexEvent* event);
@@ -268,6 +274,9 @@ private:
     // lock held, and lists the callbacks to run in the same order; a run of
     // applications ends with settleSets, before the locks go.
     void applyResults(const std::vector<ProximityResultDef>& results, std::vector<Delivery>& deliveries);
+    // Empties the applied batches and hands them back to the workers, less
+    // what a burst left behind.
+    void returnBatches(std::vector<std::vector<ProximityResultDef>>& results);
     void settleSets();
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
@@ -373,7 +382,7 @@ private:
     std::mutex fullCheckMutex;
     std::set<uint64_t> fullCheckCreatures; // wait for the next tick's full check
 
-    std::mutex resultMutex;
+    mutable std::mutex resultMutex;
     // The findings handed over since the tick took the last ones, a batch
     // per hand-over in hand-over order. A batch is a worker's own buffer,
     // handed over whole: nothing is copied, and no one block grows through
@@ -390,6 +399,11 @@ private:
     std::vector<std::pair<IdKeyedTable<IdSet>*, uint64_t>> unsettledSets;
     // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
     std::vector<Delivery> deliveryBuffer;
+    // Main thread: how many results recent ticks applied. The deliveries'
+    // buffer, and the spare batches together, keep no more capacity than
+    // that calls for: a burst's is freed.
+    RecentPeak resultPeak{8192};
+    std::size_t freedSinceTrim = 0; // bytes of those buffers freed since the allocator last gave pages back
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;
     // Main thread: requests not yet in the queue, because a worker held the

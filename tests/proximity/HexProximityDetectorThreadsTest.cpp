@@ -949,4 +949,35 @@ TEST_F(HexProximityDetectorThreadsTest, WatchesHoldTheLivingWithinRangeWhileAllS
     }
 }
 
+// A crowd's first full checks hand the detector a burst of results. The
+// buffers that carried it are given back once the burst has passed, and the
+// watches keep hearing everything as their buffers grow again.
+TEST_F(HexProximityDetectorThreadsTest, ABurstsBuffersAreGivenBackOnceItHasPassed) {
+    HexRandom::seed(4242);
+    const std::vector<HexCreature*> creatures = placeCrowd(160);
+    std::vector<std::unique_ptr<CrowdWatch>> watches;
+    for (HexCreature* creature : creatures) {
+        watches.push_back(watchCrowd(creature, 8));
+    }
+    serverTick();
+    serverTick();
+    ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures));
+    const std::size_t afterBurst = detector()->getRetainedResultCapacity();
+    // Every watch heard of about a hundred others.
+    EXPECT_GT(afterBurst, 20000u);
+    for (int tick = 0; tick < 500; ++tick) {
+        serverTick();
+    }
+    EXPECT_LT(detector()->getRetainedResultCapacity(), afterBurst / 4);
+    for (int round = 0; round < 10; ++round) {
+        for (std::size_t i = 0; i < creatures.size(); i += 7) {
+            world.setCreature(creatures[i], at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15)));
+        }
+        settle();
+        serverTick();
+        serverTick();
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
+    }
+}
+
 } // namespace
