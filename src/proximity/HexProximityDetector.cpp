@@ -717,23 +717,27 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
 
 void HexProximityDetector::returnBatches(std::vector<std::vector<ProximityResultDef>>& results) {
     // The applied batches go back to the workers emptied, with their
-    // capacity, so that a busy world does not regrow its buffers every tick;
-    // but spares beyond what recent ticks gathered are a burst's leftovers,
-    // and are freed: after the lock, for a burst's batches take a while to
-    // give back.
+    // capacity, so that a busy world does not regrow its buffers every tick:
+    // a tick hands over a batch per share of requests, and each share takes
+    // a spare. What a burst left behind, more spares than recent ticks took
+    // or larger ones than they filled, is freed: after the lock, for a
+    // burst's batches take a while to give back.
+    std::size_t largest = 0;
     for (std::vector<ProximityResultDef>& batch : results) {
+        largest = std::max(largest, batch.size());
         batch.clear();
     }
+    batchCountPeak.note(results.size());
+    batchSizePeak.note(largest);
     std::vector<std::vector<ProximityResultDef>> leftovers;
     {
         std::lock_guard<std::mutex> lock(resultMutex);
         std::move(results.begin(), results.end(), std::back_inserter(spareBatches));
-        const std::size_t budget = resultPeak.keep();
-        std::size_t kept = 0;
+        const std::size_t keptCount = batchCountPeak.keep();
+        const std::size_t keptSize = batchSizePeak.keep();
         auto end = spareBatches.begin();
         for (std::vector<ProximityResultDef>& batch : spareBatches) {
-            if (kept + batch.capacity() <= budget) {
-                kept += batch.capacity();
+            if (static_cast<std::size_t>(end - spareBatches.begin()) < keptCount && batch.capacity() <= keptSize) {
                 std::swap(*end++, batch);
             }
         }

@@ -399,10 +399,13 @@ private:
     std::vector<std::pair<IdKeyedTable<IdSet>*, uint64_t>> unsettledSets;
     // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
     std::vector<Delivery> deliveryBuffer;
-    // Main thread: how many results recent ticks applied. The deliveries'
-    // buffer, and the spare batches together, keep no more capacity than
-    // that calls for: a burst's is freed.
+    // Main thread: how many results recent ticks applied, in how many
+    // batches, and the largest batch. The deliveries' buffer, the count of
+    // spare batches and each spare's capacity keep no more than those call
+    // for: a burst's is freed.
     RecentPeak resultPeak{8192};
+    RecentPeak batchCountPeak{16};
+    RecentPeak batchSizePeak{1024};
     std::size_t freedSinceTrim = 0; // bytes of those buffers freed since the allocator last gave pages back
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;

@@ -22,16 +22,17 @@ public:
     explicit RecentPeak(std::size_t floor) : floor(floor) {}
 
     // Notes what one tick used.
-    void note(std::size_t used) { peak = std::max(used, peak - peak / DECAY); }
+    void note(std::size_t used) { peak = std::max(static_cast<double>(used), peak * KEPT_PER_TICK); }
 
     // The most worth keeping: four times the recent peak, and never below the floor.
-    std::size_t keep() const { return std::max(floor, 4 * peak); }
+    std::size_t keep() const { return std::max(floor, static_cast<std::size_t>(4 * peak)); }
 
     // Whether a capacity is a burst's leftover rather than what recent ticks need.
     bool isLeftover(std::size_t capacity) const { return capacity > keep(); }
 
 private:
-    static constexpr std::size_t DECAY = 128;
+    // Not a whole number: a small peak, a count of batches say, must fall too.
+    static constexpr double KEPT_PER_TICK = 127.0 / 128.0;
     std::size_t floor; // in the buffer's own unit (entries, batches)
-    std::size_t peak = 0;
+    double peak = 0;
 };

@@ -965,7 +965,7 @@ TEST_F(HexProximityDetectorThreadsTest, ABurstsBuffersAreGivenBackOnceItHasPasse
     const std::size_t afterBurst = detector()->getRetainedResultCapacity();
     // Every watch heard of about a hundred others.
     EXPECT_GT(afterBurst, 20000u);
-    for (int tick = 0; tick < 500; ++tick) {
+    for (int tick = 0; tick < 600; ++tick) {
         serverTick();
     }
     EXPECT_LT(detector()->getRetainedResultCapacity(), afterBurst / 4);

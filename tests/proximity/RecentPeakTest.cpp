@@ -33,3 +33,19 @@ TEST(RecentPeakTest, SteadyUseAndTheFloorAreNeverLeftover) {
     EXPECT_FALSE(idle.isLeftover(4096));
     EXPECT_TRUE(idle.isLeftover(4097));
 }
+
+TEST(RecentPeakTest, SmallPeaksFallAsFastAsLargeOnes) {
+    // A count of a few hundred batches falls like millions of results do,
+    // not by a whole number that rounds to nothing.
+    RecentPeak small(16);
+    RecentPeak large(16);
+    small.note(160);
+    large.note(160000000);
+    for (int tick = 0; tick < 600; ++tick) {
+        small.note(0);
+        large.note(0);
+    }
+    EXPECT_EQ(small.keep(), 16u);
+    EXPECT_LT(large.keep(), 160000000u / 20);
+    EXPECT_GT(large.keep(), 160000000u / 200);
+}
