@@ -643,6 +643,10 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         }
         settleSets();
     }
+    if (!staleChecks.empty()) {
+        queueRequests(staleChecks.data(), staleChecks.size());
+        staleChecks.clear();
+    }
     returnBatches(results);
     // The callbacks run with no table locked, in the order of the results. A
     // callback that throws is reported like a failing bus subscriber and the
@@ -857,6 +861,21 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
     auto deliver = [&](const std::shared_ptr<ProximityCallback>& callback) {
         deliveries.push_back({r.subscriptionId, &callback, r.kind, r.otherId, r.pos});
     };
+    // A worker may have measured a creature before the main thread moved
+    // it, or its centre, later in the same tick; the move's own check then
+    // compared with what the subscriptions knew before this tick, and found
+    // nothing to report. A creature told to enter or leave against where
+    // the pair stands now is measured again, so that the next tick corrects
+    // the watch: nothing measures a pair that stands still.
+    auto recheckIfStale = [&](int32_t range, bool entered) {
+        const uint64_t ids[2] = {r.creatureId, r.otherId};
+        HexCreature* pair[2];
+        world->getCreaturesThreadSafe(ids, 2, pair);
+        const bool within = creatureDistance(pair[0]->getPosThreadSafe(), pair[1]) <= range;
+        if (within != entered) {
+            staleChecks.push_back({1, r.creatureId, r.otherId, HexCoord(), HexCoord2d::DIRECTION_0, RECHECK_PAIR});
+        }
+    };
     // Every subscription of the centre that holds the thing forgets it and
     // hears it leave.
     auto leaveEveryRange = [&](auto& subscriptionTable, SubscriptionCache& cache, uint32_t leftKind) {
@@ -868,6 +887,9 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
             for (const SubscriptionMap::Entry& entry : subscriptions->order) {
                 if (subscriptions->holds(entry, r.otherId, mask) && subscriptions->forget(entry, r.otherId)) {
                     deliveries.push_back({entry.id, &entry.record->callback, leftKind, r.otherId, r.pos});
+                    if (leftKind == 7) {
+                        recheckIfStale(entry.range, false);
+                    }
                 }
             }
         }
@@ -917,6 +939,7 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
             if (creatureCache.subscriptions->tell(*entry, r.otherId)) {
                 deliver(entry->record->callback);
+                recheckIfStale(entry->range, true);
             }
         }
         break;
@@ -924,6 +947,7 @@ void HexProximityDetector::processProximityResult(const ProximityResultDef& r, S
         if (const SubscriptionMap::Entry* entry = entryOf(creatureSubscriptions, creatureCache)) {
             if (creatureCache.subscriptions->forget(*entry, r.otherId)) {
                 deliver(entry->record->callback);
+                recheckIfStale(entry->range, false);
             }
         }
         break;
@@ -1088,9 +1112,13 @@ void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* request
     }
     world->getCreaturesThreadSafe(ids.data(), ids.size(), found.data());
     std::shared_lock<std::shared_mutex> subscriptionsLock(creatureSubscriptions.mutex);
+    std::shared_lock<std::shared_mutex> proximityLock(creatureProximity.mutex);
     std::shared_lock<std::shared_mutex> inRangeLock(creatureInRangeMutex);
     for (std::size_t i = 0; i < count; ++i) {
         const int32_t distance = creatureDistance(found[2 * i]->getPosThreadSafe(), found[2 * i + 1]);
+        if (requests[i].step == RECHECK_PAIR) {
+            addCreatureToProximityLocked(requests[i].id, requests[i].otherId, distance);
+        }
         if (const SubscriptionMap* subscriptions = findIn(creatureSubscriptions.map, requests[i].id)) {
             compareWithSubscriptions(*subscriptions, requests[i].id, requests[i].otherId, distance, 6, 7);
         }

@@ -67,6 +67,9 @@ public:
     // for; ranges beyond this radius see only what lies within it.
     static constexpr int32_t MAX_SEARCH_RADIUS = 48;
     static constexpr int32_t FAR_AWAY = 2147483647; // distance of what cannot be measured
+    // The step of a re-measure request that also puts the creature back
+    // in its centre's near set when it stands within the search radius.
+    static constexpr int32_t RECHECK_PAIR = 1;
     static constexpr int THREAD_COUNT = 4;
     static constexpr std::size_t MAX_REQUEST_SHARE = 32; // requests a worker takes at once, at most
 
@@ -84,7 +87,7 @@ public:
         uint64_t otherId = 0; // the other creature or item (kinds 1, 2)
         HexCoord pos;
         HexCoord2d::HexDirection direction = HexCoord2d::DIRECTION_0;
-        int32_t step = 0;     // columns moved; FAR_AWAY for a full check
+        int32_t step = 0;     // columns moved; FAR_AWAY for a full check; RECHECK_PAIR (kind 1): see there
     };
 
     // One finding of a worker, applied on the main thread.
@@ -399,6 +402,9 @@ private:
     std::vector<std::pair<IdKeyedTable<IdSet>*, uint64_t>> unsettledSets;
     // Main thread: the tick handler's deliveries, kept between ticks for its capacity.
     std::vector<Delivery> deliveryBuffer;
+    // Main thread: pairs whose delivered entry or leaving the positions
+    // contradict at the tick, measured again once the table locks go.
+    std::vector<ProximityRequestDef> staleChecks;
     // Main thread: how many results recent ticks applied, in how many
     // batches, and the largest batch. The deliveries' buffer, the count of
     // spare batches and each spare's capacity keep no more than those call

@@ -201,6 +201,50 @@ TEST_F(HexProximityDetectorThreadsTest, ACreatureEnteringAndDroppedInOneTickStil
     EXPECT_TRUE(heard.empty());
 }
 
+// A centre's check can measure a creature where it stood before the main
+// thread moved it later in the same tick; the creature's own check then
+// compares with what the watch knew before the tick, and finds nothing to
+// tell. The stale news is delivered, and the next tick corrects it: without
+// that the watch kept it, since nothing measures a pair that stands still.
+TEST_F(HexProximityDetectorThreadsTest, ACreatureToldToEnterAfterItMovedAwayLeavesOnTheNextTick) {
+    HexCreature* a = place(1, at(2, 2));
+    HexCreature* b = place(2, at(12, 2)); // near the centre, out of range
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    ASSERT_EQ(take(heard).size(), 1u) << "the centre itself";
+    const uint32_t t = now();
+    moveTo(a, at(10, 2)); // the centre's check finds it within range
+    moveTo(b, at(24, 2)); // its own check finds the watch without it
+    serverTick();
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{ENTER, t + 1, 2, {}}, {LEFT, t + 2, 2, {}}}));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(HexProximityDetectorThreadsTest, ACreatureToldToLeaveAfterItFollowedEntersAgainOnTheNextTick) {
+    HexCreature* a = place(1, at(2, 2));
+    HexCreature* b = place(2, at(3, 2));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    ASSERT_EQ(take(heard).size(), 2u) << "the centre itself and its neighbour";
+    const uint32_t t = now();
+    moveTo(a, at(25, 2)); // the centre's check drops it beyond the search radius
+    moveTo(b, at(26, 2)); // its own check finds it still near the centre
+    serverTick();
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{LEFT, t + 1, 2, {}}, {ENTER, t + 2, 2, {}}}));
+    // Near again: its next move away is told.
+    moveTo(b, at(30, 2));
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{LEFT, t + 3, 2, {}}}));
+}
+
 TEST_F(HexProximityDetectorThreadsTest, RangeZeroSeesOnlyTheOwnColumnAndDeadCreaturesLeave) {
     place(1, at(4, 4));
     HexCreature* b = place(2, at(5, 4));
