@@ -27,8 +27,10 @@ namespace {
 constexpr uint32_t CREATURE_KIND = 0;
 constexpr uint32_t ITEM_KIND = 1;
 constexpr uint32_t TILE_KIND = 2;
-// Once this much of the result buffers has been freed, the pages go back to the system.
+// Once this much of the result buffers has been freed, the pages go back to
+// the system; what one tick frees counts when it is a burst's, this much.
 constexpr std::size_t TRIM_BYTES = std::size_t{64} << 20;
+constexpr std::size_t BURST_FREE_BYTES = std::size_t{1} << 20;
 
 std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
@@ -687,8 +689,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     retiredCallbacks.clear();
     deliveries.clear();
     if (resultPeak.isLeftover(deliveries.capacity())) {
-        freedSinceTrim += deliveries.capacity() * sizeof(Delivery);
+        const std::size_t freed = deliveries.capacity() * sizeof(Delivery);
         std::vector<Delivery>().swap(deliveries);
+        noteFreed(freed);
     }
     deliveryBuffer.swap(deliveries);
 
@@ -749,14 +752,25 @@ void HexProximityDetector::returnBatches(std::vector<std::vector<ProximityResult
         spareBatches.erase(end, spareBatches.end());
     }
     results.clear();
+    std::size_t freed = 0;
     for (const std::vector<ProximityResultDef>& batch : leftovers) {
-        freedSinceTrim += batch.capacity() * sizeof(ProximityResultDef);
+        freed += batch.capacity() * sizeof(ProximityResultDef);
     }
     leftovers.clear();
+    noteFreed(freed);
+}
+
+void HexProximityDetector::noteFreed(std::size_t bytes) {
+    // The allocator keeps freed blocks for later use, but once a burst's
+    // leftovers come to this much they are not wanted again soon: the
+    // system gets the pages back, at 10,000 creatures some 250 MB for a few
+    // milliseconds, once. A busy world's batches, freed and taken again
+    // between its busier ticks, are no burst and are not counted.
+    if (bytes < BURST_FREE_BYTES) {
+        return;
+    }
+    freedSinceTrim += bytes;
     if (freedSinceTrim >= TRIM_BYTES) {
-        // The allocator keeps freed blocks for later use, but this much of a
-        // burst is not wanted again soon: the system gets the pages back.
-        // At 10,000 creatures that is some 250 MB, for a few milliseconds.
         freedSinceTrim = 0;
         malloc_trim(0);
     }

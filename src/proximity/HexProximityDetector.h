@@ -280,6 +280,9 @@ private:
     // Empties the applied batches and hands them back to the workers, less
     // what a burst left behind.
     void returnBatches(std::vector<std::vector<ProximityResultDef>>& results);
+    // Counts what a tick freed of the result buffers, and has the allocator
+    // give pages back once a burst's leftovers add up.
+    void noteFreed(std::size_t bytes);
     void settleSets();
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
@@ -408,9 +411,11 @@ private:
     // Main thread: how many results recent ticks applied, in how many
     // batches, and the largest batch. The deliveries' buffer, the count of
     // spare batches and each spare's capacity keep no more than those call
-    // for: a burst's is freed.
+    // for: a burst's is freed. A crowd's first tick hands over a batch per
+    // full check, thousands of them; their count is forgotten within some
+    // 250 ticks, since together they hold hundreds of megabytes.
     RecentPeak resultPeak{8192};
-    RecentPeak batchCountPeak{16};
+    RecentPeak batchCountPeak{16, 31.0 / 32.0};
     RecentPeak batchSizePeak{1024};
     std::size_t freedSinceTrim = 0; // bytes of those buffers freed since the allocator last gave pages back
     // Main thread: the share of requests it works off in waitEmptyQueue.
