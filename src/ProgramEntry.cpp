@@ -46,25 +46,6 @@ std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptio
     return std::nullopt;
 }
 
-bool runsTheTick(const CommandLineOptions& options) {
-    if (options.biomeBenchmark) return false;
-    if (options.gameloopBenchmark) return true;
-    if (options.eventBenchmark || options.superPathBenchmark) return false;
-    if (options.globalPathBenchmark) return true;
-    if (options.randomBenchmark) return false;
-    return !options.createOnly;
-}
-
-bool runsTheTick(int argc, char** argv) {
-    try {
-        const CommandLineOptions options = CommandLineOptions::parse(argc, argv);
-        return !options.help && runsTheTick(options);
-    } catch (const std::exception&) {
-        // quillmarsh_main reports the command line's fault.
-        return false;
-    }
-}
-
 int quillmarsh_main(int argc, char** argv) {
     HexStackTracer::install();
 

@@ -16,12 +16,3 @@ int quillmarsh_main(int argc, char** argv);
 // event, super path, global path, random, and returns its exit status; empty
 // when no switch is set.
 std::optional<int> checkBenchmarks(int argc, char** argv, const CommandLineOptions& options);
-
-// Whether the run ticks a world for a while, judged in checkBenchmarks'
-// order: the game, and the benchmarks of the game loop and of global paths.
-// Those run with the heap on huge pages (HeapPages.h); a world that is only
-// created, and the benchmarks of one part or of its memory, keep the plain
-// heap, whose small pages hold less at start-up.
-bool runsTheTick(const CommandLineOptions& options);
-// The same for a command line; false for one that asks for help or is wrong.
-bool runsTheTick(int argc, char** argv);

@@ -1,6 +1,5 @@
 // The quillmarsh executable: everything lives in the library; this only hands
 // over the command line.
-#include "HeapPages.h"
 #include "ProgramEntry.h"
 
 #include <cstdio>
@@ -8,10 +7,6 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    // Before anything is written or started: see HeapPages.h.
-    if (runsTheTick(argc, argv)) {
-        heap_pages::restartWithHugePages(argv);
-    }
     const int status = quillmarsh_main(argc, argv);
     // The process ends at once, without static destructors or exit handlers
     // (the console reader may still be blocked in its read); what is buffered

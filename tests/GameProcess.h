@@ -99,10 +99,6 @@ public:
 
     void signal(int number) { ::kill(pid, number); }
 
-    // The child's process id: the game's own, since a new start of the game
-    // (see HeapPages.h) keeps it.
-    pid_t id() const { return pid; }
-
     // True once standard output holds the text; false after the time-out.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         const auto end = std::chrono::steady_clock::now() + timeLimit(timeout);

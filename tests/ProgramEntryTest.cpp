@@ -2,7 +2,6 @@
 // flat server stopped from the console and a crash.
 #include "GameProcess.h"
 
-#include "ProgramEntry.h"
 #include "random/HexRandom.h"
 
 #include <gtest/gtest.h>
@@ -46,39 +45,6 @@ TEST(ProgramEntryTest, HelpPrintsTheOptionTableAndSucceeds) {
     std::string shortOut;
     EXPECT_EQ(GameProcess::run({"-h"}, &shortOut), 0);
     EXPECT_EQ(shortOut, out);
-}
-
-TEST(ProgramEntryTest, OnlyRunsThatTickAWorldAskForTheHeapOnHugePages) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool ticks;
-    };
-    const std::vector<Case> cases = {
-        {{}, true},
-        {{"--disable_graphics", "--flat_terrain"}, true},
-        {{"--create_only"}, false},
-        {{"--gameloop_benchmark"}, true},
-        {{"--global_path_benchmark"}, true},
-        {{"--event_benchmark"}, false},
-        {{"--random_benchmark"}, false},
-        {{"--super_path_benchmark"}, false},
-        {{"--biome_benchmark"}, false},
-        // The first benchmark in checkBenchmarks' order is the one that runs.
-        {{"--biome_benchmark", "--gameloop_benchmark"}, false},
-        {{"--gameloop_benchmark", "--event_benchmark"}, true},
-        {{"--event_benchmark", "--global_path_benchmark"}, false},
-        {{"--help"}, false},
-        {{"--disable_graphics", "--no_such_option"}, false},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.begin(), "quillmarsh");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(runsTheTick(static_cast<int>(arguments.size()), argv.data()), c.ticks)
-            << ::testing::PrintToString(c.arguments);
-    }
 }
 
 TEST(ProgramEntryTest, BadCommandLinesPrintTheErrorAndTheTableOnStandardError) {
