@@ -143,6 +143,24 @@ protected:
         };
     }
     static std::vector<Heard> take(std::vector<Heard>& heard) { return std::exchange(heard, {}); }
+
+    // Creature 1 and creature 2 placed, and a watch of range 3 around
+    // creature 1 that has heard the news of its full check: as many
+    // entries as given, which are taken.
+    struct WatchedPair {
+        HexCreature* centre;
+        HexCreature* other;
+        std::unique_ptr<EventSubscription> watch;
+    };
+    WatchedPair watchPair(const HexCoord& centrePos, const HexCoord& otherPos, std::vector<Heard>& heard,
+                          std::size_t firstNews) {
+        WatchedPair pair{place(1, centrePos), place(2, otherPos), nullptr};
+        pair.watch = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
+        serverTick();
+        serverTick();
+        EXPECT_EQ(take(heard).size(), firstNews);
+        return pair;
+    }
 };
 
 constexpr auto ENTER = HexEvent::CREATURE_ENTER_PROXIMITY_EVENT;
@@ -180,13 +198,8 @@ TEST_F(HexProximityDetectorThreadsTest, CreaturesEnterAndLeaveOneTickAfterTheyMo
 // would ever measure it again. What leaves the near set leaves every range:
 // the watch hears it enter and leave in that tick, and nothing after.
 TEST_F(HexProximityDetectorThreadsTest, ACreatureEnteringAndDroppedInOneTickStillLeaves) {
-    HexCreature* a = place(1, at(2, 2));
-    HexCreature* b = place(2, at(6, 2));
     std::vector<Heard> heard;
-    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
-    serverTick();
-    serverTick();
-    ASSERT_EQ(take(heard).size(), 1u) << "the centre itself";
+    const auto [a, b, watch] = watchPair(at(2, 2), at(6, 2), heard, 1); // the centre itself
     const uint32_t t = now();
     moveTo(b, at(5, 2)); // the centre's re-measure finds it within range
     b->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
@@ -207,13 +220,9 @@ TEST_F(HexProximityDetectorThreadsTest, ACreatureEnteringAndDroppedInOneTickStil
 // tell. The stale news is delivered, and the next tick corrects it: without
 // that the watch kept it, since nothing measures a pair that stands still.
 TEST_F(HexProximityDetectorThreadsTest, ACreatureToldToEnterAfterItMovedAwayLeavesOnTheNextTick) {
-    HexCreature* a = place(1, at(2, 2));
-    HexCreature* b = place(2, at(12, 2)); // near the centre, out of range
     std::vector<Heard> heard;
-    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
-    serverTick();
-    serverTick();
-    ASSERT_EQ(take(heard).size(), 1u) << "the centre itself";
+    // The other stands near the centre, out of range: only the centre itself is in.
+    const auto [a, b, watch] = watchPair(at(2, 2), at(12, 2), heard, 1);
     const uint32_t t = now();
     moveTo(a, at(10, 2)); // the centre's check finds it within range
     moveTo(b, at(24, 2)); // its own check finds the watch without it
@@ -226,13 +235,8 @@ TEST_F(HexProximityDetectorThreadsTest, ACreatureToldToEnterAfterItMovedAwayLeav
 }
 
 TEST_F(HexProximityDetectorThreadsTest, ACreatureToldToLeaveAfterItFollowedEntersAgainOnTheNextTick) {
-    HexCreature* a = place(1, at(2, 2));
-    HexCreature* b = place(2, at(3, 2));
     std::vector<Heard> heard;
-    auto subscription = detector()->subscribeToCreatureProximityEvent(1, 3, recorder(heard));
-    serverTick();
-    serverTick();
-    ASSERT_EQ(take(heard).size(), 2u) << "the centre itself and its neighbour";
+    const auto [a, b, watch] = watchPair(at(2, 2), at(3, 2), heard, 2); // the centre and its neighbour
     const uint32_t t = now();
     moveTo(a, at(25, 2)); // the centre's check drops it beyond the search radius
     moveTo(b, at(26, 2)); // its own check finds it still near the centre
