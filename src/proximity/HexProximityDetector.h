@@ -87,7 +87,9 @@ public:
         uint64_t otherId = 0; // the other creature or item (kinds 1, 2)
         HexCoord pos;
         HexCoord2d::HexDirection direction = HexCoord2d::DIRECTION_0;
-        int32_t step = 0;     // columns moved; FAR_AWAY for a full check; RECHECK_PAIR (kind 1): see there
+        // Columns moved; FAR_AWAY for a full check; RECHECK_PAIR for a kind 1
+        // that also puts the creature back in the near set.
+        int32_t step = 0;
     };
 
     // One finding of a worker, applied on the main thread.
@@ -133,7 +135,7 @@ public:
 
     // Main thread: how many results the detector's reused buffers can hold
     // between ticks (deliveries, and the emptied batches waiting for the
-    // workers). A burst's capacity is freed some two seconds after it.
+    // workers). A burst's capacity is freed within a few seconds of it.
     std::size_t getRetainedResultCapacity() const;
 
     // Bus handlers.
