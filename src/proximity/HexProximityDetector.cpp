@@ -27,10 +27,9 @@ namespace {
 constexpr uint32_t CREATURE_KIND = 0;
 constexpr uint32_t ITEM_KIND = 1;
 constexpr uint32_t TILE_KIND = 2;
-// Once this much of the result buffers has been freed, the pages go back to
-// the system; what one tick frees counts when it is a burst's, this much.
-constexpr std::size_t TRIM_BYTES = std::size_t{64} << 20;
-constexpr std::size_t BURST_FREE_BYTES = std::size_t{1} << 20;
+// A tick with this many results is a burst whose buffers, once freed, are
+// worth giving back to the system (some 50 MB each).
+constexpr std::size_t TRIM_AFTER_RESULTS = 1000000;
 
 std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
@@ -615,6 +614,7 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         resultCount += batch.size();
     }
     resultPeak.note(resultCount);
+    burstResults = std::max(burstResults, resultCount);
     // The deliveries' buffer keeps its capacity too: a crowd's first ticks
     // deliver hundreds of thousands of results, and a fresh buffer paid a
     // page fault every few of them. Once recent ticks no longer call for a
@@ -689,10 +689,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     retiredCallbacks.clear();
     deliveries.clear();
     if (resultPeak.isLeftover(deliveries.capacity())) {
-        const std::size_t freed = deliveries.capacity() * sizeof(Delivery);
         std::vector<Delivery>().swap(deliveries);
-        noteFreed(freed);
     }
+    giveBackAfterBurst();
     deliveryBuffer.swap(deliveries);
 
     std::lock_guard<std::mutex> fullCheckLock(fullCheckMutex);
@@ -752,26 +751,17 @@ void HexProximityDetector::returnBatches(std::vector<std::vector<ProximityResult
         spareBatches.erase(end, spareBatches.end());
     }
     results.clear();
-    std::size_t freed = 0;
-    for (const std::vector<ProximityResultDef>& batch : leftovers) {
-        freed += batch.capacity() * sizeof(ProximityResultDef);
-    }
-    leftovers.clear();
-    noteFreed(freed);
 }
 
-void HexProximityDetector::noteFreed(std::size_t bytes) {
-    // The allocator keeps freed blocks for later use, but once a burst's
-    // leftovers come to this much they are not wanted again soon: the
-    // system gets the pages back, at 10,000 creatures some 250 MB for a few
-    // milliseconds, once. A busy world's batches, freed and taken again
-    // between its busier ticks, are no burst and are not counted.
-    if (bytes < BURST_FREE_BYTES) {
-        return;
-    }
-    freedSinceTrim += bytes;
-    if (freedSinceTrim >= TRIM_BYTES) {
-        freedSinceTrim = 0;
+void HexProximityDetector::giveBackAfterBurst() {
+    // The allocator keeps freed blocks for later use. What a crowd's first
+    // burst left is not wanted again soon, so once the recent peak has
+    // fallen to an eighth of the burst, by when the buffers that the burst
+    // grew are freed, the system gets the pages back: at 10,000 creatures
+    // some 250 MB, once, for a few milliseconds. A busy world's busier
+    // ticks, which free and take batches again, are no such burst.
+    if (burstResults >= TRIM_AFTER_RESULTS && resultPeak.keep() < burstResults / 2) {
+        burstResults = 0;
         malloc_trim(0);
     }
 }

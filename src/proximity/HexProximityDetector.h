@@ -282,9 +282,8 @@ private:
     // Empties the applied batches and hands them back to the workers, less
     // what a burst left behind.
     void returnBatches(std::vector<std::vector<ProximityResultDef>>& results);
-    // Counts what a tick freed of the result buffers, and has the allocator
-    // give pages back once a burst's leftovers add up.
-    void noteFreed(std::size_t bytes);
+    // Has the allocator give pages back once a large burst has passed.
+    void giveBackAfterBurst();
     void settleSets();
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
@@ -419,7 +418,7 @@ private:
     RecentPeak resultPeak{8192};
     RecentPeak batchCountPeak{16, 31.0 / 32.0};
     RecentPeak batchSizePeak{1024};
-    std::size_t freedSinceTrim = 0; // bytes of those buffers freed since the allocator last gave pages back
+    std::size_t burstResults = 0; // the most results of one tick since the allocator last gave pages back
     // Main thread: the share of requests it works off in waitEmptyQueue.
     std::vector<ProximityRequestDef> mainThreadRequests;
     // Main thread: requests not yet in the queue, because a worker held the
