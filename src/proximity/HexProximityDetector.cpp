@@ -758,7 +758,7 @@ void HexProximityDetector::giveBackAfterBurst() {
     // burst left is not wanted again soon, so once the recent peak has
     // fallen to an eighth of the burst, by when the buffers that the burst
     // grew are freed, the system gets the pages back: at 10,000 creatures
-    // some 250 MB, once, for a few milliseconds. A busy world's busier
+    // some 250 MB, once, for 15 to 20 milliseconds. A busy world's busier
     // ticks, which free and take batches again, are no such burst.
     if (burstResults >= TRIM_AFTER_RESULTS && resultPeak.keep() < burstResults / 2) {
         burstResults = 0;
