@@ -89,6 +89,11 @@ inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, c
     // Records are never erased while the handler dispatches, so the links
     // stay valid, and a record appended during a call is met by the walk.
     while (true) {
+        // A call takes long enough for the next record's line, seldom in the
+        // cache, to arrive meanwhile. A record appended by the call links
+        // itself behind this one and is read after the call, as before.
+        const uint32_t ahead = record->next;
+        if (ahead != SubscriberSlots::NONE) __builtin_prefetch(&slots[ahead]);
         if (!record->removed) callRecord(*record, event);
         const uint32_t next = record->next;
         if (next == SubscriberSlots::NONE) [[likely]] return;
@@ -157,6 +162,7 @@ inline bool EventFilterHandlerBase::readDirectHalf(uint8_t key, uint8_t bytes, c
     // calls may switch it on, so the records after the first are called as
     // usual.
     SubscriberSlots::Slot* first = static_cast<SubscriberSlots::Slot*>(entry->record);
+    if (first->next != SubscriberSlots::NONE) __builtin_prefetch(&slots[first->next]);
     if (!first->removed) [[likely]] {
         try {
             first->function(event);

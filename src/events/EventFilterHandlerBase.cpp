@@ -277,6 +277,11 @@ void EventFilterHandlerBase::processUnsubscriptions() {
     operations.swap(pendingOperations);
     dispatchState &= ~REMOVALS_WAITING;
     for (const PendingOperation& operation : operations) runOperation(operation);
+    // The list's room serves the next dispatch: a tick's dispatches defer
+    // hundreds of removals, and growing it again each time costs a copy per
+    // doubling.
+    operations.clear();
+    if (pendingOperations.empty()) pendingOperations.swap(operations);
 }
 
 std::size_t EventFilterHandlerBase::countSubscriptions(HexEvent::EventType type, uint32_t keyCode) const {

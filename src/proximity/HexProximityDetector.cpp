@@ -782,8 +782,38 @@ void HexProximityDetector::applyResults(const std::vector<ProximityResultDef>& r
     // results of the same centre that a check queues.
     SubscriptionCache creatureCache;
     SubscriptionCache itemCache;
-    for (const ProximityResultDef& result : results) {
-        processProximityResult(result, creatureCache, itemCache, deliveries);
+    // A crowd's centres lie all over the tables, so the table slots of the
+    // centre a few results ahead are loaded while this one is applied. A run
+    // of results of one centre needs them once.
+    constexpr std::size_t AHEAD = 4;
+    const std::size_t count = results.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index + AHEAD < count) {
+            const ProximityResultDef& ahead = results[index + AHEAD];
+            if (ahead.creatureId != results[index + AHEAD - 1].creatureId) prefetchCentre(ahead);
+        }
+        processProximityResult(results[index], creatureCache, itemCache, deliveries);
+    }
+}
+
+void HexProximityDetector::prefetchCentre(const ProximityResultDef& result) const {
+    // The tables that processProximityResult reads first for the kind.
+    switch (result.kind) {
+    case 0:
+    case 1:
+    case 6:
+        creatureProximity.map.prefetch(result.creatureId);
+        if (result.kind == 6) creatureSubscriptions.map.prefetch(result.creatureId);
+        break;
+    case 7: creatureSubscriptions.map.prefetch(result.creatureId); break;
+    case 2:
+    case 3:
+    case 8:
+        itemProximity.map.prefetch(result.creatureId);
+        if (result.kind == 8) itemSubscriptions.map.prefetch(result.creatureId);
+        break;
+    case 9: itemSubscriptions.map.prefetch(result.creatureId); break;
+    default: break;
     }
 }
 

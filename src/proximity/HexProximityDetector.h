@@ -285,6 +285,8 @@ private:
     // Has the allocator give pages back once a large burst has passed.
     void giveBackAfterBurst();
     void settleSets();
+    // Starts loading what applying a result of another centre reads first.
+    void prefetchCentre(const ProximityResultDef& result) const;
     void processProximityResult(const ProximityResultDef& result, SubscriptionCache& creatureCache,
                                 SubscriptionCache& itemCache, std::vector<Delivery>& deliveries);
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);

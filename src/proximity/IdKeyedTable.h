@@ -51,6 +51,10 @@ public:
         }
     }
     const Value* find(uint64_t id) const { return const_cast<IdKeyedTable*>(this)->find(id); }
+    // Starts loading the slot where a look-up of the id begins.
+    void prefetch(uint64_t id) const {
+        if (used != 0 && id != 0) __builtin_prefetch(&slots[home(id)]);
+    }
     std::size_t count(uint64_t id) const { return find(id) != nullptr ? 1 : 0; }
 
     // The value of the id, made (value-initialised) when missing; the bool
