@@ -69,6 +69,7 @@ EventFilterHandlerBase::KeyFilter* EventFilterHandlerBase::findKey(HexEvent::Eve
 
 std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& key, const FilterValue& value,
                                                                     EventFunction function, std::string_view label) {
+    slots.prefetchNextSlot();
     auto handle = std::make_unique<EventSubscription>(anchor);
     handle->attach(storeSubscriber(key, value, handle->getId(), std::move(function), label));
     return handle;
@@ -76,6 +77,7 @@ std::unique_ptr<EventSubscription> EventFilterHandlerBase::addToKey(KeyFilter& k
 
 FilterWatch EventFilterHandlerBase::addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
                                                   std::string_view label) {
+    slots.prefetchNextSlot();
     // The id is taken where a handle would take it, so handles and watches share one sequence.
     const uint64_t id = HexIdMaker::getInstance()->getUniqueId(EventSubscription::ID_CLASS);
     const uint32_t slot = storeSubscriber(key, value, id, std::move(function), label);

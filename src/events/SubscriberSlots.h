@@ -64,6 +64,11 @@ public:
     // holds the id (only an id counter moved back can do that) nothing is
     // stored and the slot of that record is returned with stored = false.
     uint32_t add(uint32_t list, uint64_t id, EventFunction function, const std::string* label, bool& stored);
+    // Starts loading, for writing, the record that the next add will take,
+    // for a caller with other look-ups to make first.
+    void prefetchNextSlot() const {
+        if (!freeSlots.empty()) __builtin_prefetch(&(*this)[freeSlots.back()], 1);
+    }
     // Unlinks and frees a record. Its callable is handed back, to be destroyed
     // by the caller once its own tables agree again: a callable may own a
     // handle whose destruction comes back here.
