@@ -93,3 +93,40 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
     std::cout.rdbuf(console);
 }
 BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The same crowd over thirty seconds of game. The first seconds are calm:
+// the crowd's fights start, and their loot piles up, over the next ten to
+// twenty, and each step of a creature then measures the items near it. The
+// figures are those of the last ten seconds, when the tick has settled.
+static void BM_ShippedCreaturesLongRun(benchmark::State& state) {
+    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+    static char* argv[] = {program.data(), nullptr};
+    HexWorldManager manager;
+    std::streambuf* console = std::cout.rdbuf(nullptr);
+    manager.initialize(1, argv);
+    manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
+    const std::size_t creatures = spreadShippedCreatures(manager.getWorld(), static_cast<int>(state.range(0)));
+    std::cout.rdbuf(console);
+    constexpr std::size_t LATE_TICKS = 1000;
+    std::vector<double> late;
+    std::size_t tick = 0;
+    const std::size_t total = static_cast<std::size_t>(state.max_iterations);
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        manager.tick();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        if (++tick + LATE_TICKS > total) late.push_back(ms);
+    }
+    std::sort(late.begin(), late.end());
+    state.counters["creatures"] = static_cast<double>(creatures);
+    if (!late.empty()) {
+        state.counters["late_median_ms"] = late[late.size() / 2];
+        state.counters["late_worst_ms"] = late.back();
+        state.counters["late_over_10ms"] =
+            static_cast<double>(late.end() - std::upper_bound(late.begin(), late.end(), 10.0));
+    }
+    console = std::cout.rdbuf(nullptr);
+    manager.terminate();
+    std::cout.rdbuf(console);
+}
+BENCHMARK(BM_ShippedCreaturesLongRun)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(3000);

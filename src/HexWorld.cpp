@@ -454,6 +454,14 @@ HexItem* HexWorld::getItemThreadSafe(uint64_t id) const {
     return found != items.end() ? found->second.get() : HexItem::getInvalidItem();
 }
 
+void HexWorld::getItemsThreadSafe(const uint64_t* ids, std::size_t count, HexItem** found) const {
+    std::shared_lock<std::shared_mutex> lock(itemMutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto item = items.find(ids[i]);
+        found[i] = item != items.end() ? item->second.get() : HexItem::getInvalidItem();
+    }
+}
+
 HexAbility* HexWorld::getAbility(uint64_t id) {
     if (HexAbility* found = abilityLookup.find(id)) {
         return found;

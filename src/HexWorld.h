@@ -175,6 +175,9 @@ public:
     HexItem* getItem(uint64_t id) const;
     // Worker threads: the same look-up, posting nothing.
     HexItem* getItemThreadSafe(uint64_t id) const;
+    // Worker threads: the same look-up for many ids under one lock, written
+    // to found[0 .. count).
+    void getItemsThreadSafe(const uint64_t* ids, std::size_t count, HexItem** found) const;
     HexAbility* getAbility(uint64_t id);
     // The creature's brain, else the shared placeholder brain; posts nothing.
     HexCreatureBrain* getBrain(uint64_t creatureId) const;

@@ -1160,10 +1160,16 @@ void HexProximityDetector::remeasureCreatures(const ProximityRequestDef* request
 }
 
 int32_t HexProximityDetector::itemDistance(const HexCoord& centrePos, uint64_t itemId) const {
-    if (world->getItemThreadSafe(itemId)->getProperty(HexItem::VALID) != 1) {
+    const HexItem* item = world->getItemThreadSafe(itemId);
+    std::shared_lock<std::shared_mutex> lock(itemPositionMutex);
+    return itemDistanceLocked(centrePos, itemId, item);
+}
+
+int32_t HexProximityDetector::itemDistanceLocked(const HexCoord& centrePos, uint64_t itemId,
+                                                 const HexItem* item) const {
+    if (item->getProperty(HexItem::VALID) != 1) {
         return FAR_AWAY;
     }
-    std::shared_lock<std::shared_mutex> lock(itemPositionMutex);
     auto found = itemPositions.find(itemId);
     return found != itemPositions.end() ? centrePos.getDistance2d(found->second) : FAR_AWAY;
 }
@@ -1528,12 +1534,36 @@ void HexProximityDetector::checkAllItemProximities(uint64_t centreId) {
     const HexCoord centrePos = creaturePos(centreId);
     std::shared_lock<std::shared_mutex> lock(itemProximity.mutex);
     const IdSet* near = findIn(itemProximity.map, centreId);
-    if (!near) {
+    if (!near || near->empty()) {
         return;
     }
+    // The loot of a long fight lies near many creatures, and each of their
+    // steps measures all of it: everything near is looked up at once,
+    // measured under one hold of the position lock and compared under one
+    // hold of the in-range lock, as for creatures, instead of taking three
+    // locks for every item.
+    const std::size_t count = near->size();
+    thread_local std::vector<HexItem*> found;
+    thread_local std::vector<int32_t> distances;
+    found.resize(count);
+    distances.resize(count);
+    world->getItemsThreadSafe(std::to_address(near->begin()), count, found.data());
+    {
+        std::shared_lock<std::shared_mutex> positionLock(itemPositionMutex);
+        std::size_t index = 0;
+        for (uint64_t item : *near) {
+            distances[index] = itemDistanceLocked(centrePos, item, found[index]);
+            ++index;
+        }
+    }
+    const SubscriptionMap* subscriptions = findIn(itemSubscriptions.map, centreId);
+    std::shared_lock<std::shared_mutex> inRangeLock(itemInRangeMutex);
+    std::size_t index = 0;
     for (uint64_t item : *near) {
-        const int32_t distance = itemDistance(centrePos, item);
-        checkItemProximity(centreId, item, distance);
+        const int32_t distance = distances[index++];
+        if (subscriptions) {
+            compareWithSubscriptions(*subscriptions, centreId, item, distance, 8, 9);
+        }
         if (distance > searchRadius) {
             queueResult({3, centreId, 0, item, HexCoord()});
         }

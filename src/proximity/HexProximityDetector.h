@@ -54,6 +54,7 @@
 class EventSubscription;
 class HexColumn;
 class HexCreature;
+class HexItem;
 class HexEvent;
 class HexTerrain;
 class HexWorld;
@@ -334,6 +335,8 @@ private:
     // creature that is not alive or an item that is not on the terrain.
     static int32_t creatureDistance(const HexCoord& centrePos, const HexCreature* other);
     int32_t itemDistance(const HexCoord& centrePos, uint64_t itemId) const;
+    // The same for an item already looked up, under itemPositionMutex.
+    int32_t itemDistanceLocked(const HexCoord& centrePos, uint64_t itemId, const HexItem* item) const;
     HexCoord creaturePos(uint64_t creatureId) const;
 
     // The bodies of the subscribe and unsubscribe operations.

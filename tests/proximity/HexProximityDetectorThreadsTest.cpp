@@ -413,6 +413,44 @@ TEST_F(HexProximityDetectorThreadsTest, AnItemEnteringAndDroppedInOneTickStillLe
     EXPECT_TRUE(heard.empty());
 }
 
+// A step measures every item near the centre again: those it comes within
+// range of enter, those it leaves behind and one that went invalid leave,
+// each told once and in the near set's order.
+TEST_F(HexProximityDetectorThreadsTest, AStepMeasuresEveryItemNearTheCentre) {
+    HexCreature* centre = place(1, at(5, 4));
+    std::vector<Heard> heard;
+    auto subscription = detector()->subscribeToItemProximityEvent(1, 3, recorder(heard));
+    serverTick();
+    serverTick();
+    const std::vector<std::pair<uint64_t, int>> placed = {{901, 8}, {902, 10}, {903, 3}, {904, 2}, {905, 6}};
+    for (const auto& [id, q] : placed) {
+        world.addItem(std::make_unique<HexItem>(id));
+        terrain->addItemToColumn(id, HexCoord2d(q, 4));
+        terrain->addItemToTile(at(q, 4), id, -1);
+    }
+    settle();
+    serverTick();
+    serverTick();
+    std::vector<uint64_t> entered;
+    for (const Heard& h : take(heard)) {
+        EXPECT_EQ(h.type, HexEvent::ITEM_ENTER_PROXIMITY_EVENT);
+        entered.push_back(h.id);
+    }
+    std::sort(entered.begin(), entered.end());
+    ASSERT_EQ(entered, (std::vector<uint64_t>{901, 903, 904, 905})) << "902 is near, but beyond the range";
+
+    world.getItem(905)->setProperty(HexItem::VALID, 0);
+    moveTo(centre, at(7, 4));
+    serverTick();
+    EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::ITEM_ENTER_PROXIMITY_EVENT, now(), 902, {}},
+                                               {HexEvent::ITEM_LEFT_PROXIMITY_EVENT, now(), 903, {}},
+                                               {HexEvent::ITEM_LEFT_PROXIMITY_EVENT, now(), 904, {}},
+                                               {HexEvent::ITEM_LEFT_PROXIMITY_EVENT, now(), 905, {}}}));
+    serverTick();
+    serverTick();
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(HexProximityDetectorThreadsTest, TilesOfTheWatchedTypeEnterAndLeave) {
     place(1, at(4, 4));
     const uint64_t stone = flat_world::tileId("stone");
