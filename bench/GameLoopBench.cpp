@@ -97,7 +97,8 @@ BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicr
 // The same crowd over thirty seconds of game. The first seconds are calm:
 // the crowd's fights start, and their loot piles up, over the next ten to
 // twenty, and each step of a creature then measures the items near it. The
-// figures are those of the last ten seconds, when the tick has settled.
+// figures are those of the last ten seconds, when the tick has settled. The
+// run of 10,000 takes a minute or more.
 static void BM_ShippedCreaturesLongRun(benchmark::State& state) {
     static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     static char* argv[] = {program.data(), nullptr};
@@ -129,4 +130,4 @@ static void BM_ShippedCreaturesLongRun(benchmark::State& state) {
     manager.terminate();
     std::cout.rdbuf(console);
 }
-BENCHMARK(BM_ShippedCreaturesLongRun)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_ShippedCreaturesLongRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(3000);

@@ -150,7 +150,11 @@ HexWorld::~HexWorld() {
     // Items may still point at their abilities while they are destroyed.
     auto abilitiesAside = std::exchange(abilities, {});
     abilityLookup.clear();
-    items.clear();
+    // Taken out of both tables before they die, so that an item's destructor
+    // finds no item, whole or half destroyed.
+    auto itemsAside = std::exchange(items, {});
+    itemLookup.clear();
+    itemsAside.clear();
     abilitiesAside.clear();
     // The rest goes in reverse declaration order: pending erasures and world
     // subscriptions, then the creatures while every remaining manager still
@@ -437,10 +441,13 @@ void HexWorld::getCreaturesThreadSafe(const uint64_t* ids, std::size_t count, He
 }
 
 HexItem* HexWorld::getItem(uint64_t id) const {
-    std::shared_lock<std::shared_mutex> lock(itemMutex);
-    auto found = items.find(id);
-    if (found != items.end()) {
-        return found->second.get();
+    HexItem* found = nullptr;
+    {
+        std::shared_lock<std::shared_mutex> lock(itemMutex);
+        found = itemLookup.find(id);
+    }
+    if (found != nullptr) {
+        return found;
     }
     if (id != 0) {
         EventHandler::addEvent(HexEvent::makeItemInvalidEvent(id));
@@ -450,15 +457,15 @@ HexItem* HexWorld::getItem(uint64_t id) const {
 
 HexItem* HexWorld::getItemThreadSafe(uint64_t id) const {
     std::shared_lock<std::shared_mutex> lock(itemMutex);
-    auto found = items.find(id);
-    return found != items.end() ? found->second.get() : HexItem::getInvalidItem();
+    HexItem* found = itemLookup.find(id);
+    return found != nullptr ? found : HexItem::getInvalidItem();
 }
 
 void HexWorld::getItemsThreadSafe(const uint64_t* ids, std::size_t count, HexItem** found) const {
     std::shared_lock<std::shared_mutex> lock(itemMutex);
     for (std::size_t i = 0; i < count; ++i) {
-        auto item = items.find(ids[i]);
-        found[i] = item != items.end() ? item->second.get() : HexItem::getInvalidItem();
+        HexItem* item = itemLookup.find(ids[i]);
+        found[i] = item != nullptr ? item : HexItem::getInvalidItem();
     }
 }
 
@@ -559,8 +566,10 @@ void HexWorld::addItem(std::unique_ptr<HexItem> item) {
     }
     std::unique_ptr<HexItem> replaced;
     {
+        HexItem* stored = item.get();
         std::unique_lock<std::shared_mutex> lock(itemMutex);
         replaced = std::exchange(items[id], std::move(item));
+        itemLookup.set(id, stored);
     }
     pendingItemErasures.erase(id);
 }
@@ -674,6 +683,7 @@ void HexWorld::eraseItemDelayed(HexEvent*, uint64_t itemId) {
         }
         erased = std::move(found->second);
         items.erase(found);
+        itemLookup.erase(itemId);
     }
 }
 

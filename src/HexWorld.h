@@ -279,6 +279,9 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures; // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreatureBrain>> brains; // by creature id
     std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items; // guarded by itemMutex
+    // The items by id for look-ups, which far outnumber changes: the loot of
+    // a long fight is looked up by every step and every smart ability near it.
+    IdLookupTable<HexItem> itemLookup; // guarded by itemMutex, as items
     // The abilities' look-up table, kept beside the registry like the
     // creatures' one: smart-ability judges and path set-ups look abilities up
     // by the hundred a tick. Declared first, so that it outlives them.
