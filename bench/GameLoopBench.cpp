@@ -51,20 +51,50 @@ static std::size_t spreadShippedCreatures(HexWorld* world, int count) {
     return placed;
 }
 
-static void BM_ShippedCreaturesTick(benchmark::State& state) {
-    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    static char* argv[] = {program.data(), nullptr};
-    HexWorldManager manager;
-    std::streambuf* console = std::cout.rdbuf(nullptr);
-    manager.initialize(1, argv);
-    manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
-    const std::size_t creatures = spreadShippedCreatures(manager.getWorld(), static_cast<int>(state.range(0)));
-    std::cout.rdbuf(console);
-    std::vector<double> ticks;
-    for (auto _ : state) {
+// A flat size-250 world with the shipped crowd on it, made and ended without
+// their start-up and shut-down lines.
+class ShippedCrowd {
+public:
+    explicit ShippedCrowd(int count) {
+        static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
+        static char* argv[] = {program.data(), nullptr};
+        std::streambuf* console = std::cout.rdbuf(nullptr);
+        manager.initialize(1, argv);
+        manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
+        creatures = spreadShippedCreatures(manager.getWorld(), count);
+        std::cout.rdbuf(console);
+    }
+    ~ShippedCrowd() {
+        std::streambuf* console = std::cout.rdbuf(nullptr);
+        manager.terminate();
+        std::cout.rdbuf(console);
+    }
+    ShippedCrowd(const ShippedCrowd&) = delete;
+    ShippedCrowd& operator=(const ShippedCrowd&) = delete;
+
+    // One tick; its milliseconds.
+    double tick() {
         const auto begin = std::chrono::steady_clock::now();
         manager.tick();
-        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
+    std::size_t size() const { return creatures; }
+
+private:
+    HexWorldManager manager;
+    std::size_t creatures = 0;
+};
+
+// The ticks of a sorted list that passed the 10 ms budget.
+static double over10ms(const std::vector<double>& sorted) {
+    return static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 10.0));
+}
+
+static void BM_ShippedCreaturesTick(benchmark::State& state) {
+    ShippedCrowd crowd(static_cast<int>(state.range(0)));
+    std::vector<double> ticks;
+    for (auto _ : state) {
+        ticks.push_back(crowd.tick());
     }
     // The first ticks carry the spawn: every creature hears of all its
     // neighbours at once and watches each of them. The steady figures leave
@@ -75,10 +105,7 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
                                ticks.end());
     std::sort(ticks.begin(), ticks.end());
     std::sort(steady.begin(), steady.end());
-    const auto over10ms = [](const std::vector<double>& sorted) {
-        return static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 10.0));
-    };
-    state.counters["creatures"] = static_cast<double>(creatures);
+    state.counters["creatures"] = static_cast<double>(crowd.size());
     if (!ticks.empty()) {
         state.counters["median_ms"] = ticks[ticks.size() / 2];
         state.counters["worst_ms"] = ticks.back();
@@ -88,9 +115,6 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
         state.counters["steady_worst_ms"] = steady.back();
         state.counters["steady_over_10ms"] = over10ms(steady);
     }
-    console = std::cout.rdbuf(nullptr);
-    manager.terminate();
-    std::cout.rdbuf(console);
 }
 BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
@@ -100,34 +124,21 @@ BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicr
 // figures are those of the last ten seconds, when the tick has settled. The
 // run of 10,000 takes a minute or more.
 static void BM_ShippedCreaturesLongRun(benchmark::State& state) {
-    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    static char* argv[] = {program.data(), nullptr};
-    HexWorldManager manager;
-    std::streambuf* console = std::cout.rdbuf(nullptr);
-    manager.initialize(1, argv);
-    manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
-    const std::size_t creatures = spreadShippedCreatures(manager.getWorld(), static_cast<int>(state.range(0)));
-    std::cout.rdbuf(console);
+    ShippedCrowd crowd(static_cast<int>(state.range(0)));
     constexpr std::size_t LATE_TICKS = 1000;
+    const std::size_t total = static_cast<std::size_t>(state.max_iterations);
     std::vector<double> late;
     std::size_t tick = 0;
-    const std::size_t total = static_cast<std::size_t>(state.max_iterations);
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        manager.tick();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        const double ms = crowd.tick();
         if (++tick + LATE_TICKS > total) late.push_back(ms);
     }
     std::sort(late.begin(), late.end());
-    state.counters["creatures"] = static_cast<double>(creatures);
+    state.counters["creatures"] = static_cast<double>(crowd.size());
     if (!late.empty()) {
         state.counters["late_median_ms"] = late[late.size() / 2];
         state.counters["late_worst_ms"] = late.back();
-        state.counters["late_over_10ms"] =
-            static_cast<double>(late.end() - std::upper_bound(late.begin(), late.end(), 10.0));
+        state.counters["late_over_10ms"] = over10ms(late);
     }
-    console = std::cout.rdbuf(nullptr);
-    manager.terminate();
-    std::cout.rdbuf(console);
 }
 BENCHMARK(BM_ShippedCreaturesLongRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(3000);
