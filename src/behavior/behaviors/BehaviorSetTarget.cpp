@@ -14,6 +14,7 @@
 #include "random/HexRandom.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -243,8 +244,20 @@ void BehaviorSetTarget::clearAttackersList() {
     if (attackers.empty()) {
         return;
     }
+    // In a fight most creatures have attackers, and every move of a target
+    // asks again: the map is walked only when its earliest attack may have
+    // expired, or when the tick stands below its latest (the clock went back).
     const uint32_t now = TickHandler::getInstance()->getTick();
+    if (latestAttack <= now && now - earliestAttack <= ATTACKER_MEMORY) {
+        return;
+    }
     std::erase_if(attackers, [now](const auto& entry) { return now - entry.second > ATTACKER_MEMORY; });
+    earliestAttack = UINT32_MAX;
+    latestAttack = 0;
+    for (const auto& [attacker, tick] : attackers) {
+        earliestAttack = std::min(earliestAttack, tick);
+        latestAttack = std::max(latestAttack, tick);
+    }
 }
 
 // ---------------------------------------------------------------- events
@@ -306,7 +319,12 @@ void BehaviorSetTarget::processTargetMoveEvent(HexEvent* event) {
 
 void BehaviorSetTarget::processAttackEvent(HexEvent* event) {
     const uint64_t attacker = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    attackers[attacker] = TickHandler::getInstance()->getTick();
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    // A repeated attack may raise its attacker's tick above the earliest one
+    // kept; the bound then only asks for a walk sooner than needed.
+    earliestAttack = attackers.empty() ? now : std::min(earliestAttack, now);
+    latestAttack = attackers.empty() ? now : std::max(latestAttack, now);
+    attackers[attacker] = now;
     if (unreachableTargets.count(attacker) != 0) {
         unreachableTargets.erase(attacker);
         reachableTargets.insert(attacker);

@@ -91,6 +91,10 @@ private:
     bool running = false;
     uint64_t chosenTarget = 0;                      // the last choice, requested by start
     std::map<uint64_t, uint32_t> attackers;         // attacker -> tick of its last attack start on the creature
+    // No tick in attackers is below the first or above the second, so that
+    // a look at the map can tell without a walk that nothing has expired.
+    uint32_t earliestAttack = 0;
+    uint32_t latestAttack = 0;
     SortedIdSet reachableTargets;   // ascending, so that a random pick takes what a tree set would give
     SortedIdSet unreachableTargets;
     bool swept = false;               // whether removeDeadTargets has walked the sets yet

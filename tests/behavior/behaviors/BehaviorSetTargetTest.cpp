@@ -162,6 +162,34 @@ TEST_F(BehaviorSetTargetTest, AnAttackerIsReachableAtAnyHeightUntilItsAttackIsAT
     EXPECT_EQ(setter->getUnreachableTargets(), (std::set<uint64_t>{3002})) << "the attack is forgotten";
 }
 
+// Each attacker is forgotten a thousand ticks after its own last attack: the
+// older first, and one that attacks again is kept a thousand ticks more.
+TEST_F(BehaviorSetTargetTest, EachAttackIsForgottenAThousandTicksAfterItsAttackersLast) {
+    HexCreature* first = addLooking(3002, HexCoord(11, 8, 5), looks().grazer);
+    HexCreature* second = addLooking(3003, HexCoord(5, 8, 5), looks().grazer);
+    BehaviorSetTarget* setter = make(looks().grazers);
+    hearNeighbours();
+    ASSERT_EQ(setter->getUnreachableTargets(), (std::set<uint64_t>{3002, 3003}));
+    const uint32_t start = now();
+    attackStart(3002, SELF);
+    runUntil(start + 600);
+    attackStart(3003, SELF);
+    ASSERT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3002, 3003}));
+
+    runUntil(start + 1001);
+    moveTo(first, HexCoord(11, 9, 6));
+    moveTo(second, HexCoord(5, 9, 6));
+    EXPECT_EQ(setter->getUnreachableTargets(), (std::set<uint64_t>{3002})) << "the first attack is forgotten";
+    EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3003})) << "the second is 401 ticks old";
+
+    attackStart(3002, SELF);
+    runUntil(start + 1602);
+    moveTo(first, HexCoord(11, 8, 5));
+    moveTo(second, HexCoord(5, 8, 5));
+    EXPECT_EQ(setter->getReachableTargets(), (std::set<uint64_t>{3002})) << "attacked again 601 ticks ago";
+    EXPECT_EQ(setter->getUnreachableTargets(), (std::set<uint64_t>{3003})) << "the second attack is forgotten";
+}
+
 TEST_F(BehaviorSetTargetTest, AFollowerOfTheCreatureLeavesTheTargetsAndACurrentOneIsReplaced) {
     addLooking(3002, HexCoord(11, 8, 1), looks().grazer);
     addLooking(3003, HexCoord(5, 8, 1), looks().grazer);
