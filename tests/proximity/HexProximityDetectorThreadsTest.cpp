@@ -57,6 +57,12 @@ protected:
         world.setCreature(creature, pos);
         settle();
     }
+    // A new item on the ground of a column.
+    void placeItem(uint64_t id, const HexCoord2d& column) {
+        world.addItem(std::make_unique<HexItem>(id));
+        terrain->addItemToColumn(id, column);
+        terrain->addItemToTile(at(column.q, column.r), id, -1);
+    }
 
     // A creature watch that keeps the set of creatures it was told are within range.
     struct CrowdWatch {
@@ -363,9 +369,7 @@ TEST_F(HexProximityDetectorThreadsTest, PlacedAndRemovedItemsAreReportedOnTheNex
     serverTick();
     EXPECT_TRUE(heard.empty());
 
-    world.addItem(std::make_unique<HexItem>(900));
-    terrain->addItemToColumn(900, HexCoord2d(7, 4));
-    terrain->addItemToTile(at(7, 4), 900, -1);
+    placeItem(900, HexCoord2d(7, 4));
     settle();
     serverTick();
     EXPECT_EQ(take(heard), (std::vector<Heard>{{HexEvent::ITEM_ENTER_PROXIMITY_EVENT, now(), 900, {}}}));
@@ -393,9 +397,7 @@ TEST_F(HexProximityDetectorThreadsTest, AnItemEnteringAndDroppedInOneTickStillLe
     auto subscription = detector()->subscribeToItemProximityEvent(1, 3, recorder(heard));
     serverTick();
     serverTick();
-    world.addItem(std::make_unique<HexItem>(900));
-    terrain->addItemToColumn(900, HexCoord2d(9, 4));
-    terrain->addItemToTile(at(9, 4), 900, -1);
+    placeItem(900, HexCoord2d(9, 4));
     settle();
     serverTick();
     ASSERT_TRUE(take(heard).empty()) << "near, but beyond the range";
@@ -424,9 +426,7 @@ TEST_F(HexProximityDetectorThreadsTest, AStepMeasuresEveryItemNearTheCentre) {
     serverTick();
     const std::vector<std::pair<uint64_t, int>> placed = {{901, 8}, {902, 10}, {903, 3}, {904, 2}, {905, 6}};
     for (const auto& [id, q] : placed) {
-        world.addItem(std::make_unique<HexItem>(id));
-        terrain->addItemToColumn(id, HexCoord2d(q, 4));
-        terrain->addItemToTile(at(q, 4), id, -1);
+        placeItem(id, HexCoord2d(q, 4));
     }
     settle();
     serverTick();
@@ -827,9 +827,7 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
     const std::vector<HexCreature*> creatures = placeCrowd(24);
     for (uint64_t item = 900; item < 906; ++item) {
         const HexCoord2d column(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15));
-        world.addItem(std::make_unique<HexItem>(item));
-        terrain->addItemToColumn(item, column);
-        terrain->addItemToTile(at(column.q, column.r), item, -1);
+        placeItem(item, column);
     }
     std::vector<std::unique_ptr<CrowdWatch>> watches;
     // Some centres watch twice, some also watch items or tiles, so that a
