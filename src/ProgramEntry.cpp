@@ -137,9 +137,9 @@ int quillmarsh_main(int argc, char** argv) {
         manager->initializeWorld(seed, worldSize, terrainType, true, withPlayer, worldName, options.ip, options.port,
                                  options.debugPort, options.name);
     } catch (const std::exception& error) {
-        // A world that cannot be built (a terrain kind not available yet, a
-        // world name that is no plain folder name) ends the start-up with its
-        // message instead of a crash report.
+        // A world that cannot be built (a data set whose generation fails
+        // for every seed it tries) ends the start-up with its message instead
+        // of a crash report.
         std::cerr << error.what() << '\n' << std::flush;
         return 1;
     }
