@@ -136,6 +136,7 @@ public:
     std::string output() const { return TemporaryFolder::read(root->file("stdout.txt")); }
     std::string errors() const { return TemporaryFolder::read(root->file("stderr.txt")); }
     const GameRoot& workingFolder() const { return *root; }
+    pid_t processId() const { return pid; }
 
     // Runs to the end with no input and returns the status.
     static int run(std::vector<std::string> arguments, std::string* out = nullptr, std::string* err = nullptr,

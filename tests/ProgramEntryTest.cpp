@@ -233,6 +233,49 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 }
 
+// The game restarts itself once with glibc's huge-page heap on, under its
+// own name, unless the environment already chose. (What the restart does to
+// other tunables is left to the unit test: glibc rewrites the variable as it
+// reads it, which the process's environment file then shows.)
+TEST(ProgramEntryTest, TheGameRunsWithItsHeapOnHugePagesUnlessTheEnvironmentChose) {
+    struct Case {
+        const char* given; // GLIBC_TUNABLES at the start, null when unset
+        std::string running;
+    };
+    const Case cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+    };
+    const char* outer = std::getenv("GLIBC_TUNABLES");
+    const std::string saved = outer ? outer : "";
+    for (const Case& test : cases) {
+        if (test.given) {
+            setenv("GLIBC_TUNABLES", test.given, 1);
+        } else {
+            unsetenv("GLIBC_TUNABLES");
+        }
+        GameProcess server(SERVER);
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.\n")) << server.output() << server.errors();
+        std::ifstream file("/proc/" + std::to_string(server.processId()) + "/environ", std::ios::binary);
+        std::vector<std::string> tunables;
+        for (std::string entry; std::getline(file, entry, '\0');) {
+            if (entry.rfind("GLIBC_TUNABLES=", 0) == 0) tunables.push_back(entry.substr(15));
+        }
+        EXPECT_EQ(tunables, std::vector<std::string>{test.running}) << (test.given ? test.given : "unset");
+        std::ifstream name("/proc/" + std::to_string(server.processId()) + "/comm");
+        std::string shown;
+        std::getline(name, shown);
+        EXPECT_EQ(shown, "quillmarsh");
+        server.send("stop\n");
+        EXPECT_EQ(server.wait(), 0) << server.errors();
+    }
+    if (outer) {
+        setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+    } else {
+        unsetenv("GLIBC_TUNABLES");
+    }
+}
+
 TEST(ProgramEntryTest, ConsoleSaveCommandTriggersTheSaveAtTheNextTick) {
     GameProcess server(SERVER);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
