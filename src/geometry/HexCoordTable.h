@@ -2,7 +2,9 @@
 // crawls that record something for every cell they reach: open addressing
 // with linear probing in one flat array. It starts small and doubles as cells
 // are added, so it costs what the search visits, never what it might have
-// been allowed to visit; look-ups touch no allocator.
+// been allowed to visit; look-ups touch no allocator. A table emptied with
+// restart keeps its room, so that a thread's next search of the same size
+// does not grow it again.
 //
 // It offers look-ups and insertion only (no erase). Its walk order depends on
 // the hash and the growth history: callers that need a stable order (saved
@@ -27,11 +29,11 @@ public:
 
     const Value* find(const HexCoord& key) const {
         const Slot& slot = slots[locate(key)];
-        return slot.used ? &slot.value : nullptr;
+        return used(slot) ? &slot.value : nullptr;
     }
     Value* find(const HexCoord& key) {
         Slot& slot = slots[locate(key)];
-        return slot.used ? &slot.value : nullptr;
+        return used(slot) ? &slot.value : nullptr;
     }
     bool contains(const HexCoord& key) const { return find(key) != nullptr; }
 
@@ -39,7 +41,7 @@ public:
     // The pointer stays valid until the next insertion.
     std::pair<Value*, bool> tryEmplace(const HexCoord& key, const Value& value) {
         std::size_t index = locate(key);
-        if (slots[index].used) {
+        if (used(slots[index])) {
             return {&slots[index].value, false};
         }
         // At most three quarters full, so that probes stay short.
@@ -48,7 +50,7 @@ public:
             index = locate(key);
         }
         Slot& slot = slots[index];
-        slot.used = true;
+        slot.stamp = generation;
         slot.key = key;
         slot.value = value;
         ++count;
@@ -70,8 +72,22 @@ public:
     bool empty() const { return count == 0; }
     void clear() {
         slots.assign(INITIAL_SLOTS, Slot{});
+        generation = 1;
         count = 0;
     }
+    // Empties the table and keeps its room: a slot counts as used only when
+    // it was filled in the current generation.
+    void restart() {
+        if (++generation == 0) {
+            for (Slot& slot : slots) {
+                slot.stamp = 0;
+            }
+            generation = 1;
+        }
+        count = 0;
+    }
+    // Slots held, used or not.
+    std::size_t capacity() const { return slots.size(); }
     // Room for n entries without growing; the entries move once.
     void reserve(std::size_t n) {
         std::size_t wanted = slots.size();
@@ -87,7 +103,7 @@ public:
     template <typename F>
     void forEach(F&& f) const {
         for (const Slot& slot : slots) {
-            if (slot.used) {
+            if (used(slot)) {
                 f(slot.key, slot.value);
             }
         }
@@ -98,8 +114,8 @@ private:
 
     struct Slot {
         HexCoord key;
+        uint32_t stamp = 0; // the generation that filled the slot; never 0 when used
         Value value{};
-        bool used = false;
     };
 
     static std::size_t mix(const HexCoord& key) {
@@ -113,18 +129,19 @@ private:
     std::size_t locate(const HexCoord& key) const {
         const std::size_t mask = slots.size() - 1;
         std::size_t index = mix(key) & mask;
-        while (slots[index].used && slots[index].key != key) {
+        while (used(slots[index]) && slots[index].key != key) {
             index = (index + 1) & mask;
         }
         return index;
     }
+    bool used(const Slot& slot) const { return slot.stamp == generation; }
     void grow() { resize(slots.size() * 2); }
     // Moves every entry into a table of the given number of slots (a power of two).
     void resize(std::size_t slotCount) {
         std::vector<Slot> old(slotCount);
         old.swap(slots);
         for (const Slot& slot : old) {
-            if (slot.used) {
+            if (used(slot)) {
                 slots[locate(slot.key)] = slot;
             }
         }
@@ -132,4 +149,5 @@ private:
 
     std::vector<Slot> slots;
     std::size_t count = 0;
+    uint32_t generation = 1; // the stamp of the slots in use
 };

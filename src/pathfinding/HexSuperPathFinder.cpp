@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -154,7 +155,51 @@ SpecialMoveList findSpecialMoveFunctions(const Finder::PathFindConfig& config) {
 // The visited table of one search grows with the cells it reaches, never
 // with its limit (a flood over a large world may be allowed hundreds of
 // millions of expansions). Only look-ups are made of it.
-using VisitTable = HexCoordTable<Finder::StepInfo>;
+//
+// A thread's searches are mostly alike in size, and a table grown anew for
+// each paid for its growth every time: a table that ends leaves its room to
+// the thread's next search, emptied, unless it grew past what a local search
+// needs. A table moved from leaves nothing.
+class VisitTable : public HexCoordTable<Finder::StepInfo> {
+public:
+    VisitTable() : HexCoordTable(takeSpare()) { restart(); }
+    ~VisitTable() { leaveSpare(std::move(*this)); }
+    VisitTable(VisitTable&&) = default;
+    VisitTable& operator=(VisitTable&&) = delete;
+    VisitTable(const VisitTable&) = delete;
+    VisitTable& operator=(const VisitTable&) = delete;
+
+    // Empties the table and keeps its room.
+    void clear() { restart(); }
+
+private:
+    using Table = HexCoordTable<Finder::StepInfo>;
+    // Room kept for the next search, at most (1.3 MB of slots).
+    static constexpr std::size_t LARGEST_KEPT = std::size_t{1} << 15;
+
+    static std::optional<Table>& spare() {
+        thread_local std::optional<Table> kept;
+        return kept;
+    }
+    static Table takeSpare() {
+        std::optional<Table>& kept = spare();
+        if (!kept) {
+            return Table();
+        }
+        Table table = std::move(*kept);
+        kept.reset();
+        return table;
+    }
+    static void leaveSpare(Table&& table) {
+        if (table.capacity() == 0 || table.capacity() > LARGEST_KEPT) {
+            return;
+        }
+        std::optional<Table>& kept = spare();
+        if (!kept || kept->capacity() < table.capacity()) {
+            kept.emplace(std::move(table));
+        }
+    }
+};
 // The visited table of a flood that may reach the whole world: indexed by
 // column, so that a flood of a million cells looks up its neighbours in
 // nearby memory. Its column index costs four bytes per column of the world,
@@ -631,29 +676,25 @@ HexSuperPathFinder::PathSteps HexSuperPathFinder::findPath(HexWorld* world, cons
     const int64_t v = config.vertical_stop_distance;
     auto columns = [goal](const HexCoord& c) { return static_cast<int64_t>(c.getDistance2d(goal)); };
     auto levels = [goal](const HexCoord& c) { return static_cast<int64_t>(std::abs(static_cast<int64_t>(c.z) - goal.z)); };
-    SearchTables result;
+    auto rebuild = [&](const SearchTables& result) { return rebuildPath(result, start, result.end, config); };
     switch (config.path_type) {
     case REACH:
-        result = explore(
+        return rebuild(explore(
             world, start, config, [&](const HexCoord& c) { return (columns(c) + levels(c)) * 100; },
-            [&](const HexCoord& c) { return columns(c) <= s && levels(c) <= v; }, diagnostics);
-        break;
+            [&](const HexCoord& c) { return columns(c) <= s && levels(c) <= v; }, diagnostics));
     case FLEE:
-        result = explore(
+        return rebuild(explore(
             world, start, config, [&](const HexCoord& c) { return std::max<int64_t>(0, s - columns(c)) * 100; },
-            [&](const HexCoord& c) { return columns(c) >= s; }, diagnostics);
-        break;
+            [&](const HexCoord& c) { return columns(c) >= s; }, diagnostics));
     case AT_DISTANCE:
-        result = explore(
+        return rebuild(explore(
             world, start, config, [&](const HexCoord& c) { return std::abs(columns(c) + levels(c) - s) * 100; },
-            [&](const HexCoord& c) { return columns(c) == s && levels(c) <= v; }, diagnostics);
-        break;
+            [&](const HexCoord& c) { return columns(c) == s && levels(c) <= v; }, diagnostics));
     default:
         std::printf("Error. Invalid path_type %d\n", static_cast<int>(config.path_type));
         std::fflush(stdout);
         return {};
     }
-    return rebuildPath(result, start, result.end, config);
 }
 
 HexSuperPathFinder::ExplorePathResult HexSuperPathFinder::explorePaths(HexWorld* world, const HexCoord& start,

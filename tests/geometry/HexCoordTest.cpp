@@ -309,3 +309,32 @@ TEST(HexCoordTableTest, ReserveKeepsEveryEntry) {
     EXPECT_EQ(table.at(HexCoord(4999, -4999, 4999 % 7)), 4999);
     EXPECT_EQ(table.at(HexCoord(3, -3, 3)), 3);
 }
+
+// A restarted table is empty but keeps its room; what it held before never
+// shows again, neither in look-ups nor in a walk, nor when the table grows.
+TEST(HexCoordTableTest, RestartEmptiesAndKeepsTheRoom) {
+    HexCoordTable<int> table;
+    for (int i = 0; i < 1000; ++i) {
+        table.assign(HexCoord(i, -i, i % 5), i);
+    }
+    const std::size_t room = table.capacity();
+    table.restart();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.capacity(), room);
+    EXPECT_EQ(table.find(HexCoord(7, -7, 2)), nullptr);
+    int walked = 0;
+    table.forEach([&](const HexCoord&, int) { ++walked; });
+    EXPECT_EQ(walked, 0);
+
+    // Old keys come back as new entries, with their new values.
+    EXPECT_TRUE(table.tryEmplace(HexCoord(7, -7, 2), -7).second);
+    EXPECT_EQ(table.at(HexCoord(7, -7, 2)), -7);
+    for (int i = 0; i < 3 * static_cast<int>(room); ++i) {
+        table.assign(HexCoord(i, i, 9), i);
+    }
+    EXPECT_GT(table.capacity(), room);
+    EXPECT_EQ(table.size(), 3 * room + 1);
+    EXPECT_EQ(table.find(HexCoord(8, -8, 3)), nullptr);
+    EXPECT_EQ(table.at(HexCoord(7, -7, 2)), -7);
+    table.forEach([&](const HexCoord& c, int v) { EXPECT_TRUE(c.z == 9 || v == -7) << c; });
+}

@@ -278,6 +278,36 @@ TEST_F(HexSuperPathFinderTest, GoalKindsStopAtTheirDistance) {
     EXPECT_EQ(reach.front().target, at(7, 8));
 }
 
+// A thread's searches reuse one table's room: a search answers the same
+// route and report whatever the searches before it reached, found or forgot.
+TEST_F(HexSuperPathFinderTest, SearchesInARowAnswerAsTheFirst) {
+    draw(CORRIDOR);
+    const Finder::PathFindConfig config = exact();
+    Finder::PathDiagnostics first;
+    const Steps route = Finder::findPath(&world, at(6, 2), at(9, 3), config, &first);
+    ASSERT_FALSE(route.empty());
+
+    Finder::PathFindConfig partial = config;
+    partial.keep_partial_result = true;
+    Finder::PathFindConfig limited = config;
+    limited.search_limit = 3;
+    const std::pair<Finder::PathFindConfig, std::pair<HexCoord, HexCoord>> before[] = {
+        {config, {at(1, 1), at(9, 3)}},   // found, larger
+        {config, {at(1, 1), at(12, 1)}},  // not found: every cell reached, then forgotten
+        {partial, {at(1, 1), at(12, 1)}}, // not found, kept
+        {limited, {at(1, 1), at(9, 3)}},  // the limit hit
+    };
+    for (const auto& [earlier, ends] : before) {
+        Finder::findPath(&world, ends.first, ends.second, earlier);
+        Finder::PathDiagnostics again;
+        EXPECT_EQ(Finder::findPath(&world, at(6, 2), at(9, 3), config, &again), route);
+        EXPECT_EQ(again.expanded, first.expanded);
+        EXPECT_EQ(again.reached, first.reached);
+        EXPECT_EQ(again.last, first.last);
+        EXPECT_EQ(again.closest, first.closest);
+    }
+}
+
 TEST_F(HexSuperPathFinderTest, LimitsStartsThatAreGoalsAndPartialResults) {
     Finder::PathFindConfig config = exact();
     Finder::PathDiagnostics report;
