@@ -3,9 +3,9 @@
 // megabytes of heap; on 4 KB pages most of those reads miss the processor's
 // address cache as well as its data cache. glibc asks the kernel for 2 MB
 // pages when GLIBC_TUNABLES says glibc.malloc.hugetlb=1, and it reads that
-// variable only when a process starts: so the program's main, and the
-// benchmarks' main, restart the process once with it set before doing
-// anything else.
+// variable only when a process starts: so the program, once its command line
+// says it will keep a world ticking, and the benchmarks' main restart the
+// process once with it set, before anything else is done.
 //
 // The environment's choice stands: a GLIBC_TUNABLES that names the tunable
 // (glibc.malloc.hugetlb=0 turns huge pages off) is left as it is, and the
@@ -20,8 +20,8 @@ class HugePageHeap {
 public:
     static constexpr const char* TUNABLE = "glibc.malloc.hugetlb";
 
-    // Main thread, first thing in main, before any thread starts or anything
-    // is written. Returns only when the environment already chose, or when the
+    // Main thread, before any thread starts, any file opens or anything is
+    // written. Returns only when the environment already chose, or when the
     // restart failed (the program then runs on as it is); otherwise the
     // process goes on as the restarted program, with the same arguments.
     static void restartWithHugePages(char** argv);

@@ -5,6 +5,7 @@
 #include "HexStackTracer.h"
 #include "HexTerrainType.h"
 #include "HexWorldManager.h"
+#include "HugePageHeap.h"
 #include "MainLoopFlags.h"
 #include "benchmarks/BiomeGeneratorBenchmark.h"
 #include "saving/HexBlueprintFileHandler.h"
@@ -59,6 +60,12 @@ int quillmarsh_main(int argc, char** argv) {
     if (options.help) {
         std::cout << CommandLineOptions::describe() << "\n" << std::flush;
         return 0;
+    }
+    // A run that keeps a world ticking goes on huge pages. Creating a world
+    // only has no tick to speed up, and the pages' rounding would cost it
+    // memory.
+    if (!options.createOnly) {
+        HugePageHeap::restartWithHugePages(argv);
     }
     try {
         if (std::optional<int> status = checkBenchmarks(argc, argv, options)) {

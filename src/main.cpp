@@ -1,6 +1,5 @@
 // The quillmarsh executable: everything lives in the library; this only hands
 // over the command line.
-#include "HugePageHeap.h"
 #include "ProgramEntry.h"
 
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    HugePageHeap::restartWithHugePages(argv);
     const int status = quillmarsh_main(argc, argv);
     // The process ends at once, without static destructors or exit handlers
     // (the console reader may still be blocked in its read); what is buffered

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -233,8 +234,8 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 }
 
-// The game restarts itself once with glibc's huge-page heap on, under its
-// own name, unless the environment already chose. (What the restart does to
+// A game that ticks restarts itself once with glibc's huge-page heap on,
+// under its own name, unless the environment already chose. (What the restart does to
 // other tunables is left to the unit test: glibc rewrites the variable as it
 // reads it, which the process's environment file then shows.)
 TEST(ProgramEntryTest, TheGameRunsWithItsHeapOnHugePagesUnlessTheEnvironmentChose) {
@@ -269,6 +270,15 @@ TEST(ProgramEntryTest, TheGameRunsWithItsHeapOnHugePagesUnlessTheEnvironmentChos
         server.send("stop\n");
         EXPECT_EQ(server.wait(), 0) << server.errors();
     }
+    // Creating a world only has no tick to speed up: it runs as it started.
+    unsetenv("GLIBC_TUNABLES");
+    GameProcess creation({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "250"});
+    ASSERT_TRUE(creation.waitForOutput("Initializing HexWorld\n")) << creation.output() << creation.errors();
+    std::ifstream file("/proc/" + std::to_string(creation.processId()) + "/environ", std::ios::binary);
+    std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(environment.empty()) << "the creation ended before its environment was read";
+    EXPECT_EQ(environment.find("GLIBC_TUNABLES="), std::string::npos);
+    EXPECT_EQ(creation.wait(), 0) << creation.errors();
     if (outer) {
         setenv("GLIBC_TUNABLES", saved.c_str(), 1);
     } else {
