@@ -4,6 +4,7 @@
 #include "../abilities/BeamWorldFixture.h"
 #include "../creatures/ShippedCreatureTypes.h"
 #include "TemporaryFolder.h"
+#include "proximity/HexProximityDetector.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTileActionLibrary.h"
 #include "terrain/HexTileActionManager.h"
@@ -133,7 +134,14 @@ TEST_F(HexTileActionTest, ATickDrawsItsCellsInTurnWithTheActionsDrawsBetween) {
     load("to_stone\n{\n    TILE_TYPE: dirt\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: stone\n    RATE_FACTOR: 2\n}\n"
          "to_dirt\n{\n    TILE_TYPE: stone\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: dirt\n    RATE_FACTOR: 1\n}\n"
          "to_grass\n{\n    TILE_TYPE: stone\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: grass\n    RATE_FACTOR: 5\n}\n");
-    terrain->setSize(64);
+    // The world's proximity workers may still be working off the set-up's
+    // requests, reading columns; the terrain is resized only once they are
+    // done, as a game only sizes its terrain before its workers start.
+    const auto resize = [this](int32_t size) {
+        world.getProximityDetector()->waitEmptyQueue();
+        terrain->setSize(size);
+    };
+    resize(64);
     const auto fill = [this] {
         const HexTileLibrary* tiles = HexTileLibrary::getInstance();
         for (int32_t q = 0; q < 64; ++q) {
@@ -181,7 +189,7 @@ TEST_F(HexTileActionTest, ATickDrawsItsCellsInTurnWithTheActionsDrawsBetween) {
     EXPECT_EQ(snapshot(), afterTicks);
 
     // A terrain left without columns: each cell draws its height only.
-    terrain->setSize(0);
+    resize(0);
     HexRandom::Generator expected = HexRandom::getGenerator();
     expected.discard(26);
     sampler.processTickEvent(HexEvent::makeTickEvent(START_TICK + TICKS + 1).get());
