@@ -53,6 +53,8 @@
 #include "terrain/HexTileListLibrary.h"
 #include "terrain/HexTileRespawnLibrary.h"
 #include "terrain_generation/HexBiomeLibrary.h"
+#include "network/NetworkHandler.h"
+#include "network/RemoteActionHandler.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -69,6 +71,8 @@
 namespace {
 
 std::string label(int line) { return "HexWorldManager:" + std::to_string(line); }
+
+constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001; // 127.0.0.1
 
 // A library whose error must stop start-up lets it leave initialize; it
 // leaves here as one line that names the library, the file and the entry.
@@ -165,8 +169,8 @@ void HexWorldManager::subscribeToEvents() {
 }
 
 void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
-                                      bool withPlayer, const std::string& name, const std::string& /*address*/,
-                                      uint32_t /*port*/, uint32_t debugPort, const std::string& playerName) {
+                                      bool withPlayer, const std::string& name, const std::string& address,
+                                      uint32_t port, uint32_t debugPort, const std::string& playerName) {
     server = isServer;
     worldName = name;
     terrainType = type;
@@ -185,10 +189,14 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         HexRandom::seed(seed);
         // The previous world goes before the new one is built: its managers
         // still hold subscriptions and worker threads.
+        networkHandler.reset();
+        remoteActionHandler.reset();
         world.reset();
         world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
         world->setSeed(seed);
         world->setWorldUid(ProfileHandler::generateUniqueId());
+        remoteActionHandler = std::make_unique<RemoteActionHandler>(world.get());
+        networkHandler = std::make_unique<NetworkHandler>(world.get(), remoteActionHandler.get());
         bus->terminate();
         std::cout << "Initializing HexWorld\n" << std::flush;
         if (world->initializeWithoutEvents(terrainType)) {
@@ -197,6 +205,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         DiagnosticLine::warning("HexWorldManager", 313) << "Terrain generation failed. Retrying...";
         HexLoadingProgress::report(0, "Retrying world generation");
         terminate();
+        networkHandler.reset();
+        remoteActionHandler.reset();
         world.reset();
         idMaker->setLastId(lastId);
         idMaker->clearClassIds();
@@ -211,12 +221,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         ++seed;
     }
 
-    // A client executes no ability; it copies the server's use ticks.
-    if (!server) {
-        abilityClientManager = std::make_unique<HexAbilityClientManager>(world.get());
-    }
     commandParser.reset();
-    commandParser = std::make_unique<HexCommandParser>(world.get(), nullptr);
+    commandParser = std::make_unique<HexCommandParser>(world.get(), networkHandler.get());
     bus->initialize();
     tick();
     world->initializeWithEvents();
@@ -226,6 +232,9 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     }
     if (server) {
         HexLoadingProgress::report(0.95, "Starting server");
+    }
+    initializeNetworking(address, port);
+    if (server) {
         initializeWebServer(debugPort);
     }
     // The ticks that fell due while the world was built are not run.
@@ -261,6 +270,20 @@ void HexWorldManager::initializeWebServer(uint32_t port) {
     webServer.reset();
     webServer = std::make_unique<HexWebServer>(world.get(), port);
     webServer->initialize(argc, argv);
+}
+
+void HexWorldManager::initializeNetworking(const std::string& address, uint32_t port) {
+    if (!networkHandler) {
+        return;
+    }
+    if (server) {
+        networkHandler->startServer(port, loopbackOnly ? LOOPBACK_ADDRESS : 0);
+        return;
+    }
+    // A client executes no ability; it copies the server's use ticks.
+    abilityClientManager.reset();
+    abilityClientManager = std::make_unique<HexAbilityClientManager>(world.get());
+    networkHandler->startClient(address, port);
 }
 
 void HexWorldManager::tick() {
@@ -473,6 +496,14 @@ void HexWorldManager::disconnectAllRemotePlayers() {
     EventHandler::getInstance()->processEvents();
 }
 
+void HexWorldManager::sendDisconnectRequest() {
+    if (!networkHandler) {
+        return;
+    }
+    EventHandler::addEvent(HexEvent::makeDisconnectRequestEvent(networkHandler->getConnectionId()));
+    EventHandler::getInstance()->processEvents();
+}
+
 void HexWorldManager::terminate() {
     EventHandler::getInstance()->terminate();
     if (world) {
@@ -495,6 +526,8 @@ void HexWorldManager::terminate() {
 void HexWorldManager::shutdown() {
     if (server) {
         disconnectAllRemotePlayers();
+    } else {
+        sendDisconnectRequest();
     }
     terminate();
     saveWorld();

@@ -20,6 +20,8 @@ class HexCommandParser;
 class HexEvent;
 class HexWebServer;
 class HexWorld;
+class NetworkHandler;
+class RemoteActionHandler;
 
 class HexWorldManager {
 public:
@@ -56,6 +58,14 @@ public:
     void initializeCreatureControl(const std::string& playerName);
     // Replaces the debug web server by one on the port.
     void initializeWebServer(uint32_t port);
+    // A server opens its endpoint on the port (bound to every local address,
+    // or to the loopback address only when loopbackOnly is set); a client
+    // makes its ability copy and joins the server at the address and port.
+    // Socket errors are raised to the caller.
+    void initializeNetworking(const std::string& address, uint32_t port);
+    // Binds a server's endpoint to the loopback address only, for a server
+    // that serves no one but the local player (a server child).
+    void setLoopbackOnly(bool loopback) { loopbackOnly = loopback; }
 
     // One simulation step: the clock, the event drain, the wait for the worker
     // pools; a step longer than a tick prints a warning with its durations.
@@ -90,6 +100,8 @@ public:
     void saveBlueprint();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();
+    // A client tells its server that it leaves, and dispatches at once.
+    void sendDisconnectRequest();
     // Closes the event bus, stops a server's worker pools, waits 100 ms.
     void terminate();
     // After the main loop: disconnect, terminate, save.
@@ -99,6 +111,8 @@ public:
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
     // A client's copy of the server's ability use ticks; none on a server.
     HexAbilityClientManager* getAbilityClientManager() const { return abilityClientManager.get(); }
+    NetworkHandler* getNetworkHandler() const { return networkHandler.get(); }
+    RemoteActionHandler* getRemoteActionHandler() const { return remoteActionHandler.get(); }
     bool isServer() const { return server; }
     bool hasGraphics() const { return graphics; }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
@@ -110,6 +124,10 @@ private:
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
+    // The gate for events from peers and the UDP endpoint; built for every
+    // world attempt, after the world they refer to, so they go before it.
+    std::unique_ptr<RemoteActionHandler> remoteActionHandler;
+    std::unique_ptr<NetworkHandler> networkHandler;
     std::unique_ptr<HexWebServer> webServer; // servers only
     std::unique_ptr<HexCommandParser> commandParser;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
@@ -117,6 +135,7 @@ private:
     char** argv = nullptr;
     bool server = false;   // this process owns the authoritative world
     bool graphics = false; // a window is open
+    bool loopbackOnly = false; // a server's endpoint takes only local peers
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
 };

@@ -140,14 +140,18 @@ int quillmarsh_main(int argc, char** argv) {
     // A blueprint is drawn by a creature of its own, so that the console's
     // commands (spawn_item, teleport, goto) edit it even without a window.
     const bool withPlayer = terrainType == BLUEPRINT_TERRAIN;
+    // An address to connect to makes this process a client of the server
+    // there; otherwise it runs the world itself.
+    const bool isServer = options.ip.empty() || terrainType == BLUEPRINT_TERRAIN || options.createOnly;
     try {
-        manager->initializeWorld(seed, worldSize, terrainType, true, withPlayer, worldName, options.ip, options.port,
-                                 options.debugPort, options.name);
+        manager->initializeWorld(seed, worldSize, terrainType, isServer, withPlayer && isServer, worldName,
+                                 options.ip, options.port, options.debugPort, options.name);
     } catch (const std::exception& error) {
         // A world that cannot be built (a data set whose generation fails
-        // for every seed it tries) ends the start-up with its message instead
-        // of a crash report.
-        std::cerr << error.what() << '\n' << std::flush;
+        // for every seed it tries), or a port that cannot be opened, ends the
+        // start-up with its message instead of a crash report.
+        const std::string message = error.what();
+        std::cerr << (message.starts_with("Error") ? "" : "Error. ") << message << '\n' << std::flush;
         return 1;
     }
     durations.addTimePoint();

@@ -10,6 +10,7 @@
 
 #include "GameRoot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,11 @@ public:
     // Runs in a given root, so that a second run finds the first one's saves.
     GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root) : root(std::move(root)) {
         const GameRoot& folder = *this->root;
+        // A server binds its UDP port: tests that run at once must not meet
+        // on the default one, so each takes a free port unless it names one.
+        if (std::find(arguments.begin(), arguments.end(), "--port") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--port", "0"});
+        }
         arguments.insert(arguments.begin(), folder.program());
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());

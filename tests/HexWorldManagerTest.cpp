@@ -34,7 +34,10 @@ protected:
         testing::internal::CaptureStdout();
         manager = std::make_unique<HexWorldManager>();
         manager->initialize(1, argv);
-        manager->initializeWorld(11, 8, FLAT_TERRAIN, server(), false, "manager_test", "", 0, 0, "player");
+        // A client joins a server that is not there: its version request goes
+        // to a port on the loopback address where no one listens.
+        manager->initializeWorld(11, 8, FLAT_TERRAIN, server(), false, "manager_test", server() ? "" : "127.0.0.1",
+                                 server() ? 0 : 9, 0, "player");
         startOutput = testing::internal::GetCapturedStdout();
     }
     void TearDown() override {

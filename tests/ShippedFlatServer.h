@@ -35,6 +35,7 @@ public:
     ~ShippedFlatServer() { stop(); }
 
     HexWorld* world() const { return manager->getWorld(); }
+    HexWorldManager* worldManager() const { return manager.get(); }
     void tick() { manager->tick(); }
     void save() { manager->saveWorld(); }
 

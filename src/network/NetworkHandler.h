@@ -1,22 +1,92 @@
-// The UDP endpoint of a process that runs a world: its connections to peers.
-// So far it holds only what the console commands and the log-in ask of it:
-// the id of a client's connection to its server. The world manager owns it;
-// none exists while the process runs its world alone.
+// The UDP endpoint of a process that runs a world. The world manager creates
+// one per world and starts it as a server on a port or as a client of a server
+// address and port. It owns the socket and one ConnectionHandler per peer,
+// polls the socket on every game tick on the main thread, routes each datagram
+// to the connection of its sender, opens connections for new senders on a
+// server, and deletes connections when a DISCONNECT_EVENT names them. It has
+// no thread of its own and never waits.
+//
+// A datagram comes from anyone, so the server is guarded: only a version
+// request opens a connection, the connections are capped, and so are the
+// datagrams handled in one tick (the rest wait for the next tick, or are
+// dropped by the system when its buffer is full), so a flood cannot stall the
+// tick or grow memory without bound. A datagram that fails (malformed,
+// refused, a handler's error) is reported on standard error with one line and
+// the next datagram is handled; the reports are capped per tick too.
+//
+// Main thread only.
 #pragma once
 
+#include "network/NetworkEndpoint.h"
+
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class ConnectionHandler;
+class EventSubscription;
+class HexEvent;
+class HexWorld;
+class RemoteActionHandler;
+class UdpSocket;
 
 class NetworkHandler {
 public:
-    NetworkHandler();
+    // Open connections a server keeps at most, handshaking ones included.
+    static constexpr std::size_t MAX_CONNECTIONS = 64;
+    // Datagrams handled in one tick at most.
+    static constexpr std::size_t MAX_DATAGRAMS_PER_TICK = 512;
+    // Error lines printed in one tick at most; a count of the rest follows.
+    static constexpr std::size_t MAX_REPORTS_PER_TICK = 8;
+
+    NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler);
     virtual ~NetworkHandler();
     NetworkHandler(const NetworkHandler&) = delete;
     NetworkHandler& operator=(const NetworkHandler&) = delete;
 
-    // On a client, the id of its connection to the server; 0 otherwise (a
-    // server, or a client whose server has not accepted it yet).
-    uint64_t getConnectionId() const { return connectionId; }
+    // Opens the socket bound to the port on the address (0: every local
+    // address) and starts polling. Socket errors are raised ("open", "bind");
+    // a port above 65535 is an error.
+    void startServer(uint32_t port, uint32_t address = 0);
+    // Resolves the server ("resolve" errors are raised before anything is
+    // made), opens an unbound socket, starts polling and adds the server's
+    // connection, which sends its version request at once.
+    void startClient(const std::string& host, uint32_t port);
+    ConnectionHandler* addConnection(const NetworkEndpoint& endpoint);
+    void subscribeToEvents();
+
+    void processTickEvent(HexEvent* event);
+    // Handles the datagrams that wait, up to the per-tick cap.
+    void receiveData();
+    void processDisconnectEvent(HexEvent* event);
+
+    // On a client, the id of its connection to the server; 0 otherwise.
+    uint64_t getConnectionId() const;
+    // The connection to the peer, or none.
+    ConnectionHandler* getConnection(const NetworkEndpoint& endpoint) const;
+    std::size_t getConnectionCount() const { return connections.size(); }
+    // The local port of the socket; 0 before start.
+    uint16_t getLocalPort() const;
+    bool isServer() const { return server; }
+    bool isClient() const { return client; }
 
 private:
-    uint64_t connectionId = 0; // the client's connection to its server; 0 none
+    // One datagram from the sender; errors are raised to the loop.
+    void handleDatagram(const NetworkEndpoint& sender, std::span<const uint8_t> datagram);
+    void report(const std::string& message);
+
+    uint32_t port = 0;
+    bool server = false;
+    bool client = false;
+    std::shared_ptr<UdpSocket> socket; // shared with every connection
+    std::map<uint64_t, std::unique_ptr<ConnectionHandler>> connections; // by connection id
+    std::map<NetworkEndpoint, uint64_t> endpoints;                     // peer to connection id
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    HexWorld* world;                          // not owned
+    RemoteActionHandler* remoteActionHandler; // not owned; given to every connection
+    std::size_t reportsThisTick = 0;          // error lines printed in the current poll
+    std::size_t unreportedThisTick = 0;       // errors past the cap in the current poll
 };

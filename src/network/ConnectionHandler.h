@@ -1,0 +1,134 @@
+// One peer of the UDP link: a server keeps one per client endpoint, a client
+// exactly one for its server. The connection numbers its packets (the
+// sequence number only reports gaps: UDP is taken as it comes), runs the
+// version handshake, the client's heartbeat and the time-out on both sides,
+// and turns each received datagram back into an event: the handshake is
+// handled here, information requests are answered here at once, and every
+// other event goes to the remote action handler with the id of the creature
+// this connection controls. What it mirrors from the local bus to its peer is
+// set by its subscriptions: the server lists once the peer's version is
+// accepted, the client list from the start.
+//
+// Every event from the peer is first checked against its kind
+// (PeerEventCheck); a refused one raises an error that the network handler
+// reports, and changes nothing.
+//
+// A connection never deletes itself: every way of ending it posts
+// DISCONNECT_EVENT, and the network handler deletes it when that is dispatched.
+// Main thread only.
+#pragma once
+
+#include "network/NetworkEndpoint.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+class EventSubscription;
+class HexEvent;
+class HexWorld;
+class RemoteActionHandler;
+class UdpSocket;
+
+class ConnectionHandler {
+public:
+    // The fixed buffer of one datagram; an event is never longer.
+    static constexpr std::size_t PACKET_SIZE = 1400;
+    // A client asks for the server's tick this often (steady ticks, paused or not).
+    static constexpr uint32_t HEARTBEAT_STEADY_TICKS = 100;
+    // A peer silent for this many game ticks is given up.
+    static constexpr uint32_t TIMEOUT_TICKS = 1000;
+    // The deadline moves only when it would move by more than this.
+    static constexpr uint32_t TIMEOUT_MOVE_TICKS = 100;
+    // A missing item, ability or dice bonus is asked for at most once per this many ticks.
+    static constexpr uint32_t CACHE_MISS_TICKS = 10;
+
+    ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, bool isServer, HexWorld* world,
+                      RemoteActionHandler* remoteActionHandler);
+    virtual ~ConnectionHandler();
+    ConnectionHandler(const ConnectionHandler&) = delete;
+    ConnectionHandler& operator=(const ConnectionHandler&) = delete;
+
+    uint64_t getConnectionId() const { return connectionId; }
+    uint64_t getControlledCreatureId() const { return controlledCreatureId; }
+    const NetworkEndpoint& getPeer() const { return peer; }
+    bool isVersionAccepted() const { return versionAccepted; }
+    bool isVersionRejected() const { return versionRejected; }
+
+    // Numbers the event (its COUNT is overwritten), serializes it and sends
+    // it as one datagram. An event too large for a packet or a socket error
+    // is raised; the number is spent either way.
+    void transmitEvent(HexEvent* event);
+    // Parses one received datagram, checks it against its kind, dispatches it
+    // and refreshes the time-out. A refused or malformed packet raises an
+    // error before anything changes (it does not refresh the time-out).
+    void handlePacket(std::span<const uint8_t> packet);
+    // The sequence check and the dispatch of one event.
+    void handleRemoteEvent(std::unique_ptr<HexEvent> event);
+
+    void processVersionCheckRequestEvent(HexEvent* event);
+    void processVersionCheckEvent(HexEvent* event);
+
+    void subscribeToHeartbeatTick();
+    void processHeartbeatTickEvent();
+    void updateTimeout();
+    void processTimeoutTickEvent();
+    void sendDisconnectEvent();
+
+    // The server lists, subscribed once the peer's version is accepted.
+    void subscribeToServerEvents();
+    // The client list: every request the server must see, and the cache
+    // misses turned into information requests.
+    void subscribeToClientEvents();
+    void processCreatureControlEvent(HexEvent* event);
+    void processCreatureSetupRequestEvent(HexEvent* event);
+
+    // The client's cache misses.
+    void processCreatureInvalidEvent(HexEvent* event);
+    void processTileInvalidEvent(HexEvent* event);
+    void processContainerInvalidEvent(HexEvent* event);
+    void processItemInvalidEvent(HexEvent* event);
+    void processAbilityInvalidEvent(HexEvent* event);
+    void processStringInvalidEvent(HexEvent* event);
+    void processDiceBonusInvalidEvent(HexEvent* event);
+    void processGraphicsInvalidEvent(HexEvent* event);
+
+    // Answers of the server to a client's information requests.
+    void sendServerTickEvent();
+    void sendTerrainSizeEvent();
+    void sendWorldInfoEvent();
+    void sendStringInfoEvent(uint64_t stringId);
+
+private:
+    // transmitEvent as a bus callback: a mirrored event that cannot be sent
+    // is reported and dropped, the bus goes on.
+    void transmitFromBus(HexEvent* event);
+    // Answers the information request when this connection answers its kind.
+    bool answerRequest(const HexEvent& request);
+    // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
+    // otherwise notes the tick of this request.
+    static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);
+
+    uint32_t lastSentNumber = 0;     // sequence number of the last packet sent
+    uint32_t lastReceivedNumber = 0; // COUNT of the last packet received
+    uint64_t connectionId;           // this process's id for the link
+    uint64_t controlledCreatureId = 0; // the creature this connection's player controls (server side)
+    NetworkEndpoint peer;
+    std::shared_ptr<UdpSocket> socket; // shared with the network handler and every connection
+    bool server;
+    bool versionAccepted = false;
+    bool versionRejected = false; // the server refused this client (client side)
+    std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
+    std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
+    std::unique_ptr<EventSubscription> heartbeatSubscription; // client only
+    std::unique_ptr<EventSubscription> timeoutSubscription;
+    uint32_t timeoutTick = 0; // game tick at which the time-out fires
+    std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
+    std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
+    std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick
+    HexWorld* world;                           // not owned
+    RemoteActionHandler* remoteActionHandler;  // not owned
+};

@@ -1,0 +1,31 @@
+// The check of every event that arrives from a peer, before anything reads
+// it: a datagram comes from anyone, so its kind, its fields and their sizes are
+// judged against the event catalogue here, and a malformed or hostile event is
+// refused with a reason instead of reaching a handler that would trust it.
+//
+// A server takes the kinds that travel to a server only with exactly the
+// fields of their kind (plus the sequence number), every value of its kind's
+// size, texts well-formed UTF-8, directions, faces and positions in range;
+// other kinds pass this check with sound records only, for the remote action
+// handler to refuse by their type. A client takes from its server only the kinds a server sends, with
+// known fields of valid sizes; it does not question their values.
+//
+// Pure functions of the event; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class HexEvent;
+
+class PeerEventCheck {
+public:
+    PeerEventCheck() = delete;
+
+    // Empty when a server may take the event from a client; otherwise why not.
+    // Positions must lie inside a terrain of terrainSize columns a side
+    // (levels 0 to 63); a terrainSize of 0 checks levels only.
+    static std::string checkFromClient(const HexEvent& event, int32_t terrainSize);
+    // Empty when a client may take the event from its server; otherwise why not.
+    static std::string checkFromServer(const HexEvent& event);
+};

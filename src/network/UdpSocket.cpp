@@ -1,0 +1,75 @@
+#include "network/UdpSocket.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+namespace {
+using boost::asio::ip::udp;
+
+udp::endpoint toAsio(const NetworkEndpoint& endpoint) {
+    return udp::endpoint(boost::asio::ip::address_v4(endpoint.address), endpoint.port);
+}
+
+NetworkEndpoint fromAsio(const udp::endpoint& endpoint) {
+    NetworkEndpoint result;
+    if (endpoint.address().is_v4()) {
+        result.address = endpoint.address().to_v4().to_uint();
+    }
+    result.port = endpoint.port();
+    return result;
+}
+} // namespace
+
+struct UdpSocket::Impl {
+    boost::asio::io_context context;
+    udp::socket socket{context};
+};
+
+UdpSocket::UdpSocket() : impl(std::make_unique<Impl>()) {
+    impl->socket.open(udp::v4());
+    impl->socket.non_blocking(true);
+}
+
+UdpSocket::~UdpSocket() {
+    boost::system::error_code ignored;
+    impl->socket.close(ignored);
+}
+
+void UdpSocket::bind(uint16_t port, uint32_t address) {
+    impl->socket.bind(udp::endpoint(boost::asio::ip::address_v4(address), port));
+}
+
+uint16_t UdpSocket::getLocalPort() const {
+    boost::system::error_code error;
+    const udp::endpoint local = impl->socket.local_endpoint(error);
+    return error ? 0 : local.port();
+}
+
+void UdpSocket::send(std::span<const uint8_t> bytes, const NetworkEndpoint& peer) {
+    impl->socket.send_to(boost::asio::buffer(bytes.data(), bytes.size()), toAsio(peer));
+}
+
+std::optional<std::size_t> UdpSocket::receive(std::span<uint8_t> buffer, NetworkEndpoint& sender) {
+    udp::endpoint from;
+    boost::system::error_code error;
+    const std::size_t length = impl->socket.receive_from(boost::asio::buffer(buffer.data(), buffer.size()), from, 0, error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+        return std::nullopt;
+    }
+    // A datagram longer than the buffer arrives cut to the buffer's size.
+    if (error && error != boost::asio::error::message_size) {
+        throw boost::system::system_error(error, "receive_from");
+    }
+    sender = fromAsio(from);
+    return length;
+}
+
+NetworkEndpoint UdpSocket::resolve(const std::string& host, uint16_t port) {
+    boost::asio::io_context context;
+    udp::resolver resolver(context);
+    const auto results = resolver.resolve(udp::v4(), host, std::to_string(port));
+    if (results.empty()) {
+        throw boost::system::system_error(boost::asio::error::host_not_found, "resolve");
+    }
+    return fromAsio(results.begin()->endpoint());
+}

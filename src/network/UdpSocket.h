@@ -1,0 +1,47 @@
+// One IPv4 UDP socket, used synchronously from the main thread: the network
+// handler owns it and shares it with every connection. It wraps Boost.Asio so
+// that no widely included header pulls the library in. Failures are raised as
+// the library's system errors, named by their operation ("open", "bind",
+// "resolve", "send_to", "receive_from").
+//
+// Receiving never waits: the socket is non-blocking and receive answers "no
+// datagram" at once. That also takes empty datagrams off the queue, which a
+// loop driven by the count of waiting bytes would leave there for good (the
+// count of an empty datagram is 0), stalling every datagram behind it.
+#pragma once
+
+#include "network/NetworkEndpoint.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+class UdpSocket {
+public:
+    // Opens an unbound socket; the system picks the local port at the first send.
+    UdpSocket();
+    virtual ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Binds to the port on the address (0: every local address; 0x7F000001: loopback only).
+    void bind(uint16_t port, uint32_t address = 0);
+    // The local port, once bound or after the first send; 0 before.
+    uint16_t getLocalPort() const;
+
+    // Sends the bytes as one datagram.
+    void send(std::span<const uint8_t> bytes, const NetworkEndpoint& peer);
+    // Receives one waiting datagram into the buffer (a longer one is cut to
+    // the buffer's size) and returns its length; none when nothing waits.
+    std::optional<std::size_t> receive(std::span<uint8_t> buffer, NetworkEndpoint& sender);
+
+    // The first IPv4 UDP endpoint of the host text and port.
+    static NetworkEndpoint resolve(const std::string& host, uint16_t port);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};

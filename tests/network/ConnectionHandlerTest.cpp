@@ -1,0 +1,290 @@
+// One connection of the UDP link, driven through a real loopback socket: its
+// sequence numbers and gap reports, the version handshake on both sides, the
+// client's heartbeat, the time-out, the identity a server stamps on a client's
+// requests, and the client's cache misses.
+#include "network/ConnectionHandler.h"
+
+#include "HexWorld.h"
+#include "NetworkTestPeer.h"
+#include "TickHandler.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "network/RemoteActionHandler.h"
+#include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+
+class ConnectionHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        TickHandler::getInstance()->setTick(1000);
+        TickHandler::getInstance()->resumeTicking();
+        socket->bind(0, NetworkTestPeer::LOOPBACK);
+        for (E::EventType type : {E::DISCONNECT_EVENT, E::NEW_CLIENT_CONNECTION_EVENT, E::PROFILE_SETUP_REQUEST_EVENT,
+                                  E::CREATURE_CONTROL_REQUEST_EVENT}) {
+            recorders.push_back(EventHandler::subscribeToEvent(
+                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, "Test:1"));
+        }
+    }
+    void TearDown() override {
+        connection.reset();
+        recorders.clear();
+        EventHandler::getInstance()->reset();
+        TickHandler::getInstance()->resumeTicking();
+    }
+
+    ConnectionHandler& makeServerSide() {
+        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &serverGate);
+        return *connection;
+    }
+    ConnectionHandler& makeClientSide() {
+        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &clientGate);
+        return *connection;
+    }
+    // An event as a peer would send it, numbered.
+    static std::unique_ptr<HexEvent> numbered(std::unique_ptr<HexEvent> event, uint32_t count) {
+        event->setField(E::COUNT, &count, sizeof(count));
+        return event;
+    }
+    static std::unique_ptr<HexEvent> versionRequest(int32_t major, int32_t minor, int32_t patch, uint32_t count) {
+        auto event = E::makeVersionCheckRequestEvent();
+        event->setField(E::VERSION_MAJOR_NUMBER, &major, 4);
+        event->setField(E::VERSION_MINOR_NUMBER, &minor, 4);
+        event->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
+        return numbered(std::move(event), count);
+    }
+    static void drain() { EventHandler::getInstance()->processEvents(); }
+    // Ticks as the main loop does: a steady tick, and a game tick unless paused.
+    static void advance(uint32_t ticks) {
+        for (uint32_t i = 0; i < ticks; ++i) {
+            TickHandler::getInstance()->tick();
+            drain();
+        }
+    }
+    std::vector<E::EventType> postedTypes() const {
+        std::vector<E::EventType> types;
+        for (const auto& event : posted) types.push_back(event->getType());
+        return types;
+    }
+
+    HexWorld world{16, true, "network_world", 0, nullptr};
+    RemoteActionHandler serverGate{&world};
+    RemoteActionHandler clientGate{nullptr};
+    NetworkTestPeer peer;
+    std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
+    std::unique_ptr<ConnectionHandler> connection;
+    std::vector<std::unique_ptr<EventSubscription>> recorders;
+    std::vector<std::unique_ptr<HexEvent>> posted;
+};
+
+TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHandled) {
+    struct Case {
+        std::vector<uint32_t> numbers; // after the version request, numbered 1
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {{2, 3, 4}, ""},
+        {{2, 4}, "lost packet: 2 -> 4\n"},
+        {{2, 4, 3, 5}, "lost packet: 2 -> 4\nlost packet: 4 -> 3\nlost packet: 3 -> 5\n"},
+        {{2, 2}, "lost packet: 2 -> 2\n"},
+    };
+    for (const Case& c : cases) {
+        ConnectionHandler& server = makeServerSide();
+        server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+        ASSERT_NE(peer.receive(), nullptr); // the accepting answer
+        testing::internal::CaptureStdout();
+        for (uint32_t number : c.numbers) server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report);
+        // Each request was answered, duplicates and late ones too.
+        const auto answers = peer.receiveAll();
+        EXPECT_EQ(answers.size(), c.numbers.size());
+        for (const auto& answer : answers) EXPECT_EQ(answer->getType(), E::TICK_EVENT);
+    }
+}
+
+TEST_F(ConnectionHandlerTest, TheServerAdmitsOnlyItsOwnVersionAndNamesBothWhenItRefuses) {
+    ConnectionHandler& accepted = makeServerSide();
+    accepted.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+    auto answer = peer.receive();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->getType(), E::VERSION_CHECK_EVENT);
+    EXPECT_TRUE(answer->getValue<bool>(E::VERSION_ACCEPTED));
+    EXPECT_EQ(answer->getValue<uint32_t>(E::COUNT), 1u);
+    EXPECT_TRUE(accepted.isVersionAccepted());
+
+    struct Case {
+        int32_t major, minor, patch;
+        std::string text;
+    };
+    for (const Case& c : {Case{0, 1, 2168, "0.1.2168"}, Case{1, 1, 2169, "1.1.2169"}, Case{-1, 2, 30, "-1.2.30"}}) {
+        posted.clear();
+        ConnectionHandler& server = makeServerSide();
+        testing::internal::CaptureStdout();
+        server.handleRemoteEvent(versionRequest(c.major, c.minor, c.patch, 1));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Rejected connection from 127.0.0.1:" + std::to_string(peer.port()) + ", client version " + c.text +
+                      " does not match server version 0.1.2169\n");
+        answer = peer.receive();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_FALSE(answer->getValue<bool>(E::VERSION_ACCEPTED));
+        EXPECT_EQ(answer->getValue<int32_t>(E::VERSION_PATCH_NUMBER), 2169);
+        EXPECT_FALSE(server.isVersionAccepted());
+        drain();
+        ASSERT_EQ(postedTypes(), std::vector<E::EventType>{E::DISCONNECT_EVENT});
+        EXPECT_EQ(posted[0]->getValue<uint64_t>(E::CONNECTION_ID), server.getConnectionId());
+    }
+}
+
+TEST_F(ConnectionHandlerTest, BeforeItsVersionAClientIsHeardForNothingElseButItsNumbersCount) {
+    ConnectionHandler& server = makeServerSide();
+    testing::internal::CaptureStdout();
+    server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 3));
+    server.handleRemoteEvent(numbered(E::makeProfileSetupRequestEvent("uid", 0), 4));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost packet: 0 -> 3\n");
+    drain();
+    EXPECT_EQ(peer.receive(std::chrono::milliseconds(100)), nullptr);
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(ConnectionHandlerTest, AClientSpeaksOnlyForItsOwnConnection) {
+    ConnectionHandler& server = makeServerSide();
+    server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+    server.handleRemoteEvent(numbered(E::makeProfileSetupRequestEvent("uid", 424242), 2));
+    server.handleRemoteEvent(numbered(E::makeCreatureControlRequestEvent(777, "uid", 0, 1, "Ann"), 3));
+    server.handleRemoteEvent(numbered(E::makeDisconnectRequestEvent(999), 4));
+    drain();
+    ASSERT_EQ(postedTypes(), (std::vector<E::EventType>{E::PROFILE_SETUP_REQUEST_EVENT,
+                                                       E::CREATURE_CONTROL_REQUEST_EVENT, E::DISCONNECT_EVENT}));
+    for (const auto& event : posted) {
+        EXPECT_EQ(event->getValue<uint64_t>(E::CONNECTION_ID), server.getConnectionId());
+    }
+    // The leaving client is told that its connection is closed.
+    std::vector<E::EventType> sent;
+    for (const auto& event : peer.receiveAll()) sent.push_back(event->getType());
+    EXPECT_EQ(sent, (std::vector<E::EventType>{E::VERSION_CHECK_EVENT, E::DISCONNECT_EVENT}));
+}
+
+TEST_F(ConnectionHandlerTest, AClientAsksForItsVersionThenKeepsItsServerInformedAndGivesUpOnSilence) {
+    ConnectionHandler& client = makeClientSide();
+    auto first = peer.receive();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getType(), E::VERSION_CHECK_REQUEST_EVENT);
+    EXPECT_EQ(first->getValue<uint32_t>(E::COUNT), 1u);
+    EXPECT_EQ(first->getValue<int32_t>(E::VERSION_PATCH_NUMBER), 2169);
+
+    // Every 100 steady ticks: a new version request and a tick request, numbered on.
+    advance(99);
+    EXPECT_EQ(peer.receive(std::chrono::milliseconds(50)), nullptr);
+    advance(1);
+    auto beats = peer.receiveAll();
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_EQ(beats[0]->getType(), E::VERSION_CHECK_REQUEST_EVENT);
+    EXPECT_EQ(beats[0]->getValue<uint32_t>(E::COUNT), 2u);
+    EXPECT_EQ(beats[1]->getType(), E::TICK_REQUEST_EVENT);
+    EXPECT_EQ(beats[1]->getValue<uint32_t>(E::COUNT), 3u);
+
+    // A pause stops the game tick, and with it the time-out.
+    TickHandler::getInstance()->pauseTicking();
+    advance(1500);
+    drain();
+    EXPECT_TRUE(posted.empty());
+    TickHandler::getInstance()->resumeTicking();
+    // 1000 game ticks after construction the silent server is given up:
+    // it is told so, and the connection is ended locally.
+    advance(899);
+    EXPECT_TRUE(posted.empty());
+    peer.receiveAll(std::chrono::milliseconds(20));
+    advance(1);
+    ASSERT_EQ(postedTypes(), std::vector<E::EventType>{E::DISCONNECT_EVENT});
+    EXPECT_EQ(posted[0]->getValue<uint64_t>(E::CONNECTION_ID), client.getConnectionId());
+    bool toldServer = false;
+    for (const auto& event : peer.receiveAll()) toldServer = toldServer || event->getType() == E::DISCONNECT_EVENT;
+    EXPECT_TRUE(toldServer);
+}
+
+TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStopsItsRequests) {
+    {
+        ConnectionHandler& client = makeClientSide();
+        peer.receiveAll(std::chrono::milliseconds(20));
+        client.handleRemoteEvent(numbered(E::makeVersionCheckEvent(true), 1));
+        client.handleRemoteEvent(numbered(E::makeVersionCheckEvent(false), 2)); // too late: ignored
+        drain();
+        EXPECT_TRUE(client.isVersionAccepted());
+        EXPECT_FALSE(client.isVersionRejected());
+        EXPECT_EQ(postedTypes(), std::vector<E::EventType>{E::NEW_CLIENT_CONNECTION_EVENT});
+        EventHandler::addEvent(E::makeWorldInfoRequestEvent(0));
+        drain();
+        auto forwarded = peer.receive();
+        ASSERT_NE(forwarded, nullptr);
+        EXPECT_EQ(forwarded->getType(), E::WORLD_INFO_REQUEST_EVENT);
+    }
+    posted.clear();
+    ConnectionHandler& refused = makeClientSide();
+    peer.receiveAll(std::chrono::milliseconds(20));
+    auto verdict = E::makeVersionCheckEvent(false);
+    const int32_t otherPatch = 2170;
+    verdict->setField(E::VERSION_PATCH_NUMBER, &otherPatch, 4);
+    testing::internal::CaptureStdout();
+    refused.handleRemoteEvent(numbered(std::move(verdict), 1));
+    const std::string warning = testing::internal::GetCapturedStdout();
+    EXPECT_NE(warning.find("Server rejected the connection, server version 0.1.2170 does not match client version "
+                           "0.1.2169"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(warning.rfind("Warning. ConnectionHandler:", 0), 0u) << warning;
+    EXPECT_TRUE(refused.isVersionRejected());
+    EventHandler::addEvent(E::makeWorldInfoRequestEvent(0));
+    advance(200); // no heartbeat either
+    EXPECT_EQ(peer.receive(std::chrono::milliseconds(50)), nullptr);
+}
+
+TEST_F(ConnectionHandlerTest, ARepeatedMissOfAnItemIsAskedForOncePerTenTicksAndOfACreatureEveryTime) {
+    makeClientSide();
+    peer.receiveAll(std::chrono::milliseconds(20));
+    auto countSent = [this](E::EventType type) {
+        int count = 0;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) count += event->getType() == type;
+        return count;
+    };
+    for (int i = 0; i < 20; ++i) EventHandler::addEvent(E::makeItemInvalidEvent(5001));
+    drain();
+    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 1);
+    TickHandler::getInstance()->setTick(1009);
+    EventHandler::addEvent(E::makeItemInvalidEvent(5001));
+    drain();
+    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 0);
+    TickHandler::getInstance()->setTick(1010);
+    EventHandler::addEvent(E::makeItemInvalidEvent(5001));
+    drain();
+    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 1);
+
+    for (int i = 0; i < 20; ++i) EventHandler::addEvent(E::makeCreatureInvalidEvent(7001));
+    drain();
+    EXPECT_EQ(countSent(E::CREATURE_INFO_REQUEST_EVENT), 20);
+}
+
+TEST_F(ConnectionHandlerTest, AnEventTooLargeForAPacketIsNotSentAndSpendsItsNumber) {
+    ConnectionHandler& client = makeClientSide();
+    peer.receiveAll(std::chrono::milliseconds(20)); // the version request, number 1
+    auto huge = E::makeChatMessageRequestEvent(1, std::string(700, 'a'));
+    for (E::DataType key : {E::NAME, E::PROFILE_UID, E::PASSWORD, E::WORLD_NAME}) {
+        huge->addValue(key, std::string(250, 'b'));
+    }
+    EXPECT_THROW(client.transmitEvent(huge.get()), std::runtime_error);
+    client.transmitEvent(E::makeTickRequestEvent().get());
+    auto next = peer.receive();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getValue<uint32_t>(E::COUNT), 3u);
+}
+
+} // namespace

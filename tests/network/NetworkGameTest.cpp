@@ -1,0 +1,113 @@
+// A headless server and a client as two processes on the loopback address,
+// with raw peers beside them: the handshake and its refusal, the heartbeat that
+// keeps a client's connection, the time-outs that end silent ones on both
+// sides, gaps in sequence numbers, and a client that leaves with "stop".
+#include "GameProcess.h"
+#include "NetworkTestPeer.h"
+#include "events/HexEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using E = HexEvent;
+
+uint16_t freeUdpPort() {
+    UdpSocket probe;
+    probe.bind(0, NetworkTestPeer::LOOPBACK);
+    return probe.getLocalPort();
+}
+
+std::set<std::string> newConnectionPorts(const std::string& output) {
+    std::set<std::string> ports;
+    const std::regex line("New connection from 127\\.0\\.0\\.1:([0-9]+)\n");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        ports.insert((*it)[1]);
+    }
+    return ports;
+}
+
+TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes) {
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "net_server",
+                        "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    const NetworkEndpoint address{NetworkTestPeer::LOOPBACK, static_cast<uint16_t>(std::stoi(port))};
+
+    // A client of a port where no server listens gives up after its time-out.
+    const std::string deadPort = std::to_string(freeUdpPort());
+    GameProcess lonely({"--disable_graphics", "--ip", "127.0.0.1", "--port", deadPort, "--world_size", "16"});
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "16"});
+    ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
+    ASSERT_TRUE(server.waitForOutput("New connection from 127.0.0.1:")) << server.output();
+
+    NetworkTestPeer refused;
+    auto oldVersion = E::makeVersionCheckRequestEvent();
+    const int32_t oldPatch = 2168;
+    oldVersion->setField(E::VERSION_PATCH_NUMBER, &oldPatch, 4);
+    refused.send(std::move(oldVersion), address);
+    auto verdict = refused.receive(GameProcess::timeLimit(std::chrono::seconds(5)));
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_FALSE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+    EXPECT_EQ(verdict->getValue<int32_t>(E::VERSION_PATCH_NUMBER), 2169);
+    const std::string refusedPort = std::to_string(refused.port());
+    EXPECT_TRUE(server.waitForOutput("Rejected connection from 127.0.0.1:" + refusedPort +
+                                     ", client version 0.1.2168 does not match server version 0.1.2169\n"))
+        << server.output();
+    EXPECT_TRUE(server.waitForOutput("Connection closed 127.0.0.1:" + refusedPort + "\n")) << server.output();
+
+    // An accepted peer that skips a number, then falls silent.
+    NetworkTestPeer silent;
+    silent.send(E::makeVersionCheckRequestEvent(), address, 1);
+    ASSERT_NE(silent.receive(GameProcess::timeLimit(std::chrono::seconds(5))), nullptr);
+    silent.send(E::makeTickRequestEvent(), address, 2);
+    silent.send(E::makeTickRequestEvent(), address, 4);
+    EXPECT_TRUE(server.waitForOutput("lost packet: 2 -> 4\n")) << server.output();
+    const std::string silentPort = std::to_string(silent.port());
+
+    // 1000 game ticks (10 s) later the silent peer is given up; the client's
+    // heartbeat keeps its own connection all the while.
+    EXPECT_TRUE(server.waitForOutput("Connection closed 127.0.0.1:" + silentPort + "\n", std::chrono::seconds(25)))
+        << server.output();
+    EXPECT_TRUE(lonely.waitForOutput("Connection closed 127.0.0.1:" + deadPort + "\n", std::chrono::seconds(25)))
+        << lonely.output();
+    std::set<std::string> clientPorts = newConnectionPorts(server.output());
+    clientPorts.erase(refusedPort);
+    clientPorts.erase(silentPort);
+    ASSERT_EQ(clientPorts.size(), 1u) << server.output();
+    const std::string clientClosed = "Connection closed 127.0.0.1:" + *clientPorts.begin() + "\n";
+    EXPECT_EQ(server.output().find(clientClosed), std::string::npos) << server.output();
+    EXPECT_EQ(client.output().find("Connection closed"), std::string::npos) << client.output();
+
+    // A client that stops tells its server, which closes its connection at once.
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(std::chrono::seconds(20)), 0) << client.output() << client.errors();
+    EXPECT_TRUE(server.waitForOutput(clientClosed, std::chrono::seconds(5))) << server.output();
+
+    lonely.send("stop\n");
+    EXPECT_EQ(lonely.wait(std::chrono::seconds(20)), 0);
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+TEST(NetworkGameTest, APortThatCannotBeOpenedStopsTheStartWithAnErrorLine) {
+    UdpSocket taken;
+    taken.bind(0, 0);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(GameProcess::run({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--port",
+                                std::to_string(taken.getLocalPort())},
+                               &out, &err),
+              1);
+    EXPECT_EQ(err.rfind("Error", 0), 0u) << err;
+    EXPECT_NE(err.find("bind"), std::string::npos) << err;
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// A server's UDP endpoint in a running flat world, met by raw peers on the
+// loopback address: who may open a connection, how many, what a flood costs,
+// and a table of hostile datagrams that each leave the world as it was.
+#include "network/NetworkHandler.h"
+
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "NetworkTestPeer.h"
+#include "ShippedFlatServer.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "events/HexEvent.h"
+#include "network/ConnectionHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+
+class NetworkHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        server = std::make_unique<ShippedFlatServer>(5, 16, "network_server");
+        testing::internal::GetCapturedStdout();
+        network = server->worldManager()->getNetworkHandler();
+        ASSERT_NE(network, nullptr);
+        ASSERT_TRUE(network->isServer());
+        address = {NetworkTestPeer::LOOPBACK, network->getLocalPort()};
+    }
+    void TearDown() override { server.reset(); }
+
+    // A few ticks, with a breath between them for datagrams in flight.
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) {
+            server->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Opens an accepted connection for the peer and returns the creature it
+    // is given to control.
+    uint64_t joinWithCreature(NetworkTestPeer& peer, const std::string& name) {
+        peer.send(E::makeVersionCheckRequestEvent(), address);
+        const uint64_t human = HexCreatureLibrary::getInstance()->getCreatureId("human");
+        peer.send(E::makeCreatureControlRequestEvent(0, "uid-" + name, 0, human, name), address);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            ticks(1);
+            while (auto event = peer.receive(std::chrono::milliseconds(1))) {
+                if (event->getType() == E::CREATURE_CONTROL_EVENT) return event->getValue<uint64_t>(E::CREATURE_ID);
+            }
+        }
+        return 0;
+    }
+    HexCreature* creature(uint64_t id) const { return server->world()->getCreature(id); }
+
+    std::unique_ptr<ShippedFlatServer> server;
+    NetworkHandler* network = nullptr;
+    NetworkEndpoint address;
+};
+
+TEST_F(NetworkHandlerTest, OnlyAVersionRequestOpensAConnectionOnePerPeer) {
+    NetworkTestPeer first;
+    NetworkTestPeer second;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    first.send(E::makeTickRequestEvent(), address);
+    ticks(3);
+    EXPECT_EQ(network->getConnectionCount(), 0u);
+    first.send(E::makeVersionCheckRequestEvent(), address);
+    second.send(E::makeVersionCheckRequestEvent(), address);
+    ticks(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("an unknown peer must first send its version"), std::string::npos) << err;
+    EXPECT_NE(out.find("New connection from 127.0.0.1:" + std::to_string(first.port()) + "\n"), std::string::npos);
+    EXPECT_NE(out.find("New connection from 127.0.0.1:" + std::to_string(second.port()) + "\n"), std::string::npos);
+    EXPECT_EQ(network->getConnectionCount(), 2u);
+    EXPECT_EQ(network->getConnectionId(), 0u); // a server has no one connection
+    EXPECT_TRUE(first.receive()->getValue<bool>(E::VERSION_ACCEPTED));
+
+    // A disconnection of an id that names no connection changes nothing.
+    testing::internal::CaptureStdout();
+    EventHandler::addEvent(E::makeDisconnectEvent(123456789));
+    ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Connection closed"), std::string::npos);
+    EXPECT_EQ(network->getConnectionCount(), 2u);
+}
+
+TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumberOfDatagrams) {
+    std::vector<std::unique_ptr<NetworkTestPeer>> peers;
+    for (std::size_t i = 0; i < NetworkHandler::MAX_CONNECTIONS + 6; ++i) {
+        peers.push_back(std::make_unique<NetworkTestPeer>());
+        peers.back()->send(E::makeVersionCheckRequestEvent(), address);
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ticks(1);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(network->getConnectionCount(), NetworkHandler::MAX_CONNECTIONS);
+    EXPECT_NE(err.find("connections are open"), std::string::npos) << err;
+
+    // One peer sends more datagrams than a tick takes: the rest wait their turn.
+    NetworkTestPeer& busy = *peers.front();
+    for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 100; ++i) {
+        busy.send(E::makeTickRequestEvent(), address);
+    }
+    busy.receiveAll(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server->tick();
+    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), NetworkHandler::MAX_DATAGRAMS_PER_TICK);
+    server->tick();
+    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), 100u);
+}
+
+TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServing) {
+    NetworkTestPeer ann;
+    NetworkTestPeer bob;
+    const uint64_t annCreature = joinWithCreature(ann, "Ann");
+    const uint64_t bobCreature = joinWithCreature(bob, "Bob");
+    ASSERT_NE(annCreature, 0u);
+    ASSERT_NE(bobCreature, 0u);
+    ASSERT_NE(annCreature, bobCreature);
+    ann.receiveAll(std::chrono::milliseconds(20));
+    bob.receiveAll(std::chrono::milliseconds(20));
+    const HexCoord annPos = creature(annCreature)->getPos();
+    const auto health = [&](uint64_t id) {
+        return creature(id)->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
+    };
+    const int32_t annHealth = health(annCreature);
+    const std::size_t creatures = server->world()->getAllCreatures().size();
+
+    auto bytesOf = [](std::unique_ptr<HexEvent> event, uint32_t count) {
+        event->setField(E::COUNT, &count, sizeof(count));
+        std::vector<uint8_t> bytes(1400);
+        bytes.resize(static_cast<std::size_t>(
+            HexEventSerializer::serializeEvent(*event, bytes.data(), bytes.data() + bytes.size()) - bytes.data()));
+        return bytes;
+    };
+    struct Hostile {
+        std::string name;
+        std::function<void()> send;
+    };
+    uint32_t number = 1000;
+    const std::vector<Hostile> table = {
+        {"an empty datagram", [&] { bob.sendBytes({}, address); }},
+        {"a truncated event",
+         [&] {
+             auto bytes = bytesOf(E::makeCreatureMoveRequestEvent(annCreature, HexCoord2d::DIRECTION_1), ++number);
+             bytes.resize(bytes.size() - 3);
+             bob.sendBytes(bytes, address);
+         }},
+        {"a field longer than a packet",
+         [&] {
+             const std::array<uint8_t, 6> bytes = {2, E::TYPE, 0xD0, 0x07, 0, 0};
+             bob.sendBytes(bytes, address);
+         }},
+        {"two thousand bytes of noise",
+         [&] {
+             std::vector<uint8_t> bytes(2000, 0xAB);
+             bob.sendBytes(bytes, address);
+         }},
+        {"a move of another player's creature",
+         [&] { bob.send(E::makeCreatureMoveRequestEvent(annCreature, HexCoord2d::DIRECTION_1), address); }},
+        {"a path for another player's creature",
+         [&] {
+             bob.send(E::makeCreaturePathMoveRequestEvent(annCreature, annPos + HexCoord(3, 0, 0)), address);
+         }},
+        {"control of another player's creature",
+         [&] { bob.send(E::makeCreatureControlRequestEvent(0, "uid-Bob", annCreature, 1, "Bob"), address); }},
+        {"a second new creature",
+         [&] { bob.send(E::makeCreatureControlRequestEvent(0, "uid-Bob", 0, 1, "Bob"), address); }},
+        {"direct damage of its own creature",
+         [&] {
+             ann.send(E::makeDirectDamageRequestEvent(annCreature, annCreature, 50, HexCombatHandler::DiceType{},
+                                                      HexCombatHandler::AttackSource{}, false),
+                      address);
+         }},
+        {"a damage announcement",
+         [&] {
+             ann.send(E::makeDamageEvent(bobCreature, annCreature, 50, 0, HexCombatHandler::DiceType{},
+                                         HexCombatHandler::AttackSource{}, false),
+                      address);
+         }},
+        {"a stop of its brain", [&] { bob.send(E::makeCreatureBrainStopRequestEvent(annCreature), address); }},
+        {"a move with a direction out of range",
+         [&] {
+             ann.send(E::makeCreatureMoveRequestEvent(annCreature, static_cast<HexCoord2d::HexDirection>(9)), address);
+         }},
+        {"a path to far outside the world",
+         [&] { ann.send(E::makeCreaturePathMoveRequestEvent(annCreature, {-2000000, 0, 99999}), address); }},
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const Hostile& hostile : table) {
+        hostile.send();
+        ticks(2);
+    }
+    ticks(150); // time for any move that slipped through to show
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(creature(annCreature)->getPos(), annPos);
+    EXPECT_EQ(health(annCreature), annHealth);
+    EXPECT_EQ(server->world()->getAllCreatures().size(), creatures);
+    EXPECT_NE(out.find("RemoteActionHandler cannot handle event 117"), std::string::npos) << out;
+    EXPECT_NE(out.find("RemoteActionHandler cannot handle event " + std::to_string(E::DIRECT_DAMAGE_REQUEST_EVENT)),
+              std::string::npos);
+    EXPECT_NE(err.find("Packet does not have enough bytes"), std::string::npos) << err;
+    EXPECT_NE(err.find("event field length is larger than a packet"), std::string::npos) << err;
+    EXPECT_NE(err.find("DIRECTION is 9"), std::string::npos) << err;
+    EXPECT_NE(err.find("POS lies outside the world"), std::string::npos) << err;
+    EXPECT_EQ(network->getConnectionCount(), 2u);
+
+    // The owner's own request still moves its creature, and a bad datagram in
+    // the same tick does not stop the ones behind it.
+    bob.sendBytes(std::vector<uint8_t>{1, 2, 3}, address);
+    ann.send(E::makeCreatureMoveRequestEvent(annCreature, HexCoord2d::DIRECTION_1), address);
+    testing::internal::CaptureStderr();
+    ticks(150);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(creature(annCreature)->getPos(), annPos);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// A raw UDP peer on the loopback address for the network tests: it sends
+// events exactly as a peer's connection would (numbered, serialized, one per
+// datagram), or any bytes at all, and waits a bounded time for what comes back.
+#pragma once
+
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+#include "network/NetworkEndpoint.h"
+#include "network/UdpSocket.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+class NetworkTestPeer {
+public:
+    static constexpr uint32_t LOOPBACK = 0x7F000001;
+
+    NetworkTestPeer() { socket.bind(0, LOOPBACK); }
+
+    NetworkEndpoint endpoint() const { return {LOOPBACK, socket.getLocalPort()}; }
+    uint16_t port() const { return socket.getLocalPort(); }
+
+    // Sends the event numbered count (the next number when count is 0).
+    void send(std::unique_ptr<HexEvent> event, const NetworkEndpoint& to, uint32_t count = 0) {
+        const uint32_t number = count != 0 ? count : ++lastSent;
+        if (count != 0) lastSent = count;
+        event->setField(HexEvent::COUNT, &number, sizeof(number));
+        std::array<uint8_t, 1400> buffer;
+        const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
+        sendBytes(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), to);
+    }
+    void sendBytes(std::span<const uint8_t> bytes, const NetworkEndpoint& to) { socket.send(bytes, to); }
+
+    // The next event that arrives within the wait, or none.
+    std::unique_ptr<HexEvent> receive(std::chrono::milliseconds wait = std::chrono::milliseconds(2000)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::array<uint8_t, 1400> buffer;
+        do {
+            NetworkEndpoint from;
+            if (auto length = socket.receive(buffer, from)) {
+                std::unique_ptr<HexEvent> event;
+                HexEventSerializer::unserializeEvent(event, buffer.data(), buffer.data() + *length);
+                return event;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return nullptr;
+    }
+    // Every event that arrives within the wait.
+    std::vector<std::unique_ptr<HexEvent>> receiveAll(std::chrono::milliseconds wait = std::chrono::milliseconds(200)) {
+        std::vector<std::unique_ptr<HexEvent>> events;
+        while (auto event = receive(wait)) events.push_back(std::move(event));
+        return events;
+    }
+
+private:
+    UdpSocket socket;
+    uint32_t lastSent = 0;
+};

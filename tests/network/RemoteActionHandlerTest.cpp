@@ -1,0 +1,173 @@
+// The server's rule of trust for what a client sends, and the name cleaning of
+// a rename: which requests reach the bus, for whose creature, and which are
+// refused with a line.
+#include "network/RemoteActionHandler.h"
+
+#include "HexWorld.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+
+constexpr uint64_t OWN = 4101;   // the creature the connection controls
+constexpr uint64_t OTHER = 4102; // another player's creature
+
+class RemoteActionHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventHandler* bus = EventHandler::getInstance();
+        bus->reset();
+        bus->initialize();
+    }
+    void TearDown() override {
+        recorders.clear();
+        EventHandler::getInstance()->reset();
+    }
+    // The kinds that reach the bus when the events are handed in.
+    std::vector<E::EventType> passed(std::vector<std::unique_ptr<HexEvent>> events, uint64_t controlled) {
+        std::vector<E::EventType> types;
+        for (int type = 1; type < static_cast<int>(E::NUM_EVENT_TYPES); ++type) {
+            recorders.push_back(EventHandler::subscribeToEvent(
+                static_cast<E::EventType>(type), [&types](HexEvent* event) { types.push_back(event->getType()); },
+                "Test:2"));
+        }
+        for (auto& event : events) gate.processEvent(std::move(event), controlled);
+        EventHandler::getInstance()->processEvents();
+        recorders.clear();
+        return types;
+    }
+    static std::vector<std::unique_ptr<HexEvent>> ownCreatureRequests(uint64_t creature) {
+        std::vector<std::unique_ptr<HexEvent>> events;
+        const HexCoord pos{3, 3, 2};
+        events.push_back(E::makeCreatureMoveRequestEvent(creature, HexCoord2d::DIRECTION_1));
+        events.push_back(E::makeCreatureRotateRequestEvent(creature, HexCoord2d::DIRECTION_2));
+        events.push_back(E::makeCreatureStopRequestEvent(creature));
+        events.push_back(E::makeCreaturePathMoveRequestEvent(creature, pos));
+        events.push_back(E::makeItemDragRequestEvent(creature, 9, pos, pos, HexFace::FACE_TOP, 1));
+        events.push_back(E::makeTargetRequestEvent(creature, 9));
+        events.push_back(E::makeAbilityUseRequestEvent(creature, 9, pos, HexFace::FACE_TOP, 0));
+        events.push_back(E::makeChatMessageRequestEvent(creature, "hello"));
+        events.push_back(E::makeGamePauseRequestEvent(creature));
+        events.push_back(E::makeActiveWeaponRequestEvent(creature, 1));
+        events.push_back(E::makeRenameCreatureRequestEvent(creature, creature, "Ann"));
+        return events;
+    }
+
+    HexWorld world{16, true, "gate_world", 0, nullptr};
+    RemoteActionHandler gate{&world};
+    std::vector<std::unique_ptr<EventSubscription>> recorders;
+};
+
+TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
+    EXPECT_TRUE(gate.isServer());
+    EXPECT_EQ(passed(ownCreatureRequests(OWN), OWN).size(), 11u);
+    EXPECT_TRUE(passed(ownCreatureRequests(OTHER), OWN).empty());
+    // A connection that controls no creature speaks for none, not even for id 0.
+    EXPECT_TRUE(passed(ownCreatureRequests(0), 0).empty());
+    EXPECT_TRUE(passed(ownCreatureRequests(OWN), 0).empty());
+}
+
+TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
+    std::vector<std::unique_ptr<HexEvent>> events;
+    events.push_back(E::makeProfileSetupRequestEvent("uid", 55));
+    events.push_back(E::makeCreatureControlRequestEvent(55, "uid", 0, 1, "Ann"));
+    EXPECT_EQ(passed(std::move(events), 0),
+              (std::vector<E::EventType>{E::PROFILE_SETUP_REQUEST_EVENT, E::CREATURE_CONTROL_REQUEST_EVENT}));
+
+    struct Case {
+        uint64_t requested, controlled;
+        bool passes;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, OWN, false}, Case{OWN, OWN, true}, Case{OTHER, OWN, false},
+                          Case{OTHER, 0, false}}) {
+        std::vector<std::unique_ptr<HexEvent>> request;
+        request.push_back(E::makeCreatureControlRequestEvent(55, "uid", c.requested, 1, "Ann"));
+        EXPECT_EQ(passed(std::move(request), c.controlled).size(), c.passes ? 1u : 0u)
+            << c.requested << " by " << c.controlled;
+    }
+}
+
+TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
+    struct Case {
+        std::unique_ptr<HexEvent> event;
+        int number;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {E::makeDamageEvent(OWN, OTHER, 5, 0, HexCombatHandler::DiceType{}, HexCombatHandler::AttackSource{}, false),
+         117});
+    cases.push_back({E::makeAttackRequestEvent(OWN, OTHER), 110});
+    cases.push_back({E::makeDirectDamageRequestEvent(OWN, OTHER, 50, HexCombatHandler::DiceType{},
+                                                     HexCombatHandler::AttackSource{}, false),
+                     E::DIRECT_DAMAGE_REQUEST_EVENT});
+    cases.push_back({E::makeCreatureBrainStopRequestEvent(OTHER), E::CREATURE_BRAIN_STOP_REQUEST_EVENT});
+    for (Case& c : cases) {
+        std::vector<std::unique_ptr<HexEvent>> events;
+        events.push_back(std::move(c.event));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(passed(std::move(events), OWN).empty());
+        const std::string line = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(line.rfind("RemoteActionHandler:processServerEvents:", 0), 0u) << line;
+        EXPECT_NE(line.find("RemoteActionHandler cannot handle event " + std::to_string(c.number) + "\n"),
+                  std::string::npos)
+            << line;
+    }
+}
+
+TEST_F(RemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId) {
+    std::vector<std::unique_ptr<HexEvent>> events;
+    events.push_back(E::makeDisconnectRequestEvent(77));
+    std::vector<E::EventType> types;
+    auto watch = EventHandler::subscribeToEvent(
+        E::DISCONNECT_EVENT,
+        [&types](HexEvent* event) {
+            types.push_back(event->getType());
+            EXPECT_EQ(event->getValue<uint64_t>(E::CONNECTION_ID), 77u);
+        },
+        "Test:3");
+    gate.processEvent(std::move(events[0]), 0);
+    EventHandler::getInstance()->processEvents();
+    EXPECT_EQ(types, std::vector<E::EventType>{E::DISCONNECT_EVENT});
+}
+
+TEST_F(RemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAtMostTwentyFourCodePoints) {
+    struct Case {
+        std::string name;
+        std::string cleaned;
+    };
+    const std::vector<Case> cases = {
+        {"   Ann   ", "Ann"},
+        {"      ", ""},
+        {"", ""},
+        {"\xC3\x28", ""}, // malformed UTF-8
+        {std::string(30, 'x'), std::string(24, 'x')},
+        {"An\tn\nie", "Annie"},
+        {"\xC3\xA9l\xC3\xA9onore", "\xC3\xA9l\xC3\xA9onore"},
+        {"abcdefghijklmnopqrstuvw yz", "abcdefghijklmnopqrstuvw"}, // the 24th is a blank, dropped at the end
+        {"\xE2\x80\x83wide", "\xE2\x80\x83wide"},                   // only the plain blank is trimmed
+    };
+    for (const Case& c : cases) EXPECT_EQ(RemoteActionHandler::cleanName(c.name), c.cleaned) << c.name;
+
+    // The request is rebuilt from the cleaned name; an empty one posts nothing.
+    std::string name;
+    auto watch = EventHandler::subscribeToEvent(
+        E::RENAME_CREATURE_REQUEST_EVENT,
+        [&name](HexEvent* event) { name = event->getValue<std::string>(E::NAME); }, "Test:4");
+    gate.processEvent(E::makeRenameCreatureRequestEvent(OWN, OWN, "  Bo  "), OWN);
+    EventHandler::getInstance()->processEvents();
+    EXPECT_EQ(name, "Bo");
+    name = "unchanged";
+    gate.processEvent(E::makeRenameCreatureRequestEvent(OWN, OWN, "   "), OWN);
+    EventHandler::getInstance()->processEvents();
+    EXPECT_EQ(name, "unchanged");
+}
+
+} // namespace
