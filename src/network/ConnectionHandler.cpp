@@ -70,7 +70,7 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
 void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     const auto type = static_cast<HexEvent::EventType>(event->getValue<uint32_t>(HexEvent::TYPE));
     const auto number = event->getValue<uint32_t>(HexEvent::COUNT);
-    if (static_cast<uint32_t>(lastReceivedNumber + 1) != number) {
+    if (static_cast<uint32_t>(lastReceivedNumber + 1) != number && mayReportGap()) {
         std::cout << "lost packet: " << static_cast<int32_t>(lastReceivedNumber) << " -> "
                   << static_cast<int32_t>(number) << '\n'
                   << std::flush;
@@ -108,6 +108,16 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
         break;
     }
     remoteActionHandler->processEvent(std::move(event), controlledCreatureId);
+}
+
+bool ConnectionHandler::mayReportGap() {
+    // A peer that numbers at random must not turn every datagram into a line.
+    const uint32_t steadyTick = TickHandler::getInstance()->getSteadyTick();
+    if (steadyTick != gapReportTick) {
+        gapReportTick = steadyTick;
+        gapReports = 0;
+    }
+    return gapReports++ < MAX_GAP_REPORTS_PER_TICK;
 }
 
 // ---------------------------------------------------------------- handshake

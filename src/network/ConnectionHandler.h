@@ -45,6 +45,8 @@ public:
     static constexpr uint32_t TIMEOUT_MOVE_TICKS = 100;
     // A missing item, ability or dice bonus is asked for at most once per this many ticks.
     static constexpr uint32_t CACHE_MISS_TICKS = 10;
+    // Gap reports ("lost packet") printed for one connection in one tick at most.
+    static constexpr uint32_t MAX_GAP_REPORTS_PER_TICK = 8;
 
     ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, bool isServer, HexWorld* world,
                       RemoteActionHandler* remoteActionHandler);
@@ -108,6 +110,8 @@ private:
     void transmitFromBus(HexEvent* event);
     // Answers the information request when this connection answers its kind.
     bool answerRequest(const HexEvent& request);
+    // Whether a gap may still be reported in this steady tick.
+    bool mayReportGap();
     // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
     // otherwise notes the tick of this request.
     static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<EventSubscription> heartbeatSubscription; // client only
     std::unique_ptr<EventSubscription> timeoutSubscription;
     uint32_t timeoutTick = 0; // game tick at which the time-out fires
+    uint32_t gapReportTick = 0; // steady tick of the gap reports counted in gapReports
+    uint32_t gapReports = 0;    // gap reports printed in that steady tick
     std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
     std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
     std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick

@@ -37,8 +37,10 @@ class NetworkHandler {
 public:
     // Open connections a server keeps at most, handshaking ones included.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
-    // Datagrams handled in one tick at most.
-    static constexpr std::size_t MAX_DATAGRAMS_PER_TICK = 512;
+    // Datagrams handled in one tick at most: 12,800 a second, far above what
+    // players send, and about half of what the system's default receive
+    // buffer holds, so a backlog is worked off before the system drops any.
+    static constexpr std::size_t MAX_DATAGRAMS_PER_TICK = 128;
     // Error lines printed in one tick at most; a count of the rest follows.
     static constexpr std::size_t MAX_REPORTS_PER_TICK = 8;
 

@@ -112,6 +112,20 @@ TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHa
     }
 }
 
+TEST_F(ConnectionHandlerTest, APeerThatNumbersAtRandomCostsAFewLinesATick) {
+    ConnectionHandler& server = makeServerSide();
+    server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+    testing::internal::CaptureStdout();
+    for (uint32_t number = 10; number < 50; number += 2) server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
+    advance(1);
+    server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 99));
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::size_t lines = 0;
+    for (std::size_t at = out.find("lost packet"); at != std::string::npos; at = out.find("lost packet", at + 1)) ++lines;
+    EXPECT_EQ(lines, ConnectionHandler::MAX_GAP_REPORTS_PER_TICK + 1) << out;
+    EXPECT_NE(out.find("lost packet: 48 -> 99\n"), std::string::npos) << out;
+}
+
 TEST_F(ConnectionHandlerTest, TheServerAdmitsOnlyItsOwnVersionAndNamesBothWhenItRefuses) {
     ConnectionHandler& accepted = makeServerSide();
     accepted.handleRemoteEvent(versionRequest(0, 1, 2169, 1));

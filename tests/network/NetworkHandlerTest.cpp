@@ -9,7 +9,9 @@
 #include "ShippedFlatServer.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
 #include "network/ConnectionHandler.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumber
 
     // One peer sends more datagrams than a tick takes: the rest wait their turn.
     NetworkTestPeer& busy = *peers.front();
-    for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 100; ++i) {
+    for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50; ++i) {
         busy.send(E::makeTickRequestEvent(), address);
     }
     busy.receiveAll(std::chrono::milliseconds(50));
@@ -121,7 +123,7 @@ TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumber
     server->tick();
     EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), NetworkHandler::MAX_DATAGRAMS_PER_TICK);
     server->tick();
-    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), 100u);
+    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), 50u);
 }
 
 TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServing) {

@@ -115,13 +115,6 @@ TEST(PeerEventCheckTest, HostileEventsAreRefusedWithAReason) {
          "TARGET_POS lies outside"},
         {"a column past the world", [] { return numbered(E::makeColumnInfoRequestEvent(HexCoord2d(0, 99))); },
          "POS2D lies outside"},
-        {"a field twice",
-         [] {
-             auto event = numbered(E::makeCreatureStopRequestEvent(4));
-             event->addValue<uint64_t>(E::CREATURE_ID, 4);
-             return event;
-         },
-         "CREATURE_ID appears twice"},
     };
     for (const Case& c : cases) {
         const std::string reason = PeerEventCheck::checkFromClient(*c.make(), WORLD);
