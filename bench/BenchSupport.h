@@ -3,7 +3,11 @@
 // benchmarks run in one process never load them twice.
 #pragma once
 
+#include "HexWorld.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "terrain/HexTileLibrary.h"
+
+#include <cstddef>
 
 #include <string>
 
@@ -15,4 +19,20 @@ inline void loadShippedTileTypes() {
         return true;
     }();
     (void)loaded;
+}
+
+// Spreads count of the shipped creatures that have brains over a flat world,
+// the four types in turn along rows of 115, two columns apart from (10, 10),
+// so that every creature stands on the world; returns how many were placed.
+inline std::size_t spreadShippedCreatures(HexWorld* world, int count) {
+    const char* types[] = {"alpaca", "mama_llama", "goblin", "skeleton"};
+    std::size_t placed = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(types[i % 4]);
+        if (typeId == 0) continue;
+        const HexCoord2d column(10 + (i % 115) * 2, 10 + (i / 115) * 2);
+        world->createCreature(typeId, world->getTopWalkableCoord(column));
+        ++placed;
+    }
+    return placed;
 }

@@ -4,6 +4,7 @@
 #include "HexWorldManager.h"
 #include "TickHandler.h"
 #include "HexWorld.h"
+#include "BenchSupport.h"
 #include "creatures/HexCreatureLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -38,18 +39,6 @@ BENCHMARK(BM_EmptyFlatWorldTick)->Unit(benchmark::kMicrosecond);
 // Reports the median and the worst tick besides the mean, and how many ticks
 // passed 10 ms, since a tick must never pass its 10 ms; and the worst and the
 // count over 10 ms again for the steady ticks that follow the spawn.
-static std::size_t spreadShippedCreatures(HexWorld* world, int count) {
-    const char* types[] = {"alpaca", "mama_llama", "goblin", "skeleton"};
-    std::size_t placed = 0;
-    for (int i = 0; i < count; ++i) {
-        const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(types[i % 4]);
-        if (typeId == 0) continue;
-        const HexCoord2d column(10 + (i % 115) * 2, 10 + (i / 115) * 2);
-        world->createCreature(typeId, world->getTopWalkableCoord(column));
-        ++placed;
-    }
-    return placed;
-}
 
 // A flat size-250 world with the shipped crowd on it, made and ended without
 // their start-up and shut-down lines.

@@ -1,9 +1,12 @@
 // The server's tick while peers send to it: 50 senders on the loopback address,
 // each with its own accepted connection, send tick requests (which the server
-// answers) at a given total rate for 10 s, while a flat server world runs its
-// ticks in real time. Reports the median, 99th-percentile and worst tick, and
-// the resident memory before and after; the rate 0 is the plain twin to
-// compare with, on the same machine in the same run.
+// answers) at a given total rate for 10 s, while a flat server world of size
+// 250 runs its ticks in real time, empty or with a crowd of the shipped
+// creatures (the game-loop benchmark's crowd). Reports the median,
+// 99th-percentile and worst tick, and the resident memory before and after;
+// the rate 0 is the plain twin to compare with, on the same machine in the
+// same run.
+#include "BenchSupport.h"
 #include "HexWorldManager.h"
 #include "TickHandler.h"
 #include "events/HexEvent.h"
@@ -58,12 +61,14 @@ void drain(std::vector<std::unique_ptr<UdpSocket>>& sockets) {
 
 static void BM_ServerTickUnderTraffic(benchmark::State& state) {
     const auto rate = static_cast<double>(state.range(0)); // datagrams a second, all senders together
+    const auto crowd = static_cast<int>(state.range(1));   // shipped creatures on the world
     static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
     static char* argv[] = {program.data(), nullptr};
     HexWorldManager manager;
     std::streambuf* console = std::cout.rdbuf(nullptr);
     manager.initialize(1, argv);
-    manager.initializeWorld(1, 64, FLAT_TERRAIN, true, false, "bench_network", "", 0, 0, "player");
+    manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_network", "", 0, 0, "player");
+    spreadShippedCreatures(manager.getWorld(), crowd);
     std::cout.rdbuf(console);
     const NetworkEndpoint server{0x7F000001, manager.getNetworkHandler()->getLocalPort()};
 
@@ -74,7 +79,8 @@ static void BM_ServerTickUnderTraffic(benchmark::State& state) {
         sockets.back()->bind(0, 0x7F000001);
         sendEvent(*sockets.back(), HexEvent::makeVersionCheckRequestEvent(), ++numbers[i], server);
     }
-    for (int i = 0; i < 20; ++i) {
+    // The crowd's spawn ticks are not part of the measurement.
+    for (int i = 0; i < 300; ++i) {
         manager.tick();
     }
     drain(sockets);
@@ -126,4 +132,11 @@ static void BM_ServerTickUnderTraffic(benchmark::State& state) {
     manager.terminate();
     std::cout.rdbuf(console);
 }
-BENCHMARK(BM_ServerTickUnderTraffic)->Arg(0)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerTickUnderTraffic)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({0, 1000})
+    ->Args({1000, 1000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
