@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/EventSubscription.h"
+#include "network/NetworkHandler.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 
@@ -304,8 +305,12 @@ TEST_F(HexWorldManagerTest, AServerExecutesAbilitiesAndKeepsNoClientCopyOfUseTic
 TEST_F(HexWorldManagerClientTest, AClientCopiesTheServersAbilityUseTicks) {
     ASSERT_NE(manager->getAbilityClientManager(), nullptr);
     EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_EVENT), 1u);
-    EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_REQUEST_EVENT), 0u)
-        << "only a server executes abilities";
+    // Only a server executes abilities: a client's one subscriber is its
+    // connection, which forwards the request to the server.
+    EXPECT_EQ(EventHandler::getInstance()->getSubscriptionCount(HexEvent::ABILITY_USE_REQUEST_EVENT), 1u);
+    ASSERT_NE(manager->getNetworkHandler(), nullptr);
+    EXPECT_TRUE(manager->getNetworkHandler()->isClient());
+    EXPECT_NE(manager->getNetworkHandler()->getConnectionId(), 0u);
 }
 
 TEST_F(HexWorldManagerTest, TheServersOwnPlayerLogsInAndRemotePlayersAreStoredAtShutdown) {
