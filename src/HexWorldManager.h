@@ -16,6 +16,8 @@
 
 class EventSubscription;
 class HexAbilityClientManager;
+class HexClientManager;
+class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
 class HexWebServer;
@@ -120,10 +122,16 @@ public:
 private:
     // The world's controlled creature; 0 without a world or creature.
     uint64_t controlledCreatureId() const;
+    // Drops what only a client holds, all of it bound to the current world.
+    void releaseClientSide();
 
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
+    std::string playerName;               // given to the last world creation
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
+    std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
+    std::unique_ptr<HexClientManager> clientManager;                // clients only: the join handshake
+    std::unique_ptr<EventSubscription> headlessSetupSubscription;   // clients without a window
     // The gate for events from peers and the UDP endpoint; built for every
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;
