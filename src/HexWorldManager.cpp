@@ -57,6 +57,8 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 #include "network/NetworkHandler.h"
 #include "network/RemoteActionHandler.h"
+#include "network/HexVersion.h"
+#include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -274,6 +276,32 @@ void HexWorldManager::initializeCreatureControl(const std::string& playerName) {
 uint64_t HexWorldManager::controlledCreatureId() const {
     const HexCreatureControlManager* control = world ? world->getCreatureControlManager() : nullptr;
     return control != nullptr ? control->getControlledCreatureId() : 0;
+}
+
+bool HexWorldManager::checkServerVersion(const std::string& address, uint32_t port, std::string& failure) {
+    failure.clear();
+    if (!versionProbe) {
+        try {
+            versionProbe = std::make_unique<ServerVersionProbe>(address, port);
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n' << std::flush;
+            failure = "Could not find the server at " + address + ".";
+            return true;
+        }
+    }
+    const ServerVersionProbe::State state = versionProbe->poll();
+    if (state == ServerVersionProbe::WAITING) {
+        return false;
+    }
+    const std::string serverVersion = versionProbe->getServerVersionString();
+    versionProbe.reset();
+    if (state == ServerVersionProbe::VERSION_MISMATCH) {
+        failure = "Server version " + serverVersion + " does not match client version " +
+                  HexVersion::getOwnVersionString() + ".";
+    } else if (state == ServerVersionProbe::NO_RESPONSE) {
+        failure = "No response from the server.";
+    }
+    return true;
 }
 
 void HexWorldManager::initializeWebServer(uint32_t port) {
