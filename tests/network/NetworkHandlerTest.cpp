@@ -9,6 +9,7 @@
 #include "ShippedFlatServer.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "network/ConnectionHandler.h"
 

@@ -52,9 +52,10 @@ std::string controlledId(const std::string& record) {
 }
 
 // Polls both records until they agree (the client's copy catches up with
-// the server's) or the time runs out; returns the last pair.
+// the server's) and the client's holds the text, or the time runs out;
+// returns the last pair.
 std::pair<std::string, std::string> agreedViews(GameProcess& client, GameProcess& server, const std::string& radius,
-                                                std::chrono::seconds limit) {
+                                                std::chrono::seconds limit, const std::string& mustHold = "") {
     std::pair<std::string, std::string> views;
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
     while (std::chrono::steady_clock::now() < end) {
@@ -62,7 +63,7 @@ std::pair<std::string, std::string> agreedViews(GameProcess& client, GameProcess
         const std::string id = controlledId(views.first);
         if (!id.empty() && id != "0") {
             views.second = view(server, "view " + radius + " " + id);
-            if (views.first == views.second) break;
+            if (views.first == views.second && views.first.find(mustHold) != std::string::npos) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -93,21 +94,24 @@ TEST(NetworkJoinTest, ClientsHoldTheServersWorldAroundTheirCreaturesAndSeeEachOt
     const int z = std::stoi(pos[3].str());
     const std::string target = "(" + std::to_string(q + 3) + "," + std::to_string(r) + "," + std::to_string(z) + ")";
     first.send("goto " + std::to_string(q + 3) + "," + std::to_string(r) + "," + std::to_string(z) + "\n");
-    std::tie(firstView, serverView) = agreedViews(first, server, "8", std::chrono::seconds(20));
+    const std::string arrived = "view controlled " + controlledId(firstView) + " pos " + target;
+    std::tie(firstView, serverView) = agreedViews(first, server, "8", std::chrono::seconds(20), arrived);
     EXPECT_EQ(firstView, serverView);
-    EXPECT_NE(firstView.find("view controlled " + controlledId(firstView) + " pos " + target), std::string::npos)
+    EXPECT_NE(firstView.find(arrived), std::string::npos)
         << firstView << server.output();
 
     // A second player joins; each client sees the other's creature.
     GameProcess second({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(second.waitForOutput("World initialization complete.")) << second.output() << second.errors();
-    auto [secondView, serverSecondView] = agreedViews(second, server, "8", std::chrono::seconds(20));
-    EXPECT_EQ(secondView, serverSecondView);
     const std::string firstId = controlledId(firstView);
+    auto [secondView, serverSecondView] =
+        agreedViews(second, server, "8", std::chrono::seconds(20), "view creature " + firstId + " pos");
+    EXPECT_EQ(secondView, serverSecondView);
     const std::string secondId = controlledId(secondView);
     ASSERT_NE(secondId, firstId);
     EXPECT_NE(secondView.find("view creature " + firstId + " pos"), std::string::npos) << secondView;
-    std::tie(firstView, serverView) = agreedViews(first, server, "8", std::chrono::seconds(20));
+    std::tie(firstView, serverView) =
+        agreedViews(first, server, "8", std::chrono::seconds(20), "view creature " + secondId + " pos");
     EXPECT_EQ(firstView, serverView);
     EXPECT_NE(firstView.find("view creature " + secondId + " pos"), std::string::npos) << firstView;
 
