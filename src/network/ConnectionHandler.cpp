@@ -313,12 +313,17 @@ void ConnectionHandler::unsubscribeFromCreatureEvents(uint64_t creatureId) {
 void ConnectionHandler::processCreatureProximityEvent(HexEvent* event) {
     const auto type = event->getType();
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-        subscribeToCreatureEvents(creatureId);
-        sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
-    } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT && creatureId != controlledCreatureId) {
-        unsubscribeFromCreatureEvents(creatureId);
-        transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+    try {
+        if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+            subscribeToCreatureEvents(creatureId);
+            sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT && creatureId != controlledCreatureId) {
+            unsubscribeFromCreatureEvents(creatureId);
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+        }
+    } catch (const std::exception& error) {
+        // A message that cannot be sent is reported; the bus goes on.
+        std::cerr << error.what() << '\n';
     }
 }
 
