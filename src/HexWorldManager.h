@@ -16,6 +16,9 @@
 
 class EventSubscription;
 class HexAbilityClientManager;
+class HexClientManager;
+class ServerVersionProbe;
+class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
 class HexWebServer;
@@ -107,6 +110,13 @@ public:
     // After the main loop: disconnect, terminate, save.
     void shutdown();
 
+    // One pass of a pending join's version check with the server at the
+    // address: false while the server has not decided; true once it has,
+    // with failure empty when the join may go ahead and otherwise the text
+    // that the world-start failure screen shows. The probe of the check is
+    // made on the first pass and dropped with the result.
+    bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure);
+
     HexWorld* getWorld() const { return world.get(); }
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
     // A client's copy of the server's ability use ticks; none on a server.
@@ -120,10 +130,17 @@ public:
 private:
     // The world's controlled creature; 0 without a world or creature.
     uint64_t controlledCreatureId() const;
+    // Drops what only a client holds, all of it bound to the current world.
+    void releaseClientSide();
 
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
+    std::string playerName;               // given to the last world creation
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
+    std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
+    std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
+    std::unique_ptr<HexClientManager> clientManager;                // clients only: the join handshake
+    std::unique_ptr<EventSubscription> headlessSetupSubscription;   // clients without a window
     // The gate for events from peers and the UDP endpoint; built for every
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;

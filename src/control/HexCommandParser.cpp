@@ -25,6 +25,7 @@
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
+#include "terrain/HexTerrain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -154,6 +156,7 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"spawn_item", &HexCommandParser::processSpawnItem},
         {"goto", &HexCommandParser::processGoto},
         {"pos", &HexCommandParser::printPosition},
+        {"view", &HexCommandParser::printView},
         {"info", &HexCommandParser::printInfoCommand},
         {"pop", &HexCommandParser::printPopulationCommand},
         {"population", &HexCommandParser::printPopulationCommand},
@@ -446,6 +449,59 @@ void HexCommandParser::printPosition(const Arguments&) {
     }
     const HexCoord pos = world->getCreature(controlledCreatureId())->getPos();
     std::cout << "pos = " << pos.toStr() << '\n' << std::flush;
+}
+
+void HexCommandParser::printView(const Arguments& arguments) {
+    if (world == nullptr) {
+        return;
+    }
+    int32_t radius = 10;
+    if (!arguments.empty()) {
+        const std::optional<int32_t> given = readInt32(arguments[0]);
+        if (!given || *given < 0 || *given > 64) {
+            std::cout << "view: the radius is a number from 0 to 64\n" << std::flush;
+            return;
+        }
+        radius = *given;
+    }
+    uint64_t controlled = controlledCreatureId();
+    if (arguments.size() > 1) {
+        // A server without a player of its own looks around a client's creature.
+        const std::optional<uint64_t> creatureId = readUint64(arguments[1]);
+        if (!creatureId) {
+            std::cout << "view: the creature is given by its id\n" << std::flush;
+            return;
+        }
+        controlled = *creatureId;
+    }
+    const HexCoord centre = world->getCreature(controlled)->getPos();
+    HexTerrain* terrain = world->getTerrain();
+    std::set<uint64_t> creatureIds;
+    uint64_t checksum = 1469598103934665603ULL; // FNV-1a over the tiles of the columns
+    int32_t columns = 0;
+    for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(centre.q, centre.r))) {
+        if (!terrain->checkInBounds(column)) {
+            continue;
+        }
+        ++columns;
+        const HexColumn::TilesState& state = terrain->getColumnTilesState(column);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
+        for (std::size_t i = 0; i < sizeof(state); ++i) {
+            checksum = (checksum ^ bytes[i]) * 1099511628211ULL;
+        }
+        const std::set<uint64_t>& standing = terrain->getCreaturesOnColumn(column);
+        creatureIds.insert(standing.begin(), standing.end());
+    }
+    std::ostringstream out;
+    out << "view controlled " << controlled << " pos " << centre.toStr() << '\n';
+    for (uint64_t creatureId : creatureIds) {
+        const HexCreature* creature = world->getCreature(creatureId);
+        out << "view creature " << creatureId << " pos " << creature->getPos().toStr() << " health "
+            << creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '/'
+            << creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '\n';
+    }
+    out << "view columns " << columns << " checksum " << checksum << '\n' << "view end\n";
+    std::cout << out.str() << std::flush;
 }
 
 void HexCommandParser::printInfo(const std::vector<std::string>&) {

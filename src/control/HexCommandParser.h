@@ -110,6 +110,13 @@ private:
 
     // "pos": the controlled creature's position.
     void printPosition(const Arguments& arguments);
+    // The record of what stands around the controlled creature, the same on
+    // a server and on its client when the client's copy is up to date:
+    // "view controlled", one "view creature" line per creature on the columns
+    // within the radius (default 10) in ascending id (around the creature
+    // whose id is the second argument, when given), "view columns" with the
+    // number of columns and a checksum of their tiles, then "view end".
+    void printView(const Arguments& arguments);
     void printInfoCommand(const Arguments& arguments) { printInfo(arguments); }
     void printPopulationCommand(const Arguments&) { printPopulation(); }
     void printStocksCommand(const Arguments&) { printStocks(); }
