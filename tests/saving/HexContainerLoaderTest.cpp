@@ -3,6 +3,7 @@
 #include "../TemporaryFolder.h"
 #include "../items/ItemWorldFixture.h"
 #include "HexIdMaker.h"
+#include "items/HexContainerLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,25 @@ TEST_F(HexContainerLoaderTest, LoadingKeepsExistingContainersAndStopsAtTheFirstB
     }
     EXPECT_FALSE(containers->isContainer(31));
     EXPECT_FALSE(containers->isContainer(32));
+}
+
+TEST_F(HexContainerLoaderTest, AContainerOfMoreSlotsThanAnyContainerMayHaveIsRefusedBeforeItIsMade) {
+    std::string largest = "41\n{\n    owner_item_id: 1\n";
+    for (int32_t slot = 0; slot < MAX_CONTAINER_SLOTS; ++slot) largest += "    7: 0\n";
+    load(largest + "}\n");
+    ASSERT_TRUE(containers->isContainer(41));
+    EXPECT_EQ(container(41)->getNumSlots(), MAX_CONTAINER_SLOTS);
+
+    const std::string path = folder.write("containers.txt", "42\n{\n" + largest.substr(5) + "    7: 0\n}\n");
+    try {
+        loader.loadContainersFromDisk(path);
+        ADD_FAILURE() << "a container of " << MAX_CONTAINER_SLOTS + 1 << " slots was made";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Error: 4098 lines, more than the owner and the 4096 slots a container "
+                                             "may have.");
+    }
+    drain();
+    EXPECT_FALSE(containers->isContainer(42));
 }
 
 TEST_F(HexContainerLoaderTest, PlayerSaveFollowsBagsIntoBagsOnceAndRefusesACycle) {
