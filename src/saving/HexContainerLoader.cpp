@@ -91,7 +91,13 @@ void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
             if (key == OWNER_ITEM_KEY) {
                 container->setItemOwner(SaveSerializer::stringToUnsigned64(value));
             } else if (key == OWNER_CREATURE_KEY) {
-                container->setCreatureOwner(SaveSerializer::stringToUnsigned64(value));
+                // The creatures are read first, and a creature's containers
+                // go with it: an owner that is not there is damage.
+                const uint64_t owner = SaveSerializer::stringToUnsigned64(value);
+                if (owner != 0) {
+                    SavedReference::require(world->isCreature(owner), "creature", owner);
+                }
+                container->setCreatureOwner(owner);
             } else {
                 const auto type = static_cast<HexContainer::ContainerSlotType>(
                     static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
