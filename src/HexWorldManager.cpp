@@ -478,14 +478,14 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
         HexEvent::makeInfoMessageEvent(controlledCreatureId(), message, MESSAGE_GREY, MESSAGE_GREY, MESSAGE_GREY));
 }
 
-void HexWorldManager::saveWorld() {
+bool HexWorldManager::saveWorld() {
     if (!world) {
-        return;
+        return true;
     }
     if (terrainType == BLUEPRINT_TERRAIN) {
-        saveBlueprint();
-        return;
+        return saveBlueprint();
     }
+    bool everythingSaved = true;
     SaveFileHandler saves(argc, argv, world->getName());
     if (controlledCreatureId() != 0) {
         std::cout << "Saving player config..." << std::flush;
@@ -497,6 +497,7 @@ void HexWorldManager::saveWorld() {
             std::cout << "\nError. Could not save the player config: " << error.what() << ".\n";
         }
         std::cout << (saved ? "done.\n" : "failed; the previous player config is kept.\n") << std::flush;
+        everythingSaved = saved;
     }
     if (server) {
         EventHandler* bus = EventHandler::getInstance();
@@ -505,7 +506,9 @@ void HexWorldManager::saveWorld() {
         bus->processEvents();
         std::cout << "Saving world..." << std::flush;
         // The save reports its own errors; the line ends with what is on disk.
-        switch (saves.saveWorld(world.get())) {
+        const SaveFileHandler::SaveResult result = saves.saveWorld(world.get());
+        everythingSaved = everythingSaved && result == SaveFileHandler::SaveResult::SAVED;
+        switch (result) {
         case SaveFileHandler::SaveResult::SAVED:
             std::cout << "done.\n";
             break;
@@ -523,9 +526,10 @@ void HexWorldManager::saveWorld() {
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
         bus->processEvents();
     }
+    return everythingSaved;
 }
 
-void HexWorldManager::saveBlueprint() {
+bool HexWorldManager::saveBlueprint() {
     EventHandler* bus = EventHandler::getInstance();
     TickHandler* clock = TickHandler::getInstance();
     EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
@@ -541,6 +545,7 @@ void HexWorldManager::saveBlueprint() {
     std::cout << (saved ? "done.\n" : "failed; the previous blueprint file is kept.\n") << std::flush;
     EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
     bus->processEvents();
+    return saved;
 }
 
 void HexWorldManager::disconnectAllRemotePlayers() {
@@ -583,12 +588,12 @@ void HexWorldManager::terminate() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void HexWorldManager::shutdown() {
+bool HexWorldManager::shutdown() {
     if (server) {
         disconnectAllRemotePlayers();
     } else {
         sendDisconnectRequest();
     }
     terminate();
-    saveWorld();
+    return saveWorld();
 }

@@ -97,18 +97,22 @@ public:
     // (either role); a server then writes its world through a save-file
     // handler, between a pause and a resume announcement. A blueprint world is never written as a
     // saved game: its blueprint file is written instead (saveBlueprint).
-    void saveWorld();
+    // False when a file could not be written (already reported); true when
+    // everything was saved or there was nothing to save.
+    bool saveWorld();
     // Writes the blueprint file of the world's name between a pause and a
-    // resume announcement; a failure is reported and the session goes on.
-    void saveBlueprint();
+    // resume announcement; a failure is reported, answered false, and the
+    // session goes on.
+    bool saveBlueprint();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();
     // A client tells its server that it leaves, and dispatches at once.
     void sendDisconnectRequest();
     // Closes the event bus, stops a server's worker pools, waits 100 ms.
     void terminate();
-    // After the main loop: disconnect, terminate, save.
-    void shutdown();
+    // After the main loop: disconnect, terminate, save. False when the
+    // final save failed, so that the process can end with status 1.
+    bool shutdown();
 
     // One pass of a pending join's version check with the server at the
     // address: false while the server has not decided; true once it has,

@@ -161,7 +161,13 @@ int quillmarsh_main(int argc, char** argv) {
     if (hex_running) {
         manager->runMainLoopWithoutWindow();
     }
-    manager->shutdown();
+    const bool saved = manager->shutdown();
     manager.reset();
+    if (!saved) {
+        // What is on disk is not what was played: a caller (a script, a
+        // service manager) must see that the session was not kept.
+        std::cerr << "Error. The final save failed (see above); the session ends without it.\n" << std::flush;
+        return 1;
+    }
     return 0;
 }

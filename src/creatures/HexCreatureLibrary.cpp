@@ -15,6 +15,7 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "items/HexContainerLimits.h"
 #include "random/HexRandom.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
@@ -219,6 +220,11 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
     for (const auto& [key, value] : entries) {
         if (key == "DESCRIPTION") continue;
         if (key == "SLOT") {
+            if (slots.size() >= static_cast<size_t>(MAX_CONTAINER_SLOTS)) {
+                // An inventory never has more slots than a saved game may give it back.
+                throw std::runtime_error("Error. Too many inventory slots: more than " +
+                                         std::to_string(MAX_CONTAINER_SLOTS) + ".");
+            }
             slots.push_back(HexFileLoader::readContainerSlotType(value));
         } else if (key == "ABILITY") {
             abilities.push_back(HexAbilityLibrary::getInstance()->getAbilityId(value));

@@ -14,6 +14,7 @@
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
+#include "items/HexContainerLimits.h"
 #include "items/HexContainerManager.h"
 #include "items/HexLootLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -114,8 +115,10 @@ void HexItemLibrary::setItemProperties(Definition& definition, uint64_t typeId, 
         }
         if (auto integer = integerKeys().find(key); integer != integerKeys().end()) {
             values[integer->second] = std::stoi(value);
-            if (integer->second == P::CONTAINER_SIZE && values[P::CONTAINER_SIZE] < 0) {
-                // A container has a slot count, never a negative one.
+            if (integer->second == P::CONTAINER_SIZE &&
+                (values[P::CONTAINER_SIZE] < 0 || values[P::CONTAINER_SIZE] > MAX_CONTAINER_SLOTS)) {
+                // A container has a slot count, never a negative one, and no
+                // more slots than a saved game may give it back.
                 throw std::runtime_error("Error. Invalid container size: " + value + ".");
             }
         } else if (auto effect = effectKeys().find(key); effect != effectKeys().end()) {
