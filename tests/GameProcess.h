@@ -42,8 +42,10 @@ public:
         const GameRoot& folder = *this->root;
         // A server binds its UDP port: tests that run at once must not meet
         // on the default one, so each takes a free port unless it names one.
+        // First, so that a test's last argument stays last (a switch left
+        // without its value must not take ours).
         if (std::find(arguments.begin(), arguments.end(), "--port") == arguments.end()) {
-            arguments.insert(arguments.end(), {"--port", "0"});
+            arguments.insert(arguments.begin(), {"--port", "0"});
         }
         arguments.insert(arguments.begin(), folder.program());
         std::vector<char*> argv;
