@@ -6,17 +6,22 @@
 #include "TemporaryFolder.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityLibrary.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskLibrary.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/city_tasks/HuntCreatures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -144,6 +149,35 @@ TEST_F(HexCityTaskDirectorTest, ACityInitializedAgainGetsNewCreators) {
     EXPECT_EQ(secondIds.size(), firstIds.size());
     EXPECT_LT(*firstIds.rbegin(), *secondIds.begin()) << "every creator is built anew";
     EXPECT_EQ(director->getAllCityTaskManagers().size(), 1u);
+}
+
+TEST_F(HexCityTaskDirectorTest, TheFirstCrawlOfAStartingWorldReachesTheCitysCreators) {
+    // A city the world holds when it starts (a loaded one), with an alpaca
+    // beside its floor that its hunters look for.
+    const uint64_t human = HexCityLibrary::getInstance()->getCityTypeId("human_city");
+    typedCity(7005, human, {8, 8, 1});
+    HexCreature* alpaca = addCreature(7006, HexCoord(9, 8, 1));
+    const auto alpacaType = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("alpaca"));
+    ASSERT_NE(alpacaType, 0);
+    for (auto kind : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+        alpaca->setProperty(HexCreature::TYPE, alpacaType, kind);
+    }
+    drain();
+
+    testing::internal::CaptureStdout();
+    world.initializeWithEvents();
+    testing::internal::GetCapturedStdout();
+    // The crawler's first slice runs on its own thread as soon as it starts
+    // and then waits for a tick; the first tick hands out what it found.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runTick(now() + 1);
+
+    const HuntCreatures* hunters = nullptr;
+    for (const auto& [id, creator] : director->getCityTaskManager(7005)->getTaskCreators()) {
+        if (const auto* hunt = dynamic_cast<const HuntCreatures*>(creator.get())) hunters = hunt;
+    }
+    ASSERT_NE(hunters, nullptr);
+    EXPECT_TRUE(hunters->getCandidates().isKnownOrHeld(7006)) << "the first crawl's alpaca reached no hunter";
 }
 
 TEST_F(HexCityTaskDirectorTest, ASetTheLibraryDoesNotHoldLeavesThePoolEmpty) {
