@@ -298,6 +298,13 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
             regionStarts.insert(HexCoord(middle.q, middle.r, 1));
             break;
         default: {
+            if (size < HexRegionsGenerator::SMALLEST_WORLD_SIZE) {
+                // No seed would do: the regions need the room, and trying
+                // seed after seed would keep the start busy for hours.
+                throw std::runtime_error("Error. A generated world needs the size " +
+                                         std::to_string(HexRegionsGenerator::SMALLEST_WORLD_SIZE) +
+                                         " or more for its regions; " + std::to_string(size) + " is too small.");
+            }
             terrain.get()->generateTerrain();
             // The regions below the surface are built from the seed too; a
             // world whose regions fail is thrown away by the world manager,

@@ -154,6 +154,27 @@ TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsOfAGeneratedWorldAnd
     EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
 }
 
+TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASavedOneStillLoads) {
+    // Refused before any seed is tried: one line and status 1, well within the usual limit.
+    auto root = std::make_shared<GameRoot>();
+    GameProcess small({"--disable_graphics", "--create_only", "--seed", "7", "--world_size", "100"}, root);
+    EXPECT_EQ(small.wait(), 1) << small.output();
+    EXPECT_EQ(small.errors(), "Error. A generated world needs the size 160 or more for its regions; 100 is too small.\n");
+    EXPECT_EQ(small.output().find("Retrying"), std::string::npos) << small.output();
+    EXPECT_EQ(small.output().find("World initialization complete"), std::string::npos) << small.output();
+    EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world" / "world.txt"));
+
+    // A world of that size saved before (here a flat one) is loaded, not generated.
+    const std::vector<std::string> flat = {"--disable_graphics", "--create_only", "--flat_terrain", "--world_size",
+                                           "100",               "--world_name",  "small_saved"};
+    GameProcess created(flat, root);
+    ASSERT_EQ(created.wait(), 0) << created.errors();
+    GameProcess loaded({"--disable_graphics", "--create_only", "--world_size", "100", "--world_name", "small_saved"},
+                       root);
+    EXPECT_EQ(loaded.wait(), 0) << loaded.errors();
+    EXPECT_NE(loaded.output().find("World initialization complete.\n"), std::string::npos) << loaded.output();
+}
+
 TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
     // The first switch in the fixed order wins: biome before random.
     std::string out, err;
