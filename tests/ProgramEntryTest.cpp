@@ -146,11 +146,12 @@ TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsOfAGeneratedWorldAnd
     EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "the seeded pairs find paths";
     EXPECT_NE(out.find("SuperPath benchmark time:  durations: \tt0: "), std::string::npos) << out;
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again, nullptr, limit),
-              0);
+    ASSERT_EQ(
+        GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again, nullptr, limit), 0);
     EXPECT_NE(again.find(figure), std::string::npos) << "the same seeded pairs give the same steps";
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out, nullptr, limit), 0);
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out, nullptr, limit),
+              0);
     EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
 }
 
@@ -159,7 +160,8 @@ TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASa
     auto root = std::make_shared<GameRoot>();
     GameProcess small({"--disable_graphics", "--create_only", "--seed", "7", "--world_size", "100"}, root);
     EXPECT_EQ(small.wait(), 1) << small.output();
-    EXPECT_EQ(small.errors(), "Error. A generated world needs the size 160 or more for its regions; 100 is too small.\n");
+    EXPECT_EQ(small.errors(),
+              "Error. A generated world needs the size 160 or more for its regions; 100 is too small.\n");
     EXPECT_EQ(small.output().find("Retrying"), std::string::npos) << small.output();
     EXPECT_EQ(small.output().find("World initialization complete"), std::string::npos) << small.output();
     EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world" / "world.txt"));
