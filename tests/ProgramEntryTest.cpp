@@ -104,13 +104,18 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
 }
 
-TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
+TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksOfAGeneratedWorldAndPrintsTheProfilerTotals) {
     std::string out;
-    // Zero ticks still run one.
+    // Zero ticks still run one. Generating the world of the default size takes most of the run.
     ASSERT_EQ(GameProcess::run({"--global_path_benchmark", "--global_path_benchmark_ticks", "0"}, &out, nullptr,
-                               std::chrono::seconds(100)),
+                               std::chrono::seconds(300)),
               0)
         << out;
+    // Its creatures' movers ask for the global paths, on the generated world.
+    EXPECT_NE(out.find("Terrain generation complete\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GlobalPath benchmark on a generated world of size 250, 0 ticks, "), std::string::npos) << out;
+    EXPECT_EQ(out.find("not available yet"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nGlobal paths searched: "), std::string::npos) << out;
     const std::size_t timing = out.find("GlobalPath benchmark time:  durations: \tt0: ");
     ASSERT_NE(timing, std::string::npos) << out;
     const std::string line = out.substr(timing, out.find('\n', timing) - timing);
@@ -121,25 +126,55 @@ TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
     ASSERT_NE(blocked, std::string::npos) << out;
     EXPECT_LT(total, blocked);
     EXPECT_NE(out.find(" waypoints\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a flat world has waypoints\n" << out;
+    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a generated world has waypoints\n" << out;
 }
 
-TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures) {
+TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsOfAGeneratedWorldAndPrintsItsFigures) {
     std::string out, again;
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &out), 0) << out;
+    // Generating the world of the default size takes most of each run.
+    const auto limit = std::chrono::seconds(300);
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &out, nullptr, limit),
+              0)
+        << out;
+    EXPECT_NE(out.find("Terrain generation complete\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SuperPath benchmark on a generated world of size 250, 40 paths\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SuperPathBenchmark:runSuperPathBenchmark:61 ("), std::string::npos) << out;
     EXPECT_NE(out.find(") walkable tiles found: 4000\n"), std::string::npos) << out;
     const std::size_t at = out.find(") paths: 40 total steps: ");
     ASSERT_NE(at, std::string::npos) << out;
     const std::string figure = out.substr(at, out.find('\n', at) - at);
-    EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "every pair of a flat world has a path";
+    EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "the seeded pairs find paths";
     EXPECT_NE(out.find("SuperPath benchmark time:  durations: \tt0: "), std::string::npos) << out;
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again), 0);
+    ASSERT_EQ(
+        GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again, nullptr, limit), 0);
     EXPECT_NE(again.find(figure), std::string::npos) << "the same seeded pairs give the same steps";
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out), 0);
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out, nullptr, limit),
+              0);
     EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
+}
+
+TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASavedOneStillLoads) {
+    // Refused before any seed is tried: one line and status 1, well within the usual limit.
+    auto root = std::make_shared<GameRoot>();
+    GameProcess small({"--disable_graphics", "--create_only", "--seed", "7", "--world_size", "100"}, root);
+    EXPECT_EQ(small.wait(), 1) << small.output();
+    EXPECT_EQ(small.errors(),
+              "Error. A generated world needs the size 160 or more for its regions; 100 is too small.\n");
+    EXPECT_EQ(small.output().find("Retrying"), std::string::npos) << small.output();
+    EXPECT_EQ(small.output().find("World initialization complete"), std::string::npos) << small.output();
+    EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world" / "world.txt"));
+
+    // A world of that size saved before (here a flat one) is loaded, not generated.
+    const std::vector<std::string> flat = {"--disable_graphics", "--create_only", "--flat_terrain", "--world_size",
+                                           "100",               "--world_name",  "small_saved"};
+    GameProcess created(flat, root);
+    ASSERT_EQ(created.wait(), 0) << created.errors();
+    GameProcess loaded({"--disable_graphics", "--create_only", "--world_size", "100", "--world_name", "small_saved"},
+                       root);
+    EXPECT_EQ(loaded.wait(), 0) << loaded.errors();
+    EXPECT_NE(loaded.output().find("World initialization complete.\n"), std::string::npos) << loaded.output();
 }
 
 TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
