@@ -337,15 +337,47 @@ TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) 
     EXPECT_NE(TemporaryFolder::read((save / "tick.txt").string()), savedTick);
 }
 
+namespace {
+
+bool hasCrashLog(const GameProcess& process) {
+    for (const auto& entry : std::filesystem::directory_iterator(process.workingFolder().path())) {
+        if (entry.path().filename().string().rfind("quillmarsh_crash_log_", 0) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TEST(ProgramEntryTest, ServerKeepsRunningWhenStandardInputEnds) {
     GameProcess server(SERVER);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
     server.closeInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server.signal(SIGTERM);
-    // Termination is handled as a crash: status 1, no save.
-    EXPECT_EQ(server.wait(), 1);
-    EXPECT_EQ(server.output().find("Saving world"), std::string::npos);
+    ASSERT_EQ(server.wait(std::chrono::milliseconds(0)), -1) << "the server ended with its input";
+}
+
+// A service manager's termination and a Ctrl-C stop the server as "stop"
+// does: the world is saved at the tick reached, status 0, no crash log.
+TEST(ProgramEntryTest, InterruptAndTerminationSaveAndExitWithZero) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        auto root = std::make_shared<GameRoot>();
+        GameProcess server(serverWith({"--world_name", "w1"}), root);
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+        const std::filesystem::path tickFile = root->saves() / "w1" / "tick.txt";
+        const std::string createdTick = TemporaryFolder::read(tickFile.string());
+        server.send("speed_fast\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.signal(signalNumber);
+        ASSERT_EQ(server.wait(std::chrono::seconds(20), true), 0) << server.errors();
+        const std::string out = server.output();
+        EXPECT_NE(out.find("Stopping on signal " + std::to_string(signalNumber) + ".\nSaving world...done.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.errors().find("Error: signal"), std::string::npos) << server.errors();
+        EXPECT_FALSE(hasCrashLog(server));
+        EXPECT_NE(TemporaryFolder::read(tickFile.string()), createdTick) << "the ticks run were not saved";
+    }
 }
 
 TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
