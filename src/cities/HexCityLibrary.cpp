@@ -159,9 +159,22 @@ HexCityLibrary::RoomDef HexCityLibrary::loadRoomEntry(const std::string& name, c
 
 void HexCityLibrary::loadCityEntry(const std::string& name, const HexFileLoader::Entries& entries,
                                    const RoomTable& rooms) {
-    // The name is taken before any key is read: a city that fails keeps it,
-    // mapped to the id the next stored city will receive.
+    CityDef city;
+    try {
+        city = readCityEntry(entries, rooms);
+    } catch (...) {
+        // A failed city keeps its name taken, so that a later section of that
+        // name is still a duplicate, but the name resolves to no city: a
+        // founding by it must not get another city's definition.
+        failedCityNames.insert(name);
+        throw;
+    }
+    cityDefs.emplace(nextCityTypeId, std::move(city));
     cityTypeIds[name] = nextCityTypeId;
+    ++nextCityTypeId;
+}
+
+HexCityLibrary::CityDef HexCityLibrary::readCityEntry(const HexFileLoader::Entries& entries, const RoomTable& rooms) {
     CityDef city;
     for (const auto& [key, value] : entries) {
         if (key == "TYPE") {
@@ -189,11 +202,12 @@ void HexCityLibrary::loadCityEntry(const std::string& name, const HexFileLoader:
             throw std::runtime_error("Error. Unknown property " + key + ".");
         }
     }
-    cityDefs.emplace(nextCityTypeId, std::move(city));
-    ++nextCityTypeId;
+    return city;
 }
 
-bool HexCityLibrary::hasDefinition(const std::string& name) const { return cityTypeIds.contains(name); }
+bool HexCityLibrary::hasDefinition(const std::string& name) const {
+    return cityTypeIds.contains(name) || failedCityNames.contains(name);
+}
 
 void HexCityLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     if (getDefType(entries) == "CITY") {

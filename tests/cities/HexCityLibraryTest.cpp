@@ -122,10 +122,10 @@ TEST_F(HexCityLibraryTest, EveryBadEntryIsReportedInOrderAndLeftOut) {
               "Error. Duplicate city name first.\n"
               "Error. Room lonely in " + path + " is not used by any city.\n");
 
-    // The failed cities gave their names the id the next stored city took.
+    // The failed cities' names resolve to no city.
     EXPECT_EQ(library.getAllCities().size(), 2u);
-    EXPECT_EQ(library.getCityTypeId("city_a"), 2u);
-    EXPECT_EQ(library.getCityTypeId("city_f"), 2u);
+    EXPECT_EQ(library.getCityTypeId("city_a"), 0u);
+    EXPECT_EQ(library.getCityTypeId("city_f"), 0u);
     EXPECT_EQ(library.getCityTypeId("city_g"), 2u);
     EXPECT_EQ(library.getCityTypeId("notes"), 0u);
     // A room of the same name as an earlier city still serves its own file.
@@ -133,13 +133,19 @@ TEST_F(HexCityLibraryTest, EveryBadEntryIsReportedInOrderAndLeftOut) {
     EXPECT_EQ(reused.stock, std::vector<uint64_t>{item("apple")});
 }
 
-TEST_F(HexCityLibraryTest, FailedSecondOfThreeCitiesSharesTheThirdsId) {
+// Founding a city by a failed definition's name must not get the next city's
+// definition; the name stays taken, so a second section of it is a duplicate.
+TEST_F(HexCityLibraryTest, AFailedCitysNameResolvesToNothingAndStaysTaken) {
     folder.write("a.txt", "a1\n{\n    TYPE: CITY\n}\na2\n{\n    TYPE: CITY\n    STOCK_IN_CONTAINERS: x\n}\n"
-                          "a3\n{\n    TYPE: CITY\n}\n");
-    EXPECT_EQ(load(), "Error. Failed to parse city a2. stoi\n");
+                          "a3\n{\n    TYPE: CITY\n    TASKS_TYPE: THIRD\n}\n");
+    folder.write("b.txt", "a2\n{\n    TYPE: CITY\n    TASKS_TYPE: LATE\n}\n");
+    EXPECT_EQ(load(), "Error. Failed to parse city a2. stoi\nError. Duplicate city name a2.\n");
     EXPECT_EQ(library.getCityTypeId("a1"), 1u);
-    EXPECT_EQ(library.getCityTypeId("a2"), 2u);
+    EXPECT_EQ(library.getCityTypeId("a2"), 0u);
     EXPECT_EQ(library.getCityTypeId("a3"), 2u);
+    EXPECT_EQ(library.getCityDef(library.getCityTypeId("a2")).tasksType, "");
+    EXPECT_EQ(library.getCityName(2), "a3");
+    EXPECT_EQ(library.getAllCities().size(), 2u);
 }
 
 TEST_F(HexCityLibraryTest, ARoomOfAnotherFileIsUnknown) {
