@@ -396,6 +396,56 @@ TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
     EXPECT_EQ(crashLog.rfind("Error: signal 11:\n", 0), 0u) << crashLog;
 }
 
+// A bad entry of a definition file is left out and the start goes on; each
+// says so in exactly one line that names the library, the file and the entry
+// (no trace prefix, no second line with the error on its own).
+TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineNamingLibraryFileAndEntry) {
+    struct Case {
+        std::string folder;  // the library's folder under data
+        std::string library; // the class the line names
+        std::string text;    // the file zz_probe.txt written into the folder
+        std::string entry;   // the entry left out
+    };
+    const std::vector<Case> cases = {
+        {"spawns", "HexSpawnLibrary", "probe\n{\n    BIOME: caves\n    CREATURE: goblin, many\n}\n", "probe"},
+        {"biomes", "HexBiomeLibrary", "probe\n{\n    SCENERY_DENSITY: dense\n}\n", "probe"},
+        {"plants", "HexPlantLibrary", "probe\n{\n    SUBSTRATE: soil\n}\n", "probe"},
+        {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe"},
+        {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food"},
+        {"string_lists", "HexStringListLibrary", "human_names\n{\n    Zed\n}\n", "human_names"},
+        {"cities", "HexCityLibrary", "probe\n{\n    TYPE: ROOM\n    JOB: no_such_job\n}\n", "probe"},
+        {"creatures", "HexCreatureLibrary", "probe\n{\n    MAX_HEALTH: lots\n}\n", "probe"},
+        {"brains", "HexBrainLibrary", "grazer\n{\n    conditionAlways\n}\n", "grazer"},
+        {"crafting", "HexCraftingLibrary", "probe\n{\n    INPUT: spoon\n}\n", "probe"},
+    };
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    for (const Case& c : cases) {
+        std::ofstream(root->data() / c.folder / "zz_probe.txt") << c.text;
+    }
+    GameProcess process(serverWith({"--create_only"}), root);
+    ASSERT_EQ(process.wait(std::chrono::seconds(120)), 0) << process.errors();
+    const std::vector<std::string> printed = lines(process.output());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string file = (root->data() / c.folder / "zz_probe.txt").string();
+        const std::string start = "Error. " + c.library + " skipped entry " + c.entry + " of " + file + ": ";
+        size_t naming = 0;
+        for (const std::string& line : printed) {
+            if (line.find(file) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+                EXPECT_EQ(line.back(), '.') << line;
+            }
+        }
+        EXPECT_EQ(naming, 1u) << process.output();
+    }
+    for (const std::string& line : printed) {
+        EXPECT_EQ(line.find("loadSpawnFile"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Failed to parse"), std::string::npos) << line;
+    }
+    EXPECT_EQ(process.errors(), "");
+}
+
 TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
     struct Case {
         std::vector<std::string> arguments;

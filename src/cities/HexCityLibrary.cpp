@@ -52,8 +52,7 @@ HexCityLibrary* HexCityLibrary::getInstance() {
 }
 
 HexCityLibrary::HexCityLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "Error. Duplicate city name %s.\n",
-                           "Error. Failed to parse city %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "HexCityLibrary") {}
 
 uint64_t HexCityLibrary::getCityTypeId(const std::string& name) const {
     auto found = cityTypeIds.find(name);
@@ -225,7 +224,7 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
         try {
             rooms.emplace(name, loadRoomEntry(name, entries));
         } catch (const std::exception& error) {
-            std::cout << formatMessage("Error. Failed to parse room %s. %s\n", name, error.what()) << std::flush;
+            reportSkippedEntry(getLibraryName(), path, name, error.what());
         }
     }
 
@@ -248,9 +247,10 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
             }
         }
     }
-    for (const auto& [name, entries] : contents) {
-        if (getDefType(entries) == "ROOM" && !used.contains(name)) {
-            std::cout << formatMessage("Error. Room %s in %s is not used by any city.\n", name, path) << std::flush;
+    // A room that failed was reported already; one line per entry.
+    for (const auto& [name, room] : rooms) {
+        if (!used.contains(name)) {
+            reportSkippedEntry(getLibraryName(), path, name, "no city of the file uses the room");
         }
     }
 }
