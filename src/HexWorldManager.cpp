@@ -395,21 +395,29 @@ void HexWorldManager::waitForNextTick() {
     timespec remaining;
     remaining.tv_sec = static_cast<time_t>(seconds);
     remaining.tv_nsec = static_cast<long>((seconds - static_cast<double>(remaining.tv_sec)) * 1e9);
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR && stop_signal.load() == 0) {
     }
 }
 
 void HexWorldManager::runMainLoopWithoutWindow() {
     TickHandler* clock = TickHandler::getInstance();
+    // An interrupt or termination ends the loop as "stop" does, between two
+    // ticks; the caller's shutdown saves.
+    auto stopOnSignal = [] {
+        if (stop_signal.load() != 0) hex_running = false;
+    };
+    stopOnSignal();
     while (hex_running) {
         while (hex_running && (clock->shouldTick() || speed_fast)) {
             tickAndSave();
+            stopOnSignal();
         }
         // Running fast moves the due time far ahead of the clock; a "stop"
         // given then must not sleep through the game time run ahead.
         if (hex_running && !speed_fast) {
             waitForNextTick();
         }
+        stopOnSignal();
     }
 }
 

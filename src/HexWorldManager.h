@@ -85,7 +85,8 @@ public:
     void tickAndSave();
     // The main loop without a window, while hex_running is set: the due ticks
     // (all of them back to back while speed_fast is set), then a sleep until
-    // the next one is due.
+    // the next one is due. A stop signal (stop_signal) clears hex_running
+    // between two ticks, as "stop" would.
     void runMainLoopWithoutWindow();
     // Whether a server saves after the given tick.
     static bool isSaveDue(uint32_t tick, bool forceSave);

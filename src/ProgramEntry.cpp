@@ -124,6 +124,10 @@ int quillmarsh_main(int argc, char** argv) {
         return 1;
     }
 
+    // From here on an interrupt or a termination (Ctrl-C, a service manager)
+    // stops the server as "stop" does: the world is saved, status 0. One that
+    // arrives while the world is built takes effect once it stands.
+    installStopSignals();
     hex_running = !options.createOnly;
     auto manager = std::make_unique<HexWorldManager>();
     try {
@@ -160,6 +164,9 @@ int quillmarsh_main(int argc, char** argv) {
     speed_fast = options.fastForward;
     if (hex_running) {
         manager->runMainLoopWithoutWindow();
+    }
+    if (const int signalNumber = stop_signal.load()) {
+        std::cout << "Stopping on signal " << signalNumber << ".\n" << std::flush;
     }
     const bool saved = manager->shutdown();
     manager.reset();

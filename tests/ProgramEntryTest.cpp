@@ -372,15 +372,47 @@ TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) 
     EXPECT_NE(TemporaryFolder::read((save / "tick.txt").string()), savedTick);
 }
 
+namespace {
+
+bool hasCrashLog(const GameProcess& process) {
+    for (const auto& entry : std::filesystem::directory_iterator(process.workingFolder().path())) {
+        if (entry.path().filename().string().rfind("quillmarsh_crash_log_", 0) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TEST(ProgramEntryTest, ServerKeepsRunningWhenStandardInputEnds) {
     GameProcess server(SERVER);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
     server.closeInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server.signal(SIGTERM);
-    // Termination is handled as a crash: status 1, no save.
-    EXPECT_EQ(server.wait(), 1);
-    EXPECT_EQ(server.output().find("Saving world"), std::string::npos);
+    ASSERT_EQ(server.wait(std::chrono::milliseconds(0)), -1) << "the server ended with its input";
+}
+
+// A service manager's termination and a Ctrl-C stop the server as "stop"
+// does: the world is saved at the tick reached, status 0, no crash log.
+TEST(ProgramEntryTest, InterruptAndTerminationSaveAndExitWithZero) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        auto root = std::make_shared<GameRoot>();
+        GameProcess server(serverWith({"--world_name", "w1"}), root);
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+        const std::filesystem::path tickFile = root->saves() / "w1" / "tick.txt";
+        const std::string createdTick = TemporaryFolder::read(tickFile.string());
+        server.send("speed_fast\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.signal(signalNumber);
+        ASSERT_EQ(server.wait(std::chrono::seconds(20), true), 0) << server.errors();
+        const std::string out = server.output();
+        EXPECT_NE(out.find("Stopping on signal " + std::to_string(signalNumber) + ".\nSaving world...done.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.errors().find("Error: signal"), std::string::npos) << server.errors();
+        EXPECT_FALSE(hasCrashLog(server));
+        EXPECT_NE(TemporaryFolder::read(tickFile.string()), createdTick) << "the ticks run were not saved";
+    }
 }
 
 TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
@@ -397,6 +429,56 @@ TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
         }
     }
     EXPECT_EQ(crashLog.rfind("Error: signal 11:\n", 0), 0u) << crashLog;
+}
+
+// A bad entry of a definition file is left out and the start goes on; each
+// says so in exactly one line that names the library, the file and the entry
+// (no trace prefix, no second line with the error on its own).
+TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineNamingLibraryFileAndEntry) {
+    struct Case {
+        std::string folder;  // the library's folder under data
+        std::string library; // the class the line names
+        std::string text;    // the file zz_probe.txt written into the folder
+        std::string entry;   // the entry left out
+    };
+    const std::vector<Case> cases = {
+        {"spawns", "HexSpawnLibrary", "probe\n{\n    BIOME: caves\n    CREATURE: goblin, many\n}\n", "probe"},
+        {"biomes", "HexBiomeLibrary", "probe\n{\n    SCENERY_DENSITY: dense\n}\n", "probe"},
+        {"plants", "HexPlantLibrary", "probe\n{\n    SUBSTRATE: soil\n}\n", "probe"},
+        {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe"},
+        {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food"},
+        {"string_lists", "HexStringListLibrary", "human_names\n{\n    Zed\n}\n", "human_names"},
+        {"cities", "HexCityLibrary", "probe\n{\n    TYPE: ROOM\n    JOB: no_such_job\n}\n", "probe"},
+        {"creatures", "HexCreatureLibrary", "probe\n{\n    MAX_HEALTH: lots\n}\n", "probe"},
+        {"brains", "HexBrainLibrary", "grazer\n{\n    conditionAlways\n}\n", "grazer"},
+        {"crafting", "HexCraftingLibrary", "probe\n{\n    INPUT: spoon\n}\n", "probe"},
+    };
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    for (const Case& c : cases) {
+        std::ofstream(root->data() / c.folder / "zz_probe.txt") << c.text;
+    }
+    GameProcess process(serverWith({"--create_only"}), root);
+    ASSERT_EQ(process.wait(std::chrono::seconds(120)), 0) << process.errors();
+    const std::vector<std::string> printed = lines(process.output());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string file = (root->data() / c.folder / "zz_probe.txt").string();
+        const std::string start = "Error. " + c.library + " skipped entry " + c.entry + " of " + file + ": ";
+        size_t naming = 0;
+        for (const std::string& line : printed) {
+            if (line.find(file) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+                EXPECT_EQ(line.back(), '.') << line;
+            }
+        }
+        EXPECT_EQ(naming, 1u) << process.output();
+    }
+    for (const std::string& line : printed) {
+        EXPECT_EQ(line.find("loadSpawnFile"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Failed to parse"), std::string::npos) << line;
+    }
+    EXPECT_EQ(process.errors(), "");
 }
 
 TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {

@@ -123,8 +123,7 @@ HexCreatureLibrary* HexCreatureLibrary::getInstance() {
 }
 
 HexCreatureLibrary::HexCreatureLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "Error. Duplicate creature name %s.\n",
-                           "Error. Failed to parse creature %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "HexCreatureLibrary") {}
 
 void HexCreatureLibrary::setDefaultProperties(Properties& values) {
     values[slot(P::MOVE_DELAY)] = 100;
@@ -264,14 +263,6 @@ bool HexCreatureLibrary::hasDefinition(const std::string& name) const {
 
 void HexCreatureLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     loadCreatureEntry(name, entries);
-}
-
-void HexCreatureLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    if (error == nullptr || error->what()[0] == '\0') {
-        std::cout << "Error. Failed to parse creature " << name << '\n' << std::flush;
-    } else {
-        HexDefinitionLibrary::reportFailure(name, error);
-    }
 }
 
 uint64_t HexCreatureLibrary::getCreatureId(const std::string& name) const {

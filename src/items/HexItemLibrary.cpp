@@ -68,8 +68,7 @@ HexItemLibrary* HexItemLibrary::getInstance() {
 }
 
 HexItemLibrary::HexItemLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "Error. Duplicate item name %s.\n",
-                           "Error. Failed to parse item %s. %s") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "HexItemLibrary") {}
 
 uint64_t HexItemLibrary::defineItem(const std::string& name, const HexFileLoader::Entries& entries) {
     loadItemEntry(name, entries);
