@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
-HexDefinitionLibrary::HexDefinitionLibrary(std::string relativeFolder, std::string duplicateFormat,
-                                           std::string failureFormat)
-    : relativeFolder(std::move(relativeFolder)),
-      duplicateFormat(std::move(duplicateFormat)),
-      failureFormat(std::move(failureFormat)) {}
+HexDefinitionLibrary::HexDefinitionLibrary(std::string relativeFolder, std::string libraryName)
+    : relativeFolder(std::move(relativeFolder)), libraryName(std::move(libraryName)) {}
 
 void HexDefinitionLibrary::initialize(int argc, char** argv) {
     if (initialized) return;
@@ -46,15 +44,61 @@ void HexDefinitionLibrary::loadBlock(const std::string& name, const HexFileLoade
     }
 }
 
+void HexDefinitionLibrary::loadBlockOutsideFiles(const std::string& name, const HexFileLoader::Entries& entries) {
+    std::string file = std::exchange(loadingFile, std::string());
+    std::string entry = loadingEntry;
+    loadBlock(name, entries);
+    loadingFile = std::move(file);
+    loadingEntry = std::move(entry);
+}
+
 void HexDefinitionLibrary::reportDuplicate(const std::string& name) {
-    std::cout << formatMessage(duplicateFormat, name) << std::flush;
+    reportSkipped(name, "the name is defined already; the first definition stays");
 }
 
 void HexDefinitionLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    std::string_view text = error != nullptr ? error->what() : "";
-    bool textInMessage = failureFormat.find("%s") != failureFormat.rfind("%s");
-    if (!textInMessage && error != nullptr) std::cout << text << '\n';
-    std::cout << formatMessage(failureFormat, name, text) << std::flush;
+    reportSkipped(name, error != nullptr ? error->what() : "");
+}
+
+void HexDefinitionLibrary::reportSkipped(const std::string& name, std::string_view reason) const {
+    reportSkippedEntry(libraryName, loadingFile.empty() ? "<program>" : loadingFile, name, reason);
+}
+
+std::string HexDefinitionLibrary::reasonOf(std::string_view errorText) {
+    std::string text(errorText);
+    for (std::string_view prefix : {"Error. ", "Error: "}) {
+        if (text.rfind(prefix, 0) == 0) {
+            text.erase(0, prefix.size());
+            break;
+        }
+    }
+    // Texts that come in several lines are joined into one: "first; second".
+    std::string joined;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string part = text.substr(start, end - start);
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+        if (!part.empty()) joined += (joined.empty() ? "" : "; ") + part;
+        start = end + 1;
+    }
+    text = std::move(joined);
+    // The standard number readers name only themselves.
+    for (std::string_view reader : {"stoi", "stol", "stoll", "stoul", "stoull", "stof", "stod"}) {
+        if (text == reader) return "a value is not a number in range (" + text + ")";
+    }
+    return text.empty() ? "unknown error" : text;
+}
+
+std::string HexDefinitionLibrary::describeSkippedEntry(std::string_view library, std::string_view file,
+                                                       std::string_view entry, std::string_view reason) {
+    return "Error. " + std::string(library) + " skipped entry " + std::string(entry) + " of " + std::string(file) +
+           ": " + reasonOf(reason) + ".\n";
+}
+
+void HexDefinitionLibrary::reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
+                                              std::string_view reason) {
+    std::cout << describeSkippedEntry(library, file, entry, reason) << std::flush;
 }
 
 std::string HexDefinitionLibrary::pathBesideProgram(std::string_view programPath, std::string_view relativePath) {

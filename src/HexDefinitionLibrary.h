@@ -5,13 +5,15 @@
 // folder), reads every regular file of that folder in ascending byte order of
 // the path text with the data-file reader, and hands each block of a file, in
 // block-name order, to the library as one definition. A block whose name is
-// already defined is reported and skipped (the first definition stays); a
-// block whose definition throws is reported and skipped, and loading goes on.
+// already defined is skipped (the first definition stays); a block whose
+// definition throws is skipped, and loading goes on. Each skipped block prints
+// one line that names the library, the file and the block, and says why
+// (reportSkippedEntry).
 //
 // A library derives from this class, implements hasDefinition and
-// addDefinition, and names its folder and its two messages. Libraries whose
-// files hold more than one kind of block override loadBlocks; libraries that
-// report or stop differently override reportDuplicate or reportFailure.
+// addDefinition, and names its folder and itself. Libraries whose files hold
+// more than one kind of block override loadBlocks; libraries whose bad block
+// must stop the start override reportFailure (and rethrow).
 //
 // Loading runs on the thread that starts the world manager; afterwards the
 // libraries are only read.
@@ -52,6 +54,22 @@ public:
     // format with its first "%s" replaced by first and its second by second.
     static std::string formatMessage(std::string_view format, std::string_view first, std::string_view second = {});
 
+    // The one line printed for an entry left out of a library:
+    // "Error. <library> skipped entry <entry> of <file>: <reason>.\n". The
+    // reason is an error's text made into one sentence (a leading "Error. " or
+    // "Error: " and a final full stop dropped, line breaks joined, a bare
+    // number reader's "stoi" said in words); empty gives "unknown error".
+    static std::string describeSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
+                                            std::string_view reason);
+    // Prints describeSkippedEntry on standard output.
+    static void reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
+                                   std::string_view reason);
+    // The error's text as the reason of describeSkippedEntry.
+    static std::string reasonOf(std::string_view errorText);
+
+    // The library's class name, as its lines name it.
+    const std::string& getLibraryName() const { return libraryName; }
+
     // Where loading stood when an error left initialize: the file being read
     // and the entry being defined; empty when the error came before either.
     const std::string& getLoadingFile() const { return loadingFile; }
@@ -66,10 +84,8 @@ public:
 
 protected:
     // relativeFolder: the folder relative to the program's folder, e.g.
-    // "../data/string_lists". duplicateFormat and failureFormat: the printed
-    // messages, "%s" standing for the block name (and, for a second "%s" in
-    // failureFormat, the error's text).
-    HexDefinitionLibrary(std::string relativeFolder, std::string duplicateFormat, std::string failureFormat);
+    // "../data/string_lists". libraryName: the class name the lines give.
+    HexDefinitionLibrary(std::string relativeFolder, std::string libraryName);
 
     // Whether a definition of that name is already registered.
     virtual bool hasDefinition(const std::string& name) const = 0;
@@ -83,19 +99,23 @@ protected:
     virtual void loadBlocks(const std::string& path, const HexFileLoader::FileContents& contents);
     // The duplicate check, addDefinition and the error handling of one block.
     void loadBlock(const std::string& name, const HexFileLoader::Entries& entries);
+    // loadBlock for a definition the program makes itself, read from no file:
+    // its line names the file "<program>".
+    void loadBlockOutsideFiles(const std::string& name, const HexFileLoader::Entries& entries);
 
-    // Prints the duplicate message with the name.
+    // Prints the skipped-entry line of a name defined already.
     virtual void reportDuplicate(const std::string& name);
     // Called inside the catch block of a failed definition (error is null for
-    // an exception that is no std::exception). By default prints the failure
-    // message; when that has a single "%s", the error's text comes first on a
-    // line of its own. Rethrow with `throw;` to stop loading instead.
+    // an exception that is no std::exception). By default prints the
+    // skipped-entry line with the error's text. Rethrow with `throw;` to stop
+    // loading instead.
     virtual void reportFailure(const std::string& name, const std::exception* error);
+    // The skipped-entry line of an entry of the file being read.
+    void reportSkipped(const std::string& name, std::string_view reason) const;
 
 private:
     std::string relativeFolder;   // relative to the program's folder
-    std::string duplicateFormat;  // printed for a name defined twice
-    std::string failureFormat;    // printed for a block that failed
+    std::string libraryName;      // the class name, for the lines printed
     bool initialized = false;     // initialize has run
     std::string loadingFile;      // the file being or last read
     std::string loadingEntry;     // the block of that file being or last defined

@@ -4,6 +4,7 @@
 #include "HexStringLibrary.h"
 #include "RegularFile.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedNumber.h"
 #include "behavior/HexBrainLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
@@ -44,7 +45,7 @@ std::string_view cutComment(std::string_view line) {
 
 // The reader proper; unfinished, when given, tells whether anything but
 // blanks and comments follows the last block.
-HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished);
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated);
 
 // Reads the whole file with plain system calls: one allocation, no stream
 // machinery. Only a regular file is read, and only up to the cap, also when
@@ -187,20 +188,29 @@ HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& p
 
 HexFileLoader::FileContents loadSavedFileContents(const std::string& path) {
     bool unfinished = false;
-    HexFileLoader::FileContents contents = parseSections(readWholeFile(path), &unfinished);
+    std::string repeated;
+    HexFileLoader::FileContents contents = parseSections(readWholeFile(path), &unfinished, &repeated);
     if (unfinished) {
         throw std::runtime_error("Error. " + path + ": there is more after its last section; the file is damaged.");
+    }
+    // The writer writes each section once; a second one would silently
+    // replace the first, and whatever that held would be lost.
+    if (!repeated.empty()) {
+        throw std::runtime_error("Error. " + path + ": section " + SavedNumber::quoted(repeated) +
+                                 " is listed twice; the file is damaged.");
     }
     return contents;
 }
 
 HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view text) {
-    return parseSections(text, nullptr);
+    return parseSections(text, nullptr, nullptr);
 }
 
 namespace {
 
-HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished) {
+// unfinished, when given, tells whether a block was left open at the end;
+// repeated, when given, receives the first block name met a second time.
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated) {
     using FileContents = HexFileLoader::FileContents;
     using Entries = HexFileLoader::Entries;
     const auto trim = HexFileLoader::trim;
@@ -222,6 +232,9 @@ HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinishe
         }
         if (line == "{") continue;
         if (line == "}") {
+            if (repeated != nullptr && repeated->empty() && result.count(blockName) != 0) {
+                *repeated = blockName;
+            }
             result.insert_or_assign(std::move(blockName), std::move(entries));
             blockName.clear();
             entries.clear();

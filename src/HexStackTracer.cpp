@@ -28,7 +28,9 @@ std::atomic<long> reportingThread{0};
 // be reported; roomy because the first trace parses debug information on it.
 alignas(16) char alternateStack[1 << 18];
 
-const int crashSignals[] = {SIGSEGV, SIGFPE, SIGABRT, SIGILL, SIGINT, SIGTERM};
+// Interrupt and termination are not crashes: a server asks its main loop to
+// stop for them (installStopSignals), other runs end by the default action.
+const int crashSignals[] = {SIGSEGV, SIGFPE, SIGABRT, SIGILL};
 
 // --- Async-signal-safe output: write(2) and hand-formatted numbers only. ---
 

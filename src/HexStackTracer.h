@@ -3,10 +3,11 @@
 // printStack is used by code that reports an impossible argument and carries
 // on. install is called by the program entry before anything else runs: it
 // creates the state of the symbolised trace ahead of time and points SIGSEGV,
-// SIGFPE, SIGABRT, SIGILL, SIGINT and SIGTERM at handler, which writes the
-// message and the trace to standard error and to the crash log
+// SIGFPE, SIGABRT and SIGILL at handler, which writes the message and the
+// trace to standard error and to the crash log
 // "quillmarsh_crash_log_<seconds>.txt" in the working folder and ends the
-// process with status 1. Interrupt and termination end the program as a crash.
+// process with status 1. Interrupt and termination are no crash: a server
+// saves and stops for them (installStopSignals in MainLoopFlags.h).
 #pragma once
 
 class HexStackTracer {

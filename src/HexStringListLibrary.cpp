@@ -16,8 +16,7 @@ HexStringListLibrary* HexStringListLibrary::getInstance() {
 }
 
 HexStringListLibrary::HexStringListLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_STRING_LISTS_FOLDER),
-                           "Error. Duplicate string list name %s.\n", "Error. Failed to parse string list %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_STRING_LISTS_FOLDER), "HexStringListLibrary") {}
 
 void HexStringListLibrary::loadStringLists(const std::string& folder) {
     loadFolder(folder);

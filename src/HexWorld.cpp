@@ -298,6 +298,13 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
             regionStarts.insert(HexCoord(middle.q, middle.r, 1));
             break;
         default: {
+            if (size < HexRegionsGenerator::SMALLEST_WORLD_SIZE) {
+                // No seed would do: the regions need the room, and trying
+                // seed after seed would keep the start busy for hours.
+                throw std::runtime_error("Error. A generated world needs the size " +
+                                         std::to_string(HexRegionsGenerator::SMALLEST_WORLD_SIZE) +
+                                         " or more for its regions; " + std::to_string(size) + " is too small.");
+            }
             terrain.get()->generateTerrain();
             // The regions below the surface are built from the seed too; a
             // world whose regions fail is thrown away by the world manager,
@@ -360,16 +367,20 @@ void HexWorld::initializeWithEvents() {
         }
     }
     HexLoadingProgress::report(0.9, "Preparing world");
-    if (HexCityManager* cities = cityManager.get()) {
-        cities->initialize();
+    // The ropes are worked out from the finished terrain, before the city
+    // crawlers and the waypoints read them.
+    if (HexRopeManager* ropes = ropeManager.get()) {
+        ropes->initialize();
     }
-    // Every city there is gets its task pool; later ones get theirs as they come.
+    // Every city there is gets its task pool, whose creators subscribe to the
+    // city's crawler; later cities get theirs as they come.
     if (HexCityTaskDirector* cityTasks = cityTaskDirector.get()) {
         cityTasks->initialize(argc, argv);
     }
-    // The ropes are worked out from the finished terrain, before the waypoints read them.
-    if (HexRopeManager* ropes = ropeManager.get()) {
-        ropes->initialize();
+    // Only now do the crawlers start: their first crawl reaches the creators
+    // and follows the ropes.
+    if (HexCityManager* cities = cityManager.get()) {
+        cities->initialize();
     }
     // Last: the waypoints are generated from the finished terrain.
     if (HexGlobalPathFinder* waypoints = globalPathFinder.get()) {

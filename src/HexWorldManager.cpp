@@ -22,6 +22,8 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "abilities/HexAbilityClientManager.h"
+#include "control/HexClientManager.h"
+#include "terrain/HexTerrainNetworkLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
@@ -55,6 +57,8 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 #include "network/NetworkHandler.h"
 #include "network/RemoteActionHandler.h"
+#include "network/HexVersion.h"
+#include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
 
 #include <cerrno>
@@ -136,8 +140,15 @@ HexWorldManager::~HexWorldManager() {
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
-    abilityClientManager.reset();
+    releaseClientSide();
     world.reset();
+}
+
+void HexWorldManager::releaseClientSide() {
+    headlessSetupSubscription.reset();
+    clientManager.reset();
+    terrainNetworkLoader.reset();
+    abilityClientManager.reset();
 }
 
 void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
@@ -172,6 +183,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
                                       bool withPlayer, const std::string& name, const std::string& address,
                                       uint32_t port, uint32_t debugPort, const std::string& playerName) {
     server = isServer;
+    this->playerName = playerName;
     worldName = name;
     terrainType = type;
     DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
@@ -182,8 +194,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     const uint64_t lastId = idMaker->getLastId();
     EventHandler* bus = EventHandler::getInstance();
 
-    // It refers to the world about to be replaced.
-    abilityClientManager.reset();
+    // They refer to the world about to be replaced.
+    releaseClientSide();
     const uint32_t firstSeed = seed;
     for (uint32_t attempt = 1;; ++attempt) {
         HexRandom::seed(seed);
@@ -266,6 +278,32 @@ uint64_t HexWorldManager::controlledCreatureId() const {
     return control != nullptr ? control->getControlledCreatureId() : 0;
 }
 
+bool HexWorldManager::checkServerVersion(const std::string& address, uint32_t port, std::string& failure) {
+    failure.clear();
+    if (!versionProbe) {
+        try {
+            versionProbe = std::make_unique<ServerVersionProbe>(address, port);
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n' << std::flush;
+            failure = "Could not find the server at " + address + ".";
+            return true;
+        }
+    }
+    const ServerVersionProbe::State state = versionProbe->poll();
+    if (state == ServerVersionProbe::WAITING) {
+        return false;
+    }
+    const std::string serverVersion = versionProbe->getServerVersionString();
+    versionProbe.reset();
+    if (state == ServerVersionProbe::VERSION_MISMATCH) {
+        failure = "Server version " + serverVersion + " does not match client version " +
+                  HexVersion::getOwnVersionString() + ".";
+    } else if (state == ServerVersionProbe::NO_RESPONSE) {
+        failure = "No response from the server.";
+    }
+    return true;
+}
+
 void HexWorldManager::initializeWebServer(uint32_t port) {
     webServer.reset();
     webServer = std::make_unique<HexWebServer>(world.get(), port);
@@ -281,8 +319,30 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
         return;
     }
     // A client executes no ability; it copies the server's use ticks.
-    abilityClientManager.reset();
+    releaseClientSide();
     abilityClientManager = std::make_unique<HexAbilityClientManager>(world.get());
+    // The terrain loader and the join handshake listen before the connection
+    // exists, so that they hear its first events.
+    terrainNetworkLoader = std::make_unique<HexTerrainNetworkLoader>(world.get());
+    const std::string profileUid = ProfileHandler(argc, argv).getProfileUniqueId();
+    clientManager = std::make_unique<HexClientManager>(world.get(), profileUid);
+    if (!graphics) {
+        // Without a window there is no character creation: a new player asks
+        // at once for a creature of the player's kind (or a human).
+        headlessSetupSubscription = EventHandler::subscribeToEvent(
+            HexEvent::CREATURE_SETUP_REQUEST_EVENT,
+            [this, profileUid](HexEvent* event) {
+                const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+                const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+                uint64_t typeId = creatures->getCreatureId(playerName);
+                if (typeId == 0) {
+                    typeId = creatures->getCreatureId("human");
+                }
+                EventHandler::addEvent(
+                    HexEvent::makeCreatureControlRequestEvent(connectionId, profileUid, 0, typeId, playerName));
+            },
+            label(__LINE__));
+    }
     networkHandler->startClient(address, port);
 }
 
@@ -335,21 +395,29 @@ void HexWorldManager::waitForNextTick() {
     timespec remaining;
     remaining.tv_sec = static_cast<time_t>(seconds);
     remaining.tv_nsec = static_cast<long>((seconds - static_cast<double>(remaining.tv_sec)) * 1e9);
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR && stop_signal.load() == 0) {
     }
 }
 
 void HexWorldManager::runMainLoopWithoutWindow() {
     TickHandler* clock = TickHandler::getInstance();
+    // An interrupt or termination ends the loop as "stop" does, between two
+    // ticks; the caller's shutdown saves.
+    auto stopOnSignal = [] {
+        if (stop_signal.load() != 0) hex_running = false;
+    };
+    stopOnSignal();
     while (hex_running) {
         while (hex_running && (clock->shouldTick() || speed_fast)) {
             tickAndSave();
+            stopOnSignal();
         }
         // Running fast moves the due time far ahead of the clock; a "stop"
         // given then must not sleep through the game time run ahead.
         if (hex_running && !speed_fast) {
             waitForNextTick();
         }
+        stopOnSignal();
     }
 }
 
@@ -418,14 +486,14 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
         HexEvent::makeInfoMessageEvent(controlledCreatureId(), message, MESSAGE_GREY, MESSAGE_GREY, MESSAGE_GREY));
 }
 
-void HexWorldManager::saveWorld() {
+bool HexWorldManager::saveWorld() {
     if (!world) {
-        return;
+        return true;
     }
     if (terrainType == BLUEPRINT_TERRAIN) {
-        saveBlueprint();
-        return;
+        return saveBlueprint();
     }
+    bool everythingSaved = true;
     SaveFileHandler saves(argc, argv, world->getName());
     if (controlledCreatureId() != 0) {
         std::cout << "Saving player config..." << std::flush;
@@ -437,6 +505,7 @@ void HexWorldManager::saveWorld() {
             std::cout << "\nError. Could not save the player config: " << error.what() << ".\n";
         }
         std::cout << (saved ? "done.\n" : "failed; the previous player config is kept.\n") << std::flush;
+        everythingSaved = saved;
     }
     if (server) {
         EventHandler* bus = EventHandler::getInstance();
@@ -445,7 +514,9 @@ void HexWorldManager::saveWorld() {
         bus->processEvents();
         std::cout << "Saving world..." << std::flush;
         // The save reports its own errors; the line ends with what is on disk.
-        switch (saves.saveWorld(world.get())) {
+        const SaveFileHandler::SaveResult result = saves.saveWorld(world.get());
+        everythingSaved = everythingSaved && result == SaveFileHandler::SaveResult::SAVED;
+        switch (result) {
         case SaveFileHandler::SaveResult::SAVED:
             std::cout << "done.\n";
             break;
@@ -463,9 +534,10 @@ void HexWorldManager::saveWorld() {
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
         bus->processEvents();
     }
+    return everythingSaved;
 }
 
-void HexWorldManager::saveBlueprint() {
+bool HexWorldManager::saveBlueprint() {
     EventHandler* bus = EventHandler::getInstance();
     TickHandler* clock = TickHandler::getInstance();
     EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
@@ -481,6 +553,7 @@ void HexWorldManager::saveBlueprint() {
     std::cout << (saved ? "done.\n" : "failed; the previous blueprint file is kept.\n") << std::flush;
     EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, false, clock->getTick()));
     bus->processEvents();
+    return saved;
 }
 
 void HexWorldManager::disconnectAllRemotePlayers() {
@@ -523,12 +596,12 @@ void HexWorldManager::terminate() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void HexWorldManager::shutdown() {
+bool HexWorldManager::shutdown() {
     if (server) {
         disconnectAllRemotePlayers();
     } else {
         sendDisconnectRequest();
     }
     terminate();
-    saveWorld();
+    return saveWorld();
 }

@@ -16,6 +16,9 @@
 
 class EventSubscription;
 class HexAbilityClientManager;
+class HexClientManager;
+class ServerVersionProbe;
+class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
 class HexWebServer;
@@ -82,7 +85,8 @@ public:
     void tickAndSave();
     // The main loop without a window, while hex_running is set: the due ticks
     // (all of them back to back while speed_fast is set), then a sleep until
-    // the next one is due.
+    // the next one is due. A stop signal (stop_signal) clears hex_running
+    // between two ticks, as "stop" would.
     void runMainLoopWithoutWindow();
     // Whether a server saves after the given tick.
     static bool isSaveDue(uint32_t tick, bool forceSave);
@@ -94,18 +98,29 @@ public:
     // (either role); a server then writes its world through a save-file
     // handler, between a pause and a resume announcement. A blueprint world is never written as a
     // saved game: its blueprint file is written instead (saveBlueprint).
-    void saveWorld();
+    // False when a file could not be written (already reported); true when
+    // everything was saved or there was nothing to save.
+    bool saveWorld();
     // Writes the blueprint file of the world's name between a pause and a
-    // resume announcement; a failure is reported and the session goes on.
-    void saveBlueprint();
+    // resume announcement; a failure is reported, answered false, and the
+    // session goes on.
+    bool saveBlueprint();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();
     // A client tells its server that it leaves, and dispatches at once.
     void sendDisconnectRequest();
     // Closes the event bus, stops a server's worker pools, waits 100 ms.
     void terminate();
-    // After the main loop: disconnect, terminate, save.
-    void shutdown();
+    // After the main loop: disconnect, terminate, save. False when the
+    // final save failed, so that the process can end with status 1.
+    bool shutdown();
+
+    // One pass of a pending join's version check with the server at the
+    // address: false while the server has not decided; true once it has,
+    // with failure empty when the join may go ahead and otherwise the text
+    // that the world-start failure screen shows. The probe of the check is
+    // made on the first pass and dropped with the result.
+    bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure);
 
     HexWorld* getWorld() const { return world.get(); }
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
@@ -120,10 +135,17 @@ public:
 private:
     // The world's controlled creature; 0 without a world or creature.
     uint64_t controlledCreatureId() const;
+    // Drops what only a client holds, all of it bound to the current world.
+    void releaseClientSide();
 
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
+    std::string playerName;               // given to the last world creation
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
+    std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
+    std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
+    std::unique_ptr<HexClientManager> clientManager;                // clients only: the join handshake
+    std::unique_ptr<EventSubscription> headlessSetupSubscription;   // clients without a window
     // The gate for events from peers and the UDP endpoint; built for every
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;

@@ -124,6 +124,10 @@ int quillmarsh_main(int argc, char** argv) {
         return 1;
     }
 
+    // From here on an interrupt or a termination (Ctrl-C, a service manager)
+    // stops the server as "stop" does: the world is saved, status 0. One that
+    // arrives while the world is built takes effect once it stands.
+    installStopSignals();
     hex_running = !options.createOnly;
     auto manager = std::make_unique<HexWorldManager>();
     try {
@@ -161,7 +165,16 @@ int quillmarsh_main(int argc, char** argv) {
     if (hex_running) {
         manager->runMainLoopWithoutWindow();
     }
-    manager->shutdown();
+    if (const int signalNumber = stop_signal.load()) {
+        std::cout << "Stopping on signal " << signalNumber << ".\n" << std::flush;
+    }
+    const bool saved = manager->shutdown();
     manager.reset();
+    if (!saved) {
+        // What is on disk is not what was played: a caller (a script, a
+        // service manager) must see that the session was not kept.
+        std::cerr << "Error. The final save failed (see above); the session ends without it.\n" << std::flush;
+        return 1;
+    }
     return 0;
 }

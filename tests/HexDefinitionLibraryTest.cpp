@@ -13,11 +13,11 @@
 namespace {
 
 // A library whose definitions are the value of their COUNT entry; a block
-// without COUNT fails, one with COUNT "boom" throws a non-standard exception.
+// without COUNT fails, one with COUNT "boom" throws a non-standard exception,
+// one with COUNT "lines" an error of two lines.
 class CountLibrary : public HexDefinitionLibrary {
 public:
-    explicit CountLibrary(std::string failureFormat = "Error. Failed to parse count %s. %s\n")
-        : HexDefinitionLibrary("../data/counts", "Error. Duplicate count %s.\n", std::move(failureFormat)) {}
+    CountLibrary() : HexDefinitionLibrary("../data/counts", "CountLibrary") {}
 
     std::map<std::string, int> counts;  // name -> value
     std::vector<std::string> order;     // names in load order
@@ -27,16 +27,11 @@ protected:
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override {
         std::string text = HexFileLoader::joinPropertyValues(entries, "COUNT");
         if (text == "boom") throw 42;
+        if (text == "lines") throw std::runtime_error("Error. First line.\nSecond line.");
         int value = std::stoi(text);
         counts[name] = value;
         order.push_back(name);
     }
-};
-
-// Like CountLibrary, with the failure message that prints the error's text on a line of its own.
-class ListStyleCountLibrary : public CountLibrary {
-public:
-    ListStyleCountLibrary() : CountLibrary("Error. Failed to parse count %s\n") {}
 };
 
 // Like CountLibrary, but a failure stops loading.
@@ -82,12 +77,14 @@ TEST(HexDefinitionLibraryTest, LoadsFilesInSortedOrderAndReportsBadBlocks) {
     // Files a, b.txt, c.txt, link_to_a; blocks of a file in name order; the first B wins.
     EXPECT_EQ(library.order, (std::vector<std::string>{"B", "C", "A", "D"}));
     EXPECT_EQ(library.counts["B"], 99);
+    const std::string again = ": the name is defined already; the first definition stays.\n";
     EXPECT_EQ(output,
-              "Error. Duplicate count B.\n"
-              "Error. Failed to parse count BAD. stoi\n"
-              "Error. Failed to parse count ODD. \n"
-              "Error. Duplicate count B.\n"
-              "Error. Duplicate count C.\n");
+              "Error. CountLibrary skipped entry B of " + folder.file("b.txt") + again +
+              "Error. CountLibrary skipped entry BAD of " + folder.file("c.txt") +
+              ": a value is not a number in range (stoi).\n"
+              "Error. CountLibrary skipped entry ODD of " + folder.file("c.txt") + ": unknown error.\n"
+              "Error. CountLibrary skipped entry B of " + folder.file("link_to_a") + again +
+              "Error. CountLibrary skipped entry C of " + folder.file("link_to_a") + again);
 }
 
 TEST(HexDefinitionLibraryTest, InitializeRunsOnceAndErrorsReachTheCaller) {
@@ -113,13 +110,24 @@ TEST(HexDefinitionLibraryTest, InitializeRunsOnceAndErrorsReachTheCaller) {
     EXPECT_EQ(strict.order, (std::vector<std::string>{"A"}));
 }
 
-TEST(HexDefinitionLibraryTest, SingleNameFailureMessagePrintsTheErrorFirst) {
+// Each skipped entry is one line that names the library, the file and the
+// entry, whatever the error's text looks like.
+TEST(HexDefinitionLibraryTest, ASkippedEntryIsOneLineNamingLibraryFileAndEntry) {
     TemporaryFolder folder;
-    std::string path = folder.write("a.txt", "BAD\n{\nCOUNT: x\n}\nODD\n{\nCOUNT: boom\n}\n");
-    ListStyleCountLibrary library;
+    std::string path = folder.write("a.txt", "TWO\n{\nCOUNT: lines\n}\n");
+    CountLibrary library;
     testing::internal::CaptureStdout();
     library.loadFile(path);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "stoi\nError. Failed to parse count BAD\n"
-              "Error. Failed to parse count ODD\n");  // an error without text prints only the message
+              "Error. CountLibrary skipped entry TWO of " + path + ": First line; Second line.\n");
+
+    const std::vector<std::pair<std::string, std::string>> reasons = {
+        {"Error. Unknown room x.", "Unknown room x"}, {"Error: invalid coord: 1,2.", "invalid coord: 1,2"},
+        {"stoul", "a value is not a number in range (stoul)"}, {"", "unknown error"}, {"plain", "plain"},
+    };
+    for (const auto& [text, reason] : reasons) {
+        EXPECT_EQ(HexDefinitionLibrary::reasonOf(text), reason) << text;
+    }
+    EXPECT_EQ(HexDefinitionLibrary::describeSkippedEntry("L", "f.txt", "e", "Error. Bad."),
+              "Error. L skipped entry e of f.txt: Bad.\n");
 }

@@ -190,6 +190,22 @@ TEST(HexFileLoaderTest, ASavedFileEndsWithItsLastSection) {
     }
 }
 
+TEST(HexFileLoaderTest, ASavedFileHoldsEachSectionOnce) {
+    TemporaryFolder folder;
+    // A second section of the same name would replace the first, and the
+    // creature or city it held would be lost without a word.
+    const std::string path = folder.write("twice.txt", "7\n{\n    K: 1\n}\n8\n{\n}\n7\n{\n    K: 2\n}\n");
+    try {
+        loadSavedFileContents(path);
+        ADD_FAILURE() << "a section listed twice was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Error. " + path + ": section \"7\" is listed twice; the file is damaged.");
+    }
+    // A definition file keeps the lenient reading: the last one wins.
+    EXPECT_EQ(HexFileLoader::loadFileContents(path).at("7"), (Entries{{"K", "2"}}));
+}
+
 TEST(HexFileLoaderTest, SplitAndTrim) {
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(HexFileLoader::splitString("a, b,,c,", ','), (Pieces{"a", "b", "", "c"}));

@@ -57,7 +57,7 @@ CrashResult crashInChild(int signalNumber) {
 }  // namespace
 
 TEST(HexStackTracerTest, CrashWritesMessageTraceAndLogThenExitsWithOne) {
-    for (int signalNumber : {SIGSEGV, SIGINT}) {
+    for (int signalNumber : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(signalNumber);
         CrashResult result = crashInChild(signalNumber);
         EXPECT_EQ(result.status, 1);
@@ -73,6 +73,18 @@ TEST(HexStackTracerTest, CrashWritesMessageTraceAndLogThenExitsWithOne) {
         EXPECT_NE(log.find("crashInsideNamedFrameForTest"), std::string::npos) << log;
         EXPECT_NE(log.find("HexStackTracerTest.cpp:"), std::string::npos) << log;
         EXPECT_NE(log.find("\n0# "), std::string::npos) << log;
+    }
+}
+
+// Interrupt and termination are no crash: without the server's stop handler
+// they end the process by their default action, with no report.
+TEST(HexStackTracerTest, InterruptAndTerminationAreNotReportedAsCrashes) {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        CrashResult result = crashInChild(signalNumber);
+        EXPECT_EQ(result.status, -signalNumber);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_TRUE(result.crashLogs.empty());
     }
 }
 

@@ -36,7 +36,8 @@ TEST(HexStringListLibraryTest, ListIdsFollowFileAndBlockOrder) {
     EXPECT_EQ(library.getStringListId("FROM_B"), 3u);
     EXPECT_EQ(library.getStringListId("NEW"), 4u);  // no gap after the duplicate
     EXPECT_EQ(library.getStringListId("HIDDEN"), 0u);
-    EXPECT_EQ(output, "Error. Duplicate string list name APE.\n");
+    EXPECT_EQ(output, "Error. HexStringListLibrary skipped entry APE of " + folder.file("c.txt") +
+                          ": the name is defined already; the first definition stays.\n");
     EXPECT_EQ(library.getStringOrderedList(1), (std::vector<uint64_t>{idOf("banana")}));
 }
 

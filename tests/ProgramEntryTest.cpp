@@ -104,13 +104,18 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
 }
 
-TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
+TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksOfAGeneratedWorldAndPrintsTheProfilerTotals) {
     std::string out;
-    // Zero ticks still run one.
+    // Zero ticks still run one. Generating the world of the default size takes most of the run.
     ASSERT_EQ(GameProcess::run({"--global_path_benchmark", "--global_path_benchmark_ticks", "0"}, &out, nullptr,
-                               std::chrono::seconds(100)),
+                               std::chrono::seconds(300)),
               0)
         << out;
+    // Its creatures' movers ask for the global paths, on the generated world.
+    EXPECT_NE(out.find("Terrain generation complete\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GlobalPath benchmark on a generated world of size 250, 0 ticks, "), std::string::npos) << out;
+    EXPECT_EQ(out.find("not available yet"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nGlobal paths searched: "), std::string::npos) << out;
     const std::size_t timing = out.find("GlobalPath benchmark time:  durations: \tt0: ");
     ASSERT_NE(timing, std::string::npos) << out;
     const std::string line = out.substr(timing, out.find('\n', timing) - timing);
@@ -121,25 +126,55 @@ TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksAndPrintsTheProfilerTotals) {
     ASSERT_NE(blocked, std::string::npos) << out;
     EXPECT_LT(total, blocked);
     EXPECT_NE(out.find(" waypoints\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a flat world has waypoints\n" << out;
+    EXPECT_EQ(out.find(" 0 waypoints\n"), std::string::npos) << "a generated world has waypoints\n" << out;
 }
 
-TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsAndPrintsItsFigures) {
+TEST(ProgramEntryTest, SuperPathBenchmarkSearchesSeededPairsOfAGeneratedWorldAndPrintsItsFigures) {
     std::string out, again;
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &out), 0) << out;
+    // Generating the world of the default size takes most of each run.
+    const auto limit = std::chrono::seconds(300);
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &out, nullptr, limit),
+              0)
+        << out;
+    EXPECT_NE(out.find("Terrain generation complete\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SuperPath benchmark on a generated world of size 250, 40 paths\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SuperPathBenchmark:runSuperPathBenchmark:61 ("), std::string::npos) << out;
     EXPECT_NE(out.find(") walkable tiles found: 4000\n"), std::string::npos) << out;
     const std::size_t at = out.find(") paths: 40 total steps: ");
     ASSERT_NE(at, std::string::npos) << out;
     const std::string figure = out.substr(at, out.find('\n', at) - at);
-    EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "every pair of a flat world has a path";
+    EXPECT_NE(figure.substr(figure.rfind(' ') + 1), "0") << "the seeded pairs find paths";
     EXPECT_NE(out.find("SuperPath benchmark time:  durations: \tt0: "), std::string::npos) << out;
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again), 0);
+    ASSERT_EQ(
+        GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "40"}, &again, nullptr, limit), 0);
     EXPECT_NE(again.find(figure), std::string::npos) << "the same seeded pairs give the same steps";
 
-    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out), 0);
+    ASSERT_EQ(GameProcess::run({"--super_path_benchmark", "--super_path_benchmark_paths", "0"}, &out, nullptr, limit),
+              0);
     EXPECT_NE(out.find("paths: 0 total steps: 0"), std::string::npos) << out;
+}
+
+TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASavedOneStillLoads) {
+    // Refused before any seed is tried: one line and status 1, well within the usual limit.
+    auto root = std::make_shared<GameRoot>();
+    GameProcess small({"--disable_graphics", "--create_only", "--seed", "7", "--world_size", "100"}, root);
+    EXPECT_EQ(small.wait(), 1) << small.output();
+    EXPECT_EQ(small.errors(),
+              "Error. A generated world needs the size 160 or more for its regions; 100 is too small.\n");
+    EXPECT_EQ(small.output().find("Retrying"), std::string::npos) << small.output();
+    EXPECT_EQ(small.output().find("World initialization complete"), std::string::npos) << small.output();
+    EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world" / "world.txt"));
+
+    // A world of that size saved before (here a flat one) is loaded, not generated.
+    const std::vector<std::string> flat = {"--disable_graphics", "--create_only", "--flat_terrain", "--world_size",
+                                           "100",               "--world_name",  "small_saved"};
+    GameProcess created(flat, root);
+    ASSERT_EQ(created.wait(), 0) << created.errors();
+    GameProcess loaded({"--disable_graphics", "--create_only", "--world_size", "100", "--world_name", "small_saved"},
+                       root);
+    EXPECT_EQ(loaded.wait(), 0) << loaded.errors();
+    EXPECT_NE(loaded.output().find("World initialization complete.\n"), std::string::npos) << loaded.output();
 }
 
 TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
@@ -337,15 +372,47 @@ TEST(ProgramEntryTest, ServerStartedAgainLoadsItsSaveAndGoesOnFromTheSavedTick) 
     EXPECT_NE(TemporaryFolder::read((save / "tick.txt").string()), savedTick);
 }
 
+namespace {
+
+bool hasCrashLog(const GameProcess& process) {
+    for (const auto& entry : std::filesystem::directory_iterator(process.workingFolder().path())) {
+        if (entry.path().filename().string().rfind("quillmarsh_crash_log_", 0) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TEST(ProgramEntryTest, ServerKeepsRunningWhenStandardInputEnds) {
     GameProcess server(SERVER);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
     server.closeInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server.signal(SIGTERM);
-    // Termination is handled as a crash: status 1, no save.
-    EXPECT_EQ(server.wait(), 1);
-    EXPECT_EQ(server.output().find("Saving world"), std::string::npos);
+    ASSERT_EQ(server.wait(std::chrono::milliseconds(0)), -1) << "the server ended with its input";
+}
+
+// A service manager's termination and a Ctrl-C stop the server as "stop"
+// does: the world is saved at the tick reached, status 0, no crash log.
+TEST(ProgramEntryTest, InterruptAndTerminationSaveAndExitWithZero) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        auto root = std::make_shared<GameRoot>();
+        GameProcess server(serverWith({"--world_name", "w1"}), root);
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.\n"));
+        const std::filesystem::path tickFile = root->saves() / "w1" / "tick.txt";
+        const std::string createdTick = TemporaryFolder::read(tickFile.string());
+        server.send("speed_fast\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.signal(signalNumber);
+        ASSERT_EQ(server.wait(std::chrono::seconds(20), true), 0) << server.errors();
+        const std::string out = server.output();
+        EXPECT_NE(out.find("Stopping on signal " + std::to_string(signalNumber) + ".\nSaving world...done.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.errors().find("Error: signal"), std::string::npos) << server.errors();
+        EXPECT_FALSE(hasCrashLog(server));
+        EXPECT_NE(TemporaryFolder::read(tickFile.string()), createdTick) << "the ticks run were not saved";
+    }
 }
 
 TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
@@ -362,6 +429,56 @@ TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
         }
     }
     EXPECT_EQ(crashLog.rfind("Error: signal 11:\n", 0), 0u) << crashLog;
+}
+
+// A bad entry of a definition file is left out and the start goes on; each
+// says so in exactly one line that names the library, the file and the entry
+// (no trace prefix, no second line with the error on its own).
+TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineNamingLibraryFileAndEntry) {
+    struct Case {
+        std::string folder;  // the library's folder under data
+        std::string library; // the class the line names
+        std::string text;    // the file zz_probe.txt written into the folder
+        std::string entry;   // the entry left out
+    };
+    const std::vector<Case> cases = {
+        {"spawns", "HexSpawnLibrary", "probe\n{\n    BIOME: caves\n    CREATURE: goblin, many\n}\n", "probe"},
+        {"biomes", "HexBiomeLibrary", "probe\n{\n    SCENERY_DENSITY: dense\n}\n", "probe"},
+        {"plants", "HexPlantLibrary", "probe\n{\n    SUBSTRATE: soil\n}\n", "probe"},
+        {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe"},
+        {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food"},
+        {"string_lists", "HexStringListLibrary", "human_names\n{\n    Zed\n}\n", "human_names"},
+        {"cities", "HexCityLibrary", "probe\n{\n    TYPE: ROOM\n    JOB: no_such_job\n}\n", "probe"},
+        {"creatures", "HexCreatureLibrary", "probe\n{\n    MAX_HEALTH: lots\n}\n", "probe"},
+        {"brains", "HexBrainLibrary", "grazer\n{\n    conditionAlways\n}\n", "grazer"},
+        {"crafting", "HexCraftingLibrary", "probe\n{\n    INPUT: spoon\n}\n", "probe"},
+    };
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    for (const Case& c : cases) {
+        std::ofstream(root->data() / c.folder / "zz_probe.txt") << c.text;
+    }
+    GameProcess process(serverWith({"--create_only"}), root);
+    ASSERT_EQ(process.wait(std::chrono::seconds(120)), 0) << process.errors();
+    const std::vector<std::string> printed = lines(process.output());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string file = (root->data() / c.folder / "zz_probe.txt").string();
+        const std::string start = "Error. " + c.library + " skipped entry " + c.entry + " of " + file + ": ";
+        size_t naming = 0;
+        for (const std::string& line : printed) {
+            if (line.find(file) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+                EXPECT_EQ(line.back(), '.') << line;
+            }
+        }
+        EXPECT_EQ(naming, 1u) << process.output();
+    }
+    for (const std::string& line : printed) {
+        EXPECT_EQ(line.find("loadSpawnFile"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Failed to parse"), std::string::npos) << line;
+    }
+    EXPECT_EQ(process.errors(), "");
 }
 
 TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {

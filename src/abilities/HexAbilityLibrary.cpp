@@ -171,8 +171,7 @@ HexAbilityLibrary* HexAbilityLibrary::getInstance() {
 }
 
 HexAbilityLibrary::HexAbilityLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITIES_FOLDER), "Duplicate ability name %s.",
-                           "Failed to parse ability %s. %s") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITIES_FOLDER), "HexAbilityLibrary") {}
 
 // ---------------------------------------------------------------- loading
 

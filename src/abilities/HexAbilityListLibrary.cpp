@@ -11,8 +11,7 @@ HexAbilityListLibrary* HexAbilityListLibrary::getInstance() {
 }
 
 HexAbilityListLibrary::HexAbilityListLibrary(const HexAbilityLibrary* abilities)
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITY_LISTS_FOLDER),
-                           "Error. Duplicate ability list name %s.\n", "Error. Failed to parse ability list %s\n"),
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITY_LISTS_FOLDER), "HexAbilityListLibrary"),
       abilities(abilities) {}
 
 void HexAbilityListLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {

@@ -75,7 +75,6 @@
 
 namespace {
 
-constexpr const char* FAILURE_FORMAT = "Error. Failed to parse brain %s. %s\n";
 
 // The pieces of a parameter text, or the keyword's count message.
 std::vector<std::string> pieces(const std::string& parameters, std::size_t count, const char* countMessage) {
@@ -157,8 +156,7 @@ HexBrainLibrary* HexBrainLibrary::getInstance() {
 }
 
 HexBrainLibrary::HexBrainLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BRAINS_FOLDER), "Error. Duplicate brain name %s.\n",
-                           FAILURE_FORMAT) {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BRAINS_FOLDER), "HexBrainLibrary") {}
 
 void HexBrainLibrary::initialize(int argc, char** argv) {
     HexDefinitionLibrary::initialize(argc, argv);
@@ -177,6 +175,8 @@ void HexBrainLibrary::loadBrainFile(const std::string& path) {
 
 uint64_t HexBrainLibrary::defineBrain(const std::string& name, const HexFileLoader::Entries& entries) {
     loadBrainEntry(name, entries);
+    // Made by the program, not read from the file read last.
+    brain_files[getBrainId(name)] = "<program>";
     refuseSelfContainingBrains();
     return getBrainId(name);
 }
@@ -190,6 +190,7 @@ void HexBrainLibrary::addDefinition(const std::string& name, const HexFileLoader
 void HexBrainLibrary::loadBrainEntry(const std::string& name, const HexFileLoader::Entries& entries) {
     const uint64_t brainId = next_brain_id;
     brain_name_to_id[name] = brainId;
+    brain_files[brainId] = getLoadingFile();
     // Every section that gets this far uses up its id, failed or not, so the
     // next brain never shares an id with a failed one.
     struct AdvanceId {
@@ -217,6 +218,13 @@ void HexBrainLibrary::loadBrainEntry(const std::string& name, const HexFileLoade
         }
         brain_behaviors[brainId].push_back(std::move(factory));
     }
+}
+
+void HexBrainLibrary::reportFailure(const std::string& name, const std::exception* error) {
+    std::cout << "Error. " << getLibraryName() << " cut entry " << name << " of " << getLoadingFile()
+              << " short at a bad line, keeping the lines before it: " << reasonOf(error != nullptr ? error->what() : "")
+              << ".\n"
+              << std::flush;
 }
 
 uint64_t HexBrainLibrary::lookUpPathCostProfile(const std::string& name) {
@@ -262,9 +270,8 @@ void HexBrainLibrary::refuseSelfContainingBrains() {
     }
     for (uint64_t brainId : refused) {
         const std::string name = getBrainName(brainId);
-        std::cout << formatMessage(FAILURE_FORMAT, name,
-                                   "Error. Brain " + name + " contains itself through its sub brains.")
-                  << std::flush;
+        reportSkippedEntry(getLibraryName(), brain_files[brainId], name,
+                           "the brain contains itself through its sub brains");
         brain_behaviors.erase(brainId);
         brain_sub_brains.erase(brainId);
     }

@@ -139,6 +139,9 @@ public:
 protected:
     bool hasDefinition(const std::string& name) const override;
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
+    // A brain whose line fails keeps its id and the lines before that one,
+    // and its one line says so rather than that it was skipped.
+    void reportFailure(const std::string& name, const std::exception* error) override;
 
 private:
     // The parts of a subBrain parameter text.
@@ -163,5 +166,6 @@ private:
     std::map<uint64_t, std::vector<BehaviorFactory>> brain_behaviors; // brain id -> factories in entry order
     std::map<uint64_t, uint64_t> brain_path_cost_profiles;    // brain id -> path cost profile id
     std::map<uint64_t, std::vector<std::string>> brain_sub_brains; // brain id -> brain names its entries nest
+    std::map<uint64_t, std::string> brain_files; // brain id -> the file that defines it, for the lines printed
     std::vector<uint64_t> brainsInMaking;                     // the brains makeBrain is building, outermost first
 };

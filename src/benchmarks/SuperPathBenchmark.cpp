@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "DurationLog.h"
+#include "HexTerrainType.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "pathfinding/HexSuperPathFinder.h"
@@ -21,9 +22,8 @@ constexpr std::size_t MAX_TILES = 4000;
 int runSuperPathBenchmark(int argc, char** argv, uint32_t paths, const std::string& worldName) {
     HexWorldManager manager;
     manager.initialize(argc, argv);
-    manager.initializeWorld(666, 250, FLAT_TERRAIN, true, false, worldName, "", 0, 0, "player");
-    std::cout << "SuperPath benchmark on a flat world of size 250, "
-              << paths << " paths\n" << std::flush;
+    manager.initializeWorld(666, 250, GENERATED_TERRAIN, true, false, worldName, "", 0, 0, "player");
+    std::cout << "SuperPath benchmark on a generated world of size 250, " << paths << " paths\n" << std::flush;
     HexRandom::seed(12345);
     HexWorld* world = manager.getWorld();
     HexTerrain* terrain = world->getTerrain();

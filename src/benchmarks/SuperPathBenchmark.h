@@ -1,9 +1,8 @@
-// "super_path_benchmark": builds a headless server world of size 250 and times
-// local path searches (HexSuperPathFinder::findPath) between random walkable
-// tiles of its middle, with the pairs drawn from a seeded generator before
-// timing starts. The world is flat (said in the output), so the figures
-// measure the search alone. Prints the number of tiles found, the paths and
-// their total steps, and the duration log; returns the exit status 0.
+// "super_path_benchmark": builds a headless server world of size 250 with
+// generated terrain and times local path searches (HexSuperPathFinder::findPath)
+// between random walkable tiles of its middle, with the pairs drawn from a
+// seeded generator before timing starts. Prints the number of tiles found, the
+// paths and their total steps, and the duration log; returns the exit status 0.
 #pragma once
 
 #include <cstdint>

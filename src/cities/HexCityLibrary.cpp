@@ -52,8 +52,7 @@ HexCityLibrary* HexCityLibrary::getInstance() {
 }
 
 HexCityLibrary::HexCityLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "Error. Duplicate city name %s.\n",
-                           "Error. Failed to parse city %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "HexCityLibrary") {}
 
 uint64_t HexCityLibrary::getCityTypeId(const std::string& name) const {
     auto found = cityTypeIds.find(name);
@@ -159,9 +158,22 @@ HexCityLibrary::RoomDef HexCityLibrary::loadRoomEntry(const std::string& name, c
 
 void HexCityLibrary::loadCityEntry(const std::string& name, const HexFileLoader::Entries& entries,
                                    const RoomTable& rooms) {
-    // The name is taken before any key is read: a city that fails keeps it,
-    // mapped to the id the next stored city will receive.
+    CityDef city;
+    try {
+        city = readCityEntry(entries, rooms);
+    } catch (...) {
+        // A failed city keeps its name taken, so that a later section of that
+        // name is still a duplicate, but the name resolves to no city: a
+        // founding by it must not get another city's definition.
+        failedCityNames.insert(name);
+        throw;
+    }
+    cityDefs.emplace(nextCityTypeId, std::move(city));
     cityTypeIds[name] = nextCityTypeId;
+    ++nextCityTypeId;
+}
+
+HexCityLibrary::CityDef HexCityLibrary::readCityEntry(const HexFileLoader::Entries& entries, const RoomTable& rooms) {
     CityDef city;
     for (const auto& [key, value] : entries) {
         if (key == "TYPE") {
@@ -189,11 +201,12 @@ void HexCityLibrary::loadCityEntry(const std::string& name, const HexFileLoader:
             throw std::runtime_error("Error. Unknown property " + key + ".");
         }
     }
-    cityDefs.emplace(nextCityTypeId, std::move(city));
-    ++nextCityTypeId;
+    return city;
 }
 
-bool HexCityLibrary::hasDefinition(const std::string& name) const { return cityTypeIds.contains(name); }
+bool HexCityLibrary::hasDefinition(const std::string& name) const {
+    return cityTypeIds.contains(name) || failedCityNames.contains(name);
+}
 
 void HexCityLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     if (getDefType(entries) == "CITY") {
@@ -211,7 +224,7 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
         try {
             rooms.emplace(name, loadRoomEntry(name, entries));
         } catch (const std::exception& error) {
-            std::cout << formatMessage("Error. Failed to parse room %s. %s\n", name, error.what()) << std::flush;
+            reportSkippedEntry(getLibraryName(), path, name, error.what());
         }
     }
 
@@ -234,9 +247,10 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
             }
         }
     }
-    for (const auto& [name, entries] : contents) {
-        if (getDefType(entries) == "ROOM" && !used.contains(name)) {
-            std::cout << formatMessage("Error. Room %s in %s is not used by any city.\n", name, path) << std::flush;
+    // A room that failed was reported already; one line per entry.
+    for (const auto& [name, room] : rooms) {
+        if (!used.contains(name)) {
+            reportSkippedEntry(getLibraryName(), path, name, "no city of the file uses the room");
         }
     }
 }

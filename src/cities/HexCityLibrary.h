@@ -87,10 +87,12 @@ public:
     std::string getCityName(uint64_t cityTypeId) const;
 
     // One room or city section; raise a runtime error with the message on a
-    // bad key or value. loadCityEntry records the name before it reads a key,
-    // so a failed city's name stays taken.
+    // bad key or value. A failed city's name stays taken (a later section of
+    // that name is a duplicate) but resolves to no type id.
     static RoomDef loadRoomEntry(const std::string& name, const HexFileLoader::Entries& entries);
     void loadCityEntry(const std::string& name, const HexFileLoader::Entries& entries, const RoomTable& rooms);
+    // The keys of one city section, the rooms taken from the file's table.
+    static CityDef readCityEntry(const HexFileLoader::Entries& entries, const RoomTable& rooms);
     // The value of the first TYPE key; "INVALID" when there is none.
     static std::string getDefType(const HexFileLoader::Entries& entries);
     // The item type id of a furniture name; raises "Error. Invalid furniture name <name>." for none.
@@ -107,5 +109,6 @@ private:
     uint64_t nextCityTypeId = 1;                  // type id of the next stored definition
     std::map<std::string, uint64_t> cityTypeIds;  // city name -> type id
     std::map<uint64_t, CityDef> cityDefs;         // type id -> definition
+    std::set<std::string> failedCityNames;        // names of city sections that failed; taken, but no type id
     const RoomTable* fileRooms = nullptr;         // the room table of the file being loaded
 };

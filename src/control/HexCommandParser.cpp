@@ -25,6 +25,7 @@
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
+#include "terrain/HexTerrain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,9 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -47,7 +50,7 @@ struct HexCommandParser::InputState {
     bool processWide = false;
     std::atomic<bool> inputRunning{true}; // a parser takes the lines; cleared when it is destroyed
     mutable std::mutex inputMutex;        // guards inputLines
-    std::deque<std::string> inputLines;   // read and not yet run
+    std::deque<std::optional<std::string>> inputLines; // read and not yet run; empty for a line too long to run
 };
 
 namespace {
@@ -104,15 +107,27 @@ HexCommandParser::~HexCommandParser() {
 }
 
 void HexCommandParser::readInputThread(std::shared_ptr<InputState> state) {
-    std::string line;
+    std::istream& stream = *state->stream;
+    // One byte more than a line may hold, for the terminating zero.
+    std::vector<char> buffer(MAX_LINE_BYTES + 1);
     while (state->processWide || state->inputRunning) {
-        if (!std::getline(*state->stream, line)) {
+        std::optional<std::string> line;
+        stream.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (stream.fail() && !stream.eof() && stream.gcount() == static_cast<std::streamsize>(MAX_LINE_BYTES)) {
+            // Longer than a line may be: the rest up to the newline is read
+            // and dropped without being kept, however long it is, and the
+            // line is answered as refused rather than run in part.
+            stream.clear();
+            stream.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        } else if (stream.fail()) {
             return;
+        } else {
+            line.emplace(buffer.data());
         }
         // A line that arrives while no parser listens is dropped.
         std::lock_guard<std::mutex> lock(state->inputMutex);
         if (state->inputRunning) {
-            state->inputLines.push_back(line);
+            state->inputLines.push_back(std::move(line));
         }
     }
 }
@@ -127,12 +142,19 @@ void HexCommandParser::processTickEvent(HexEvent* /*event*/) {
     // and a line the reader completes meanwhile waits for the next one.
     std::lock_guard<std::mutex> lock(input->inputMutex);
     while (!input->inputLines.empty()) {
-        const std::string line = input->inputLines.front();
+        const std::optional<std::string> line = std::move(input->inputLines.front());
         input->inputLines.pop_front();
+        if (!line) {
+            answer("line refused: longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
+            continue;
+        }
         try {
-            processCommand(line);
-        } catch (...) {
+            processCommand(*line);
+        } catch (const std::exception& error) {
             // A console command that fails does nothing; the game goes on.
+            answer("command failed: " + std::string(error.what()));
+        } catch (...) {
+            answer("command failed");
         }
     }
 }
@@ -154,6 +176,7 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
         {"spawn_item", &HexCommandParser::processSpawnItem},
         {"goto", &HexCommandParser::processGoto},
         {"pos", &HexCommandParser::printPosition},
+        {"view", &HexCommandParser::printView},
         {"info", &HexCommandParser::printInfoCommand},
         {"pop", &HexCommandParser::printPopulationCommand},
         {"population", &HexCommandParser::printPopulationCommand},
@@ -164,10 +187,11 @@ const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTabl
 }
 
 void HexCommandParser::processCommand(const std::string& line) {
-    Arguments words = splitString(line, ' ');
-    if (words.empty()) {
+    // An empty line, or one of blanks only, is no command at all.
+    if (line.find_first_not_of(' ') == std::string::npos) {
         return;
     }
+    Arguments words = splitString(line, ' ');
     const std::string word = std::move(words.front());
     words.erase(words.begin());
     for (const CommandEntry& entry : commandTable()) {
@@ -176,6 +200,25 @@ void HexCommandParser::processCommand(const std::string& line) {
             return;
         }
     }
+    answer("unknown command '" + word + "'");
+}
+
+void HexCommandParser::answer(const std::string& text) {
+    std::cout << text << '\n' << std::flush;
+}
+
+std::optional<HexCoord> HexCommandParser::readCell(const std::string& word) {
+    const std::vector<std::string> pieces = splitString(word, ',');
+    if (pieces.size() != 3) {
+        return std::nullopt;
+    }
+    const std::optional<int32_t> q = readInt32(pieces[0]);
+    const std::optional<int32_t> r = readInt32(pieces[1]);
+    const std::optional<int32_t> z = readInt32(pieces[2]);
+    if (!q || !r || !z) {
+        return std::nullopt;
+    }
+    return HexCoord(*q, *r, *z);
 }
 
 void HexCommandParser::stop(const Arguments&) {
@@ -222,13 +265,16 @@ void HexCommandParser::processSkill(const Arguments& arguments) {
         return;
     }
     const std::optional<int32_t> level = readInt32(arguments[1]);
-    if (!level || world == nullptr) {
-        return;
+    if (!level) {
+        return answer("skill: '" + arguments[1] + "' is not a level (a whole number)");
+    }
+    if (world == nullptr) {
+        return answer("skill: no world is running");
     }
     // Without a registered controlled creature the world would hand out its
     // shared placeholder, which every unknown id must keep seeing unchanged.
     if (world->getAllCreatures().count(controlledCreatureId()) == 0) {
-        return;
+        return answer("skill: no creature is controlled");
     }
     HexCreature* creature = world->getCreature(controlledCreatureId());
     creature->setProperty(property, *level, HexCreature::BASE_PROPERTIES);
@@ -236,8 +282,11 @@ void HexCommandParser::processSkill(const Arguments& arguments) {
 }
 
 void HexCommandParser::processControl(const Arguments& arguments) {
-    if (arguments.empty() || world == nullptr) {
-        return;
+    if (arguments.empty()) {
+        return answer("usage: control <id or name>");
+    }
+    if (world == nullptr) {
+        return answer("control: no world is running");
     }
     const uint64_t connectionId =
         world->isServer() || networkHandler == nullptr ? 0 : networkHandler->getConnectionId();
@@ -272,11 +321,15 @@ void HexCommandParser::processControl(const Arguments& arguments) {
     for (auto it = creatures.begin(); it != startEntry; ++it) {
         if (matches(*it->second)) return requestControl(it->first);
     }
+    answer("control: no creature or creature type is named '" + word + "'");
 }
 
 void HexCommandParser::processTeleport(const Arguments& arguments) {
-    if (arguments.size() < 2 || world == nullptr) {
-        return;
+    if (arguments.size() < 2) {
+        return answer("usage: teleport <who> <whom or q,r,z>");
+    }
+    if (world == nullptr) {
+        return answer("teleport: no world is running");
     }
     HexCreature* mover = nullptr;
     HexCreature* destination = nullptr;
@@ -290,47 +343,45 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
         if (name == arguments[1]) destination = creature;
     }
     if (mover == nullptr) {
-        return;
+        return answer("teleport: no player creature is named '" + arguments[0] + "'");
     }
     if (destination != nullptr) {
         world->setCreature(mover->getId(), destination->getPos());
         return;
     }
-    const std::vector<std::string> pieces = splitString(arguments[1], ',');
-    if (pieces.size() != 3) {
-        return;
+    const std::optional<HexCoord> cell = readCell(arguments[1]);
+    if (!cell) {
+        return answer("teleport: '" + arguments[1] + "' is neither a player creature nor a cell q,r,z");
     }
-    const std::optional<int32_t> q = readInt32(pieces[0]);
-    const std::optional<int32_t> r = readInt32(pieces[1]);
-    const std::optional<int32_t> z = readInt32(pieces[2]);
-    if (q && r && z) {
-        world->setCreature(mover->getId(), HexCoord(*q, *r, *z));
+    // A creature off the grid stands on no column: nothing could see, reach
+    // or save it where it is.
+    if (world->getTerrain() == nullptr || !world->getTerrain()->checkInBounds(*cell)) {
+        return answer("teleport: " + cell->toStr() + " is outside the world");
     }
+    world->setCreature(mover->getId(), *cell);
 }
 
 void HexCommandParser::processGoto(const Arguments& arguments) {
     if (arguments.empty()) {
-        return;
+        return answer("usage: goto <q,r,z>");
     }
-    const std::vector<std::string> pieces = splitString(arguments[0], ',');
-    if (pieces.size() != 3) {
-        return;
+    const std::optional<HexCoord> cell = readCell(arguments[0]);
+    if (!cell) {
+        return answer("goto: '" + arguments[0] + "' is not a cell q,r,z");
     }
-    const std::optional<int32_t> q = readInt32(pieces[0]);
-    const std::optional<int32_t> r = readInt32(pieces[1]);
-    const std::optional<int32_t> z = readInt32(pieces[2]);
-    if (q && r && z) {
-        EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId(), HexCoord(*q, *r, *z)));
-    }
+    EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId(), *cell));
 }
 
 void HexCommandParser::processSpawnCreature(const Arguments& arguments) {
-    if (arguments.empty() || world == nullptr) {
-        return;
+    if (arguments.empty()) {
+        return answer("usage: spawn_creature <creature type>");
+    }
+    if (world == nullptr) {
+        return answer("spawn_creature: no world is running");
     }
     const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(arguments[0]);
     if (typeId == 0) {
-        return;
+        return answer("spawn_creature: no creature type is named '" + arguments[0] + "'");
     }
     world->createCreature(typeId, cellInFrontOfControlledCreature());
 }
@@ -343,20 +394,32 @@ HexCoord HexCommandParser::cellInFrontOfControlledCreature() const {
 }
 
 void HexCommandParser::processSpawnItem(const Arguments& arguments) {
-    if (arguments.empty() || world == nullptr || world->getItemMovementHandler() == nullptr) {
-        return;
+    if (arguments.empty()) {
+        return answer("usage: spawn_item <item type> [count]");
     }
-    const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(arguments[0]);
+    if (world == nullptr || world->getItemMovementHandler() == nullptr) {
+        return answer("spawn_item: no world is running");
+    }
+    const HexItemLibrary* items = HexItemLibrary::getInstance();
+    const uint64_t typeId = items->getItemId(arguments[0]);
+    if (typeId == 0) {
+        return answer("spawn_item: no item type is named '" + arguments[0] + "'");
+    }
     int32_t count = 1;
     if (arguments.size() > 1) {
         const std::optional<int32_t> given = readInt32(arguments[1]);
-        if (!given) {
-            return;
+        if (!given || *given < 1) {
+            return answer("spawn_item: '" + arguments[1] + "' is not a count (a whole number from 1)");
         }
         count = *given;
     }
-    if (typeId == 0) {
-        return;
+    // A stack holds no more than its type allows (one for a type that does
+    // not stack): a larger count would be saved as it is and overflow the
+    // stack's weight.
+    const int32_t largest = std::max(1, items->getItemTypeProperties(typeId)[HexItem::MAX_STACK_SIZE]);
+    if (count > largest) {
+        answer("spawn_item: count " + std::to_string(count) + " lowered to the stack size " + std::to_string(largest));
+        count = largest;
     }
     const HexCreature* creature = world->getCreature(controlledCreatureId());
     const int32_t orientation = creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
@@ -442,10 +505,63 @@ uint64_t HexCommandParser::controlledCreatureId() const {
 
 void HexCommandParser::printPosition(const Arguments&) {
     if (world == nullptr) {
-        return;
+        return answer("pos: no world is running");
     }
     const HexCoord pos = world->getCreature(controlledCreatureId())->getPos();
     std::cout << "pos = " << pos.toStr() << '\n' << std::flush;
+}
+
+void HexCommandParser::printView(const Arguments& arguments) {
+    if (world == nullptr) {
+        return;
+    }
+    int32_t radius = 10;
+    if (!arguments.empty()) {
+        const std::optional<int32_t> given = readInt32(arguments[0]);
+        if (!given || *given < 0 || *given > 64) {
+            std::cout << "view: the radius is a number from 0 to 64\n" << std::flush;
+            return;
+        }
+        radius = *given;
+    }
+    uint64_t controlled = controlledCreatureId();
+    if (arguments.size() > 1) {
+        // A server without a player of its own looks around a client's creature.
+        const std::optional<uint64_t> creatureId = readUint64(arguments[1]);
+        if (!creatureId) {
+            std::cout << "view: the creature is given by its id\n" << std::flush;
+            return;
+        }
+        controlled = *creatureId;
+    }
+    const HexCoord centre = world->getCreature(controlled)->getPos();
+    HexTerrain* terrain = world->getTerrain();
+    std::set<uint64_t> creatureIds;
+    uint64_t checksum = 1469598103934665603ULL; // FNV-1a over the tiles of the columns
+    int32_t columns = 0;
+    for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(centre.q, centre.r))) {
+        if (!terrain->checkInBounds(column)) {
+            continue;
+        }
+        ++columns;
+        const HexColumn::TilesState& state = terrain->getColumnTilesState(column);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
+        for (std::size_t i = 0; i < sizeof(state); ++i) {
+            checksum = (checksum ^ bytes[i]) * 1099511628211ULL;
+        }
+        const std::set<uint64_t>& standing = terrain->getCreaturesOnColumn(column);
+        creatureIds.insert(standing.begin(), standing.end());
+    }
+    std::ostringstream out;
+    out << "view controlled " << controlled << " pos " << centre.toStr() << '\n';
+    for (uint64_t creatureId : creatureIds) {
+        const HexCreature* creature = world->getCreature(creatureId);
+        out << "view creature " << creatureId << " pos " << creature->getPos().toStr() << " health "
+            << creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '/'
+            << creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '\n';
+    }
+    out << "view columns " << columns << " checksum " << checksum << '\n' << "view end\n";
+    std::cout << out.str() << std::flush;
 }
 
 void HexCommandParser::printInfo(const std::vector<std::string>&) {

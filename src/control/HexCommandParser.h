@@ -13,6 +13,12 @@
 // The controlled creature the commands act on is the world's
 // (HexCreatureControlManager); the parser keeps no copy of it.
 //
+// Every command that is refused (an unknown word, a missing or malformed
+// argument, a name that matches nothing, a cell outside the world) answers
+// one line on standard output that says why; a command that is carried out
+// says nothing unless it reports. A line longer than MAX_LINE_BYTES is read
+// to its end without being kept and answered as refused.
+//
 // The world manager creates one parser per world, right after the world is built.
 #pragma once
 
@@ -36,6 +42,10 @@ class NetworkHandler;
 
 class HexCommandParser {
 public:
+    // The longest console line run, in bytes without the newline; no command
+    // needs a tenth of it, and the reader keeps no more than this of a line.
+    static constexpr size_t MAX_LINE_BYTES = 4096;
+
     // Reads standard input, discarding lines queued for an earlier parser.
     HexCommandParser(HexWorld* world, NetworkHandler* networkHandler);
     // Reads the given stream instead (the parser and its reader share it).
@@ -45,10 +55,10 @@ public:
     HexCommandParser& operator=(const HexCommandParser&) = delete;
 
     // Runs every queued line in arrival order; an error a command raises is
-    // dropped and the next line runs. Called for each TICK_EVENT.
+    // answered with its text and the next line runs. Called for each TICK_EVENT.
     void processTickEvent(HexEvent* event);
-    // Splits one line at blanks and runs the command it names; unknown words
-    // and empty lines do nothing.
+    // Splits one line at blanks and runs the command it names; an empty line
+    // or one of blanks does nothing, any other unknown word is answered.
     void processCommand(const std::string& line);
 
     // Lines read and not yet run.
@@ -63,6 +73,9 @@ public:
     static std::optional<int32_t> readInt32(const std::string& word);
     // As readInt32 for unsigned 64-bit ids; a minus sign negates modulo 2^64.
     static std::optional<uint64_t> readUint64(const std::string& word);
+    // A cell written q,r,z: three signed 32-bit numbers (readInt32) between
+    // commas; a trailing comma is allowed. Empty for anything else.
+    static std::optional<HexCoord> readCell(const std::string& word);
 
     // ---- Reports: plain lines on standard output; they change nothing.
     // "info": the creature and brain counts, then each city's number of
@@ -96,6 +109,8 @@ private:
 
     static void readInputThread(std::shared_ptr<InputState> state);
     void subscribe();
+    // The one line a refused command answers, on standard output.
+    static void answer(const std::string& text);
 
     void stop(const Arguments& arguments);
     void save(const Arguments& arguments);
@@ -110,6 +125,13 @@ private:
 
     // "pos": the controlled creature's position.
     void printPosition(const Arguments& arguments);
+    // The record of what stands around the controlled creature, the same on
+    // a server and on its client when the client's copy is up to date:
+    // "view controlled", one "view creature" line per creature on the columns
+    // within the radius (default 10) in ascending id (around the creature
+    // whose id is the second argument, when given), "view columns" with the
+    // number of columns and a checksum of their tiles, then "view end".
+    void printView(const Arguments& arguments);
     void printInfoCommand(const Arguments& arguments) { printInfo(arguments); }
     void printPopulationCommand(const Arguments&) { printPopulation(); }
     void printStocksCommand(const Arguments&) { printStocks(); }
@@ -137,7 +159,8 @@ private:
     HexCoord cellInFrontOfControlledCreature() const;
 
     // "spawn_item <item name> [count]": one item of that type, holding count
-    // units, on the cell in front of the controlled creature.
+    // units, on the cell in front of the controlled creature. A count below 1
+    // is refused; one above the type's stack size is lowered to it.
     void processSpawnItem(const Arguments& arguments);
 
     HexWorld* world;                   // not owned

@@ -48,13 +48,23 @@ std::vector<uint64_t> HexExploredMap::getColumns() const {
     return isSizedForTerrain() ? words : std::vector<uint64_t>{};
 }
 
+size_t HexExploredMap::getTerrainColumnCount() const {
+    if (terrain == nullptr) {
+        return 0;
+    }
+    const HexCoord2d size = terrain->getSize();
+    if (size.q < 0 || size.r < 0) {
+        return 0;
+    }
+    return static_cast<size_t>(size.q) * static_cast<size_t>(size.r);
+}
+
 bool HexExploredMap::setColumns(std::vector<uint64_t> replacement) {
     if (terrain == nullptr) {
         return false;
     }
     const HexCoord2d size = terrain->getSize();
-    if (size.q < 0 || size.r < 0 ||
-        replacement.size() != static_cast<size_t>(size.q) * static_cast<size_t>(size.r)) {
+    if (size.q < 0 || size.r < 0 || replacement.size() != getTerrainColumnCount()) {
         return false;
     }
     sizeX = size.q;

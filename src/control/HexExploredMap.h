@@ -13,6 +13,7 @@
 
 #include "geometry/HexCoord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     bool setColumns(std::vector<uint64_t> words);
     // Whether the words were made for the terrain's current size.
     bool isSizedForTerrain() const;
+    // The number of words setColumns takes: one per column of the terrain
+    // as it is now (0 without a terrain).
+    size_t getTerrainColumnCount() const;
     // x * Y + y when the cell lies within the words' size and the 64 levels,
     // otherwise -1.
     int64_t getColumnIndex(const HexCoord& cell) const;

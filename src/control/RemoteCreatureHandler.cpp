@@ -62,6 +62,16 @@ bool RemoteCreatureHandler::isStoredPlayerCreature(const std::string& profileUid
 void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
     const auto profileUid = event->getValue<std::string>(HexEvent::PROFILE_UID);
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    if (const uint64_t playing = getProfileCreature(profileUid); playing != 0) {
+        if (player_connections[playing] == connectionId) {
+            announceControl(connectionId, playing);
+        } else {
+            DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
+                    .value("connection_id", connectionId)
+                << "Refused a log-in of a profile that already plays on another connection.";
+        }
+        return;
+    }
     if (!isStoredPlayerCreature(profileUid)) {
         EventHandler::addEvent(HexEvent::makeCreatureSetupRequestEvent(connectionId));
         return;
@@ -93,7 +103,7 @@ void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
     announceControl(connectionId, creatureId);
     EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(creatureId));
     if (connectionId != 0) {
-        registerRemoteCreature(profileUid, creatureId);
+        registerRemoteCreature(profileUid, creatureId, connectionId);
     }
 }
 
@@ -117,6 +127,17 @@ void RemoteCreatureHandler::processCreatureControlRequestEvent(HexEvent* event) 
     event->getValue<std::string>(HexEvent::PASSWORD); // required, though its value is not used
 
     if (creatureId == 0) {
+        if (connectionId != 0) {
+            if (const uint64_t playing = getProfileCreature(profileUid); playing != 0) {
+                if (player_connections[playing] == connectionId) {
+                    announceControl(connectionId, playing); // a repeated request: its creature again
+                }
+                return;
+            }
+            if (isStoredPlayerCreature(profileUid)) {
+                return; // a stored player logs in; it does not start again
+            }
+        }
         if (HexCreatureLibrary::getInstance()->isCreature(creatureTypeId)) {
             setUpNewCreature(connectionId, profileUid, creatureTypeId, name);
         }
@@ -124,6 +145,9 @@ void RemoteCreatureHandler::processCreatureControlRequestEvent(HexEvent* event) 
     }
     if (!world->isCreature(creatureId) || isControlledByAnotherPlayer(connectionId, profileUid, creatureId)) {
         return;
+    }
+    if (auto playing = player_connections.find(creatureId); playing != player_connections.end()) {
+        playing->second = connectionId; // the player's creature follows it to this connection
     }
     announceControl(connectionId, creatureId);
 }
@@ -145,7 +169,7 @@ void RemoteCreatureHandler::setUpNewCreature(uint64_t connectionId, const std::s
     announceControl(connectionId, creatureId);
     EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(creatureId));
     if (connectionId != 0) {
-        registerRemoteCreature(profileUid, creatureId);
+        registerRemoteCreature(profileUid, creatureId, connectionId);
     }
 
     const HexItemLibrary* items = HexItemLibrary::getInstance();
@@ -231,9 +255,20 @@ void RemoteCreatureHandler::addItemToCreature(HexCreature* creature, uint64_t it
 
 // ---------------------------------------------------------------- registry
 
-void RemoteCreatureHandler::registerRemoteCreature(const std::string& profileUid, uint64_t creatureId) {
+uint64_t RemoteCreatureHandler::getProfileCreature(const std::string& profileUid) const {
+    for (const auto& [creatureId, uid] : profile_uids) {
+        if (uid == profileUid) {
+            return creatureId;
+        }
+    }
+    return 0;
+}
+
+void RemoteCreatureHandler::registerRemoteCreature(const std::string& profileUid, uint64_t creatureId,
+                                                   uint64_t connectionId) {
     remote_creatures.insert(creatureId);
     profile_uids[creatureId] = profileUid;
+    player_connections[creatureId] = connectionId;
     destroyed_subscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, label(__LINE__));
@@ -254,6 +289,7 @@ void RemoteCreatureHandler::processCreatureDestroyedEvent(HexEvent* event) {
     }
     remote_creatures.erase(creatureId);
     profile_uids.erase(creatureId);
+    player_connections.erase(creatureId);
 }
 
 // ---------------------------------------------------------------- trace

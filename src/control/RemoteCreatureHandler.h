@@ -15,6 +15,12 @@
 // remote request naming the local player's creature, are refused. Profile
 // uids prove ownership of a stored creature and are never printed.
 //
+// One profile plays on one connection at a time: a log-in or a new-creature
+// request of a profile whose creature another connection plays is refused
+// (the first player keeps playing), and the same connection asking again
+// (its answer was lost) is told its creature again. A remote profile gets a
+// new creature only while it has none, stored or playing.
+//
 // The world builds one on a server only. Threads: main thread only.
 #pragma once
 
@@ -51,7 +57,10 @@ public:
     // A trace of proximity, city stock and theft events; not subscribed.
     void processDebugEvent(HexEvent* event);
 
-    void registerRemoteCreature(const std::string& profileUid, uint64_t creatureId);
+    // connectionId: the connection that plays the creature (0 when not known).
+    void registerRemoteCreature(const std::string& profileUid, uint64_t creatureId, uint64_t connectionId = 0);
+    // The registered creature of the profile, 0 when it plays none.
+    uint64_t getProfileCreature(const std::string& profileUid) const;
     const std::set<uint64_t>& getAllRemoteCreatures() const { return remote_creatures; }
     // Empty when the creature is not registered.
     std::string getCreatureProfileUid(uint64_t creatureId) const;
@@ -85,4 +94,5 @@ private:
     std::map<uint64_t, std::unique_ptr<EventSubscription>> destroyed_subscriptions; // by creature id
     std::set<uint64_t> remote_creatures;                  // creature ids of remote players
     std::map<uint64_t, std::string> profile_uids;         // creature id -> profile uid
+    std::map<uint64_t, uint64_t> player_connections;      // creature id -> connection that plays it
 };

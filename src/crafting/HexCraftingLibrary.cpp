@@ -25,8 +25,7 @@ HexCraftingLibrary* HexCraftingLibrary::getInstance() {
 }
 
 HexCraftingLibrary::HexCraftingLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_FOLDER), "Error. Duplicate crafting name %s.\n",
-                           "Error. Failed to parse crafting %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_FOLDER), "HexCraftingLibrary") {}
 
 bool HexCraftingLibrary::hasDefinition(const std::string& name) const { return craftingIds.contains(name); }
 

@@ -11,8 +11,7 @@ HexCraftingListLibrary* HexCraftingListLibrary::getInstance() {
 }
 
 HexCraftingListLibrary::HexCraftingListLibrary(const HexCraftingLibrary* recipes)
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_LISTS_FOLDER),
-                           "Error. Duplicate crafting list name %s.\n", "Error. Failed to parse crafting list %s\n"),
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_LISTS_FOLDER), "HexCraftingListLibrary"),
       recipes(recipes) {}
 
 std::vector<uint64_t> HexCraftingListLibrary::makeCraftingList(const HexFileLoader::Entries& entries) const {

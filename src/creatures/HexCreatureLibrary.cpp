@@ -15,6 +15,7 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
+#include "items/HexContainerLimits.h"
 #include "random/HexRandom.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
@@ -122,8 +123,7 @@ HexCreatureLibrary* HexCreatureLibrary::getInstance() {
 }
 
 HexCreatureLibrary::HexCreatureLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "Error. Duplicate creature name %s.\n",
-                           "Error. Failed to parse creature %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "HexCreatureLibrary") {}
 
 void HexCreatureLibrary::setDefaultProperties(Properties& values) {
     values[slot(P::MOVE_DELAY)] = 100;
@@ -219,6 +219,11 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
     for (const auto& [key, value] : entries) {
         if (key == "DESCRIPTION") continue;
         if (key == "SLOT") {
+            if (slots.size() >= static_cast<size_t>(MAX_CONTAINER_SLOTS)) {
+                // An inventory never has more slots than a saved game may give it back.
+                throw std::runtime_error("Error. Too many inventory slots: more than " +
+                                         std::to_string(MAX_CONTAINER_SLOTS) + ".");
+            }
             slots.push_back(HexFileLoader::readContainerSlotType(value));
         } else if (key == "ABILITY") {
             abilities.push_back(HexAbilityLibrary::getInstance()->getAbilityId(value));
@@ -258,14 +263,6 @@ bool HexCreatureLibrary::hasDefinition(const std::string& name) const {
 
 void HexCreatureLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     loadCreatureEntry(name, entries);
-}
-
-void HexCreatureLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    if (error == nullptr || error->what()[0] == '\0') {
-        std::cout << "Error. Failed to parse creature " << name << '\n' << std::flush;
-    } else {
-        HexDefinitionLibrary::reportFailure(name, error);
-    }
 }
 
 uint64_t HexCreatureLibrary::getCreatureId(const std::string& name) const {

@@ -96,9 +96,6 @@ public:
 protected:
     bool hasDefinition(const std::string& name) const override;
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
-    // "Error. Failed to parse creature <name>. <error>", or without the error's
-    // part when it carries no text.
-    void reportFailure(const std::string& name, const std::exception* error) override;
 
 private:
     // Applies one property line to the values; a slot that no file may set

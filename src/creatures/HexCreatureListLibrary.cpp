@@ -19,8 +19,7 @@ HexCreatureListLibrary* HexCreatureListLibrary::getInstance() {
 }
 
 HexCreatureListLibrary::HexCreatureListLibrary(const HexCreatureLibrary& creatures)
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURE_LISTS_FOLDER),
-                           "Error. Duplicate creature list name %s.\n", "Error. Failed to parse creature list %s\n"),
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURE_LISTS_FOLDER), "HexCreatureListLibrary"),
       creatures(creatures) {}
 
 std::set<uint64_t> HexCreatureListLibrary::makeCreatureList(const HexFileLoader::Entries& entries) const {

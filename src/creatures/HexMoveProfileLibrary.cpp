@@ -10,8 +10,7 @@ HexMoveProfileLibrary* HexMoveProfileLibrary::getInstance() {
 }
 
 HexMoveProfileLibrary::HexMoveProfileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_MOVE_PROFILES_FOLDER),
-                           "Error. Duplicate move_profile name %s.\n", "Error. Failed to parse move_profile %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_MOVE_PROFILES_FOLDER), "HexMoveProfileLibrary") {}
 
 bool HexMoveProfileLibrary::hasDefinition(const std::string& name) const { return names.count(name) != 0; }
 

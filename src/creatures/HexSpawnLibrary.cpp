@@ -1,6 +1,5 @@
 #include "creatures/HexSpawnLibrary.h"
 
-#include "Diagnostics.h"
 #include "HexDefinitionLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "random/HexRandom.h"
@@ -84,11 +83,9 @@ HexSpawnLibrary::SpawnList HexSpawnLibrary::loadSpawnFile(const std::string& pat
             setSpawnProperties(properties, entries);
             spawns.push_back(std::move(properties));
         } catch (const std::exception& error) {
-            DiagnosticLine("HexSpawnLibrary", "loadSpawnFile", 118)
-                    << "Error. Failed to parse spawn " << name << ". "
-                    << "ex_msg: " << error.what() << ' ';
+            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name, error.what());
         } catch (...) {
-            DiagnosticLine("HexSpawnLibrary", "loadSpawnFile", 122) << "Error. Failed to parse spawn " << name << ".";
+            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name, "");
         }
     }
     return spawns;

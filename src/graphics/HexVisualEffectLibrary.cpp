@@ -18,8 +18,7 @@ HexVisualEffectLibrary* HexVisualEffectLibrary::getInstance() {
 }
 
 HexVisualEffectLibrary::HexVisualEffectLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_EFFECTS_FOLDER), "Error. Duplicate visual effect name %s.\n",
-                           "Error. Failed to parse visual effect %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_EFFECTS_FOLDER), "HexVisualEffectLibrary") {}
 
 HexVisualEffectLibrary::EffectType HexVisualEffectLibrary::readEffectType(const std::string& text) {
     if (text == "IMAGE_ANIMATION") return IMAGE_ANIMATION;

@@ -31,6 +31,17 @@ void HexContainerManager::addContainer(std::unique_ptr<HexContainer> container) 
     }
 }
 
+void HexContainerManager::replaceContainer(std::unique_ptr<HexContainer> container) {
+    if (!container) return;
+    std::unique_ptr<HexContainer> replaced; // destroyed after the lock is released
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<HexContainer>& slot = containers[container->getId()];
+        replaced = std::move(slot);
+        slot = std::move(container);
+    }
+}
+
 HexContainer* HexContainerManager::findContainer(uint64_t containerId) const {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = containers.find(containerId);

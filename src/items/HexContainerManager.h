@@ -41,6 +41,11 @@ public:
     // Takes ownership and files the container under its id; when the id is
     // already filed the new container is destroyed and the filed one stays.
     void addContainer(std::unique_ptr<HexContainer> container);
+    // Files the container under its id in place of any container filed there
+    // (a client taking the server's description of a container whose number
+    // of slots changed). The old one goes without an announcement and its
+    // items stay; main thread only, like every change.
+    void replaceContainer(std::unique_ptr<HexContainer> container);
     // The filed container; for an id that is not filed a shared container
     // without slots (reads give 0, writes do nothing), after posting
     // CONTAINER_INVALID_EVENT for an id other than 0. Never null.

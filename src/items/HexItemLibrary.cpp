@@ -14,6 +14,7 @@
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
+#include "items/HexContainerLimits.h"
 #include "items/HexContainerManager.h"
 #include "items/HexLootLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -67,8 +68,7 @@ HexItemLibrary* HexItemLibrary::getInstance() {
 }
 
 HexItemLibrary::HexItemLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "Error. Duplicate item name %s.\n",
-                           "Error. Failed to parse item %s. %s") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "HexItemLibrary") {}
 
 uint64_t HexItemLibrary::defineItem(const std::string& name, const HexFileLoader::Entries& entries) {
     loadItemEntry(name, entries);
@@ -114,8 +114,10 @@ void HexItemLibrary::setItemProperties(Definition& definition, uint64_t typeId, 
         }
         if (auto integer = integerKeys().find(key); integer != integerKeys().end()) {
             values[integer->second] = std::stoi(value);
-            if (integer->second == P::CONTAINER_SIZE && values[P::CONTAINER_SIZE] < 0) {
-                // A container has a slot count, never a negative one.
+            if (integer->second == P::CONTAINER_SIZE &&
+                (values[P::CONTAINER_SIZE] < 0 || values[P::CONTAINER_SIZE] > MAX_CONTAINER_SLOTS)) {
+                // A container has a slot count, never a negative one, and no
+                // more slots than a saved game may give it back.
                 throw std::runtime_error("Error. Invalid container size: " + value + ".");
             }
         } else if (auto effect = effectKeys().find(key); effect != effectKeys().end()) {

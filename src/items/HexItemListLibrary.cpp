@@ -18,8 +18,7 @@ HexItemListLibrary* HexItemListLibrary::getInstance() {
 }
 
 HexItemListLibrary::HexItemListLibrary(const HexItemLibrary* items)
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEM_LISTS_FOLDER), "Error. Duplicate item list name %s.\n",
-                           "Error. Failed to parse item list %s\n"),
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEM_LISTS_FOLDER), "HexItemListLibrary"),
       items(items) {}
 
 uint64_t HexItemListLibrary::defineItemList(const std::string& name, const HexFileLoader::Entries& entries) {

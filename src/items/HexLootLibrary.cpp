@@ -1,6 +1,5 @@
 #include "items/HexLootLibrary.h"
 
-#include "Diagnostics.h"
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "graphics/HexVisualEffectLibrary.h"
@@ -42,7 +41,7 @@ HexLootLibrary* HexLootLibrary::getInstance() {
 }
 
 HexLootLibrary::HexLootLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOOTS_FOLDER), "Error. Duplicate loot name %s.\n", "") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOOTS_FOLDER), "HexLootLibrary") {}
 
 uint64_t HexLootLibrary::defineLoot(const std::string& name, const HexFileLoader::Entries& entries) {
     loadLootEntry(name, entries);
@@ -120,9 +119,9 @@ void HexLootLibrary::addDefinition(const std::string& name, const HexFileLoader:
     ++next_id;
 }
 
-void HexLootLibrary::reportFailure(const std::string& name, const std::exception*) {
-    DiagnosticLine("HexLootLibrary", "loadLootFile", 288)
-        << "Failed to load loot file " << getLoadingFile() << ". " << "Error on entry " << name << ".";
+void HexLootLibrary::reportFailure(const std::string& /*name*/, const std::exception*) {
+    // The start stops with the one line that names the library, the file and
+    // the entry (the world manager writes it from where loading stood).
     throw;
 }
 

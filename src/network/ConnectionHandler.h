@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 
+#include "geometry/HexCoord.h"
 #include "network/NetworkEndpoint.h"
 
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
     static constexpr uint32_t CACHE_MISS_TICKS = 10;
     // Gap reports ("lost packet") printed for one connection in one tick at most.
     static constexpr uint32_t MAX_GAP_REPORTS_PER_TICK = 8;
+    // A server mirrors to its client what happens within this distance of the
+    // client's creature.
+    static constexpr int32_t MIRROR_RANGE = 25;
 
     ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, bool isServer, HexWorld* world,
                       RemoteActionHandler* remoteActionHandler);
@@ -87,6 +91,23 @@ public:
     void subscribeToClientEvents();
     void processCreatureControlEvent(HexEvent* event);
     void processCreatureSetupRequestEvent(HexEvent* event);
+    // Subscriptions around the controlled creature: its own events and the
+    // creatures that come within MIRROR_RANGE of it.
+    void subscribeToFilteredCreatureServerEvents();
+    // Watching a creature mirrors its events to the peer; once per creature.
+    void subscribeToCreatureEvents(uint64_t creatureId);
+    void unsubscribeFromCreatureEvents(uint64_t creatureId);
+    void processCreatureProximityEvent(HexEvent* event);
+    // Sends the event when its POS lies within MIRROR_RANGE of the controlled creature.
+    void transmitPosFilterEvent(HexEvent* event);
+    void processTileUpdateEvent(HexEvent* event);
+    void processItemUpdateEvent(HexEvent* event);
+    void processCreatureUpdateEvent(HexEvent* event);
+    void processFlushCreatureInfoTickEvent();
+    void processFlushItemInfoTickEvent();
+    void processAbilityUpdateEvent(HexEvent* event);
+    void processStatEffectUpdateEvent(HexEvent* event);
+    bool isWatching(uint64_t creatureId) const { return watchedCreatures.count(creatureId) != 0; }
 
     // The client's cache misses.
     void processCreatureInvalidEvent(HexEvent* event);
@@ -103,6 +124,22 @@ public:
     void sendTerrainSizeEvent();
     void sendWorldInfoEvent();
     void sendStringInfoEvent(uint64_t stringId);
+    void sendCreatureInfoEvent(uint64_t creatureId, uint32_t propertyType);
+    void sendAttackStatEvent(uint64_t attackStatId);
+    void sendAbilitiesInfoEvent(uint64_t creatureId);
+    void sendStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId);
+    void sendDiceBonusInfoEvent(uint64_t diceBonusId);
+    void sendItemInfoEvent(uint64_t itemId);
+    void sendContainerInfoEvent(uint64_t containerId);
+    void sendAbilityInfoEvent(uint64_t abilityId);
+    void sendBehaviorInfoEvent(uint64_t creatureId);
+    void sendGraphicsInfoEvent(uint64_t graphicsId);
+    void sendTileInfoEvent(const HexCoord& pos);
+    void sendTileItemsEvent(const HexCoord& pos);
+    void sendTileCreatures(const HexCoord& pos);
+    void sendStatEffectsInfoEvent(uint64_t creatureId);
+    void sendCreatureMasterInfoEvents(uint64_t masterId);
+    void sendColumnInfoEvents(const HexCoord2d& column);
 
 private:
     // transmitEvent as a bus callback: a mirrored event that cannot be sent
@@ -127,6 +164,11 @@ private:
     bool versionRejected = false; // the server refused this client (client side)
     std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
+    // Creatures near the controlled one, with the subscriptions that mirror their events.
+    std::map<uint64_t, std::vector<std::unique_ptr<EventSubscription>>> watchedCreatures;
+    std::map<uint64_t, std::set<uint32_t>> pendingCreatureUpdates; // creature id to property types
+    std::set<uint64_t> pendingItemUpdates;
+    std::set<uint64_t> diceBonusesSent; // bonuses this peer has been told of
     std::unique_ptr<EventSubscription> heartbeatSubscription; // client only
     std::unique_ptr<EventSubscription> timeoutSubscription;
     uint32_t timeoutTick = 0; // game tick at which the time-out fires

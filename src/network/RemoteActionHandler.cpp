@@ -14,6 +14,20 @@
 #include "items/HexItemUseHandler.h"
 #include "network/PeerRequestCheck.h"
 #include "terrain/HexTileLootManager.h"
+#include "HexStringLibrary.h"
+#include "abilities/HexAbility.h"
+#include "combat/HexDiceBonusLibrary.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "random/HexDiceRoll.h"
+#include "random/HexDiceRollManager.h"
+#include "saving/PlainPathComponent.h"
+#include "saving/UniqueIdText.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
 
 #include <vector>
 
@@ -41,6 +55,135 @@ void processDisconnectRequestEvent(std::unique_ptr<HexEvent> event, uint64_t con
     }
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     EventHandler::addEvent(HexEvent::makeDisconnectEvent(connectionId));
+}
+
+// A world name and uid from the server name folders on this machine: both
+// are checked before either is taken.
+void processWorldInfoEvent(std::unique_ptr<HexEvent> event, HexWorld* world) {
+    const auto name = event->getValue<std::string>(HexEvent::WORLD_NAME);
+    const auto uid = event->getValue<std::string>(HexEvent::WORLD_UID);
+    requirePlainPathComponent("world name from the server", name);
+    requireUniqueIdText("world uid from the server", uid);
+    world->setName(name);
+    world->setWorldUid(uid);
+    forwardEvent(std::move(event));
+}
+
+void processAbilityInfo(std::unique_ptr<HexEvent> event, HexWorld* world) {
+    const auto abilityId = event->getValue<uint64_t>(HexEvent::ABILITY_ID);
+    const auto typeId = event->getValue<uint64_t>(HexEvent::ABILITY_TYPE_ID);
+    const auto targetType = event->getValue<HexAbility::TargetType>(HexEvent::ABILITY_TARGET_TYPE);
+    const auto delayGroup = event->getValue<HexAbility::DelayGroup>(HexEvent::ABILITY_DELAY_TYPE);
+    const auto staminaCost = event->getValue<int32_t>(HexEvent::STAMINA_COST);
+    const auto manaCosts = event->getValue<HexAbility::ManaCosts>(HexEvent::MANA_COSTS);
+    const auto cooldown = event->getValue<uint32_t>(HexEvent::COOLDOWN);
+    const auto iconId = event->getValue<uint64_t>(HexEvent::ICON_ID);
+    const auto listId = event->getValue<uint64_t>(HexEvent::LIST_ID);
+    const auto usable = event->getValue<bool>(HexEvent::USABLE_FROM_INVENTORY);
+    const auto diceType = event->getValue<HexCombatHandler::DiceType>(HexEvent::DICE_TYPE);
+    const auto diceMultiplier = event->getValue<int32_t>(HexEvent::DICE_MULTIPLIER);
+    if (!world->isAbility(abilityId)) {
+        auto ability = std::make_unique<HexAbility>(world, typeId, targetType, delayGroup, iconId, abilityId);
+        ability->setPreferredTargetList(listId);
+        ability->setStaminaCost(staminaCost);
+        ability->setManaCosts(manaCosts);
+        ability->setCooldown(cooldown);
+        ability->setUseableFromInventory(usable);
+        ability->setDiceType(diceType);
+        ability->setDiceMultiplier(diceMultiplier);
+        world->addAbility(std::move(ability));
+    }
+    forwardEvent(std::move(event));
+}
+
+void processContainerInfo(std::unique_ptr<HexEvent> event, HexWorld* world) {
+    const auto containerId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+    const auto slots = event->getValue<std::vector<uint64_t>>(HexEvent::CONTAINER_SLOTS);
+    const auto types = event->getValue<std::vector<HexContainer::ContainerSlotType>>(HexEvent::CONTAINER_SLOTS_TYPES);
+    if (slots.size() != types.size()) {
+        DiagnosticLine("RemoteActionHandler", "processContainerInfo", __LINE__)
+            << "Error. Container slots and slots_types size do not match " << "container_id" << ": " << containerId
+            << ' ' << "container_size" << ": " << slots.size() << ' ' << "slots_types.size()" << ": "
+            << types.size() << ' ';
+        return;
+    }
+    HexContainerManager* containers = world->getContainerManager();
+    const auto count = static_cast<int32_t>(slots.size());
+    auto fill = [&](HexContainer* container) {
+        for (int32_t slot = 0; slot < count; ++slot) {
+            container->setSlotType(slot, types[static_cast<std::size_t>(slot)]);
+            container->setItemOnSlot(slot, slots[static_cast<std::size_t>(slot)]);
+        }
+    };
+    if (containers->isContainer(containerId) && containers->getContainer(containerId)->getNumSlots() == count) {
+        fill(containers->getContainer(containerId));
+    } else {
+        auto container = std::make_unique<HexContainer>(containerId, count, world);
+        fill(container.get());
+        containers->replaceContainer(std::move(container));
+    }
+    forwardEvent(std::move(event));
+}
+
+void processStatEffectUpdate(const HexEvent& event, HexWorld* world) {
+    const auto creatureId = event.getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto effectId = event.getValue<uint64_t>(HexEvent::EFFECT_ID);
+    if (!world->isCreature(creatureId)) {
+        return;
+    }
+    HexCreature* creature = world->getCreature(creatureId);
+    if (!event.hasField(HexEvent::STAT_EFFECT_TYPE)) {
+        creature->removeStatEffect(effectId);
+        return;
+    }
+    HexCreature::StatEffect effect;
+    effect.type = event.getValue<HexCreature::StatEffectType>(HexEvent::STAT_EFFECT_TYPE);
+    effect.property = event.getValue<HexCreature::Property>(HexEvent::STAT_EFFECT_PROPERTY);
+    effect.value = event.getValue<int32_t>(HexEvent::STAT_EFFECT_VALUE);
+    effect.iconId = event.hasField(HexEvent::ICON_ID) ? event.getValue<uint64_t>(HexEvent::ICON_ID) : 0;
+    if (event.hasField(HexEvent::END_TICK)) {
+        effect.startTick = event.getValue<uint32_t>(HexEvent::START_TICK);
+        effect.endTick = event.getValue<uint32_t>(HexEvent::END_TICK);
+    }
+    creature->addStatEffect(effectId, effect);
+    if (event.hasField(HexEvent::DESCRIPTION)) {
+        if (HexStatusEffectDescriptionManager* descriptions = world->getStatusEffectDescriptionManager()) {
+            descriptions->addDescription(effectId, event.getValue<std::string>(HexEvent::DESCRIPTION));
+        }
+    }
+}
+
+// The server events that a client applies to its copy of the world.
+bool changesClientWorld(HexEvent::EventType type) {
+    switch (type) {
+    case HexEvent::TERRAIN_SIZE_EVENT:
+    case HexEvent::CREATURE_START_MOVE_EVENT:
+    case HexEvent::CREATURE_UPDATE_POS_EVENT:
+    case HexEvent::CREATURE_INFO_EVENT:
+    case HexEvent::CREATURE_ABILITY_INFO_EVENT:
+    case HexEvent::CREATURE_CREATED_EVENT:
+    case HexEvent::CREATURE_REMOVED_EVENT:
+    case HexEvent::CREATURE_DESTROYED_EVENT:
+    case HexEvent::CREATURE_OUT_OF_RANGE_EVENT:
+    case HexEvent::WORLD_INFO_EVENT:
+    case HexEvent::TILE_INFO_EVENT:
+    case HexEvent::TILE_ITEMS_EVENT:
+    case HexEvent::COLUMN_INFO_EVENT:
+    case HexEvent::ITEM_INFO_EVENT:
+    case HexEvent::ITEM_ABILITY_INFO_EVENT:
+    case HexEvent::ITEM_PLACED_EVENT:
+    case HexEvent::ITEM_REMOVED_EVENT:
+    case HexEvent::CONTAINER_INFO_EVENT:
+    case HexEvent::CONTAINER_UPDATE_EVENT:
+    case HexEvent::TARGET_SET_EVENT:
+    case HexEvent::DEATH_EVENT:
+    case HexEvent::ABILITY_INFO_EVENT:
+    case HexEvent::STAT_EFFECT_UPDATE_EVENT:
+    case HexEvent::ATTACK_STAT_EVENT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void refuse(const char* function, int line, const HexEvent& event) {
@@ -138,11 +281,15 @@ void RemoteActionHandler::processServerEvents(std::unique_ptr<HexEvent> event, u
 }
 
 void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId) {
+    TickHandler* clock = TickHandler::getInstance();
+    if (world == nullptr && changesClientWorld(event->getType())) {
+        refuse("processClientEvents", __LINE__, *event);
+        return;
+    }
     switch (event->getType()) {
     case HexEvent::TICK_EVENT: {
         const auto tick = event->getValue<uint32_t>(HexEvent::TICK);
         const auto paused = event->getValue<bool>(HexEvent::PAUSED);
-        TickHandler* clock = TickHandler::getInstance();
         if (paused) {
             clock->pauseTicking();
             clock->syncToTick(tick);
@@ -152,9 +299,196 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
         }
         return;
     }
+    case HexEvent::TERRAIN_SIZE_EVENT: {
+        // The size builds the client's grid: a server's claim beyond what any
+        // world may hold is refused rather than allocated.
+        const auto size = event->getValue<int32_t>(HexEvent::SIZE);
+        if (size <= 0 || size > HexTerrain::MAX_SIZE) {
+            DiagnosticLine("RemoteActionHandler", "processClientEvents", __LINE__)
+                << "Error. Refused terrain size " << size << " from the server (1 to " << HexTerrain::MAX_SIZE << ")";
+            return;
+        }
+        world->getTerrain()->setSize(size);
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::CREATURE_START_MOVE_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        const auto targetPos = event->getValue<HexCoord>(HexEvent::TARGET_POS);
+        const auto startTick = event->getValue<uint32_t>(HexEvent::START_TICK);
+        const auto endTick = event->getValue<uint32_t>(HexEvent::END_TICK);
+        if (clock->getTick() < startTick) {
+            clock->syncToTick(startTick);
+        }
+        world->setCreature(creatureId, pos, targetPos, startTick, endTick);
+        return;
+    }
+    case HexEvent::CREATURE_UPDATE_POS_EVENT: {
+        const HexCreature* creature = world->getCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        if (creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
+            creature->getTargetPos() == pos) {
+            return; // the local step already leads there
+        }
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::CREATURE_INFO_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        const auto properties = event->getValue<HexCreature::Properties>(HexEvent::CREATURE_PROPERTIES);
+        if (creatureId == 0 || creatureId == HexCreature::INVALID_CREATURE_ID) {
+            return; // no creature of this world can carry these ids
+        }
+        if (world->isCreature(creatureId)) {
+            world->updateCreature(creatureId, properties);
+        } else {
+            world->addCreature(std::make_unique<HexCreature>(creatureId, properties));
+        }
+        world->setCreature(creatureId, pos);
+        return;
+    }
+    case HexEvent::CREATURE_ABILITY_INFO_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const auto abilities = event->getValue<std::vector<uint64_t>>(HexEvent::ABILITY_LIST);
+        if (world->isCreature(creatureId)) {
+            world->getCreature(creatureId)->setAllAbilities(abilities);
+        }
+        return;
+    }
+    case HexEvent::CREATURE_CREATED_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        if (!world->isCreature(creatureId)) {
+            EventHandler::addEvent(HexEvent::makeCreatureInfoRequestEvent(creatureId));
+        }
+        return;
+    }
+    case HexEvent::CREATURE_REMOVED_EVENT:
+        world->removeCreatureFromTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+        return;
+    case HexEvent::CREATURE_DESTROYED_EVENT:
+        world->removeCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+        return;
+    case HexEvent::CREATURE_OUT_OF_RANGE_EVENT: {
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        if (world->isCreature(creatureId)) {
+            world->removeCreatureFromTerrain(creatureId);
+            world->getCreature(creatureId)->cancelMove();
+        }
+        return;
+    }
     case HexEvent::DISCONNECT_REQUEST_EVENT:
         processDisconnectRequestEvent(std::move(event), controlledCreatureId, world);
         return;
+    case HexEvent::WORLD_INFO_EVENT:
+        processWorldInfoEvent(std::move(event), world);
+        return;
+    case HexEvent::TILE_INFO_EVENT: {
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        world->getTerrain()->updateTile(pos, event->getValue<HexColumn::TileState>(HexEvent::TILE_STATE));
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::TILE_ITEMS_EVENT: {
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        world->getTerrain()->setTileItems(pos, event->getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST));
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::COLUMN_INFO_EVENT: {
+        const auto column = event->getValue<HexCoord2d>(HexEvent::POS2D);
+        const auto state = event->getValue<HexColumn::TilesState>(HexEvent::COLUMN_TILES_STATE);
+        // Both terrain operations ignore a column off the grid.
+        world->getTerrain()->updateColumn(column, state);
+        world->getTerrain()->clearCreaturesAndItemsOnColumn(column);
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::ITEM_INFO_EVENT: {
+        const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+        const auto properties = event->getValue<HexItem::Properties>(HexEvent::ITEM_PROPERTIES);
+        if (itemId == 0 || itemId == HexItem::INVALID_ITEM_ID) {
+            return;
+        }
+        if (world->isItem(itemId)) {
+            world->updateItem(itemId, properties);
+        } else {
+            world->addItem(std::make_unique<HexItem>(itemId, properties));
+        }
+        HexItem* item = world->getItem(itemId);
+        if (event->hasField(HexEvent::POS)) {
+            item->setPos(event->getValue<HexCoord>(HexEvent::POS));
+        } else {
+            item->setPos(event->getValue<uint64_t>(HexEvent::CONTAINER_ID),
+                         event->getValue<int32_t>(HexEvent::CONTAINER_INDEX));
+        }
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::ITEM_ABILITY_INFO_EVENT: {
+        const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+        const auto abilities = event->getValue<std::vector<uint64_t>>(HexEvent::ABILITY_LIST);
+        if (world->isItem(itemId)) {
+            world->getItem(itemId)->setAllAbilities(abilities);
+        }
+        // A look-up of an ability this client lacks asks the server for it.
+        for (uint64_t abilityId : abilities) {
+            world->getAbility(abilityId);
+        }
+        forwardEvent(std::move(event));
+        return;
+    }
+    case HexEvent::ITEM_PLACED_EVENT:
+        world->getItemMovementHandler()->addItemToPos(event->getValue<uint64_t>(HexEvent::ITEM_ID),
+                                                      event->getValue<HexCoord>(HexEvent::POS));
+        return;
+    case HexEvent::ITEM_REMOVED_EVENT: {
+        const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+        const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+        if (world->getTerrain()->getTile(pos).getProperty(HexTile::VALID) == 1) {
+            world->getTerrain()->removeItemFromTile(pos, itemId);
+        }
+        return;
+    }
+    case HexEvent::CONTAINER_INFO_EVENT:
+        processContainerInfo(std::move(event), world);
+        return;
+    case HexEvent::CONTAINER_UPDATE_EVENT:
+        world->getItemMovementHandler()->addItemToContainer(event->getValue<uint64_t>(HexEvent::ITEM_ID),
+                                                           event->getValue<uint64_t>(HexEvent::CONTAINER_ID),
+                                                           event->getValue<int32_t>(HexEvent::CONTAINER_INDEX));
+        return;
+    case HexEvent::TARGET_SET_EVENT:
+        world->setCreatureTarget(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
+                                 event->getValue<uint64_t>(HexEvent::TARGET_ID));
+        return;
+    case HexEvent::DEATH_EVENT:
+        world->getCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID))->kill();
+        return;
+    case HexEvent::ABILITY_INFO_EVENT:
+        processAbilityInfo(std::move(event), world);
+        return;
+    case HexEvent::STAT_EFFECT_UPDATE_EVENT:
+        processStatEffectUpdate(*event, world);
+        return;
+    case HexEvent::STRING_INFO_EVENT:
+        HexStringLibrary::getInstance()->addString(event->getValue<std::string>(HexEvent::TEXT),
+                                                   event->getValue<uint64_t>(HexEvent::STRING_ID));
+        return;
+    case HexEvent::ATTACK_STAT_EVENT: {
+        const HexDiceRoll roll = HexDiceRoll::parse(event->getValue<std::string>(HexEvent::DICE_ROLL_STRING));
+        world->getDiceRollManager()->registerRoll(event->getValue<uint64_t>(HexEvent::ATTACK_STAT_ID), roll);
+        return;
+    }
+    case HexEvent::DICE_BONUS_INFO_EVENT: {
+        const auto bonusId = event->getValue<uint64_t>(HexEvent::DICE_BONUS_ID);
+        const HexDiceRoll roll = HexDiceRoll::parse(event->getValue<std::string>(HexEvent::DICE_ROLL_STRING));
+        HexDiceBonusLibrary::Conditions conditions =
+            HexDiceBonusLibrary::parseConditions(event->getValue<std::string>(HexEvent::DICE_BONUS_CONDITIONS));
+        HexDiceBonusLibrary::getInstance()->registerDiceBonus(bonusId, roll, std::move(conditions));
+        return;
+    }
     case HexEvent::CREATURE_SETUP_REQUEST_EVENT:
     case HexEvent::CREATURE_CONTROL_EVENT:
     case HexEvent::DISCONNECT_EVENT:

@@ -12,15 +12,13 @@ HexPathCostProfileLibrary* HexPathCostProfileLibrary::getInstance() {
 }
 
 HexPathCostProfileLibrary::HexPathCostProfileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PATH_COST_PROFILES_FOLDER),
-                           "Error. Duplicate path_cost_profile name %s.\n",
-                           "Error. Failed to parse path_cost_profile %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PATH_COST_PROFILES_FOLDER), "HexPathCostProfileLibrary") {}
 
 uint64_t HexPathCostProfileLibrary::definePathCostProfile(const std::string& name,
                                                           const HexFileLoader::Entries& entries) {
     // A duplicate is reported and answers 0, though the name has an id.
     const bool duplicate = hasDefinition(name);
-    loadBlock(name, entries);
+    loadBlockOutsideFiles(name, entries);
     return duplicate ? 0 : getPathCostProfileId(name);
 }
 

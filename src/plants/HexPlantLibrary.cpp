@@ -11,8 +11,7 @@ HexPlantLibrary* HexPlantLibrary::getInstance() {
 }
 
 HexPlantLibrary::HexPlantLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PLANTS_FOLDER), "Error. Duplicate plant name %s.\n",
-                           "Error. Failed to parse plant %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PLANTS_FOLDER), "HexPlantLibrary") {}
 
 HexPlantLibrary::PlantDef HexPlantLibrary::loadPlantDef(const HexFileLoader::Entries& entries) const {
     PlantDef plant;

@@ -4,6 +4,7 @@
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/SpriteManager.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
 
 #include <cstdio>
 #include <vector>
@@ -58,9 +59,11 @@ void CustomizedSpriteLoader::loadCustomSpritesFromDisk(const std::string& path) 
     SpriteManager* sprites = SpriteManager::getInstance();
     CustomizedSpriteHandler* handler = world->getCustomizedSpriteHandler();
     for (const auto& [name, entries] : sections) {
+        const SavedReadPlace::Section place(name);
         uint64_t parentId = 0;
         std::vector<Color> colors;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "parent_name") {
                 parentId = sprites->getImageId(value);
             } else if (key == "colors") {

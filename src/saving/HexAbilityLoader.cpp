@@ -15,6 +15,8 @@
 #include "items/HexItem.h"
 #include "saving/CarriedContainerWalk.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <iostream>
 
@@ -32,6 +34,7 @@ std::string typeName(uint64_t typeId) { return HexAbilityLibrary::getInstance()-
 void applyState(HexAbility* ability, const HexFileLoader::Entries& entries) {
     using SaveSerializer::stringToUnsigned64;
     for (const auto& [key, value] : entries) {
+        const SavedReadPlace::Entry at(key, value);
         if (auto* multi = dynamic_cast<MultiLevelAbility*>(ability)) {
             if (key == "current_ability_id") {
                 multi->setCurrentAbilityId(stringToUnsigned64(value));
@@ -142,9 +145,11 @@ void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     const HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         uint64_t typeId = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key != "type") {
                 continue;
             }

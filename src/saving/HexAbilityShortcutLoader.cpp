@@ -7,6 +7,7 @@
 #include "items/HexItemLibrary.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
 
 #include <algorithm>
 #include <vector>
@@ -78,10 +79,12 @@ void HexAbilityShortcutLoader::loadShortcutsFromDisk(const std::string& path) {
     std::vector<std::string> abilityTypes;
     std::vector<std::string> itemTypes;
     for (const auto& [name, entries] : contents) {
+        const SavedReadPlace::Section place(name);
         if (name != SECTION) {
             continue;
         }
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == ABILITY_IDS) {
                 abilityIds = SaveSerializer::stringToIdVector(value);
             } else if (key == ITEM_IDS) {

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <type_traits>
 
@@ -62,7 +64,7 @@ uint32_t HexBlueprintFileHandler::readWorldSize() const {
 }
 
 void HexBlueprintFileHandler::loadBlueprint(HexWorld* world) const {
-    const Contents contents = readContents();
+    const Contents contents = readCheckedContents();
     const HexCoord2d size = world->getTerrain()->getSize();
     HexCoord target(size.q / 2, size.r / 2, 0);
     if (const auto* header = findSection(contents, HEADER_ENTRY)) {
@@ -187,7 +189,7 @@ bool HexBlueprintFileHandler::placeBlueprint(HexWorld* world, const HexCoord& ce
         warnMissing();
         return false;
     }
-    applyBlueprint(world, readContents(), cell, rotation);
+    applyBlueprint(world, readContentsNamingTheFile(), cell, rotation);
     return true;
 }
 
@@ -197,7 +199,7 @@ std::set<HexCoord> HexBlueprintFileHandler::getPlacementShape(const HexCoord& ce
         warnMissing();
         return shape;
     }
-    const Contents contents = readContents();
+    const Contents contents = readContentsNamingTheFile();
     for (const auto& entry : readTiles(contents)) {
         shape.insert(turn(entry.first, rotation) + cell);
     }
@@ -217,6 +219,64 @@ int32_t HexBlueprintFileHandler::turnOrientation(int32_t orientation, int rotati
 
 HexBlueprintFileHandler::Contents HexBlueprintFileHandler::readContents() const {
     return HexFileLoader::loadFileContents(path.string());
+}
+
+HexBlueprintFileHandler::Contents HexBlueprintFileHandler::readCheckedContents() const {
+    Contents contents = readContents();
+    checkCells(contents);
+    return contents;
+}
+
+HexBlueprintFileHandler::Contents HexBlueprintFileHandler::readContentsNamingTheFile() const {
+    try {
+        return readCheckedContents();
+    } catch (const std::exception& error) {
+        // The readers raise bare texts ("stoi"); a generator building the
+        // blueprint into a new world knows nothing of its file.
+        throw std::runtime_error("Error. The blueprint " + path.string() + " could not be loaded: " + error.what());
+    }
+}
+
+void HexBlueprintFileHandler::checkCells(const Contents& contents) {
+    // The blueprint's own world: the size it records (the largest world when
+    // it records none) and the origin its offsets count from, as loading
+    // places it. Every cell must lie in that world: a cell far outside it
+    // would make the space cleared above a building, and every check of a
+    // site, run over millions of cells.
+    int64_t size = HexTerrain::MAX_SIZE;
+    std::optional<HexCoord> origin;
+    if (const auto* header = findSection(contents, HEADER_ENTRY)) {
+        for (const auto& [key, value] : *header) {
+            if (key == WORLD_SIZE_KEY) {
+                if (const uint32_t recorded = SaveSerializer::stringToUnsigned32(value); recorded != 0) {
+                    size = recorded;
+                }
+            } else if (key == ORIGIN_KEY) {
+                origin = SaveSerializer::stringToCoord(value);
+            }
+        }
+    }
+    if (size > HexTerrain::MAX_SIZE) {
+        throw std::runtime_error("the world size " + std::to_string(size) + " is larger than the largest world (" +
+                                 std::to_string(HexTerrain::MAX_SIZE) + ")");
+    }
+    const HexCoord start = origin.value_or(HexCoord(static_cast<int32_t>(size / 2), static_cast<int32_t>(size / 2), 0));
+    auto inside = [](int64_t value, int64_t end) { return value >= 0 && value < end; };
+    for (std::string_view section : {TILES_ENTRY, ITEMS_ENTRY}) {
+        const auto* entries = findSection(contents, section);
+        if (entries == nullptr) {
+            continue;
+        }
+        for (const auto& entry : *entries) {
+            const HexCoord offset = SaveSerializer::stringToCoord(entry.first);
+            if (!inside(int64_t{start.q} + offset.q, size) || !inside(int64_t{start.r} + offset.r, size) ||
+                !inside(int64_t{start.z} + offset.z, HexTerrain::TERRAIN_HEIGHT)) {
+                throw std::runtime_error("the " + std::string(section) + " cell " + entry.first +
+                                         " lies outside the blueprint's world (size " + std::to_string(size) +
+                                         ", origin " + SaveSerializer::coordToString(start) + ")");
+            }
+        }
+    }
 }
 
 void HexBlueprintFileHandler::warnMissing() const {

@@ -64,7 +64,8 @@ public:
 
     // Builds the whole file into the world at its stored origin (the middle
     // column at level 0 when it stores none), unturned. Throws the data-file
-    // reader's error when the file cannot be read.
+    // reader's error when the file cannot be read, and the error of
+    // checkCells (a bare text) when it is damaged.
     void loadBlueprint(HexWorld* world) const;
     // Builds the tiles, then the items, of the contents at the target turned
     // by rotation sixth-turns. Unknown tiles and items and malformed item
@@ -78,11 +79,21 @@ public:
     bool saveBlueprint(HexWorld* world) const;
 
     // Builds the file with its origin on cell. False (with a warning, nothing
-    // built) when the file does not exist.
+    // built) when the file does not exist. A damaged file (checkCells) raises
+    // "Error. The blueprint <path> could not be loaded: <reason>", nothing built.
     bool placeBlueprint(HexWorld* world, const HexCoord& cell, int rotation) const;
     // Every cell placeBlueprint with the same cell and rotation would write a
-    // tile to or put an item on; empty (with a warning) without a file.
+    // tile to or put an item on; empty (with a warning) without a file. Raises
+    // as placeBlueprint for a damaged file.
     std::set<HexCoord> getPlacementShape(const HexCoord& cell, int rotation) const;
+
+    // Raises a bare runtime error when the contents cannot be a blueprint: a
+    // header value that is no number or cell, a world size above the largest
+    // world, a tile or item key that is no cell, or a cell outside the
+    // blueprint's own world (its recorded size, or the largest world when it
+    // records none, at heights 0 to 63, counted from its origin, or from the
+    // middle column at level 0 without one).
+    static void checkCells(const Contents& contents);
 
     // The orientation an item written with orientation o gets when built with
     // rotation sixth-turns: one step less per turn, always 0 to 5.
@@ -90,6 +101,10 @@ public:
 
 private:
     Contents readContents() const;
+    // readContents, then checkCells.
+    Contents readCheckedContents() const;
+    // readCheckedContents; an error names the file.
+    Contents readContentsNamingTheFile() const;
     void warnMissing() const;
 
     std::string name;            // the blueprint name

@@ -8,6 +8,8 @@
 #include "items/HexItemLibrary.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <stdexcept>
 #include <vector>
@@ -134,9 +136,10 @@ void HexCityLoader::loadCitiesFromDisk(const std::string& path) {
 
 void HexCityLoader::loadPlots(const HexFileLoader::FileContents& sections) {
     for (const auto& [name, entries] : sections) {
+        const SavedReadPlace::Section place(name);
         // Every name is read, whatever its kind: a damaged one stops the load
         // before any city is made.
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const uint64_t id = SavedReference::sectionId(name);
         if (isKind(entries, PLOT)) {
             pendingPlots[id] = loadPlot(entries);
         }
@@ -145,7 +148,8 @@ void HexCityLoader::loadPlots(const HexFileLoader::FileContents& sections) {
 
 void HexCityLoader::loadRooms(const HexFileLoader::FileContents& sections) {
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         if (isKind(entries, ROOM)) {
             std::unique_ptr<HexRoom> room = loadRoom(entries);
             room->setId(id);
@@ -157,7 +161,8 @@ void HexCityLoader::loadRooms(const HexFileLoader::FileContents& sections) {
 void HexCityLoader::loadCities(const HexFileLoader::FileContents& sections) {
     HexCityManager* cities = world->getCityManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         if (isKind(entries, CITY)) {
             // The city manager registers the floors of the city it keeps; a
             // second city of the same id is dropped unregistered.
@@ -169,6 +174,7 @@ void HexCityLoader::loadCities(const HexFileLoader::FileContents& sections) {
 HexCityLoader::PendingPlot HexCityLoader::loadPlot(const HexFileLoader::Entries& entries) {
     PendingPlot plot;
     for (const auto& [key, value] : entries) {
+        const SavedReadPlace::Entry at(key, value);
         if (key == "plot_type") {
             plot.second = value;
         } else if (key == "tile") {
@@ -182,6 +188,7 @@ std::unique_ptr<HexRoom> HexCityLoader::loadRoom(const HexFileLoader::Entries& e
     auto room = std::make_unique<HexRoom>(world);
     std::set<HexCoord> shape;
     for (const auto& [key, value] : entries) {
+        const SavedReadPlace::Entry at(key, value);
         if (key == "room_type") {
             room->setType(value);
         } else if (key == "shape") {
@@ -210,6 +217,7 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
     std::set<HexCoord> area;
     std::set<HexCoord> roadTiles;
     for (const auto& [key, value] : entries) {
+        const SavedReadPlace::Entry at(key, value);
         if (key == "city_type_id") {
             city->setTypeId(SaveSerializer::stringToUnsigned64(value));
         } else if (key == "ground_tile_id") {
@@ -221,7 +229,8 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
         } else if (key == "road") {
             roadTiles.insert(SaveSerializer::stringToCoord(value));
         } else if (key == "floor") {
-            city->addToFloors(SaveSerializer::stringToCoord(value));
+            // Floors are registered with the city's tiles: each must be a cell of the world.
+            city->addToFloors(SavedReference::cellInWorld(*world, value));
         } else if (key == "plot") {
             const auto plot = pendingPlots.find(SaveSerializer::stringToUnsigned64(value));
             if (plot == pendingPlots.end()) {

@@ -4,11 +4,16 @@
 #include "HexIdMaker.h"
 #include "HexWorld.h"
 #include "items/HexContainer.h"
+#include "items/HexContainerLimits.h"
 #include "items/HexContainerManager.h"
 #include "saving/CarriedContainerWalk.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -63,27 +68,46 @@ void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexContainerManager* manager = world->getContainerManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         if (id == 0) {
             // Id 0 means "no container" to every reader of the properties;
             // a container filed under it would stand in for that.
             continue;
         }
-        // One owner line is assumed; an empty section gives no slot.
+        // One owner line is assumed; an empty section gives no slot. The
+        // count is bounded before anything is made for it: every slot costs
+        // memory and an announcement.
+        if (entries.size() > static_cast<size_t>(MAX_CONTAINER_SLOTS) + 1) {
+            throw std::runtime_error("Error: " + std::to_string(entries.size()) +
+                                     " lines, more than the owner and the " +
+                                     std::to_string(MAX_CONTAINER_SLOTS) + " slots a container may have.");
+        }
         const int32_t slots = entries.empty() ? 0 : static_cast<int32_t>(entries.size()) - 1;
         auto container = std::make_unique<HexContainer>(id, slots, world);
         int32_t slot = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == OWNER_ITEM_KEY) {
                 container->setItemOwner(SaveSerializer::stringToUnsigned64(value));
             } else if (key == OWNER_CREATURE_KEY) {
-                container->setCreatureOwner(SaveSerializer::stringToUnsigned64(value));
+                // The creatures are read first, and a creature's containers
+                // go with it: an owner that is not there is damage.
+                const uint64_t owner = SaveSerializer::stringToUnsigned64(value);
+                if (owner != 0) {
+                    SavedReference::require(world->isCreature(owner), "creature", owner);
+                }
+                container->setCreatureOwner(owner);
             } else {
                 const auto type = static_cast<HexContainer::ContainerSlotType>(
                     static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
                 const uint64_t item = SaveSerializer::stringToUnsigned64(value);
                 container->setSlotType(slot, type);
-                container->setItemOnSlot(slot, item);
+                // A new container's slots are empty: an empty slot line
+                // changes nothing, and is not announced.
+                if (item != 0) {
+                    container->setItemOnSlot(slot, item);
+                }
                 ++slot;
             }
         }

@@ -36,7 +36,11 @@ public:
     // Files every container of the file with the container manager; a
     // container the manager already holds keeps its place. Throws the
     // reader's error and std::invalid_argument / std::out_of_range "stoull"
-    // for a section name, key or value that is no number.
+    // for a section name, key or value that is no number, "Error: negative
+    // id: ...", "Error: no creature <id>." for an owner creature that is not
+    // there, and "Error: <n> lines, more than ..." for more slots than
+    // MAX_CONTAINER_SLOTS, checked before the container is made. Empty slot
+    // lines are not announced: a new container's slots are empty.
     void loadContainersFromDisk(const std::string& path);
 
 private:

@@ -7,6 +7,7 @@
 #include "events/HexEvent.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedNumber.h"
+#include "saving/SavedReadPlace.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,10 +35,12 @@ void HexControlLoader::loadControlFromDisk(const std::string& path) {
     // Every id is read before anything is queued: a damaged file changes nothing.
     std::vector<uint64_t> ids;
     for (const auto& [section, entries] : contents) {
+        const SavedReadPlace::Section place(section);
         if (section != CONTROL) {
             continue;
         }
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == CONTROL) {
                 ids.push_back(SavedNumber::readUnsigned64(path, section, key, value));
             }

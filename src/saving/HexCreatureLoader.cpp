@@ -18,6 +18,8 @@
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <algorithm>
 #include <memory>
@@ -172,24 +174,30 @@ bool HexCreatureLoader::savePlayerCreaturesToDisk(const std::string& path, const
 void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         auto creature = std::make_unique<HexCreature>(id, Properties{});
         HexCoord pos(0, 0, 0);
         bool mainCreature = false;
         uint64_t job = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "base") {
                 creature->setAllProperties(stringToCreatureProperties(value), BASE);
             } else if (key == "active") {
                 creature->setAllProperties(stringToCreatureProperties(value), EFFECTIVE);
             } else if (key == "pos") {
-                pos = SaveSerializer::stringToCoord(value);
+                pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "job") {
                 job = SaveSerializer::stringToUnsigned64(value);
             } else if (key == "main_creature") {
                 mainCreature = mainCreature || value == "true";
             } else if (key == "base_ability") {
-                creature->addBaseAbility(SaveSerializer::stringToUnsigned64(value));
+                // The abilities are read first; a base ability is the
+                // creature's own, never one that may have gone.
+                const uint64_t abilityId = SaveSerializer::stringToUnsigned64(value);
+                SavedReference::require(world->isAbility(abilityId), "ability", abilityId);
+                creature->addBaseAbility(abilityId);
             } else if (key == "ability") {
                 const uint64_t abilityId = SaveSerializer::stringToUnsigned64(value);
                 if (world->isAbility(abilityId)) {

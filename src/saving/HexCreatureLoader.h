@@ -30,8 +30,9 @@ public:
     // Recreates the file's creatures, section by section, placing each on its
     // saved cell. Throws the reader's error, "Error: invalid creature
     // properties: <text>." for an array without 88 values, "stoul" / "stoull"
-    // number errors and the coordinate errors; creatures of earlier sections
-    // stay.
+    // number errors and the coordinate errors, and the errors of
+    // SavedReference for a cell off the world, a negative id or a base
+    // ability that is not there; creatures of earlier sections stay.
     void loadCreaturesFromDisk(const std::string& path);
 
 private:

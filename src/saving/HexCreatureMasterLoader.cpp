@@ -5,6 +5,8 @@
 #include "creatures/HexCreatureMasterManager.h"
 #include "graphics/SpriteManager.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 namespace {
 
@@ -61,12 +63,14 @@ void HexCreatureMasterLoader::loadCreatureMastersFromDisk(const std::string& pat
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexCreatureMasterManager* masters = world->getControlCreatureManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t slaveId = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t slaveId = SavedReference::sectionId(name);
         uint64_t masterId = 0;
         uint64_t brainId = 0;
         ManaCosts costs{};
         uint64_t iconId = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "master_id") {
                 masterId = SaveSerializer::stringToUnsigned64(value);
             } else if (key == "original_brain_type_id") {

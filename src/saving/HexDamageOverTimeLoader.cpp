@@ -4,6 +4,8 @@
 #include "events/EventSubscription.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <cctype>
 #include <charconv>
@@ -113,10 +115,12 @@ void HexDamageOverTimeLoader::loadDamageOverTimeFromDisk(const std::string& path
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexDamageOverTimeManager* manager = world->getDamageOverTimeManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         Instance saved;
         saved.causes_blood = true; // a section without the flag makes its creature bleed
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "creature_id") {
                 saved.creature_id = SaveSerializer::stringToUnsigned64(value);
             } else if (key == "source_id") {

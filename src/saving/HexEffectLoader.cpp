@@ -3,6 +3,8 @@
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_effects/EffectAddTerrain.h"
 #include "terrain_effects/HexEffectManager.h"
@@ -47,8 +49,10 @@ bool HexEffectLoader::saveEffectsToDisk(const std::string& path) {
 void HexEffectLoader::loadEffectsFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "type" && value == ADD_TERRAIN_TYPE) {
                 std::unique_ptr<EffectAddTerrain> effect = loadEffectAddTerrain(entries);
                 effect->setId(id);
@@ -65,6 +69,7 @@ std::unique_ptr<EffectAddTerrain> HexEffectLoader::loadEffectAddTerrain(const He
     uint32_t endTick = 0;
     uint64_t originalTile = 0;
     for (const auto& [key, value] : entries) {
+        const SavedReadPlace::Entry at(key, value);
         if (key == "pos") {
             pos = SaveSerializer::stringToCoord(value);
         } else if (key == "duration") {

@@ -3,6 +3,8 @@
 #include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <utility>
 
@@ -85,9 +87,11 @@ void HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk(const std::str
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexExperienceStatTracker* tracker = world->getExperienceStatTracker();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         Stats record;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             forEachCounter(record, [&key, &value](const std::string& counterKey, int32_t& counter) {
                 if (counterKey == key) {
                     counter = std::stoi(value);

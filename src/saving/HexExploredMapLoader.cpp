@@ -40,6 +40,11 @@ void HexExploredMapLoader::loadFromDisk(const std::string& path) {
     if (error || size % sizeof(uint64_t) != 0 || count != (size - sizeof(count)) / sizeof(uint64_t)) {
         return;
     }
+    // Words for another terrain would be refused: they are not read, so a
+    // file of any length costs no more than the map of this world.
+    if (count != exploredMap->getTerrainColumnCount()) {
+        return;
+    }
     std::vector<uint64_t> words(count);
     const auto blockBytes = static_cast<std::streamsize>(count * sizeof(uint64_t));
     if (count != 0 && !in.read(reinterpret_cast<char*>(words.data()), blockBytes)) {

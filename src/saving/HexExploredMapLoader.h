@@ -6,9 +6,9 @@
 //
 // The file is exactly 8 + 8 N bytes long; a map not sized for the terrain is
 // written with N = 0. Reading is silent: a file of any other shape, or words
-// for another terrain size, leave the map as it was. The save-file handler
-// makes one on the stack with the world's explored map for each save and
-// load. Main thread only.
+// for another terrain size, leave the map as it was, and are not read into
+// memory. The save-file handler makes one on the stack with the world's
+// explored map for each save and load. Main thread only.
 #pragma once
 
 #include <string>

@@ -5,6 +5,8 @@
 #include "HexWorld.h"
 #include "items/HexItemCreatorManager.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <filesystem>
 
@@ -27,9 +29,11 @@ void HexItemCreatorLoader::loadItemCreatorsFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexItemCreatorManager* creators = world->getItemCreatorManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t itemId = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t itemId = SavedReference::sectionId(name);
         uint64_t creatorId = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "creator_id") {
                 creatorId = SaveSerializer::stringToUnsigned64(value);
             }

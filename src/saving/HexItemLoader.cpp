@@ -3,6 +3,8 @@
 #include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "graphics/SpriteManager.h"
@@ -11,6 +13,8 @@
 #include "items/HexItemMovementHandler.h"
 #include "saving/CarriedContainerWalk.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
 
@@ -136,7 +140,8 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
     HexItemMovementHandler* movement = world->getItemMovementHandler();
     std::set<HexCoord> placeholderCells;
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         if (entries.empty()) {
             continue;
         }
@@ -147,6 +152,7 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
         int32_t stackIndex = -1;
         auto item = std::make_unique<HexItem>(id, properties);
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "properties") {
                 properties = stringToItemProperties(value);
                 item->setAllProperties(properties);
@@ -172,7 +178,7 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
             } else if (key == "slot") {
                 slot = static_cast<int32_t>(SaveSerializer::stringToUnsigned64(value));
             } else if (key == "pos") {
-                pos = SaveSerializer::stringToCoord(value);
+                pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "pos_index") {
                 stackIndex = static_cast<int32_t>(SaveSerializer::stringToUnsigned64(value));
                 if (stackIndex > MAX_STACK_INDEX) {
@@ -185,12 +191,22 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
         }
         HexIdMaker::getInstance()->keepAheadOf(id);
         if (containerId != 0) {
+            // The containers are read first: the item's must be there, with the slot.
+            const HexContainerManager* containers = world->getContainerManager();
+            SavedReference::require(containers->isContainer(containerId), "container", containerId);
+            const int32_t slots = containers->getContainer(containerId)->getNumSlots();
+            if (slot < 0 || slot >= slots) {
+                throw std::runtime_error("Error: slot " + std::to_string(slot) + " is past the " +
+                                         std::to_string(slots) + " slots of container " +
+                                         std::to_string(containerId) + ".");
+            }
             addImplicitAbility(item.get());
             world->addItem(std::move(item));
             if (!movement->addItemToContainer(id, containerId, slot)) {
-                // Refused because its own container would lie inside itself:
-                // it keeps the place the file gave it, the slot stays empty.
-                world->getItem(id)->setPos(containerId, slot);
+                // Its own container would lie inside itself: containers that
+                // hold each other are carried by no one and reached from nowhere.
+                throw std::runtime_error("Error: item " + std::to_string(id) + " would lie inside itself in container " +
+                                         std::to_string(containerId) + ".");
             }
             continue;
         }

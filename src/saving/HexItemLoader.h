@@ -38,7 +38,11 @@ public:
     // "Error: invalid item properties: <text>." for other than 25 values,
     // "Error: invalid item pos_index: <text>." for an index beyond
     // MAX_STACK_INDEX, the "stoul" / "stoull" number errors and the
-    // coordinate errors; items of earlier sections stay.
+    // coordinate errors, and the errors of SavedReference for a cell off the
+    // world, a negative id, a container that is not there, and "Error: slot
+    // <n> is past ..." / "Error: item <id> would lie inside itself ..." for a
+    // slot beyond the container's or containers that hold each other; items
+    // of earlier sections stay.
     void loadItemsFromDisk(const std::string& path);
     // Gives the item a fresh instance of its type's implicit ability, if any.
     void addImplicitAbility(HexItem* item);

@@ -5,6 +5,8 @@
 #include "control/HexMinimapMarkerManager.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <utility>
 #include <vector>
@@ -31,11 +33,13 @@ void HexMinimapLoader::loadMarkersFromDisk(const std::string& path) {
     const HexFileLoader::FileContents contents = loadSavedFileContents(path);
     std::vector<std::pair<HexCoord, uint64_t>> markers;
     for (const auto& [name, entries] : contents) {
+        const SavedReadPlace::Section place(name);
         if (name != SECTION) {
             continue;
         }
         for (const auto& [key, value] : entries) {
-            markers.emplace_back(SaveSerializer::stringToCoord(key), SaveSerializer::stringToUnsigned64(value));
+            const SavedReadPlace::Entry at(key, value);
+            markers.emplace_back(SavedReference::cellInWorld(*world, key), SaveSerializer::stringToUnsigned64(value));
         }
     }
     HexMinimapMarkerManager* manager = world->getMinimapMarkerManager();

@@ -4,6 +4,8 @@
 #include "plants/HexPlantLibrary.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 HexPlantsLoader::HexPlantsLoader(HexWorld* world) : world(world) {}
 
@@ -26,9 +28,11 @@ void HexPlantsLoader::loadPlantsFromDisk(const std::string& path) {
     const HexPlantLibrary* library = HexPlantLibrary::getInstance();
     HexPlantManager* plants = world->getPlantManager();
     for (const auto& [name, entries] : sections) {
-        const HexCoord cell = SaveSerializer::stringToCoord(name);
+        const SavedReadPlace::Section place(name);
+        const HexCoord cell = SavedReference::cellInWorld(*world, name);
         HexPlantManager::PlantInfo plant;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             // Both numbers keep their low 32 bits: a written -1 wraps back to -1.
             if (key == "plant_id") {
                 plant.plant_id = library->getPlantId(value);

@@ -3,6 +3,8 @@
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 HexRespawnLoader::HexRespawnLoader(HexWorld* world) : world(world) {}
 
@@ -29,14 +31,22 @@ bool HexRespawnLoader::saveRespawnsToDisk(const std::string& path) {
 void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = loadSavedFileContents(path);
     HexRespawnManager* respawns = world->getRespawnManager();
+    struct Link {
+        std::string section; // the section that holds the link
+        uint64_t creatureId;
+        uint64_t checkpointId;
+    };
+    std::vector<Link> links;
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         HexRespawnManager::RespawnCheckpointDef def{HexCoord(0, 0, 0), 0};
         uint64_t creatureId = 0;
         uint64_t checkpointId = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "pos") {
-                def.pos = SaveSerializer::stringToCoord(value);
+                def.pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "dist") {
                 // Written signed; the low 32 bits of the wrapped number give a negative distance back.
                 def.dist = static_cast<int32_t>(static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value)));
@@ -47,9 +57,18 @@ void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
             }
         }
         if (creatureId != 0 && checkpointId != 0) {
-            respawns->setCreatureCheckpoint(creatureId, checkpointId);
+            links.push_back({name, creatureId, checkpointId});
         } else {
             respawns->addRespawnCheckpoint(id, def);
         }
+    }
+    // A creature's checkpoint may come in any section: every checkpoint is
+    // known before the links are checked. The creature itself may be away
+    // (a player's, stored at log-out), so it is not looked for.
+    for (const Link& link : links) {
+        const SavedReadPlace::Section place(link.section);
+        SavedReference::require(respawns->getAllCheckpointsDefs().count(link.checkpointId) != 0, "checkpoint",
+                                link.checkpointId);
+        respawns->setCreatureCheckpoint(link.creatureId, link.checkpointId);
     }
 }

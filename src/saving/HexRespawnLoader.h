@@ -30,8 +30,10 @@ public:
     // A section with a creature id and a checkpoint id, both not 0, binds the
     // creature; any other is a checkpoint filed under the section's id (a
     // missing "dist" reads as 0). Throws the reader's error, "stoull" for a
-    // number that is none and the coordinate errors of SaveSerializer;
-    // earlier sections stay applied.
+    // number that is none and the coordinate errors of SaveSerializer, and
+    // the errors of SavedReference for a cell off the world, a negative id or
+    // a binding to a checkpoint the file does not hold (the bindings are
+    // applied after all checkpoints); earlier sections stay applied.
     void loadRespawnsFromDisk(const std::string& path);
 
 private:

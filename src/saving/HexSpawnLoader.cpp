@@ -6,6 +6,8 @@
 #include "creatures/HexSpawnManager.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 
 #include <memory>
 #include <stdexcept>
@@ -44,7 +46,8 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
     const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
     HexSpawnManager* spawners = world->getSpawnManager();
     for (const auto& [name, entries] : sections) {
-        const uint64_t id = SaveSerializer::stringToUnsigned64(name);
+        const SavedReadPlace::Section place(name);
+        const uint64_t id = SavedReference::sectionId(name);
         HexCoord pos(0, 0, 0);
         std::vector<HexCreatureManager::SpawnDef> defs;
         std::vector<uint64_t> creatureIds;
@@ -53,10 +56,11 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
         uint32_t spawnDelay = 0;
         uint32_t nextSpawnTick = 0;
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             // The limits and weights are written unsigned: read so, every
             // value the writer can give reads back (a "-1" still wraps).
             if (key == "pos") {
-                pos = SaveSerializer::stringToCoord(value);
+                pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "num_creatures") {
                 numCreatures = SaveSerializer::stringToUnsigned32(value);
             } else if (key == "max_population") {
@@ -74,7 +78,10 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
                 // the spawner never draws into a creature.
                 defs.push_back({SaveSerializer::stringToUnsigned32(pieces[0]), creatures->getCreatureId(pieces[1])});
             } else if (key == "creature") {
-                creatureIds.push_back(SaveSerializer::stringToUnsigned64(value));
+                // The creatures are read first: a spawner counts only its own.
+                const uint64_t creatureId = SaveSerializer::stringToUnsigned64(value);
+                SavedReference::require(world->isCreature(creatureId), "creature", creatureId);
+                creatureIds.push_back(creatureId);
             }
         }
         auto spawner = std::make_unique<HexCreatureManager>(id, world, pos, std::move(defs), numCreatures,

@@ -31,7 +31,9 @@ public:
     // creatures: then it stays idle. Throws the reader's error,
     // "stoull" / "stoul" for a number that is none, the coordinate errors of
     // SaveSerializer and "Error: invalid spawn def: <value>." for a "spawn"
-    // value that is not two pieces; spawners of earlier sections stay.
+    // value that is not two pieces, and the errors of SavedReference for a
+    // cell off the world, a negative id or a creature that is not there;
+    // spawners of earlier sections stay.
     void loadSpawnsFromDisk(const std::string& path);
 
 private:

@@ -3,6 +3,8 @@
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 #include "terrain/HexTileLibrary.h"
 
 HexTileRespawnLoader::HexTileRespawnLoader(HexWorld* world) : world(world) {}
@@ -26,9 +28,11 @@ void HexTileRespawnLoader::loadTilesRespawnFromDisk(const std::string& path) {
     const HexTileLibrary* tiles = HexTileLibrary::getInstance();
     HexTileRespawnManager* respawns = world->getTileRespawnManager();
     for (const auto& [name, entries] : sections) {
+        const SavedReadPlace::Section place(name);
         HexTileRespawnManager::TileRespawnDef respawn;
-        respawn.position = SaveSerializer::stringToCoord(name);
+        respawn.position = SavedReference::cellInWorld(*world, name);
         for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
             if (key == "tile_type_id") {
                 respawn.tileTypeId = tiles->getTileId(value);
             } else if (key == "respawn_tick") {

@@ -69,9 +69,10 @@ void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
     if (!uid) {
         SavedNumber::missing(path, "world_uid", "world_uid");
     }
-    // The seed is set before the unique id, whose setting loads the
-    // player-local files.
+    // The seed and the save's version are set before the unique id, whose
+    // setting loads the player-local files: which of them a save may lack
+    // depends on its version.
     world->setSeed(*seed);
-    world->setWorldUid(*uid);
     world->setSaveVersion(version);
+    world->setWorldUid(*uid);
 }

@@ -1,6 +1,7 @@
 #include "saving/SaveFileHandler.h"
 
 #include "HexFileLoader.h"
+#include "HexVersionNumber.h"
 #include "HexWorld.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -30,6 +31,8 @@
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
 #include "saving/SavedFileReader.h"
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
 #include "saving/UniqueIdText.h"
 
 #include <cerrno>
@@ -135,6 +138,52 @@ bool isFolder(const fs::path& path) {
 bool isRegularFile(const fs::path& path) {
     std::error_code ignored;
     return fs::is_regular_file(fs::status(path, ignored));
+}
+
+// Whether the save was written in a format older than the one this system
+// writes (a world file without a version says 0.0.0): such a save may lack
+// the files that were added to the format later.
+bool isOlderFormat(const HexVersionNumber& version) {
+    if (version.major != HEX_OWN_VERSION.major) return version.major < HEX_OWN_VERSION.major;
+    if (version.minor != HEX_OWN_VERSION.minor) return version.minor < HEX_OWN_VERSION.minor;
+    return version.patch < HEX_OWN_VERSION.patch;
+}
+
+// Whether the step's entry is there to be read; false when it may be
+// skipped. Every file of a save is needed: one that is missing would be
+// written empty by the next save, and its cities or spawners lost for good.
+// Only a file added to the format later may be missing, from a save that
+// says it is older. Anything but a regular file (a FIFO, a device, a link to
+// one) is refused before a reader could wait on it or read it without end.
+bool requireEntry(const HexWorld& world, const LoadStep& step, const fs::path& path) {
+    std::error_code ignored;
+    const bool present = fs::exists(fs::symlink_status(path, ignored));
+    if (step.isFolder) {
+        // The client's copy of the terrain, which it may not have made yet.
+        return !step.onlyWhenPresent || isFolder(path);
+    }
+    if (!present) {
+        if (step.onlyWhenPresent && isOlderFormat(world.getSaveVersion())) {
+            return false;
+        }
+        throw std::runtime_error("Error. " + path.string() +
+                                 " is missing; the save is not complete and is left as it is.");
+    }
+    if (!isRegularFile(path)) {
+        throw std::runtime_error("Error. Could not open file " + path.string() + ": not a regular file.");
+    }
+    return true;
+}
+
+// Runs the step's reader; an error leaves as one line that names the file
+// and, as far as the reader got, the section, the key and the value.
+void readEntry(HexWorld& world, const LoadStep& step, const fs::path& path) {
+    SavedReadPlace::clear();
+    try {
+        step.read(world, path);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(SavedReadPlace::describe(path.string(), error));
+    }
 }
 
 void removeQuietly(const fs::path& path) {
@@ -253,7 +302,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
             RELATIVE_PATH_TO_STAT_TRACKER_FILE),
         fileLoad<HexContainerLoader, &HexContainerLoader::loadContainersFromDisk>(RELATIVE_PATH_TO_CONTAINERS_FILE),
         fileLoad<HexItemLoader, &HexItemLoader::loadItemsFromDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
-        fileLoad<HexItemCreatorLoader, &HexItemCreatorLoader::loadItemCreatorsFromDisk>(
+        addedFileLoad<HexItemCreatorLoader, &HexItemCreatorLoader::loadItemCreatorsFromDisk>(
             RELATIVE_PATH_TO_ITEM_CREATORS_FILE),
         addedFileLoad<HexCityLoader, &HexCityLoader::loadCitiesFromDisk>(RELATIVE_PATH_TO_CITIES_FILE),
         addedFileLoad<HexSpawnLoader, &HexSpawnLoader::loadSpawnsFromDisk>(RELATIVE_PATH_TO_SPAWNS_FILE),
@@ -425,11 +474,11 @@ void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
                 break;
             }
             const fs::path path = folder / step.entry;
-            if (step.onlyWhenPresent && !(step.isFolder ? isFolder(path) : isRegularFile(path))) {
+            if (!requireEntry(world, step, path)) {
                 break;
             }
             if (step.read) {
-                step.read(world, path);
+                readEntry(world, step, path);
             }
             break;
         }
@@ -647,12 +696,18 @@ bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, co
 }
 
 std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, const fs::path& folder) {
-    const HexFileLoader::FileContents creatures =
-        loadSavedFileContents((folder / RELATIVE_PATH_TO_CREATURES_FILE).string());
+    const std::string creaturesPath = (folder / RELATIVE_PATH_TO_CREATURES_FILE).string();
     // Every id is read before any creature is touched.
     std::vector<uint64_t> ids;
-    for (const auto& section : creatures) {
-        ids.push_back(std::stoull(section.first));
+    SavedReadPlace::clear();
+    try {
+        const HexFileLoader::FileContents creatures = loadSavedFileContents(creaturesPath);
+        for (const auto& section : creatures) {
+            const SavedReadPlace::Section place(section.first);
+            ids.push_back(SavedReference::sectionId(section.first));
+        }
+    } catch (const std::exception& error) {
+        throw std::runtime_error(SavedReadPlace::describe(creaturesPath, error));
     }
     for (uint64_t id : ids) {
         HexCreature* creature = world->getCreature(id);
@@ -695,5 +750,25 @@ bool SaveFileHandler::savePlayerConfig(HexWorld* world) {
 }
 
 void SaveFileHandler::loadPlayerConfig(HexWorld* world) {
-    runLoadOrder(*world, getLocalFolder(*world), orders.playerConfigLoad);
+    const fs::path local = getLocalFolder(*world);
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(local, ignored))) {
+        // This process has never saved its player's files for the world.
+        return;
+    }
+    if (!isFolder(local)) {
+        throw std::runtime_error("Error. " + local.string() + " is not a folder; the player's files cannot be read.");
+    }
+    // A first save cut short before it moved any file in leaves the folder
+    // without one; there is nothing of the player's yet.
+    bool holdsAny = false;
+    for (const LoadStep& step : orders.playerConfigLoad) {
+        if (step.kind == LoadStep::READ && !(step.clientOnly && world->isServer()) &&
+            fs::exists(fs::symlink_status(local / step.entry, ignored))) {
+            holdsAny = true;
+        }
+    }
+    if (holdsAny) {
+        runLoadOrder(*world, local, orders.playerConfigLoad);
+    }
 }

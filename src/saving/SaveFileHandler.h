@@ -82,7 +82,11 @@ public:
         Kind kind = READ;
         std::string entry;          // file or folder name inside the source folder
         bool clientOnly = false;    // only for a world that is not the server
-        bool onlyWhenPresent = false; // skipped when the entry is missing or of the wrong kind
+        // A file added to the format later: skipped when nothing is at its
+        // path and the save says it is of an older format (a folder: skipped
+        // whenever it is missing). Any other entry that is missing, or is no
+        // regular file, stops the load with an "Error. " line naming it.
+        bool onlyWhenPresent = false;
         bool isFolder = false;      // the entry is a folder (else a regular file)
         std::function<void(HexWorld& world, const std::filesystem::path& path)> read;
     };
@@ -133,7 +137,9 @@ public:
     // there to load. Throws the file system's error when it cannot do so.
     bool prepareSaveFolder();
     // Reads everything but the terrain, queuing the two loading events
-    // around the entities. Throws the first reader's error.
+    // around the entities. Throws the first reader's error as one "Error. "
+    // line that names the file and, where the reader got that far, the
+    // section, the key and the value.
     void loadWorld(HexWorld* world);
     // Reads the terrain folder into the world's terrain. Throws on a missing
     // or bad terrain folder.
@@ -160,6 +166,8 @@ public:
     // ---- Player-local files ("local/<world uid>").
     // True when every step wrote. Throws for a malformed world uid.
     bool savePlayerConfig(HexWorld* world);
+    // Reads nothing when the world's local folder does not exist or holds
+    // none of the files; otherwise every file must be there, as in a world load.
     void loadPlayerConfig(HexWorld* world);
 
     const std::filesystem::path& getSaveFolder() const { return saveFolder; }

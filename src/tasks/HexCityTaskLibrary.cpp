@@ -11,14 +11,14 @@ HexCityTaskLibrary* HexCityTaskLibrary::getInstance() {
 }
 
 HexCityTaskLibrary::HexCityTaskLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITY_TASKS_FOLDER), "", "") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITY_TASKS_FOLDER), "HexCityTaskLibrary") {}
 
 std::string HexCityTaskLibrary::namedSet(const std::string& entryName) {
     const std::vector<std::string> parts = HexFileLoader::splitString(entryName, ':');
     return parts.size() == 2 ? parts[1] : std::string();
 }
 
-void HexCityTaskLibrary::loadBlocks(const std::string& /*path*/, const HexFileLoader::FileContents& contents) {
+void HexCityTaskLibrary::loadBlocks(const std::string& path, const HexFileLoader::FileContents& contents) {
     for (const auto& [name, entries] : contents) {
         const std::vector<std::string> parts = HexFileLoader::splitString(name, ':');
         if (parts.size() != 2) {
@@ -26,6 +26,7 @@ void HexCityTaskLibrary::loadBlocks(const std::string& /*path*/, const HexFileLo
         }
         const uint64_t setId = HexStringLibrary::getInstance()->addString(parts[1]);
         taskSets[setId] = contents;
+        taskSetFiles[setId] = path;
         std::cout << "Loading city type " << parts[1] << '\n' << std::flush;
         return;
     }
@@ -43,5 +44,6 @@ void HexCityTaskLibrary::loadCityTaskManager(HexCityTaskManager* cityTaskManager
         return;
     }
     HexCityTaskLoader loader(cityTaskManager, taskSetId, cityId, world, *set);
+    loader.setFile(taskSetFiles.at(taskSetId));
     loader.loadTasks();
 }

@@ -60,4 +60,5 @@ protected:
 
 private:
     std::map<uint64_t, TaskSet> taskSets; // interned set name -> the entries of the file that named it
+    std::map<uint64_t, std::string> taskSetFiles; // interned set name -> the path of that file
 };

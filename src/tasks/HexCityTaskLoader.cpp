@@ -314,12 +314,11 @@ void HexCityTaskLoader::loadTasks() {
         try {
             loadSingleTask(name);
         } catch (const std::exception& error) {
-            std::cout << error.what() << '\n' << "Error. Failed to parse city task " << name << '\n';
+            HexDefinitionLibrary::reportSkippedEntry("HexCityTaskLibrary", file, name, error.what());
         } catch (...) {
-            std::cout << "Error. Failed to parse city task " << name << '\n';
+            HexDefinitionLibrary::reportSkippedEntry("HexCityTaskLibrary", file, name, "");
         }
     }
-    std::cout << std::flush;
 }
 
 void HexCityTaskLoader::loadSingleTask(const std::string& entryName) {

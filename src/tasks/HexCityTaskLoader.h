@@ -38,8 +38,12 @@ public:
     HexCityTaskLoader(const HexCityTaskLoader&) = delete;
     HexCityTaskLoader& operator=(const HexCityTaskLoader&) = delete;
 
-    // Builds the creators of every entry; prints and skips the faulty ones.
+    // Builds the creators of every entry; skips the faulty ones, each with
+    // its one line naming the file (setFile) and the entry.
     void loadTasks();
+    // The file the entries were read from, for the lines of faulty entries;
+    // "<program>" until set.
+    void setFile(std::string path) { file = std::move(path); }
     // Builds, equips and hands over the creator of one entry; throws an error
     // carrying the message of the first fault.
     void loadSingleTask(const std::string& entryName);
@@ -71,4 +75,5 @@ private:
     uint64_t cityId;
     HexWorld* world; // not owned
     TaskSet entries; // this loader's own copy
+    std::string file = "<program>"; // where the entries were read from
 };

@@ -25,8 +25,7 @@ HexTileActionLibrary* HexTileActionLibrary::getInstance() {
 }
 
 HexTileActionLibrary::HexTileActionLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_ACTIONS_FOLDER), "Error. Duplicate tile action %s.\n",
-                           "Error. Failed to parse tile action %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_ACTIONS_FOLDER), "HexTileActionLibrary") {}
 
 uint64_t HexTileActionLibrary::readTileType(const std::string& name) {
     const uint64_t id = HexTileLibrary::getInstance()->getTileId(name);

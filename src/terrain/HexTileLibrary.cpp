@@ -72,7 +72,7 @@ HexTileLibrary* HexTileLibrary::getInstance() {
 }
 
 HexTileLibrary::HexTileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILES_FOLDER), "Error. Duplicate tile name %s.\n", "") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILES_FOLDER), "HexTileLibrary") {}
 
 HexTileLibrary::~HexTileLibrary() = default;
 
@@ -103,7 +103,7 @@ void HexTileLibrary::addDefinition(const std::string& name, const HexFileLoader:
     // Id 255 is the invalid tile's row; a type there would make every
     // off-grid tile read as that type.
     if (next_id > MAX_TILE_TYPE_ID) {
-        std::cout << "Error. No tile type id left for tile " << name << ", tile type skipped.\n";
+        reportSkipped(name, "no tile type id is left");
         return;
     }
     HexTile::PropertyRow row{};

@@ -20,8 +20,7 @@ HexTileListLibrary* HexTileListLibrary::getInstance() {
 }
 
 HexTileListLibrary::HexTileListLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_LISTS_FOLDER), "Error. Duplicate tile list name %s.\n",
-                           "Error. Failed to parse tile list %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_LISTS_FOLDER), "HexTileListLibrary") {}
 
 std::set<uint64_t> HexTileListLibrary::makeTileList(const HexFileLoader::Entries& entries) {
     std::set<uint64_t> list;

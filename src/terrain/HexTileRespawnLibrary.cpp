@@ -12,8 +12,7 @@ HexTileRespawnLibrary* HexTileRespawnLibrary::getInstance() {
 }
 
 HexTileRespawnLibrary::HexTileRespawnLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_RESPAWNS_FOLDER),
-                           "Error. Duplicate tile respawn %s.\n", "Error. Failed to parse tile respawn %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_RESPAWNS_FOLDER), "HexTileRespawnLibrary") {}
 
 void HexTileRespawnLibrary::addDefinition(const std::string& /*name*/, const HexFileLoader::Entries& entries) {
     // Each line is stored as soon as it is read: a bad line ends the block

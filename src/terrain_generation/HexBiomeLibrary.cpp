@@ -36,8 +36,7 @@ HexBiomeLibrary* HexBiomeLibrary::getInstance() {
 }
 
 HexBiomeLibrary::HexBiomeLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BIOMES_FOLDER), "Error. Duplicate biome_name name %s.\n",
-                           "Error. Failed to parse biome %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BIOMES_FOLDER), "HexBiomeLibrary") {}
 
 void HexBiomeLibrary::setDefaultProperties(BiomeProperties& properties) {
     properties.maxSize = 1000000000;

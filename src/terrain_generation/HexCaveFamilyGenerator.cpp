@@ -252,7 +252,7 @@ void HexCaveFamilyGenerator::buildEndRegions(const HexCoord& start) {
             const SpecialRegionGenerator::GenerationInput input{candidate + step(direction), direction,
                                                                 minimumHeight};
             if (!slot.generator) {
-                continue; // a set piece this build cannot make fits nowhere
+                continue; // a slot without a generator fits nowhere
             }
             const SpecialRegionGenerator::GenerationResult result = slot.generator->generate(input, dugTiles);
             if (result.success) {
@@ -711,7 +711,7 @@ bool HexCaveFamilyGenerator::buildSpecialRegionConnectionRoom(const HexCoord& po
         }
     }
     if (chosen == nullptr || !chosen->generator) {
-        return false; // a set piece this build cannot make fits nowhere
+        return false; // a slot without a generator fits nowhere
     }
     const SpecialRegionGenerator::GenerationInput input{position + step(direction), direction, minimumHeight};
     SpecialRegionGenerator::GenerationResult result = chosen->generator->generate(input, dugTiles);

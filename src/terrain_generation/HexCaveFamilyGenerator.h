@@ -51,7 +51,7 @@ public:
         double angle = 0.0; // radians
     };
     // A set piece that dead ends may open into. A slot without a generator
-    // stands for a set piece this build cannot make: it answers as one that
+    // (every shipped cave gives each slot one) answers as a set piece that
     // found no room for itself.
     struct SpecialRegionSlot {
         std::unique_ptr<SpecialRegionGenerator> generator;

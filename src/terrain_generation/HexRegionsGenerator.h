@@ -27,6 +27,10 @@ class HexWorld;
 class HexRegionsGenerator {
 public:
     static constexpr std::size_t STEP_COUNT = 5;
+    // The smallest world the five regions fit in on nearly every seed. Below
+    // it most seeds fail their caves and a start would try seed after seed
+    // for hours, so a new generated world of a smaller size is refused.
+    static constexpr unsigned SMALLEST_WORLD_SIZE = 160;
     using RegionGeneratorMaker = std::function<std::unique_ptr<HexRegionGenerator>(HexWorld*, HexRegionTracker*)>;
     using RegionGeneratorMakers = std::array<RegionGeneratorMaker, STEP_COUNT>;
 

@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,13 +65,57 @@ bool endsWith(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A parameter of the request that cannot be read: answered 400 with its text.
+class BadRequest : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text as one printable line: a value from the query may hold any byte.
+std::string oneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return line;
+}
+
+// The parameter read by parse; any error it raises becomes a BadRequest
+// naming the parameter, its value and the reason.
+template <typename Parse>
+auto readParam(const std::string& query, const char* name, Parse parse) {
+    const std::string value = getQueryParam(name, query);
+    try {
+        return parse(value);
+    } catch (const std::exception& error) {
+        std::string reason = error.what();
+        if (reason == "stoi") reason = "not a number in range";
+        throw BadRequest("Error: bad " + std::string(name) + " '" + oneLine(value) + "': " + oneLine(reason));
+    }
+}
+
 uint64_t parseId(const std::string& query, const char* name) {
-    return HexWebServer::parseUnsigned32(getQueryParam(name, query));
+    return readParam(query, name, [](const std::string& value) { return HexWebServer::parseUnsigned32(value); });
 }
 
 // A position in the saved-game form "q,r,z"; a malformed one throws.
 HexCoord parsePosition(const std::string& query, const char* name) {
-    return SaveSerializer::stringToCoord(getQueryParam(name, query));
+    return readParam(query, name, [](const std::string& value) { return SaveSerializer::stringToCoord(value); });
+}
+
+// An optional page parameter: absent gives the default.
+uint32_t parseOptionalCount(const std::string& query, const char* name, uint32_t absent) {
+    return readParam(query, name, [absent](const std::string& value) {
+        return value.empty() ? absent : HexWebServer::parseUnsigned32(value);
+    });
+}
+
+void sendText(mg_connection* connection, int status, const std::string& text) {
+    mg_response_header_start(connection, status);
+    mg_response_header_add(connection, "Content-Type", "text/plain", -1);
+    mg_response_header_add(connection, "Content-Length", std::to_string(text.size()).c_str(), -1);
+    mg_response_header_send(connection);
+    mg_write(connection, text.data(), text.size());
 }
 
 } // namespace
@@ -172,6 +218,11 @@ void HexWebServer::initialize(int argc, char** argv) {
 int HexWebServer::genericHandler(mg_connection* connection, void* callbackData) {
     DiagnosticLine("HexWebServer", "genericHandler", __LINE__);
     const mg_request_info* request = mg_get_request_info(connection);
+    // The pages are read-only: nothing may be posted, put or deleted.
+    const std::string method = request && request->request_method ? request->request_method : "";
+    if (method != "GET" && method != "HEAD") {
+        return methodNotAllowed(connection, method);
+    }
     const std::string uri = request && request->local_uri ? request->local_uri : "";
     const std::string name = uri.empty() ? uri : uri.substr(1);
     if (name.empty() || name == "index.html") {
@@ -247,10 +298,32 @@ int HexWebServer::getInfo(mg_connection* connection, void* /*callbackData*/) {
     const mg_request_info* request = mg_get_request_info(connection);
     const std::string query = request && request->query_string ? request->query_string : "";
     const std::string type = getQueryParam("type", query);
-    const std::string text = serverOf(connection)->getInfoJson(type, query);
-    mg_send_http_ok(connection, "text/plain", static_cast<long long>(text.size()));
-    mg_write(connection, text.data(), text.size());
+    InfoAnswer answer = serverOf(connection)->getInfoAnswer(type, query);
+    if (answer.status == 200) {
+        mg_send_http_ok(connection, "text/plain", static_cast<long long>(answer.text.size()));
+        mg_write(connection, answer.text.data(), answer.text.size());
+    } else {
+        sendText(connection, answer.status, answer.text + "\n");
+    }
+    if (answer.text.size() >= LARGE_ANSWER_BYTES) {
+        // The view's records and text were allocated in this request thread's
+        // heap, which keeps freed memory for its next use: with hundreds of
+        // request threads, a few large views held gigabytes. Given back now.
+        answer.text = std::string();
+        malloc_trim(0);
+    }
     DiagnosticLine("HexWebServer", "getInfo", __LINE__);
+    return 1;
+}
+
+int HexWebServer::methodNotAllowed(mg_connection* connection, const std::string& method) {
+    const std::string text = "Error: method " + oneLine(method) + " not allowed; the pages answer GET and HEAD.\n";
+    mg_response_header_start(connection, 405);
+    mg_response_header_add(connection, "Allow", "GET, HEAD", -1);
+    mg_response_header_add(connection, "Content-Type", "text/plain", -1);
+    mg_response_header_add(connection, "Content-Length", std::to_string(text.size()).c_str(), -1);
+    mg_response_header_send(connection);
+    mg_write(connection, text.data(), text.size());
     return 1;
 }
 
@@ -285,24 +358,35 @@ int32_t HexWebServer::parseMinimapRadius(const std::string& text) {
 }
 
 std::string HexWebServer::getInfoJson(const std::string& infoType, const std::string& query) {
+    InfoAnswer answer = getInfoAnswer(infoType, query);
+    return answer.status == 200 ? std::move(answer.text) : std::string();
+}
+
+HexWebServer::InfoAnswer HexWebServer::getInfoAnswer(const std::string& infoType, const std::string& query) {
     std::unique_lock<std::mutex> lock(requestMutex);
     ++pendingRequests;
     mainParkedCondition.wait(lock, [this] { return mainParked || stopping; });
-    std::string text;
+    InfoAnswer answer{503, "Error: the server is stopping."};
     if (!stopping) {
         DiagnosticLine("HexWebServer", "getInfoJson", __LINE__).value("info_type", infoType);
         try {
-            text = dispatch(infoType, query);
-        } catch (...) {
-            // A bad parameter or a view that failed: an empty answer, and the
+            answer = {200, dispatch(infoType, query)};
+        } catch (const BadRequest& error) {
+            // A bad parameter or a view that failed: the reason, and the
             // hand-over completes as usual.
             DiagnosticLine("HexWebServer", "getInfoJson", __LINE__) << "Error parsing html request.";
-            text.clear();
+            answer = {400, error.what()};
+        } catch (const std::exception& error) {
+            DiagnosticLine("HexWebServer", "getInfoJson", __LINE__) << "Error parsing html request.";
+            answer = {500, "Error: the view " + oneLine(infoType) + " failed: " + oneLine(error.what())};
+        } catch (...) {
+            DiagnosticLine("HexWebServer", "getInfoJson", __LINE__) << "Error parsing html request.";
+            answer = {500, "Error: the view " + oneLine(infoType) + " failed."};
         }
     }
     --pendingRequests;
     requestDoneCondition.notify_all();
-    return text;
+    return answer;
 }
 
 std::string HexWebServer::dispatch(const std::string& infoType, const std::string& query) {
@@ -347,7 +431,7 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
         return getEventsProfilePerTickJson();
     }
     if (infoType == "tick_event_profile") {
-        return getTickEventsProfileJson(parseUnsigned32(getQueryParam("tick", query)));
+        return getTickEventsProfileJson(static_cast<uint32_t>(parseId(query, "tick")));
     }
     if (infoType == "events_profile_per_event") {
         return getEventsProfilePerEventJson();
@@ -377,18 +461,23 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
         return getDebugPathJson(creatureId, start, parsePosition(query, "target_pos"));
     }
     if (infoType == "minimap") {
-        const std::string center = getQueryParam("center_pos", query);
-        const bool noCenter = center.empty();
-        const HexCoord centerPos = noCenter ? HexCoord(0, 0, 0) : SaveSerializer::stringToCoord(center);
-        return getMinimapJson(centerPos, parseMinimapRadius(getQueryParam("radius", query)), noCenter);
+        const bool noCenter = getQueryParam("center_pos", query).empty();
+        const HexCoord centerPos = noCenter ? HexCoord(0, 0, 0) : parsePosition(query, "center_pos");
+        const int32_t radius =
+            readParam(query, "radius", [](const std::string& value) { return parseMinimapRadius(value); });
+        return getMinimapJson(centerPos, radius, noCenter);
     }
     if (infoType == "global_waypoints") {
-        return getGlobalWaypointsJson();
+        const uint32_t first = parseOptionalCount(query, "first", 0);
+        return getGlobalWaypointsJson(first, parseOptionalCount(query, "count", GLOBAL_WAYPOINTS_PAGE_LIMIT));
     }
     if (infoType == "all_tasks") {
         return getAllTasksJson();
     }
-    return {};
+    if (infoType.empty()) {
+        throw BadRequest("Error: no view named: the request needs type=<view>.");
+    }
+    throw BadRequest("Error: unknown view '" + oneLine(infoType) + "'.");
 }
 
 int32_t HexWebServer::getPendingRequests() {

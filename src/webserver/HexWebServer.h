@@ -45,6 +45,22 @@ public:
     static constexpr int32_t MINIMAP_DEFAULT_RADIUS = 60;
     static constexpr int32_t MINIMAP_MIN_RADIUS = 1;
     static constexpr int32_t MINIMAP_MAX_RADIUS = 150;
+    // The most waypoints one page of the global waypoint view holds (the
+    // default page too): a large world's whole graph made one answer of over
+    // a hundred megabytes.
+    static constexpr uint32_t GLOBAL_WAYPOINTS_PAGE_LIMIT = 1000;
+    // An answer at least this long leaves the memory it took to the system
+    // once sent: the request threads' heaps would keep it otherwise.
+    static constexpr size_t LARGE_ANSWER_BYTES = 1 << 20;
+
+    // The answer to a JSON request: 200 with the view's text; 400 with a
+    // one-line reason for a request that names no view or gives a bad
+    // parameter; 500 with a one-line reason for a view that failed; 503 when
+    // the server stops before the view could be built.
+    struct InfoAnswer {
+        int status = 200;
+        std::string text;
+    };
 
     // Subscribes the tick handler; serves nothing until initialize. Port 0
     // lets the system pick a free port (getPort tells which once serving).
@@ -67,9 +83,10 @@ public:
     // JSON requests counted in and not finished (waiting or being built).
     int32_t getPendingRequests();
 
-    // The request-thread side of the hand-over and the dispatch to the views:
-    // the view's text, or an empty text for an unknown info type, a bad
-    // parameter or a view that failed (trace line "Error parsing html request.").
+    // The request-thread side of the hand-over and the dispatch to the views
+    // (a failure also prints the trace line "Error parsing html request.").
+    InfoAnswer getInfoAnswer(const std::string& infoType, const std::string& query);
+    // The text of getInfoAnswer when it is a view; empty for any failure.
     std::string getInfoJson(const std::string& infoType, const std::string& query);
     // The main-thread side of the hand-over, on every TICK_EVENT.
     void processTickEvent(HexEvent* event);
@@ -124,9 +141,11 @@ public:
     // ---- Map views. The minimap gives the surface seen from the centre's
     // height for every column within the radius (held to 1..150), and the
     // waypoints there; without a centre (noCenter) it centres on the mean of
-    // all waypoints. The waypoint view lists every waypoint with its links.
+    // all waypoints. The waypoint view lists the waypoints with their links
+    // in coordinate order, count of them (at most GLOBAL_WAYPOINTS_PAGE_LIMIT)
+    // from the first-th on, and a "page" record: first, count, limit, total.
     std::string getMinimapJson(const HexCoord& center, int32_t radius, bool noCenter);
-    std::string getGlobalWaypointsJson();
+    std::string getGlobalWaypointsJson(uint32_t first = 0, uint32_t count = GLOBAL_WAYPOINTS_PAGE_LIMIT);
 
     // ---- Event profile views; each switches the event profiler on.
     std::string getEventsProfilePerTickJson();
@@ -148,6 +167,8 @@ private:
     static int defaultHandler(mg_connection* connection, void* callbackData);
     static int fileHandler(mg_connection* connection, void* callbackData);
     static int getInfo(mg_connection* connection, void* callbackData);
+    // Answers a method other than GET and HEAD: 405, naming the allowed ones.
+    static int methodNotAllowed(mg_connection* connection, const std::string& method);
 
     // Stops the HTTP server; waits for its threads.
     void stopHttpServer();

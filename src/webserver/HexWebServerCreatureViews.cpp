@@ -35,10 +35,6 @@ namespace {
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 
-// Item property slots this view reads that the item record does not name yet.
-constexpr auto ITEM_MAX_STACK_SIZE = static_cast<HexItem::Property>(5);
-constexpr auto ITEM_CURRENT_STACK_SIZE = static_cast<HexItem::Property>(6);
-
 std::string creatureInfoPage(uint64_t creatureId) {
     return "creature_info.html?creature_id=" + std::to_string(creatureId);
 }
@@ -161,8 +157,8 @@ int32_t addContainerInfo(HexWorld* world, uint64_t containerId, const std::strin
             record["03_item"] = HexItemLibrary::getInstance()->getItemName(
                 static_cast<uint64_t>(static_cast<uint32_t>(item->getProperty(HexItem::TYPE))));
             record["04_item_id"] = std::to_string(itemId);
-            record["05_stack"] = std::to_string(item->getProperty(ITEM_CURRENT_STACK_SIZE)) + "/" +
-                                 std::to_string(item->getProperty(ITEM_MAX_STACK_SIZE));
+            record["05_stack"] = std::to_string(item->getProperty(HexItem::CURRENT_STACK_SIZE)) + "/" +
+                                 std::to_string(item->getProperty(HexItem::MAX_STACK_SIZE));
         }
         data[listName].push_back(std::move(record));
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -139,20 +140,31 @@ std::string HexWebServer::getMinimapJson(const HexCoord& requestedCenter, int32_
     return dataToJson(data);
 }
 
-std::string HexWebServer::getGlobalWaypointsJson() {
+std::string HexWebServer::getGlobalWaypointsJson(uint32_t first, uint32_t count) {
+    // A whole large graph built as one answer took over a hundred megabytes
+    // per request; a page holds at most GLOBAL_WAYPOINTS_PAGE_LIMIT waypoints.
+    count = std::min(count, GLOBAL_WAYPOINTS_PAGE_LIMIT);
     JsonData data;
     std::vector<JsonRecord>& records = data["global_waypoints"];
+    size_t total = 0;
     if (const HexGlobalPathFinder* global = world->getGlobalPathFinder()) {
         // Held until the text is written: the graph stays still meanwhile.
         const HexGlobalPathFinder::WaypointView graph = global->getWaypoints();
-        for (const auto& [waypoint, linked] : graph.links) {
+        total = graph.links.size();
+        auto waypoint = graph.links.begin();
+        std::advance(waypoint, std::min<size_t>(first, total));
+        for (; waypoint != graph.links.end() && records.size() < count; ++waypoint) {
             std::string connections;
-            for (const auto& [other, cost] : linked) {
+            for (const auto& [other, cost] : waypoint->second) {
                 connections += other.toStr() + "->" + std::to_string(cost) + "; ";
             }
-            records.push_back({{"waypoint", waypoint.toStr()}, {"connections", connections}});
+            records.push_back({{"waypoint", waypoint->first.toStr()}, {"connections", connections}});
         }
-        return dataToJson(data);
     }
-    return dataToJson(data); // no graph: the list stays empty
+    // Where the page lies in the whole list, so that a reader can ask for the next one.
+    data["page"].push_back({{"first", std::to_string(first)},
+                            {"count", std::to_string(records.size())},
+                            {"limit", std::to_string(count)},
+                            {"total", std::to_string(total)}});
+    return dataToJson(data);
 }

@@ -1,4 +1,5 @@
 #include "abilities/HexAbilityListLibrary.h"
+#include "SkippedEntryLines.h"
 
 #include "../TemporaryFolder.h"
 #include "TestPaths.h"
@@ -57,7 +58,8 @@ TEST(HexAbilityListLibraryTest, ListsLoadInOrderAndReportWhatTheyCannotUse) {
     testing::internal::CaptureStdout();
     lists.loadAbilityLists(folder.path().string());
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Error. Invalid ability name prayer\nError. Duplicate ability list name healing.\n");
+    EXPECT_EQ(withFileNamesOnly(printed), "Error. Invalid ability name prayer\n" +
+                                              skippedLine("HexAbilityListLibrary", "b.txt", "healing", DEFINED_ALREADY));
 
     const uint64_t heal = abilities.library.getAbilityId("heal");
     const uint64_t mend = abilities.library.getAbilityId("mend");

@@ -1,4 +1,5 @@
 #include "ShippedCityDefinitions.h"
+#include "SkippedEntryLines.h"
 #include "TemporaryFolder.h"
 #include "cities/HexCityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
@@ -108,24 +109,23 @@ TEST_F(HexCityLibraryTest, EveryBadEntryIsReportedInOrderAndLeftOut) {
                  "city_f\n{\n    TYPE: CITY\n    CRAWL_LIMIT: many\n}\n"
                  "city_g\n{\n    TYPE: CITY\n    ROOM: good_room\n    ROOM: first\n}\n"
                  "notes\n{\n    TYPE: NOTE\n}\n");
-    const std::string path = folder.file("b.txt");
-    EXPECT_EQ(load(),
-              "Error. Failed to parse room bad_citizen. Error. Wrong number of parameters for CITIZEN.\n"
-              "Error. Failed to parse room greedy. Error. Room greedy forbids its own furniture.\n"
-              "Error. Failed to parse room lonely. Error. Invalid job name no_such_job.\n"
-              "Error. Failed to parse city city_a. Error. Unknown room bad_citizen.\n"
-              "Error. Failed to parse city city_b. Error. Unknown room greedy.\n"
-              "Error. Failed to parse city city_c. stoi\n"
-              "Error. Failed to parse city city_d. Error. Unknown property COLOUR.\n"
-              "Error. Failed to parse city city_e. Error. Invalid tile_list_id no_such_list.\n"
-              "Error. Failed to parse city city_f. stoul\n"
-              "Error. Duplicate city name first.\n"
-              "Error. Room lonely in " + path + " is not used by any city.\n");
+    // One line per entry left out, naming the library, the file and the
+    // entry: the room that failed is not reported again as unused.
+    auto line = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexCityLibrary", "b.txt", entry, reason);
+    };
+    EXPECT_EQ(withFileNamesOnly(load()),
+              line("bad_citizen", "Wrong number of parameters for CITIZEN") +
+                  line("greedy", "Room greedy forbids its own furniture") +
+                  line("lonely", "Invalid job name no_such_job") + line("city_a", "Unknown room bad_citizen") +
+                  line("city_b", "Unknown room greedy") + line("city_c", notANumber("stoi")) +
+                  line("city_d", "Unknown property COLOUR") + line("city_e", "Invalid tile_list_id no_such_list") +
+                  line("city_f", notANumber("stoul")) + line("first", DEFINED_ALREADY));
 
-    // The failed cities gave their names the id the next stored city took.
+    // The failed cities' names resolve to no city.
     EXPECT_EQ(library.getAllCities().size(), 2u);
-    EXPECT_EQ(library.getCityTypeId("city_a"), 2u);
-    EXPECT_EQ(library.getCityTypeId("city_f"), 2u);
+    EXPECT_EQ(library.getCityTypeId("city_a"), 0u);
+    EXPECT_EQ(library.getCityTypeId("city_f"), 0u);
     EXPECT_EQ(library.getCityTypeId("city_g"), 2u);
     EXPECT_EQ(library.getCityTypeId("notes"), 0u);
     // A room of the same name as an earlier city still serves its own file.
@@ -133,19 +133,26 @@ TEST_F(HexCityLibraryTest, EveryBadEntryIsReportedInOrderAndLeftOut) {
     EXPECT_EQ(reused.stock, std::vector<uint64_t>{item("apple")});
 }
 
-TEST_F(HexCityLibraryTest, FailedSecondOfThreeCitiesSharesTheThirdsId) {
+// Founding a city by a failed definition's name must not get the next city's
+// definition; the name stays taken, so a second section of it is a duplicate.
+TEST_F(HexCityLibraryTest, AFailedCitysNameResolvesToNothingAndStaysTaken) {
     folder.write("a.txt", "a1\n{\n    TYPE: CITY\n}\na2\n{\n    TYPE: CITY\n    STOCK_IN_CONTAINERS: x\n}\n"
-                          "a3\n{\n    TYPE: CITY\n}\n");
-    EXPECT_EQ(load(), "Error. Failed to parse city a2. stoi\n");
+                          "a3\n{\n    TYPE: CITY\n    TASKS_TYPE: THIRD\n}\n");
+    folder.write("b.txt", "a2\n{\n    TYPE: CITY\n    TASKS_TYPE: LATE\n}\n");
+    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexCityLibrary", "a.txt", "a2", notANumber("stoi")) +
+                                             skippedLine("HexCityLibrary", "b.txt", "a2", DEFINED_ALREADY));
     EXPECT_EQ(library.getCityTypeId("a1"), 1u);
-    EXPECT_EQ(library.getCityTypeId("a2"), 2u);
+    EXPECT_EQ(library.getCityTypeId("a2"), 0u);
     EXPECT_EQ(library.getCityTypeId("a3"), 2u);
+    EXPECT_EQ(library.getCityDef(library.getCityTypeId("a2")).tasksType, "");
+    EXPECT_EQ(library.getCityName(2), "a3");
+    EXPECT_EQ(library.getAllCities().size(), 2u);
 }
 
 TEST_F(HexCityLibraryTest, ARoomOfAnotherFileIsUnknown) {
     folder.write("a.txt", "shared\n{\n    TYPE: ROOM\n}\nowner\n{\n    TYPE: CITY\n    ROOM: shared\n}\n");
     folder.write("b.txt", "borrower\n{\n    TYPE: CITY\n    ROOM: shared\n}\n");
-    EXPECT_EQ(load(), "Error. Failed to parse city borrower. Error. Unknown room shared.\n");
+    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexCityLibrary", "b.txt", "borrower", "Unknown room shared"));
     EXPECT_NE(library.getCityTypeId("owner"), 0u);
     EXPECT_TRUE(library.getCityDef(library.getCityTypeId("borrower")).rooms.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "control/HexCommandParser.h"
 #include "events/HexEvent.h"
+#include "items/HexItemLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,45 @@ TEST_F(HexCommandParserSpawnItemTest, MakesOneItemInFrontOfTheControlledCreature
     EXPECT_EQ(stackOf(world.getItem(itemsAt(front)[1])), 5);
 }
 
-TEST_F(HexCommandParserSpawnItemTest, BadNamesAndCountsMakeNothing) {
-    for (const char* line : {"spawn_item", "spawn_item pebble", "spawn_item apple many", "spawn_item  apple",
-                             "spawn_item apple 99999999999"}) {
+TEST_F(HexCommandParserSpawnItemTest, BadNamesAndCountsMakeNothingAndSayWhy) {
+    const std::string notACount = "' is not a count (a whole number from 1)\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"spawn_item", "usage: spawn_item <item type> [count]\n"},
+        {"spawn_item pebble", "spawn_item: no item type is named 'pebble'\n"},
+        {"spawn_item  apple", "spawn_item: no item type is named ''\n"},
+        {"spawn_item apple many", "spawn_item: 'many" + notACount},
+        {"spawn_item apple 99999999999", "spawn_item: '99999999999" + notACount},
+        {"spawn_item apple 0", "spawn_item: '0" + notACount},
+        {"spawn_item apple -3", "spawn_item: '-3" + notACount},
+        {"spawn_item apple -2147483648", "spawn_item: '-2147483648" + notACount},
+    };
+    for (const auto& [line, answer] : cases) {
+        testing::internal::CaptureStdout();
         parser->processCommand(line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), answer) << line;
         EXPECT_TRUE(itemsAt(front).empty()) << line;
     }
     EXPECT_TRUE(world.getAllItems().empty());
+}
+
+// A count above the type's stack size would be saved as it is, and the
+// stack's weight would overflow; it is lowered to the stack size.
+TEST_F(HexCommandParserSpawnItemTest, CountsAboveTheStackSizeAreLoweredToIt) {
+    const int32_t largest = HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::MAX_STACK_SIZE];
+    const int32_t unitWeight = HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::WEIGHT];
+    ASSERT_GT(largest, 1);
+    testing::internal::CaptureStdout();
+    parser->processCommand("spawn_item apple 2147483647");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "spawn_item: count 2147483647 lowered to the stack size " + std::to_string(largest) + "\n");
+    ASSERT_EQ(itemsAt(front).size(), 1u);
+    const HexItem* apples = world.getItem(itemsAt(front)[0]);
+    EXPECT_EQ(stackOf(apples), largest);
+    EXPECT_EQ(apples->getProperty(HexItem::WEIGHT), unitWeight * largest);
+
+    testing::internal::CaptureStdout();
+    parser->processCommand("spawn_item apple " + std::to_string(largest));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the stack size itself is taken as it is";
+    ASSERT_EQ(itemsAt(front).size(), 2u);
+    EXPECT_EQ(stackOf(world.getItem(itemsAt(front)[1])), largest);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ext/stdio_filebuf.h>
 #include <sstream>
@@ -131,13 +132,23 @@ TEST_F(HexCommandParserTest, DrawOrderTogglesAndSaysWhichWay) {
     EXPECT_FALSE(debug_draw_order);
 }
 
-TEST_F(HexCommandParserTest, UnknownWordsAndBlankLinesDoNothing) {
+TEST_F(HexCommandParserTest, UnknownWordsAreAnsweredAndBlankLinesDoNothing) {
     auto parser = parserReading("");
     testing::internal::CaptureStdout();
-    for (const char* line : {"", " ", " stop", "Stop", "STOP", "stopp", "stop\t", "\tstop", "pos"}) {
+    for (const char* line : {"", " ", "   "}) {
         parser->processCommand(line);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // (line, the command word the answer names)
+    const std::vector<std::pair<std::string, std::string>> unknown = {
+        {" stop", ""},     {"Stop", "Stop"},     {"STOP", "STOP"},      {"stopp", "stopp"},
+        {"stop\t", "stop\t"}, {"\tstop", "\tstop"}, {"x stop", "x"},
+    };
+    for (const auto& [line, word] : unknown) {
+        testing::internal::CaptureStdout();
+        parser->processCommand(line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown command '" + word + "'\n") << line;
+    }
     EXPECT_TRUE(hex_running);
     parser->processCommand("stop now please");
     EXPECT_FALSE(hex_running) << "extra arguments are ignored";
@@ -193,18 +204,47 @@ TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell)
         {"goto 3,4,99999999999", false},
     };
     for (const auto& [line, posts] : cases) {
+        testing::internal::CaptureStdout();
         parser->processCommand(line);
         EventHandler::getInstance()->processEvents();
+        const std::string answer = testing::internal::GetCapturedStdout();
         if (posts) {
             ASSERT_EQ(requests.size(), 1u) << line;
             EXPECT_EQ(requests[0], std::make_pair(uint64_t{0}, HexCoord(3, 4, 0))) << line;
+            EXPECT_EQ(answer, "") << line;
         } else {
             EXPECT_TRUE(requests.empty()) << line;
+            // A refusal says why, in one line.
+            EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << line << ": " << answer;
+            EXPECT_NE(answer.find("goto"), std::string::npos) << line << ": " << answer;
         }
         requests.clear();
     }
+    testing::internal::CaptureStdout();
+    parser->processCommand("goto a,b,c");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "goto: 'a,b,c' is not a cell q,r,z\n");
     parser->processCommand("goto -2,7,-1");
     EventHandler::getInstance()->processEvents();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].second, HexCoord(-2, 7, -1));
 }
+
+// A line without a newline would otherwise grow the reader's buffer without
+// bound: a line longer than the cap is read through, refused with one line,
+// and the lines after it run as usual.
+TEST_F(HexCommandParserTest, ALineLongerThanTheCapIsRefusedAndTheNextOnesRun) {
+    const size_t cap = HexCommandParser::MAX_LINE_BYTES;
+    const std::string atCap = "speed_fast" + std::string(cap - 10, ' ');
+    ASSERT_EQ(atCap.size(), cap);
+    auto parser = parserReading(std::string(cap + 1, 'x') + "\n" + atCap + "\n" + std::string(20 * cap, 'y') + "\nsave\n" +
+                                std::string(3 * cap, 'z'));
+    ASSERT_TRUE(waitForQueued(*parser, 5));
+    testing::internal::CaptureStdout();
+    EventHandler::addEvent(HexEvent::makeTickEvent(1));
+    EventHandler::getInstance()->processEvents();
+    const std::string refused = "line refused: longer than " + std::to_string(cap) + " bytes\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), refused + refused + refused);
+    EXPECT_TRUE(speed_fast) << "a line of exactly the cap runs";
+    EXPECT_TRUE(force_save);
+}
+

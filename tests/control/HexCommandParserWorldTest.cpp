@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -79,7 +80,7 @@ TEST_F(HexCommandParserWorldTest, SkillSetsADiceLevelInBothArraysOrExplainsItsel
         {"skill melee", usage, C::MEELE_DICE_LEVEL, 0},
         {"skill fire 3", "unknown skill fire\n", C::MEELE_DICE_LEVEL, 0},
         {"skill Melee 3", "unknown skill Melee\n", C::MEELE_DICE_LEVEL, 0},
-        {"skill melee high", "", C::MEELE_DICE_LEVEL, 0},
+        {"skill melee high", "skill: 'high' is not a level (a whole number)\n", C::MEELE_DICE_LEVEL, 0},
         {"skill magic 4", "", C::SPELL_DICE_LEVEL, 4},
         {"skill ranged -2", "", C::RANGED_DICE_LEVEL, -2},
         {"skill melee 7th ignored", "", C::MEELE_DICE_LEVEL, 7},
@@ -100,7 +101,7 @@ TEST_F(HexCommandParserWorldTest, SkillSetsADiceLevelInBothArraysOrExplainsItsel
     // Without a controlled creature the world's placeholder stays untouched.
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
     drain();
-    run("skill melee 9");
+    EXPECT_EQ(run("skill melee 9"), "skill: no creature is controlled\n");
     EXPECT_EQ(world.getCreature(0)->getProperty(C::MEELE_DICE_LEVEL, C::EFFECTIVE_PROPERTIES), 0);
 }
 
@@ -111,6 +112,8 @@ TEST_F(HexCommandParserWorldTest, ControlRequestsAnIdANamedCreatureOrOneOfAType)
     EXPECT_EQ(controlRequests("control 12abc"), (std::vector<uint64_t>{12}));
     EXPECT_TRUE(controlRequests("control").empty());
     EXPECT_TRUE(controlRequests("control nobody").empty());
+    EXPECT_EQ(run("control"), "usage: control <id or name>\n");
+    EXPECT_EQ(run("control nobody"), "control: no creature or creature type is named 'nobody'\n");
 
     HexCreature* ann = addCreature(3002, HexCoord(6, 6, 1));
     name(ann, "Ann");
@@ -159,9 +162,15 @@ TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell
         {"teleport Bob Ann", HexCoord(10, 10, 2)},
     };
     for (const Case& c : cases) {
-        run(c.line);
+        const std::string answer = run(c.line);
         EXPECT_EQ(ann->getPos(), c.annAfter) << c.line;
+        // A move says nothing; a refusal says why in one line.
+        const bool moved =
+            c.line == "teleport Ann Bob" || c.line == "teleport Ann 10,10,2" || c.line == "teleport Bob Ann";
+        EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), moved ? 0 : 1) << c.line << ": " << answer;
     }
+    EXPECT_EQ(run("teleport nobody nowhere"), "teleport: no player creature is named 'nobody'\n");
+    EXPECT_EQ(run("teleport Ann nowhere"), "teleport: 'nowhere' is neither a player creature nor a cell q,r,z\n");
     EXPECT_EQ(bob->getPos(), HexCoord(10, 10, 2)) << "Bob joined Ann";
     EXPECT_EQ(stranger->getPos(), HexCoord(1, 1, 1)) << "only player creatures move";
 }
@@ -170,8 +179,8 @@ TEST_F(HexCommandParserWorldTest, SpawnCreatureMakesOneInFrontOfTheControlledCre
     loadShippedCreatureTypes();
     player->setProperty(C::ORIENTATION, HexCoord2d::DIRECTION_1, C::EFFECTIVE_PROPERTIES); // step (1, 0)
     const size_t before = world.getAllCreatures().size();
-    run("spawn_creature nothing_by_that_name");
-    run("spawn_creature");
+    EXPECT_EQ(run("spawn_creature no_such_beast"), "spawn_creature: no creature type is named 'no_such_beast'\n");
+    EXPECT_EQ(run("spawn_creature"), "usage: spawn_creature <creature type>\n");
     EXPECT_EQ(world.getAllCreatures().size(), before);
 
     run("spawn_creature goblin");
@@ -189,8 +198,19 @@ TEST_F(HexCommandParserWorldTest, CellsOffTheGridDoNoHarm) {
     name(ann, "Ann");
     EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(3002));
     drain();
+    // A creature put off the grid would stand on no column; such cells are refused.
+    const int32_t size = terrain->getSize().q;
+    const std::vector<HexCoord> outside = {HexCoord(100000, -5, 2), HexCoord(3, 3, -4000), HexCoord(-1, 3, 1),
+                                           HexCoord(size, 3, 1),     HexCoord(3, size, 1),  HexCoord(3, 3, 64)};
+    for (const HexCoord& cell : outside) {
+        const std::string where = std::to_string(cell.q) + "," + std::to_string(cell.r) + "," + std::to_string(cell.z);
+        EXPECT_EQ(run("teleport Ann " + where), "teleport: " + cell.toStr() + " is outside the world\n") << where;
+        EXPECT_EQ(ann->getPos(), HexCoord(6, 6, 1)) << where;
+    }
+    EXPECT_EQ(run("teleport Ann " + std::to_string(size - 1) + ",0,63"), "");
+    EXPECT_EQ(ann->getPos(), HexCoord(size - 1, 0, 63));
     testing::internal::CaptureStdout();
-    for (const char* line : {"teleport Ann 100000,-5,2", "teleport Ann 3,3,-4000", "teleport Ann 6,6,1"}) {
+    for (const char* line : {"teleport Ann 6,6,1"}) {
         parser->processCommand(line);
         drain();
     }

@@ -203,6 +203,25 @@ TEST_F(RemoteCreatureHandlerTest, ControlOfAnExistingCreatureMovesButNeverFromAn
     EXPECT_EQ(lastControlConnection, 6u);
 }
 
+TEST_F(RemoteCreatureHandlerTest, OneProfilePlaysOnOneConnectionAndStartsOnlyOnce) {
+    build();
+    using Events = std::vector<std::pair<E::EventType, uint64_t>>;
+    const uint64_t player = makePlayer(3, PLAYER_A, "Bo");
+    // The same connection asking again (its answer was lost) is told its creature; no second one is made.
+    EXPECT_EQ(answer(newCreature(3, PLAYER_A)), (Events{{E::CREATURE_CONTROL_EVENT, player}}));
+    EXPECT_EQ(answer(E::makeProfileSetupRequestEvent(PLAYER_A, 3)), (Events{{E::CREATURE_CONTROL_EVENT, player}}));
+    // Another connection with the same uid is refused: the first player keeps playing.
+    EXPECT_TRUE(answer(E::makeProfileSetupRequestEvent(PLAYER_A, 4)).empty());
+    EXPECT_TRUE(answer(newCreature(4, PLAYER_A)).empty());
+    EXPECT_EQ(handler->getAllRemoteCreatures(), std::set<uint64_t>{player});
+
+    // A stored player logs in; it does not start afresh.
+    world->disconnectPlayerCreature(player);
+    drain();
+    EXPECT_TRUE(answer(newCreature(5, PLAYER_A)).empty());
+    EXPECT_TRUE(handler->getAllRemoteCreatures().empty());
+}
+
 TEST_F(RemoteCreatureHandlerTest, AStoredPlayerLogsInAndANewOneIsAskedToSetUp) {
     build();
     using Events = std::vector<std::pair<E::EventType, uint64_t>>;

@@ -1,4 +1,5 @@
 #include "../items/ShippedLootAndCrafting.h"
+#include "SkippedEntryLines.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,16 @@ TEST_F(HexCraftingLibraryTest, RecipesAreReadAsWrittenAndBadOnesAreSkipped) {
                             "bad_key\n{\n    input: leather\n}\nbad_effect\n{\n    EFFECT: boom\n}\n"
                             "empty_input\n{\n    INPUT:\n}\n"},
                   {"c.txt", "a\n{\n    OUTPUT: apple\n}\n"}});
-    EXPECT_EQ(out, "Error. Failed to parse crafting bad_both. stoi\n"
-                   "Error. Failed to parse crafting bad_count. stoi\n"
-                   "Error. Failed to parse crafting bad_effect. Error. Unknown effect boom.\n"
-                   "Error. Failed to parse crafting bad_item. Error. Unknown item spoon.\n"
-                   "Error. Failed to parse crafting bad_key. Error. Unknown property input.\n"
-                   "Error. Failed to parse crafting empty_input. Error. Unknown item .\n"
-                   "Error. Duplicate crafting name a.\n");
+    auto line = [](const std::string& file, const std::string& entry, const std::string& reason) {
+        return skippedLine("HexCraftingLibrary", file, entry, reason);
+    };
+    EXPECT_EQ(withFileNamesOnly(out), line("b.txt", "bad_both", notANumber("stoi")) +
+                                          line("b.txt", "bad_count", notANumber("stoi")) +
+                                          line("b.txt", "bad_effect", "Unknown effect boom") +
+                                          line("b.txt", "bad_item", "Unknown item spoon") +
+                                          line("b.txt", "bad_key", "Unknown property input") +
+                                          line("b.txt", "empty_input", "Unknown item") +
+                                          line("c.txt", "a", DEFINED_ALREADY));
     EXPECT_EQ(recipes.getCraftingId("a"), 1u);
     EXPECT_EQ(recipes.getCraftingId("b"), 2u);
     EXPECT_EQ(recipes.getCraftingId("c"), 3u) << "failed blocks take no id";
@@ -75,8 +79,8 @@ TEST_F(HexCraftingLibraryTest, ListsResolveRecipeNamesInOrderWithoutRepeats) {
     const std::string out = load(lists, {{"a.txt", "b\n{\n    x\n    y: anything\n    x\n}\n"
                                                    "a\n{\n    nothing\n}\n"},
                                          {"b.txt", "b\n{\n    y\n}\n"}});
-    EXPECT_EQ(out, "Error. Invalid crafting name nothing\nError. Duplicate crafting name x\n"
-                   "Error. Duplicate crafting list name b.\n");
+    EXPECT_EQ(withFileNamesOnly(out), "Error. Invalid crafting name nothing\nError. Duplicate crafting name x\n" +
+                                          skippedLine("HexCraftingListLibrary", "b.txt", "b", DEFINED_ALREADY));
     EXPECT_EQ(lists.getCraftingListId("a"), 1u);
     EXPECT_TRUE(lists.getCraftingList(1).empty());
     EXPECT_EQ(lists.getCraftingList(2), (std::vector<uint64_t>{recipes.getCraftingId("x"), recipes.getCraftingId("y")}));

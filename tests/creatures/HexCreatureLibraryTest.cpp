@@ -24,7 +24,18 @@ std::string load(HexCreatureLibrary& library, const std::string& text) {
     folder.write("creatures.txt", text);
     testing::internal::CaptureStdout();
     library.loadCreatures(folder.path().string());
-    return testing::internal::GetCapturedStdout();
+    std::string output = testing::internal::GetCapturedStdout();
+    // The folder is gone when the caller reads the lines that name its file.
+    const std::string path = folder.file("creatures.txt");
+    for (size_t at = output.find(path); at != std::string::npos; at = output.find(path, at)) {
+        output.replace(at, path.size(), "<file>");
+    }
+    return output;
+}
+
+// The line of a creature entry of that file left out for the reason.
+std::string skipped(const std::string& entry, const std::string& reason) {
+    return "Error. HexCreatureLibrary skipped entry " + entry + " of <file>: " + reason + ".\n";
 }
 
 }  // namespace
@@ -102,18 +113,18 @@ TEST(HexCreatureLibraryTest, LoadErrorsNameTheCreatureAndFailedEntriesGiveUpThei
                               "n_range\n{\n    MAX_HEALTH: 99999999999\n}\n"
                               "o_nutrition\n{\n    NUTRITION_REGEN: 1e9\n}\n"
                               "p_nutrition\n{\n    NUTRITION_REGEN: nan\n}\n");
-    EXPECT_EQ(output.substr(0, output.find("Error. Failed to parse creature l_dice")),
-              "Error. Creature property 15 can't be read.\n"
-              "Error. Failed to parse creature goblin. Error: property SPEED is invalid.\n"
-              "Error. Failed to parse creature i_number. stoi\n"
-              "Error. Failed to parse creature j_slot. Error: container slot type TAIL_SLOT is invalid.\n"
-              "Error. Failed to parse creature k_attack. Error: attack type BITE is invalid.\n");
-    EXPECT_NE(output.find("Error. Failed to parse creature l_dice. "), std::string::npos);
-    EXPECT_NE(output.find("Error. Failed to parse creature m_nutrition. stod\n"), std::string::npos);
-    EXPECT_NE(output.find("Error. Failed to parse creature n_range. stoi\n"), std::string::npos);
+    const std::string notANumber = "a value is not a number in range (";
+    EXPECT_EQ(output.substr(0, output.find("Error. HexCreatureLibrary skipped entry l_dice")),
+              "Error. Creature property 15 can't be read.\n" + skipped("goblin", "property SPEED is invalid") +
+                  skipped("i_number", notANumber + "stoi)") +
+                  skipped("j_slot", "container slot type TAIL_SLOT is invalid") +
+                  skipped("k_attack", "attack type BITE is invalid"));
+    EXPECT_NE(output.find("Error. HexCreatureLibrary skipped entry l_dice of <file>: "), std::string::npos);
+    EXPECT_NE(output.find(skipped("m_nutrition", notANumber + "stod)")), std::string::npos);
+    EXPECT_NE(output.find(skipped("n_range", notANumber + "stoi)")), std::string::npos);
     // A nutrition rate no 32-bit slot can hold fails the entry rather than wrapping.
-    EXPECT_NE(output.find("Error. Failed to parse creature o_nutrition. stod\n"), std::string::npos);
-    EXPECT_NE(output.find("Error. Failed to parse creature p_nutrition. stod\n"), std::string::npos);
+    EXPECT_NE(output.find(skipped("o_nutrition", notANumber + "stod)")), std::string::npos);
+    EXPECT_NE(output.find(skipped("p_nutrition", notANumber + "stod)")), std::string::npos);
     EXPECT_EQ(library.getCreatureId("o_nutrition"), 0u);
 
     EXPECT_EQ(library.getCreatureId("a_first"), 1u);
@@ -137,7 +148,9 @@ TEST(HexCreatureLibraryTest, DuplicateNamesKeepTheFirstFile) {
     HexCreatureLibrary library;
     testing::internal::CaptureStdout();
     library.loadCreatures(folder.path().string());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. Duplicate creature name wolf.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. HexCreatureLibrary skipped entry wolf of " +
+                                                          folder.file("b.txt") +
+                                                          ": the name is defined already; the first definition stays.\n");
     EXPECT_EQ(value(library, "wolf", P::MAX_HEALTH), 5);
     EXPECT_EQ(library.getCreatureId("yak"), 2u);
 }

@@ -59,7 +59,8 @@ TEST_F(HexCreatureListLibraryTest, UnknownNamesAreSkippedAndDuplicatesUseNoId) {
               "Error. Invalid creature name wraith\n"
               "Error. Invalid creature name ghoul\n"
               "Error. Invalid creature name dragon\n"
-              "Error. Duplicate creature list name pets.\n");
+              "Error. HexCreatureListLibrary skipped entry pets of " + folder.file("creature_lists/b.txt") +
+                  ": the name is defined already; the first definition stays.\n");
     EXPECT_EQ(lists.getCreatureListId("ghosts"), 1u);
     EXPECT_TRUE(lists.getCreatureList(1).empty());
     EXPECT_EQ(lists.getCreatureListId("pets"), 2u);

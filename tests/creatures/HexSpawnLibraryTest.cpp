@@ -2,6 +2,7 @@
 // diagnostic), grouping by biome, and choosing a definition by relative threat.
 #include "../terrain_generation/ShippedBiomes.h"
 #include "ShippedCreatureTypes.h"
+#include "HexDefinitionLibrary.h"
 #include "TemporaryFolder.h"
 #include "TickHandler.h"
 #include "creatures/HexSpawnLibrary.h"
@@ -56,17 +57,15 @@ TEST_F(HexSpawnLibraryTest, KeysFillADefinitionAndBadBlocksAreSkippedWithTheirMe
                                    "f_bad_biome\n{\n    BIOME: moon\n    CREATURE: goblin, 2\n}\n"
                                    "g_big\n{\n    BIOME: caves\n    SPAWN_DELAY: 99999999999\n}\n"
                                    "h_no_biome\n{\n    CREATURE: goblin, 2\n    SPAWN_DELAY: 12 ticks\n}\n"}});
-    EXPECT_EQ(out,
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn b_no_comma. ex_msg: "
-              "Error: invalid spawn parameters: goblin 3. \n"
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn c_two_commas. ex_msg: "
-              "Error: invalid spawn parameters: goblin, 3, 4. \n"
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn d_bad_weight. ex_msg: stoi \n"
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn e_unknown_type. ex_msg: "
-              "Error: invalid spawn parameters: dragon, 2. \n"
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn f_bad_biome. ex_msg: "
-              "Error: invalid biome name: moon. \n"
-              "HexSpawnLibrary:loadSpawnFile:118 (42) Error. Failed to parse spawn g_big. ex_msg: stoi \n");
+    // One line each, naming the library, the file and the entry; no trace prefix.
+    const std::string a = "Error. HexSpawnLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
+    const std::string stoi = "a value is not a number in range (stoi)";
+    EXPECT_EQ(out, HexDefinitionLibrary::formatMessage(a, "b_no_comma", "invalid spawn parameters: goblin 3") +
+                       HexDefinitionLibrary::formatMessage(a, "c_two_commas", "invalid spawn parameters: goblin, 3, 4") +
+                       HexDefinitionLibrary::formatMessage(a, "d_bad_weight", stoi) +
+                       HexDefinitionLibrary::formatMessage(a, "e_unknown_type", "invalid spawn parameters: dragon, 2") +
+                       HexDefinitionLibrary::formatMessage(a, "f_bad_biome", "invalid biome name: moon") +
+                       HexDefinitionLibrary::formatMessage(a, "g_big", stoi));
 
     ASSERT_EQ(library.getAllSpawns().size(), 2u) << "caves and the blocks without a biome";
     const std::vector<Spawn>& caves = library.getAllSpawns().at(biome("caves"));

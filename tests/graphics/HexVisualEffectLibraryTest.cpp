@@ -1,4 +1,5 @@
 #include "TestPaths.h"
+#include "SkippedEntryLines.h"
 #include "graphics/HexVisualEffectLibrary.h"
 
 #include "TemporaryFolder.h"
@@ -73,7 +74,7 @@ TEST(HexVisualEffectLibraryTest, TrailingLettersAreIgnoredButLeadingOnesFail) {
     std::string output = loadCapturing(library, folder.path().string());
     EXPECT_EQ(library.getVisualEffectProperties(library.getVisualEffectId("a_good")).duration, 12);
     EXPECT_EQ(library.getVisualEffectId("b_bad"), 0u);
-    EXPECT_EQ(output, "Error. Failed to parse visual effect b_bad. stoi\n");
+    EXPECT_EQ(withFileNamesOnly(output), skippedLine("HexVisualEffectLibrary", "effects.txt", "b_bad", notANumber("stoi")));
 }
 
 TEST(HexVisualEffectLibraryTest, FailedAndDuplicateBlocksUseNoId) {
@@ -86,13 +87,15 @@ TEST(HexVisualEffectLibraryTest, FailedAndDuplicateBlocksUseNoId) {
     HexVisualEffectLibrary library;
     std::string output = loadCapturing(library, folder.path().string());
 
-    EXPECT_EQ(output,
-              "Error. Failed to parse visual effect a_broken. unknown property \"SIZE\"\n"
-              "Error. Failed to parse visual effect c_kind. unknown visual effect type \"SPARKLE\"\n"
-              "Error. Failed to parse visual effect d_anchor. unknown visual effect anchor type \"SKY\"\n"
-              "Error. Failed to parse visual effect e_float. stof\n"
-              "Error. Failed to parse visual effect f_range. stoi\n"
-              "Error. Duplicate visual effect name b_fine.\n");
+    auto line = [](const std::string& file, const std::string& entry, const std::string& reason) {
+        return skippedLine("HexVisualEffectLibrary", file, entry, reason);
+    };
+    EXPECT_EQ(withFileNamesOnly(output), line("a.txt", "a_broken", "unknown property \"SIZE\"") +
+                                             line("a.txt", "c_kind", "unknown visual effect type \"SPARKLE\"") +
+                                             line("a.txt", "d_anchor", "unknown visual effect anchor type \"SKY\"") +
+                                             line("a.txt", "e_float", notANumber("stof")) +
+                                             line("a.txt", "f_range", notANumber("stoi")) +
+                                             line("b.txt", "b_fine", DEFINED_ALREADY));
     EXPECT_EQ(library.getVisualEffectId("a_broken"), 0u);
     EXPECT_EQ(library.getVisualEffectId("b_fine"), 1u);  // the id the broken block would have had
     EXPECT_EQ(library.getVisualEffectId("c_next"), 2u);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 
@@ -117,7 +119,9 @@ TEST(HexItemLibraryTest, IdsFollowFileAndBlockOrderAndDuplicatesTakeNoId) {
     const std::string out = load(library, {{"a.txt", block("zeta") + block("alpha")},
                                            {"b.txt", block("beta") + block("alpha", "    WEIGHT: 9\n")},
                                            {"c.txt", block("gamma")}});
-    EXPECT_EQ(out, "Error. Duplicate item name alpha.\n");
+    EXPECT_EQ(out.rfind("Error. HexItemLibrary skipped entry alpha of ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with("/b.txt: the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(library.getItemId("alpha"), 1u);
     EXPECT_EQ(library.getItemId("zeta"), 2u);
     EXPECT_EQ(library.getItemId("beta"), 3u);

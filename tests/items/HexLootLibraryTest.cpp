@@ -118,7 +118,8 @@ TEST_F(HexLootLibraryTest, EntriesAndSettingsAreReadAsWritten) {
 TEST_F(HexLootLibraryTest, DuplicatesKeepTheFirstAndTakeNoId) {
     const std::string out = load({{"a.txt", "same\n{\n    LOOT: apple, 1\n}\n"},
                                   {"b.txt", "same\n{\n    LOOT: bread, 1\n}\nzz\n{\n}\n"}});
-    EXPECT_EQ(out, "Error. Duplicate loot name same.\n");
+    EXPECT_EQ(out.rfind("Error. HexLootLibrary skipped entry same of ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with("/b.txt: the name is defined already; the first definition stays.\n")) << out;
     EXPECT_EQ(loots.getLootId("same"), 1u);
     EXPECT_EQ(loots.getLootDef(1)[0].item_type_id, item("apple"));
     EXPECT_EQ(loots.getLootId("zz"), 2u);
@@ -145,8 +146,10 @@ TEST_F(HexLootLibraryTest, ABadEntryPrintsOneLineAndStopsLoading) {
     for (const Case& c : cases) {
         auto [message, out] = loadFailing("broken\n{\n    " + c.line + "\n}\n");
         EXPECT_EQ(message, c.error) << c.line;
-        EXPECT_NE(out.find("HexLootLibrary:loadLootFile:288 ("), std::string::npos) << out;
-        EXPECT_NE(out.find(") Failed to load loot file <file>. Error on entry broken.\n"), std::string::npos) << out;
+        // The start-up stops with one line naming the library, the file and
+        // the entry; the library prints nothing of its own.
+        EXPECT_EQ(out, "") << out;
+        EXPECT_EQ(loots.getLoadingEntry(), "broken");
         EXPECT_EQ(loots.getLootId("broken"), 0u) << c.line;
     }
 }

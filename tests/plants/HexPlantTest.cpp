@@ -74,13 +74,14 @@ TEST_F(HexPlantLibraryTest, StagesAndSubstrateAreReadAndBadPlantsAreSkipped) {
     folder.write("b.txt", "wheat\n{\n    PLANT_TILE: wheat_ripe\n}\nrootless\n{\n    PLANT_TILE: wheat_ripe\n}\n");
     testing::internal::CaptureStdout();
     plants.loadPlants(folder.path().string());
+    const std::string a = "Error. HexPlantLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error. Unknown property plant_tile.\nError. Failed to parse plant bad_key\n"
-              "Error. Invalid tile_list_id clouds.\nError. Failed to parse plant bad_list\n"
-              "Error. Invalid tile_id roses, 5.\nError. Failed to parse plant bad_tile\n"
-              "stoi\nError. Failed to parse plant bad_time\n"
-              "Error. A plant needs at least one PLANT_TILE.\nError. Failed to parse plant bare\n"
-              "Error. Duplicate plant name wheat.\n");
+              HexDefinitionLibrary::formatMessage(a, "bad_key", "Unknown property plant_tile") +
+                  HexDefinitionLibrary::formatMessage(a, "bad_list", "Invalid tile_list_id clouds") +
+                  HexDefinitionLibrary::formatMessage(a, "bad_tile", "Invalid tile_id roses, 5") +
+                  HexDefinitionLibrary::formatMessage(a, "bad_time", "a value is not a number in range (stoi)") +
+                  HexDefinitionLibrary::formatMessage(a, "bare", "A plant needs at least one PLANT_TILE") +
+                  "Error. HexPlantLibrary skipped entry wheat of " + folder.file("b.txt") + ": the name is defined already; the first definition stays.\n");
     EXPECT_EQ(plants.getPlantId("wheat"), 1u);
     EXPECT_EQ(plants.getPlantId("rootless"), 2u);
     const HexPlantLibrary::PlantDef& wheat = plants.getPlantDef(1);

@@ -372,6 +372,51 @@ TEST_F(HexBlueprintFileHandlerTest, AMissingFileIsWarnedAboutOncePerCallAndBuild
     EXPECT_EQ(tileAt(HexCoord(1, 1, 1)), "scaffolding");
 }
 
+// A cell far outside the blueprint's own world would make the space cleared
+// above a building, and every site test, run over millions of cells; a key
+// that is no cell would end world creation naming no file. Both are errors
+// that name the file, before anything is built.
+TEST_F(HexBlueprintFileHandlerTest, CellsOutsideTheBlueprintsOwnWorldAreAnErrorNamingTheFile) {
+    const std::string header = "blueprint\n{\n    world_size: 32\n    origin: 16,16,32\n}\n";
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {header + "tiles\n{\n    0,0,0: stone\n    -2000000,0,99999: stone\n}\n",
+         "the tiles cell -2000000,0,99999 lies outside the blueprint's world (size 32, origin 16,16,32)"},
+        {header + "items\n{\n    16,0,0: crate,0\n}\n",
+         "the items cell 16,0,0 lies outside the blueprint's world (size 32, origin 16,16,32)"},
+        {header + "tiles\n{\n    0,-17,0: stone\n}\n", "the tiles cell 0,-17,0 lies outside"},
+        {header + "tiles\n{\n    0,0,32: stone\n}\n", "the tiles cell 0,0,32 lies outside"},
+        {header + "tiles\n{\n    0,0,-33: stone\n}\n", "the tiles cell 0,0,-33 lies outside"},
+        // Without a header: the largest world, origin its middle column at level 0.
+        {"tiles\n{\n    0,0,-1: stone\n}\n", "the tiles cell 0,0,-1 lies outside the blueprint's world (size 2048, origin 1024,1024,0)"},
+        {"tiles\n{\n    1024,0,0: stone\n}\n", "the tiles cell 1024,0,0 lies outside"},
+        {header + "tiles\n{\n    0,0: stone\n}\n", "Error: invalid coord: 0,0."},
+        {"blueprint\n{\n    origin: 1,2\n}\n", "Error: invalid coord: 1,2."},
+        {"blueprint\n{\n    world_size: 100000\n}\n", "the world size 100000 is larger than the largest world (2048)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBlueprint("damaged", c.file);
+        const HexBlueprintFileHandler blueprint = handler("damaged");
+        const std::string named = "Error. The blueprint " + blueprint.getPath().string() + " could not be loaded: ";
+        const std::string shapeError = errorText([&] { blueprint.getPlacementShape(HexCoord(5, 5, 10), 0); });
+        EXPECT_EQ(shapeError.rfind(named + c.reason, 0), 0u) << shapeError;
+        const std::string placeError = errorText([&] { blueprint.placeBlueprint(&world, HexCoord(5, 5, 10), 0); });
+        EXPECT_EQ(placeError.rfind(named + c.reason, 0), 0u) << placeError;
+        // Loading in blueprint mode raises the bare reason; the start-up names the file.
+        const std::string loadError = errorText([&] { blueprint.loadBlueprint(&world); });
+        EXPECT_EQ(loadError.rfind(c.reason, 0), 0u) << loadError;
+        EXPECT_EQ(tileAt(HexCoord(5, 5, 10)), "scaffolding") << "nothing is built";
+    }
+
+    // The corners of its own world are cells of it.
+    writeBlueprint("corners", header + "tiles\n{\n    -16,-16,-32: stone\n    15,15,31: stone\n}\n");
+    EXPECT_EQ(handler("corners").getPlacementShape(HexCoord(0, 0, 0), 0).count(HexCoord(15, 15, 31)), 1u);
+}
+
 // The blueprints the orc village builds from.
 const std::vector<std::string> VILLAGE_BLUEPRINTS = {
     "orc_throne_room", "orc_city_statue", "orc_forge", "orc_stockpile", "orc_stockpile_2", "orc_barracks_1",

@@ -2,7 +2,9 @@
 
 #include "../TemporaryFolder.h"
 #include "../items/ItemWorldFixture.h"
+#include "SavingTestSupport.h"
 #include "HexIdMaker.h"
+#include "items/HexContainerLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,8 @@ TEST_F(HexContainerLoaderTest, SectionsHoldTheOwnerAndEverySlotAndComeBackUnderT
 
     // Ids sort as text; a slot type outside 1 to 7 is kept as it is; an
     // empty section, like the owner line alone, gives no slot.
+    addCreature(3, HexCoord(3, 3, 1));
+    addCreature(4, HexCoord(4, 4, 1));
     load("9\n{\n    owner_item_id: 55\n    7: 412\n}\n10\n{\n    owner_creature_id: 3\n    12: 0\n}\n"
          "100\n{\n    owner_creature_id: 4\n}\n5000\n{\n}\n");
     EXPECT_EQ(container(9)->getItemOwner(), 55u);
@@ -56,6 +60,8 @@ TEST_F(HexContainerLoaderTest, SectionsHoldTheOwnerAndEverySlotAndComeBackUnderT
 TEST_F(HexContainerLoaderTest, LoadingKeepsExistingContainersAndStopsAtTheFirstBadNumber) {
     const uint64_t id = addContainer(2);
     container(id)->setCreatureOwner(8);
+    addCreature(1, HexCoord(1, 1, 1));
+    addCreature(9, HexCoord(9, 9, 1));
     load(std::to_string(id) + "\n{\n    owner_creature_id: 9\n    7: 1\n    7: 2\n    7: 3\n}\n");
     EXPECT_EQ(container(id)->getCreatureOwner(), 8u);
     EXPECT_EQ(container(id)->getNumSlots(), 2);
@@ -84,6 +90,32 @@ TEST_F(HexContainerLoaderTest, LoadingKeepsExistingContainersAndStopsAtTheFirstB
     }
     EXPECT_FALSE(containers->isContainer(31));
     EXPECT_FALSE(containers->isContainer(32));
+
+    // The owner creature is read before its containers; one that is not
+    // there, or a negative id, is damage.
+    EXPECT_EQ(errorText([&] { load("33\n{\n    owner_creature_id: 424242\n    7: 0\n}\n"); }),
+              "Error: no creature 424242.");
+    EXPECT_EQ(errorText([&] { load("-34\n{\n    owner_creature_id: 1\n}\n"); }), "Error: negative id: -34.");
+    EXPECT_FALSE(containers->isContainer(33));
+}
+
+TEST_F(HexContainerLoaderTest, AContainerOfMoreSlotsThanAnyContainerMayHaveIsRefusedBeforeItIsMade) {
+    std::string largest = "41\n{\n    owner_item_id: 1\n";
+    for (int32_t slot = 0; slot < MAX_CONTAINER_SLOTS; ++slot) largest += "    7: 0\n";
+    load(largest + "}\n");
+    ASSERT_TRUE(containers->isContainer(41));
+    EXPECT_EQ(container(41)->getNumSlots(), MAX_CONTAINER_SLOTS);
+
+    const std::string path = folder.write("containers.txt", "42\n{\n" + largest.substr(5) + "    7: 0\n}\n");
+    try {
+        loader.loadContainersFromDisk(path);
+        ADD_FAILURE() << "a container of " << MAX_CONTAINER_SLOTS + 1 << " slots was made";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Error: 4098 lines, more than the owner and the 4096 slots a container "
+                                             "may have.");
+    }
+    drain();
+    EXPECT_FALSE(containers->isContainer(42));
 }
 
 TEST_F(HexContainerLoaderTest, PlayerSaveFollowsBagsIntoBagsOnceAndRefusesACycle) {

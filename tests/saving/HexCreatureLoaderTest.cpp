@@ -69,6 +69,7 @@ TEST_F(HexCreatureLoaderTest, SectionsKeepTheArraysWithoutTheMoveStateAndTheAbil
 
 TEST_F(HexCreatureLoaderTest, LoadingRecreatesUnderTheSavedIdsAndKeepsOnlyAbilitiesTheWorldHolds) {
     addAbility(7);
+    addAbility(9);
     std::string active = zeros(88);
     active[0] = '1'; // VALID
     load("10\n{\n    base: " + zeros(87) + ",-5\n    active: " + active + "\n    pos: 2,3,1\n    ability: 7\n"
@@ -97,7 +98,12 @@ TEST_F(HexCreatureLoaderTest, MalformedValuesStopTheLoadAndEarlierCreaturesStay)
                           Case{"3003\n{\n    active: " + zeros(87) + ",x\n}\n", "stoul"},
                           Case{"3004\n{\n    job: x\n}\n", "stoull"},
                           Case{"x3005\n{\n}\n", "stoull"},
-                          Case{"3006\n{\n    pos: 1,2\n}\n", "Error: invalid coord: 1,2."}}) {
+                          Case{"3006\n{\n    pos: 1,2\n}\n", "Error: invalid coord: 1,2."},
+                          // A creature off the world, or whose own ability is not there.
+                          Case{"3007\n{\n    pos: 16,1,1\n}\n", "Error: position outside the world: 16,1,1."},
+                          Case{"3008\n{\n    pos: 1,1,-1\n}\n", "Error: position outside the world: 1,1,-1."},
+                          Case{"3009\n{\n    base_ability: 424242\n}\n", "Error: no ability 424242."},
+                          Case{"-3010\n{\n}\n", "Error: negative id: -3010."}}) {
         EXPECT_EQ(errorText([&] { load("3000\n{\n}\n" + c.section); }), c.message) << c.section;
         EXPECT_NE(world.getCreature(3000), HexCreature::getInvalidCreature());
     }

@@ -74,3 +74,17 @@ TEST_F(HexExploredMapLoaderTest, AFileOfAnyOtherShapeOrSizeLeavesTheMapAsItWas) 
     load(words({4, 1, 2, 3, 4}));
     EXPECT_EQ(map.getColumns(), (std::vector<uint64_t>{1, 2, 3, 4}));
 }
+
+TEST_F(HexExploredMapLoaderTest, AFileOfAnySizeCostsNoMoreThanTheMapOfThisTerrain) {
+    map.markExplored(HexCoord(1, 1, 1));
+    const std::vector<uint64_t> before = map.getColumns();
+    // A consistent file of a terabyte of words, sparse on disk: reading it
+    // whole would exhaust the memory long before the map refused it.
+    const uint64_t count = uint64_t{1} << 37;
+    const std::string path = folder.write("explored.bin", words({count}));
+    std::error_code error;
+    std::filesystem::resize_file(path, 8 + 8 * count, error);
+    if (error) GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
+    HexExploredMapLoader(&map).loadFromDisk(path);
+    EXPECT_EQ(map.getColumns(), before);
+}

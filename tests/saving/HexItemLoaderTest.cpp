@@ -102,6 +102,42 @@ TEST_F(HexItemLoaderTest, MalformedValuesStopTheLoadWithTheirErrors) {
     EXPECT_EQ(world.getItem(9600)->getProperty(HexItem::DEFENSE_EFFECT), -1);
 }
 
+TEST_F(HexItemLoaderTest, AnItemOffTheWorldOrInAContainerOrSlotThatIsNotThereStopsTheLoad) {
+    // The properties of a valid item whose own container is the given one.
+    const auto properties = [](uint64_t ownContainer) {
+        return "    properties: 1,0,0,0,1,1,1,0," + std::to_string(ownContainer) +
+               ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    };
+    const uint64_t box = addContainer(3);
+    const uint64_t first = addContainer(1);
+    const uint64_t second = addContainer(1);
+    container(first)->setItemOwner(9801);
+    container(second)->setItemOwner(9802);
+    const std::string inBox = "    container: " + std::to_string(box) + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"9800\n{\n" + properties(0) + "    pos: 16,0,1\n    pos_index: 0\n}\n",
+         "Error: position outside the world: 16,0,1."},
+        {"9800\n{\n" + properties(0) + "    pos: 2,2,-1\n    pos_index: 0\n}\n",
+         "Error: position outside the world: 2,2,-1."},
+        {"9800\n{\n" + properties(0) + "    container: 424242\n    slot: 0\n}\n", "Error: no container 424242."},
+        {"9800\n{\n" + properties(0) + inBox + "    slot: 3\n}\n",
+         "Error: slot 3 is past the 3 slots of container " + std::to_string(box) + "."},
+        {"9800\n{\n" + properties(0) + inBox + "    slot: -1\n}\n",
+         "Error: slot -1 is past the 3 slots of container " + std::to_string(box) + "."},
+        // Two bags, each in the other's container: carried by no one.
+        {"9801\n{\n" + properties(first) + "    container: " + std::to_string(second) + "\n    slot: 0\n}\n"
+         "9802\n{\n" + properties(second) + "    container: " + std::to_string(first) + "\n    slot: 0\n}\n",
+         "Error: item 9802 would lie inside itself in container " + std::to_string(first) + "."},
+        {"-9800\n{\n" + properties(0) + inBox + "    slot: 0\n}\n", "Error: negative id: -9800."},
+    };
+    for (const auto& [text, error] : cases) {
+        EXPECT_EQ(errorText([&] { load(text); }), error) << text;
+    }
+    EXPECT_FALSE(world.isItem(9800));
+    load("9800\n{\n" + properties(0) + inBox + "    slot: 2\n}\n");
+    EXPECT_EQ(container(box)->getItemOnSlot(2), 9800u);
+}
+
 TEST_F(HexItemLoaderTest, ContainerItemsFindTheirSlotsAndKeepOnlyAbilitiesTheWorldHolds) {
     const uint64_t box = addContainer(3);
     HexItem* armour = make("leather_armor");

@@ -32,14 +32,14 @@ protected:
 TEST_F(HexRespawnLoaderTest, CheckpointsAndBindingsAreWrittenByIdAndReadBack) {
     EXPECT_EQ(save("none.txt"), "");
     respawns().addRespawnCheckpoint(10, Checkpoint{HexCoord(4, 5, 1), -3});
-    respawns().addRespawnCheckpoint(200, Checkpoint{HexCoord(-1, 0, 2), 8});
+    respawns().addRespawnCheckpoint(200, Checkpoint{HexCoord(1, 0, 2), 8});
     respawns().setCreatureCheckpoint(3, 200);
-    respawns().setCreatureCheckpoint(9, 77); // no such checkpoint: bound all the same
+    respawns().setCreatureCheckpoint(9, 10);
     const std::string text = save("full.txt");
     EXPECT_EQ(text, "10\n{\n    pos: 4,5,1\n    dist: -3\n}\n"
-                    "200\n{\n    pos: -1,0,2\n    dist: 8\n}\n"
+                    "200\n{\n    pos: 1,0,2\n    dist: 8\n}\n"
                     "3\n{\n    creature_id: 3\n    checkpoint_id: 200\n}\n"
-                    "9\n{\n    creature_id: 9\n    checkpoint_id: 77\n}\n");
+                    "9\n{\n    creature_id: 9\n    checkpoint_id: 10\n}\n");
 
     HexWorld other(16, true, "other_world", 0, nullptr);
     testing::internal::CaptureStdout();
@@ -48,7 +48,23 @@ TEST_F(HexRespawnLoaderTest, CheckpointsAndBindingsAreWrittenByIdAndReadBack) {
     HexRespawnLoader(&other).loadRespawnsFromDisk(folder.file("full.txt"));
     EXPECT_EQ(other.getRespawnManager()->getAllCheckpointsDefs(), respawns().getAllCheckpointsDefs());
     EXPECT_EQ(other.getRespawnManager()->getAllCreaturesCheckpoints(), respawns().getAllCreaturesCheckpoints());
-    EXPECT_EQ(other.getRespawnManager()->getCreatureRespawnPos(3), HexCoord(-1, 0, 2));
+    EXPECT_EQ(other.getRespawnManager()->getCreatureRespawnPos(3), HexCoord(1, 0, 2));
+}
+
+TEST_F(HexRespawnLoaderTest, ACheckpointOffTheWorldOrABindingToNoCheckpointStopsTheLoad) {
+    // The checkpoint may stand in any section, before or after the binding.
+    load("1\n{\n    creature_id: 5\n    checkpoint_id: 9\n}\n9\n{\n    pos: 15,15,63\n}\n");
+    EXPECT_EQ(respawns().getAllCreaturesCheckpoints(), (std::map<uint64_t, uint64_t>{{5, 9}}));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2\n{\n    creature_id: 6\n    checkpoint_id: 77\n}\n", "Error: no checkpoint 77."},
+        {"3\n{\n    pos: -1,0,2\n}\n", "Error: position outside the world: -1,0,2."},
+        {"3\n{\n    pos: 0,16,2\n}\n", "Error: position outside the world: 0,16,2."},
+    };
+    for (const auto& [text, error] : cases) {
+        EXPECT_EQ(errorText([&] { load(text); }), error) << text;
+    }
+    EXPECT_EQ(respawns().getAllCreaturesCheckpoints().count(6), 0u);
+    EXPECT_EQ(respawns().getAllCheckpointsDefs().count(3), 0u);
 }
 
 TEST_F(HexRespawnLoaderTest, OnlyTwoNonZeroIdsMakeABinding) {

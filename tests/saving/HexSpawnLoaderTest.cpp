@@ -50,15 +50,16 @@ protected:
 TEST_F(HexSpawnLoaderTest, SpawnersAreWrittenByIdAndReadBackUnderIt) {
     EXPECT_EQ(save("none.txt"), "");
     spawners().addCreatureManager(std::make_unique<HexCreatureManager>(
-        999, &world, HexCoord(3, -4, 1), std::vector<Def>{{5, goblin}, {2, 0}}, 4, 7, 300, now() + 50));
+        999, &world, HexCoord(3, 14, 1), std::vector<Def>{{5, goblin}, {2, 0}}, 4, 7, 300, now() + 50));
     spawners().addCreatureManager(
         std::make_unique<HexCreatureManager>(1000, &world, HexCoord(1, 1, 1), std::vector<Def>{}, 2, 0, 10, 0));
+    addCreature(4242, HexCoord(3, 3, 1));
     spawners().getAllCreatureManagers().at(999)->addCreature(4242);
     drain();
     const std::string text = save("two.txt");
     EXPECT_EQ(text, "1000\n{\n    pos: 1,1,1\n    num_creatures: 2\n    max_population: 0\n    spawn_delay: 10\n"
                     "    next_spawn_tick: 0\n}\n"
-                    "999\n{\n    pos: 3,-4,1\n    num_creatures: 4\n    max_population: 7\n    spawn_delay: 300\n"
+                    "999\n{\n    pos: 3,14,1\n    num_creatures: 4\n    max_population: 7\n    spawn_delay: 300\n"
                     "    next_spawn_tick: 1050\n    spawn: 5,goblin\n    spawn: 2,invalid\n    creature: 4242\n}\n");
 
     // Loaded again, the spawners replace those of the same ids.
@@ -98,6 +99,7 @@ TEST_F(HexSpawnLoaderTest, AnIdleSpawnerThatKeepsItsFullCountStaysIdle) {
         {"22", "    num_creatures: 2\n    spawn_delay: 5\n    creature: 79\n", true},
         {"23", "    num_creatures: 1\n    spawn_delay: 0\n", true},
     };
+    for (uint64_t creature : {77, 78, 79}) addCreature(creature, HexCoord(4, 4, 1));
     for (const auto& [name, pairs, scheduled] : cases) {
         const std::string text = name + "\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    next_spawn_tick: 0\n" + pairs + "}\n";
         load(text);
@@ -129,4 +131,22 @@ TEST_F(HexSpawnLoaderTest, ASpawnDefinitionOfAnyOtherShapeStopsTheLoad) {
     EXPECT_EQ(errorText([&] { load("1\n{\n}\n2\n{\n    pos: 1,2\n}\n"); }), "Error: invalid coord: 1,2.");
     EXPECT_NE(spawner(1), nullptr);
     EXPECT_EQ(errorText([&] { load("x\n{\n}\n"); }), "stoull");
+}
+
+TEST_F(HexSpawnLoaderTest, ASpawnerOffTheWorldOrOfCreaturesThatAreNotThereStopsTheLoad) {
+    addCreature(4242, HexCoord(3, 3, 1));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"    pos: 16,0,1\n", "Error: position outside the world: 16,0,1."},
+        {"    pos: 0,-1,1\n", "Error: position outside the world: 0,-1,1."},
+        {"    pos: 0,0,64\n", "Error: position outside the world: 0,0,64."},
+        {"    pos: 1,1,1\n    creature: 4242\n    creature: 4243\n", "Error: no creature 4243."},
+    };
+    for (const auto& [pairs, error] : cases) {
+        EXPECT_EQ(errorText([&] { load("6\n{\n" + pairs + "}\n"); }), error) << pairs;
+        EXPECT_EQ(spawner(6), nullptr) << pairs;
+    }
+    EXPECT_EQ(errorText([&] { load("-6\n{\n}\n"); }), "Error: negative id: -6.");
+    load("6\n{\n    pos: 15,15,63\n    creature: 4242\n}\n");
+    ASSERT_NE(spawner(6), nullptr);
+    EXPECT_EQ(spawner(6)->getAllManagedCreatures(), (std::vector<uint64_t>{4242}));
 }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -205,21 +207,63 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
             type, [this](HexEvent* e) { calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE"); },
             "test"));
     bus->initialize();
-    // Saves written before the custom sprite, control, damage-over-time,
-    // effect and place files existed lack them, and still load without them.
+    const std::vector<std::string> always = {"tick.txt", "world.txt", "abilities.txt", "creatures.txt",
+                                             "creature_masters.txt", "experience_stats.txt", "containers.txt",
+                                             "items.txt"};
+    for (const std::string& file : always) {
+        folder.write("saves/w1/" + file, "");
+    }
+    // Saves written before the item creator, custom sprite, control,
+    // damage-over-time, effect and place files existed lack them, and still
+    // load without them, as long as they say they are of that older format.
     const std::vector<std::string> added = {"custom_sprites.txt", "control.txt", "damage_over_time.txt",
-                                            "cities.txt", "spawns.txt", "plants.txt", "tile_respawn.txt",
-                                            "effects.txt", "respawns.txt"};
+                                            "item_creators.txt", "cities.txt", "spawns.txt", "plants.txt",
+                                            "tile_respawn.txt", "effects.txt", "respawns.txt"};
+    world.setSaveVersion(HexVersionNumber{0, 1, 2168, false});
     handler.loadWorld(&world);
     bus->processEvents();
-    EXPECT_EQ(calls.size(), 11u);
+    EXPECT_EQ(calls.size(), 10u);
     for (const std::string& file : added) {
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "read " + file), 0) << file;
     }
-    calls.clear();
+    // A save of the current format lacks none of its files: without one the
+    // next save would write it empty, and its cities or spawners were lost.
+    // Whatever the format, what stands there must be a regular file.
+    const fs::path save = folder.path() / "bin" / ".." / "saves" / "w1";
     for (const std::string& file : added) {
         folder.write("saves/w1/" + file, "");
     }
+    for (const HexVersionNumber version : {HEX_OWN_VERSION, HexVersionNumber{0, 0, 0, false}}) {
+        world.setSaveVersion(version);
+        for (const std::string& file : added) {
+            SCOPED_TRACE(file);
+            calls.clear();
+            fs::remove(folder.path() / "saves" / "w1" / file);
+            if (version == HEX_OWN_VERSION) {
+                EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
+                          "Error. " + (save / file).string() + " is missing; the save is not complete and is left "
+                          "as it is.");
+            }
+            fs::create_symlink("/dev/zero", folder.path() / "saves" / "w1" / file);
+            EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
+                      "Error. Could not open file " + (save / file).string() + ": not a regular file.");
+            fs::remove(folder.path() / "saves" / "w1" / file);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "read " + file), 0);
+            folder.write("saves/w1/" + file, "");
+            bus->processEvents();
+        }
+        for (const std::string& file : always) {
+            SCOPED_TRACE(file);
+            fs::rename(folder.path() / "saves" / "w1" / file, folder.path() / "saves" / "w1" / "kept");
+            EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
+                      "Error. " + (save / file).string() + " is missing; the save is not complete and is left "
+                      "as it is.");
+            fs::rename(folder.path() / "saves" / "w1" / "kept", folder.path() / "saves" / "w1" / file);
+            bus->processEvents();
+        }
+    }
+    world.setSaveVersion(HEX_OWN_VERSION);
+    calls.clear();
     handler.loadWorld(&world);
     bus->processEvents();
     // Eighteen readers, then the two queued events as they are dispatched.
@@ -281,7 +325,9 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "");
     EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 0u);
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "x1\n{\n}\n");
-    EXPECT_THROW(handler.loadPlayerCreature(&world, uid), std::invalid_argument);
+    // A damaged name says where it is.
+    EXPECT_EQ(errorText([&] { handler.loadPlayerCreature(&world, uid); }),
+              "Error. " + (player / "creatures.txt").string() + ": section \"x1\": not a number (stoull).");
 }
 
 TEST_F(SaveFolderFixture, PlayerLocalFilesFollowTheWorldUid) {
@@ -316,7 +362,7 @@ TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWith
     ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
     testing::internal::GetCapturedStdout();
     world.setWorldUid(uidOf('k'));
-    world.getMinimapMarkerManager()->addMarker(HexCoord(-1, 2, 3), 44);
+    world.getMinimapMarkerManager()->addMarker(HexCoord(1, 2, 3), 44);
     world.getAbilityShortcutManager()->setShortcuts({HexAbilityShortcut{}, HexAbilityShortcut{2, 0, 0, 901, 0}});
     world.getExploredMap()->markExplored(HexCoord(7, 7, 5));
     SaveFileHandler handler(1, argv, "w1");
@@ -334,11 +380,37 @@ TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWith
         testing::internal::GetCapturedStdout();
         loaded.setWorldUid(uidOf(uid));
         const bool same = uid == 'k';
-        EXPECT_EQ(loaded.getMinimapMarkerManager()->getMarker(HexCoord(-1, 2, 3)), same ? 44u : 0u);
+        EXPECT_EQ(loaded.getMinimapMarkerManager()->getMarker(HexCoord(1, 2, 3)), same ? 44u : 0u);
         EXPECT_EQ(loaded.getAbilityShortcutManager()->getShortcuts(),
                   same ? world.getAbilityShortcutManager()->getShortcuts() : std::vector<HexAbilityShortcut>{});
         EXPECT_EQ(loaded.getExploredMap()->isExplored(HexCoord(7, 7, 5)), same);
     }
+
+    // Once the folder holds the player's files, none of them may be missing
+    // or be anything but a regular file; an empty folder (a first save cut
+    // short) holds nothing yet.
+    for (const char* file : {"minimap_markers.txt", "ability_shortcuts.txt", "explored.bin"}) {
+        SCOPED_TRACE(file);
+        fs::rename(local / file, local / "kept");
+        HexWorld loaded(8, true, "w1", 1, argv);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(errorText([&] { loaded.setWorldUid(uidOf('k')); }),
+                  "Error. " + (local / file).string() + " is missing; the save is not complete and is left as it is.");
+        ASSERT_EQ(::mkfifo((local / file).c_str(), 0600), 0);
+        EXPECT_EQ(errorText([&] { loaded.setWorldUid(uidOf('k')); }),
+                  "Error. Could not open file " + (local / file).string() + ": not a regular file.");
+        fs::remove(local / file);
+        fs::rename(local / "kept", local / file);
+    }
+    fs::remove_all(local);
+    fs::create_directories(local / ".saving");
+    HexWorld fresh(8, true, "w1", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(fresh.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errorText([&] { fresh.setWorldUid(uidOf('k')); }), "");
 }
 
 namespace {

@@ -178,7 +178,8 @@ TEST(SavedGameStartUpTest, TheSaveLineSaysWhenThereIsNoPreviousSave) {
     fs::create_directories(root->saves());
     std::ofstream(root->saves() / "w1") << "a file where the save folder belongs";
     GameProcess process(CREATE, root);
-    ASSERT_EQ(process.wait(), 0) << process.errors();
+    // Nothing was kept of the session: the status says so.
+    ASSERT_EQ(process.wait(), 1) << process.errors();
     EXPECT_NE(process.output().find("failed; there is no previous save.\n"), std::string::npos) << process.output();
     EXPECT_EQ(TemporaryFolder::read((root->saves() / "w1").string()), "a file where the save folder belongs");
 }

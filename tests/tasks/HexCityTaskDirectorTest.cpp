@@ -6,17 +6,23 @@
 #include "TemporaryFolder.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityLibrary.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskLibrary.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/city_tasks/HuntCreatures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -144,6 +150,43 @@ TEST_F(HexCityTaskDirectorTest, ACityInitializedAgainGetsNewCreators) {
     EXPECT_EQ(secondIds.size(), firstIds.size());
     EXPECT_LT(*firstIds.rbegin(), *secondIds.begin()) << "every creator is built anew";
     EXPECT_EQ(director->getAllCityTaskManagers().size(), 1u);
+}
+
+TEST_F(HexCityTaskDirectorTest, TheFirstCrawlOfAStartingWorldReachesTheCitysCreators) {
+    // Cities the world holds when it starts (loaded ones), each with an
+    // alpaca beside its floor that its hunters look for. With several cities
+    // a crawler started before its city's creators exist has long finished
+    // its first slice when they subscribe.
+    const uint64_t human = HexCityLibrary::getInstance()->getCityTypeId("human_city");
+    const auto alpacaType = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("alpaca"));
+    ASSERT_NE(alpacaType, 0);
+    const std::vector<HexCoord> floors = {{3, 3, 1}, {3, 12, 1}, {12, 3, 1}, {12, 12, 1}};
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        typedCity(7010 + i, human, floors[i]);
+        HexCreature* alpaca = addCreature(7020 + i, floors[i] + HexCoord(1, 0, 0));
+        for (auto kind : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+            alpaca->setProperty(HexCreature::TYPE, alpacaType, kind);
+        }
+    }
+    drain();
+
+    testing::internal::CaptureStdout();
+    world.initializeWithEvents();
+    testing::internal::GetCapturedStdout();
+    // A crawler's first slice runs on its own thread as soon as it starts and
+    // then waits for a tick; the first tick hands out what it found.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runTick(now() + 1);
+
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        const HuntCreatures* hunters = nullptr;
+        for (const auto& [id, creator] : director->getCityTaskManager(7010 + i)->getTaskCreators()) {
+            if (const auto* hunt = dynamic_cast<const HuntCreatures*>(creator.get())) hunters = hunt;
+        }
+        ASSERT_NE(hunters, nullptr) << i;
+        EXPECT_TRUE(hunters->getCandidates().isKnownOrHeld(7020 + i))
+            << "the first crawl's alpaca reached no hunter of city " << i;
+    }
 }
 
 TEST_F(HexCityTaskDirectorTest, ASetTheLibraryDoesNotHoldLeavesThePoolEmpty) {

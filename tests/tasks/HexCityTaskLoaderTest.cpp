@@ -36,6 +36,7 @@ protected:
     // Fills the pool from the set and returns what was printed.
     std::string fill(const std::string& text, HexCityTaskManager* into = nullptr, uint64_t cityId = CITY) {
         HexCityTaskLoader loader(into != nullptr ? into : pool.get(), setId(), cityId, &world, set(text));
+        loader.setFile("tasks.txt");
         testing::internal::CaptureStdout();
         loader.loadTasks();
         return testing::internal::GetCapturedStdout();
@@ -119,14 +120,14 @@ h_good
     condition: e_unused_condition
 }
 )");
-    EXPECT_EQ(out,
-              "Error. No type provided.\nError. Failed to parse city task a_no_type\n"
-              "Error. Unknown type GrowWings.\nError. Failed to parse city task b_unknown\n"
-              "stoi\nError. Failed to parse city task c_queue_in_words\n"
-              "Error. Condition nowhere not found.\nError. Failed to parse city task d_missing_condition\n"
-              "Error. Unknown condition type FurnitureMoreThan.\nError. Failed to parse city task f_good\n"
-              "Error. Unknown type FurnitureMoreThan.\nError. Failed to parse city task g_bad_condition_kind\n"
-              "stoi\nError. Failed to parse city task h_good\n")
+    auto line = [](const std::string& entry, const std::string& reason) {
+        return "Error. HexCityTaskLibrary skipped entry " + entry + " of tasks.txt: " + reason + ".\n";
+    };
+    const std::string stoi = "a value is not a number in range (stoi)";
+    EXPECT_EQ(out, line("a_no_type", "No type provided") + line("b_unknown", "Unknown type GrowWings") +
+                       line("c_queue_in_words", stoi) + line("d_missing_condition", "Condition nowhere not found") +
+                       line("f_good", "Unknown condition type FurnitureMoreThan") +
+                       line("g_bad_condition_kind", "Unknown type FurnitureMoreThan") + line("h_good", stoi))
         << "the naming entry and an unused condition entry are silent; a bad amount is read only when named";
     EXPECT_EQ(pool->getTaskCreators().size(), 0u);
 
@@ -207,10 +208,8 @@ with_ability
     max_task_queue_size: 4
 }
 )");
-    EXPECT_EQ(out.rfind("Error: tile ", 0), 0u) << out;
-    EXPECT_NE(out.find(" is not lootable by hand and needs an ability.\nError. Failed to parse city task by_hand\n"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(out.rfind("Error. HexCityTaskLibrary skipped entry by_hand of tasks.txt: tile ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(" is not lootable by hand and needs an ability.\n")) << out;
     const std::vector<UseTiles*> tiles = creators<UseTiles>();
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_NE(tiles[0]->getAbilityTypeId(), 0u);
@@ -272,11 +271,12 @@ g_sow
 }
 )");
     EXPECT_EQ(out,
-              "Error: FeedCreatures task has invalid targets: Citizens\n"
-              "Error. Failed to parse city task a_feed_nobody\n"
-              "Error: UseAbilityOnCreatures task has an invalid ability: no_such_heal\n"
-              "Error. Failed to parse city task c_heal_with_nothing\n"
-              "stoi\nError. Failed to parse city task e_fields_without_area\n")
+              "Error. HexCityTaskLibrary skipped entry a_feed_nobody of tasks.txt: FeedCreatures task has invalid "
+              "targets: Citizens.\n"
+              "Error. HexCityTaskLibrary skipped entry c_heal_with_nothing of tasks.txt: UseAbilityOnCreatures task "
+              "has an invalid ability: no_such_heal.\n"
+              "Error. HexCityTaskLibrary skipped entry e_fields_without_area of tasks.txt: a value is not a number in "
+              "range (stoi).\n")
         << "the ability is checked before the queue size is read";
     EXPECT_EQ(pool->getTaskCreators().size(), 4u);
 }

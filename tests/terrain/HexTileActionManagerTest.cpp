@@ -2,6 +2,7 @@
 // on the flat world (dirt at 0, grass at 1, air above) with the shipped
 // tiles, plants and creature types.
 #include "../abilities/BeamWorldFixture.h"
+#include "SkippedEntryLines.h"
 #include "../creatures/ShippedCreatureTypes.h"
 #include "TemporaryFolder.h"
 #include "proximity/HexProximityDetector.h"
@@ -77,13 +78,15 @@ TEST_F(HexTileActionTest, DefinitionsAreBoundToTheirTileTypeAndBadBlocksAreDropp
                                  "i_big\n{\n    TILE_TYPE: grass\n    SPREAD_RANGE: 99999999999\n}\n"
                                  "j_nest\n{\n    TILE_TYPE: grass\n    ACTION: SPAWN_CREATURE\n    CREATURE: alpaca\n"
                                  "    PLANT: wheat\n    NO_COVER: 2\n}\n");
-    EXPECT_EQ(out, "Error. Failed to parse tile action c_rate. stoi\n"
-                   "Error. Failed to parse tile action d_tile. Invalid tile type name marble\n"
-                   "Error. Failed to parse tile action e_kind. Invalid tile action type GROW\n"
-                   "Error. Failed to parse tile action f_plant. Invalid plant name cactus\n"
-                   "Error. Failed to parse tile action g_creature. Invalid creature name dragon\n"
-                   "Error. Failed to parse tile action h_none. No tile type defined\n"
-                   "Error. Failed to parse tile action i_big. stoi\n");
+    auto line = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexTileActionLibrary", "actions.txt", entry, reason);
+    };
+    EXPECT_EQ(withFileNamesOnly(out), line("c_rate", notANumber("stoi")) +
+                                          line("d_tile", "Invalid tile type name marble") +
+                                          line("e_kind", "Invalid tile action type GROW") +
+                                          line("f_plant", "Invalid plant name cactus") +
+                                          line("g_creature", "Invalid creature name dragon") +
+                                          line("h_none", "No tile type defined") + line("i_big", notANumber("stoi")));
     const std::vector<const Def*> dirt = defsOf("dirt");
     ASSERT_EQ(dirt.size(), 2u) << "both actions of one type stay, in block order";
     EXPECT_EQ(dirt[0]->name, "a_spread");

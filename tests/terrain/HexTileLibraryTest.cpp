@@ -73,7 +73,11 @@ TEST_F(HexTileLibraryTest, IdsFollowFilePathThenBlockName) {
 TEST_F(HexTileLibraryTest, DuplicateNameKeepsTheFirstAndUsesNoId) {
     write("a.txt", block("stone", "WALKABLE: 1\n"));
     write("b.txt", block("stone", "WALKABLE: 0\n") + block("wood"));
-    EXPECT_EQ(load(), "Error. Duplicate tile name stone.\n");
+    const std::string out = load();
+    EXPECT_EQ(out.rfind("Error. HexTileLibrary skipped entry stone of " + (folder / "data" / "tiles").string() + "/", 0),
+              0u)
+        << out;
+    EXPECT_TRUE(out.ends_with(": the name is defined already; the first definition stays.\n")) << out;
     EXPECT_EQ(library.getTileId("stone"), 1u);
     EXPECT_EQ(library.getTileTypeProperty(1, HexTile::WALKABLE), 1);
     EXPECT_EQ(library.getTileId("wood"), 2u);
@@ -202,8 +206,8 @@ TEST_F(HexTileLibraryTest, CapacityIsReportedAndTheInvalidRowIsNeverOverwritten)
     testing::internal::CaptureStdout();
     third.loadTiles((folder / "data" / "tiles").string());
     out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Error. No tile type id left for tile t254, tile type skipped.\n"), std::string::npos);
-    EXPECT_NE(out.find("Error. No tile type id left for tile t255, tile type skipped.\n"), std::string::npos);
+    EXPECT_NE(out.find(" skipped entry t254 of "), std::string::npos) << out;
+    EXPECT_NE(out.find(": no tile type id is left.\n"), std::string::npos) << out;
     EXPECT_EQ(third.getTileId("t254"), 0u);
     EXPECT_EQ(third.getNextId(), 255u);
     EXPECT_EQ(HexTile::getTypeProperties(255)[HexTile::WALKABLE], 0);

@@ -62,7 +62,9 @@ TEST_F(HexTileListLibraryTest, UnknownTileNamesAreReportedAndLeftOut) {
 TEST_F(HexTileListLibraryTest, TheFileThatSortsFirstKeepsADuplicateName) {
     folder.write("b.txt", "walls\n{\n    dirt\n}\nlater\n{\n    dirt\n}\n");
     folder.write("a.txt", "walls\n{\n    stone_wall\n}\n");
-    EXPECT_EQ(load(), "Error. Duplicate tile list name walls.\n");
+    const std::string out = load();
+    EXPECT_EQ(out.rfind("Error. HexTileListLibrary skipped entry walls of " + folder.path().string() + "/", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(": the name is defined already; the first definition stays.\n")) << out;
     EXPECT_EQ(library.getTileListId("walls"), 1u);
     EXPECT_EQ(library.getTileList(1), (std::set<uint64_t>{stoneWall}));
     // The skipped block used no id.

@@ -6,6 +6,8 @@
 // so small worlds fail most seeds and are built again with the next one.
 #include "../GameProcess.h"
 
+#include "HexDefinitionLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,12 +127,18 @@ TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {
     GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "16"}, root);
     ASSERT_EQ(game.wait(std::chrono::seconds(300)), 0) << game.errors();
     const std::string out = game.output();
-    EXPECT_NE(out.find("Initializing HexBiomeLibrary\n"
-                       "Invalid formula.\nError. Failed to parse biome bad_formula\n"
-                       "Error: invalid loot name: treasure_of_nowhere.\nError. Failed to parse biome bad_loot\n"
-                       "Error: invalid tile name: marble, 1.\nError. Failed to parse biome bad_tile\n"
-                       "Error. Duplicate biome_name name grassland.\n"
-                       "Error: invalid scenery parameters: stone.\nError. Failed to parse biome no_formula\n"
+    // One line for each entry left out, naming the library, the file and the entry.
+    const std::string skipped = "Error. HexBiomeLibrary skipped entry %s of " +
+                                (root->data() / "biomes" / "zz_broken.txt").string() + ": %s.\n";
+    EXPECT_NE(out.find("Initializing HexBiomeLibrary\n" +
+                       HexDefinitionLibrary::formatMessage(skipped, "bad_formula", "Invalid formula") +
+                       HexDefinitionLibrary::formatMessage(skipped, "bad_loot",
+                                                           "invalid loot name: treasure_of_nowhere") +
+                       HexDefinitionLibrary::formatMessage(skipped, "bad_tile", "invalid tile name: marble, 1") +
+                       HexDefinitionLibrary::formatMessage(skipped, "grassland",
+                                                           "the name is defined already; the first definition stays") +
+                       HexDefinitionLibrary::formatMessage(skipped, "no_formula",
+                                                           "invalid scenery parameters: stone") +
                        "Error. Unknown property WEATHER.\n"),
               std::string::npos)
         << out;

@@ -99,20 +99,21 @@ TEST_F(HexBiomeLibraryTest, EntriesAndNumbersAreRead) {
 
 TEST_F(HexBiomeLibraryTest, ABadBlockIsReportedAndDroppedWithoutUsingAnId) {
     struct Case {
-        std::string line;     // the one line of the bad block
-        std::string printed;  // everything loading prints
+        std::string line;    // the one line of the bad block
+        std::string reason;  // why the one line printed says it was skipped
     };
+    const std::string stoi = "a value is not a number in range (stoi)";
     const std::vector<Case> cases = {
-        {"TOP_TILE: grass", "Error: invalid scenery parameters: grass.\nError. Failed to parse biome bad\n"},
-        {"INNER_TILE: lava, 1", "Error: invalid tile name: lava, 1.\nError. Failed to parse biome bad\n"},
-        {"SCENERY: grass, 1 +", "Invalid formula.\nError. Failed to parse biome bad\n"},
-        {"SCENERY: grass, , 2", "Invalid formula.\nError. Failed to parse biome bad\n"},
-        {"SCENERY: grass, 1, high", "stoi\nError. Failed to parse biome bad\n"},
-        {"MAX_SIZE: huge", "stoi\nError. Failed to parse biome bad\n"},
-        {"SCENERY_DENSITY: dense", "stod\nError. Failed to parse biome bad\n"},
-        {"CHANCE_WEIGHT: 99999999999", "stoi\nError. Failed to parse biome bad\n"},
-        {"LOOT: no_such_loot", "Error: invalid loot name: no_such_loot.\nError. Failed to parse biome bad\n"},
-        {"CONTAINER_LOOT: nope", "Error: invalid loot name: nope.\nError. Failed to parse biome bad\n"},
+        {"TOP_TILE: grass", "invalid scenery parameters: grass"},
+        {"INNER_TILE: lava, 1", "invalid tile name: lava, 1"},
+        {"SCENERY: grass, 1 +", "Invalid formula"},
+        {"SCENERY: grass, , 2", "Invalid formula"},
+        {"SCENERY: grass, 1, high", stoi},
+        {"MAX_SIZE: huge", stoi},
+        {"SCENERY_DENSITY: dense", "a value is not a number in range (stod)"},
+        {"CHANCE_WEIGHT: 99999999999", stoi},
+        {"LOOT: no_such_loot", "invalid loot name: no_such_loot"},
+        {"CONTAINER_LOOT: nope", "invalid loot name: nope"},
     };
     for (const Case& c : cases) {
         TemporaryFolder files;
@@ -120,7 +121,9 @@ TEST_F(HexBiomeLibraryTest, ABadBlockIsReportedAndDroppedWithoutUsingAnId) {
         HexBiomeLibrary fresh;
         testing::internal::CaptureStdout();
         fresh.loadBiomes(files.path().string());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.line;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Error. HexBiomeLibrary skipped entry bad of " + files.file("biomes.txt") + ": " + c.reason + ".\n")
+            << c.line;
         EXPECT_EQ(fresh.getBiomeId("bad"), 0u) << c.line;
         EXPECT_EQ(fresh.getBiomeId("a_first"), 1u) << c.line;
         EXPECT_EQ(fresh.getBiomeId("z_last"), 2u) << "the good blocks get consecutive ids: " << c.line;
@@ -132,9 +135,10 @@ TEST_F(HexBiomeLibraryTest, DuplicatesKeepTheFirstAndUnknownKeysAreOnlyReported)
                               block("rocks", "    LOOT: missing\n"));
     folder.write("b.txt", block("marsh", "    TOP_TILE: stone, 1\n") + block("rocks", "    TOP_TILE: stone, 1\n"));
     EXPECT_EQ(load(), "Error. Unknown property COLOUR.\n"
-                      "Error: invalid loot name: missing.\n"
-                      "Error. Failed to parse biome rocks\n"
-                      "Error. Duplicate biome_name name marsh.\n");
+                      "Error. HexBiomeLibrary skipped entry rocks of " + folder.file("a.txt") +
+                          ": invalid loot name: missing.\n"
+                          "Error. HexBiomeLibrary skipped entry marsh of " + folder.file("b.txt") +
+                          ": the name is defined already; the first definition stays.\n");
     EXPECT_EQ(library.getBiome(library.getBiomeId("marsh")).topTiles[0].tileId, grass);
     // The dropped "rocks" of a.txt leaves the name free for b.txt.
     EXPECT_EQ(library.getBiomeId("rocks"), 2u);

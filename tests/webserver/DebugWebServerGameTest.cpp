@@ -56,8 +56,8 @@ TEST(DebugWebServerGameTest, ARunningServerAnswersPagesViewsAndRefusesEscapes) {
         const HttpAnswer perCallback = httpGet(port, "/getInfo?type=events_profile_per_callback");
         EXPECT_NE(perCallback.body.find("\"callback\":\"HexWebServer:"), std::string::npos) << perCallback.body;
         const HttpAnswer bad = httpGet(port, "/getInfo?type=creature_info&creature_id=abc");
-        EXPECT_EQ(bad.status, 200);
-        EXPECT_EQ(bad.body, "");
+        EXPECT_EQ(bad.status, 400);
+        EXPECT_EQ(bad.body, "Error: bad creature_id 'abc': Error: not a number: abc\n");
 
         for (const char* escape : {"/escape.html", "/%2e%2e/secret.html", "/../secret.html", "/..%2fsecret.html"}) {
             const HttpAnswer answer = httpGet(port, escape);

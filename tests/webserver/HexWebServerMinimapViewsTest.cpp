@@ -184,7 +184,9 @@ TEST_F(HexWebServerMinimapViewsTest, TheRadiusOfARequestIsHeldToItsLimits) {
                             "type=minimap&radius=4294967296", "type=global_waypoints&x=1"}) {
         json = request(bad);
         if (std::string(bad).find("global_waypoints") != std::string::npos) {
-            EXPECT_EQ(json, "{\n\"global_waypoints\":[\n]\n}") << "an empty graph";
+            EXPECT_EQ(json, "{\n\"global_waypoints\":[\n],\n\"page\":[\n{\n\"count\":\"0\",\n\"first\":\"0\",\n"
+                            "\"limit\":\"1000\",\n\"total\":\"0\"\n}\n]\n}")
+                << "an empty graph";
         } else {
             EXPECT_EQ(json, "") << bad;
         }
@@ -267,4 +269,36 @@ TEST_F(HexWebServerWaypointViewsTest, GlobalWaypointsListEveryLinkWithItsCost) {
                                      std::to_string(middle.at(at(40, 20))) + "; (55,57,1)->" +
                                      std::to_string(middle.at(at(55, 57))) + "; ");
     EXPECT_GT(middle.at(at(10, 20)), 0);
+}
+
+// A large world's whole graph made one answer of over a hundred megabytes: a
+// request gets one page of at most the page limit, and where it lies.
+TEST_F(HexWebServerWaypointViewsTest, GlobalWaypointsComeInPagesOfBoundedSize) {
+    static const std::regex waypoint("\"waypoint\":\"([^\"]*)\"");
+    auto waypointsIn = [](const std::string& json) {
+        std::vector<std::string> found;
+        for (auto it = std::sregex_iterator(json.begin(), json.end(), waypoint); it != std::sregex_iterator(); ++it) {
+            found.push_back((*it)[1].str());
+        }
+        return found;
+    };
+    auto page = [](uint32_t first, uint32_t count, uint32_t limit, uint32_t total) {
+        return "\"page\":[\n{\n\"count\":\"" + std::to_string(count) + "\",\n\"first\":\"" + std::to_string(first) +
+               "\",\n\"limit\":\"" + std::to_string(limit) + "\",\n\"total\":\"" + std::to_string(total) + "\"\n}\n]";
+    };
+    std::string json = server->getGlobalWaypointsJson(1, 1);
+    EXPECT_EQ(waypointsIn(json), (std::vector<std::string>{"(40,20,1)"}));
+    EXPECT_NE(json.find(page(1, 1, 1, 3)), std::string::npos) << json;
+
+    json = server->getGlobalWaypointsJson(2, 5000);
+    EXPECT_EQ(waypointsIn(json), (std::vector<std::string>{"(55,57,1)"}));
+    EXPECT_NE(json.find(page(2, 1, HexWebServer::GLOBAL_WAYPOINTS_PAGE_LIMIT, 3)), std::string::npos) << json;
+
+    json = server->getGlobalWaypointsJson(4294967295u, 2);
+    EXPECT_TRUE(waypointsIn(json).empty());
+    EXPECT_NE(json.find(page(4294967295u, 0, 2, 3)), std::string::npos) << json;
+
+    json = server->getGlobalWaypointsJson();
+    EXPECT_EQ(waypointsIn(json).size(), 3u);
+    EXPECT_NE(json.find(page(0, 3, HexWebServer::GLOBAL_WAYPOINTS_PAGE_LIMIT, 3)), std::string::npos) << json;
 }

@@ -110,19 +110,20 @@ TEST_F(HexWebServerTest, FileRequestsNeverLeaveThePageFolder) {
     }
 }
 
-TEST_F(HexWebServerTest, JsonRequestsAnswerPlainTextEvenWhenEmpty) {
+TEST_F(HexWebServerTest, JsonRequestsAnswerPlainTextAndNameAMissingOrUnknownView) {
     std::string output;
     const HttpAnswer bare = get("/getInfo", &output);
-    EXPECT_EQ(bare.status, 200);
+    EXPECT_EQ(bare.status, 400);
     EXPECT_EQ(bare.contentType, "text/plain");
-    EXPECT_EQ(bare.body, "");
+    EXPECT_EQ(bare.body, "Error: no view named: the request needs type=<view>.\n");
 
     const HttpAnswer unknown = get("/getInfo?type=no_such_view", &output);
-    EXPECT_EQ(unknown.status, 200);
-    EXPECT_EQ(unknown.body, "");
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.body, "Error: unknown view 'no_such_view'.\n");
     EXPECT_NE(output.find("HexWebServer:getInfoJson:"), std::string::npos);
     EXPECT_NE(output.find("info_type: no_such_view \n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+    // A line break in the name cannot split the answer's one line.
+    EXPECT_EQ(get("/getInfo?type=a%0Ab").body, "Error: unknown view 'a?b'.\n");
 
     const HttpAnswer profile = get("/getInfo?type=events_profile_per_event");
     EXPECT_EQ(profile.status, 200);
@@ -132,7 +133,7 @@ TEST_F(HexWebServerTest, JsonRequestsAnswerPlainTextEvenWhenEmpty) {
     EXPECT_NE(get("/getInfoMore?type=events_profile_per_event").body.find("\"totals_data\""), std::string::npos);
 }
 
-TEST_F(HexWebServerTest, BadParametersGiveAnEmptyAnswerAndTheErrorLine) {
+TEST_F(HexWebServerTest, BadParametersGiveA400WithOneLineNamingTheParameter) {
     for (const std::string query : {"type=creature_info", "type=creature_info&creature_id=",
                                     "type=creature_info&creature_id=abc", "type=creature_info&creature_id=4294967296",
                                     "type=creature_info&creature_id=-1", "type=creature_info&creature_id=12abc",
@@ -141,10 +142,22 @@ TEST_F(HexWebServerTest, BadParametersGiveAnEmptyAnswerAndTheErrorLine) {
                                     "type=creature_task_log&creature_id=%00"}) {
         std::string output;
         const HttpAnswer answer = get("/getInfo?" + query, &output);
-        EXPECT_EQ(answer.status, 200) << query;
-        EXPECT_EQ(answer.body, "") << query;
+        EXPECT_EQ(answer.status, 400) << query;
+        EXPECT_EQ(answer.contentType, "text/plain") << query;
+        const std::string parameter = query.substr(query.find('&') == std::string::npos ? query.size() : query.find('&') + 1);
+        const std::string name = query.find('&') == std::string::npos ? "creature_id" : parameter.substr(0, parameter.find('='));
+        EXPECT_EQ(answer.body.rfind("Error: bad " + name + " '", 0), 0u) << query << ": " << answer.body;
+        EXPECT_EQ(count(answer.body, "\n"), 1u) << query << ": " << answer.body;
+        EXPECT_EQ(answer.body.back(), '\n') << query;
         EXPECT_NE(output.find("Error parsing html request."), std::string::npos) << query;
     }
+    EXPECT_EQ(get("/getInfo?type=creature_info&creature_id=abc").body,
+              "Error: bad creature_id 'abc': Error: not a number: abc\n");
+    EXPECT_EQ(get("/getInfo?type=debug_path&creature_id=1&start_pos=1,2").body,
+              "Error: bad start_pos '1,2': Error: invalid coord: 1,2.\n");
+    EXPECT_EQ(get("/getInfo?type=minimap&radius=many").body, "Error: bad radius 'many': not a number in range\n");
+    EXPECT_EQ(get("/getInfo?type=global_waypoints&count=-1").body,
+              "Error: bad count '-1': Error: not a number: -1\n");
     std::string output;
     EXPECT_NE(get("/getInfo?type=creature_info&creature_id=%20+4294967295", &output).body.find("\"01_info\""),
               std::string::npos);
@@ -186,4 +199,49 @@ TEST(HexWebServerPortTest, ATakenPortLeavesTheGameRunningWithoutAServer) {
     EXPECT_NE(output.find("HexWebServer:log_message:"), std::string::npos) << output;
     EXPECT_EQ(second.getDocumentRoot(), std::filesystem::path("bin/../debug_server/"));
     EventHandler::getInstance()->reset();
+}
+
+namespace {
+
+// The whole answer to a request of the method on the path, headers included.
+std::string rawRequest(uint32_t port, const std::string& method, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    timeval timeout{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string raw;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = method + " " + path +
+                                    " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return raw;
+}
+
+} // namespace
+
+// The pages only read: a method that would change something is refused
+// before any view is built, and says which methods are allowed.
+TEST_F(HexWebServerTest, MethodsOtherThanGetAndHeadAreRefusedWith405) {
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        for (const char* path : {"/getInfo?type=creature_info&creature_id=1", "/", "/page.html"}) {
+            const std::string raw = rawRequest(port, method, path);
+            EXPECT_EQ(raw.rfind("HTTP/1.", 0), 0u) << method << " " << path << ":\n" << raw;
+            EXPECT_EQ(raw.find(" 405 "), 8u) << method << " " << path << ":\n" << raw;
+            EXPECT_NE(raw.find("Allow: GET, HEAD\r\n"), std::string::npos) << method << " " << path;
+            EXPECT_NE(raw.find("\r\n\r\nError: method " + std::string(method) + " not allowed"), std::string::npos)
+                << raw;
+        }
+    }
+    EXPECT_EQ(server->getPendingRequests(), 0);
+    const std::string head = rawRequest(port, "HEAD", "/page.html");
+    EXPECT_EQ(head.find(" 200 "), 8u) << head;
 }

@@ -94,14 +94,14 @@ TEST_F(HexWebServerThreadsTest, ConcurrentRequestsAreAllAnsweredWhileTheMainThre
         const std::vector<HttpAnswer> answers = web_test::tickUntilReady(client);
         ASSERT_EQ(answers.size(), 15u);
         for (size_t i = 0; i < answers.size(); ++i) {
-            EXPECT_EQ(answers[i].status, 200);
+            EXPECT_EQ(answers[i].status, i % 5 == 3 ? 400 : 200);
             switch (i % 5) {
             case 0: EXPECT_NE(answers[i].body.find("\"02_value\":\"7001\""), std::string::npos); break;
             case 1: EXPECT_NE(answers[i].body.find("\"totals_data\""), std::string::npos); break;
             case 2: // level 4 begins at 30 * (4 + 16)
                 EXPECT_NE(answers[i].body.find("\"02_value\":\"600\""), std::string::npos);
                 break;
-            case 3: EXPECT_EQ(answers[i].body, ""); break;
+            case 3: EXPECT_EQ(answers[i].body, "Error: bad creature_id 'x': Error: not a number: x\n"); break;
             case 4: EXPECT_NE(answers[i].body.find("Quillmarsh"), std::string::npos); break;
             }
         }
@@ -132,8 +132,8 @@ TEST_F(HexWebServerThreadsTest, StoppingReleasesARequestThatWaitsForATick) {
     server.reset();
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const HttpAnswer answer = waiting.get();
-    EXPECT_TRUE(answer.status == 200 || answer.status == 0) << answer.raw;
-    EXPECT_EQ(answer.body, "");
+    EXPECT_TRUE(answer.status == 503 || answer.status == 0) << answer.raw;
+    EXPECT_EQ(answer.body.find("\"01_info\""), std::string::npos) << answer.raw;
 }
 
 // Idle connections (opened, nothing sent) must not starve a real request:

@@ -21,6 +21,12 @@ BehaviorExecuteTasks::~BehaviorExecuteTasks() {
     executor.reset();
     finishSubscription.reset();
     eraseSubscription.reset();
+    // Left held, the task would be in no pool and run by nobody, and its item
+    // claims would stay for ever. Aborted, the task manager removes it, its
+    // claims end with its erasure and its creator may make it again.
+    if (currentTaskId != 0) {
+        EventHandler::addEvent(HexEvent::makeTaskAbortRequestEvent(currentTaskId));
+    }
 }
 
 std::string BehaviorExecuteTasks::label(int line) const { return getName() + ":" + std::to_string(line); }

@@ -7,8 +7,8 @@
 // report before that tick decides): TASK_FINISHED_EVENT, the removal of the
 // task, then at once a look for the next one. A held task that the task
 // manager erases ends the same way as failed; the creature's death asks for
-// the held task's abort. Destroying the behaviour neither aborts nor finishes
-// a held task.
+// the held task's abort. Destroying the behaviour (a brain swapped, as when a
+// creature is enslaved or released) asks for the held task's abort too.
 //
 // The two kinds differ in where a task comes from (takeTask), the city they
 // announce, when they look again after finding nothing, and one debug line.

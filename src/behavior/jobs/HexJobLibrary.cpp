@@ -8,8 +8,7 @@ HexJobLibrary* HexJobLibrary::getInstance() {
 }
 
 HexJobLibrary::HexJobLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_JOBS_FOLDER), "Error. Duplicate job name %s.\n",
-                           "Error. Failed to parse job %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_JOBS_FOLDER), "HexJobLibrary") {}
 
 bool HexJobLibrary::hasDefinition(const std::string& name) const { return jobIds.contains(name); }
 

@@ -25,8 +25,7 @@ HexLoadoutLibrary* HexLoadoutLibrary::getInstance() {
 }
 
 HexLoadoutLibrary::HexLoadoutLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOADOUTS_FOLDER), "Error. Duplicate loadout name %s.\n",
-                           "Error. Failed to parse loadout %s. %s\n") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOADOUTS_FOLDER), "HexLoadoutLibrary") {}
 
 bool HexLoadoutLibrary::hasDefinition(const std::string& name) const { return loadoutIds.contains(name); }
 

@@ -102,7 +102,10 @@ void HuntCreatures::validateFinishedTask(uint64_t taskId) {
 
 void HuntCreatures::createLootTasks(uint64_t creatureId) {
     const HexCreature* creature = world->getCreature(creatureId);
-    if (creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 0 || creature->getId() == 0) {
+    // A creature the world no longer holds is the placeholder (not valid, not
+    // alive, id 201): its place and corpse type are nobody's, so nothing is looted.
+    if (creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 0 ||
+        creature->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES) != 1) {
         return;
     }
     const auto corpseType =

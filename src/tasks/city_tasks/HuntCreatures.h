@@ -48,7 +48,7 @@ public:
     // harvest that ends picks up what it produced.
     void validateFinishedTask(uint64_t taskId) override;
 
-    // Loots a dead creature's corpses; nothing for a living one.
+    // Loots a dead creature's corpses; nothing for a living one or one the world no longer holds.
     void createLootTasks(uint64_t creatureId);
     // Every item of the corpse type on the tile: its contents are picked up
     // and it is harvested.

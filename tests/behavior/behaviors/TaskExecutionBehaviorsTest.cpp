@@ -14,6 +14,7 @@
 #include "behavior/jobs/HexJobManager.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "cities/ShippedCityDefinitions.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexCreatureTaskManager.h"
@@ -241,6 +242,39 @@ TEST_F(TaskExecutionBehaviorsTest, DeathAbortsTheHeldTaskWhichThenEndsAsFailed) 
     EXPECT_EQ(takeEvents(), (std::vector<Posted>{{HexEvent::TASK_FINISHED_EVENT, task}}));
     EXPECT_EQ(results, std::vector<uint32_t>{TaskExecutor::TASK_FAILED});
     EXPECT_EQ(cities.back(), CITY + 1);
+}
+
+TEST_F(TaskExecutionBehaviorsTest, EnslavingACitizenThatHoldsATaskAbortsItAndEndsItsClaims) {
+    giveBrain("task_test_city_tasks", {{"executeCityTasks", "0"}});
+    BehaviorExecuteCityTasks* running = nullptr;
+    for (const auto& [id, behavior] : world.getBrain(CITIZEN)->getAllBehaviors()) {
+        running = dynamic_cast<BehaviorExecuteCityTasks*>(behavior.get());
+    }
+    ASSERT_NE(running, nullptr);
+    running->setCityTaskPoolLookup([this](uint64_t cityId) { return cityId == CITY ? pool.get() : nullptr; });
+    const uint64_t task = offer("HARVESTING", HexCoord(4, 4, 1));
+    constexpr uint64_t CLAIMED_ITEM = 4813;
+    ASSERT_TRUE(claims->claimItem(CLAIMED_ITEM, CITY, task));
+    assignCity(CITY);
+    ASSERT_EQ(running->getCurrentTaskId(), task);
+    takeEvents();
+
+    // The master's brain replaces the citizen's, task behaviour and all.
+    constexpr uint64_t MASTER = 4814;
+    addCreature(MASTER);
+    HexBrainLibrary* brains = HexBrainLibrary::getInstance();
+    uint64_t slaveBrain = brains->getBrainId("task_test_slave");
+    if (slaveBrain == 0) {
+        slaveBrain = brains->defineBrain("task_test_slave", {{"idle", "100"}});
+    }
+    world.getControlCreatureManager()->enslaveCreature(MASTER, CITIZEN, slaveBrain, {}, 0);
+    EXPECT_EQ(takeEvents(), (std::vector<Posted>{{HexEvent::TASK_ABORT_REQUEST_EVENT, task}}));
+    EXPECT_TRUE(pool->getAllAvailableTasks().empty()) << "an aborted task is not offered again";
+    advanceTo(now() + HexTaskManager::ERASE_DELAY_TICKS + 1);
+    EXPECT_FALSE(tasks->hasTask(task));
+    EXPECT_EQ(claims->getItemClaim(CLAIMED_ITEM, CITY), 0u);
+    world.changeCreatureBrain(CITIZEN, 0);
+    drain();
 }
 
 TEST_F(TaskExecutionBehaviorsTest, ABehaviourStartedAfterItsCreatureJoinedACityKnowsTheCity) {

@@ -1,4 +1,5 @@
 #include "HexStringLibrary.h"
+#include "SkippedEntryLines.h"
 #include "TemporaryFolder.h"
 #include "TestPaths.h"
 #include "behavior/jobs/HexJobLibrary.h"
@@ -19,7 +20,8 @@ TEST(HexJobLibraryTest, JobsTakeIdsByFileThenNameAndKeepEveryTaskClassInOrder) {
     HexJobLibrary jobs;
     testing::internal::CaptureStdout();
     jobs.loadFolder(folder.path().string());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. Duplicate job name alpha.\n");
+    EXPECT_EQ(withFileNamesOnly(testing::internal::GetCapturedStdout()),
+              skippedLine("HexJobLibrary", "b_jobs.txt", "alpha", DEFINED_ALREADY));
 
     EXPECT_EQ(jobs.getJobId("alpha"), 1u);
     EXPECT_EQ(jobs.getJobId("miner"), 2u);

@@ -1,4 +1,5 @@
 #include "TemporaryFolder.h"
+#include "SkippedEntryLines.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexLoadoutLibrary.h"
 #include "cities/ShippedCityDefinitions.h"
@@ -73,10 +74,11 @@ TEST_F(HexLoadoutLibraryTest, ABadNumberOrAnEmptyEntryFailsOnlyItsOwnLoadout) {
         "beta\n{\n    EQUIP:\n}\n"
         "gamma\n{\n    INVENTORY: weapons, 99999999999\n}\n"
         "omega\n{\n    JOB: farmer\n    EQUIP: weapons\n    equip: armour\n    COLOUR: red\n}\n");
-    EXPECT_EQ(printed,
-              "Error. Failed to parse loadout alpha. stoi\n"
-              "Error. Failed to parse loadout beta. EQUIP needs an item list name.\n"
-              "Error. Failed to parse loadout gamma. stoi\n");
+    const std::string printedFile = withFileNamesOnly(printed);
+    const std::string file = printedFile.substr(printedFile.find(" of ") + 4, printedFile.find(": ") - printedFile.find(" of ") - 4);
+    EXPECT_EQ(printedFile, skippedLine("HexLoadoutLibrary", file, "alpha", notANumber("stoi")) +
+                               skippedLine("HexLoadoutLibrary", file, "beta", "EQUIP needs an item list name") +
+                               skippedLine("HexLoadoutLibrary", file, "gamma", notANumber("stoi")));
     // Failed blocks take no id and link no job.
     EXPECT_EQ(loadouts.getLoadoutId("alpha"), 0u);
     EXPECT_EQ(loadouts.getLoadoutId("omega"), 1u);

@@ -140,6 +140,24 @@ TEST_F(HuntCreaturesTest, ALivingTargetLeavesNothingToLootAndCanBeHuntedAgain) {
     EXPECT_EQ(hunted(), std::vector<uint64_t>{501});
 }
 
+TEST_F(HuntCreaturesTest, ATargetTheWorldNoLongerHoldsLeavesNothingToLoot) {
+    // The placeholder that stands for it is not alive, has no corpse type (0)
+    // and stands at the origin: an item of type 0 there, holding something,
+    // would pass for its corpse.
+    const HexCreature* gone = world.getCreature(999);
+    ASSERT_EQ(gone, HexCreature::getInvalidCreature());
+    HexItem* decoy = itemOn("apple", gone->getPos());
+    decoy->setProperty(HexItem::TYPE, gone->getProperty(HexCreature::CORPSE, HexCreature::EFFECTIVE_PROPERTIES));
+    const uint64_t inside = addContainer(1);
+    decoy->setProperty(HexItem::CONTAINER_SIZE, static_cast<int32_t>(inside));
+    makeIn("bread", inside, 0, 1);
+    drain();
+
+    auto creator = make();
+    creator->createLootTasks(999);
+    EXPECT_TRUE(jobs().empty());
+}
+
 TEST_F(HuntCreaturesTest, EveryCorpseOfADeadTargetIsEmptiedAndHarvested) {
     struct Case {
         uint64_t ability;

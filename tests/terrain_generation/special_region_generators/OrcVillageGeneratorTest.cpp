@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -300,6 +301,39 @@ TEST_F(OrcVillageGeneratorTest, AMissingOptionalBlueprintOnlyKeepsItsBuildingsOu
     EXPECT_NE(out.find("Village blueprint orc_totem is empty or missing"), std::string::npos) << out;
     // Only the throne room's two totems.
     EXPECT_EQ(itemsNamed({"orc_totem"}).size(), 2u);
+}
+
+// A damaged blueprint ends the village with an error naming its file, at
+// once: a cell two million columns off used to clear headroom for minutes.
+TEST_F(OrcVillageGeneratorTest, ADamagedBlueprintIsAnErrorNamingItsFile) {
+    const std::vector<std::pair<std::string, std::string>> damages = {
+        {"    -2000000,0,99999: stone_wall\n", "the tiles cell -2000000,0,99999 lies outside the blueprint's world"},
+        {"    0,0: stone_wall\n", "Error: invalid coord: 0,0."},
+    };
+    for (const auto& [line, reason] : damages) {
+        SCOPED_TRACE(line);
+        withoutBlueprint("orc_totem");
+        // As the game names it: beside the executable's folder.
+        const std::filesystem::path file = copy.path() / "bin" / ".." / "data" / "blueprints" / "orc_totem.txt";
+        {
+            std::ofstream out(file);
+            out << "blueprint\n{\n    world_size: 32\n    origin: 16,16,32\n}\ntiles\n{\n    0,0,0: stone_wall\n"
+                << line << "}\n";
+        }
+        OrcVillageGenerator village(world.get(), &tracker);
+        HexRandom::seed(2);
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            village.generate({position, direction, 30}, {});
+        } catch (const std::exception& raised) {
+            error = raised.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error.rfind("Error. The blueprint " + file.string() + " could not be loaded: " + reason, 0), 0u)
+            << error;
+        std::filesystem::remove_all(copy.path() / "data");
+    }
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#include "terrain/HexTerrainNetworkLoader.h"
+
+#include "Diagnostics.h"
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
+#include "terrain/HexTerrain.h"
+
+#include <cstdlib>
+
+HexTerrainNetworkLoader::HexTerrainNetworkLoader(HexWorld* world) : world(world) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::COLUMN_INFO_EVENT, [this](HexEvent* event) { processColumnInfoEvent(event); },
+        subscriptionLabel()));
+}
+
+HexTerrainNetworkLoader::~HexTerrainNetworkLoader() = default;
+
+const std::vector<HexCoord2d>& HexTerrainNetworkLoader::loadArea() {
+    static const std::vector<HexCoord2d> area = HexCoord2d::generateAreaCoords(LOAD_RADIUS, HexCoord2d(0, 0));
+    return area;
+}
+
+void HexTerrainNetworkLoader::queueArea(const HexCoord& centre) {
+    HexTerrain* terrain = world->getTerrain();
+    for (const HexCoord2d& offset : loadArea()) {
+        const HexCoord pos(centre.q + offset.q, centre.r + offset.r, centre.z);
+        if (terrain->checkInBounds(pos)) {
+            requestQueue.push_back(HexCoord2d(pos.q, pos.r));
+        }
+    }
+}
+
+void HexTerrainNetworkLoader::scheduleRequestStep() {
+    nextRequestTick = TickHandler::getInstance()->getTick() + STEP_TICKS;
+    requestTickSubscription = EventHandler::subscribeToTickEvent(
+        nextRequestTick, [this](HexEvent*) { processTickEvent(); }, subscriptionLabel());
+}
+
+void HexTerrainNetworkLoader::processCreatureControlEvent(HexEvent* event) {
+    DiagnosticLine("HexTerrainNetworkLoader", "processCreatureControlEvent", __LINE__);
+    (void)event->getValue<uint64_t>(HexEvent::CONNECTION_ID); // required, not used here
+    controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const HexCoord pos = world->getCreature(controlledCreatureId)->getPos();
+    positionSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
+        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, controlledCreatureId,
+        [this](HexEvent* update) { processCreatureUpdatePosEvent(update); }, subscriptionLabel());
+    queueArea(pos);
+    scheduleRequestStep();
+}
+
+void HexTerrainNetworkLoader::processCreatureUpdatePosEvent(HexEvent* event) {
+    const auto now = event->getValue<HexCoord>(HexEvent::POS);
+    const auto old = event->getValue<HexCoord>(HexEvent::OLD_POS);
+    const HexCoord2d offset(now.q - old.q, now.r - old.r);
+    const HexCoord2d::HexDirection direction = HexCoord2d::directionFromHexCoord2d(offset);
+    const HexCoord2d unit = HexCoord2d::HexCoord2dFromDirection(direction);
+    const int32_t steps = now.getDistance2d(old) + std::abs(now.z - old.z);
+    if (steps > LOAD_RADIUS - 1) {
+        queueArea(now);
+    } else {
+        HexTerrain* terrain = world->getTerrain();
+        for (int32_t i = 1; i <= steps; ++i) {
+            const HexCoord2d centre = HexCoord2d(old.q, old.r) + unit * i;
+            for (const HexCoord2d& column : HexCoord2d::generateEdgeCoords(LOAD_RADIUS, direction, centre)) {
+                if (terrain->checkInBounds(column)) {
+                    requestQueue.push_back(column);
+                }
+            }
+        }
+    }
+    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
+        scheduleRequestStep();
+    }
+}
+
+void HexTerrainNetworkLoader::processTickEvent() {
+    for (int sent = 0; sent < REQUESTS_PER_STEP; ++sent) {
+        if (requestQueue.empty()) {
+            nextRequestTick = 0;
+            confirmationTickSubscription = EventHandler::subscribeToTickEvent(
+                TickHandler::getInstance()->getTick() + CONFIRMATION_TICKS,
+                [this](HexEvent*) { processConfirmationTickEvent(); }, subscriptionLabel());
+            return;
+        }
+        const HexCoord2d column = requestQueue.front();
+        requestQueue.pop_front();
+        EventHandler::addEvent(HexEvent::makeColumnInfoRequestEvent(column));
+        pending.insert(column);
+    }
+    scheduleRequestStep();
+}
+
+void HexTerrainNetworkLoader::processColumnInfoEvent(HexEvent* event) {
+    pending.erase(event->getValue<HexCoord2d>(HexEvent::POS2D));
+}
+
+void HexTerrainNetworkLoader::processConfirmationTickEvent() {
+    if (pending.empty()) {
+        return;
+    }
+    requestQueue.insert(requestQueue.end(), pending.begin(), pending.end());
+    pending.clear();
+    if (nextRequestTick != 0 && nextRequestTick >= TickHandler::getInstance()->getTick()) {
+        return;
+    }
+    scheduleRequestStep();
+}

@@ -1,0 +1,70 @@
+// A client's terrain arrives column by column from its server. This loader
+// decides which columns to ask for: the area around the creature the player
+// controls, the columns that come into that area as the creature moves, and
+// again every column whose answer has not come. It asks by posting
+// COLUMN_INFO_REQUEST_EVENT, which the client's connection sends on; the
+// network layer applies the answers to the terrain and posts them again
+// locally, where the loader takes them as confirmations.
+//
+// Requests are paced: at most REQUESTS_PER_STEP columns every STEP_TICKS game
+// ticks, so that the first area (1027 columns) neither floods the link nor the
+// server. A column that is never answered is asked again CONFIRMATION_TICKS
+// after the queue last ran empty, without limit.
+//
+// Clients only; main thread only.
+#pragma once
+
+#include "geometry/HexCoord.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <vector>
+
+class EventSubscription;
+class HexEvent;
+class HexWorld;
+
+class HexTerrainNetworkLoader {
+public:
+    static constexpr int32_t LOAD_RADIUS = 18;
+    static constexpr uint32_t STEP_TICKS = 3;
+    static constexpr int REQUESTS_PER_STEP = 10;
+    static constexpr uint32_t CONFIRMATION_TICKS = 200;
+
+    explicit HexTerrainNetworkLoader(HexWorld* world);
+    virtual ~HexTerrainNetworkLoader();
+    HexTerrainNetworkLoader(const HexTerrainNetworkLoader&) = delete;
+    HexTerrainNetworkLoader& operator=(const HexTerrainNetworkLoader&) = delete;
+
+    // The column offsets of the load area around (0, 0): the centre, then the
+    // rings 1 to LOAD_RADIUS.
+    static const std::vector<HexCoord2d>& loadArea();
+
+    void processCreatureControlEvent(HexEvent* event);
+    void processCreatureUpdatePosEvent(HexEvent* event);
+    void processColumnInfoEvent(HexEvent* event);
+    void processTickEvent();
+    void processConfirmationTickEvent();
+
+    const std::deque<HexCoord2d>& getRequestQueue() const { return requestQueue; }
+    const std::set<HexCoord2d>& getPending() const { return pending; }
+    uint32_t getNextRequestTick() const { return nextRequestTick; }
+    uint64_t getControlledCreatureId() const { return controlledCreatureId; }
+
+private:
+    // Queues every in-terrain column of the load area around the position.
+    void queueArea(const HexCoord& centre);
+    void scheduleRequestStep();
+
+    HexWorld* world; // not owned
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions;
+    std::unique_ptr<EventSubscription> requestTickSubscription;
+    std::unique_ptr<EventSubscription> confirmationTickSubscription;
+    std::unique_ptr<EventSubscription> positionSubscription;
+    uint64_t controlledCreatureId = 0;
+    std::deque<HexCoord2d> requestQueue; // a column may stand here more than once
+    std::set<HexCoord2d> pending;        // requested, not yet answered
+    uint32_t nextRequestTick = 0;        // 0 while no request step is scheduled
+};

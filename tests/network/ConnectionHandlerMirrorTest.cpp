@@ -1,0 +1,217 @@
+// What a server's connection tells its client: the answers to information
+// requests, events near the client's creature only, and property changes
+// gathered once per tick. A raw loopback peer stands for the client.
+#include "network/ConnectionHandler.h"
+
+#include "FlatWorldFixture.h"
+#include "HexTerrainType.h"
+#include "HexWorld.h"
+#include "NetworkTestPeer.h"
+#include "TickHandler.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "network/RemoteActionHandler.h"
+#include "network/UdpSocket.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+constexpr uint64_t PLAYER = 8001;
+constexpr uint64_t OTHER = 8002;
+const HexCoord HOME{5, 30, 1};
+
+class ConnectionHandlerMirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        flat_world::loadShippedTiles();
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        TickHandler::getInstance()->setTick(1000);
+        TickHandler::getInstance()->resumeTicking();
+        testing::internal::CaptureStdout();
+        world = std::make_unique<HexWorld>(64, true, "mirror_world", 0, nullptr);
+        ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
+        gate = std::make_unique<RemoteActionHandler>(world.get());
+        socket->bind(0, NetworkTestPeer::LOOPBACK);
+        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, world.get(), gate.get());
+        auto request = E::makeVersionCheckRequestEvent();
+        const uint32_t one = 1;
+        request->setField(E::COUNT, &one, sizeof(one));
+        connection->handleRemoteEvent(std::move(request));
+        for (uint64_t id : {PLAYER, OTHER}) {
+            HexCreature::Properties values{};
+            values[HexCreature::VALID] = 1;
+            values[HexCreature::ALIVE] = 1;
+            values[HexCreature::MAX_HEALTH] = 10;
+            values[HexCreature::CURRENT_HEALTH] = 10;
+            values[HexCreature::HEALTH_TICK] = 1000;
+            world->addCreature(std::make_unique<HexCreature>(id, values));
+        }
+        world->setCreature(PLAYER, HOME);
+        world->setCreature(OTHER, HexCoord(7, 30, 1));
+        drain();
+        testing::internal::GetCapturedStdout();
+        peer.receiveAll(std::chrono::milliseconds(50)); // the accepting answer
+    }
+    void TearDown() override {
+        connection.reset();
+        gate.reset();
+        world.reset();
+        EventHandler::getInstance()->reset();
+    }
+    static void drain() { EventHandler::getInstance()->processEvents(); }
+    void takeControl() {
+        EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId(), PLAYER));
+        drain();
+        peer.receiveAll(std::chrono::milliseconds(50));
+    }
+    std::vector<E::EventType> received() {
+        std::vector<E::EventType> types;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) types.push_back(event->getType());
+        return types;
+    }
+    // The creature's information as a request answers it: the creature, one
+    // message per stat effect, and the abilities for the player's own creature.
+    std::vector<E::EventType> creatureAnswer(uint64_t creatureId) const {
+        std::vector<E::EventType> types{E::CREATURE_INFO_EVENT};
+        types.insert(types.end(), world->getCreature(creatureId)->getEffects().size(), E::STAT_EFFECT_UPDATE_EVENT);
+        if (creatureId == PLAYER) types.push_back(E::CREATURE_ABILITY_INFO_EVENT);
+        return types;
+    }
+    void request(std::unique_ptr<HexEvent> event) {
+        event->setField(E::COUNT, &++count, sizeof(count));
+        connection->handleRemoteEvent(std::move(event));
+    }
+
+    std::unique_ptr<HexWorld> world;
+    std::unique_ptr<RemoteActionHandler> gate;
+    NetworkTestPeer peer;
+    std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
+    std::unique_ptr<ConnectionHandler> connection;
+    uint32_t count = 1;
+};
+
+TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheCreaturesInformation) {
+    EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId() + 1, PLAYER));
+    drain();
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(connection->getControlledCreatureId(), 0u);
+
+    EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId(), PLAYER));
+    drain();
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::CREATURE_CONTROL_EVENT}));
+    EXPECT_EQ(connection->getControlledCreatureId(), PLAYER);
+    EXPECT_TRUE(connection->isWatching(PLAYER));
+}
+
+TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {
+    // Before any creature is controlled nothing positioned is sent.
+    EventHandler::addEvent(E::makeItemPlacedEvent(9001, HOME));
+    drain();
+    EXPECT_TRUE(received().empty());
+    takeControl();
+    struct Case {
+        HexCoord pos;
+        bool sent;
+    };
+    for (const Case& c : {Case{{30, 30, 1}, true}, Case{{31, 30, 1}, false}, Case{{30, 30, 2}, false},
+                          Case{{5, 5, 1}, true}, Case{{5, 30, 26}, true}}) {
+        EventHandler::addEvent(E::makeItemPlacedEvent(9001, c.pos));
+        drain();
+        EXPECT_EQ(received().size(), c.sent ? 1u : 0u) << c.pos.toStr();
+    }
+    // A tile changed 25 columns away and ten levels up still reaches the client:
+    // tile updates count columns only. An item added sends the tile's items too.
+    HexTerrain* terrain = world->getTerrain();
+    terrain->setTileOverlay(HexCoord(30, 30, 11), 0);
+    terrain->setTile(HexCoord(30, 30, 11), 1);
+    drain();
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::TILE_INFO_EVENT});
+    world->addItem(std::make_unique<HexItem>(9002));
+    terrain->addItemToTile(HexCoord(30, 30, 2), 9002, -1);
+    drain();
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT}));
+    terrain->setTile(HexCoord(31, 30, 2), 1);
+    drain();
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
+    takeControl();
+    HexCreature* creature = world->getCreature(PLAYER);
+    for (int32_t value : {3, 4, 5}) creature->setProperty(HexCreature::MAX_HEALTH, value, HexCreature::EFFECTIVE_PROPERTIES);
+    creature->setProperty(HexCreature::MAX_HEALTH, 6, HexCreature::BASE_PROPERTIES);
+    drain();
+    peer.receiveAll(std::chrono::milliseconds(50)); // stat effects the server's managers gave it
+    TickHandler::getInstance()->tick();
+    drain();
+    const auto events = peer.receiveAll(std::chrono::milliseconds(50));
+    std::vector<uint32_t> kinds;
+    for (const auto& event : events) {
+        if (event->getType() == E::CREATURE_INFO_EVENT) {
+            kinds.push_back(event->getValue<uint32_t>(E::CREATURE_PROPERTY_TYPE_TYPE));
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}));
+    // The server's own managers change properties every tick; still at most
+    // one message per creature and kind of properties goes out in a tick.
+    for (int tick = 0; tick < 5; ++tick) {
+        TickHandler::getInstance()->tick();
+        drain();
+        std::set<std::pair<uint64_t, uint32_t>> seen;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(30))) {
+            if (event->getType() != E::CREATURE_INFO_EVENT) continue;
+            EXPECT_TRUE(seen.emplace(event->getValue<uint64_t>(E::CREATURE_ID),
+                                     event->getValue<uint32_t>(E::CREATURE_PROPERTY_TYPE_TYPE))
+                            .second);
+        }
+    }
+}
+
+TEST_F(ConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
+    takeControl();
+    // A column: its state first, then what stands on it; nothing off the grid.
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(HOME.q, HOME.r)));
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT}));
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(64, 0)));
+    EXPECT_TRUE(received().empty());
+
+    // Its own creature comes with its abilities; another creature without.
+    request(E::makeCreatureInfoRequestEvent(PLAYER));
+    EXPECT_EQ(received(), creatureAnswer(PLAYER));
+    request(E::makeCreatureInfoRequestEvent(OTHER));
+    EXPECT_EQ(received(), creatureAnswer(OTHER));
+    request(E::makeCreatureInfoRequestEvent(123456));
+    EXPECT_TRUE(received().empty());
+
+    // An item in a slot is described by its slot, one on the ground by its position.
+    world->getContainerManager()->addContainer(std::make_unique<HexContainer>(1500, 4, world.get()));
+    world->addItem(std::make_unique<HexItem>(9003));
+    world->getItem(9003)->setPos(1500, 2);
+    world->addItem(std::make_unique<HexItem>(9004));
+    world->getItem(9004)->setPos(HOME);
+    request(E::makeItemInfoRequestEvent(9003));
+    request(E::makeItemInfoRequestEvent(9004));
+    const auto items = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->getValue<uint64_t>(E::CONTAINER_ID), 1500u);
+    EXPECT_FALSE(items[0]->hasField(E::POS));
+    EXPECT_EQ(items[1]->getValue<HexCoord>(E::POS), HOME);
+    EXPECT_FALSE(items[1]->hasField(E::CONTAINER_ID));
+    request(E::makeContainerInfoRequestEvent(1500));
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::CONTAINER_INFO_EVENT});
+}
+
+} // namespace

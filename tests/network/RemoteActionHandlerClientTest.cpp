@@ -1,0 +1,194 @@
+// A client applying its server's events to its copy of the world: creatures,
+// containers, stat effects, columns and items as the server describes them,
+// and the refusals that keep a hostile or broken server from harming the
+// client (sizes, folder names, kinds a server never sends).
+#include "network/RemoteActionHandler.h"
+
+#include "HexTerrainType.h"
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+
+class RemoteActionHandlerClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventHandler* bus = EventHandler::getInstance();
+        bus->reset();
+        bus->initialize();
+        testing::internal::CaptureStdout();
+        world = std::make_unique<HexWorld>(16, false, "", 0, nullptr);
+        ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
+        gate = std::make_unique<RemoteActionHandler>(world.get());
+        testing::internal::GetCapturedStdout();
+        recorder = EventHandler::subscribeToEvent(
+            E::CREATURE_INFO_REQUEST_EVENT, [this](HexEvent* event) { requests.push_back(event->getType()); },
+            "Test:1");
+    }
+    void TearDown() override {
+        recorder.reset();
+        gate.reset();
+        world.reset();
+        EventHandler::getInstance()->reset();
+    }
+    void apply(std::unique_ptr<HexEvent> event) {
+        gate->processEvent(std::move(event), 0);
+        EventHandler::getInstance()->processEvents();
+    }
+    static HexCreature::Properties creatureProperties(int32_t health) {
+        HexCreature::Properties values{};
+        values[HexCreature::VALID] = 1;
+        values[HexCreature::ALIVE] = 1;
+        values[HexCreature::MAX_HEALTH] = health;
+        return values;
+    }
+
+    std::unique_ptr<HexWorld> world;
+    std::unique_ptr<RemoteActionHandler> gate;
+    std::unique_ptr<EventSubscription> recorder;
+    std::vector<E::EventType> requests;
+};
+
+TEST_F(RemoteActionHandlerClientTest, CreatureInformationCreatesOnceThenOverwritesAndPlaces) {
+    constexpr uint64_t ID = 5001;
+    apply(E::makeCreatureCreatedEvent(ID));
+    EXPECT_EQ(requests, std::vector<E::EventType>{E::CREATURE_INFO_REQUEST_EVENT});
+
+    apply(E::makeCreatureInfoEvent(ID, HexCoord(3, 4, 1), creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    ASSERT_TRUE(world->isCreature(ID));
+    HexCreature* creature = world->getCreature(ID);
+    EXPECT_EQ(creature->getPos(), HexCoord(3, 4, 1));
+    EXPECT_EQ(creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES), 20);
+    EXPECT_EQ(world->getTerrain()->getTile(HexCoord(3, 4, 1)).getCreatures().count(ID), 1u);
+
+    apply(E::makeCreatureInfoEvent(ID, HexCoord(5, 4, 1), creatureProperties(35), HexCreature::EFFECTIVE_PROPERTIES));
+    EXPECT_EQ(world->getCreature(ID), creature); // the same creature, not a second one
+    EXPECT_EQ(creature->getPos(), HexCoord(5, 4, 1));
+    EXPECT_EQ(creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES), 35);
+
+    requests.clear();
+    apply(E::makeCreatureCreatedEvent(ID));
+    EXPECT_TRUE(requests.empty());
+
+    // Out of range: off the terrain, still known.
+    apply(E::makeCreatureOutOfRangeEvent(ID));
+    EXPECT_TRUE(world->isCreature(ID));
+    EXPECT_EQ(world->getTerrain()->getTile(HexCoord(5, 4, 1)).getCreatures().count(ID), 0u);
+}
+
+TEST_F(RemoteActionHandlerClientTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {
+    constexpr uint64_t ID = 1200;
+    using T = HexContainer::ContainerSlotType;
+    world->getContainerManager()->addContainer(std::make_unique<HexContainer>(ID, 2, world.get()));
+
+    testing::internal::CaptureStdout();
+    apply(E::makeContainerInfoEvent(ID, {1, 2, 3, 4}, {T{}, T{}, T{}}));
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_NE(line.find("Error. Container slots and slots_types size do not match container_id: 1200 "
+                        "container_size: 4 slots_types.size(): 3 \n"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(world->getContainerManager()->getContainer(ID)->getNumSlots(), 2);
+
+    apply(E::makeContainerInfoEvent(ID, {0, 7001, 0}, {T{}, T{}, T{}}));
+    HexContainer* rebuilt = world->getContainerManager()->getContainer(ID);
+    EXPECT_EQ(rebuilt->getNumSlots(), 3);
+    EXPECT_EQ(rebuilt->getItemOnSlot(1), 7001u);
+}
+
+TEST_F(RemoteActionHandlerClientTest, StatEffectsAreAddedWithTheirTicksAndRemovedByTheBareMessage) {
+    constexpr uint64_t ID = 5002;
+    apply(E::makeCreatureInfoEvent(ID, HexCoord(3, 4, 1), creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+
+    auto timed = E::makeStatEffectUpdateEvent(ID, 77);
+    timed->addValue(E::STAT_EFFECT_TYPE, static_cast<uint32_t>(HexCreature::STAT_DELTA));
+    timed->addValue(E::STAT_EFFECT_PROPERTY, static_cast<uint32_t>(HexCreature::MAX_HEALTH));
+    timed->addValue(E::STAT_EFFECT_VALUE, int32_t{4});
+    timed->addValue(E::START_TICK, uint32_t{10});
+    timed->addValue(E::END_TICK, uint32_t{90});
+    apply(std::move(timed));
+    auto permanent = E::makeStatEffectUpdateEvent(ID, 78);
+    permanent->addValue(E::STAT_EFFECT_TYPE, static_cast<uint32_t>(HexCreature::STAT_DELTA));
+    permanent->addValue(E::STAT_EFFECT_PROPERTY, static_cast<uint32_t>(HexCreature::MAX_HEALTH));
+    permanent->addValue(E::STAT_EFFECT_VALUE, int32_t{1});
+    permanent->addValue(E::ICON_ID, uint64_t{3});
+    permanent->addValue(E::DESCRIPTION, std::string("Blessed"));
+    apply(std::move(permanent));
+
+    const auto& effects = world->getCreature(ID)->getEffects();
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects.at(77).startTick, 10u);
+    EXPECT_EQ(effects.at(77).endTick, 90u);
+    EXPECT_EQ(effects.at(78).startTick, 0u);
+    EXPECT_EQ(effects.at(78).endTick, 0u);
+    EXPECT_EQ(effects.at(78).iconId, 3u);
+    EXPECT_EQ(world->getStatusEffectDescriptionManager()->getDescription(78), "Blessed");
+
+    apply(E::makeStatEffectUpdateEvent(ID, 77));
+    EXPECT_EQ(world->getCreature(ID)->getEffects().count(77), 0u);
+}
+
+TEST_F(RemoteActionHandlerClientTest, ColumnsAndItemsLandWhereTheServerSays) {
+    HexColumn::TilesState state;
+    state.types[0] = 1;
+    state.types[5] = 2;
+    apply(E::makeColumnInfoEvent(HexCoord2d(2, 3), state));
+    EXPECT_EQ(world->getTerrain()->getColumnTilesState(HexCoord2d(2, 3)).types[0], 1);
+    EXPECT_EQ(world->getTerrain()->getColumnTilesState(HexCoord2d(2, 3)).types[5], 2);
+    // A column off the grid changes nothing and harms nothing.
+    apply(E::makeColumnInfoEvent(HexCoord2d(200, -3), state));
+
+    HexItem::Properties values{};
+    values[HexItem::VALID] = 1;
+    apply(E::makeItemInfoEvent(7002, values, 1300, 2));
+    ASSERT_TRUE(world->isItem(7002));
+    EXPECT_EQ(world->getItem(7002)->getLocationType(), HexItem::ON_CONTAINER);
+    EXPECT_EQ(world->getItem(7002)->getPosContainerId(), 1300u);
+    EXPECT_EQ(world->getItem(7002)->getPosSlotNum(), 2);
+}
+
+TEST_F(RemoteActionHandlerClientTest, UnsafeValuesAndKindsAServerNeverSendsAreRefused) {
+    const int32_t before = world->getTerrain()->getSize().q;
+    for (int32_t size : {0, -5, HexTerrain::MAX_SIZE + 1}) {
+        testing::internal::CaptureStdout();
+        apply(E::makeTerrainSizeEvent(size));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("Refused terrain size " + std::to_string(size)),
+                  std::string::npos);
+        EXPECT_EQ(world->getTerrain()->getSize().q, before);
+    }
+    apply(E::makeTerrainSizeEvent(24));
+    EXPECT_EQ(world->getTerrain()->getSize().q, 24);
+
+    // A world name or uid becomes a folder name on the client: both are
+    // checked before either is taken.
+    const std::string uid(100, 'a');
+    EXPECT_ANY_THROW(apply(E::makeWorldInfoEvent("../outside", uid)));
+    EXPECT_ANY_THROW(apply(E::makeWorldInfoEvent("fine_name", "../../etc")));
+    EXPECT_EQ(world->getName(), "");
+    apply(E::makeWorldInfoEvent("fine_name", uid));
+    EXPECT_EQ(world->getName(), "fine_name");
+    EXPECT_EQ(world->getWorldUid(), uid);
+
+    testing::internal::CaptureStdout();
+    apply(E::makeAbilityUseRequestEvent(5001, 9, HexCoord(1, 1, 1), HexFace::FACE_TOP, 0));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("RemoteActionHandler cannot handle event 126\n"),
+              std::string::npos);
+}
+
+} // namespace

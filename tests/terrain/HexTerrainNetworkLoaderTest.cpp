@@ -1,0 +1,143 @@
+// Which columns a client asks its server for, and when: the area around the
+// controlled creature, the side of the area that a step uncovers, requests
+// paced ten per three ticks, and unanswered columns asked again.
+#include "terrain/HexTerrainNetworkLoader.h"
+
+#include "FlatWorldFixture.h"
+#include "HexTerrainType.h"
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "terrain/HexTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+using flat_world::EventRecorder;
+using flat_world::Recorded;
+constexpr uint64_t PLAYER = 6001;
+
+class HexTerrainNetworkLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+        TickHandler::getInstance()->setTick(500);
+        testing::internal::CaptureStdout();
+        world = std::make_unique<HexWorld>(64, false, "", 0, nullptr);
+        ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
+        loader = std::make_unique<HexTerrainNetworkLoader>(world.get());
+        world->addCreature(std::make_unique<HexCreature>(PLAYER));
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override {
+        loader.reset();
+        world.reset();
+        EventHandler::getInstance()->reset();
+    }
+    static void drain() {
+        testing::internal::CaptureStdout();
+        EventHandler::getInstance()->processEvents();
+        testing::internal::GetCapturedStdout();
+    }
+    void control(const HexCoord& at) {
+        world->setCreature(PLAYER, at);
+        EventHandler::addEvent(E::makeCreatureControlEvent(0, PLAYER));
+        drain();
+    }
+    // The columns requested during the next ticks, per tick.
+    std::vector<std::vector<HexCoord2d>> requestsOver(uint32_t ticks) {
+        std::vector<std::vector<HexCoord2d>> perTick;
+        for (uint32_t i = 0; i < ticks; ++i) {
+            EventRecorder recorder({E::COLUMN_INFO_REQUEST_EVENT});
+            TickHandler::getInstance()->tick();
+            drain();
+            std::vector<HexCoord2d> columns;
+            for (const Recorded& entry : recorder.take()) columns.push_back(entry.event->getValue<HexCoord2d>(E::POS2D));
+            perTick.push_back(columns);
+        }
+        return perTick;
+    }
+
+    std::unique_ptr<HexWorld> world;
+    std::unique_ptr<HexTerrainNetworkLoader> loader;
+};
+
+TEST_F(HexTerrainNetworkLoaderTest, ControlQueuesTheWholeAreaOrWhatOfItLiesInsideTheTerrain) {
+    control(HexCoord(32, 32, 1));
+    EXPECT_EQ(loader->getRequestQueue().size(), 1027u);
+    EXPECT_EQ(loader->getRequestQueue().front(), HexCoord2d(32, 32));
+
+    // In a corner: the columns of the grid within 18 of (0, 0), counted here by hand.
+    std::size_t inCorner = 0;
+    for (int32_t q = 0; q <= 18; ++q)
+        for (int32_t r = 0; r <= 18; ++r) inCorner += HexCoord2d(q, r).getModule() <= 18 ? 1 : 0;
+    auto corner = std::make_unique<HexTerrainNetworkLoader>(world.get());
+    loader.reset();
+    control(HexCoord(0, 0, 1));
+    EXPECT_EQ(corner->getRequestQueue().size(), inCorner);
+    for (const HexCoord2d& column : corner->getRequestQueue()) EXPECT_TRUE(world->getTerrain()->checkInBounds(column));
+}
+
+TEST_F(HexTerrainNetworkLoaderTest, RequestsArePacedAndUnansweredColumnsAreAskedAgain) {
+    control(HexCoord(32, 32, 1));
+    std::set<HexCoord2d> requested;
+    std::size_t steps = 0;
+    uint32_t lastStepTick = 0;
+    for (int i = 0; i < 400 && requested.size() < 1027; ++i) {
+        const auto perTick = requestsOver(1);
+        if (perTick[0].empty()) continue;
+        EXPECT_LE(perTick[0].size(), 10u);
+        const uint32_t now = TickHandler::getInstance()->getTick();
+        if (lastStepTick != 0) {
+            EXPECT_EQ(now - lastStepTick, 3u);
+        }
+        lastStepTick = now;
+        ++steps;
+        requested.insert(perTick[0].begin(), perTick[0].end());
+    }
+    EXPECT_EQ(requested.size(), 1027u);
+    EXPECT_EQ(steps, 103u);
+
+    // All but one column are answered; 200 ticks after the queue ran empty
+    // the missing one is asked again, alone.
+    for (const HexCoord2d& column : requested) {
+        if (column == HexCoord2d(32, 32)) continue;
+        EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+    }
+    drain();
+    EXPECT_EQ(loader->getPending(), std::set<HexCoord2d>{HexCoord2d(32, 32)});
+    std::vector<HexCoord2d> again;
+    for (const auto& columns : requestsOver(210)) again.insert(again.end(), columns.begin(), columns.end());
+    EXPECT_EQ(again, std::vector<HexCoord2d>{HexCoord2d(32, 32)});
+}
+
+TEST_F(HexTerrainNetworkLoaderTest, AStepQueuesTheSideOfTheAreaItUncoversAndAJumpTheWholeArea) {
+    control(HexCoord(32, 32, 1));
+    const std::size_t before = loader->getRequestQueue().size();
+    EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, HexCoord(32, 32, 1), HexCoord(33, 32, 1)));
+    drain();
+    ASSERT_EQ(loader->getRequestQueue().size(), before + 37);
+    for (std::size_t i = before; i < loader->getRequestQueue().size(); ++i) {
+        EXPECT_EQ(loader->getRequestQueue()[i].getDistance(HexCoord2d(33, 32)), 18);
+        EXPECT_GT(loader->getRequestQueue()[i].getDistance(HexCoord2d(32, 32)), 18);
+    }
+    const std::size_t afterStep = loader->getRequestQueue().size();
+    // Column distance 15 and three levels up: more than 17, the whole area again.
+    EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, HexCoord(33, 32, 1), HexCoord(48, 32, 4)));
+    drain();
+    std::size_t inside = 0;
+    for (const HexCoord2d& offset : HexTerrainNetworkLoader::loadArea())
+        inside += world->getTerrain()->checkInBounds(HexCoord2d(48, 32) + offset) ? 1 : 0;
+    EXPECT_EQ(loader->getRequestQueue().size(), afterStep + inside);
+}
+
+} // namespace
