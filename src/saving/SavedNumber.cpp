@@ -30,12 +30,12 @@ bool splitDigits(std::string_view value, bool allowMinus, std::string_view& digi
 
 } // namespace
 
-std::string SavedNumber::quoted(std::string_view text) {
-    constexpr std::size_t shown = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+std::string SavedNumber::printable(std::string_view text, std::size_t limit, bool escapeQuotes) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+        const bool quote = escapeQuotes && (c == '"' || c == '\\');
+        if (c >= 0x20 && c < 0x7f && !quote) {
             out += static_cast<char>(c);
         } else {
             char buffer[8];
@@ -43,9 +43,11 @@ std::string SavedNumber::quoted(std::string_view text) {
             out += buffer;
         }
     }
-    if (text.size() > shown) out += "...";
-    return out + "\"";
+    if (text.size() > limit) out += "...";
+    return out;
 }
+
+std::string SavedNumber::quoted(std::string_view text) { return '"' + printable(text, 40, true) + '"'; }
 
 void SavedNumber::fail(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& problem) {

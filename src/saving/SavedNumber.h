@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,4 +31,8 @@ public:
     // Text as it may be shown in a message: at most 40 bytes, unprintable
     // bytes as \xNN, in double quotes.
     static std::string quoted(std::string_view text);
+    // Text as it may be shown in a message: at most limit bytes (then "..."),
+    // unprintable bytes as \xNN, and double quotes and backslashes too when
+    // escapeQuotes is set (the text then stands between quotes).
+    static std::string printable(std::string_view text, std::size_t limit, bool escapeQuotes);
 };

@@ -26,22 +26,7 @@ thread_local Place place;
 
 // A problem text fit for the one line: at most 200 bytes, unprintable bytes
 // as \xNN.
-std::string printable(std::string_view text) {
-    constexpr std::size_t shown = 200;
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof(buffer), "\\x%02x", c);
-            out += buffer;
-        }
-    }
-    if (text.size() > shown) out += "...";
-    return out;
-}
+std::string printable(std::string_view text) { return SavedNumber::printable(text, 200, false); }
 
 // What went wrong, without the "Error: " and the full stop that the
 // loaders' own texts carry, and with the conversion named.
