@@ -1,0 +1,129 @@
+#include "graphics/interface/DebugInterface.h"
+
+#include "HexWorld.h"
+#include "events/EventHandler.h"
+#include "events/SubscriptionLabel.h"
+#include "graphics/interface/MenuPlacement.h"
+
+#include <GL/gl.h>
+
+DebugInterface::DebugInterface(int argc, char** argv, HexWorld*) : argc(argc), argv(argv) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::MOUSE_MOVE_EVENT, [this](HexEvent* event) { processMouseMoveEvent(event); }, subscriptionLabel()));
+}
+
+DebugInterface::~DebugInterface() {
+    // Front to back, as the list is walked everywhere else.
+    for (auto& menu : menus) menu.reset();
+    menus.clear();
+    creatureSetupMenu.reset();
+    titleMenu.reset();
+    subscriptions.clear();
+}
+
+void DebugInterface::setSize(uint32_t newWidth, uint32_t newHeight, uint32_t newViewportWidth,
+                             uint32_t newViewportHeight) {
+    width = newWidth;
+    height = newHeight;
+    viewportWidth = newViewportWidth;
+    viewportHeight = newViewportHeight;
+    for (auto& menu : menus) menu.reset();
+    menus.clear();
+    buildLayout();
+}
+
+void DebugInterface::setWorld(HexWorld* newWorld) {
+    world = newWorld;
+    setSize(width, height, viewportWidth, viewportHeight);
+}
+
+void DebugInterface::draw() {
+    set2dMode();
+    removeClosedMenus();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (controlledCreatureId != 0) {
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it) (*it)->draw();
+    }
+    if (titleMenu) titleMenu->draw();
+    if (creatureSetupMenu) creatureSetupMenu->draw();
+    glPopMatrix();
+}
+
+void DebugInterface::set2dMode() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -200, 200);
+    glViewport(0, 0, static_cast<GLsizei>(viewportWidth), static_cast<GLsizei>(viewportHeight));
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LINE_SMOOTH);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+}
+
+void DebugInterface::removeClosedMenus() {
+    // The window that moves into a removed one's place is examined next, so
+    // neighbours closing in the same frame all go in one pass.
+    for (auto it = menus.begin(); it != menus.end();) {
+        if ((*it)->hasCloseRequest()) {
+            it = menus.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DebugInterface::processMouseMoveEvent(HexEvent* event) {
+    const auto x = event->getValue<int32_t>(HexEvent::POS_X);
+    const auto y = event->getValue<int32_t>(HexEvent::POS_Y);
+    mousePos = {static_cast<double>(x), static_cast<double>(y)};
+    bool taken = false;
+    for (auto& menu : menus) {
+        if (taken) {
+            menu->removeFocus();
+        } else {
+            taken = menu->checkFocus(mousePos);
+        }
+    }
+    if (taken != mouseOverMenu) {
+        mouseOverMenu = taken;
+        EventHandler::addEvent(HexEvent::makeMouseOverMenuEvent(taken));
+    }
+}
+
+void DebugInterface::processCreatureControlEvent(HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    // On a server, control events of other connections concern remote players.
+    // Without a world there is no server to speak for anyone else.
+    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    controlledCreatureId = creatureId;
+}
+
+std::vector<DebugInterfaceMenuI::Area> DebugInterface::collectOccupiedAreas() const {
+    std::vector<DebugInterfaceMenuI::Area> areas;
+    for (const auto& menu : menus) {
+        if (!menu->isOccupyingArea()) continue;
+        for (const auto& area : menu->getOccupiedAreas()) areas.push_back(area);
+    }
+    return areas;
+}
+
+HexDraw::vec2d DebugInterface::screenCenter() const {
+    return {static_cast<double>(width / 2), static_cast<double>(height / 2)};
+}
+
+HexDraw::vec2d DebugInterface::findNewMenuPosition(HexDraw::vec2d newSize) const {
+    return MenuPlacement::findBorderPosition(getSize(), newSize, collectOccupiedAreas()).value_or(screenCenter());
+}
+
+HexDraw::vec2d DebugInterface::findNewMenuPositionNearMouse(HexDraw::vec2d newSize) const {
+    return MenuPlacement::findDockedPositionNear(getSize(), newSize, collectOccupiedAreas(), mousePos)
+        .value_or(screenCenter());
+}
