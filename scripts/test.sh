@@ -11,7 +11,9 @@ bash scripts/setup.sh
 build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc)}"
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are all that the tests and their crash logs need; a developer's
+# own build keeps full debug information unless asked otherwise.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_DEBUG_INFO=lines
 cmake --build "$build_dir" -j "$jobs"
 
 # Window tests need an X server; start a private one when none is given.
