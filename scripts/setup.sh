@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config python3
+  build-essential cmake pkg-config python3 lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev libboost-program-options1.81-dev libboost-stacktrace1.81-dev
   libcivetweb-dev

@@ -11,7 +11,9 @@ bash scripts/setup.sh
 build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc)}"
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables are all that the tests and their crash logs need; a developer's
+# own build keeps full debug information unless asked otherwise.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_DEBUG_INFO=lines
 cmake --build "$build_dir" -j "$jobs"
 
 # Window tests need an X server; start a private one when none is given.
@@ -21,9 +23,13 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   export DISPLAY=:97
 fi
 
+# ctest runs one process per test suite; each writes gtest's report of its
+# cases into tests/results/, from which the closing line counts them.
 summary="$(mktemp)"
-trap 'rm -f "$summary"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" | tee -a "$summary"
+tsan_summary="$(mktemp)"
+trap 'rm -f "$summary" "$tsan_summary"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+rm -rf "$build_dir/tests/results"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" | tee "$summary"
 
 # Code that worker threads share is also run under ThreadSanitizer; that build
 # compiles only the test files holding such tests.
@@ -33,9 +39,9 @@ tsan_dir="${build_dir}-tsan"
 cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF -DQUILLMARSH_THREAD_TESTS_ONLY=ON
 cmake --build "$tsan_dir" -j "$jobs" --target quillmarsh_tests
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" \
-  -R 'Threads|Threaded' | tee -a "$summary"
+# That build holds only the cases whose names hold "Threads" or "Threaded".
+rm -rf "$tsan_dir/tests/results"
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$tsan_dir" --output-on-failure -j "$jobs" | tee "$tsan_summary"
 
-# One closing line over both runs.
-awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
-     END { printf "Quillmarsh: %d passed, %d failed\n", total - failed, failed }' "$summary"
+# One closing line over both runs, counting test cases.
+python3 scripts/count_tests.py "$build_dir" "$summary" "$tsan_dir" "$tsan_summary"
