@@ -99,19 +99,24 @@ std::unique_ptr<TaskCreator> makeExtractFromItems(const Context& c) {
                                               c.cityTaskManager);
 }
 
-std::unique_ptr<TaskCreator> makeStockList(const Context& c) {
-    const uint64_t list = itemListId(c, "item_list");
+// Without max_task_queue_size a stock creator's open jobs are not bounded.
+std::unique_ptr<TaskCreator> makeStockCreator(const Context& c, uint64_t list) {
     const uint64_t taskClass = stringId(c, "task_class");
     const bool furniture = flag(c, "furniture");
-    return std::make_unique<StockListCrawler>(list, furniture, taskClass, c.world, c.cityId, c.cityTaskManager);
+    const int32_t maxQueue = number(c, "max_task_queue_size", 0);
+    auto creator =
+        std::make_unique<StockListCrawler>(list, furniture, taskClass, c.world, c.cityId, c.cityTaskManager);
+    creator->setMaxOpenJobs(maxQueue);
+    return creator;
+}
+
+std::unique_ptr<TaskCreator> makeStockList(const Context& c) {
+    return makeStockCreator(c, itemListId(c, "item_list"));
 }
 
 // One item type stocked like a list: each filling registers a list of its own.
 std::unique_ptr<TaskCreator> makeStockItem(const Context& c) {
-    const uint64_t list = HexItemListLibrary::getInstance()->addItemList({itemId(c, "item")});
-    const uint64_t taskClass = stringId(c, "task_class");
-    const bool furniture = flag(c, "furniture");
-    return std::make_unique<StockListCrawler>(list, furniture, taskClass, c.world, c.cityId, c.cityTaskManager);
+    return makeStockCreator(c, HexItemListLibrary::getInstance()->addItemList({itemId(c, "item")}));
 }
 
 std::unique_ptr<TaskCreator> makeUseTiles(const Context& c) {

@@ -393,6 +393,9 @@ std::string HexWebServer::dispatch(const std::string& infoType, const std::strin
     if (infoType == "cities_ids") {
         return getCitiesIdsJson();
     }
+    if (infoType == "world_tick") {
+        return getWorldTickJson();
+    }
     if (infoType == "city_stocks") {
         return getCityStocksJson(parseId(query, "city_id"));
     }

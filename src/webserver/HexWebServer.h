@@ -101,6 +101,8 @@ public:
     // placeholder city. A city's centre is its smallest road tile, for a city
     // without roads its smallest floor or area cell.
     std::string getCitiesIdsJson();
+    // The game tick: long runs that read the other views know how far they are.
+    std::string getWorldTickJson();
     std::string getCityPosJson(uint64_t cityId);
     // Per item type: the stock, what the inhabitants carry (nested containers
     // included) and the stock tiles.

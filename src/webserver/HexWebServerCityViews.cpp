@@ -4,6 +4,7 @@
 #include "webserver/HexWebServer.h"
 
 #include "Diagnostics.h"
+#include "TickHandler.h"
 #include "HexDebugManager.h"
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
@@ -71,6 +72,12 @@ std::string HexWebServer::getCitiesIdsJson() {
             data["cities"].push_back({{"city_id", std::to_string(cityId)}, {"pos", posToStr(city->getCityCenter())}});
         }
     }
+    return dataToJson(data);
+}
+
+std::string HexWebServer::getWorldTickJson() {
+    JsonData data;
+    data["tick"].push_back({{"tick", std::to_string(TickHandler::getInstance()->getTick())}});
     return dataToJson(data);
 }
 

@@ -9,6 +9,7 @@
 #include "tasks/HexTaskLogger.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
+#include "tasks/task_types/HexPickItemTask.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ void HexWebServer::convertTaskData(uint64_t taskId, uint64_t parentId, const Hex
                              {"id", std::to_string(taskId)},
                              {"parent_id", idOrEmpty(parentId)},
                              {"cell", cell.toStr()}});
+    // A pick names its item, so that a look at the pool and the item claims
+    // shows an item wanted by two jobs.
+    if (const auto* pick = dynamic_cast<const HexPickItemTask*>(task)) {
+        data["tasks"].back()["item_id"] = std::to_string(pick->itemId);
+    }
     // Every multi task describes itself so; its subtasks follow it, depth first.
     if (description == "HexMultiTask") {
         if (const auto* multi = dynamic_cast<const HexMultiTask*>(task)) {

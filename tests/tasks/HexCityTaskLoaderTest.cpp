@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,29 @@ logs
     ticks(StockListCrawler::PASS_PERIOD);
     ASSERT_EQ(jobs().size(), 1u);
     EXPECT_EQ(creators<StockListCrawler>()[0]->getTargetedItems(), std::set<uint64_t>{log->getId()});
+}
+
+TEST_F(HexCityTaskLoaderTest, AStockEntryBoundsItsOpenJobsOnlyWhenItSaysSo) {
+    const std::string text = R"(
+bounded
+{
+    type: StockItem
+    item: wood_log
+    task_class: STOCKING
+    max_task_queue_size: 3
+}
+
+unbounded
+{
+    type: StockList
+    item_list: seeds
+    task_class: STOCKING
+}
+)";
+    EXPECT_EQ(fill(text), "");
+    std::multiset<int32_t> bounds;
+    for (const StockListCrawler* creator : creators<StockListCrawler>()) bounds.insert(creator->getMaxOpenJobs());
+    EXPECT_EQ(bounds, (std::multiset<int32_t>{0, 3}));
 }
 
 TEST_F(HexCityTaskLoaderTest, ConditionsCompareTheCityCountWithTheAmount) {

@@ -1,5 +1,6 @@
 #include "webserver/HexWebServer.h"
 
+#include "TickHandler.h"
 #include "cities/HexCityInhabitantTracker.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskLogger.h"
@@ -143,4 +144,12 @@ TEST_F(HexWebServerTaskViewsTest, AllTasksListsEveryTaskHeld) {
     EXPECT_EQ(server.getAllTasksJson(), EMPTY);
     const uint64_t id = add<PlacedTask>(3u, CITY);
     EXPECT_EQ(server.getAllTasksJson(), "{\n\"all_tasks\":[\n" + record({{"task_id", std::to_string(id)}}) + "\n]\n}");
+}
+
+TEST_F(HexWebServerTaskViewsTest, WorldTickShowsTheGameTick) {
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t kept = clock->getTick();
+    clock->setTick(123456);
+    EXPECT_EQ(server.getWorldTickJson(), "{\n\"tick\":[\n" + record({{"tick", "123456"}}) + "\n]\n}");
+    clock->setTick(kept);
 }

@@ -1,6 +1,7 @@
 #include "tasks/city_tasks/StockListCrawler.h"
 
 #include "HexWorld.h"
+#include "TickHandler.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
@@ -9,6 +10,7 @@
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
 #include "tasks/task_types/HexPickItemTask.h"
@@ -45,6 +47,9 @@ void StockListCrawler::processCrawlerItem(uint64_t itemId, int32_t distance) {
     if (furniture && furnitureManager->isOnFurniturePos(itemType, *tile)) {
         return;
     }
+    if (claimedElsewhere(itemId)) {
+        return;
+    }
     candidates.add(itemId, distance);
 }
 
@@ -53,11 +58,33 @@ void StockListCrawler::processTickUpdateEvent(HexEvent* /*event*/) {
 }
 
 void StockListCrawler::createTasks() {
+    if (maxOpenJobs > 0) {
+        withdrawStaleJobs();
+        if (static_cast<int32_t>(openJobs.size()) >= maxOpenJobs) {
+            return;
+        }
+    }
     if (!checkConditions()) {
         return;
     }
     if (!candidates.empty()) {
         createTask();
+    }
+}
+
+void StockListCrawler::withdrawStaleJobs() {
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    std::vector<uint64_t> stale;
+    for (const auto& [jobId, made] : openJobs) {
+        // A job still filed in the pool has not been taken by any citizen.
+        if (now - made >= STALE_JOB_TICKS && cityTaskManager->getTaskCell(jobId) != HexCityTaskManager::NO_CELL) {
+            stale.push_back(jobId);
+        }
+    }
+    // Removal announces the end at once: the pool forgets the job and
+    // validateFinishedTask releases its items and its place.
+    for (uint64_t jobId : stale) {
+        world->getTaskManager()->removeTask(jobId);
     }
 }
 
@@ -68,7 +95,7 @@ void StockListCrawler::createTask() {
     const HexItem* first = world->getItem(candidates.nearest());
     const int32_t itemType = first->getProperty(HexItem::TYPE);
     const auto [firstOnTile, firstTile] = HexItemReachabilityCalculator::getItemTile(world, first);
-    if (!firstOnTile) {
+    if (!firstOnTile || claimedElsewhere(candidates.nearest())) {
         candidates.dropNearest();
         return;
     }
@@ -77,7 +104,7 @@ void StockListCrawler::createTask() {
             const HexItem* item = world->getItem(itemId);
             const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
             return item->getProperty(HexItem::TYPE) == itemType && onTile &&
-                   targetDistance(tile, firstTile) < JOB_RADIUS;
+                   targetDistance(tile, firstTile) < JOB_RADIUS && !claimedElsewhere(itemId);
         });
 
     // Independent steps: a pick that fails leaves the other picks and the
@@ -94,7 +121,15 @@ void StockListCrawler::createTask() {
     stocking->setStockCarriedOfType();
     addWatchedSubtask(world, *job, std::move(stocking));
 
-    publishTask(world, cityTaskManager, std::move(job));
+    openJobs.emplace(publishTask(world, cityTaskManager, std::move(job)), TickHandler::getInstance()->getTick());
+}
+
+bool StockListCrawler::claimedElsewhere(uint64_t itemId) const {
+    // An item on the lists of two creators (a hatchet is a tool and a
+    // weapon), or one that a crafting or planting job is fetching, already has
+    // its task: a second job's pick could only fail on the claim.
+    const HexTaskItemClaimManager* claims = world->getTaskItemClaimManager();
+    return claims != nullptr && claims->getItemClaim(itemId, cityId) != 0;
 }
 
 void StockListCrawler::validateFinishedTask(uint64_t taskId) {
@@ -103,6 +138,8 @@ void StockListCrawler::validateFinishedTask(uint64_t taskId) {
         candidates.release(static_cast<HexPickItemTask*>(task)->itemId);
     } else if (task->getTaskType() == HexTask::STOCK_ITEM) {
         candidates.release(static_cast<HexStockItemTask*>(task)->getItemId());
+    } else if (task->getTaskType() == HexTask::MULTI_TASK) {
+        openJobs.erase(taskId);
     }
     unsubscribeFromTask(taskId);
 }

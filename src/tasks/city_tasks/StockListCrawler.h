@@ -5,6 +5,13 @@
 // its type lying close to it, into one job: pick each of them up, then stock
 // them all. Serves both the item-list and the single-item-type stock entries
 // of the city task files. An item belongs to at most one open job.
+//
+// With a bound on its open jobs (the entry's max_task_queue_size), a creator
+// makes no job while that many of its jobs are open, and a job that no
+// citizen has taken for STALE_JOB_TICKS is withdrawn from the pool: a job
+// that nobody can begin (an item too heavy for every citizen, one that lies
+// where none goes) would otherwise hold its place for ever, and the items it
+// claims are reported again for a later job.
 // Main thread only.
 #pragma once
 
@@ -13,6 +20,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -29,6 +37,7 @@ public:
     static constexpr int32_t PASS_PERIOD = 200;           // ticks between passes
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 100; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;             // items of a job lie closer than this to the first
+    static constexpr uint32_t STALE_JOB_TICKS = 6000;     // an untaken job of a bounded creator is withdrawn after this
 
     using Candidates = CrawledCandidates<uint64_t>;
 
@@ -50,8 +59,19 @@ public:
     const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
     const std::set<uint64_t>& getTargetedItems() const { return candidates.getHeld(); }
     uint64_t getTaskClass() const { return taskClass; }
+    // The most jobs open at once; 0 (the default) bounds nothing and
+    // withdraws nothing.
+    void setMaxOpenJobs(int32_t most) { maxOpenJobs = most; }
+    int32_t getMaxOpenJobs() const { return maxOpenJobs; }
+    // Open jobs (multi tasks not yet ended) -> the tick each was made.
+    const std::map<uint64_t, uint32_t>& getOpenJobs() const { return openJobs; }
 
 private:
+    // True when a task of the city holds the item's claim.
+    bool claimedElsewhere(uint64_t itemId) const;
+    // Removes the open jobs that still wait in the pool after STALE_JOB_TICKS.
+    void withdrawStaleJobs();
+
     uint64_t itemListId;  // the item list whose items the crawler reports
     bool furniture;       // items on a furniture spot of their type are left alone too
     uint64_t taskClass;   // interned class given to every task made
@@ -61,4 +81,6 @@ private:
     HexCityStockManager* stockManager;        // the city's; not owned
     HexCityFurnitureManager* furnitureManager; // the city's; not owned
     Candidates candidates; // waiting for a job, nearest first; and those held by an open pick or stock task
+    int32_t maxOpenJobs = 0;               // 0: unbounded
+    std::map<uint64_t, uint32_t> openJobs; // job id -> tick made
 };

@@ -2,6 +2,7 @@
 
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityLibrary.h"
+#include "tasks/HexTaskManager.h"
 #include "tasks/city_tasks/StockListCrawler.h"
 #include "tasks/task_types/HexPickItemTask.h"
 #include "tasks/task_types/HexStockItemTask.h"
@@ -161,17 +162,104 @@ TEST_F(StockListCrawlerTest, EndedTasksReleaseTheirItemsSoALaterReportRecordsThe
     const uint64_t first = jobs().at(0);
     const uint64_t pickA = job(first)->getAllTasks()[0];
 
-    // A failed pick ends alone (the job is independent): only its item is released.
+    // A failed pick ends alone (the job is independent): only its item is
+    // released by the creator, but the job still claims it, so a report
+    // while the job runs makes no second job for it.
     end(pickA);
     EXPECT_EQ(creator->getTargetedItems(), std::set<uint64_t>{b->getId()});
     creator->processCrawlerItem(a->getId(), 1);
-    EXPECT_TRUE(creator->getKnownItems().contains(a->getId()));
+    EXPECT_TRUE(creator->getKnownItems().empty());
 
     // The end of the job (completed or aborted) releases the rest.
     end(first);
     EXPECT_TRUE(creator->getTargetedItems().empty());
+    creator->processCrawlerItem(a->getId(), 1);
     creator->processCrawlerItem(b->getId(), 2);
     EXPECT_EQ(creator->getKnownItems(), (std::set<uint64_t>{a->getId(), b->getId()}));
+}
+
+TEST_F(StockListCrawlerTest, AnItemThatAnotherTaskClaimsGetsNoSecondJob) {
+    // Two creators whose lists share a type, as the tools and the weapons
+    // share the hatchet: the item's one job is the first creator's.
+    auto tools = make(false, {"apple"});
+    auto weapons = make(false, {"apple", "wheat"});
+    HexItem* a = itemOn("apple", at(8, 8));
+    HexItem* b = itemOn("apple", at(8, 9));
+    tools->processCrawlerItem(a->getId(), 1);
+    weapons->processCrawlerItem(a->getId(), 1);
+    weapons->processCrawlerItem(b->getId(), 2);
+    tools->createTasks();
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(claims->getItemClaim(a->getId(), CITY), jobs()[0]);
+
+    // The other creator's waiting report of it is dropped when its pass
+    // comes, and the item is not grouped into its job either.
+    weapons->createTasks();
+    EXPECT_EQ(jobs().size(), 1u) << "the claimed nearest item makes no job";
+    weapons->createTasks();
+    ASSERT_EQ(jobs().size(), 2u);
+    EXPECT_EQ(kinds(jobs()[1]), (std::vector<T::TaskType>{T::PICK_ITEM, T::STOCK_ITEM}));
+    EXPECT_EQ(subtask<HexPickItemTask>(jobs()[1], 0)->itemId, b->getId());
+    // A new report of the claimed item is not recorded at all.
+    weapons->processCrawlerItem(a->getId(), 1);
+    EXPECT_TRUE(weapons->getKnownItems().empty());
+
+    // Grouping skips an item claimed after its report: d lies beside c.
+    auto more = make(false, {"apple"});
+    HexItem* c = itemOn("apple", at(9, 9));
+    HexItem* d = itemOn("apple", at(9, 10));
+    more->processCrawlerItem(c->getId(), 1);
+    more->processCrawlerItem(d->getId(), 2);
+    ASSERT_TRUE(claims->claimItem(d->getId(), CITY, 999999));
+    more->createTasks();
+    ASSERT_EQ(jobs().size(), 3u);
+    EXPECT_EQ(kinds(jobs()[2]), (std::vector<T::TaskType>{T::PICK_ITEM, T::STOCK_ITEM}));
+    EXPECT_EQ(subtask<HexPickItemTask>(jobs()[2], 0)->itemId, c->getId());
+}
+
+TEST_F(StockListCrawlerTest, ABoundedCreatorWaitsForItsOpenJobsAndWithdrawsOnesNobodyTakes) {
+    auto creator = make();
+    creator->setMaxOpenJobs(2);
+    std::vector<HexItem*> apples;
+    for (int i = 0; i < 4; ++i) {
+        // Thirty columns apart: one job each.
+        apples.push_back(itemOn("apple", at(2 + 30 * i, 3)));
+        creator->processCrawlerItem(apples.back()->getId(), i + 1);
+    }
+    creator->createTasks();
+    creator->createTasks();
+    creator->createTasks();
+    ASSERT_EQ(jobs().size(), 2u) << "two jobs open: the third waits";
+    const uint64_t taken = jobs()[0];
+    const uint64_t waiting = jobs()[1];
+
+    // A citizen takes the first job; the other stays in the pool untaken.
+    const std::vector<uint64_t> classes = {HAULING};
+    ASSERT_EQ(pool->getAvailableTask(classes, at(2, 3)), taken);
+    ticks(StockListCrawler::STALE_JOB_TICKS - 1);
+    creator->createTasks();
+    EXPECT_EQ(jobs(), std::vector<uint64_t>{waiting}) << "not stale yet, and still two open";
+
+    ticks(1);
+    creator->createTasks();
+    drain();
+    EXPECT_FALSE(creator->getOpenJobs().contains(waiting)) << "the untaken job is withdrawn";
+    EXPECT_TRUE(creator->getOpenJobs().contains(taken)) << "a taken job is the citizen's";
+    EXPECT_TRUE(jobs().empty());
+    creator->createTasks();
+    ASSERT_EQ(jobs().size(), 1u) << "its place goes to the next item";
+    EXPECT_EQ(subtask<HexPickItemTask>(jobs()[0], 0)->itemId, apples[2]->getId());
+    ticks(HexTaskManager::ERASE_DELAY_TICKS + 1);
+    EXPECT_EQ(claims->getItemClaim(apples[1]->getId(), CITY), 0u) << "its item is free again";
+
+    // Unbounded (the default), nothing is withdrawn.
+    auto unbounded = make();
+    HexItem* far = itemOn("apple", at(5, 40));
+    unbounded->processCrawlerItem(far->getId(), 1);
+    unbounded->createTasks();
+    ticks(StockListCrawler::STALE_JOB_TICKS + 1);
+    unbounded->createTasks();
+    EXPECT_EQ(unbounded->getOpenJobs().size(), 1u);
 }
 
 TEST_F(StockListCrawlerTest, ACrawlOfTheCityFeedsTheCreatorThroughItsSubscription) {
