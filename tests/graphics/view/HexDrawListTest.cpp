@@ -166,6 +166,31 @@ TEST_F(HexDrawListTest, ItemsCarryTheirIndexAndTheTileMask) {
     EXPECT_EQ(items[0].mask, TILE_MASK);
 }
 
+TEST_F(HexDrawListTest, AnItemTooLargeForItsTileIsCopiedAroundAndUpTheSolidTilesInFront) {
+    auto source = std::make_unique<FakeFrameSource>();
+    FakeFrameSource::Frame large(25, 25);
+    source->add(0, 0, 0, large.fill()); // the item's sprite (graphics 0) fills its frame
+    world.getSpriteOverlapManager()->setFrameSource(std::move(source));
+    world.addItem(std::make_unique<HexItem>(31));
+    terrain->addItemToTile(SPOT, 31, -1);
+    put(SPOT, TileTypeRows::TREE);
+    // Walls stand on two neighbours: one in front (direction 1), one behind (direction 5).
+    const HexCoord front = SPOT + worldStep(1);
+    const HexCoord back = SPOT + worldStep(5);
+    put(front + HexCoord(0, 0, 1), TileTypeRows::WALL);
+    put(back + HexCoord(0, 0, 1), TileTypeRows::WALL);
+
+    std::vector<HexCoord> expected = {SPOT, front + HexCoord(0, 0, 1)};
+    for (int d = 0; d < 6; ++d) expected.push_back(SPOT + worldStep(d));
+    std::sort(expected.begin(), expected.end());
+    const std::vector<DrawInfo> items = entriesFrom(drawList(), SPOT, ITEM);
+    EXPECT_EQ(cellsOf(items), expected);
+    for (const DrawInfo& item : items) {
+        EXPECT_EQ(item.mask, TILE_MASK);
+        EXPECT_EQ(item.itemId, 31u);
+    }
+}
+
 TEST_F(HexDrawListTest, TheSelectedCreatureIsCopiedIntoNeighboursAndAStepperAlsoIntoItsTarget) {
     put(SPOT, TileTypeRows::TREE);
     auto creature = std::make_unique<HexCreature>(50);
