@@ -58,6 +58,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
+#include "graphics/view/SpriteOverlapManager.h"
 #include "items/HexContainerManager.h"
 #include "items/HexInventoryTracker.h"
 #include "items/HexItem.h"
@@ -190,6 +191,8 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(minimapMarkerManager, "HexMinimapMarkerManager");
     build(exploredMap, "HexExploredMap", terrain.get());
     build(abilityShortcutManager, "HexAbilityShortcutManager");
+    // Measures nothing until the renderer gives it the pixels of its sheets.
+    build(spriteOverlapManager, "SpriteOverlapManager");
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);
     build(diceRollManager, "HexDiceRollManager", this);
     build(creatureMasterManager, "HexCreatureMasterManager", this, server);

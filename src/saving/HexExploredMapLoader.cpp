@@ -4,6 +4,7 @@
 #include "control/HexExploredMap.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -31,13 +32,21 @@ void HexExploredMapLoader::loadFromDisk(const std::string& path) {
         return;
     }
     std::ifstream in(path, std::ios::binary);
-    uint64_t count = 0;
-    if (!in || !in.read(reinterpret_cast<char*>(&count), sizeof(count))) {
+    if (!in) {
         return;
     }
+    uint64_t count = 0;
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size % sizeof(uint64_t) != 0 || count != (size - sizeof(count)) / sizeof(uint64_t)) {
+    if (error) {
+        return;
+    }
+    if (!in.read(reinterpret_cast<char*>(&count), sizeof(count)) || size % sizeof(uint64_t) != 0 ||
+        count != (size - sizeof(count)) / sizeof(uint64_t)) {
+        // The map stays as it was: the player only sees less of the world explored.
+        std::printf("Error. The explored map file %s is damaged (%ju bytes, not 8 bytes and 8 per column word): "
+                    "it is not read.\n",
+                    path.c_str(), size);
         return;
     }
     // Words for another terrain would be refused: they are not read, so a

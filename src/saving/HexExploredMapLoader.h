@@ -5,10 +5,12 @@
 //   offset 0: N, the number of words;  offset 8: the N words in column order.
 //
 // The file is exactly 8 + 8 N bytes long; a map not sized for the terrain is
-// written with N = 0. Reading is silent: a file of any other shape, or words
-// for another terrain size, leave the map as it was, and are not read into
-// memory. The save-file handler makes one on the stack with the world's
-// explored map for each save and load. Main thread only.
+// written with N = 0. A file of any other shape is damaged: one "Error. "
+// line names it, and the map stays as it was. Words for another terrain size
+// are refused by the map without a word (a client may read them before its
+// terrain has its size). Neither is read into memory. The save-file handler
+// makes one on the stack with the world's explored map for each save and
+// load. Main thread only.
 #pragma once
 
 #include <string>
@@ -24,7 +26,7 @@ public:
     // file cannot be written; an old file is then left as it was.
     bool saveToDisk(const std::string& path);
     // Offers the words to the map, which takes them only when they fit the
-    // current terrain.
+    // current terrain; a damaged file prints its "Error. " line.
     void loadFromDisk(const std::string& path);
 
 private:

@@ -413,6 +413,48 @@ TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWith
     EXPECT_EQ(errorText([&] { fresh.setWorldUid(uidOf('k')); }), "");
 }
 
+TEST_F(SaveFolderFixture, EveryExploredWordComesBackAndADamagedFileIsNamedAndLeftUnread) {
+    HexWorld world(8, true, "w1", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(world.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    world.setWorldUid(uidOf('e'));
+    HexExploredMap& explored = *world.getExploredMap();
+    for (const HexCoord& cell : {HexCoord(0, 0, 0), HexCoord(0, 0, 63), HexCoord(7, 7, 63), HexCoord(3, 5, 10),
+                                 HexCoord(7, 0, 31), HexCoord(0, 7, 32)}) {
+        explored.markExplored(cell);
+    }
+    world.getMinimapMarkerManager()->addMarker(HexCoord(1, 2, 3), 44);
+    SaveFileHandler handler(1, argv, "w1");
+    ASSERT_TRUE(handler.savePlayerConfig(&world));
+    ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
+    const fs::path file = handler.getSaveFolder() / "local" / uidOf('e') / "explored.bin";
+
+    auto loadAgain = [&](std::string& printed) {
+        auto loaded = std::make_unique<HexWorld>(8, true, "w1", 1, argv);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(loaded->initializeWithoutEvents(FLAT_TERRAIN));
+        testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        loaded->setWorldUid(uidOf('e'));
+        printed = testing::internal::GetCapturedStdout();
+        return loaded;
+    };
+    std::string printed;
+    auto loaded = loadAgain(printed);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(loaded->getExploredMap()->getColumns(), explored.getColumns()) << "every word, every bit";
+
+    // One byte short: named, not read; the other player files still come back.
+    fs::resize_file(file, fs::file_size(file) - 1);
+    loaded = loadAgain(printed);
+    EXPECT_EQ(printed, "Error. The explored map file " + file.string() + " is damaged (" +
+                           std::to_string(8 + 8 * 64 - 1) +
+                           " bytes, not 8 bytes and 8 per column word): it is not read.\n");
+    EXPECT_TRUE(loaded->getExploredMap()->getColumns().empty());
+    EXPECT_EQ(loaded->getMinimapMarkerManager()->getMarker(HexCoord(1, 2, 3)), 44u);
+}
+
 namespace {
 
 int failEveryRemoval(FileFaultHook::Operation operation, const std::string&) {
