@@ -1,7 +1,7 @@
 # Run after each link of the test binary: lists its tests and writes the ctest
 # file that runs them, one process per test suite, and the long tests one
-# process each with their own timeout. Starting the binary costs about a tenth
-# of a CPU-second (loading, relocating and registering every test), so one
+# process each with their own timeout. Starting the binary costs about 0.15
+# CPU-seconds (loading, relocating and registering every test), so one
 # process per suite instead of one per case saves most of that.
 #
 # Input variables (-D):
