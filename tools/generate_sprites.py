@@ -1933,6 +1933,271 @@ def window_icons(folder):
     return written
 
 
+# --------------------------------------------------------------------------
+# Interface and overlay sheets: the window skin and its buttons, the empty
+# equipment slots, the overlays drawn on a tile's top face (shade, borders,
+# highlights, selection marks) and the title screen's background.
+
+SKIN_CORNER, SKIN_MIDDLE = 6, 8
+
+
+def skin_pixel(x, y, size):
+    """One pixel of a size x size window picture: a dark rim, a wooden frame,
+    an inner line and a dark, faintly grained fill."""
+    d = min(x, y, size - 1 - x, size - 1 - y)
+    if d == 0:
+        return rgb(0x1c1612)
+    if d <= 2:
+        return rgb(0xa88a5c) if d == 1 else rgb(0x7e6444)
+    if d == 3:
+        return rgb(0x2a211a)
+    return rgb(0x3e342a) if (x + 2 * y) % 7 else rgb(0x453a2f)
+
+
+def menu_skin_sheet():
+    """Nine pieces cut from a window picture, each a solid rectangle set apart
+    from the others and from the frame's edge by transparent pixels: the
+    renderer finds them by flood fill from the middle pixel, then by walking
+    down, right, up, up, left, left, down, down."""
+    c, m = SKIN_CORNER, SKIN_MIDDLE
+    size = 2 * c + m
+    frame = 1 + c + 1 + m + 1 + c + 1
+    sheet = Sheet(1, 1, frame, frame)
+    # picture spans (start, length) and where each goes in the frame
+    spans = [(0, c, 1), (c, m, 1 + c + 1), (c + m, c, 1 + c + 1 + m + 1)]
+    for sx, w, fx in spans:
+        for sy, h, fy in spans:
+            for y in range(h):
+                for x in range(w):
+                    sheet.put(0, 0, fx + x, fy + y, skin_pixel(sx + x, sy + y, size))
+    return sheet
+
+
+BUTTON_W = 16
+
+
+def button_sheet(symbol, frames=4):
+    """A square button in its states, one frame column each: normal,
+    focused, hovered, pressed (the arrow buttons have no focused state)."""
+    states = ["normal", "focused", "hovered", "pressed"] if frames == 4 else ["normal", "hovered", "pressed"]
+    sheet = Sheet(len(states), 1, BUTTON_W, BUTTON_W)
+    faces = {"normal": rgb(0x6a5238), "focused": rgb(0x7e6444), "hovered": rgb(0x9a7a52), "pressed": rgb(0x4a3826)}
+    for column, state in enumerate(states):
+        face = faces[state]
+        for y in range(BUTTON_W):
+            for x in range(BUTTON_W):
+                corner = (x in (0, BUTTON_W - 1)) and (y in (0, BUTTON_W - 1))
+                if corner:
+                    continue
+                edge = x in (0, BUTTON_W - 1) or y in (0, BUTTON_W - 1)
+                color = rgb(0x1c1612) if edge else face
+                if not edge and (y == 1 or x == 1) and state != "pressed":
+                    color = mix(face, (255, 255, 255), 0.25)
+                sheet.put(column, 0, x, y, color)
+        ink = rgb(0xf0e6d0)
+        shift = 1 if state == "pressed" else 0
+        for x, y in symbol:
+            sheet.put(column, 0, x + shift, y + shift, ink)
+    return sheet
+
+
+def x_symbol():
+    return [(4 + i, 4 + i) for i in range(8)] + [(4 + i, 11 - i) for i in range(8)] + \
+           [(5 + i, 4 + i) for i in range(7)] + [(4 + i, 10 - i) for i in range(7)]
+
+
+def triangle_symbol(pointing):
+    """A filled triangle of height 5 pointing up, down, left or right."""
+    points = []
+    for i in range(5):
+        for j in range(-i, i + 1):
+            if pointing == "up":
+                points.append((7 + j, 5 + i))
+            elif pointing == "down":
+                points.append((7 + j, 10 - i))
+            elif pointing == "left":
+                points.append((5 + i, 7 + j))
+            else:
+                points.append((10 - i, 7 + j))
+    return points
+
+
+def grip_symbol():
+    return [(x, y) for y in (5, 7, 9) for x in range(4, 11)]
+
+
+# Empty equipment slots: a faint silhouette of what the slot holds.
+SLOT_SHAPES = {
+    "feet": ["..........", "..........", "..oo......", "..oo......", "..oo......", "..ooo.....", "..ooooo...",
+             "..oooooo..", ".........."],
+    "legs": ["..oooooo..", "..oooooo..", "..ooo.oo..", "..oo..oo..", "..oo..oo..", "..oo..oo..", "..oo..oo..",
+             "..oo..oo..", ".ooo..ooo."],
+    "torso": ["..oo..oo..", ".oooooooo.", "oooooooooo", "oo.oooo.oo", "oo.oooo.oo", "...oooo...", "...oooo...",
+              "...oooo...", "...oooo..."],
+    "head": ["...oooo...", "..oooooo..", ".oooooooo.", ".oooooooo.", ".oo....oo.", ".oo....oo.", ".oo....oo.",
+             "..........", ".........."],
+    "hand": ["....o.....", "...ooo.o..", "...oooooo.", ".o.oooooo.", ".ooooooooo", "..oooooooo", "...ooooooo",
+             "....ooooo.", "....ooooo."],
+    "accessory": ["..........", "...oooo...", "..o....o..", ".o......o.", ".o......o.", ".o......o.", "..o....o..",
+                  "...oooo...", ".........."],
+    "generic": ["...oooo...", "....oo....", "..oooooo..", ".oooooooo.", ".oooooooo.", ".oooooooo.", ".oooooooo.",
+                "..oooooo..", ".........."],
+}
+
+
+def slot_sheet(kind):
+    sheet = Sheet(1, 1, ITEM_W, ITEM_H, centered=True)
+    shade = rgb(0x8a7a62, 110)
+    for y, line in enumerate(SLOT_SHAPES[kind]):
+        for x, ch in enumerate(line):
+            if ch == "o":
+                for sy in range(2):
+                    for sx in range(2):
+                        sheet.put(0, 0, 0 + 2 * x + sx, 1 + 2 * y + sy, shade)
+    return sheet
+
+
+def hex_angle(x, y):
+    """Angle in degrees (counter-clockwise, 0 to the right, y up on screen)
+    of a top-face pixel seen from the hexagon's centre."""
+    return math.degrees(math.atan2((HEX_H - 1) / 2 - y, x - (HEX_W - 1) / 2)) % 360
+
+
+# The screen sides of a hexagon, in frame-column order: 0 towards the viewer
+# (the bottom edge), then counter-clockwise: down-right, up-right, top,
+# up-left, down-left. Each side spans 60 degrees around its middle.
+SIDE_MIDDLE_ANGLES = [270, 330, 30, 90, 150, 210]
+
+
+def screen_side(x, y):
+    angle = hex_angle(x, y)
+    return min(range(6), key=lambda s: min(abs(angle - SIDE_MIDDLE_ANGLES[s]), 360 - abs(angle - SIDE_MIDDLE_ANGLES[s])))
+
+
+def top_face_sheet(columns, pixel):
+    """A sheet of top-face overlays, 28 x 24 like a tile's top face; pixel(column, x, y)
+    gives a colour or None."""
+    sheet = Sheet(columns, 1, HEX_W, HEX_H)
+    for column in range(columns):
+        for y in range(HEX_H):
+            for x in range(HEX_W):
+                if in_hex(x, y):
+                    sheet.put(column, 0, x, y, pixel(column, x, y))
+    return sheet
+
+
+def rim(x, y, width):
+    """Within width pixels of the top face's outline."""
+    return any(not in_hex(x + dx, y + dy) for dx in range(-width, width + 1) for dy in range(-width, width + 1)
+               if abs(dx) + abs(dy) <= width)
+
+
+def interface_sprites(folder, written):
+    written.append(menu_skin_sheet().save(folder, "menu_skin.png"))
+    written.append(button_sheet(x_symbol()).save(folder, "menu_x_button.png"))
+    written.append(button_sheet(triangle_symbol("up")).save(folder, "menu_scroll_up_button.png"))
+    written.append(button_sheet(triangle_symbol("down")).save(folder, "menu_scroll_down_button.png"))
+    written.append(button_sheet(grip_symbol()).save(folder, "menu_scroll_drag_button.png"))
+    written.append(button_sheet(triangle_symbol("left"), frames=3).save(folder, "menu_arrow_left.png"))
+    written.append(button_sheet(triangle_symbol("right"), frames=3).save(folder, "menu_arrow_right.png"))
+    for kind in SLOT_SHAPES:
+        written.append(slot_sheet(kind).save(folder, "slot_" + kind + ".png"))
+
+    # The shade over a top face that has a tile right above it.
+    written.append(top_face_sheet(1, lambda c, x, y: (0, 0, 0, 96)).save(folder, "tile_shade.png"))
+    # One edge line per screen side, drawn where the neighbour there is open.
+    written.append(top_face_sheet(6, lambda c, x, y: rgb(0x141010, 150)
+                                  if hex_edge(x, y) and screen_side(x, y) == c else None)
+                   .save(folder, "tile_borders.png"))
+    # The top face under the mouse: a bright rim and a light wash.
+    written.append(top_face_sheet(1, lambda c, x, y: rgb(0xfff4c0, 230) if rim(x, y, 1) else rgb(0xfff4c0, 48))
+                   .save(folder, "tile_highlight.png"))
+    # A side face under the mouse: the band along that side of the face.
+    written.append(top_face_sheet(6, lambda c, x, y: rgb(0xfff4c0, 140)
+                                  if rim(x, y, 3) and screen_side(x, y) == c else None)
+                   .save(folder, "face_selections.png"))
+    # The selected creature's and the target's marks on their tile.
+    written.append(top_face_sheet(1, lambda c, x, y: rgb(0x78e070, 220) if rim(x, y, 1) else None)
+                   .save(folder, "select_highlight.png"))
+    written.append(top_face_sheet(1, lambda c, x, y: rgb(0xe04030, 230) if rim(x, y, 1)
+                                  else (rgb(0xe04030, 200) if rim(x, y, 3) and not rim(x, y, 2) and (x + y) % 4 < 2
+                                        else None))
+                   .save(folder, "target_highlight.png"))
+    # The title screen tiles the window with these hexagons, by column parity.
+    title = Sheet(2, 1, HEX_W, HEX_H)
+    for variant in range(2):
+        for y in range(HEX_H):
+            for x in range(HEX_W):
+                n = noise(x, y, 41 + variant)
+                color = rgb(0x2c3a24) if n < 30 else (rgb(0x24301e) if n < 60 else rgb(0x34452a))
+                if hex_edge(x, y):
+                    color = rgb(0x1a2214)
+                if in_hex(x, y):
+                    title.put(variant, 0, x, y, color)
+    written.append(title.save(folder, "title_background.png"))
+
+
+# --------------------------------------------------------------------------
+# Wall connection masks: laid over a wall outline sheet pixel for pixel, each
+# removes the outline towards one connection when that neighbour is a piece
+# of the same wall. Connection 0 is the tile above, 1 to 6 the screen sides 0
+# to 5 (0 towards the viewer, then counter-clockwise), 7 the tile below. A
+# corner between two sides is marked red in both masks: red pixels go only
+# when two present connections mark them. The masks carry the sheet's
+# markers, so they load as sheets of their own like every image here.
+
+WALL_MASK_KEYS = ["MASK_TOP"] + ["MASK_DIR_%d" % (i + 1) for i in range(6)] + ["MASK_BOT"]
+WALL_MASK_FILES = ["wall_mask_top.png"] + ["wall_mask_dir_%d.png" % (i + 1) for i in range(6)] + \
+                  ["wall_mask_bottom.png"]
+MASK_REMOVE = rgb(0x000000)
+
+
+def wall_outline_part(x, y):
+    """Which connection an outline pixel of a full block belongs to: the
+    top rim (0), a side (1 to 6, or two sides at a corner) or the bottom (7)."""
+    parts = set()
+    if y <= 11:
+        parts.add(0)
+    if y >= lower_edge(x) + 8:
+        parts.add(7)
+    angle = hex_angle(x, min(y, max(11.5, y - 8)))
+    for side, middle in enumerate(SIDE_MIDDLE_ANGLES):
+        distance = min(abs(angle - middle), 360 - abs(angle - middle))
+        if distance <= 38:  # 30 degrees and a little: the corners fall in both
+            parts.add(side + 1)
+    return parts
+
+
+def wall_mask_sheet(connection):
+    outline = outline_of(block_pixels(rgb(0x808080), rgb(0x808080), rgb(0x000000)), rgb(0x000000))
+    frame = [[None] * HEX_W for _ in range(WALL_FH)]
+    for y in range(WALL_FH):
+        for x in range(HEX_W):
+            if outline[y][x] is None:
+                continue
+            parts = wall_outline_part(x, y)
+            if connection not in parts:
+                continue
+            sides = [p for p in parts if 1 <= p <= 6]
+            frame[y][x] = RED if connection in sides and len(sides) > 1 else MASK_REMOVE
+    return wall_sheet(frame)
+
+
+def wall_mask_sprites(folder, written, outlines):
+    """Writes the eight masks and wall_masks.txt, which gives them to every
+    wall outline sheet."""
+    for connection, name in enumerate(WALL_MASK_FILES):
+        written.append(wall_mask_sheet(connection).save(folder, name))
+    lines = ["# Connection masks of the wall outlines: each removes the outline towards a",
+             "# neighbour that is a piece of the same wall.", ""]
+    for _, outline in outlines:
+        lines += [outline, "{"] + ["    %s: %s" % (key, name) for key, name in zip(WALL_MASK_KEYS, WALL_MASK_FILES)]
+        lines += ["}", ""]
+    with open(os.path.join(folder, "wall_masks.txt"), "w") as f:
+        f.write("\n".join(lines))
+    written.append("wall_masks.txt")
+
+
 def config_text(entries):
     lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
     for image, outline in entries:
@@ -1986,10 +2251,12 @@ def main():
     with open(os.path.join(folder, "walls.txt"), "w") as f:
         f.write(config_text(outlines))
     written.append("walls.txt")
+    wall_mask_sprites(folder, written, outlines)
 
     written.append(ladder_sheet().save(folder, "ladder.png"))
 
     written.append(level_icon().save(folder, "level_icon.png"))
+    interface_sprites(folder, written)
 
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "graphics/sprites/TileMask.h"
 
 #include <cstdio>
 #include <iostream>
@@ -153,9 +154,21 @@ uint64_t SpriteManager::getUniqueGraphicsId() {
 }
 
 void SpriteManager::initializeGraphics() {
-    // The sheets are GL textures made by the renderer's sheet loader; without
-    // it nothing is loaded and graphicsReady stays false, so custom sprite
-    // definitions keep being dropped rather than half-built.
+    // The invalid sprite first, under id 0: every missing id draws as it.
+    if (!sprites.contains(INVALID_ID)) {
+        auto invalid = std::make_unique<DebugSpriteDrawer>();
+        invalid->loadImage((graphicsFolder / INVALID_IMAGE_NAME).string(), {});
+        sprites.emplace(INVALID_ID, std::move(invalid));
+    }
+    for (const auto& [id, path] : imagePaths) {
+        if (sprites.contains(id)) continue;
+        auto sheet = std::make_unique<DebugSpriteDrawer>();
+        sheet->loadImage(path, {});
+        sprites.emplace(id, std::move(sheet));
+    }
+    TileMask::initialize(TileMask::TILE_MASK, (graphicsFolder / "tile_mask.png").string());
+    TileMask::initialize(TileMask::TILE_TOP_MASK, (graphicsFolder / "tile_top_mask.png").string());
+    graphicsReady = true;
 }
 
 void SpriteManager::subscribeToEvents() {
@@ -176,12 +189,13 @@ void SpriteManager::processCustomGraphicsDefinitionEvent(HexEvent* event) {
     createCustomizedSpriteId(customId, baseId, colors);
 }
 
-void SpriteManager::createCustomizedSpriteId(uint64_t /*customId*/, uint64_t baseId,
-                                             const std::vector<Color>& /*colors*/) {
+void SpriteManager::createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) {
     // Only file images can be recoloured: a custom id has no image of its own.
-    if (!imagePaths.contains(baseId)) return;
-    // Building the recoloured sheet is the renderer's sheet loader's work
-    // (base palette replaced by the colours); until it exists no sheet is made.
+    auto base = imagePaths.find(baseId);
+    if (base == imagePaths.end()) return;
+    auto sheet = std::make_unique<DebugSpriteDrawer>();
+    sheet->loadImage(base->second, colors);
+    sprites[customId] = std::move(sheet);
 }
 
 std::string SpriteManager::makeCustomizedSpriteName(uint64_t baseId, const std::vector<Color>& colors) const {

@@ -86,12 +86,10 @@ public:
     // loader of saved custom sprites). Never reset, never lowered.
     uint64_t getUniqueGraphicsId();
 
-    // Loads every sheet, the wall masks and the two tile masks once a window
-    // exists. Sheets are uploaded as GL textures by the renderer's sheet
-    // loader, which this build does not have yet: until the renderer arrives
-    // this loads nothing and leaves the registry without sheets, so every id
-    // draws as missing and custom definitions are dropped, exactly as in a
-    // process without a window.
+    // Loads every sheet (the invalid sprite under id 0, then every file image
+    // in id order, none recoloured) and the two tile masks once a window
+    // exists, then takes custom definitions. A sheet that fails to load
+    // raises its error out of here. Main thread, GL context current.
     void initializeGraphics();
     // Drops the subscriptions held and subscribes again to
     // CUSTOM_GRAPHICS_DEFINITION_EVENT; called by initialize and after every

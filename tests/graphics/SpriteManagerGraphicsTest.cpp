@@ -1,0 +1,52 @@
+#include "TestPaths.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "graphics/DebugSpriteDrawer.h"
+#include "graphics/GlTestContext.h"
+#include "graphics/SpriteManager.h"
+#include "graphics/sprites/TileMask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The registry with a window: every shipped image loads as a sheet.
+TEST(SpriteManagerGraphicsTest, EveryShippedImageLoadsAndCustomSpritesAreRecoloured) {
+    GL_TEST_CONTEXT(gl, 32, 32);
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    {
+        SpriteManager sprites;
+        sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        sprites.subscribeToEvents();
+        ASSERT_NO_THROW(sprites.initializeGraphics());
+        EXPECT_TRUE(sprites.hasSprite(SpriteManager::INVALID_ID));
+        const uint64_t skin = sprites.getImageId("menu_skin.png");
+        ASSERT_NE(skin, 0u);
+        EXPECT_TRUE(sprites.hasSprite(skin));
+        EXPECT_EQ(sprites.getSprite(skin)->getNumColumns(), 1);
+        ASSERT_NE(TileMask::get(TileMask::TILE_MASK), nullptr);
+        ASSERT_NE(TileMask::get(TileMask::TILE_TOP_MASK), nullptr);
+        EXPECT_EQ(TileMask::get(TileMask::TILE_MASK)->getImgHeight(), 58);
+        // An unknown id draws as the invalid sprite.
+        EXPECT_EQ(sprites.getSprite(999999), sprites.getSprite(SpriteManager::INVALID_ID));
+
+        // A human recoloured: its first palette colour becomes pure red.
+        const uint64_t human = sprites.getImageId("human.png");
+        const uint64_t custom = sprites.getUniqueGraphicsId();
+        EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(custom, human, {Color{255, 0, 0, 255}}));
+        bus->processEvents();
+        ASSERT_TRUE(sprites.hasSprite(custom));
+        const DebugSpriteDrawer* plain = sprites.getSprite(human);
+        const DebugSpriteDrawer* red = sprites.getSprite(custom);
+        EXPECT_EQ(red->getCustomPaletteSize(), plain->getCustomPaletteSize());
+        EXPECT_NE(red->getAverageColor(), plain->getAverageColor());
+        auto frame = red->getSpritePixelData(0, 0);
+        bool anyRed = false;
+        for (size_t i = 0; i < frame.size(); i += 4)
+            anyRed |= frame[i] == 255 && frame[i + 1] == 0 && frame[i + 2] == 0 && frame[i + 3] == 255;
+        EXPECT_TRUE(anyRed);
+    }
+    bus->reset();
+}
