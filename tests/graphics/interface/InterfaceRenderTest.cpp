@@ -174,4 +174,48 @@ TEST_F(InterfaceRenderTest, AFrameOfWindowsButtonsTooltipAndTextFieldReadsBack) 
     }
 }
 
+// A window that fills its area with one colour.
+class SolidWindow : public DebugInterfaceMenuI {
+public:
+    SolidWindow(float r, float g, float b) : DebugInterfaceMenuI(nullptr, true), r(r), g(g), b(b) {}
+    void draw() override {
+        glColor4f(r, g, b, 1);
+        glBegin(GL_QUADS);
+        glVertex2i(minX, minY);
+        glVertex2i(maxX, minY);
+        glVertex2i(maxX, maxY);
+        glVertex2i(minX, maxY);
+        glEnd();
+    }
+    float r, g, b;
+};
+
+TEST_F(InterfaceRenderTest, TheListIsDrawnBackToFrontOnceACreatureIsControlled) {
+    GL_TEST_CONTEXT(gl, WIDTH, HEIGHT);
+    EventHandler::getInstance()->reset();
+    EventHandler::getInstance()->initialize();
+    DebugInterface interface(0, nullptr, nullptr);
+    interface.setSize(WIDTH, HEIGHT, WIDTH, HEIGHT);
+    auto front = std::make_unique<SolidWindow>(1, 0, 0);
+    front->setBorders(100, 300, 100, 300);
+    auto back = std::make_unique<SolidWindow>(0, 1, 0);
+    back->setBorders(200, 400, 200, 400);
+    interface.getMenus().push_back(std::move(front));
+    interface.getMenus().push_back(std::move(back));
+
+    gl.clear(0, 0, 0);
+    interface.draw();
+    glFinish();
+    EXPECT_TRUE(near(gl.pixel(250, 250), 0, 0, 0)) << "no window is drawn before a creature is controlled";
+
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 1234));
+    EventHandler::getInstance()->processEvents();
+    gl.clear(0, 0, 0);
+    interface.draw();
+    glFinish();
+    EXPECT_TRUE(near(gl.pixel(250, 250), 255, 0, 0)) << "the front window is drawn last, on top";
+    EXPECT_TRUE(near(gl.pixel(350, 350), 0, 255, 0));
+    EXPECT_TRUE(near(gl.pixel(150, 150), 255, 0, 0));
+}
+
 } // namespace
