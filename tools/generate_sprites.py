@@ -24,6 +24,7 @@ screen: down-right, up-right, away, up-left, down-left) and five rows (0
 standing, 1 to 4 the quarters of a step).
 
 Run from anywhere: python3 tools/generate_sprites.py [output folder]
+The window icons go to the folder "icons" beside the output folder.
 """
 
 import colorsys
@@ -1853,6 +1854,85 @@ def village_sprites(folder, written, outlines):
     written.append(fountain.save(folder, "water_fountain.png"))
 
 
+# --------------------------------------------------------------------------
+# Window icons: plain RGBA images (no sheet markers) of one marsh column, a
+# hexagonal tile of grass over earth with a pool and two bulrushes, drawn from
+# its geometry at every size so that the small icons stay sharp.
+
+ICON_SIZES = (16, 32, 48, 64, 128)
+
+
+def icon_sample(x, y, rim):
+    """The colour of the icon at (x, y), both 0..1 from the top left, or None
+    outside the column; rim is the outline width in the same units."""
+    cx, cy, a, squash, depth = 0.5, 0.40, 0.46, 0.55, 0.24
+
+    def half_height(dx):
+        if abs(dx) > a:
+            return None
+        return squash * min(math.sqrt(3) / 2 * a, math.sqrt(3) * (a - abs(dx)))
+
+    def inside(px, py):
+        h = half_height(px - cx)
+        return h is not None and cy - h <= py <= cy + h + depth
+
+    def stalk(px, py, x0, top, head):
+        if abs(px - x0) > 0.022 or not (top <= py <= cy + 0.04):
+            return None
+        return rgb(0x6e4a26) if py <= top + head else rgb(0x4a7a2a)
+
+    for x0, top in ((cx - 0.20, 0.06), (cx - 0.09, 0.14)):
+        reed = stalk(x, y, x0, top, 0.13)
+        if reed is not None:
+            return reed
+    if not inside(x, y):
+        return None
+    if not all(inside(x + ox, y + oy) for ox, oy in ((rim, 0), (-rim, 0), (0, rim), (0, -rim))):
+        return rgb(0x1f1a14)
+    h = half_height(x - cx)
+    if y > cy + h:
+        # The two visible sides, the left one in shadow.
+        return rgb(0x6a482c) if x < cx else rgb(0x7a5434)
+    if ((x - cx - 0.11) / 0.17) ** 2 + ((y - cy - 0.03) / 0.075) ** 2 <= 1:
+        return rgb(0x3f86c8)
+    return rgb(0x5e9c36)
+
+
+def icon_pixels(size, samples=4):
+    """The icon at one size, each pixel the average of samples x samples points."""
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            total = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(samples):
+                for sx in range(samples):
+                    color = icon_sample((px + (sx + 0.5) / samples) / size,
+                                        (py + (sy + 0.5) / samples) / size, 1.2 / size)
+                    if color is not None:
+                        for i in range(3):
+                            total[i] += color[i]
+                        total[3] += 1
+            if total[3] == 0:
+                row.append(TRANSPARENT)
+            else:
+                coverage = total[3] / (samples * samples)
+                row.append(tuple(int(round(total[i] / total[3])) for i in range(3)) +
+                           (int(round(255 * coverage)),))
+        rows.append(row)
+    return rows
+
+
+def window_icons(folder):
+    os.makedirs(folder, exist_ok=True)
+    written = []
+    for size in ICON_SIZES:
+        name = "icon_%d.png" % size
+        write_png(os.path.join(folder, name), icon_pixels(size))
+        written.append(name)
+    return written
+
+
 def config_text(entries):
     lines = ["# Outlines of the wall-like sheets: drawn over the wall, cut where it meets its own kind.", ""]
     for image, outline in entries:
@@ -1926,6 +2006,11 @@ def main():
 
     for name in sorted(written):
         print(os.path.join(folder, name))
+
+    # The window icons live beside the graphics folder.
+    icons = os.path.join(os.path.dirname(os.path.abspath(folder)), "icons")
+    for name in window_icons(icons):
+        print(os.path.join(icons, name))
 
 
 if __name__ == "__main__":
