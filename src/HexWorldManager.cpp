@@ -16,6 +16,9 @@
 #include "TickHandler.h"
 #include "control/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/HexInputLibrary.h"
+#include "control/HexUserMovementHandler.h"
+#include "control/InputHandler.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -42,6 +45,7 @@
 #include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
+#include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
@@ -60,6 +64,8 @@
 #include "network/HexVersion.h"
 #include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
+
+#include <GL/glew.h>
 
 #include <cerrno>
 #include <chrono>
@@ -99,6 +105,8 @@ struct LibraryEntry {
 
 // Load order: a library resolves names through the libraries loaded before it.
 constexpr LibraryEntry LIBRARIES[] = {
+    // A bad key binding prints its line and the others still bind.
+    {"HexInputLibrary", &initializeLibrary<HexInputLibrary>},
     {"HexStringLibrary", &initializeLibrary<HexStringLibrary>},
     {"HexStringListLibrary", &initializeLibrary<HexStringListLibrary>},
     {"PaletteLibrary", &initializeLibrary<PaletteLibrary>},
@@ -141,11 +149,14 @@ HexWorldManager::~HexWorldManager() {
     commandParser.reset();
     webServer.reset();
     releaseClientSide();
+    movementHandler.reset();
+    inputHandler.reset();
+    window.reset();
     world.reset();
 }
 
 void HexWorldManager::releaseClientSide() {
-    headlessSetupSubscription.reset();
+    newPlayerSetupSubscription.reset();
     clientManager.reset();
     terrainNetworkLoader.reset();
     abilityClientManager.reset();
@@ -196,6 +207,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
 
     // They refer to the world about to be replaced.
     releaseClientSide();
+    movementHandler.reset();
     const uint32_t firstSeed = seed;
     for (uint32_t attempt = 1;; ++attempt) {
         HexRandom::seed(seed);
@@ -225,6 +237,10 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         bus->reset();
         subscribeToEvents();
         SpriteManager::getInstance()->subscribeToEvents();
+        // The reset dropped the input handler's subscriptions with the rest.
+        if (window) {
+            createInterface();
+        }
         // A data set that can never give a world must not hang start-up.
         if (attempt >= MAX_WORLD_ATTEMPTS) {
             throw std::runtime_error("Error. World generation failed for " + std::to_string(MAX_WORLD_ATTEMPTS) +
@@ -238,6 +254,9 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     bus->initialize();
     tick();
     world->initializeWithEvents();
+    if (graphics) {
+        initializeWorldGraphics();
+    }
     tick();
     if (withPlayer) {
         initializeCreatureControl(playerName);
@@ -270,7 +289,30 @@ void HexWorldManager::initializeCreatureControl(const std::string& playerName) {
         EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(0, profileUid, 0, typeId, playerName));
         return;
     }
+    if (graphics) {
+        answerNewPlayerSetup(profileUid);
+    }
     EventHandler::addEvent(HexEvent::makeProfileSetupRequestEvent(profileUid, 0));
+}
+
+void HexWorldManager::answerNewPlayerSetup(const std::string& profileUid) {
+    newPlayerSetupSubscription = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_SETUP_REQUEST_EVENT,
+        [this, profileUid](HexEvent* event) {
+            const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+            // On a server only its own player (connection 0) is answered here.
+            if (server && connectionId != 0) {
+                return;
+            }
+            const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
+            uint64_t typeId = creatures->getCreatureId(playerName);
+            if (typeId == 0) {
+                typeId = creatures->getCreatureId("human");
+            }
+            EventHandler::addEvent(
+                HexEvent::makeCreatureControlRequestEvent(connectionId, profileUid, 0, typeId, playerName));
+        },
+        label(__LINE__));
 }
 
 uint64_t HexWorldManager::controlledCreatureId() const {
@@ -326,23 +368,7 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
     terrainNetworkLoader = std::make_unique<HexTerrainNetworkLoader>(world.get());
     const std::string profileUid = ProfileHandler(argc, argv).getProfileUniqueId();
     clientManager = std::make_unique<HexClientManager>(world.get(), profileUid);
-    if (!graphics) {
-        // Without a window there is no character creation: a new player asks
-        // at once for a creature of the player's kind (or a human).
-        headlessSetupSubscription = EventHandler::subscribeToEvent(
-            HexEvent::CREATURE_SETUP_REQUEST_EVENT,
-            [this, profileUid](HexEvent* event) {
-                const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-                const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
-                uint64_t typeId = creatures->getCreatureId(playerName);
-                if (typeId == 0) {
-                    typeId = creatures->getCreatureId("human");
-                }
-                EventHandler::addEvent(
-                    HexEvent::makeCreatureControlRequestEvent(connectionId, profileUid, 0, typeId, playerName));
-            },
-            label(__LINE__));
-    }
+    answerNewPlayerSetup(profileUid);
     networkHandler->startClient(address, port);
 }
 
@@ -350,6 +376,10 @@ void HexWorldManager::tick() {
     DurationLog durations;
     TickHandler* clock = TickHandler::getInstance();
     clock->tick();
+    // The window's input becomes events of this tick, after its tick events.
+    if (window) {
+        window->handleInputs();
+    }
     EventHandler::getInstance()->processEvents();
     durations.addTimePoint();
     if (server) {
@@ -388,7 +418,11 @@ std::string HexWorldManager::slowTickLabel(uint32_t tickNumber, double timeError
 }
 
 void HexWorldManager::waitForNextTick() {
-    const double seconds = TickHandler::getInstance()->getTimeToTick();
+    // While paused the steps still come every tick length, from the last
+    // paused step: the game tick's due time stands still then and would
+    // leave the loop spinning.
+    const TickHandler* clock = TickHandler::getInstance();
+    const double seconds = clock->isPaused() ? clock->getPausedTimeToTick() : clock->getTimeToTick();
     if (seconds <= 0) {
         return;
     }
@@ -421,6 +455,36 @@ void HexWorldManager::runMainLoopWithoutWindow() {
     }
 }
 
+void HexWorldManager::runMainLoopWithWindow() {
+    TickHandler* clock = TickHandler::getInstance();
+    // Closing the window ends the loop as "stop" does, and so does a stop
+    // signal; the caller's shutdown saves.
+    auto stopWhenAsked = [this] {
+        if (stop_signal.load() != 0 || hasCloseRequest()) hex_running = false;
+    };
+    stopWhenAsked();
+    while (hex_running) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        while (hex_running && (clock->shouldTick() || speed_fast)) {
+            tickAndSave();
+            stopWhenAsked();
+            if (std::chrono::steady_clock::now() - frameStart > FRAME_BUDGET) {
+                break;
+            }
+        }
+        if (!hex_running) {
+            break;
+        }
+        draw();
+        // A frame shows the state of a tick, so no more than one is drawn
+        // per tick: the loop sleeps instead of drawing the same picture again.
+        if (!speed_fast) {
+            waitForNextTick();
+        }
+        stopWhenAsked();
+    }
+}
+
 bool HexWorldManager::isSaveDue(uint32_t tickNumber, bool forceSave) {
     return forceSave || (tickNumber != 0 && tickNumber % AUTOSAVE_PERIOD_TICKS == 0);
 }
@@ -441,6 +505,69 @@ void HexWorldManager::tickAndSave() {
         }
     }
 }
+
+void HexWorldManager::enableGraphics() {
+    graphics = true;
+    window.reset();
+    window = std::make_unique<WindowHandler>(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
+    if (!window->isOpen()) {
+        // The window printed why; the game cannot show itself without it.
+        window.reset();
+        graphics = false;
+        throw std::runtime_error("Error. The game window could not be opened (see above); "
+                                 "start with --disable_graphics to run without one.");
+    }
+    const char* program = argc > 0 ? argv[0] : "";
+    window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
+    createInterface();
+}
+
+void HexWorldManager::createInterface() {
+    inputHandler.reset();
+    inputHandler = std::make_unique<InputHandler>(window.get());
+}
+
+void HexWorldManager::initializeWorldGraphics() {
+    movementHandler.reset();
+    movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
+}
+
+std::vector<WindowHandler::Icon> HexWorldManager::loadWindowIcons(const std::string& folder) {
+    std::vector<WindowHandler::Icon> icons;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        DiagnosticLine("HexWorldManager", "loadWindowIcons", 97) << "No window icons found in " << folder;
+        return icons;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        const PngLoader::Image image = PngLoader::loadPng(entry.path().string());
+        WindowHandler::Icon icon;
+        icon.height = static_cast<int32_t>(image.size());
+        icon.width = image.empty() ? 0 : static_cast<int32_t>(image.front().size());
+        for (const auto& row : image) {
+            for (const Color& pixel : row) {
+                icon.pixels.insert(icon.pixels.end(), {pixel.r, pixel.g, pixel.b, pixel.a});
+            }
+        }
+        icons.push_back(std::move(icon));
+    }
+    return icons;
+}
+
+void HexWorldManager::draw() {
+    if (!window) {
+        return;
+    }
+    // The frame starts black, as every frame of the game does.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    window->swapBuffers();
+}
+
+bool HexWorldManager::hasCloseRequest() const { return window && window->hasCloseRequest(); }
 
 void HexWorldManager::processPauseGameRequestEvent(HexEvent* event) {
     if (!server) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include "HexTerrainType.h"
+#include "graphics/window/WindowHandler.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +23,10 @@ class ServerVersionProbe;
 class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
+class HexUserMovementHandler;
 class HexWebServer;
 class HexWorld;
+class InputHandler;
 class NetworkHandler;
 class RemoteActionHandler;
 
@@ -33,6 +37,15 @@ public:
     static constexpr uint32_t AUTOSAVE_PERIOD_TICKS = 360000;
     // World creation tries this many seeds, counting up, before it gives up.
     static constexpr uint32_t MAX_WORLD_ATTEMPTS = 1000;
+    // The window as it opens.
+    static constexpr unsigned WINDOW_WIDTH = 1200;
+    static constexpr unsigned WINDOW_HEIGHT = 675;
+    static constexpr const char* WINDOW_TITLE = "Quillmarsh";
+    // The window icons, relative to the executable's folder.
+    static constexpr const char* RELATIVE_ICON_FOLDER = "../data/icons";
+    // With a window, ticking for one frame stops once this much time has
+    // passed, so that frames keep coming while the simulation catches up.
+    static constexpr std::chrono::nanoseconds FRAME_BUDGET{16666667};
 
     HexWorldManager();
     virtual ~HexWorldManager();
@@ -45,6 +58,24 @@ public:
     void initialize(int argc, char** argv);
     // Drops the current subscriptions and subscribes anew.
     void subscribeToEvents();
+
+    // Opens the 1200 x 675 window with its icons and builds the input
+    // handler on it. Throws an "Error. " runtime error when no window can be
+    // opened (no display): the start-up must stop.
+    void enableGraphics();
+    // Replaces the window's input handler.
+    void createInterface();
+    // Builds what a world shown in the window needs: the movement keys.
+    void initializeWorldGraphics();
+    // Every ".png" file of the folder (exactly that extension, in directory
+    // order) as a window icon; an unreadable image gives an empty icon. A
+    // missing folder prints a diagnostic line and gives no icons.
+    static std::vector<WindowHandler::Icon> loadWindowIcons(const std::string& folder);
+    // One frame: the window is cleared to black and its buffers swapped.
+    // Nothing without a window.
+    void draw();
+    // The user asked to close the window; false without one.
+    bool hasCloseRequest() const;
 
     // Builds a world. A failed terrain or region generation is retried with
     // the next seed, without limit; the failed world is dropped and the id
@@ -88,6 +119,11 @@ public:
     // the next one is due. A stop signal (stop_signal) clears hex_running
     // between two ticks, as "stop" would.
     void runMainLoopWithoutWindow();
+    // The main loop with a window, while hex_running is set and the window
+    // is not asked to close: the due ticks (cut short after FRAME_BUDGET),
+    // then a frame, then a sleep until the next tick is due. Closing the
+    // window ends the loop as "stop" does; so does a stop signal.
+    void runMainLoopWithWindow();
     // Whether a server saves after the given tick.
     static bool isSaveDue(uint32_t tick, bool forceSave);
 
@@ -130,6 +166,9 @@ public:
     RemoteActionHandler* getRemoteActionHandler() const { return remoteActionHandler.get(); }
     bool isServer() const { return server; }
     bool hasGraphics() const { return graphics; }
+    WindowHandler* getWindow() const { return window.get(); }
+    InputHandler* getInputHandler() const { return inputHandler.get(); }
+    HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
@@ -137,15 +176,22 @@ private:
     uint64_t controlledCreatureId() const;
     // Drops what only a client holds, all of it bound to the current world.
     void releaseClientSide();
+    // Answers the set-up request of a new player of this process at once
+    // with a creature of the player's kind (or a human): no character
+    // creation screen is shown.
+    void answerNewPlayerSetup(const std::string& profileUid);
 
     std::unique_ptr<HexWorld> world;      // none before the first world creation
     std::string worldName;                // given to the last world creation
     std::string playerName;               // given to the last world creation
+    std::unique_ptr<WindowHandler> window;                   // none without graphics
+    std::unique_ptr<InputHandler> inputHandler;              // on the window
+    std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
     std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
     std::unique_ptr<HexClientManager> clientManager;                // clients only: the join handshake
-    std::unique_ptr<EventSubscription> headlessSetupSubscription;   // clients without a window
+    std::unique_ptr<EventSubscription> newPlayerSetupSubscription;  // answers a new player's set-up
     // The gate for events from peers and the UDP endpoint; built for every
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;

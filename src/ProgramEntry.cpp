@@ -119,10 +119,7 @@ int quillmarsh_main(int argc, char** argv) {
         terrainType = BLUEPRINT_TERRAIN;
     }
 
-    if (!options.createOnly && !options.disableGraphics) {
-        std::cerr << "Error: the window is not available yet; run with --disable_graphics.\n" << std::flush;
-        return 1;
-    }
+    const bool withWindow = !options.createOnly && !options.disableGraphics;
 
     // From here on an interrupt or a termination (Ctrl-C, a service manager)
     // stops the server as "stop" does: the world is saved, status 0. One that
@@ -139,11 +136,22 @@ int quillmarsh_main(int argc, char** argv) {
         std::cerr << error.what() << '\n' << std::flush;
         return 1;
     }
+    if (withWindow) {
+        try {
+            manager->enableGraphics();
+        } catch (const std::exception& error) {
+            // No display to open the window on: one line, status 1.
+            std::cerr << error.what() << '\n' << std::flush;
+            return 1;
+        }
+    }
 
     DurationLog durations;
-    // A blueprint is drawn by a creature of its own, so that the console's
-    // commands (spawn_item, teleport, goto) edit it even without a window.
-    const bool withPlayer = terrainType == BLUEPRINT_TERRAIN;
+    // The window's player plays a creature of its own. A blueprint is drawn
+    // by one too, so that the console's commands (spawn_item, teleport,
+    // goto) edit it even without a window. With no title menu to show, a
+    // window starts straight into its world.
+    const bool withPlayer = withWindow || terrainType == BLUEPRINT_TERRAIN;
     // An address to connect to makes this process a client of the server
     // there; otherwise it runs the world itself.
     const bool isServer = options.ip.empty() || terrainType == BLUEPRINT_TERRAIN || options.createOnly;
@@ -163,7 +171,11 @@ int quillmarsh_main(int argc, char** argv) {
 
     speed_fast = options.fastForward;
     if (hex_running) {
-        manager->runMainLoopWithoutWindow();
+        if (manager->hasGraphics()) {
+            manager->runMainLoopWithWindow();
+        } else {
+            manager->runMainLoopWithoutWindow();
+        }
     }
     if (const int signalNumber = stop_signal.load()) {
         std::cout << "Stopping on signal " << signalNumber << ".\n" << std::flush;

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -37,8 +39,13 @@ public:
     explicit GameProcess(std::vector<std::string> arguments)
         : GameProcess(std::move(arguments), std::make_shared<GameRoot>()) {}
 
+    // Changes to the environment the child starts with: a name with a value
+    // sets the variable, a name without one removes it.
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
     // Runs in a given root, so that a second run finds the first one's saves.
-    GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root) : root(std::move(root)) {
+    GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root, const Environment& changes = {})
+        : root(std::move(root)) {
         const GameRoot& folder = *this->root;
         // A server binds its UDP port: tests that run at once must not meet
         // on the default one, so each takes a free port unless it names one.
@@ -51,6 +58,21 @@ public:
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // Made before the fork: the child only calls what is safe after it.
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            const bool changed = std::any_of(changes.begin(), changes.end(),
+                                             [&](const auto& change) { return change.first == name; });
+            if (!changed) environment.push_back(entry);
+        }
+        for (const auto& [name, value] : changes) {
+            if (value) environment.push_back(name + "=" + *value);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
         const std::string outPath = folder.file("stdout.txt");
         const std::string errPath = folder.file("stderr.txt");
         const std::string workingFolder = folder.path().string();
@@ -68,7 +90,7 @@ public:
             ::dup2(err, 2);
             ::close(input[0]);
             ::close(input[1]);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         ::close(input[0]);

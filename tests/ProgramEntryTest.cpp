@@ -220,6 +220,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
     const std::string out = server.output();
     const std::vector<std::string> expectedInOrder = {
         "Initializing SpriteManager\n",
+        "Initializing HexInputLibrary\n",
         "Initializing HexStringLibrary\n",
         "Initializing HexStringListLibrary\n",
         "Initializing PaletteLibrary\n",
@@ -487,7 +488,6 @@ TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {{"--flat_terrain", "--world_size", "32"}, "Error: the window is not available yet"},
         {serverWith({"--world_name", "../elsewhere"}), "Error. Invalid world name \"../elsewhere\""},
     };
     for (const Case& c : cases) {
