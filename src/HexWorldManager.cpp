@@ -418,7 +418,11 @@ std::string HexWorldManager::slowTickLabel(uint32_t tickNumber, double timeError
 }
 
 void HexWorldManager::waitForNextTick() {
-    const double seconds = TickHandler::getInstance()->getTimeToTick();
+    // While paused the steps still come every tick length, from the last
+    // paused step: the game tick's due time stands still then and would
+    // leave the loop spinning.
+    const TickHandler* clock = TickHandler::getInstance();
+    const double seconds = clock->isPaused() ? clock->getPausedTimeToTick() : clock->getTimeToTick();
     if (seconds <= 0) {
         return;
     }

@@ -65,7 +65,10 @@ std::string block(const std::string& name, const std::vector<std::string>& lines
 // that its file is <folder>/input_config.txt.
 class HexInputLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override { library->clearBindings(); }
+    void SetUp() override {
+        std::filesystem::create_directories(folder.path() / "bin");
+        library->clearBindings();
+    }
     void TearDown() override {
         library->clearBindings();
         library->loadDefaults();
@@ -206,7 +209,7 @@ TEST_F(HexInputLibraryTest, AFileReplacesEveryDefaultAndBindsInItsOrder) {
 TEST_F(HexInputLibraryTest, AFileThatCannotBeReadKeepsTheDefaultsAndIsNotReplaced) {
     std::filesystem::create_directories(folder.path() / "input_config.txt");
     const std::string printed = start(nullptr);
-    EXPECT_EQ(printed, "Error. Could not open file " + library->getConfigPath() + ".\n");
+    EXPECT_EQ(printed, "Error. Could not open file " + library->getConfigPath() + ": not a regular file.\n");
     EXPECT_EQ(library->getActionsForKey(GLFW_KEY_W), Actions{HexInputLibrary::MOVE_N});
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "input_config.txt"));
 }

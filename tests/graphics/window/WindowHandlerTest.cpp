@@ -40,6 +40,8 @@ constexpr Pixel HEX_GREEN = {64, 192, 96};
 TEST(WindowHandlerTest, AFrameIsClearedToBlackAndAHexagonDrawnOnItReadsBack) {
     REQUIRE_TEST_WINDOW();
     WindowHandler* window = test_window::sharedWindow();
+    // Another test's window may have been current since.
+    glfwMakeContextCurrent(window->getGlfwWindow());
     EXPECT_EQ(window->getWindowWidth(), 1200u);
     EXPECT_EQ(window->getWindowHeight(), 675u);
     const int width = window->getFrameBufferWidth();
