@@ -1933,6 +1933,7 @@ def window_icons(folder):
     return written
 
 
+# --------------------------------------------------------------------------
 # Interface and overlay sheets: the window skin and its buttons, the empty
 # equipment slots, the overlays drawn on a tile's top face (shade, borders,
 # highlights, selection marks) and the title screen's background.

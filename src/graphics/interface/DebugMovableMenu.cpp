@@ -5,6 +5,8 @@
 #include "control/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/DebugSpriteDrawer.h"
+#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/interface/TooltipDrawer.h"
@@ -176,9 +178,12 @@ void DebugMovableMenu::draw() {
 }
 
 void DebugMovableMenu::drawBackground() {
+    DebugSpriteDrawer* skin = InterfaceMetrics::getSheet(InterfaceMetrics::MENU_SKIN_IMAGE_NAME);
+    if (skin == nullptr) return;
     glPushMatrix();
     glTranslated(center.x, center.y, 0);
-    // DRAW-MERGE: skin drawMenuBackground(0, 0, size.x, size.y, getSkinPixelScale())
+    // The skin rounds the size down to whole texels around the origin.
+    skin->drawMenuBackground(0, 0, size.x, size.y, getSkinPixelScale());
     glPopMatrix();
 }
 
@@ -189,7 +194,9 @@ void DebugMovableMenu::drawTopBar() {
         glPushMatrix();
         glTranslated(minX + 7 + border - texel, maxY - 7 - texel, 0);
         glScaled(0.7, 0.7, 1);
-        // DRAW-MERGE: outlined "?" centred, colour by helpHovered
+        const DebugTextDrawer::Color3 colour =
+            helpHovered ? DebugTextDrawer::Color3{0.95f, 0.75f, 0.2f} : DebugTextDrawer::Color3{0.2f, 0.2f, 0.2f};
+        DebugTextDrawer::drawOutlinedText2d("?", {0, 0}, 0, colour);
         glPopMatrix();
     }
     if (closeButtonEnabled) {

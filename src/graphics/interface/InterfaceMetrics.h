@@ -2,8 +2,9 @@
 // font units, the frame size of a sprite sheet in sprite pixels and the skin's
 // border sizes on screen. By default the questions go to the text drawer and
 // the sprite registry, which answer once a window with its font and sheets
-// exists; code that runs without a window (the windows' logic under test)
-// sets sources of its own and restores the defaults with an empty one.
+// exists (before that every measure is 0); code that runs without a window
+// (the windows' logic under test) sets sources of its own and restores the
+// defaults with an empty one.
 //
 // Main thread only.
 #pragma once
@@ -14,6 +15,8 @@
 #include <functional>
 #include <string>
 
+class DebugSpriteDrawer;
+
 class InterfaceMetrics {
 public:
     InterfaceMetrics() = delete;
@@ -22,6 +25,7 @@ public:
     using FrameSizeSource = std::function<HexDraw::vec2d(const std::string& imageName)>;
     // Left, right, top and bottom border of the skin at a pixel scale.
     using SkinBorderSource = std::function<std::array<double, 4>(double pixelScale)>;
+    using SheetSource = std::function<DebugSpriteDrawer*(const std::string& imageName)>;
 
     // Width of the text's box in the 2D font at full size (drawn at half of it).
     static float getTextWidth(const std::string& text);
@@ -35,9 +39,15 @@ public:
     static double getSkinFrameHeight();
     static std::array<double, 4> getSkinBorderSize(double pixelScale);
 
+    // The sheet drawn for the named image (the invalid sprite's for an unknown
+    // name); null while no sheets are loaded, that is without a window.
+    static DebugSpriteDrawer* getSheet(const std::string& imageName);
+
     static void setTextWidthSource(TextWidthSource source);
     static void setFrameSizeSource(FrameSizeSource source);
     static void setSkinBorderSource(SkinBorderSource source);
+    // Where getSheet finds sheets: the process-wide sprite registry unless set.
+    static void setSheetSource(SheetSource source);
 
     // The skin of windows, tooltips and slots.
     static constexpr const char* MENU_SKIN_IMAGE_NAME = "menu_skin.png";

@@ -1,7 +1,10 @@
 #include "graphics/interface/MenuSpriteButton.h"
 
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/DebugSpriteDrawer.h"
 #include "graphics/interface/InterfaceMetrics.h"
+
+#include <GL/gl.h>
 
 MenuSpriteButton::MenuSpriteButton(std::string imageName, DebugInterface* interface)
     : imageName(std::move(imageName)), interface(interface) {}
@@ -46,5 +49,15 @@ int MenuSpriteButton::getFrameColumn() const {
 }
 
 void MenuSpriteButton::draw() const {
-    // DRAW-MERGE
+    DebugSpriteDrawer* sheet = InterfaceMetrics::getSheet(imageName);
+    if (sheet == nullptr) return;
+    const auto frame = getFrameSize();
+    const double texel = getTexturePixelSize();
+    // The sheet moves frames of odd width half a sprite pixel (texel/4 here)
+    // to the left; moving right by as much centres them like even ones.
+    const bool oddWidth = static_cast<int64_t>(frame.x) % 2 != 0;
+    glPushMatrix();
+    glTranslated(center.x + (oddWidth ? texel / 4 : 0), center.y, 0);
+    sheet->draw2d(static_cast<unsigned>(getFrameColumn()), 0, frame.y * texel / 2);
+    glPopMatrix();
 }

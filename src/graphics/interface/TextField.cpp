@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/text/DebugTextDrawer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +248,12 @@ void TextField::drawText() {
     glPushMatrix();
     glTranslated(anchor.x, anchor.y, 0);
     glScaled(scale, scale, 1);
-    // DRAW-MERGE: outlined text, left aligned or centred, white
+    static constexpr DebugTextDrawer::Color3 text_color{1, 1, 1};
+    if (alignment == LEFT) {
+        DebugTextDrawer::drawOutlinedText2dLeftAligned(getVisibleText(), {0, 0}, 0, text_color);
+    } else {
+        DebugTextDrawer::drawOutlinedText2d(getVisibleText(), {0, 0}, 0, text_color);
+    }
     glPopMatrix();
 }
 

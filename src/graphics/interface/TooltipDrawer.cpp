@@ -1,6 +1,10 @@
 #include "graphics/interface/TooltipDrawer.h"
 
+#include "graphics/DebugSpriteDrawer.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/text/DebugTextDrawer.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +37,22 @@ HexDraw::vec2d getLinePosition(const Line& line, int index, float x, float y, in
 void drawTextLines(const std::vector<Line>& lines, float x, float y, int32_t width) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto position = getLinePosition(lines[i], static_cast<int>(i), x, y, width);
-        (void)position; // DRAW-MERGE
+        DebugTextDrawer::drawOutlinedText2d(lines[i].text,
+                                            {static_cast<float>(position.x), static_cast<float>(position.y)}, 0,
+                                            lines[i].color, static_cast<DebugTextDrawer::AnchorPos>(lines[i].anchor));
     }
 }
 
 void draw(const std::vector<Line>& lines, float x, float y, HexDraw::vec2d screenSize, bool withBackground) {
     if (lines.empty()) return;
     const Box box = placeBox(lines, x, y, screenSize);
-    if (withBackground) {
-        // DRAW-MERGE
+    DebugSpriteDrawer* skin = InterfaceMetrics::getSheet(InterfaceMetrics::MENU_SKIN_IMAGE_NAME);
+    if (withBackground && skin != nullptr) {
+        const double texel = screenSize.x * InterfaceMetrics::TEXEL_PER_WIDTH;
+        glPushMatrix();
+        glTranslated(box.left + box.width / 2.0, box.top - box.height / 2.0, 0);
+        skin->drawMenuBackground(0, 0, box.width, box.height, InterfaceMetrics::getSkinFrameHeight() * texel);
+        glPopMatrix();
     }
     drawTextLines(lines, box.left, box.top, box.width);
 }

@@ -90,4 +90,33 @@ TEST_F(InterfaceInputTest, ATextFieldTakesTypedCharactersAndEditingKeys) {
     EXPECT_EQ(field.getText(), "\xC3\xA9!");
 }
 
+TEST_F(InterfaceInputTest, PastedTextKeepsTheFieldsLimitsAndWholeCharacters) {
+    REQUIRE_TEST_WINDOW(); // the clipboard needs the display
+    TextField name("", true);
+    name.setBorders(0, 200, 0, 30);
+    name.setMaxLength(5);
+    TextField number("", true);
+    number.setBorders(0, 200, 100, 130);
+    number.setNumericOnly(true);
+    number.setMaxLength(4);
+    const auto paste = [this](const char* text) {
+        glfwSetClipboardString(window->getGlfwWindow(), text);
+        window->keyCallback(GLFW_KEY_V, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+        window->keyCallback(GLFW_KEY_V, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+        drain();
+    };
+    pointer(50, 15);
+    button(GLFW_PRESS);
+    button(GLFW_RELEASE);
+    paste("h\xC3\xA9llo w\xC3\xB6rld");
+    EXPECT_EQ(name.getText(), "h\xC3\xA9llo") << "five code points, the two-byte one whole";
+    pointer(50, 115);
+    button(GLFW_PRESS);
+    button(GLFW_RELEASE);
+    paste("12a3\xC3\xA9" "45");
+    EXPECT_EQ(number.getText(), "1234");
+    EXPECT_EQ(name.getText(), "h\xC3\xA9llo") << "the field without the keyboard takes nothing";
+    glfwSetClipboardString(window->getGlfwWindow(), "");
+}
+
 } // namespace

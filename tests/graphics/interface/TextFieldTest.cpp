@@ -118,8 +118,9 @@ TEST_F(TextFieldTest, NumericOnlyHoldsForTypedAndPastedText) {
 TEST_F(TextFieldTest, PastedBytesThatAreNoCharactersAreDropped) {
     auto f = field("");
     f->setFocused(true);
-    // A clipboard byte of 0x80 or above arrives widened from a signed byte;
-    // such values are no code points and are dropped, so nothing splits.
+    // Values that are no code points (the bytes of a UTF-8 sequence widened
+    // from signed chars, past the Unicode range, controls) are dropped
+    // whatever sends them, so nothing splits a character.
     paste({'a', 0xFFFFFFC3u, 0xFFFFFFA9u, 'b', 10, 0x110000});
     EXPECT_EQ(f->getText(), "ab");
     EXPECT_TRUE(HexUtf8::isValid(f->getText()));
