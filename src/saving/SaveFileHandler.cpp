@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "saving/CustomizedSpriteLoader.h"
+#include "saving/DeferredReferenceChecks.h"
 #include "saving/HexAbilityLoader.h"
 #include "saving/HexAbilityShortcutLoader.h"
 #include "saving/HexCityLoader.h"
@@ -461,12 +462,17 @@ bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, cons
 
 void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
                                    const std::vector<LoadStep>& steps) const {
+    // References to objects of files read later in the order are checked
+    // once every file is read.
+    DeferredReferenceChecks laterReferences;
     for (const LoadStep& step : steps) {
         switch (step.kind) {
         case LoadStep::QUEUE_LOADING_START:
             EventHandler::addEvent(HexEvent::makeWorldLoadingStartEvent());
             break;
         case LoadStep::QUEUE_LOADING_COMPLETE:
+            // A load that fails queues no completion.
+            laterReferences.run();
             EventHandler::addEvent(HexEvent::makeWorldLoadingCompleteEvent());
             break;
         case LoadStep::READ: {
@@ -484,6 +490,7 @@ void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
         }
         }
     }
+    laterReferences.run();
 }
 
 SaveFileHandler::SaveResult SaveFileHandler::saveWorld(HexWorld* world) {

@@ -139,7 +139,9 @@ public:
     // Reads everything but the terrain, queuing the two loading events
     // around the entities. Throws the first reader's error as one "Error. "
     // line that names the file and, where the reader got that far, the
-    // section, the key and the value.
+    // section, the key and the value; references to objects of files read
+    // later in the order (DeferredReferenceChecks) are checked before the
+    // completion event is queued.
     void loadWorld(HexWorld* world);
     // Reads the terrain folder into the world's terrain. Throws on a missing
     // or bad terrain folder.

@@ -45,6 +45,10 @@ std::function<void(const fs::path&)> appended(const std::string& text) {
     return [text](const fs::path& path) { std::ofstream(path, std::ios::app) << text; };
 }
 
+std::function<void(const fs::path&)> replaced(const std::string& text) {
+    return [text](const fs::path& path) { std::ofstream(path, std::ios::trunc) << text; };
+}
+
 std::function<void(const fs::path&)> removed() {
     return [](const fs::path& path) { fs::remove(path); };
 }
@@ -165,6 +169,38 @@ TEST(HostileSavedGameTest, ReferencesAndSizesOutOfTheWorldStopTheStart) {
          ": key \"floor\" of section \"9\" holds \"3,3,-2\": position outside the world: 3,3,-2."},
         {"a container larger than any", "containers.txt", appended(hugeContainer),
          ": section \"5000\": 5001 lines, more than the owner and the 4096 slots a container may have."},
+    });
+}
+
+// Ids read before the file that makes their objects are checked once it is
+// read (the controlled creature, a container's owner item), and no id is
+// written with a sign. Before, each of these loaded without a word and was
+// carried into the next save.
+TEST(HostileSavedGameTest, IdsOfNothingReadBeforeTheirObjectsAndNegativeIdsStopTheStart) {
+    const std::string negative = "\": negative id: ";
+    expectEachCaseStopsTheStart({
+        {"control of a creature that is not there", "control.txt", replaced("control\n{\n    control: 999999\n}\n"),
+         ": key \"control\" of section \"control\" holds \"999999\": no creature 999999."},
+        {"control of a negative id", "control.txt", replaced("control\n{\n    control: -3\n}\n"),
+         ": key \"control\" of section \"control\" holds \"-3\", not a whole number from 0."},
+        {"a container owned by an item that is not there", "containers.txt",
+         appended("987654\n{\n    owner_item_id: 777777\n    7: 0\n}\n"),
+         ": key \"owner_item_id\" of section \"987654\" holds \"777777\": no item 777777."},
+        {"a container owned by a negative item", "containers.txt", appended("987654\n{\n    owner_item_id: -1\n}\n"),
+         ": key \"owner_item_id\" of section \"987654\" holds \"-1" + negative + "-1."},
+        {"a container slot holding a negative item", "containers.txt",
+         appended("987654\n{\n    owner_creature_id: 0\n    7: -1\n}\n"),
+         ": key \"7\" of section \"987654\" holds \"-1" + negative + "-1."},
+        {"a slave of a negative master", "creature_masters.txt", appended("5\n{\n    master_id: -2\n}\n"),
+         ": key \"master_id\" of section \"5\" holds \"-2" + negative + "-2."},
+        {"damage over time on a negative creature", "damage_over_time.txt",
+         appended("3\n{\n    creature_id: -1\n}\n"),
+         ": key \"creature_id\" of section \"3\" holds \"-1" + negative + "-1."},
+        {"an item made by a negative creature", "item_creators.txt", appended("4\n{\n    creator_id: -4\n}\n"),
+         ": key \"creator_id\" of section \"4\" holds \"-4" + negative + "-4."},
+        {"a city inhabitant of a negative id", "cities.txt",
+         appended("9\n{\n    type: city\n    inhabitant: -1,0\n}\n"),
+         ": key \"inhabitant\" of section \"9\" holds \"-1,0" + negative + "-1."},
     });
 }
 
