@@ -31,6 +31,7 @@
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
+#include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -173,6 +174,8 @@ bool requireEntry(const HexWorld& world, const LoadStep& step, const fs::path& p
     if (!isRegularFile(path)) {
         throw std::runtime_error("Error. Could not open file " + path.string() + ": not a regular file.");
     }
+    // Refused before a reader takes its bytes in.
+    SavedFileLimits::requireWithin(path, step.entry, SavedFileLimits::worldSizeOf(world));
     return true;
 }
 
@@ -708,6 +711,8 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
     std::vector<uint64_t> ids;
     SavedReadPlace::clear();
     try {
+        SavedFileLimits::requireWithin(creaturesPath, RELATIVE_PATH_TO_CREATURES_FILE,
+                                       SavedFileLimits::worldSizeOf(*world));
         const HexFileLoader::FileContents creatures = loadSavedFileContents(creaturesPath);
         for (const auto& section : creatures) {
             const SavedReadPlace::Section place(section.first);

@@ -84,8 +84,9 @@ public:
         bool clientOnly = false;    // only for a world that is not the server
         // A file added to the format later: skipped when nothing is at its
         // path and the save says it is of an older format (a folder: skipped
-        // whenever it is missing). Any other entry that is missing, or is no
-        // regular file, stops the load with an "Error. " line naming it.
+        // whenever it is missing). Any other entry that is missing, is no
+        // regular file or is larger than its world can need
+        // (SavedFileLimits), stops the load with an "Error. " line naming it.
         bool onlyWhenPresent = false;
         bool isFolder = false;      // the entry is a folder (else a regular file)
         std::function<void(HexWorld& world, const std::filesystem::path& path)> read;

@@ -204,6 +204,63 @@ TEST(HostileSavedGameTest, IdsOfNothingReadBeforeTheirObjectsAndNegativeIdsStopT
     });
 }
 
+// A file larger than its world can need is refused before it is read: a
+// container file of a million slot lines in a small world. Before, it was
+// read whole and made 200,000 containers.
+TEST(HostileSavedGameTest, AFileLargerThanItsWorldCanNeedStopsTheStart) {
+    std::string containers;
+    for (int id = 1000000; id < 1200000; ++id) {
+        containers += std::to_string(id) + "\n{\n    owner_creature_id: 0\n";
+        for (int slot = 0; slot < 5; ++slot) containers += "    7: 0\n";
+        containers += "}\n";
+    }
+    // 8 MiB for every world, 256 bytes a column of the 16 x 16.
+    const std::string cap = std::to_string((8u << 20) + 256u * 16u * 16u);
+    expectEachCaseStopsTheStart({
+        {"a million slot lines", "containers.txt", replaced(containers),
+         ": " + std::to_string(containers.size()) + " bytes, more than the " + cap +
+             " bytes this file may hold in a world of size 16; the file is damaged."},
+    });
+}
+
+// The player's explored map is one word a column of the largest world at
+// most; a larger file is refused before it is read. Before, a 50 MB file
+// was looked at and left aside without a word.
+TEST(HostileSavedGameTest, AnExploredMapLargerThanTheLargestWorldsStopsTheStart) {
+    auto root = std::make_shared<GameRoot>();
+    {
+        GameProcess first(CREATE, root);
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
+    const std::size_t at = worldFile.find("world_uid: ");
+    ASSERT_NE(at, std::string::npos) << worldFile;
+    const std::string uid = worldFile.substr(at + 11, 100);
+    const fs::path local = root->saves() / "w1" / "local" / uid;
+    fs::create_directories(local);
+    std::ofstream(local / "minimap_markers.txt").flush();
+    std::ofstream(local / "ability_shortcuts.txt").flush();
+    std::ofstream(local / "explored.bin").flush();
+    fs::resize_file(local / "explored.bin", 50u << 20);
+    const auto before = contents(root->saves());
+
+    GameProcess again(CREATE, root);
+    EXPECT_EQ(again.wait(std::chrono::seconds(60)), 1);
+    const fs::path named = root->path() / "bin" / ".." / "saves" / "w1" / "local" / uid / "explored.bin";
+    EXPECT_EQ(again.errors().rfind("Error. " + named.string() + ": 52428800 bytes, more than the 33554440 bytes "
+                                   "the explored map of the largest world takes; the file is damaged.",
+                                   0),
+              0u)
+        << again.output() << again.errors();
+    // Not EXPECT_EQ: a failure would print the 50 MB.
+    EXPECT_TRUE(contents(root->saves()) == before) << "the save changed";
+
+    // An empty map of the right shape (no words) is only not taken.
+    fs::resize_file(local / "explored.bin", 8);
+    GameProcess last(CREATE, root);
+    EXPECT_EQ(last.wait(std::chrono::seconds(60)), 0) << last.errors();
+}
+
 // The final save is the one that keeps the session: when it fails the
 // process says so and ends with status 1, for a world and for a blueprint.
 TEST(HostileSavedGameTest, AFinalSaveThatFailsEndsWithStatusOne) {
