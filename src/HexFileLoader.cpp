@@ -9,6 +9,7 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/SpriteManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -48,9 +49,9 @@ std::string_view cutComment(std::string_view line) {
 HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated);
 
 // Reads the whole file with plain system calls: one allocation, no stream
-// machinery. Only a regular file is read, and only up to the cap, also when
-// it grows while being read.
-std::string readWholeFile(const std::string& path) {
+// machinery. Only a regular file is read, and only up to the cap (at most
+// MAX_READ_FILE_BYTES), also when it grows while being read.
+std::string readWholeFile(const std::string& path, uint64_t maxBytes = MAX_READ_FILE_BYTES) {
     std::string problem;
     const int fd = openRegularFile(path, problem);
     if (fd < 0) {
@@ -58,7 +59,13 @@ std::string readWholeFile(const std::string& path) {
     }
     struct stat info {};
     std::string text;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
+    const uint64_t cap = std::min(maxBytes, MAX_READ_FILE_BYTES);
+    if (::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > cap) {
+        ::close(fd);
+        throw std::runtime_error("Error. Could not read file " + path + ": larger than " + std::to_string(cap) +
+                                 " bytes.");
+    }
+    if (info.st_size > 0) text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -68,10 +75,10 @@ std::string readWholeFile(const std::string& path) {
             ::close(fd);
             throw std::runtime_error("Error. Could not read file " + path + ".");
         }
-        if (text.size() + static_cast<size_t>(n) > MAX_READ_FILE_BYTES) {
+        if (text.size() + static_cast<size_t>(n) > cap) {
             ::close(fd);
-            throw std::runtime_error("Error. Could not read file " + path + ": larger than " +
-                                     std::to_string(MAX_READ_FILE_BYTES) + " bytes.");
+            throw std::runtime_error("Error. Could not read file " + path + ": larger than " + std::to_string(cap) +
+                                     " bytes.");
         }
         text.append(buffer, static_cast<size_t>(n));
     }
@@ -186,10 +193,10 @@ HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& p
     return parseFileContents(readWholeFile(path));
 }
 
-HexFileLoader::FileContents loadSavedFileContents(const std::string& path) {
+HexFileLoader::FileContents loadSavedFileContents(const std::string& path, uint64_t maxBytes) {
     bool unfinished = false;
     std::string repeated;
-    HexFileLoader::FileContents contents = parseSections(readWholeFile(path), &unfinished, &repeated);
+    HexFileLoader::FileContents contents = parseSections(readWholeFile(path, maxBytes), &unfinished, &repeated);
     if (unfinished) {
         throw std::runtime_error("Error. " + path + ": there is more after its last section; the file is damaged.");
     }

@@ -204,7 +204,7 @@ std::unique_ptr<HexRoom> HexCityLoader::loadRoom(const HexFileLoader::Entries& e
         } else if (key == "window") {
             room->addWindow(SaveSerializer::stringToCoord(value));
         } else if (key == "stock") {
-            room->addStockedItem(SaveSerializer::stringToUnsigned64(value));
+            room->addStockedItem(SavedReference::valueId(value));
         }
     }
     room->setShape(shape);
@@ -232,13 +232,13 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
             // Floors are registered with the city's tiles: each must be a cell of the world.
             city->addToFloors(SavedReference::cellInWorld(*world, value));
         } else if (key == "plot") {
-            const auto plot = pendingPlots.find(SaveSerializer::stringToUnsigned64(value));
+            const auto plot = pendingPlots.find(SavedReference::valueId(value));
             if (plot == pendingPlots.end()) {
                 throw std::runtime_error("Error: invalid plot id: " + value + ".");
             }
             city->addPlot(plot->second.first, plot->second.second);
         } else if (key == ROOM) {
-            const auto room = pendingRooms.find(SaveSerializer::stringToUnsigned64(value));
+            const auto room = pendingRooms.find(SavedReference::valueId(value));
             if (room == pendingRooms.end()) {
                 throw std::runtime_error("Error: invalid room id: " + value + ".");
             }
@@ -253,8 +253,8 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
             city->addRoad(coordOf(split, 0), coordOf(split, 3), std::stoi(split[6]));
         } else if (key == "inhabitant") {
             const std::vector<std::string> split = pieces(value, 2, "inhabitant");
-            const uint64_t creatureId = SaveSerializer::stringToUnsigned64(split[0]);
-            const uint64_t roomId = SaveSerializer::stringToUnsigned64(split[1]);
+            const uint64_t creatureId = SavedReference::valueId(split[0]);
+            const uint64_t roomId = SavedReference::valueId(split[1]);
             city->addInhabitant(creatureId);
             city->setInhabitantRoom(creatureId, roomId);
         } else if (key == "stock") {

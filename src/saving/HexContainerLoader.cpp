@@ -6,7 +6,9 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerLimits.h"
 #include "items/HexContainerManager.h"
+#include "items/HexItem.h"
 #include "saving/CarriedContainerWalk.h"
+#include "saving/DeferredReferenceChecks.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -38,10 +40,37 @@ HexFileLoader::Entries HexContainerLoader::createContainerEntry(const HexContain
     return entries;
 }
 
+bool HexContainerLoader::isLeavingWorld(HexWorld* world, uint64_t containerId) {
+    const HexContainerManager* manager = world->getContainerManager();
+    // Each step goes one container out; damaged nesting must not loop.
+    for (std::size_t steps = manager->getAllContainers().size() + 1; steps > 0 && containerId != 0; --steps) {
+        if (!manager->isContainer(containerId)) {
+            return false;
+        }
+        const HexContainer* container = manager->getContainer(containerId);
+        if (container->getItemOwner() == 0) {
+            return false;
+        }
+        if (!world->isItem(container->getItemOwner())) {
+            return true;
+        }
+        const HexItem* owner = world->getItem(container->getItemOwner());
+        if (owner->getLocationType() != HexItem::ON_CONTAINER) {
+            return false;
+        }
+        containerId = owner->getPosContainerId();
+    }
+    return false;
+}
+
 bool HexContainerLoader::saveContainersToDisk(const std::string& path) {
     HexFileLoader::FileContents sections;
     for (const auto& [id, container] : world->getContainerManager()->getAllContainers()) {
-        sections[std::to_string(id)] = createContainerEntry(container.get());
+        // Its item is erased, and it follows a few ticks later: the item is
+        // not written, so neither is it, nor would a load find its owner.
+        if (!isLeavingWorld(world, id)) {
+            sections[std::to_string(id)] = createContainerEntry(container.get());
+        }
     }
     return HexFileLoader::saveFileContents(path, sections);
 }
@@ -89,11 +118,19 @@ void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == OWNER_ITEM_KEY) {
-                container->setItemOwner(SaveSerializer::stringToUnsigned64(value));
+                // The items are read after the containers: the owner must be
+                // among them once they are.
+                const uint64_t owner = SavedReference::valueId(value);
+                if (owner != 0) {
+                    HexWorld* in = world;
+                    DeferredReferenceChecks::require(path, name, key, value, "item", owner,
+                                                     [in, owner] { return in->isItem(owner); });
+                }
+                container->setItemOwner(owner);
             } else if (key == OWNER_CREATURE_KEY) {
                 // The creatures are read first, and a creature's containers
                 // go with it: an owner that is not there is damage.
-                const uint64_t owner = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t owner = SavedReference::valueId(value);
                 if (owner != 0) {
                     SavedReference::require(world->isCreature(owner), "creature", owner);
                 }
@@ -101,7 +138,7 @@ void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
             } else {
                 const auto type = static_cast<HexContainer::ContainerSlotType>(
                     static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
-                const uint64_t item = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t item = SavedReference::valueId(value);
                 container->setSlotType(slot, type);
                 // A new container's slots are empty: an empty slot line
                 // changes nothing, and is not announced.

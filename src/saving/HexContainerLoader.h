@@ -25,8 +25,12 @@ public:
     // "owner_creature_id"), then one line per slot: the slot type as the key,
     // the item id (0 when empty) as the value.
     static HexFileLoader::Entries createContainerEntry(const HexContainer* container);
-    // Every container of the world's container manager. False when the file
-    // could not be written.
+    // Whether the container is on its way out of the world: the item that
+    // owns it, or the item that owns a container it lies in, is erased (the
+    // container follows it a few ticks later). Neither is saved.
+    static bool isLeavingWorld(HexWorld* world, uint64_t containerId);
+    // Every container of the world's container manager but those leaving
+    // the world. False when the file could not be written.
     bool saveContainersToDisk(const std::string& path);
     // The inventories and stomachs of the creatures with every container
     // nested in them, each once. Throws for a container nested in itself.
@@ -38,7 +42,8 @@ public:
     // reader's error and std::invalid_argument / std::out_of_range "stoull"
     // for a section name, key or value that is no number, "Error: negative
     // id: ...", "Error: no creature <id>." for an owner creature that is not
-    // there, and "Error: <n> lines, more than ..." for more slots than
+    // there (an owner item is checked once the items are read, see
+    // DeferredReferenceChecks), and "Error: <n> lines, more than ..." for more slots than
     // MAX_CONTAINER_SLOTS, checked before the container is made. Empty slot
     // lines are not announced: a new container's slots are empty.
     void loadContainersFromDisk(const std::string& path);

@@ -5,6 +5,7 @@
 #include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "saving/DeferredReferenceChecks.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedNumber.h"
 #include "saving/SavedReadPlace.h"
@@ -24,7 +25,10 @@ bool HexControlLoader::saveControlToDisk(const std::string& path) {
     const HexCreatureControlManager* control = world->getCreatureControlManager();
     const uint64_t controlled = control != nullptr ? control->getControlledCreatureId() : 0;
     HexFileLoader::FileContents contents;
-    if (controlled != 0) {
+    // A controlled creature that has left the world (it vanished, or died
+    // and was erased) is not in the creatures file: its id would name
+    // nothing when the save is read.
+    if (controlled != 0 && world->isCreature(controlled)) {
         contents[CONTROL].emplace_back(CONTROL, std::to_string(controlled));
     }
     return HexFileLoader::saveFileContents(path, contents);
@@ -42,7 +46,15 @@ void HexControlLoader::loadControlFromDisk(const std::string& path) {
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == CONTROL) {
-                ids.push_back(SavedNumber::readUnsigned64(path, section, key, value));
+                const uint64_t id = SavedNumber::readUnsigned64(path, section, key, value);
+                ids.push_back(id);
+                // The creatures are read after this file: the controlled one
+                // must be among them once they are (0 gives control up).
+                if (id != 0) {
+                    HexWorld* in = world;
+                    DeferredReferenceChecks::require(path, section, key, value, "creature", id,
+                                                     [in, id] { return in->isCreature(id); });
+                }
             }
         }
     }

@@ -14,7 +14,8 @@ public:
     virtual ~HexControlLoader() = default;
 
     // Section "control" with the pair ("control", the controlled creature's
-    // id); no section at all when nothing is controlled. False after an
+    // id); no section at all when nothing is controlled, or when the
+    // controlled creature is no longer in the world. False after an
     // "Error. " line.
     bool saveControlToDisk(const std::string& path);
     // For each "control" pair of each "control" section, in file order,
@@ -22,6 +23,8 @@ public:
     // CREATURE_BRAIN_STOP_REQUEST_EVENT. Other sections and keys are ignored.
     // Throws the reader's error, and an "Error. " runtime error naming the
     // file for a value that is not a decimal id; nothing is queued then.
+    // Each id but 0 must name a creature once the load order has read the
+    // creatures (DeferredReferenceChecks): the order stops otherwise.
     void loadControlFromDisk(const std::string& path);
 
 private:

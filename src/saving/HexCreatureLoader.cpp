@@ -189,17 +189,17 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
             } else if (key == "pos") {
                 pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "job") {
-                job = SaveSerializer::stringToUnsigned64(value);
+                job = SavedReference::valueId(value);
             } else if (key == "main_creature") {
                 mainCreature = mainCreature || value == "true";
             } else if (key == "base_ability") {
                 // The abilities are read first; a base ability is the
                 // creature's own, never one that may have gone.
-                const uint64_t abilityId = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t abilityId = SavedReference::valueId(value);
                 SavedReference::require(world->isAbility(abilityId), "ability", abilityId);
                 creature->addBaseAbility(abilityId);
             } else if (key == "ability") {
-                const uint64_t abilityId = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t abilityId = SavedReference::valueId(value);
                 if (world->isAbility(abilityId)) {
                     creature->addAbility(abilityId);
                 }

@@ -72,7 +72,7 @@ void HexCreatureMasterLoader::loadCreatureMastersFromDisk(const std::string& pat
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == "master_id") {
-                masterId = SaveSerializer::stringToUnsigned64(value);
+                masterId = SavedReference::valueId(value);
             } else if (key == "original_brain_type_id") {
                 brainId = SaveSerializer::stringToUnsigned64(value);
             } else if (key == "control_mana_costs") {

@@ -122,9 +122,9 @@ void HexDamageOverTimeLoader::loadDamageOverTimeFromDisk(const std::string& path
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == "creature_id") {
-                saved.creature_id = SaveSerializer::stringToUnsigned64(value);
+                saved.creature_id = SavedReference::valueId(value);
             } else if (key == "source_id") {
-                saved.source_id = SaveSerializer::stringToUnsigned64(value);
+                saved.source_id = SavedReference::valueId(value);
             } else if (key == "dice_type") {
                 saved.dice_type = HexFileLoader::readDiceType(value);
             } else if (key == "damage_per_tick") {

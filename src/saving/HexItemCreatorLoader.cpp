@@ -35,7 +35,7 @@ void HexItemCreatorLoader::loadItemCreatorsFromDisk(const std::string& path) {
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == "creator_id") {
-                creatorId = SaveSerializer::stringToUnsigned64(value);
+                creatorId = SavedReference::valueId(value);
             }
         }
         if (creatorId != 0) {

@@ -12,6 +12,7 @@
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 #include "saving/CarriedContainerWalk.h"
+#include "saving/HexContainerLoader.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -100,7 +101,11 @@ bool HexItemLoader::saveItemsToDisk(const std::string& path) {
         // An erased item waits a few ticks before it leaves the world; a load
         // would drop it, so it is not written: a save, a load and a save
         // again give the same file.
-        if (item->getProperty(HexItem::VALID) != 0) {
+        // So is an item that lies in a container which follows its erased
+        // owner out of the world (the container is not written either).
+        const bool leaving = item->getLocationType() == HexItem::ON_CONTAINER &&
+                             HexContainerLoader::isLeavingWorld(world, item->getPosContainerId());
+        if (item->getProperty(HexItem::VALID) != 0 && !leaving) {
             sections[std::to_string(id)] = createItemEntry(item.get());
         }
     }
@@ -148,7 +153,7 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
         HexItem::Properties properties{};
         HexCoord pos(0, 0, 0);
         uint64_t containerId = 0;
-        int32_t slot = 0;
+        uint64_t slot = 0;
         int32_t stackIndex = -1;
         auto item = std::make_unique<HexItem>(id, properties);
         for (const auto& [key, value] : entries) {
@@ -169,21 +174,23 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
             } else if (key == "tile") {
                 item->setProperty(HexItem::TILE_ID, propertyOf(HexTileLibrary::getInstance()->getTileId(value)));
             } else if (key == "ability") {
-                const uint64_t abilityId = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t abilityId = SavedReference::valueId(value);
                 if (world->isAbility(abilityId)) {
                     item->addAbility(abilityId);
                 }
             } else if (key == "container") {
-                containerId = SaveSerializer::stringToUnsigned64(value);
+                containerId = SavedReference::valueId(value);
             } else if (key == "slot") {
-                slot = static_cast<int32_t>(SaveSerializer::stringToUnsigned64(value));
+                // Bounded by the container's slots below, before it is narrowed.
+                slot = SavedReference::index(value);
             } else if (key == "pos") {
                 pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "pos_index") {
-                stackIndex = static_cast<int32_t>(SaveSerializer::stringToUnsigned64(value));
-                if (stackIndex > MAX_STACK_INDEX) {
+                const uint64_t index = SavedReference::index(value);
+                if (index > static_cast<uint64_t>(MAX_STACK_INDEX)) {
                     throw std::runtime_error("Error: invalid item pos_index: " + value + ".");
                 }
+                stackIndex = static_cast<int32_t>(index);
             }
         }
         if (properties[HexItem::VALID] == 0) {
@@ -195,14 +202,14 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
             const HexContainerManager* containers = world->getContainerManager();
             SavedReference::require(containers->isContainer(containerId), "container", containerId);
             const int32_t slots = containers->getContainer(containerId)->getNumSlots();
-            if (slot < 0 || slot >= slots) {
+            if (slot >= static_cast<uint64_t>(std::max(slots, 0))) {
                 throw std::runtime_error("Error: slot " + std::to_string(slot) + " is past the " +
                                          std::to_string(slots) + " slots of container " +
                                          std::to_string(containerId) + ".");
             }
             addImplicitAbility(item.get());
             world->addItem(std::move(item));
-            if (!movement->addItemToContainer(id, containerId, slot)) {
+            if (!movement->addItemToContainer(id, containerId, static_cast<int32_t>(slot))) {
                 // Its own container would lie inside itself: containers that
                 // hold each other are carried by no one and reached from nowhere.
                 throw std::runtime_error("Error: item " + std::to_string(id) + " would lie inside itself in container " +

@@ -51,9 +51,9 @@ void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
                 // Written signed; the low 32 bits of the wrapped number give a negative distance back.
                 def.dist = static_cast<int32_t>(static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value)));
             } else if (key == "creature_id") {
-                creatureId = SaveSerializer::stringToUnsigned64(value);
+                creatureId = SavedReference::valueId(value);
             } else if (key == "checkpoint_id") {
-                checkpointId = SaveSerializer::stringToUnsigned64(value);
+                checkpointId = SavedReference::valueId(value);
             }
         }
         if (creatureId != 0 && checkpointId != 0) {

@@ -79,7 +79,7 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
                 defs.push_back({SaveSerializer::stringToUnsigned32(pieces[0]), creatures->getCreatureId(pieces[1])});
             } else if (key == "creature") {
                 // The creatures are read first: a spawner counts only its own.
-                const uint64_t creatureId = SaveSerializer::stringToUnsigned64(value);
+                const uint64_t creatureId = SavedReference::valueId(value);
                 SavedReference::require(world->isCreature(creatureId), "creature", creatureId);
                 creatureIds.push_back(creatureId);
             }

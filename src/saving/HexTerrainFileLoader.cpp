@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
+#include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "RegularFile.h"
 #include "random/HexRandom.h"
@@ -422,7 +423,9 @@ void HexTerrainFileLoader::writeLevels(const std::vector<DecodedLevel>& levels, 
 }
 
 void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& file) {
-    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
+    // A line for each of at most 255 tile types.
+    const HexFileLoader::FileContents contents =
+        loadSavedFileContents(file.string(), SavedFileLimits::SMALL_FILE_BYTES);
     for (const auto& [section, entries] : contents) {
         if (section != "colormap") {
             std::printf("Error. Unknown property %s.\n", section.c_str());
@@ -460,7 +463,9 @@ void HexTerrainFileLoader::loadColorMapFromDisk(const std::filesystem::path& fil
 }
 
 void HexTerrainFileLoader::loadRegionStartsFromDisk(const std::filesystem::path& file, HexTerrain* terrain) {
-    const HexFileLoader::FileContents contents = loadSavedFileContents(file.string());
+    // A line for each region of the world, a handful.
+    const HexFileLoader::FileContents contents =
+        loadSavedFileContents(file.string(), SavedFileLimits::SMALL_FILE_BYTES);
     for (const auto& [section, entries] : contents) {
         if (section != "region_starts") {
             std::printf("Error. Unknown property %s.\n", section.c_str());

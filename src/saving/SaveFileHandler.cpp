@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "saving/CustomizedSpriteLoader.h"
+#include "saving/DeferredReferenceChecks.h"
 #include "saving/HexAbilityLoader.h"
 #include "saving/HexAbilityShortcutLoader.h"
 #include "saving/HexCityLoader.h"
@@ -30,6 +31,7 @@
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
+#include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -172,6 +174,8 @@ bool requireEntry(const HexWorld& world, const LoadStep& step, const fs::path& p
     if (!isRegularFile(path)) {
         throw std::runtime_error("Error. Could not open file " + path.string() + ": not a regular file.");
     }
+    // Refused before a reader takes its bytes in.
+    SavedFileLimits::requireWithin(path, step.entry, SavedFileLimits::worldSizeOf(world));
     return true;
 }
 
@@ -461,12 +465,17 @@ bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, cons
 
 void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
                                    const std::vector<LoadStep>& steps) const {
+    // References to objects of files read later in the order are checked
+    // once every file is read.
+    DeferredReferenceChecks laterReferences;
     for (const LoadStep& step : steps) {
         switch (step.kind) {
         case LoadStep::QUEUE_LOADING_START:
             EventHandler::addEvent(HexEvent::makeWorldLoadingStartEvent());
             break;
         case LoadStep::QUEUE_LOADING_COMPLETE:
+            // A load that fails queues no completion.
+            laterReferences.run();
             EventHandler::addEvent(HexEvent::makeWorldLoadingCompleteEvent());
             break;
         case LoadStep::READ: {
@@ -484,6 +493,7 @@ void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
         }
         }
     }
+    laterReferences.run();
 }
 
 SaveFileHandler::SaveResult SaveFileHandler::saveWorld(HexWorld* world) {
@@ -701,6 +711,8 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
     std::vector<uint64_t> ids;
     SavedReadPlace::clear();
     try {
+        SavedFileLimits::requireWithin(creaturesPath, RELATIVE_PATH_TO_CREATURES_FILE,
+                                       SavedFileLimits::worldSizeOf(*world));
         const HexFileLoader::FileContents creatures = loadSavedFileContents(creaturesPath);
         for (const auto& section : creatures) {
             const SavedReadPlace::Section place(section.first);

@@ -84,8 +84,9 @@ public:
         bool clientOnly = false;    // only for a world that is not the server
         // A file added to the format later: skipped when nothing is at its
         // path and the save says it is of an older format (a folder: skipped
-        // whenever it is missing). Any other entry that is missing, or is no
-        // regular file, stops the load with an "Error. " line naming it.
+        // whenever it is missing). Any other entry that is missing, is no
+        // regular file or is larger than its world can need
+        // (SavedFileLimits), stops the load with an "Error. " line naming it.
         bool onlyWhenPresent = false;
         bool isFolder = false;      // the entry is a folder (else a regular file)
         std::function<void(HexWorld& world, const std::filesystem::path& path)> read;
@@ -139,7 +140,9 @@ public:
     // Reads everything but the terrain, queuing the two loading events
     // around the entities. Throws the first reader's error as one "Error. "
     // line that names the file and, where the reader got that far, the
-    // section, the key and the value.
+    // section, the key and the value; references to objects of files read
+    // later in the order (DeferredReferenceChecks) are checked before the
+    // completion event is queued.
     void loadWorld(HexWorld* world);
     // Reads the terrain folder into the world's terrain. Throws on a missing
     // or bad terrain folder.

@@ -4,10 +4,16 @@
 #pragma once
 
 #include "HexFileLoader.h"
+#include "RegularFile.h"
+
+#include <cstdint>
 
 #include <string>
 
 // As HexFileLoader::loadFileContents, but anything after the last section (a
 // block left open, stray lines) means damage: throws "Error. <path>: there is
-// more after its last section; the file is damaged."
-HexFileLoader::FileContents loadSavedFileContents(const std::string& path);
+// more after its last section; the file is damaged." A file larger than
+// maxBytes (at most MAX_READ_FILE_BYTES) is refused before it is read:
+// "Error. Could not read file <path>: larger than <maxBytes> bytes."
+HexFileLoader::FileContents loadSavedFileContents(const std::string& path,
+                                                  uint64_t maxBytes = MAX_READ_FILE_BYTES);

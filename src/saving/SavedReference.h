@@ -27,6 +27,13 @@ HexCoord cellInWorld(const HexWorld& world, const std::string& text);
 // errors, but "Error: negative id: <text>." for a minus sign, which that
 // conversion would wrap into an id far beyond any the id counters give.
 uint64_t sectionId(const std::string& text);
+// An id given as a value ("container: 12", "creature_id: 5"), read as
+// sectionId reads a section name: no id is ever written with a sign.
+uint64_t valueId(const std::string& text);
+// A place number (a container slot, a place in a cell's stack): the same,
+// with "Error: negative index: <text>." for a minus sign. The caller bounds
+// it before narrowing it, so no large number wraps into a small one.
+uint64_t index(const std::string& text);
 
 // "Error: no <what> <id>." unless the check holds.
 void require(bool exists, const char* what, uint64_t id);

@@ -45,8 +45,14 @@ TEST_F(HexControlLoaderTest, SavesTheControlledCreatureOrAnEmptyFileAndReadsItBa
     ASSERT_TRUE(loader.saveControlToDisk(folder.file("none.txt")));
     EXPECT_EQ(TemporaryFolder::read(folder.file("none.txt")), "");
 
+    // A controlled creature that has left the world is not written: its id
+    // would name nothing when the save is read.
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 18446744073709551615ull));
     quietDrain();
+    ASSERT_TRUE(loader.saveControlToDisk(folder.file("gone.txt")));
+    EXPECT_EQ(TemporaryFolder::read(folder.file("gone.txt")), "");
+
+    addCreature(18446744073709551615ull, HexCoord(2, 2, 1));
     ASSERT_TRUE(loader.saveControlToDisk(folder.file("full.txt")));
     const std::string full = TemporaryFolder::read(folder.file("full.txt"));
     EXPECT_EQ(full, "control\n{\n    control: 18446744073709551615\n}\n");

@@ -4,6 +4,7 @@
 #include "../items/ItemWorldFixture.h"
 #include "SavingTestSupport.h"
 #include "saving/HexAbilityLoader.h"
+#include "saving/HexContainerLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,37 @@ TEST_F(HexItemLoaderTest, AnItemErasedButNotYetGoneIsNotSaved) {
     EXPECT_EQ(saved.find(std::to_string(eaten->getId()) + "\n{"), std::string::npos) << saved;
 }
 
+TEST_F(HexItemLoaderTest, ABagErasedButNotYetGoneTakesItsContainersAndWhatTheyHoldOutOfTheSave) {
+    // The bag's container follows the bag a few ticks later. Saved in that
+    // time, it would name an owner the items file does not hold, and a load
+    // would refuse the save.
+    const uint64_t chest = addContainer(2);
+    HexItem* bag = makeIn("leather_bag", chest, 0);
+    ASSERT_NE(bag->getContainerId(), 0u);
+    HexItem* quiver = makeIn("quiver", bag->getContainerId(), 0);
+    ASSERT_NE(quiver->getContainerId(), 0u);
+    HexItem* inQuiver = makeIn("apple", quiver->getContainerId(), 0);
+    HexItem* kept = makeIn("bread", chest, 1);
+    const uint64_t bagBox = bag->getContainerId();
+    const uint64_t quiverBox = quiver->getContainerId();
+    mover->eraseItem(bag->getId());
+    ASSERT_TRUE(containers->isContainer(bagBox)) << "still filed until the bag's erasure runs";
+
+    const std::string itemsPath = (folder.path() / "saved_items.txt").string();
+    const std::string containersPath = (folder.path() / "saved_containers.txt").string();
+    ASSERT_TRUE(loader.saveItemsToDisk(itemsPath));
+    ASSERT_TRUE(HexContainerLoader(&world).saveContainersToDisk(containersPath));
+    const HexFileLoader::FileContents items = HexFileLoader::loadFileContents(itemsPath);
+    const HexFileLoader::FileContents saved = HexFileLoader::loadFileContents(containersPath);
+    EXPECT_EQ(items.count(std::to_string(kept->getId())), 1u);
+    EXPECT_EQ(saved.count(std::to_string(chest)), 1u);
+    for (const HexItem* gone : {bag, quiver, inQuiver}) {
+        EXPECT_EQ(items.count(std::to_string(gone->getId())), 0u) << gone->getId();
+    }
+    EXPECT_EQ(saved.count(std::to_string(bagBox)), 0u);
+    EXPECT_EQ(saved.count(std::to_string(quiverBox)), 0u);
+}
+
 TEST_F(HexItemLoaderTest, MalformedValuesStopTheLoadWithTheirErrors) {
     struct Case {
         std::string section;
@@ -122,8 +154,15 @@ TEST_F(HexItemLoaderTest, AnItemOffTheWorldOrInAContainerOrSlotThatIsNotThereSto
         {"9800\n{\n" + properties(0) + "    container: 424242\n    slot: 0\n}\n", "Error: no container 424242."},
         {"9800\n{\n" + properties(0) + inBox + "    slot: 3\n}\n",
          "Error: slot 3 is past the 3 slots of container " + std::to_string(box) + "."},
-        {"9800\n{\n" + properties(0) + inBox + "    slot: -1\n}\n",
-         "Error: slot -1 is past the 3 slots of container " + std::to_string(box) + "."},
+        {"9800\n{\n" + properties(0) + inBox + "    slot: -1\n}\n", "Error: negative index: -1."},
+        // Numbers are bounded before they are narrowed: 2^32 is no slot 0 nor place 0.
+        {"9800\n{\n" + properties(0) + inBox + "    slot: 4294967296\n}\n",
+         "Error: slot 4294967296 is past the 3 slots of container " + std::to_string(box) + "."},
+        {"9800\n{\n" + properties(0) + "    pos: 1,1,1\n    pos_index: 4294967296\n}\n",
+         "Error: invalid item pos_index: 4294967296."},
+        // A negative place was read as none, and the item dropped without a word.
+        {"9800\n{\n" + properties(0) + "    pos: 1,1,1\n    pos_index: -1\n}\n", "Error: negative index: -1."},
+        {"9800\n{\n" + properties(0) + "    container: -7\n    slot: 0\n}\n", "Error: negative id: -7."},
         // Two bags, each in the other's container: carried by no one.
         {"9801\n{\n" + properties(first) + "    container: " + std::to_string(second) + "\n    slot: 0\n}\n"
          "9802\n{\n" + properties(second) + "    container: " + std::to_string(first) + "\n    slot: 0\n}\n",

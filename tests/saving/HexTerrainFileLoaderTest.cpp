@@ -426,3 +426,24 @@ TEST_F(TerrainFolderFixture, DamagedColorMapsAndRegionStartsSayWhatIsWrongOnce) 
         }
     }
 }
+
+// The colour map and the region starts are a few lines in any world; a file
+// far larger is refused before it is read. Before, any file up to the
+// reader's general cap was read whole.
+TEST_F(TerrainFolderFixture, ColorMapsAndRegionStartsLargerThanAnyWorldNeedsAreNotRead) {
+    const std::string padding((1u << 20) + 1, '\n');
+    for (const char* file : {"colormap.txt", "region_starts.txt"}) {
+        const std::string section = std::string(file) == "colormap.txt" ? "colormap" : "region_starts";
+        const std::string path = folder.write(file, section + "\n{\n}\n" + padding);
+        HexTerrain loaded(8);
+        HexTerrainFileLoader loader;
+        EXPECT_EQ(errorText([&] {
+                      if (section == "colormap") {
+                          loader.loadColorMapFromDisk(path);
+                      } else {
+                          loader.loadRegionStartsFromDisk(path, &loaded);
+                      }
+                  }),
+                  "Error. Could not read file " + path + ": larger than 1048576 bytes.");
+    }
+}

@@ -45,6 +45,10 @@ std::function<void(const fs::path&)> appended(const std::string& text) {
     return [text](const fs::path& path) { std::ofstream(path, std::ios::app) << text; };
 }
 
+std::function<void(const fs::path&)> replaced(const std::string& text) {
+    return [text](const fs::path& path) { std::ofstream(path, std::ios::trunc) << text; };
+}
+
 std::function<void(const fs::path&)> removed() {
     return [](const fs::path& path) { fs::remove(path); };
 }
@@ -166,6 +170,95 @@ TEST(HostileSavedGameTest, ReferencesAndSizesOutOfTheWorldStopTheStart) {
         {"a container larger than any", "containers.txt", appended(hugeContainer),
          ": section \"5000\": 5001 lines, more than the owner and the 4096 slots a container may have."},
     });
+}
+
+// Ids read before the file that makes their objects are checked once it is
+// read (the controlled creature, a container's owner item), and no id is
+// written with a sign. Before, each of these loaded without a word and was
+// carried into the next save.
+TEST(HostileSavedGameTest, IdsOfNothingReadBeforeTheirObjectsAndNegativeIdsStopTheStart) {
+    const std::string negative = "\": negative id: ";
+    expectEachCaseStopsTheStart({
+        {"control of a creature that is not there", "control.txt", replaced("control\n{\n    control: 999999\n}\n"),
+         ": key \"control\" of section \"control\" holds \"999999\": no creature 999999."},
+        {"control of a negative id", "control.txt", replaced("control\n{\n    control: -3\n}\n"),
+         ": key \"control\" of section \"control\" holds \"-3\", not a whole number from 0."},
+        {"a container owned by an item that is not there", "containers.txt",
+         appended("987654\n{\n    owner_item_id: 777777\n    7: 0\n}\n"),
+         ": key \"owner_item_id\" of section \"987654\" holds \"777777\": no item 777777."},
+        {"a container owned by a negative item", "containers.txt", appended("987654\n{\n    owner_item_id: -1\n}\n"),
+         ": key \"owner_item_id\" of section \"987654\" holds \"-1" + negative + "-1."},
+        {"a container slot holding a negative item", "containers.txt",
+         appended("987654\n{\n    owner_creature_id: 0\n    7: -1\n}\n"),
+         ": key \"7\" of section \"987654\" holds \"-1" + negative + "-1."},
+        {"a slave of a negative master", "creature_masters.txt", appended("5\n{\n    master_id: -2\n}\n"),
+         ": key \"master_id\" of section \"5\" holds \"-2" + negative + "-2."},
+        {"damage over time on a negative creature", "damage_over_time.txt",
+         appended("3\n{\n    creature_id: -1\n}\n"),
+         ": key \"creature_id\" of section \"3\" holds \"-1" + negative + "-1."},
+        {"an item made by a negative creature", "item_creators.txt", appended("4\n{\n    creator_id: -4\n}\n"),
+         ": key \"creator_id\" of section \"4\" holds \"-4" + negative + "-4."},
+        {"a city inhabitant of a negative id", "cities.txt",
+         appended("9\n{\n    type: city\n    inhabitant: -1,0\n}\n"),
+         ": key \"inhabitant\" of section \"9\" holds \"-1,0" + negative + "-1."},
+    });
+}
+
+// A file larger than its world can need is refused before it is read: a
+// container file of a million slot lines in a small world. Before, it was
+// read whole and made 200,000 containers.
+TEST(HostileSavedGameTest, AFileLargerThanItsWorldCanNeedStopsTheStart) {
+    std::string containers;
+    for (int id = 1000000; id < 1200000; ++id) {
+        containers += std::to_string(id) + "\n{\n    owner_creature_id: 0\n";
+        for (int slot = 0; slot < 5; ++slot) containers += "    7: 0\n";
+        containers += "}\n";
+    }
+    // 8 MiB for every world, 256 bytes a column of the 16 x 16.
+    const std::string cap = std::to_string((8u << 20) + 256u * 16u * 16u);
+    expectEachCaseStopsTheStart({
+        {"a million slot lines", "containers.txt", replaced(containers),
+         ": " + std::to_string(containers.size()) + " bytes, more than the " + cap +
+             " bytes this file may hold in a world of size 16; the file is damaged."},
+    });
+}
+
+// The player's explored map is one word a column of the largest world at
+// most; a larger file is refused before it is read. Before, a 50 MB file
+// was looked at and left aside without a word.
+TEST(HostileSavedGameTest, AnExploredMapLargerThanTheLargestWorldsStopsTheStart) {
+    auto root = std::make_shared<GameRoot>();
+    {
+        GameProcess first(CREATE, root);
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
+    const std::size_t at = worldFile.find("world_uid: ");
+    ASSERT_NE(at, std::string::npos) << worldFile;
+    const std::string uid = worldFile.substr(at + 11, 100);
+    const fs::path local = root->saves() / "w1" / "local" / uid;
+    fs::create_directories(local);
+    std::ofstream(local / "minimap_markers.txt").flush();
+    std::ofstream(local / "ability_shortcuts.txt").flush();
+    std::ofstream(local / "explored.bin").flush();
+    fs::resize_file(local / "explored.bin", 50u << 20);
+    const auto before = contents(root->saves());
+
+    GameProcess again(CREATE, root);
+    EXPECT_EQ(again.wait(std::chrono::seconds(60)), 1);
+    const fs::path named = root->path() / "bin" / ".." / "saves" / "w1" / "local" / uid / "explored.bin";
+    EXPECT_EQ(again.errors().rfind("Error. " + named.string() + ": 52428800 bytes, more than the 33554440 bytes "
+                                   "the explored map of the largest world takes; the file is damaged.",
+                                   0),
+              0u)
+        << again.output() << again.errors();
+    // Not EXPECT_EQ: a failure would print the 50 MB.
+    EXPECT_TRUE(contents(root->saves()) == before) << "the save changed";
+
+    // An empty map of the right shape (no words) is only not taken.
+    fs::resize_file(local / "explored.bin", 8);
+    GameProcess last(CREATE, root);
+    EXPECT_EQ(last.wait(std::chrono::seconds(60)), 0) << last.errors();
 }
 
 // The final save is the one that keeps the session: when it fails the

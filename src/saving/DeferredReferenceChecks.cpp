@@ -1,0 +1,45 @@
+#include "saving/DeferredReferenceChecks.h"
+
+#include "saving/SavedReadPlace.h"
+#include "saving/SavedReference.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+thread_local DeferredReferenceChecks* open = nullptr;
+
+} // namespace
+
+DeferredReferenceChecks::DeferredReferenceChecks() : previous(open) { open = this; }
+
+DeferredReferenceChecks::~DeferredReferenceChecks() { open = previous; }
+
+void DeferredReferenceChecks::run() {
+    std::vector<Check> pending = std::move(checks);
+    checks.clear();
+    for (const Check& check : pending) {
+        if (check.exists()) {
+            continue;
+        }
+        // The place of the reference is opened again around the failure, so
+        // the line is worded as for a check made while the file was read.
+        SavedReadPlace::clear();
+        try {
+            const SavedReadPlace::Section place(check.section);
+            const SavedReadPlace::Entry at(check.key, check.value);
+            SavedReference::require(false, check.what, check.id);
+        } catch (const std::exception& error) {
+            throw std::runtime_error(SavedReadPlace::describe(check.file, error));
+        }
+    }
+}
+
+void DeferredReferenceChecks::require(const std::string& file, const std::string& section, const std::string& key,
+                                      const std::string& value, const char* what, uint64_t id,
+                                      std::function<bool()> exists) {
+    if (open != nullptr) {
+        open->checks.push_back(Check{file, section, key, value, what, id, std::move(exists)});
+    }
+}
