@@ -94,17 +94,18 @@ void HexGlobalPathFinder::addRopeWaypoints() {
     if (ropes == nullptr) {
         return;
     }
-    const std::shared_ptr<const HexRopeManager::RopeLinks> snapshot = ropes->getRopeLinks();
-    // The snapshot is a hash map; its anchors are taken in coordinate order so
+    const std::shared_ptr<const RopeLinkSnapshot> snapshot = ropes->getRopeLinks();
+    // The snapshot is hashed; its anchors are taken in coordinate order so
     // that the same ropes always give the same waypoint list.
-    std::vector<HexCoord> anchors;
-    for (const auto& entry : *snapshot) {
-        anchors.push_back(entry.first);
-    }
-    std::sort(anchors.begin(), anchors.end());
+    std::vector<const RopeLinkSnapshot::Entry*> anchors;
+    anchors.reserve(snapshot->size());
+    snapshot->forEach([&](const RopeLinkSnapshot::Entry& entry) { anchors.push_back(&entry); });
+    std::sort(anchors.begin(), anchors.end(),
+              [](const RopeLinkSnapshot::Entry* a, const RopeLinkSnapshot::Entry* b) { return a->first < b->first; });
     std::vector<std::pair<HexCoord, HexCoord>> pairs;
-    for (const HexCoord& anchor : anchors) {
-        for (const HexCoord& linked : snapshot->at(anchor)) {
+    for (const RopeLinkSnapshot::Entry* entry : anchors) {
+        const HexCoord& anchor = entry->first;
+        for (const HexCoord& linked : entry->second) {
             if (linked.z > anchor.z) {
                 pairs.emplace_back(anchor, linked);
                 break;
@@ -341,7 +342,7 @@ std::vector<HexCoord> HexGlobalPathFinder::findWaypointPath(const HexCoord& star
 
 bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes,
                                        StepRecords& records) const {
-    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    std::shared_ptr<const RopeLinkSnapshot> ropes;
     if (useRopes && world->getRopeManager() != nullptr) {
         ropes = world->getRopeManager()->getRopeLinks();
     }
