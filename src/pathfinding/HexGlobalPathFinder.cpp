@@ -115,7 +115,7 @@ void HexGlobalPathFinder::addRopeWaypoints() {
     std::unique_lock<std::shared_mutex> lock(graphLock);
     for (const auto& [lower, upper] : pairs) {
         for (const HexCoord& end : {lower, upper}) {
-            if (links.emplace(end, std::map<HexCoord, int>{}).second) {
+            if (links.emplace(end, WaypointLinkList{}).second) {
                 waypoints.push_back(end);
             }
         }
@@ -168,11 +168,12 @@ void HexGlobalPathFinder::pathThread(int index) {
             std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCostsWithin(
                 world, waypoint, [this](const HexCoord& low, const HexCoord& high) { return getWaypointsInBox(low, high); },
                 config);
-            std::map<HexCoord, int> entry;
+            std::vector<WaypointLinkList::Link> reached;
+            reached.reserve(costs.size());
             for (const auto& [target, cost] : costs) {
-                entry.emplace_hint(entry.end(), target,
-                                   static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
+                reached.emplace_back(target, static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
             }
+            WaypointLinkList entry(std::move(reached));
             if (ropeEnd) {
                 ropeLinks = ropeLinks - held + entry.size();
             }
