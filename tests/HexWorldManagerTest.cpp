@@ -10,6 +10,7 @@
 #include "events/HexEvent.h"
 #include "events/EventSubscription.h"
 #include "network/NetworkHandler.h"
+#include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
 #include "proximity/HexProximityDetector.h"
 
@@ -20,6 +21,10 @@
 #include <filesystem>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -149,6 +154,61 @@ TEST_F(HexWorldManagerTest, ThreadsServerTicksWaitForThePathWorkersAndTerminateS
         [&](HexSuperPathFinder::PathSteps, const HexSuperPathFinder::PathDiagnostics&) { ++delivered; });
     world->getPathThreader()->waitEmptyQueue();
     world->getProximityDetector()->waitEmptyQueue();
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheGlobalPathWorkersAreHeld) {
+    HexGlobalPathThreader* pool = manager->getWorld()->getGlobalPathThreader();
+    ASSERT_NE(pool, nullptr);
+    // A gate that holds every global search until opened; it opens by itself
+    // after a while, so that a loop that waits for the pool fails here
+    // instead of hanging.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int entered = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    pool->setSearchGate([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->entered;
+        gate->opened.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+    });
+    HexSuperPathFinder::PathFindConfig config;
+    config.clearance_height = 2;
+    config.step_height = 1;
+    int delivered = 0;
+    auto request = pool->findGlobalPath(1, HexCoord(1, 1, 1), HexCoord(6, 6, 1), config,
+                                        [&](std::vector<HexCoord>) { ++delivered; });
+
+    // Well past the 49 ticks after which a tick waits for the request.
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t first = clock->getTick();
+    std::chrono::steady_clock::duration longest{};
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 120; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        manager->tick();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    const auto spent = std::chrono::steady_clock::now() - began;
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        EXPECT_EQ(gate->entered, 1) << "the search was held all along";
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_EQ(clock->getTick(), first + 120);
+    EXPECT_LT(spent, std::chrono::seconds(10));
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a tick waits about one tick's length at most";
+    EXPECT_EQ(delivered, 0);
+
+    // Released, the late search ends and is delivered at a following tick.
+    for (int i = 0; i < 500 && delivered == 0; ++i) {
+        manager->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(delivered, 1);
 }
 

@@ -154,7 +154,7 @@ int32_t HexCityCrawler::currentDistance(const HexCoord& pos) {
 
 void HexCityCrawler::crawl(uint32_t stepCount) {
     // One snapshot for the whole slice: a rope change shows in the next one.
-    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    std::shared_ptr<const RopeLinkSnapshot> ropes;
     if (usesRopes && world->getRopeManager() != nullptr) {
         ropes = world->getRopeManager()->getRopeLinks();
     }
@@ -228,7 +228,7 @@ void HexCityCrawler::checkLadder(const HexCoord& pos, HexCoord2d::HexDirection d
     }
 }
 
-void HexCityCrawler::checkRope(const HexCoord& pos, const RopeLinks& links) {
+void HexCityCrawler::checkRope(const HexCoord& pos, const RopeLinkSnapshot& links) {
     auto found = links.find(pos);
     if (found == links.end()) {
         return;

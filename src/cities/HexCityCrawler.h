@@ -49,6 +49,7 @@ class HexCity;
 class HexEvent;
 class HexTile;
 class HexWorld;
+class RopeLinkSnapshot;
 
 class HexCityCrawler {
 public:
@@ -75,7 +76,6 @@ public:
     using CrawledRoute = std::vector<std::pair<HexCoord, HexSuperPathFinder::PathStepType>>;
     using TileCallback = std::function<void(const HexCoord& coord, uint64_t tileTypeId, int32_t distance)>;
     using IdCallback = std::function<void(uint64_t id, int32_t distance)>;
-    using RopeLinks = std::unordered_map<HexCoord, std::vector<HexCoord>>;
 
     static constexpr uint32_t STEPS_PER_SLICE = 100;
     static constexpr int32_t DOOR_STEP_COST = 100;
@@ -114,7 +114,7 @@ public:
     void checkDoor(const HexCoord& pos, HexCoord2d::HexDirection direction, int32_t clearanceHeight,
                    int32_t stepHeight);
     void checkLadder(const HexCoord& pos, HexCoord2d::HexDirection direction);
-    void checkRope(const HexCoord& pos, const RopeLinks& links);
+    void checkRope(const HexCoord& pos, const RopeLinkSnapshot& links);
     void inspectTile(const HexCoord& coord, int32_t distance);
     // The three below run under resultMutex.
     void inspectTileType(const HexTile& tile, const HexCoord& coord, int32_t distance);

@@ -94,17 +94,18 @@ void HexGlobalPathFinder::addRopeWaypoints() {
     if (ropes == nullptr) {
         return;
     }
-    const std::shared_ptr<const HexRopeManager::RopeLinks> snapshot = ropes->getRopeLinks();
-    // The snapshot is a hash map; its anchors are taken in coordinate order so
+    const std::shared_ptr<const RopeLinkSnapshot> snapshot = ropes->getRopeLinks();
+    // The snapshot is hashed; its anchors are taken in coordinate order so
     // that the same ropes always give the same waypoint list.
-    std::vector<HexCoord> anchors;
-    for (const auto& entry : *snapshot) {
-        anchors.push_back(entry.first);
-    }
-    std::sort(anchors.begin(), anchors.end());
+    std::vector<const RopeLinkSnapshot::Entry*> anchors;
+    anchors.reserve(snapshot->size());
+    snapshot->forEach([&](const RopeLinkSnapshot::Entry& entry) { anchors.push_back(&entry); });
+    std::sort(anchors.begin(), anchors.end(),
+              [](const RopeLinkSnapshot::Entry* a, const RopeLinkSnapshot::Entry* b) { return a->first < b->first; });
     std::vector<std::pair<HexCoord, HexCoord>> pairs;
-    for (const HexCoord& anchor : anchors) {
-        for (const HexCoord& linked : snapshot->at(anchor)) {
+    for (const RopeLinkSnapshot::Entry* entry : anchors) {
+        const HexCoord& anchor = entry->first;
+        for (const HexCoord& linked : entry->second) {
             if (linked.z > anchor.z) {
                 pairs.emplace_back(anchor, linked);
                 break;
@@ -114,7 +115,7 @@ void HexGlobalPathFinder::addRopeWaypoints() {
     std::unique_lock<std::shared_mutex> lock(graphLock);
     for (const auto& [lower, upper] : pairs) {
         for (const HexCoord& end : {lower, upper}) {
-            if (links.emplace(end, std::map<HexCoord, int>{}).second) {
+            if (links.emplace(end, WaypointLinkList{}).second) {
                 waypoints.push_back(end);
             }
         }
@@ -167,11 +168,12 @@ void HexGlobalPathFinder::pathThread(int index) {
             std::map<HexCoord, int64_t> costs = HexSuperPathFinder::findMultiPathCostsWithin(
                 world, waypoint, [this](const HexCoord& low, const HexCoord& high) { return getWaypointsInBox(low, high); },
                 config);
-            std::map<HexCoord, int> entry;
+            std::vector<WaypointLinkList::Link> reached;
+            reached.reserve(costs.size());
             for (const auto& [target, cost] : costs) {
-                entry.emplace_hint(entry.end(), target,
-                                   static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
+                reached.emplace_back(target, static_cast<int>(std::min<int64_t>(cost, std::numeric_limits<int>::max())));
             }
+            WaypointLinkList entry(std::move(reached));
             if (ropeEnd) {
                 ropeLinks = ropeLinks - held + entry.size();
             }
@@ -341,7 +343,7 @@ std::vector<HexCoord> HexGlobalPathFinder::findWaypointPath(const HexCoord& star
 
 bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& end, bool useRopes,
                                        StepRecords& records) const {
-    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    std::shared_ptr<const RopeLinkSnapshot> ropes;
     if (useRopes && world->getRopeManager() != nullptr) {
         ropes = world->getRopeManager()->getRopeLinks();
     }

@@ -27,6 +27,7 @@
 
 #include "geometry/HexCoord.h"
 #include "pathfinding/HexSuperPathFinder.h"
+#include "pathfinding/WaypointLinkList.h"
 
 #include <atomic>
 #include <cstddef>
@@ -40,7 +41,7 @@ class HexWorld;
 
 class HexGlobalPathFinder {
 public:
-    using Links = std::map<HexCoord, std::map<HexCoord, int>>;
+    using Links = std::map<HexCoord, WaypointLinkList>;
 
     struct CellIndex {
         int q = 0;
@@ -62,7 +63,7 @@ public:
     static constexpr int32_t LINK_SEARCH_LIMIT = 20000;
     static constexpr int ROUTE_EXPANSION_LIMIT = 10000;
     static constexpr int ROPE_LINK_COST = 1000;
-    // Links that rope ends' entries may hold before further rope ends stay unlinked (~130 MB).
+    // Links that rope ends' entries may hold before further rope ends stay unlinked (~32 MB).
     static constexpr std::size_t ROPE_LINK_BUDGET = 2'000'000;
 
     explicit HexGlobalPathFinder(HexWorld* world);

@@ -33,7 +33,7 @@ std::unique_ptr<EventSubscription> HexGlobalPathThreader::findGlobalPath(
 
 void HexGlobalPathThreader::waitEmptyQueue() {
     const auto begin = std::chrono::steady_clock::now();
-    waitForCurrentSlot();
+    waitForCurrentSlotFor(WAIT_BUDGET);
     HexGlobalPathFinderProfiler* profiler = world->getGlobalPathFinderProfiler();
     if (profiler != nullptr && profiler->isRunning()) {
         profiler->reportBlockedTime(secondsSince(begin));
@@ -49,6 +49,9 @@ void HexGlobalPathThreader::deliverResult(GlobalPathCallback& callback, PathResu
 }
 
 HexGlobalPathThreader::PathResultDef HexGlobalPathThreader::search(const PathRequestDef& request) const {
+    if (searchGate) {
+        searchGate();
+    }
     const auto begin = std::chrono::steady_clock::now();
     PathResultDef result;
     result.id = request.id;

@@ -12,7 +12,10 @@
 // At the end of every server tick the world manager calls waitEmptyQueue,
 // which waits until the latest request recorded 49 tick handlings ago has
 // been searched: a global search may take about half a second of game time
-// before it holds back the main loop.
+// before it holds back the main loop. It holds the loop back by at most one
+// tick's length per tick, though: a search can take seconds on a crowded
+// graph or a loaded machine, and the loop keeps ticking meanwhile (the late
+// request is awaited again by the following ticks, each for as long).
 //
 // The queue, workers, wait slots and delivery are PathWorkerPool's, with its
 // threads and lock order; the workers only read the world and the waypoint
@@ -23,6 +26,7 @@
 #include "pathfinding/HexSuperPathFinder.h"
 #include "pathfinding/PathWorkerPool.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +66,8 @@ public:
     static constexpr int WORKER_COUNT = 8;
     static constexpr int WAIT_SLOTS = static_cast<int>(GLOBAL_PATH_WAIT_SLOTS);
     static constexpr int32_t FIRST_THREAD_ID = 300; // thread_id of worker 0
+    // The longest a tick waits for a late search: one tick's length.
+    static constexpr std::chrono::milliseconds WAIT_BUDGET{10};
 
     // Starts the workers and subscribes to TICK_EVENT.
     explicit HexGlobalPathThreader(HexWorld* world);
@@ -73,8 +79,12 @@ public:
                                                       const HexSuperPathFinder::PathFindConfig& config,
                                                       GlobalPathCallback callback);
     // Blocks until the request recorded in the current wait slot is done, or
-    // the pool stopped; the time blocked goes to the profiler while it records.
+    // the pool stopped, or WAIT_BUDGET passed (the request is then awaited by
+    // the next calls); the time blocked goes to the profiler while it records.
     void waitEmptyQueue();
+    // Runs on a worker before each search it makes; set before the first
+    // request. Lets a test hold the workers busy.
+    void setSearchGate(std::function<void()> gate) { searchGate = std::move(gate); }
 
 private:
     PathResultDef search(const PathRequestDef& request) const;
@@ -82,4 +92,5 @@ private:
     void deliverResult(GlobalPathCallback& callback, PathResultDef& result) const;
 
     HexWorld* world; // not owned
+    std::function<void()> searchGate;
 };

@@ -481,7 +481,7 @@ private:
     const CostTable& profile;
     bool hasProfile;
     bool startForbidden = false;
-    std::shared_ptr<const HexRopeManager::RopeLinks> ropes;
+    std::shared_ptr<const RopeLinkSnapshot> ropes;
     SpecialTileBytes specialBytes;
 };
 

@@ -9,6 +9,8 @@
 // search, never during the request. Each request is recorded in the wait slot
 // WaitSlots - 1 tick handlings ahead; waitForCurrentSlot blocks until the
 // request recorded in the current slot has been searched, or the pool stopped.
+// waitForCurrentSlotFor blocks for a bounded time only: a request not searched
+// by then stays awaited, by the next waits, until it is.
 //
 // Threads: requests, tick handling, the waits, stop and the handles'
 // destruction run on the main thread; the workers only run the search and
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -187,12 +190,34 @@ protected:
         }
     }
 
+    // As waitForCurrentSlot, for at most budget. When the request of the
+    // current slot is not done by then it becomes the overdue request, which
+    // later waits await (a later overdue request replaces an earlier one, as
+    // a slot keeps only its latest request). True when nothing is pending.
+    bool waitForCurrentSlotFor(std::chrono::steady_clock::duration budget) {
+        if (currentSlotDone()) {
+            return true;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        auto queueLock = brief_lock::lock(queueMutex);
+        while (!currentSlotDone()) {
+            if (progress.wait_until(queueLock, deadline) == std::cv_status::timeout && !currentSlotDone()) {
+                std::unique_lock<std::shared_mutex> slotLock(slotMutex);
+                if (waitSlots[currentSlot] != 0) {
+                    overdue = waitSlots[currentSlot];
+                }
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::atomic<bool> running{true}; // false once stopping; a search may watch it to end early
 
 private:
     bool currentSlotDone() {
         std::shared_lock<std::shared_mutex> slotLock(slotMutex);
-        return waitSlots[currentSlot] == 0 || !running;
+        return (waitSlots[currentSlot] == 0 && overdue == 0) || !running;
     }
 
     // A sleeping worker's own wake-up: set by the one who wakes it, so that
@@ -289,6 +314,10 @@ private:
                         cleared = true;
                     }
                 }
+                if (overdue == request.id) {
+                    overdue = 0;
+                    cleared = true;
+                }
             }
             if (cleared) {
                 auto lock = brief_lock::lock(queueMutex);
@@ -314,9 +343,10 @@ private:
     std::vector<std::size_t> sleepingWorkers; // indexes of the workers waiting for a request
     std::size_t workersWaking = 0;           // woken and not yet back at the queue
 
-    std::shared_mutex slotMutex; // guards currentSlot and waitSlots
+    std::shared_mutex slotMutex; // guards currentSlot, waitSlots and overdue
     std::size_t currentSlot = 0;
     std::array<uint64_t, WaitSlots> waitSlots{}; // latest request recorded per slot; 0 none pending
+    uint64_t overdue = 0; // a request whose bounded wait ran out before its search ended; 0 none
 
     std::mutex resultMutex; // guards resultQueue
     std::queue<Result> resultQueue;

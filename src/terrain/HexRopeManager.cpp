@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -53,7 +54,7 @@ bool isJump(const HexAbility* ability) { return dynamic_cast<const JumpAbility*>
 
 } // namespace
 
-HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_shared<const RopeLinks>()) {
+HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_shared<const RopeLinkSnapshot>()) {
     const HexTileLibrary* tiles = HexTileLibrary::getInstance();
     for (uint64_t id = 0; id < static_cast<uint64_t>(HexTile::NUM_TYPES); ++id) {
         if (tiles->isTileRopeAnchor(id)) {
@@ -86,7 +87,7 @@ void HexRopeManager::initialize() {
     publishRopeLinks();
 }
 
-std::shared_ptr<const HexRopeManager::RopeLinks> HexRopeManager::getRopeLinks() const {
+std::shared_ptr<const RopeLinkSnapshot> HexRopeManager::getRopeLinks() const {
     std::lock_guard<std::mutex> lock(mutex);
     return links;
 }
@@ -98,13 +99,77 @@ void HexRopeManager::publishRopeLinks() {
             snapshot[link.from].push_back(link.to);
         }
     }
-    publishRopeLinks(std::move(snapshot));
+    setSnapshot(std::make_shared<const RopeLinkSnapshot>(snapshot));
+    publishedFromAnchors = true;
+    changedCells.clear();
 }
 
-void HexRopeManager::publishRopeLinks(RopeLinks newLinks) {
-    auto snapshot = std::make_shared<const RopeLinks>(std::move(newLinks));
-    std::lock_guard<std::mutex> lock(mutex);
-    links = std::move(snapshot);
+void HexRopeManager::publishRopeLinks(const RopeLinks& newLinks) {
+    setSnapshot(std::make_shared<const RopeLinkSnapshot>(newLinks));
+    publishedFromAnchors = false;
+    changedCells.clear();
+}
+
+void HexRopeManager::setSnapshot(std::shared_ptr<const RopeLinkSnapshot> snapshot) {
+    std::shared_ptr<const RopeLinkSnapshot> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        previous = std::exchange(links, std::move(snapshot));
+    }
+    // The old snapshot, when this was its last holder, is freed outside the lock.
+}
+
+void HexRopeManager::noteChanged(const std::vector<RopeLink>& changed) {
+    for (const RopeLink& link : changed) {
+        changedCells.push_back(link.from);
+    }
+}
+
+void HexRopeManager::publishChangedCells() {
+    if (!publishedFromAnchors) {
+        publishRopeLinks();
+        return;
+    }
+    std::sort(changedCells.begin(), changedCells.end());
+    changedCells.erase(std::unique(changedCells.begin(), changedCells.end()), changedCells.end());
+    std::vector<RopeLinkSnapshot::Change> changes;
+    changes.reserve(changedCells.size());
+    for (const HexCoord& from : changedCells) {
+        changes.emplace_back(from, collectLinksFrom(from));
+    }
+    changedCells.clear();
+    // Only the main thread replaces the pointer, so it reads it without the lock.
+    setSnapshot(std::make_shared<const RopeLinkSnapshot>(*links, changes));
+}
+
+std::vector<HexCoord> HexRopeManager::collectLinksFrom(const HexCoord& from) const {
+    // A link starts at its anchor (the way up) or at a ledge one column away
+    // and two to six levels above its anchor (the way down): its anchors lie
+    // in the cell's column and the six around it, at most ROPE_REACH below.
+    using Stored = std::pair<const HexCoord, std::vector<RopeLink>>;
+    std::vector<const Stored*> anchors;
+    const HexCoord2d centre(from);
+    auto collectColumn = [&](const HexCoord2d& column) {
+        auto it = anchorLinks.lower_bound(HexCoord(column.q, column.r, from.z - ROPE_REACH));
+        const auto stop = anchorLinks.upper_bound(HexCoord(column.q, column.r, from.z));
+        for (; it != stop; ++it) {
+            anchors.push_back(&*it);
+        }
+    };
+    collectColumn(centre);
+    for (const HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
+        collectColumn(centre + HexCoord2d::HexCoord2dFromDirection(direction));
+    }
+    std::sort(anchors.begin(), anchors.end(), [](const Stored* a, const Stored* b) { return a->first < b->first; });
+    std::vector<HexCoord> reached;
+    for (const Stored* anchor : anchors) {
+        for (const RopeLink& link : anchor->second) {
+            if (link.from == from) {
+                reached.push_back(link.to);
+            }
+        }
+    }
+    return reached;
 }
 
 std::vector<HexRopeManager::RopeLink> HexRopeManager::findAnchorLinks(const HexCoord& anchor) const {
@@ -136,16 +201,20 @@ bool HexRopeManager::updateAnchor(const HexCoord& anchor) {
         if (found.empty()) {
             return false;
         }
+        noteChanged(found);
         anchorLinks.emplace(anchor, std::move(found));
         return true;
     }
     if (found.empty()) {
+        noteChanged(stored->second);
         anchorLinks.erase(stored);
         return true;
     }
     if (stored->second == found) {
         return false;
     }
+    noteChanged(stored->second);
+    noteChanged(found);
     stored->second = std::move(found);
     return true;
 }
@@ -155,7 +224,12 @@ void HexRopeManager::processTileTypeUpdateEvent(HexEvent* event) {
         return;
     }
     const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
-    bool changed = anchorLinks.erase(pos) > 0;
+    bool changed = false;
+    if (const auto stored = anchorLinks.find(pos); stored != anchorLinks.end()) {
+        noteChanged(stored->second);
+        anchorLinks.erase(stored);
+        changed = true;
+    }
 
     uint64_t window = 0;
     for (int64_t h = static_cast<int64_t>(pos.z) - UPDATE_WINDOW; h <= static_cast<int64_t>(pos.z) + UPDATE_WINDOW;
@@ -166,7 +240,7 @@ void HexRopeManager::processTileTypeUpdateEvent(HexEvent* event) {
     }
     if (window == 0) {
         if (changed) {
-            publishRopeLinks();
+            publishChangedCells();
         }
         return;
     }
@@ -189,7 +263,7 @@ void HexRopeManager::processTileTypeUpdateEvent(HexEvent* event) {
         }
     }
     if (changed) {
-        publishRopeLinks();
+        publishChangedCells();
     }
 }
 

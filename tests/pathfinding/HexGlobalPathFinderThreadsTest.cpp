@@ -260,7 +260,8 @@ TEST_F(HexGlobalPathFinderThreadsTest, LinksFromNearbyCellsAreThoseOfTheWholeLis
             expected[target] = static_cast<int>(cost);
         }
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(view.links.at(w), expected);
+        const WaypointLinkList& linked = view.links.at(w);
+        EXPECT_EQ((std::map<HexCoord, int>(linked.begin(), linked.end())), expected);
     }
 
     struct Case {

@@ -97,6 +97,52 @@ TEST_F(HexRopeManagerTest, TheSnapshotFollowsTileChangesOnlyOnceInitialized) {
     EXPECT_FALSE(ropes->getAnchorLinks().contains(HexCoord(6, 5, 8)));
 }
 
+// Each tile change publishes only the cells whose links changed; the result
+// must equal what a publication of every stored link gives, lists in order.
+TEST_F(HexRopeManagerTest, EachTileChangePublishesWhatAFullPublicationWould) {
+    auto expectFull = [&](const char* step) {
+        HexRopeManager::RopeLinks full;
+        for (const auto& [cell, cellLinks] : ropes->getAnchorLinks()) {
+            for (const Link& link : cellLinks) full[link.from].push_back(link.to);
+        }
+        const auto published = ropes->getRopeLinks();
+        EXPECT_EQ(published->size(), full.size()) << step;
+        for (const auto& [from, reached] : full) {
+            ASSERT_TRUE(published->contains(from)) << step;
+            EXPECT_EQ(published->at(from), reached) << step << " from " << from.q << "," << from.r << "," << from.z;
+        }
+    };
+    // Ledges of several heights on both sides of a block boundary (columns 7
+    // and 8), so that one change touches links in two blocks.
+    const int32_t tops[] = {3, 5, 4, 7, 2, 6};
+    for (int32_t i = 0; i < 6; ++i) pillar(5 + i, 6, tops[i]);
+    ropes->initialize();
+    expectFull("initialized");
+    ASSERT_GT(ropes->getRopeLinks()->size(), 4u);
+
+    struct Change {
+        HexCoord cell;
+        const char* type;
+    };
+    const std::vector<Change> changes = {
+        {HexCoord(7, 6, 6), "stone"},  {HexCoord(8, 6, 7), "air"},   {HexCoord(8, 6, 6), "air"},
+        {HexCoord(6, 7, 2), "stone"},  {HexCoord(7, 5, 1), "stone_floor"}, {HexCoord(9, 6, 4), "stone"},
+        {HexCoord(10, 6, 6), "air"},   {HexCoord(7, 6, 6), "air"},   {HexCoord(7, 5, 1), "grass"}};
+    for (const Change& change : changes) {
+        terrain->setTile(change.cell, tile(change.type));
+        drain();
+        expectFull(change.type);
+    }
+
+    // Links published from outside are replaced as a whole by the next change.
+    const HexCoord far(2, 2, 1);
+    ropes->publishRopeLinks({{far, {HexCoord(3, 2, 4)}}});
+    terrain->setTile(HexCoord(9, 6, 5), stone);
+    drain();
+    EXPECT_FALSE(ropes->getRopeLinks()->contains(far));
+    expectFull("after an outside publication");
+}
+
 TEST_F(HexRopeManagerTest, TheJumpAbilityIsTheCreaturesOwnBeforeAnyCarriedOne) {
     EXPECT_EQ(HexRopeManager::findRopeAbility(&world, USER), 0u);
     Finder::PathFindConfig config = Finder::createPathConfig(&world, USER);
