@@ -79,6 +79,8 @@ SkinConfig createSkinConfig(const PngLoader::Image& image) {
     SkinConfig skin;
     const int height = static_cast<int>(image.size());
     const int width = height == 0 ? 0 : static_cast<int>(image[0].size());
+    // An unreadable skin file: no pieces, so nothing is drawn.
+    if (width == 0) return skin;
     std::pair<int, int> point{width / 2, height / 2};
     skin.regions[0] = crawTextureRegion(image, point.first, point.second);
     const std::pair<int, int> steps[8] = {{0, 1}, {1, 0}, {0, -1}, {0, -1}, {-1, 0}, {-1, 0}, {0, 1}, {0, 1}};

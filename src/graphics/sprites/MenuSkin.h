@@ -35,6 +35,7 @@ TextureRegion crawTextureRegion(const PngLoader::Image& image, int x, int y);
 // Finds the nine pieces: the centre under the middle pixel, then each next
 // piece by walking down, right, up, up, left, left, down, down over the
 // current piece and the gap after it. A walk stops at the image's edge.
+// An empty image (an unreadable file) gives nine empty regions.
 SkinConfig createSkinConfig(const PngLoader::Image& image);
 
 // One textured quad: texture (u0, v0) at (x0, y0), (u0, v1) at (x0, y1),

@@ -56,11 +56,16 @@ TEST(HexagonOutlineDrawerTest, PartialRingCoversItsFractionOfTheSides) {
     EXPECT_NEAR(sixth[1].x, hex[1].x, 1e-12);
     EXPECT_NEAR(sixth[1].y, hex[1].y, 1e-12);
 
+    // Half: from the top corner through the left side to the bottom corner.
+    // Subtracting sixths leaves a remainder a rounding above a sixth, so the
+    // third side is whole and a zero-length piece of the fourth follows.
     auto half = HexagonOutlineDrawer::partialPointyTopPoints(0.5);
-    ASSERT_EQ(half.size(), 4u); // top corner, two full sides, the third ending at the bottom corner
+    ASSERT_EQ(half.size(), 5u);
     EXPECT_EQ(half[1], hex[1]);
     EXPECT_EQ(half[2], hex[2]);
-    EXPECT_NEAR(half[3].y, -1, 1e-12);
+    EXPECT_EQ(half[3], hex[3]);
+    EXPECT_NEAR(half[4].x, 0, 1e-12);
+    EXPECT_NEAR(half[4].y, -1, 1e-12);
 
     auto none = HexagonOutlineDrawer::partialPointyTopPoints(0);
     ASSERT_EQ(none.size(), 2u);

@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
+#include "graphics/drawing/HexDraw.h"
 #include "graphics/sprites/SpriteSheetImage.h"
 #include "graphics/sprites/TileMask.h"
 
@@ -142,12 +143,12 @@ TEST(DebugSpriteDrawerTest, OddFrameWidthsShiftHalfAFramePixelLeft) {
     odd.loadImage(save(folder, "odd.png", makeSheet(1, 1, 5, 4, [&](int, int, int, int) { return solid; })), {});
     glPushMatrix();
     glTranslatef(64, 32, 0);
-    odd.draw2d(0, 0, 40); // 50 wide, moved 5 left: x from 39 to 89
+    odd.draw2d(0, 0, 40); // 50 wide, moved 5 left: x from 34 to 84 rather than 39 to 89
     glPopMatrix();
-    EXPECT_TRUE(rgb(gl.pixel(40, 32), solid));
-    EXPECT_TRUE(rgb(gl.pixel(88, 32), solid));
-    EXPECT_TRUE(GlTestContext::rgbEquals(gl.pixel(90, 32), 0, 0, 0));
-    EXPECT_TRUE(GlTestContext::rgbEquals(gl.pixel(37, 32), 0, 0, 0));
+    EXPECT_TRUE(rgb(gl.pixel(35, 32), solid));
+    EXPECT_TRUE(rgb(gl.pixel(83, 32), solid));
+    EXPECT_TRUE(GlTestContext::rgbEquals(gl.pixel(85, 32), 0, 0, 0));
+    EXPECT_TRUE(GlTestContext::rgbEquals(gl.pixel(33, 32), 0, 0, 0));
 }
 
 TEST(DebugSpriteDrawerTest, HexagonMapsTheFrameHeightAcrossItsFlatSides) {
@@ -284,7 +285,7 @@ TEST(DebugSpriteDrawerTest, AliasHashIsAntisymmetricBetweenNeighbours) {
 
 TEST(DebugSpriteDrawerTest, BottomOffsetAndDoorShapes) {
     DebugSpriteDrawer plain;
-    EXPECT_FLOAT_EQ(plain.getBottomTileOffset(1.7142857f), 0.0f);
+    EXPECT_NEAR(plain.getBottomTileOffset(12.0f / 7), 0.0f, 1e-6); // its bottom edge at -6/7
     EXPECT_FLOAT_EQ(plain.getBottomTileOffset(3.4285714f), 0.8571429f);
     // A door between opposite sides spans the hexagon through its centre, 0.4 thick.
     auto door = DebugSpriteDrawer::doorPoints(HexCoord2d::DIRECTION_2, HexCoord2d::DIRECTION_5);

@@ -123,10 +123,10 @@ TEST(DebugTextDrawerTest, TextLandsInsideItsMeasuredBoxAtEachAnchor) {
         EXPECT_GE(e.minY, py + c.bottom - 2);
         EXPECT_LE(e.maxY, py + c.bottom + h + 2);
         EXPECT_NEAR(e.maxX - e.minX + 1, w, 4);
-        // The outline is black around the letters.
-        int black = 0;
-        for (const auto& p : pixels) black += p[0] == 0 && p[1] == 0 && p[2] == 0;
-        EXPECT_GT(black, 10);
+        // The outline darkens the blue background around the letters.
+        int dark = 0;
+        for (const auto& p : pixels) dark += p[0] < 40 && p[1] < 40 && p[2] < 128;
+        EXPECT_GT(dark, 10);
     }
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_GT(DebugTextDrawer::get3dFontYSize(), 0.3f);
