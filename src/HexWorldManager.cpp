@@ -39,6 +39,8 @@
 #include "creatures/HexSpawnLibrary.h"
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
+#include "graphics/effects/HexVisualEffectManager.h"
+#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "pathfinding/HexGlobalPathFinder.h"
@@ -150,6 +152,7 @@ HexWorldManager::~HexWorldManager() {
     webServer.reset();
     releaseClientSide();
     movementHandler.reset();
+    visualEffectManager.reset();
     inputHandler.reset();
     window.reset();
     world.reset();
@@ -208,6 +211,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     // They refer to the world about to be replaced.
     releaseClientSide();
     movementHandler.reset();
+    visualEffectManager.reset();
     const uint32_t firstSeed = seed;
     for (uint32_t attempt = 1;; ++attempt) {
         HexRandom::seed(seed);
@@ -508,6 +512,9 @@ void HexWorldManager::tickAndSave() {
 
 void HexWorldManager::enableGraphics() {
     graphics = true;
+    // The font is read before the window opens: a missing font stops the
+    // start with its own Error. line naming the path.
+    DebugTextDrawer::initialize(argc, argv);
     window.reset();
     window = std::make_unique<WindowHandler>(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!window->isOpen()) {
@@ -520,6 +527,7 @@ void HexWorldManager::enableGraphics() {
     const char* program = argc > 0 ? argv[0] : "";
     window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
     createInterface();
+    SpriteManager::getInstance()->initializeGraphics();
 }
 
 void HexWorldManager::createInterface() {
@@ -528,6 +536,10 @@ void HexWorldManager::createInterface() {
 }
 
 void HexWorldManager::initializeWorldGraphics() {
+    // Each world shown gets its own effects; the old manager's subscriptions end
+    // before the new one subscribes, so no effect outlives the world it was made in.
+    visualEffectManager.reset();
+    visualEffectManager = std::make_unique<HexVisualEffectManager>(world.get());
     movementHandler.reset();
     movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
 }

@@ -24,6 +24,7 @@ class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
 class HexUserMovementHandler;
+class HexVisualEffectManager;
 class HexWebServer;
 class HexWorld;
 class InputHandler;
@@ -169,6 +170,7 @@ public:
     WindowHandler* getWindow() const { return window.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
+    HexVisualEffectManager* getVisualEffectManager() const { return visualEffectManager.get(); }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
@@ -186,6 +188,7 @@ private:
     std::string playerName;               // given to the last world creation
     std::unique_ptr<WindowHandler> window;                   // none without graphics
     std::unique_ptr<InputHandler> inputHandler;              // on the window
+    std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
     std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only

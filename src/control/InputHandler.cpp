@@ -4,6 +4,8 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "control/CustomCursorImage.h"
+#include "graphics/SpriteManager.h"
 #include "graphics/window/WindowHandler.h"
 
 #include <string>
@@ -175,7 +177,20 @@ void InputHandler::processCustomCursorUpdate(HexEvent* event) {
     const auto graphicsId = event->getValue<uint64_t>(HexEvent::GRAPHICS_ID);
     if (graphicsId == 0) {
         window->setCustomCursor(nullptr, 0, 0);
+        return;
     }
-    // A sprite frame as the cursor is cut from the sprite sheet's pixels,
-    // which only the loaded sheets hold; without them the cursor stays.
+    // The frame is cut from the loaded sheet's pixels; before the sheets are
+    // loaded there is no sprite and the cursor stays as it is.
+    const DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(graphicsId);
+    if (sheet == nullptr) {
+        return;
+    }
+    const CustomCursorImage image = CustomCursorImage::fromSprite(
+        *sheet, event->getValue<uint32_t>(HexEvent::POS_X), event->getValue<uint32_t>(HexEvent::POS_Y),
+        event->getValue<int32_t>(HexEvent::STACK_SIZE));
+    if (image.width <= 0 || image.height <= 0) {
+        return;
+    }
+    window->setCustomCursor(image.pixels.data(), static_cast<unsigned>(image.width),
+                            static_cast<unsigned>(image.height));
 }
