@@ -14,7 +14,10 @@
 #include "control/InputHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
+#include "events/HexEvent.h"
 #include "graphics/PngLoader.h"
+#include "graphics/SpriteManager.h"
+#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/window/TestWindow.h"
 
 #include <GL/glew.h>
@@ -95,6 +98,21 @@ TEST(HexWorldManagerGraphicsTest, AWindowedWorldGivesItsPlayerACreatureThatTheKe
     manager->tick();
     const HexCoord target = creature->getTargetPos();
     EXPECT_EQ(HexCoord2d(target) - HexCoord2d(before), HexCoord2d::HexCoord2dFromDirection(HexCoord2d::DIRECTION_1));
+
+    // The window's start read the font, loaded the sheets and gave the world its effects.
+    EXPECT_TRUE(DebugTextDrawer::isReady());
+    EXPECT_NE(manager->getVisualEffectManager(), nullptr);
+    const uint64_t apple = SpriteManager::getInstance()->getImageId("apple.png");
+    ASSERT_NE(apple, 0u);
+    EXPECT_TRUE(SpriteManager::getInstance()->hasSprite(apple));
+
+    // Dragging a stack of apples shows its frame as the cursor; id 0 gives the arrow back.
+    EventHandler::addEvent(HexEvent::makeCursorCustomUpdateEvent(apple, 0, 0, 12));
+    manager->tick();
+    EXPECT_TRUE(manager->getWindow()->hasCustomCursor());
+    EventHandler::addEvent(HexEvent::makeCursorCustomUpdateEvent(0, 0, 0, 0));
+    manager->tick();
+    EXPECT_FALSE(manager->getWindow()->hasCustomCursor());
 
     manager->draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
