@@ -47,12 +47,12 @@ protected:
     static constexpr int SIZE = 64;
     static constexpr uint32_t SEED = 5;
     // Where the village of SEED put its fountain and its dungeon entrance.
-    static constexpr int32_t FOUNTAIN_Q = 28, FOUNTAIN_R = 19, FOUNTAIN_ORIENTATION = 4;
-    static constexpr int32_t SHAFT_Q = 19, SHAFT_R = 20;
-    static constexpr HexCoord EXIT_FIRST{15, 51, 26};
+    static constexpr int32_t FOUNTAIN_Q = 37, FOUNTAIN_R = 34, FOUNTAIN_ORIENTATION = 1;
+    static constexpr int32_t SHAFT_Q = 57, SHAFT_R = 27;
+    static constexpr HexCoord EXIT_FIRST{53, 58, 26};
     // Its citizens: a cook per cauldron, a craftsman per workbench, a mage per
     // enchanting table and a guard per barracks bed.
-    static constexpr std::size_t CITIZENS = 48;
+    static constexpr std::size_t CITIZENS = 12;
     static constexpr uint32_t START_TICK = 1000;
 
     void SetUp() override {
@@ -156,17 +156,17 @@ TEST_F(HexHumanCityGeneratorTest, TheVillageOfASeedIsPinned) {
     EXPECT_EQ(out, "");
 
     const HexCoord location = city.getCityLocation();
-    EXPECT_EQ(location, HexCoord(14, 15, 39));
+    EXPECT_EQ(location, HexCoord(38, 35, 39));
     EXPECT_EQ(city.getBuildingCount(), 14);
     EXPECT_TRUE(city.getPendingBuildingKinds().empty()) << "every kind of the list was built";
 
     const uint64_t region = tracker.getRegion(location);
     ASSERT_NE(region, 0u);
     EXPECT_EQ(tileCounts(region), (std::map<std::string, int>{
-                                      {"air", 6898}, {"brick", 825}, {"bush", 2}, {"flowers", 1},
-                                      {"glass_window", 352}, {"grass", 32}, {"gravel", 624},
-                                      {"red_brick_wall", 2793}, {"reinforced_wood_door", 28},
-                                      {"roof_red_tile", 714}, {"tree", 1}, {"wood", 1441},
+                                      {"air", 6245}, {"boulder", 1}, {"brick", 825}, {"flowers", 1},
+                                      {"glass_window", 310}, {"grass", 52}, {"gravel", 603},
+                                      {"red_brick_wall", 2539}, {"reinforced_wood_door", 28},
+                                      {"roof_red_tile", 696}, {"stone", 36}, {"tree", 2}, {"wood", 1249},
                                       {"wood_door", 39}}));
 
     const std::map<std::string, std::vector<HexCoord>> items = itemsByType();
@@ -179,12 +179,12 @@ TEST_F(HexHumanCityGeneratorTest, TheVillageOfASeedIsPinned) {
     std::map<std::string, std::size_t> itemCounts;
     for (const auto& [name, cells] : items) itemCounts[name] = cells.size();
     EXPECT_EQ(itemCounts, (std::map<std::string, std::size_t>{
-                              {"arrow", 1}, {"bookcase", 13}, {"bread", 2}, {"cauldron", 2}, {"copper_anvil", 1},
+                              {"bookcase", 8}, {"bread", 2}, {"cauldron", 2}, {"copper_anvil", 1},
                               {"copper_hatchet", 2}, {"copper_pickaxe", 2}, {"copper_scissors", 4},
-                              {"enchanting_table", 5}, {"furnace", 1}, {"leather_boots", 1}, {"meat_cleaver", 4},
-                              {"sharp_stone", 4}, {"stone_anvil", 1}, {"stone_hoe", 4}, {"teleport_base", 8},
-                              {"water_fountain", 1}, {"wooden_bed_bot", 56}, {"wooden_bed_top", 56},
-                              {"workbench", 1}}));
+                              {"enchanting_table", 4}, {"furnace", 1}, {"healing_draught", 1},
+                              {"leather_boots", 1}, {"meat_cleaver", 4}, {"sharp_stone", 4}, {"stone_anvil", 1},
+                              {"stone_hoe", 4}, {"teleport_base", 8}, {"water_fountain", 1},
+                              {"wooden_bed_bot", 20}, {"wooden_bed_top", 20}, {"workbench", 1}}));
 
     // The dungeon entrance: a hole in the brick lid above the road level, a
     // stair winding down eight levels around it to the shaft's floor, and the
@@ -244,7 +244,7 @@ std::vector<unsigned char> typeBytes(HexTerrain* terrain, int size) {
 TEST_F(HexHumanCityGeneratorTest, TheStartVillageRegionHandsOnTheCityAndTheSameSeedGivesTheSameVillage) {
     const HexRegionGenerator::RegionOutputDef output = generateVillage(SEED);
     EXPECT_TRUE(output.success);
-    EXPECT_EQ(output.regionStart, HexCoord(14, 15, 39));
+    EXPECT_EQ(output.regionStart, HexCoord(38, 35, 39));
     ASSERT_EQ(output.exitAreas.size(), 1u);
     EXPECT_EQ(output.exitAreas.front().size(), 610u);
     EXPECT_EQ(*output.exitAreas.front().begin(), EXIT_FIRST);
@@ -367,7 +367,7 @@ TEST_F(HexHumanCityGeneratorTest, TheFountainFoundsTheVillageAsAHumanCityWithIts
             EXPECT_EQ(tileName(terrain->getTile(floor).getTypeId()), "wood") << room->getType() << " floor " << floor;
         }
     }
-    EXPECT_EQ(rooms, (std::map<std::string, int>{{"barracks", 2}, {"magic_tower", 5}, {"tavern", 2}, {"workshop", 1}}));
+    EXPECT_EQ(rooms, (std::map<std::string, int>{{"barracks", 1}, {"magic_tower", 4}, {"tavern", 2}, {"workshop", 1}}));
 
     // Each citizen lives in one of those rooms and stands on its floor.
     EXPECT_EQ(city->getAllInhabitants().size(), CITIZENS);

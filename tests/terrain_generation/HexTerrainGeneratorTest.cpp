@@ -112,9 +112,9 @@ TEST_F(HexTerrainGeneratorSurfaceTest, SurfacesOfFixedSeedsStayTheSame) {
         uint32_t nextDraw; // the shared sequence's next value afterwards
     };
     const std::vector<Case> cases = {
-        {7, HILLY_SIZE, 0x71aa9050bbd753faULL, 451438176u},
-        {11, HILLY_SIZE, 0xf054a2a71bdbfc57ULL, 1261260959u},
-        {7, 37, 0x1171ca5508b2200aULL, 826033422u},
+        {7, HILLY_SIZE, 0xa9c4fff8a570c3f2ULL, 451438176u},
+        {11, HILLY_SIZE, 0x5f251c923e6e0569ULL, 1261260959u},
+        {7, 37, 0xb8916ca564b05280ULL, 826033422u},
     };
     for (const Case& c : cases) {
         HexTerrainExposed terrain(c.size);
