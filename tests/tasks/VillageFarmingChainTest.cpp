@@ -113,13 +113,14 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     HexCityStockManager* stock = city->getStockManager();
     for (uint32_t t = 0; t < MAX_TICKS && !first.contains("bread in stock"); ++t) {
         server.tick();
+        // Every tick: wheat may leave the stock for the cauldron soon after it came.
+        if (stock->getCurrentStock(wheatSeed) > 0) seen("seed in stock");
+        if (stock->getCurrentStock(wheat) > 0) seen("wheat in stock");
+        if (stock->getCurrentStock(bread) > 0) seen("bread in stock");
         if (t % 100 != 99) continue;
         // A server's ticks are 10 ms apart and the city crawler's thread
         // works in that time; back to back ticks would leave it behind.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (stock->getCurrentStock(wheatSeed) > 0) seen("seed in stock");
-        if (stock->getCurrentStock(wheat) > 0) seen("wheat in stock");
-        if (stock->getCurrentStock(bread) > 0) seen("bread in stock");
         for (const HexCoord& cell : HexCoord::generateAreaCoords(20, centre + HexCoord(0, 0, 1))) {
             const uint64_t tile = world->getTerrain()->getTile(cell).getTypeId();
             if (tile == sprout) seen("sprout");
@@ -129,9 +130,16 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     server.stop();
     const std::string out = testing::internal::GetCapturedStdout();
 
-    const std::vector<std::string> chain = {"seed in stock", "sow",           "sprout",
-                                            "ripe",          "harvest",       "wheat in stock",
-                                            "craft at a station", "bread in stock"};
+    // The stocking of the seed, the sowing task's end and the sprout fall
+    // within a tick or two of each other (a stock is recounted on the tick
+    // after its change): each happens, and all before the wheat is ripe.
+    for (const char* link : {"seed in stock", "sow", "sprout"}) {
+        ASSERT_TRUE(first.contains(link)) << "the chain stops before: " << link;
+        ASSERT_TRUE(first.contains("ripe")) << "the chain stops before: ripe";
+        EXPECT_LT(first[link], first["ripe"]) << link << " before ripe";
+    }
+    const std::vector<std::string> chain = {"ripe", "harvest", "wheat in stock", "craft at a station",
+                                            "bread in stock"};
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ASSERT_TRUE(first.contains(chain[i])) << "the chain stops before: " << chain[i];
         if (i > 0) {
