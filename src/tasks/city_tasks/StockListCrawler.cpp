@@ -77,7 +77,10 @@ void StockListCrawler::withdrawStaleJobs() {
     std::vector<uint64_t> stale;
     for (const auto& [jobId, made] : openJobs) {
         // A job still filed in the pool has not been taken by any citizen.
-        if (now - made >= STALE_JOB_TICKS && cityTaskManager->getTaskCell(jobId) != HexCityTaskManager::NO_CELL) {
+        if (cityTaskManager->getTaskCell(jobId) == HexCityTaskManager::NO_CELL) {
+            continue;
+        }
+        if (now - made >= STALE_JOB_TICKS || !anyItemLoose(jobId)) {
             stale.push_back(jobId);
         }
     }
@@ -122,6 +125,23 @@ void StockListCrawler::createTask() {
     addWatchedSubtask(world, *job, std::move(stocking));
 
     openJobs.emplace(publishTask(world, cityTaskManager, std::move(job)), TickHandler::getInstance()->getTick());
+}
+
+bool StockListCrawler::anyItemLoose(uint64_t jobId) const {
+    // Someone else took the items meanwhile (a harvester packing its harvest,
+    // a hungry citizen): every pick of the job would fail at its first look.
+    const HexTaskManager* tasks = world->getTaskManager();
+    const auto* job = dynamic_cast<const HexMultiTask*>(tasks->getTask(jobId));
+    if (job == nullptr) {
+        return true;
+    }
+    for (uint64_t step : job->getAllTasks()) {
+        const auto* pick = dynamic_cast<const HexPickItemTask*>(tasks->getTask(step));
+        if (pick != nullptr && looseItemTile(world, cityId, world->getItem(pick->itemId))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool StockListCrawler::claimedElsewhere(uint64_t itemId) const {

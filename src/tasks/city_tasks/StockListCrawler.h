@@ -8,7 +8,8 @@
 //
 // With a bound on its open jobs (the entry's max_task_queue_size), a creator
 // makes no job while that many of its jobs are open, and a job that no
-// citizen has taken for STALE_JOB_TICKS is withdrawn from the pool: a job
+// citizen has taken for STALE_JOB_TICKS, or whose items someone else has
+// taken meanwhile, is withdrawn from the pool: a job
 // that nobody can begin (an item too heavy for every citizen, one that lies
 // where none goes) would otherwise hold its place for ever, and the items it
 // claims are reported again for a later job.
@@ -69,8 +70,11 @@ public:
 private:
     // True when a task of the city holds the item's claim.
     bool claimedElsewhere(uint64_t itemId) const;
-    // Removes the open jobs that still wait in the pool after STALE_JOB_TICKS.
+    // Removes the open jobs that still wait in the pool after STALE_JOB_TICKS
+    // or whose items all lie loose no more.
     void withdrawStaleJobs();
+    // True when an item of one of the job's picks still lies loose.
+    bool anyItemLoose(uint64_t jobId) const;
 
     uint64_t itemListId;  // the item list whose items the crawler reports
     bool furniture;       // items on a furniture spot of their type are left alone too

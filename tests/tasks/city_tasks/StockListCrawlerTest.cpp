@@ -252,6 +252,20 @@ TEST_F(StockListCrawlerTest, ABoundedCreatorWaitsForItsOpenJobsAndWithdrawsOnesN
     ticks(HexTaskManager::ERASE_DELAY_TICKS + 1);
     EXPECT_EQ(claims->getItemClaim(apples[1]->getId(), CITY), 0u) << "its item is free again";
 
+    // A waiting job whose item no longer lies loose (taken by someone else)
+    // is withdrawn at the next pass, however young.
+    end(taken);
+    HexItem* gone = itemOn("apple", at(2, 50));
+    creator->processCrawlerItem(gone->getId(), 1);
+    creator->createTasks();
+    ASSERT_EQ(jobs().size(), 2u);
+    const uint64_t goneJob = jobs()[1];
+    gone->setProperty(HexItem::VALID, 0);
+    creator->createTasks();
+    drain();
+    EXPECT_FALSE(creator->getOpenJobs().contains(goneJob));
+    EXPECT_EQ(jobs().size(), 1u);
+
     // Unbounded (the default), nothing is withdrawn.
     auto unbounded = make();
     HexItem* far = itemOn("apple", at(5, 40));
