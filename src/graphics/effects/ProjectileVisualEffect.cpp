@@ -25,9 +25,11 @@ WorldPoint ProjectileVisualEffect::getPosition(uint32_t tick, float fraction) co
     // stays near its start instead of wrapping to the far end of the world.
     const auto elapsed = static_cast<float>(static_cast<int32_t>(tick - startTick));
     const float t = (elapsed + fraction) / static_cast<float>(duration);
-    const float rest = 1.0f - t;
-    return {t * targetPosition.x + rest * startPosition.x, t * targetPosition.y + rest * startPosition.y,
-            t * targetPosition.z + rest * startPosition.z};
+    // start + t * (target - start): a coordinate that does not change along
+    // the flight stays exact, so the height cut never flickers on a level shot.
+    return {startPosition.x + t * (targetPosition.x - startPosition.x),
+            startPosition.y + t * (targetPosition.y - startPosition.y),
+            startPosition.z + t * (targetPosition.z - startPosition.z)};
 }
 
 WorldPoint ProjectileVisualEffect::getPosition() const {
