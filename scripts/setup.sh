@@ -12,7 +12,7 @@ packages=(
   libpng-dev zlib1g-dev
   libglfw3-dev libglew-dev libftgl-dev libfreetype-dev
   libgl1-mesa-dev libglu1-mesa-dev
-  xvfb xauth libx11-dev
+  xvfb xauth libx11-dev x11-apps xdotool
   fonts-dejavu-core
   chromium
 )
