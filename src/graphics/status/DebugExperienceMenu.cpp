@@ -133,5 +133,6 @@ void DebugExperienceMenu::drawMenuContent() {
     const int attackLines = drawStatEntry("Attack", HexCombatHandler::getCombinedAttackRoll(world, creature),
                                           {cx, cy + c - 57}, ConditionRows::LABEL_GREY, PLAIN_WHITE);
     drawStatEntry("Defense", HexCombatHandler::getCombinedDefenseRoll(world, creature),
-                  {cx, cy + c - 57 - static_cast<double>(20.0f * attackLines) - 25}, ConditionRows::LABEL_GREY, PLAIN_WHITE);
+                  {cx, cy + c - 57 - static_cast<double>(20.0f * attackLines) - 25}, ConditionRows::LABEL_GREY,
+                  PLAIN_WHITE);
 }

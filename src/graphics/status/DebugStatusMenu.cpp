@@ -213,7 +213,9 @@ bool DebugStatusMenu::isTooltipShown() const {
 void DebugStatusMenu::drawTooltip() {
     if (!isTooltipShown()) return;
     std::vector<TooltipDrawer::Line> lines;
-    for (std::string& text : currentTooltipTexts()) lines.push_back(TooltipDrawer::Line{std::move(text), TOOLTIP_TEXT, 1});
+    for (std::string& text : currentTooltipTexts()) {
+        lines.push_back(TooltipDrawer::Line{std::move(text), TOOLTIP_TEXT, 1});
+    }
     if (lines.empty()) return;
     TooltipDrawer::draw(lines, static_cast<float>(mousePosition.x), static_cast<float>(mousePosition.y),
                         interface->getSize(), true);

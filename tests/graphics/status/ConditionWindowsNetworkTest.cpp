@@ -267,6 +267,21 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
     }
     EXPECT_EQ(shown.size(), 10u) << "the ten trainable statistics, each with its name and colour";
 
+    // The experience window shows the level and progress the server gave the creature.
+    auto* experience = new DebugExperienceMenu(world, interface.get(), id);
+    windows.emplace_back(experience);
+    experience->setBorders(800, 1000, 450, 650);
+    drawFrame({experience});
+    const float progress =
+        DebugExperienceMenu::progressFraction(value(HexCreature::LEVEL), value(HexCreature::EXPERIENCE));
+    // The bar at y 605 runs 820..980; its inside from 821 fills by progress.
+    if (progress > 0.55f) {
+        EXPECT_TRUE(near(pixel(900, 605), 255, 255, 255)) << progress;
+    } else if (progress < 0.45f) {
+        EXPECT_TRUE(near(pixel(900, 605), 0, 0, 0)) << progress;
+    }
+    EXPECT_TRUE(near(pixel(820, 605), 0, 0, 0)) << "the bar's frame";
+
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
