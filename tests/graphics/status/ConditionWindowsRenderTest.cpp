@@ -110,6 +110,7 @@ TEST_F(ConditionWindowsRenderTest, TheStatusWindowDrawsItsBarsIconRingAndTooltip
     creature->addStatEffect(77, effect);
     world.getStatusEffectDescriptionManager()->addDescription(77, "Soaked to the bone");
 
+    ASSERT_EQ(creature->getEffects().size(), 1u);
     DebugStatusMenu menu(&world, interface.get(), CREATURE);
     menu.setBorders(100, 300, 400, 660);
     gl.clear(0.2f, 0.4f, 0.6f);

@@ -32,7 +32,12 @@ protected:
         });
         interface = std::make_unique<DebugInterface>(0, nullptr, nullptr);
         interface->setSize(1280, 1024, 1280, 1024);
-        creature = addCreature(CREATURE, HexCoord(4, 4, 2));
+        // Fed, so that no hunger effect joins the effects a test lays on.
+        HexCreature::Properties values = walkerProperties();
+        values[HexCreature::MAX_NUTRITION] = 1000;
+        values[HexCreature::CURRENT_NUTRITION] = 1000;
+        values[HexCreature::NUTRITION_TICK] = static_cast<int32_t>(now());
+        creature = placeCreature(CREATURE, values, HexCoord(4, 4, 2));
     }
     void TearDown() override {
         interface.reset();
