@@ -65,11 +65,13 @@ void DebugCreatureDebugTab::draw() {
     const HexCreature* creature = world->getCreature(creatureId);
     const double width = size.x;
     const auto top = static_cast<int32_t>(size.y / 2 - 45);
+    // Rows step down from the top line as the status tab's do, so the first
+    // one stands 70 px under the window's top edge, clear of the tab strip.
     double y = center.y + top;
     auto row = [&](const std::string& label, const std::string& value) {
+        y -= 25;
         ConditionRows::drawInfoEntry(label, value, {center.x, y}, width, ConditionRows::LABEL_GREY,
                                      ConditionRows::VALUE_WHITE);
-        y -= 25;
     };
     row("Id", std::to_string(creature->getId()));
     const HexCoord pos = creature->getPos();

@@ -242,7 +242,7 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
     ASSERT_TRUE(runUntil([&] { return !debug->getBehaviorText().empty(); }, std::chrono::seconds(10)));
     drawFrame({debug});
     int white = 0;
-    for (int y = 396; y < 414; ++y) {
+    for (int y = 371; y < 389; ++y) {
         for (int x = 800; x < 1081; ++x) {
             const Rgba p = pixel(x, y);
             if (p[0] > 250 && p[1] > 250 && p[2] > 250) ++white;

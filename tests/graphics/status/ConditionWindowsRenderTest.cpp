@@ -186,8 +186,8 @@ TEST_F(ConditionWindowsRenderTest, TheTabsDrawTheirRowsIntoTheGivenArea) {
     debug.draw();
     glFinish();
     if (withFont) {
-        EXPECT_GT(brightPixels(gl, 700, 781, 446, 464, 250), 5) << "the id, white at the right of the first row";
-        EXPECT_EQ(brightPixels(gl, 600, 781, 396, 414, 250), 0) << "no third row before an answer";
+        EXPECT_GT(brightPixels(gl, 700, 781, 421, 439, 250), 5) << "the id, white, 70 px under the top edge";
+        EXPECT_EQ(brightPixels(gl, 600, 781, 371, 389, 250), 0) << "no third row before an answer";
     }
     EventHandler::addEvent(HexEvent::makeBehaviorInfoEvent(CREATURE, "Wander", "", "", ""));
     drain();
@@ -195,7 +195,7 @@ TEST_F(ConditionWindowsRenderTest, TheTabsDrawTheirRowsIntoTheGivenArea) {
     debug.draw();
     glFinish();
     if (withFont) {
-        EXPECT_GT(brightPixels(gl, 600, 781, 396, 414, 250), 5) << "the behaviour row";
+        EXPECT_GT(brightPixels(gl, 600, 781, 371, 389, 250), 5) << "the behaviour row";
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
