@@ -1,7 +1,7 @@
 // The condition windows on a client joined to a headless server on the
 // loopback address: the test process hosts the windowed client, the server is
 // a child process. The windows read the client's copy of its creature, which
-// follows the server's events alone: the bars match the server's numbers,
+// follows the server's events alone: its health is the server's number,
 // casting the mana shield takes its blue mana and puts its status icon with
 // a remaining-time ring and the server's description in the status window,
 // the tracker's scores fill the training pie, and the debug tab's requests
