@@ -16,6 +16,7 @@
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInterfaceHandler.h"
 #include "control/HexLookManager.h"
+#include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
@@ -279,7 +280,8 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     const std::filesystem::path saved = serverRoot->saves() / "play_server";
 
-    auto owned = std::make_unique<WindowedClient>(rootWithWolf(), port);
+    const std::shared_ptr<GameRoot> clientRoot = rootWithWolf();
+    auto owned = std::make_unique<WindowedClient>(clientRoot, port);
     WindowedClient& client = *owned;
     HexWorld* world = client.world();
     ASSERT_NE(client.interface(), nullptr) << "the windowed world has its pointer logic";
@@ -440,8 +442,19 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
     client.key(GLFW_KEY_P);
     EXPECT_TRUE(client.runUntil([] { return !TickHandler::getInstance()->isPaused(); }));
 
+    // A minimap marker of the player keeps when the client leaves (its
+    // player files are written) and joins again (they are read back).
+    const uint64_t marker = 4242;
+    world->getMinimapMarkerManager()->addMarker(home, marker);
     messageSubscription.reset();
     client.beside = nullptr;
+    owned.reset();
+    owned = std::make_unique<WindowedClient>(clientRoot, port);
+    owned->beside = [&] { wolfPeer.poll(); };
+    EXPECT_TRUE(owned->runUntil([&] { return owned->controlled() == player; }, 30s)) << "the same player again";
+    EXPECT_EQ(owned->world()->getMinimapMarkerManager()->getMarker(home), marker);
+    EXPECT_EQ(owned->world()->getMinimapMarkerManager()->getAllMarkers().size(), 1u);
+    owned->beside = nullptr;
     owned.reset();
     server.send("stop\n");
     EXPECT_EQ(server.wait(30s), 0) << server.errors();
