@@ -243,6 +243,33 @@ TEST_F(HexInterfaceHandlerTest, TheModifiersChooseHowMuchOfAStackADragMoves) {
     }
 }
 
+TEST_F(HexInterfaceHandlerTest, ATileThatStandsForAnItemPicksAndDragsTheItemBelowIt) {
+    const uint64_t crate = groundItem(GROUND, 1);
+    const HexCoord above(GROUND.q, GROUND.r, GROUND.z + 1);
+    // Air made the drawn body of an item lying one level lower.
+    const uint64_t air = HexTileLibrary::getInstance()->getAirTileId();
+    const HexTile::PropertyRow saved = HexTile::getTypeProperties(air);
+    HexTile::PropertyRow body = saved;
+    body[HexTile::VISIBLE] = 1;
+    body[HexTile::ITEM_TILE] = 1;
+    HexTile::setTypeProperties(air, body);
+
+    mouseAt(above, HexFace::FACE_4);
+    const uint64_t picked = handler->getSelectedItemId();
+    recording->take();
+    act(HexInputLibrary::SELECT, PRESS);
+    act(HexInputLibrary::SELECT, RELEASE);
+    HexTile::setTypeProperties(air, saved);
+
+    EXPECT_EQ(picked, crate);
+    const std::vector<Recorded> sent = requests();
+    ASSERT_EQ(sent.size(), 1u) << "released on the same mouse cell, yet taken from the cell below";
+    ASSERT_EQ(sent[0].type, E::ITEM_DRAG_REQUEST_EVENT);
+    EXPECT_EQ(sent[0].event->getValue<HexCoord>(E::POS), GROUND);
+    EXPECT_EQ(sent[0].event->getValue<HexCoord>(E::TARGET_POS), above);
+    EXPECT_EQ(sent[0].event->getValue<int32_t>(E::TILE_FACE), HexFace::FACE_4);
+}
+
 TEST_F(HexInterfaceHandlerTest, TheCursorShowsTheDraggedItemFromTheFirstMouseMoveUntilTheRelease) {
     groundItem(GROUND, 6, 91);
     mouseAt(GROUND);
