@@ -28,6 +28,8 @@
 #include "control/HexAbilityShortcutManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
+#include "control/HexChatManager.h"
+#include "control/HexLookManager.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
@@ -186,6 +188,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(containerManager, "HexContainerManager", this);
     build(itemMovementHandler, "HexItemMovementHandler", this, server);
     build(itemTileManager, "HexItemTileManager", this);
+    build(lookManager, "HexLookManager", this);
     build(creatureControlManager, "HexCreatureControlManager", this);
     // The player's own view of the world: on a server with a window as on a client.
     build(minimapMarkerManager, "HexMinimapMarkerManager");
@@ -263,6 +266,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(cityTaskDirector, "HexCityTaskDirector", this);
     build(creatureTaskDirector, "HexCreatureTaskDirector", this);
     build(jobManager, "HexJobManager", this);
+    build(chatManager, "HexChatManager", this);
     build(debugManager, "HexDebugManager", this);
     build(taskManager, "HexTaskManager", this);
     // Counts from before any creature of the new or loaded world exists.

@@ -17,6 +17,7 @@
 #include "control/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
+#include "control/HexInterfaceHandler.h"
 #include "control/HexUserMovementHandler.h"
 #include "control/InputHandler.h"
 #include "control/RemoteCreatureHandler.h"
@@ -151,6 +152,7 @@ HexWorldManager::~HexWorldManager() {
     commandParser.reset();
     webServer.reset();
     releaseClientSide();
+    interfaceHandler.reset();
     movementHandler.reset();
     visualEffectManager.reset();
     inputHandler.reset();
@@ -210,6 +212,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
 
     // They refer to the world about to be replaced.
     releaseClientSide();
+    interfaceHandler.reset();
     movementHandler.reset();
     visualEffectManager.reset();
     const uint32_t firstSeed = seed;
@@ -542,6 +545,8 @@ void HexWorldManager::initializeWorldGraphics() {
     visualEffectManager = std::make_unique<HexVisualEffectManager>(world.get());
     movementHandler.reset();
     movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
+    interfaceHandler.reset();
+    interfaceHandler = std::make_unique<HexInterfaceHandler>(world.get());
 }
 
 std::vector<WindowHandler::Icon> HexWorldManager::loadWindowIcons(const std::string& folder) {

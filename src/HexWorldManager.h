@@ -23,6 +23,7 @@ class ServerVersionProbe;
 class HexTerrainNetworkLoader;
 class HexCommandParser;
 class HexEvent;
+class HexInterfaceHandler;
 class HexUserMovementHandler;
 class HexVisualEffectManager;
 class HexWebServer;
@@ -66,7 +67,8 @@ public:
     void enableGraphics();
     // Replaces the window's input handler.
     void createInterface();
-    // Builds what a world shown in the window needs: the movement keys.
+    // Builds what a world shown in the window needs: the movement keys and
+    // the pointer's selections, drags and clicks.
     void initializeWorldGraphics();
     // Every ".png" file of the folder (exactly that extension, in directory
     // order) as a window icon; an unreadable image gives an empty icon. A
@@ -170,6 +172,7 @@ public:
     WindowHandler* getWindow() const { return window.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
+    HexInterfaceHandler* getInterfaceHandler() const { return interfaceHandler.get(); }
     HexVisualEffectManager* getVisualEffectManager() const { return visualEffectManager.get(); }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<InputHandler> inputHandler;              // on the window
     std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
     std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
+    std::unique_ptr<HexInterfaceHandler> interfaceHandler;   // for the world shown in the window
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
     std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check

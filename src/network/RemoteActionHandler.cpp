@@ -454,11 +454,19 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::CONTAINER_INFO_EVENT:
         processContainerInfo(std::move(event), world);
         return;
-    case HexEvent::CONTAINER_UPDATE_EVENT:
-        world->getItemMovementHandler()->addItemToContainer(event->getValue<uint64_t>(HexEvent::ITEM_ID),
-                                                           event->getValue<uint64_t>(HexEvent::CONTAINER_ID),
-                                                           event->getValue<int32_t>(HexEvent::CONTAINER_INDEX));
+    case HexEvent::CONTAINER_UPDATE_EVENT: {
+        const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+        const auto containerId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+        const auto slot = event->getValue<int32_t>(HexEvent::CONTAINER_INDEX);
+        if (itemId == 0) {
+            // An item left the slot (its new place comes in an event of its
+            // own): the slot empties, or the client would keep showing it there.
+            world->getContainerManager()->getContainer(containerId)->setItemOnSlot(slot, 0);
+            return;
+        }
+        world->getItemMovementHandler()->addItemToContainer(itemId, containerId, slot);
         return;
+    }
     case HexEvent::TARGET_SET_EVENT:
         world->setCreatureTarget(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
                                  event->getValue<uint64_t>(HexEvent::TARGET_ID));

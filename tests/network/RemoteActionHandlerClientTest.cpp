@@ -163,6 +163,24 @@ TEST_F(RemoteActionHandlerClientTest, ColumnsAndItemsLandWhereTheServerSays) {
     EXPECT_EQ(world->getItem(7002)->getPosSlotNum(), 2);
 }
 
+TEST_F(RemoteActionHandlerClientTest, AnItemLeavingASlotEmptiesItAndOneArrivingFillsIt) {
+    constexpr uint64_t ID = 1201;
+    world->getContainerManager()->addContainer(std::make_unique<HexContainer>(ID, 3, world.get()));
+    HexItem::Properties values{};
+    values[HexItem::VALID] = 1;
+    apply(E::makeItemInfoEvent(7003, values, ID, 1));
+    apply(E::makeContainerUpdateEvent(ID, 1, 0, 7003, HexCoord(1, 1, 1)));
+    HexContainer* container = world->getContainerManager()->getContainer(ID);
+    EXPECT_EQ(container->getItemOnSlot(1), 7003u);
+
+    // Dropped on the ground on the server: the slot is empty on the client too.
+    apply(E::makeContainerUpdateEvent(ID, 1, 7003, 0, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getItemOnSlot(1), 0u);
+    // A slot off the container's end changes nothing.
+    apply(E::makeContainerUpdateEvent(ID, 9, 7003, 0, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getNumSlots(), 3);
+}
+
 TEST_F(RemoteActionHandlerClientTest, UnsafeValuesAndKindsAServerNeverSendsAreRefused) {
     const int32_t before = world->getTerrain()->getSize().q;
     for (int32_t size : {0, -5, HexTerrain::MAX_SIZE + 1}) {

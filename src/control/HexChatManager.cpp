@@ -1,0 +1,21 @@
+#include "control/HexChatManager.h"
+
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+
+#include <string>
+
+HexChatManager::HexChatManager(HexWorld* world) : world(world) {
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CHAT_MESSAGE_REQUEST_EVENT, [this](HexEvent* event) { processChatRequestEvent(event); },
+        "HexChatManager:" + std::to_string(__LINE__)));
+}
+
+HexChatManager::~HexChatManager() { subscriptions.clear(); }
+
+void HexChatManager::processChatRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto text = event->getValue<std::string>(HexEvent::TEXT);
+    EventHandler::addEvent(HexEvent::makeChatMessageEvent(creatureId, text));
+}
