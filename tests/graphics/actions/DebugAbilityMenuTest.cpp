@@ -6,7 +6,9 @@
 #include "graphics/actions/DebugAbilityMenu.h"
 
 #include "ActionWorldFixture.h"
+#include "../../TemporaryFolder.h"
 #include "items/HexItemLibrary.h"
+#include "saving/HexAbilityShortcutLoader.h"
 
 namespace {
 
@@ -294,6 +296,42 @@ TEST_F(DebugAbilityMenuTest, TheTooltipDescribesCostsRollsMultiplierAndItems) {
               (Lines{"minor_heal", "Red mana cost: 2", "Black mana cost: 4", "Heals: 5 (2+1d6)", "Dice bonuses: x2"}));
     EXPECT_TRUE(bar->buildTooltipLines(7).empty()) << "an empty slot";
     EXPECT_TRUE(bar->buildTooltipLines(40).empty()) << "past the end of the bar";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DebugAbilityMenuTest, TheArrangementSurvivesASaveAndLoadAndFollowsAChangeOfCreature) {
+    HexAbilityShortcutManager* shortcuts = world.getAbilityShortcutManager();
+    HexItem* tool = makeIn("healing_draught", inventoryOf(player), 0);
+    tool->setAllAbilities({build->getId()});
+    shortcuts->swap(0, 7);
+    EventHandler::addEvent(HexEvent::makeAbilitySlotSetItemRequestEvent(5, tool->getId()));
+    drain();
+    const std::vector<HexAbilityShortcut> arranged = shortcuts->getShortcuts();
+
+    TemporaryFolder folder;
+    ASSERT_TRUE(HexAbilityShortcutLoader(&world).saveShortcutsToDisk(folder.file("ability_shortcuts.txt")));
+    shortcuts->setShortcuts({});
+    HexAbilityShortcutLoader(&world).loadShortcutsFromDisk(folder.file("ability_shortcuts.txt"));
+    EXPECT_EQ(shortcuts->getShortcuts(), arranged);
+    makeBar();
+    EXPECT_EQ(bar->getSlots()[7].abilityId, heal->getId());
+    EXPECT_EQ(bar->getSlots()[5].itemId, tool->getId());
+
+    // Another creature with an ability of the same type takes that slot; the
+    // shortcuts of abilities it lacks stay where they are, shown empty.
+    HexCreature* heir = addPlayer(OTHER + 1, HexCoord(8, 8, 1));
+    HexAbility* heirHeal = giveAbility(heir, "minor_heal");
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, heir->getId()));
+    drain();
+    EXPECT_EQ(bar->getCreatureId(), heir->getId());
+    EXPECT_EQ(bar->getSlots()[7].abilityId, heirHeal->getId());
+    EXPECT_EQ(bar->getSlots()[1].abilityId, 0u);
+    EXPECT_EQ(bar->getSlots()[1].ghostItemType, 0u);
+    EXPECT_EQ(shortcuts->getShortcuts()[1].abilityId, build->getId()) << "kept for when it returns";
+    EXPECT_EQ(bar->getSlots()[5].itemId, 0u) << "the item is not the new creature's";
 }
 
 } // namespace
