@@ -6,8 +6,10 @@
 // waits for the crosshair click; the server carries the uses out (the target
 // loses health), its use ticks come back and the bar shows the cooldown; the
 // refusals (on cooldown, out of reach) reach the player as the server words
-// them.
+// them. A right click on open ground opens the action menu, whose "Move to"
+// walks the creature there.
 #include "graphics/actions/DebugAbilityMenu.h"
+#include "graphics/actions/DebugActionMenu.h"
 
 #include "../../GameProcess.h"
 #include "../../network/NetworkTestPeer.h"
@@ -207,6 +209,36 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     clickLeft();
     EXPECT_TRUE(tickUntil([&] { return heard("You can't reach there"); }, std::chrono::seconds(10)))
         << ::testing::PrintToString(messages);
+
+    // A right click on open ground opens the action menu; "Move to" walks the
+    // creature there on the server.
+    manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0); // ends the bomb's aiming
+    manager->tick();
+    manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+    interface->getMenus().push_back(std::make_unique<DebugActionMenu>(world(), interface.get(), player));
+    auto* menu = static_cast<DebugActionMenu*>(interface->getMenus().back().get());
+    menu->setBorders(600, 600, 337, 337);
+    const HexCoord destination = world()->getCreature(player)->getPos() + HexCoord(2, 0, 0);
+    const double height = 675;
+    manager->getWindow()->cursorPosCallback(300, height - 300);
+    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(destination, HexFace::FACE_TOP, {0, 0, 0}));
+    manager->tick();
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    manager->tick();
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+    manager->tick();
+    ASSERT_TRUE(menu->isOpen());
+    HexDraw::vec2d moveTo{-1, -1};
+    for (const auto& [action, centre] : menu->getActiveActions()) {
+        if (action == DebugActionMenu::MOVE_TO) moveTo = centre;
+    }
+    ASSERT_GE(moveTo.x, 0) << "\"Move to\" is offered on walkable ground";
+    manager->getWindow()->cursorPosCallback(moveTo.x, height - moveTo.y);
+    manager->tick();
+    clickLeft();
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_TRUE(tickUntil([&] { return world()->getCreature(player)->getPos() == destination; }, std::chrono::seconds(15)))
+        << world()->getCreature(player)->getPos().toStr();
 
     EXPECT_FALSE(heard("Ability is on cooldown")) << ::testing::PrintToString(messages);
     subscription.reset();
