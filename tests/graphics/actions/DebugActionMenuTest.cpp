@@ -288,3 +288,36 @@ TEST_F(DebugActionMenuTest, OpenAndReadAskForWhatTheItemHolds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DebugActionMenuTest, AddMarkerShowsAGridOfSixToARowAndPlacesTheChosenMarkerWhereTheMenuOpened) {
+    DebugActionMenu::setMarkerSource({[] { return std::vector<uint64_t>{11, 12, 13, 14, 15, 16, 17}; },
+                                      [](uint64_t marker, int32_t) { return marker; }});
+    interface->getMenus().clear();
+    interface->getMenus().push_back(std::make_unique<DebugActionMenu>(&world, interface.get(), PLAYER));
+    menu = static_cast<DebugActionMenu*>(interface->getMenus().back().get());
+    DebugActionMenu::setMarkerSource({});
+
+    const HexCoord mapPos(9, 9, 1);
+    EventHandler::addEvent(HexEvent::makeMiniMapPosEvent(true, mapPos, false, HexCoord()));
+    drain();
+    EXPECT_EQ(openAt(grass, 6, 400, 600), (Actions{A::MOVE_TO, A::ADD_MARKER}));
+    choose(A::ADD_MARKER);
+    ASSERT_TRUE(menu->isOpen()) << "the menu stays open with the grid";
+    const auto grid = menu->getActiveActions();
+    ASSERT_EQ(grid.size(), 7u);
+    const HexDraw::vec2d first = grid[0].second; // where "Add marker" was clicked
+    EXPECT_EQ(grid[5].second, (first + HexDraw::vec2d{5 * 27, 0}));
+    EXPECT_EQ(grid[6].second, (first + HexDraw::vec2d{0, 27})) << "the second row lies above the first";
+    EXPECT_EQ(menu->getMaxX() - menu->getMinX(), 13 + 149 + 2 * 8) << "always six cells wide";
+    EXPECT_EQ(menu->getMaxY() - menu->getMinY(), 2 * 27 + 2 * 8);
+
+    // The last marker of the manager's list comes first; it lands at the map position.
+    mouseTo(first.x, first.y);
+    release(HexInputLibrary::SELECT);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(world.getMinimapMarkerManager()->getMarker(mapPos), 17u);
+}
+
+} // namespace
