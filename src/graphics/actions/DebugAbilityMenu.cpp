@@ -753,8 +753,12 @@ void DebugAbilityMenu::drawSlot(int32_t index) {
     glColor4f(1, 1, 1, 1);
 }
 
+bool DebugAbilityMenu::isTooltipDue() const {
+    return slotAt(hoveredSlot) != nullptr && steadyNow() - hoverStartTick >= TOOLTIP_DELAY;
+}
+
 void DebugAbilityMenu::drawTooltip() {
-    if (hoveredSlot == -1 || steadyNow() - hoverStartTick < TOOLTIP_DELAY) return;
+    if (!isTooltipDue()) return;
     const std::vector<TooltipDrawer::Line> lines = buildTooltipLines(hoveredSlot);
     TooltipDrawer::draw(lines, static_cast<float>(mouseX), static_cast<float>(mouseY), interface->getSize(), true);
 }

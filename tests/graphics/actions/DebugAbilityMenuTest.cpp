@@ -7,6 +7,7 @@
 
 #include "ActionWorldFixture.h"
 #include "../../TemporaryFolder.h"
+#include "TickHandler.h"
 #include "items/HexItemLibrary.h"
 #include "saving/HexAbilityShortcutLoader.h"
 
@@ -280,6 +281,22 @@ TEST_F(DebugAbilityMenuTest, TheCooldownShareFollowsTheGroupOrTheAbilitysOwnCool
     heal->setLastUseTick(now() - 20);
     ASSERT_TRUE(bar->getCooldownFraction(0).has_value());
     EXPECT_DOUBLE_EQ(*bar->getCooldownFraction(0), 0.8);
+}
+
+TEST_F(DebugAbilityMenuTest, TheTooltipShowsFromTheFortyFirstSteadyTickOnTheSlot) {
+    hoverSlot(0);
+    for (int i = 0; i < 40; ++i) TickHandler::getInstance()->tick();
+    drain();
+    EXPECT_FALSE(bar->isTooltipDue());
+    TickHandler::getInstance()->tick();
+    drain();
+    EXPECT_TRUE(bar->isTooltipDue());
+    hoverSlot(1);
+    EXPECT_FALSE(bar->isTooltipDue()) << "another slot waits again";
+    hoverNothing();
+    for (int i = 0; i < 50; ++i) TickHandler::getInstance()->tick();
+    drain();
+    EXPECT_FALSE(bar->isTooltipDue()) << "no slot, no tooltip";
 }
 
 TEST_F(DebugAbilityMenuTest, TheTooltipDescribesCostsRollsMultiplierAndItems) {
