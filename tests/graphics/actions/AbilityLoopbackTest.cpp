@@ -166,14 +166,6 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     const int32_t health = victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
     ASSERT_GT(health, 0);
 
-    // A self-targeted ability leaves at once; the server's use comes back as a
-    // cooldown. (A new world's abilities count their cooldowns from tick 0.)
-    ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(20)));
-    pressKeyOf(windSlot);
-    EXPECT_EQ(bar->getTargetSlot(), -1);
-    EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(10)))
-        << "second_wind's cooldown is shown";
-
     // A creature ability arms the crosshair; the click sends it at the selected creature.
     // Stones are thrown until one gets through the target's defence.
     bool hurt = false;
@@ -199,6 +191,14 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
         }
     }
     EXPECT_TRUE(hurt) << "a stone hurts the target";
+
+    // A self-targeted ability leaves at once; the server's use comes back as a
+    // cooldown. (A new world's abilities count their cooldowns from tick 0.)
+    ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(20)));
+    pressKeyOf(windSlot);
+    EXPECT_EQ(bar->getTargetSlot(), -1);
+    EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(10)))
+        << "second_wind's cooldown is shown";
 
     // A fire bomb at a tile far out of reach is refused with the server's words.
     const HexCoord here = world()->getCreature(player)->getPos();
