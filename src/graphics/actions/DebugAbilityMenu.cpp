@@ -734,23 +734,30 @@ void DebugAbilityMenu::drawSlot(int32_t index) {
     }
     glPopMatrix();
 
-    if (slot.abilityId != 0 && world->getAbility(slot.abilityId)->getTargetType() == HexAbility::TARGET_TOGGLE) {
-        const auto state = abilityStates.find(slot.abilityId);
-        if (state != abilityStates.end() && state->second != 0) {
-            glColor3d(0.6, 0, 0);
-            glBegin(GL_LINES);
-            glVertex2d(-15, -15);
-            glVertex2d(15, 15);
-            glVertex2d(15, -15);
-            glVertex2d(-15, 15);
-            glEnd();
-        }
+    if (isToggleShownActive(index)) {
+        glColor3d(0.6, 0, 0);
+        glBegin(GL_LINES);
+        glVertex2d(-15, -15);
+        glVertex2d(15, 15);
+        glVertex2d(15, -15);
+        glVertex2d(-15, 15);
+        glEnd();
     }
     const std::string label = getKeyLabel(index);
     if (!label.empty()) DebugTextDrawer::drawOutlinedText2dRightAligned(label, {-15, 10}, 0, {0.6f, 0.6f, 0.6f});
     glPopMatrix();
     glLineWidth(1);
     glColor4f(1, 1, 1, 1);
+}
+
+bool DebugAbilityMenu::isToggleShownActive(int32_t slot) const {
+    const AbilityBarSlot* entry = slotAt(slot);
+    if (entry == nullptr || entry->abilityId == 0 ||
+        world->getAbility(entry->abilityId)->getTargetType() != HexAbility::TARGET_TOGGLE) {
+        return false;
+    }
+    const auto state = abilityStates.find(entry->abilityId);
+    return state != abilityStates.end() && state->second != 0;
 }
 
 bool DebugAbilityMenu::isTooltipDue() const {

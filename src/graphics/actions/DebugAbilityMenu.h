@@ -96,6 +96,8 @@ public:
     // The tooltip of a slot (empty for an empty slot or one outside the bar),
     // whatever the hover wait.
     std::vector<TooltipDrawer::Line> buildTooltipLines(int32_t slot) const;
+    // Whether the slot holds a toggle ability last reported switched on (the red cross).
+    bool isToggleShownActive(int32_t slot) const;
     // Whether the tooltip of the hovered slot shows: from the TOOLTIP_DELAY-th
     // steady tick after the pointer entered it, for as long as it rests there.
     bool isTooltipDue() const;

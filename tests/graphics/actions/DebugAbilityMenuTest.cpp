@@ -185,9 +185,24 @@ TEST_F(DebugAbilityMenuTest, ThrownGroundAbilitiesAimAtTheSelectedCreaturesTileN
     pointAt(HexCoord(9, 9, 1));
     press(HexInputLibrary::ABILITY_4);
     press(HexInputLibrary::SELECT);
-    const auto requests = takeUseRequests(recorder);
+    auto requests = takeUseRequests(recorder);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].pos, HexCoord(6, 5, 1));
+
+    // Late in a short step the bomb is aimed at where the creature will stand.
+    HexCreature* walker = world.getCreature(OTHER);
+    walker->setMove(HexCoord(6, 5, 1), HexCoord(7, 5, 1), now() - 2, now() + 2);
+    walker->setProperty(HexCreature::MOVE_STATE, 1, flat_world::EFFECTIVE);
+    runUntil(now() + 1300); // the bomb's cooldown is over
+    walker->setMove(HexCoord(6, 5, 1), HexCoord(7, 5, 1), now() - 2, now() + 2);
+    walker->setProperty(HexCreature::MOVE_STATE, 1, flat_world::EFFECTIVE);
+    EXPECT_EQ(bar->getTargetAbility(), 0u) << "a use of an ability with a delay group ends the aiming";
+    release(HexInputLibrary::ABILITY_4);
+    press(HexInputLibrary::ABILITY_4);
+    press(HexInputLibrary::SELECT);
+    requests = takeUseRequests(recorder);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].pos, HexCoord(7, 5, 1));
 }
 
 TEST_F(DebugAbilityMenuTest, DraggingSwapsShortcutsAndTakesOnlyAbsentOnesOffTheBar) {
@@ -281,6 +296,27 @@ TEST_F(DebugAbilityMenuTest, TheCooldownShareFollowsTheGroupOrTheAbilitysOwnCool
     heal->setLastUseTick(now() - 20);
     ASSERT_TRUE(bar->getCooldownFraction(0).has_value());
     EXPECT_DOUBLE_EQ(*bar->getCooldownFraction(0), 0.8);
+}
+
+TEST_F(DebugAbilityMenuTest, AToggleShowsItsCrossWhileReportedOnAndDescribesItsStatEffects) {
+    HexAbility* guard = giveAbility(player, "raised_guard");
+    ASSERT_EQ(guard->getTargetType(), HexAbility::TARGET_TOGGLE);
+    // The bar follows the ability's state once it learns of the new ability.
+    EventHandler::addEvent(HexEvent::makeAbilityUpdateEvent(PLAYER, guard->getId()));
+    drain();
+    ASSERT_EQ(bar->getSlots()[3].abilityId, guard->getId());
+    EXPECT_FALSE(bar->isToggleShownActive(3));
+    EventHandler::addEvent(HexEvent::makeAbilityStateEvent(guard->getId(), 1));
+    drain();
+    EXPECT_TRUE(bar->isToggleShownActive(3));
+    EventHandler::addEvent(HexEvent::makeAbilityStateEvent(guard->getId(), 0));
+    drain();
+    EXPECT_FALSE(bar->isToggleShownActive(3));
+    EXPECT_FALSE(bar->isToggleShownActive(0)) << "not a toggle";
+
+    const Lines lines = texts(bar->buildTooltipLines(3));
+    EXPECT_EQ(lines, (Lines{"raised_guard", "1d4 bonus for defense", "5 Blocked stamina"}))
+        << "the stat effects it switches on";
 }
 
 TEST_F(DebugAbilityMenuTest, TheTooltipShowsFromTheFortyFirstSteadyTickOnTheSlot) {
