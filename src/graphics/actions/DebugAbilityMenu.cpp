@@ -161,7 +161,6 @@ std::string DebugAbilityMenu::getKeyLabel(int32_t slot) {
 
 std::vector<uint64_t> DebugAbilityMenu::getInventoryItems(uint64_t containerId) const {
     std::vector<uint64_t> items;
-    std::vector<std::pair<uint64_t, int>> none;
     // Depth first, an item before its contents.
     auto walk = [&](auto&& self, uint64_t container, int depth) -> void {
         if (depth > MAX_CONTAINER_DEPTH) return;
