@@ -1,0 +1,253 @@
+// The ability bar of a client joined to a headless server on the loopback
+// address: a server and a second player (a human, the target) run as child
+// processes; this process hosts the client, a goblin player with a window,
+// whose keys and clicks arrive through the window's callbacks. A key of an
+// ability without a target sends the request at once, a creature ability
+// waits for the crosshair click; the server carries the uses out (the target
+// loses health), its use ticks come back and the bar shows the cooldown; the
+// refusals (on cooldown, out of reach) reach the player as the server words
+// them. A right click on open ground opens the action menu, whose "Move to"
+// walks the creature there.
+#include "graphics/actions/DebugAbilityMenu.h"
+#include "graphics/actions/DebugActionMenu.h"
+
+#include "../../GameProcess.h"
+#include "../../network/NetworkTestPeer.h"
+#include "../../graphics/window/TestWindow.h"
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "control/HexCreatureControlManager.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "graphics/interface/DebugInterface.h"
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+uint16_t freeUdpPort() {
+    UdpSocket probe;
+    probe.bind(0, NetworkTestPeer::LOOPBACK);
+    return probe.getLocalPort();
+}
+
+class AbilityLoopbackTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        bar.reset();
+        interface.reset();
+        if (manager) {
+            testing::internal::CaptureStdout();
+            manager->sendDisconnectRequest();
+            manager->terminate();
+            manager.reset();
+            testing::internal::GetCapturedStdout();
+        }
+        EventHandler::getInstance()->reset();
+        hex_running = false;
+    }
+
+    // Ticks the client at the game's pace until the condition holds or the
+    // time (scaled for slow builds) runs out.
+    bool tickUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
+        while (std::chrono::steady_clock::now() < end) {
+            manager->tick();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int slotOf(const std::string& abilityName) const {
+        const uint64_t type = HexAbilityLibrary::getInstance()->getAbilityId(abilityName);
+        for (size_t i = 0; i < bar->getSlots().size() && i < 10; ++i) {
+            const uint64_t id = bar->getSlots()[i].abilityId;
+            if (id != 0 && world()->getAbility(id)->getTypeId() == type) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    HexWorld* world() const { return manager->getWorld(); }
+    // The number key of a slot, pressed and let go in the window.
+    void pressKeyOf(int slot) {
+        const int key = slot == 9 ? GLFW_KEY_0 : GLFW_KEY_1 + slot;
+        manager->getWindow()->keyCallback(key, 0, GLFW_PRESS, 0);
+        manager->tick();
+        manager->getWindow()->keyCallback(key, 0, GLFW_RELEASE, 0);
+        manager->tick();
+    }
+    void clickLeft() {
+        manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        manager->tick();
+        manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        manager->tick();
+    }
+    bool heard(const std::string& text) const {
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
+
+    std::string program;
+    std::unique_ptr<HexWorldManager> manager;
+    std::unique_ptr<DebugInterface> interface;
+    std::unique_ptr<DebugAbilityMenu> bar;
+    std::vector<std::string> messages; // texts of the info messages to the player
+};
+
+TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "bar_server",
+                        "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    GameProcess target({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
+    ASSERT_TRUE(target.waitForOutput("World initialization complete.")) << target.output() << target.errors();
+
+    GameRoot root;
+    program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    hex_running = true;
+    TickHandler::getInstance()->resumeTicking();
+    testing::internal::CaptureStdout();
+    manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->enableGraphics();
+    // The player's name picks its creature type: a goblin throws stones and fire bombs.
+    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "bar_client", "127.0.0.1",
+                             static_cast<uint32_t>(std::stoul(port)), 0, "goblin");
+    std::string output = testing::internal::GetCapturedStdout();
+
+    auto subscription = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [this](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "AbilityLoopbackTest:1");
+    uint64_t player = 0;
+    uint64_t other = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            player = world()->getCreatureControlManager()->getControlledCreatureId();
+            for (const auto& [id, creature] : world()->getAllCreatures()) {
+                if (id != player && creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                    other = id;
+                }
+            }
+            return player != 0 && other != 0 && !world()->getCreature(player)->getAbilities().empty();
+        },
+        std::chrono::seconds(30)))
+        << "player " << player << " other " << other << "\n" << server.output() << server.errors();
+
+    interface = std::make_unique<DebugInterface>(0, nullptr, world());
+    interface->setSize(1200, 675, 1200, 675);
+    bar = std::make_unique<DebugAbilityMenu>(world(), player, interface.get());
+    bar->setBorders(200, 1000, 575, 665);
+    int throwSlot = -1;
+    int windSlot = -1;
+    int bombSlot = -1;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            bar->updateAbilities();
+            throwSlot = slotOf("stone_throw");
+            windSlot = slotOf("second_wind");
+            bombSlot = slotOf("fire_bomb");
+            return throwSlot != -1 && windSlot != -1 && bombSlot != -1;
+        },
+        std::chrono::seconds(10)));
+
+    HexCreature* victim = world()->getCreature(other);
+    const int32_t health = victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
+    ASSERT_GT(health, 0);
+
+    // A creature ability arms the crosshair; the click sends it at the selected creature.
+    // Stones are thrown until one gets through the target's defence.
+    bool hurt = false;
+    for (int attempt = 0; attempt < 8 && !hurt; ++attempt) {
+        ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)));
+        pressKeyOf(throwSlot);
+        EXPECT_EQ(bar->getTargetSlot(), throwSlot);
+        EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(other));
+        clickLeft();
+        EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)))
+            << "stone_throw's cooldown is shown";
+        hurt = tickUntil(
+            [&] {
+                return victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) < health;
+            },
+            std::chrono::seconds(2));
+        if (attempt == 0) {
+            // Again at once: the server refuses while the cooldown runs.
+            pressKeyOf(throwSlot);
+            EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(other));
+            clickLeft();
+            EXPECT_TRUE(tickUntil([&] { return heard("stone_throw is still on cooldown"); }, std::chrono::seconds(10)));
+        }
+    }
+    EXPECT_TRUE(hurt) << "a stone hurts the target";
+
+    // A self-targeted ability leaves at once; the server's use comes back as a
+    // cooldown. (A new world's abilities count their cooldowns from tick 0.)
+    ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(20)));
+    pressKeyOf(windSlot);
+    EXPECT_EQ(bar->getTargetSlot(), -1);
+    EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(windSlot).has_value(); }, std::chrono::seconds(10)))
+        << "second_wind's cooldown is shown";
+
+    // A fire bomb at a tile far out of reach is refused with the server's words.
+    const HexCoord here = world()->getCreature(player)->getPos();
+    EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(0));
+    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(here + HexCoord(14, 0, 0), HexFace::FACE_TOP, {0, 0, 0}));
+    ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(bombSlot).has_value(); }, std::chrono::seconds(20)));
+    pressKeyOf(bombSlot);
+    clickLeft();
+    EXPECT_TRUE(tickUntil([&] { return heard("You can't reach there"); }, std::chrono::seconds(10)))
+        << ::testing::PrintToString(messages);
+
+    // A right click on open ground opens the action menu; "Move to" walks the
+    // creature there on the server.
+    manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0); // ends the bomb's aiming
+    manager->tick();
+    manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+    interface->getMenus().push_back(std::make_unique<DebugActionMenu>(world(), interface.get(), player));
+    auto* menu = static_cast<DebugActionMenu*>(interface->getMenus().back().get());
+    menu->setBorders(600, 600, 337, 337);
+    const HexCoord destination = world()->getCreature(player)->getPos() + HexCoord(2, 0, 0);
+    const double height = 675;
+    manager->getWindow()->cursorPosCallback(300, height - 300);
+    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(destination, HexFace::FACE_TOP, {0, 0, 0}));
+    manager->tick();
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    manager->tick();
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+    manager->tick();
+    ASSERT_TRUE(menu->isOpen());
+    HexDraw::vec2d moveTo{-1, -1};
+    for (const auto& [action, centre] : menu->getActiveActions()) {
+        if (action == DebugActionMenu::MOVE_TO) moveTo = centre;
+    }
+    ASSERT_GE(moveTo.x, 0) << "\"Move to\" is offered on walkable ground";
+    manager->getWindow()->cursorPosCallback(moveTo.x, height - moveTo.y);
+    manager->tick();
+    clickLeft();
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_TRUE(tickUntil([&] { return world()->getCreature(player)->getPos() == destination; }, std::chrono::seconds(15)))
+        << world()->getCreature(player)->getPos().toStr();
+
+    EXPECT_FALSE(heard("Ability is on cooldown")) << ::testing::PrintToString(messages);
+    subscription.reset();
+    for (GameProcess* process : {&target}) {
+        process->send("stop\n");
+        EXPECT_EQ(process->wait(std::chrono::seconds(20)), 0) << process->errors();
+    }
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+} // namespace
