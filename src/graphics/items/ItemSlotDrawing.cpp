@@ -11,12 +11,18 @@
 #include "terrain/HexTileLibrary.h"
 
 #include <string>
+#include <utility>
 
 #include <GL/gl.h>
 
 namespace ItemSlotDrawing {
 
 namespace {
+SheetSource& sheetSource() {
+    static SheetSource source;
+    return source;
+}
+
 uint64_t spriteFor(int32_t tileId, int32_t graphics) {
     if (tileId != 0) {
         return static_cast<uint32_t>(
@@ -25,6 +31,8 @@ uint64_t spriteFor(int32_t tileId, int32_t graphics) {
     return static_cast<uint32_t>(graphics);
 }
 } // namespace
+
+void setSheetSource(SheetSource source) { sheetSource() = std::move(source); }
 
 uint64_t itemSpriteId(HexWorld* world, uint64_t itemId) {
     const HexItem* item = world->getItem(itemId);
@@ -61,7 +69,8 @@ void drawHexagon() {
 
 void drawSpriteOnHexagon(uint64_t spriteId, bool animated) {
     if (spriteId == 0) return;
-    DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(spriteId);
+    DebugSpriteDrawer* sheet =
+        sheetSource() ? sheetSource()(spriteId) : SpriteManager::getInstance()->getSprite(spriteId);
     if (sheet == nullptr) return;
     const uint32_t row = animated ? animationStep(sheet->getNumRows(), TickHandler::getInstance()->getTick()) : 0;
     sheet->draw2dHexagon(0, row);

@@ -13,8 +13,10 @@
 #include "graphics/drawing/HexDraw.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class DebugSpriteDrawer;
 class HexWorld;
 
 namespace ItemSlotDrawing {
@@ -34,6 +36,12 @@ uint32_t animationStep(int32_t rows, uint32_t tick);
 // The last slot whose centre lies less than 30 px from the point (squared
 // distance compared in single precision below 900), -1 for none.
 int32_t findHoveredSlot(const std::vector<HexDraw::vec2d>& centres, int32_t x, int32_t y);
+
+// Where the slots find the sheet of a sprite id: the process-wide sprite
+// registry unless set; an empty source restores it. Tests that draw point it
+// at a registry of their own, whose textures live in their own context.
+using SheetSource = std::function<DebugSpriteDrawer*(uint64_t spriteId)>;
+void setSheetSource(SheetSource source);
 
 // The unit flat-top hexagon as a line strip in the current transform and colour.
 void drawHexagon();
