@@ -454,11 +454,24 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::CONTAINER_INFO_EVENT:
         processContainerInfo(std::move(event), world);
         return;
-    case HexEvent::CONTAINER_UPDATE_EVENT:
-        world->getItemMovementHandler()->addItemToContainer(event->getValue<uint64_t>(HexEvent::ITEM_ID),
-                                                           event->getValue<uint64_t>(HexEvent::CONTAINER_ID),
-                                                           event->getValue<int32_t>(HexEvent::CONTAINER_INDEX));
+    case HexEvent::CONTAINER_UPDATE_EVENT: {
+        const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+        const auto containerId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+        const auto slot = event->getValue<int32_t>(HexEvent::CONTAINER_INDEX);
+        if (world->getItemMovementHandler()->addItemToContainer(itemId, containerId, slot)) {
+            return;
+        }
+        // The slot shows what the server's holds: a slot the server emptied is
+        // emptied here, and an item this client does not hold yet (a split
+        // stack, a crafted product) takes its slot at once, its look-up asking
+        // the server for it. Otherwise the windows would go on showing an item
+        // that has left, and never show the new one.
+        if (itemId == 0 || !world->isItem(itemId)) {
+            world->getContainerManager()->getContainer(containerId)->setItemOnSlot(slot, itemId);
+            if (itemId != 0) world->getItem(itemId);
+        }
         return;
+    }
     case HexEvent::TARGET_SET_EVENT:
         world->setCreatureTarget(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
                                  event->getValue<uint64_t>(HexEvent::TARGET_ID));
