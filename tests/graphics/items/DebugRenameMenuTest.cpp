@@ -4,7 +4,9 @@
 
 #include "HexStringLibrary.h"
 #include "ItemWindowFixture.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "graphics/interface/TextField.h"
+#include "network/RemoteActionHandler.h"
 
 namespace {
 
@@ -135,6 +137,40 @@ TEST_F(DebugRenameMenuTest, OutsideChangesThatCloseTheWindowAndThoseThatDoNot) {
         menu.reset();
         drain();
     }
+}
+
+// The window's request as the server takes it from the player's connection:
+// the name is cleaned there (control characters dropped, blanks trimmed) and
+// the follower renamed; the same request from a connection that controls
+// another creature is dropped. On this server world the window's own local
+// request meets the master manager first, which refuses a name with a control
+// character, so only the connection's cleaned request renames.
+TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
+    world.getControlCreatureManager()->enslaveCreature(me->getId(), pet->getId(), 0, {}, 0);
+    drain();
+    RemoteActionHandler gate(&world);
+    std::vector<std::unique_ptr<HexEvent>> sent;
+    auto capture = EventHandler::subscribeToEvent(
+        HexEvent::RENAME_CREATURE_REQUEST_EVENT,
+        [&sent](HexEvent* event) { sent.push_back(std::make_unique<HexEvent>(*event)); }, "DebugRenameMenuTest:1");
+    const auto nameOf = [this](const HexCreature* creature) {
+        return HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(
+            creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+    };
+    open();
+    menu->getTextField().setText("  Rex the\tGreat  ");
+    action(HexInputLibrary::CHAT, 0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nameOf(pet), "Rex") << "the raw name is not taken";
+    auto request = std::move(sent[0]);
+    sent.clear();
+
+    gate.processEvent(std::make_unique<HexEvent>(*request), 702); // a connection of another creature
+    drain();
+    EXPECT_EQ(nameOf(pet), "Rex");
+    gate.processEvent(std::move(request), me->getId());
+    drain();
+    EXPECT_EQ(nameOf(pet), "Rex theGreat");
 }
 
 } // namespace
