@@ -319,7 +319,9 @@ TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer)
 // bag while the leather lasts and tells why not after.
 TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
     const std::string port = std::to_string(freeUdpPort());
-    GameProcess server({"--disable_graphics", "--blueprint", "items_bench", "--world_size", "24", "--port", port});
+    // The blueprint is saved into the data folder when the server stops: a copy of its own.
+    GameProcess server({"--disable_graphics", "--blueprint", "items_bench", "--world_size", "24", "--port", port},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
     ASSERT_TRUE(server.waitForOutput("controlled_creature_id:")) << server.output() << server.errors();
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
 
