@@ -29,6 +29,19 @@ uint64_t inventoryOf(const HexCreature* crafter) {
 
 HexCreature::Property currentMana(ManaColor color) { return HexCreature::getManaTickingProperties(color).current; }
 
+// A craft the player asked for and cannot make is told, in the colour of the
+// item moves' refusals; the request comes from a click in the crafting window
+// and would otherwise vanish without a word.
+constexpr uint8_t REFUSAL_R = 40;
+constexpr uint8_t REFUSAL_G = 185;
+constexpr uint8_t REFUSAL_B = 40;
+const char* const NOT_ENOUGH_MANA = "Not enough mana to craft this";
+const char* const MISSING_INGREDIENTS = "You don't have the ingredients for this";
+
+void refuse(uint64_t crafterId, const char* text) {
+    EventHandler::addEvent(HexEvent::makeInfoMessageEvent(crafterId, text, REFUSAL_R, REFUSAL_G, REFUSAL_B));
+}
+
 } // namespace
 
 HexCraftingManager::HexCraftingManager(HexWorld* world) : world(world) {
@@ -48,7 +61,14 @@ void HexCraftingManager::processCraftRequestEvent(HexEvent* event) {
     const HexCraftingLibrary::CraftingDef& recipe = HexCraftingLibrary::getInstance()->getCraftingDef(recipeId);
 
     if (!verifyCraftReachable(crafter, itemId, abilityId) || !verifyCraftValid(abilityId, recipeId)) return;
-    if (!verifyManaCost(crafter, recipe) || !verifyIngredients(crafter, recipe)) return;
+    if (!verifyManaCost(crafter, recipe)) {
+        refuse(crafterId, NOT_ENOUGH_MANA);
+        return;
+    }
+    if (!verifyIngredients(crafter, recipe)) {
+        refuse(crafterId, MISSING_INGREDIENTS);
+        return;
+    }
 
     const uint64_t graphicsId = consumeIngredients(crafter, recipe);
     const HexCoord productsPos = createItems(crafter, itemId, recipe, graphicsId);

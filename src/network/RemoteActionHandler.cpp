@@ -464,7 +464,16 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
             world->getContainerManager()->getContainer(containerId)->setItemOnSlot(slot, 0);
             return;
         }
-        world->getItemMovementHandler()->addItemToContainer(itemId, containerId, slot);
+        if (world->getItemMovementHandler()->addItemToContainer(itemId, containerId, slot)) {
+            return;
+        }
+        // An item this client does not hold yet (a split stack, a crafted
+        // product) takes its slot at once, its look-up asking the server for
+        // it; otherwise the windows would never show the new item.
+        if (!world->isItem(itemId)) {
+            world->getContainerManager()->getContainer(containerId)->setItemOnSlot(slot, itemId);
+            world->getItem(itemId);
+        }
         return;
     }
     case HexEvent::TARGET_SET_EVENT:

@@ -243,3 +243,30 @@ TEST_F(HexCraftingManagerTest, ProductsOfAnItemOnTheGroundLieThereOneEachAndTake
     EXPECT_EQ(sprites->getCustomSpriteDefinition(graphics).baseId,
               static_cast<uint64_t>(HexItemLibrary::getInstance()->getItemTypeProperties(itemType("leather_helmet"))[HexItem::GRAPHICS]));
 }
+
+TEST_F(HexCraftingManagerTest, ACraftThatCannotBeMadeTellsTheCrafterWhy) {
+    const uint64_t furnace = ownCraftAbility("furnace_crafting");
+    const uint64_t leatherwork = ownCraftAbility("leatherworking");
+    makeIn("copper_sword", inventory, 0);
+    makeIn("leather", inventory, 1, 2);
+    setRedMana(9);
+    EventRecorder messages({HexEvent::INFO_MESSAGE_EVENT});
+    const auto told = [&messages] {
+        std::vector<std::string> texts;
+        for (const auto& entry : messages.take()) {
+            EXPECT_EQ(entry.event->getValue<uint64_t>(HexEvent::CREATURE_ID), CRAFTER);
+            texts.push_back(entry.event->getValue<std::string>(HexEvent::TEXT));
+        }
+        return texts;
+    };
+    craft(0, furnace, recipe("copper_sword_tempering"));
+    EXPECT_EQ(told(), (std::vector<std::string>{"Not enough mana to craft this"}));
+    craft(0, leatherwork, recipe("leather_bag")); // three leathers wanted, two held
+    EXPECT_EQ(told(), (std::vector<std::string>{"You don't have the ingredients for this"}));
+    // A request that names a recipe outside the ability's list is no player's click: nothing is told.
+    craft(0, leatherwork, recipe("cooked_meat"));
+    EXPECT_TRUE(told().empty());
+    makeIn("leather", inventory, 2, 1);
+    craft(0, leatherwork, recipe("leather_bag"));
+    EXPECT_TRUE(told().empty()) << "made";
+}

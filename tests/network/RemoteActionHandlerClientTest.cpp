@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,36 @@ TEST_F(RemoteActionHandlerClientTest, AnItemLeavingASlotEmptiesItAndOneArrivingF
     EXPECT_EQ(container->getItemOnSlot(1), 0u);
     // A slot off the container's end changes nothing.
     apply(E::makeContainerUpdateEvent(ID, 9, 7003, 0, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getNumSlots(), 3);
+}
+
+TEST_F(RemoteActionHandlerClientTest, ContainerSlotsFollowTheServersEmptiedAndNewItems) {
+    constexpr uint64_t CONTAINER = 1300;
+    world->getContainerManager()->addContainer(std::make_unique<HexContainer>(CONTAINER, 3, world.get()));
+    HexContainer* container = world->getContainerManager()->getContainer(CONTAINER);
+    HexItem::Properties values{};
+    values[HexItem::VALID] = 1;
+    apply(E::makeItemInfoEvent(7002, values, CONTAINER, 0));
+    apply(E::makeContainerUpdateEvent(CONTAINER, 0, 0, 7002, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getItemOnSlot(0), 7002u);
+
+    // The item left the slot on the server: the slot empties here too.
+    apply(E::makeContainerUpdateEvent(CONTAINER, 0, 7002, 0, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getItemOnSlot(0), 0u);
+
+    // An item the client does not hold takes its slot, and its look-up announces the miss
+    // (which the connection turns into a request to the server).
+    std::vector<uint64_t> asked;
+    auto watch = EventHandler::subscribeToEvent(
+        E::ITEM_INVALID_EVENT, [&asked](HexEvent* event) { asked.push_back(event->getValue<uint64_t>(E::ITEM_ID)); },
+        "Test:2");
+    apply(E::makeContainerUpdateEvent(CONTAINER, 1, 0, 7003, HexCoord(1, 1, 1)));
+    EXPECT_EQ(container->getItemOnSlot(1), 7003u);
+    EventHandler::getInstance()->processEvents();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 7003u), asked.end());
+    // A slot past the end or an unknown container changes nothing.
+    apply(E::makeContainerUpdateEvent(CONTAINER, 9, 0, 0, HexCoord(1, 1, 1)));
+    apply(E::makeContainerUpdateEvent(4242, 0, 0, 0, HexCoord(1, 1, 1)));
     EXPECT_EQ(container->getNumSlots(), 3);
 }
 

@@ -1,0 +1,481 @@
+// The item windows on a client joined to a headless server over the
+// loopback address: the server is a child process, the client a world
+// manager in this process with the item windows and their handlers built on
+// its world. A new player carries a leather bag and a manual. The bag is
+// dropped beside the creature and opened from the ground; items move
+// between the inventory, the bag and the ground by the requests the
+// interface handler's dragging sends, each checked by the server (refused
+// moves included) and seen back on the client with the totals kept; the
+// manual opens as a book that reads page by page; walking away from the bag
+// closes its window.
+#include "graphics/items/DebugBookMenuHandler.h"
+#include "graphics/items/DebugContainerMenuHandler.h"
+#include "graphics/items/DebugCraftMenuHandler.h"
+#include "graphics/items/DebugInventoryMenu.h"
+
+#include "GameProcess.h"
+#include "GameRoot.h"
+#include "HexUtf8.h"
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/HexInputLibrary.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/InterfaceMetrics.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
+#include "network/NetworkTestPeer.h"
+#include "terrain/HexTerrain.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace {
+
+constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+
+uint16_t freeUdpPort() {
+    UdpSocket probe;
+    probe.bind(0, NetworkTestPeer::LOOPBACK);
+    return probe.getLocalPort();
+}
+
+class ItemWindowsLoopbackTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        InterfaceMetrics::setTextWidthSource({});
+        InterfaceMetrics::setFrameSizeSource({});
+        InterfaceMetrics::setSkinBorderSource({});
+    }
+    // Runs client ticks until the condition holds or the time is up.
+    bool tickUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
+        while (std::chrono::steady_clock::now() < end) {
+            manager->tick();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void post(std::unique_ptr<HexEvent> event) {
+        EventHandler::addEvent(std::move(event));
+        manager->tick();
+    }
+    // Starts the client world joined to the server on the port; the windows
+    // measure text and sheets as in the tests of their logic (no window here).
+    HexWorld* join(const std::string& port, const std::string& playerName) {
+        program = root.program();
+        argv[0] = program.data();
+        hex_running = true;
+        TickHandler::getInstance()->resumeTicking();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->initializeWorld(5, 32, FLAT_TERRAIN, false, false, "items_client_" + playerName, "127.0.0.1",
+                                 static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+        InterfaceMetrics::setTextWidthSource(
+            [](const std::string& text) { return static_cast<float>(20 * HexUtf8::length(text)); });
+        InterfaceMetrics::setFrameSizeSource([](const std::string&) { return HexDraw::vec2d{9, 9}; });
+        InterfaceMetrics::setSkinBorderSource([](double scale) {
+            return std::array<double, 4>{scale / 16 * 3, scale / 16 * 3, scale / 16 * 3, scale / 16 * 3};
+        });
+        return manager->getWorld();
+    }
+    uint64_t controlled() const { return manager->getWorld()->getCreatureControlManager()->getControlledCreatureId(); }
+    uint64_t inventoryOf(uint64_t creatureId) const {
+        return static_cast<uint64_t>(static_cast<int64_t>(
+            manager->getWorld()->getCreature(creatureId)->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
+    }
+    // The first slot of the container holding an item of the type, -1 for none.
+    int32_t slotOf(uint64_t containerId, uint64_t typeId) const {
+        HexWorld* world = manager->getWorld();
+        HexContainer* container = world->getContainerManager()->getContainer(containerId);
+        for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+            const uint64_t item = container->getItemOnSlot(slot);
+            if (item != 0 && static_cast<uint64_t>(world->getItem(item)->getProperty(HexItem::TYPE)) == typeId) {
+                return slot;
+            }
+        }
+        return -1;
+    }
+    // Ends the client: its disconnect goes out, then the world manager goes.
+    void leave() {
+        manager->sendDisconnectRequest();
+        for (int i = 0; i < 10; ++i) manager->tick();
+        testing::internal::CaptureStdout();
+        manager.reset();
+        testing::internal::GetCapturedStdout();
+        EventHandler::getInstance()->reset();
+    }
+    void mouse(int32_t x, int32_t y) { post(HexEvent::makeMouseMoveEvent(x, y)); }
+    void click(int32_t x, int32_t y) {
+        mouse(x, y);
+        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 1, 0));
+        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
+    }
+
+    GameRoot root;
+    std::string program;
+    char* argv[2] = {nullptr, nullptr};
+    std::unique_ptr<HexWorldManager> manager;
+};
+
+TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer) {
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "items_server",
+                        "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    HexWorld* world = join(port, "player");
+    ASSERT_NE(world, nullptr);
+    EXPECT_FALSE(world->isServer());
+    DebugInterface interface(0, nullptr, world);
+    interface.setSize(1280, 720, 1280, 720);
+    DebugInventoryMenu inventoryWindow(world, &interface, 0);
+    inventoryWindow.setBorders(HexDraw::vec2d{150, 400}, inventoryWindow.getDefaultSize());
+    DebugContainerMenuHandler containers(world, &interface, 0);
+    DebugBookMenuHandler books(world, &interface, 0);
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:1");
+
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const uint64_t bagType = library->getItemId("leather_bag");
+    const uint64_t manualType = library->getItemId("adventuring_manual");
+    const auto control = [&] { return controlled(); };
+    const auto inventoryId = [&] { return inventoryOf(controlled()); };
+
+    // Joined: the inventory window follows the control event and lays out the
+    // inventory the server describes, with the bag and the manual in it.
+    const bool joined = tickUntil(
+        [&] {
+            return control() != 0 && !inventoryWindow.getPanel().getSlotPositions().empty() &&
+                   slotOf(inventoryId(), bagType) >= 0 && slotOf(inventoryId(), manualType) >= 0;
+        },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = control();
+    const uint64_t inventory = inventoryId();
+    EXPECT_EQ(inventoryWindow.getPanel().getContainerId(), inventory);
+    EXPECT_EQ(inventoryWindow.getPanel().getSlotPositions().size(),
+              static_cast<size_t>(world->getContainerManager()->getContainer(inventory)->getNumSlots()));
+    const uint64_t bag = world->getContainerManager()->getContainer(inventory)->getItemOnSlot(slotOf(inventory, bagType));
+    const uint64_t manual =
+        world->getContainerManager()->getContainer(inventory)->getItemOnSlot(slotOf(inventory, manualType));
+    HexCreature* creature = world->getCreature(me);
+    const HexCoord start = creature->getPos();
+    const HexCoord beside = start + HexCoord(HexCoord2d::HexCoord2dFromDirection(HexCoord2d::DIRECTION_1));
+
+    // Where an item lies as the client sees it: "inventory 4", "bag 0", "ground" or "nowhere".
+    uint64_t bagContainer = 0;
+    const auto place = [&](uint64_t itemId) -> std::string {
+        const HexItem* item = world->getItem(itemId);
+        if (item->getLocationType() == HexItem::ON_TERRAIN) {
+            return item->getPosTerrain() == beside ? "ground" : "elsewhere on the ground";
+        }
+        const uint64_t in = item->getPosContainerId();
+        if (world->getContainerManager()->getContainer(in)->getItemOnSlot(item->getPosSlotNum()) != itemId) {
+            return "nowhere";
+        }
+        const std::string where = in == inventory ? "inventory" : in == bagContainer ? "bag" : "other";
+        return where + " " + std::to_string(item->getPosSlotNum());
+    };
+    // Units of the two types in the places the client knows: each stays 1 through every move.
+    const auto totals = [&] {
+        std::map<std::string, int> units;
+        for (const uint64_t id : {bag, manual}) {
+            if (place(id) != "nowhere") ++units[id == bag ? "bag" : "manual"];
+        }
+        return units;
+    };
+    const std::map<std::string, int> one{{"bag", 1}, {"manual", 1}};
+
+    // Drop the bag beside the creature, then open it from the ground.
+    const int32_t bagSlot = slotOf(inventory, bagType);
+    post(HexEvent::makeItemDropRequestEvent(me, bag, inventory, static_cast<uint32_t>(bagSlot), beside,
+                                            HexFace::FACE_TOP, 1));
+    ASSERT_TRUE(tickUntil([&] { return place(bag) == "ground"; })) << place(bag);
+    EXPECT_TRUE(tickUntil([&] {
+        return world->getContainerManager()->getContainer(inventory)->getItemOnSlot(bagSlot) == 0;
+    })) << "the inventory window no longer shows the bag in its slot";
+    bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+    post(HexEvent::makeOpenContainerRequestEvent(bag, me));
+    ASSERT_TRUE(tickUntil([&] {
+        DebugContainerMenu* window = containers.getMenu(bagContainer);
+        return window != nullptr && window->getSlotCentres().size() == 6;
+    })) << "the bag's window opens with its six slots";
+    DebugContainerMenu* bagWindow = containers.getMenu(bagContainer);
+    EXPECT_EQ(bagWindow->getName(), "Leather bag");
+
+    // The moves, as the dragging sends them. Each row: what is asked, and where the manual then lies.
+    const int32_t manualSlot = slotOf(inventory, manualType);
+    HexContainer* inventoryContainer = world->getContainerManager()->getContainer(inventory);
+    int32_t feet = -1;
+    for (int32_t slot = 0; slot < inventoryContainer->getNumSlots(); ++slot) {
+        if (inventoryContainer->getSlotType(slot) == HexContainer::FEET_SLOT) feet = slot;
+    }
+    ASSERT_GE(feet, 0);
+    const int32_t freeHand = bagSlot; // where the bag was carried
+    struct Move {
+        std::string what;
+        std::function<std::unique_ptr<HexEvent>()> request;
+        std::string expected; // where the manual lies afterwards
+        bool refused;
+    };
+    const std::vector<Move> moves{
+        {"inventory to the bag's slot 2",
+         [&] {
+             return HexEvent::makeItemSwapRequestEvent(me, manual, inventory, static_cast<uint32_t>(manualSlot),
+                                                       bagContainer, 2, 1);
+         },
+         "bag 2", false},
+        {"bag to the feet slot (a book is no footwear)",
+         [&] {
+             return HexEvent::makeItemSwapRequestEvent(me, manual, bagContainer, 2, inventory,
+                                                       static_cast<uint32_t>(feet), 1);
+         },
+         "bag 2", true},
+        {"another creature's request for it",
+         [&] {
+             return HexEvent::makeItemSwapRequestEvent(me + 100000, manual, bagContainer, 2, inventory,
+                                                       static_cast<uint32_t>(freeHand), 1);
+         },
+         "bag 2", false},
+        {"bag to the ground beside", [&] { return HexEvent::makeItemDropRequestEvent(me, manual, bagContainer, 2, beside, HexFace::FACE_TOP, 1); },
+         "ground", false},
+        {"ground to a free hand",
+         [&] {
+             return HexEvent::makeItemPickRequestEvent(me, manual, beside, inventory, static_cast<uint32_t>(freeHand),
+                                                       1);
+         },
+         "inventory " + std::to_string(freeHand), false},
+    };
+    for (const Move& move : moves) {
+        messages.clear();
+        post(move.request());
+        tickUntil([&] { return place(manual) == move.expected && (!move.refused || !messages.empty()); },
+                  std::chrono::seconds(5));
+        // A move that should not happen gets time to show itself before nothing is judged to have moved.
+        for (int i = 0; i < 30; ++i) {
+            manager->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(place(manual), move.expected) << move.what;
+        EXPECT_EQ(!messages.empty(), move.refused) << move.what << (messages.empty() ? "" : ": " + messages[0]);
+        EXPECT_EQ(totals(), one) << move.what;
+    }
+
+    // The manual reads as a book, page by page.
+    const auto& abilities = world->getItem(manual)->getAbilities();
+    ASSERT_FALSE(abilities.empty()) << "the client knows the manual's ability";
+    const uint64_t reading = abilities[0];
+    post(HexEvent::makeAbilityUseRequestEvent(me, reading, creature->getPos(), HexFace::FACE_TOP, 0));
+    ASSERT_TRUE(tickUntil([&] { return books.getMenu(reading) != nullptr; })) << "the server opens the book";
+    DebugBookMenu* book = books.getMenu(reading);
+    ASSERT_EQ(book->getPages().size(), 3u);
+    EXPECT_EQ(book->getPageIndex(), 0);
+    EXPECT_GT(book->getPageLines().size(), 1u) << "the first page wraps";
+    click(book->getMaxX() - 38, book->getMinY() + 18);
+    EXPECT_EQ(book->getPageIndex(), 1);
+    EXPECT_EQ(book->getPageLines().front().substr(0, 3), "Eat");
+
+    // Walking away from the bag closes its window.
+    ASSERT_NE(containers.getMenu(bagContainer), nullptr);
+    const HexCoord away = start + HexCoord(HexCoord2d::HexCoord2dFromDirection(HexCoord2d::DIRECTION_4)) * 3;
+    post(HexEvent::makeCreaturePathMoveRequestEvent(me, away));
+    EXPECT_TRUE(tickUntil([&] { return containers.getMenu(bagContainer) == nullptr; }, std::chrono::seconds(15)))
+        << "at " << creature->getPos().toStr();
+    EXPECT_EQ(totals(), one);
+
+    messageWatch.reset();
+    leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A server that edits a blueprint has a creature of its own, in front of
+// which its console places items: a chest, a workbench and a stack of
+// leather. The client's creature is brought beside them; the chest opens with
+// its slots and the stack's count, leather moves between chest and inventory
+// with the units kept, and a click in the workbench's crafting window makes a
+// bag while the leather lasts and tells why not after.
+TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
+    const std::string port = std::to_string(freeUdpPort());
+    // The blueprint is saved into the data folder when the server stops: a copy of its own.
+    GameProcess server({"--disable_graphics", "--blueprint", "items_bench", "--world_size", "24", "--port", port},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("controlled_creature_id:")) << server.output() << server.errors();
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    HexWorld* world = join(port, "visitor");
+    DebugInterface interface(0, nullptr, world);
+    interface.setSize(1280, 720, 1280, 720);
+    DebugContainerMenuHandler containers(world, &interface, 0);
+    DebugCraftMenuHandler crafts(world, &interface, 0);
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:2");
+    const bool joined = tickUntil(
+        [&] {
+            return controlled() != 0 &&
+                   slotOf(inventoryOf(controlled()), HexItemLibrary::getInstance()->getItemId("leather_bag")) >= 0;
+        },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+
+    // The server's creature's cell; the visitor is brought there, the items in front of it.
+    server.send("pos\n");
+    ASSERT_TRUE(server.waitForOutput("pos = (")) << server.output();
+    std::smatch cell;
+    const std::string serverOut = server.output();
+    ASSERT_TRUE(std::regex_search(serverOut, cell, std::regex("pos = \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)")));
+    const std::string here = cell[1].str() + "," + cell[2].str() + "," + cell[3].str();
+    server.send("teleport visitor " + here + "\n");
+    server.send("spawn_item wooden_chest\nspawn_item workbench\nspawn_item leather 5\n");
+
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const auto typeOf = [&](uint64_t id) { return static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)); };
+    // The first item of the type the client holds, 0 for none.
+    const auto find = [&](const std::string& type) -> uint64_t {
+        const uint64_t typeId = library->getItemId(type);
+        for (const auto& [id, item] : world->getAllItems()) {
+            if (item->getProperty(HexItem::VALID) == 1 && typeOf(id) == typeId) return id;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(tickUntil([&] { return find("wooden_chest") != 0 && find("workbench") != 0 && find("leather") != 0; },
+                          std::chrono::seconds(15)))
+        << server.output();
+    const uint64_t chest = find("wooden_chest");
+    const uint64_t bench = find("workbench");
+    const uint64_t leather = find("leather");
+    const HexCoord front = world->getItem(leather)->getPosTerrain();
+    const uint64_t inventory = inventoryOf(me);
+    const uint64_t chestContainer = world->getItem(chest)->getContainerId();
+    ASSERT_NE(chestContainer, 0u);
+
+    // The chest opens with its twelve slots.
+    post(HexEvent::makeOpenContainerRequestEvent(chest, me));
+    ASSERT_TRUE(tickUntil([&] {
+        DebugContainerMenu* window = containers.getMenu(chestContainer);
+        return window != nullptr && window->getSlotCentres().size() == 12;
+    })) << messages.size() << server.output();
+    EXPECT_EQ(containers.getMenu(chestContainer)->getName(), "Wooden chest");
+
+    // Units of leather in the chest, the inventory and on the ground, as the client sees them. The slots
+    // are read as the windows draw them: an item the client does not hold yet is asked of the server.
+    const auto leatherUnits = [&]() -> std::map<std::string, int32_t> {
+        const uint64_t leatherType = library->getItemId("leather");
+        std::map<std::string, int32_t> units;
+        for (const auto& [name, containerId] : {std::pair<std::string, uint64_t>{"chest", chestContainer},
+                                                std::pair<std::string, uint64_t>{"inventory", inventory}}) {
+            HexContainer* container = world->getContainerManager()->getContainer(containerId);
+            for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+                const uint64_t id = container->getItemOnSlot(slot);
+                if (id == 0) continue;
+                const HexItem* item = world->getItem(id);
+                if (static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == leatherType) {
+                    units[name] += item->getProperty(HexItem::CURRENT_STACK_SIZE);
+                }
+            }
+        }
+        for (const uint64_t id : world->getTerrain()->getTile(front).getItemsCopy()) {
+            const HexItem* item = world->getItem(id);
+            if (static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == leatherType) {
+                units["ground"] += item->getProperty(HexItem::CURRENT_STACK_SIZE);
+            }
+        }
+        return units;
+    };
+    using Units = std::map<std::string, int32_t>;
+    EXPECT_EQ(leatherUnits(), (Units{{"ground", 5}}));
+
+    // The stack goes into the chest: its slot shows the count 5.
+    post(HexEvent::makeItemPickRequestEvent(me, leather, front, chestContainer, 0, 5));
+    ASSERT_TRUE(tickUntil([&] { return leatherUnits() == Units{{"chest", 5}}; })) << messages.size();
+    const uint64_t inChest = world->getContainerManager()->getContainer(chestContainer)->getItemOnSlot(0);
+    EXPECT_EQ(world->getItem(inChest)->getProperty(HexItem::CURRENT_STACK_SIZE), 5);
+    // Three of them into a hand, freed by laying the manual down; the other two stay.
+    const int32_t hand = slotOf(inventory, library->getItemId("adventuring_manual"));
+    ASSERT_GE(hand, 0);
+    const uint64_t manual = world->getContainerManager()->getContainer(inventory)->getItemOnSlot(hand);
+    post(HexEvent::makeItemDropRequestEvent(me, manual, inventory, static_cast<uint32_t>(hand), front,
+                                            HexFace::FACE_TOP, 1));
+    ASSERT_TRUE(tickUntil([&] { return world->getItem(manual)->getLocationType() == HexItem::ON_TERRAIN; }))
+        << (messages.empty() ? "" : messages.back());
+    post(HexEvent::makeItemSwapRequestEvent(me, inChest, chestContainer, 0, inventory, static_cast<uint32_t>(hand), 3));
+    const auto showUnits = [&] {
+        std::string text;
+        for (const auto& [where, count] : leatherUnits()) text += where + " " + std::to_string(count) + "; ";
+        const uint64_t onHand = world->getContainerManager()->getContainer(inventory)->getItemOnSlot(hand);
+        text += "hand slot holds " + std::to_string(onHand) + (world->isItem(onHand) ? " known" : " unknown") +
+                " type " + std::to_string(world->getItem(onHand)->getProperty(HexItem::TYPE)) + " stack " +
+                std::to_string(world->getItem(onHand)->getProperty(HexItem::CURRENT_STACK_SIZE));
+        return text;
+    };
+    ASSERT_TRUE(tickUntil([&] { return leatherUnits() == Units{{"chest", 2}, {"inventory", 3}}; }))
+        << showUnits() << (messages.empty() ? "" : messages.back());
+
+    // The workbench's leatherworking opens the crafting window.
+    uint64_t leatherworking = 0;
+    for (const uint64_t ability : world->getItem(bench)->getAbilities()) {
+        if (world->getAbility(ability)->getTypeId() == HexAbilityLibrary::getInstance()->getAbilityId("leatherworking")) {
+            leatherworking = ability;
+        }
+    }
+    ASSERT_NE(leatherworking, 0u);
+    post(HexEvent::makeAbilityUseRequestEvent(me, leatherworking, front, HexFace::FACE_TOP, bench));
+    ASSERT_TRUE(tickUntil([&] { return crafts.getMenu(leatherworking) != nullptr; }))
+        << (messages.empty() ? "" : messages.back());
+    DebugCraftMenu* window = crafts.getMenu(leatherworking);
+    const auto countBags = [&] {
+        int bags = 0;
+        for (const auto& [id, item] : world->getAllItems()) {
+            if (item->getProperty(HexItem::VALID) == 1 && typeOf(id) == library->getItemId("leather_bag")) ++bags;
+        }
+        return bags;
+    };
+    const int bagsBefore = countBags();
+    // The first row is the leather bag: three leathers from the inventory.
+    messages.clear();
+    click(window->getMinX() + 100, window->getMaxY() - 15 - 25);
+    ASSERT_TRUE(tickUntil([&] { return countBags() == bagsBefore + 1; })) << (messages.empty() ? "" : messages.back());
+    EXPECT_TRUE(tickUntil([&] { return leatherUnits() == Units{{"chest", 2}}; }));
+    EXPECT_TRUE(messages.empty());
+    // Again: the two left lie in the chest, not in the inventory. The server says why not.
+    click(window->getMinX() + 100, window->getMaxY() - 15 - 25);
+    EXPECT_TRUE(tickUntil([&] { return !messages.empty(); })) << "no answer";
+    EXPECT_EQ(messages, (std::vector<std::string>{"You don't have the ingredients for this"}));
+    EXPECT_EQ(countBags(), bagsBefore + 1);
+    EXPECT_NE(crafts.getMenu(leatherworking), nullptr) << "the window stays open";
+
+    messageWatch.reset();
+    leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+} // namespace
