@@ -4,38 +4,19 @@
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/items/DebugCreatureInventoryTab.h"
+#include "graphics/status/DebugCreatureDebugTab.h"
+#include "graphics/status/DebugCreatureStatusTab.h"
 #include "graphics/text/DebugTextDrawer.h"
 
 #include <utility>
 
 #include <GL/gl.h>
 
-namespace {
-DebugCreatureInfoMenu::TabFactory& statusTabFactory() {
-    static DebugCreatureInfoMenu::TabFactory factory;
-    return factory;
-}
-DebugCreatureInfoMenu::TabFactory& debugTabFactory() {
-    static DebugCreatureInfoMenu::TabFactory factory;
-    return factory;
-}
-std::unique_ptr<DebugCreatureInfoTab> makeTab(const DebugCreatureInfoMenu::TabFactory& factory, std::string name,
-                                              HexWorld* world, DebugInterface* interface, uint64_t creatureId) {
-    if (factory) {
-        if (auto tab = factory(name, world, interface, creatureId)) return tab;
-    }
-    return std::make_unique<DebugCreatureInfoTab>(std::move(name), world, creatureId);
-}
-} // namespace
-
-void DebugCreatureInfoMenu::setStatusTabFactory(TabFactory factory) { statusTabFactory() = std::move(factory); }
-void DebugCreatureInfoMenu::setDebugTabFactory(TabFactory factory) { debugTabFactory() = std::move(factory); }
-
 DebugCreatureInfoMenu::DebugCreatureInfoMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId)
     : DebugMovableMenu(world, interface, true, true), creatureId(creatureId) {
-    tabs.push_back(makeTab(statusTabFactory(), "Status", world, interface, creatureId));
+    tabs.push_back(std::make_unique<DebugCreatureStatusTab>("Status", world, creatureId));
     tabs.push_back(std::make_unique<DebugCreatureInventoryTab>("Inventory", world, interface, creatureId));
-    tabs.push_back(makeTab(debugTabFactory(), "Debug", world, interface, creatureId));
+    tabs.push_back(std::make_unique<DebugCreatureDebugTab>("Debug", world, creatureId));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::MOUSE_MOVE_EVENT, [this](HexEvent* event) { processMouseMoveEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(

@@ -3,10 +3,6 @@
 // top bar (the selected box is the one open at the bottom). Any number may be
 // open, one per creature; the creature information handler owns them.
 //
-// The inventory tab is built here. The status and debug tabs are views of
-// their own, made through the two factories that the game installs at start
-// (setStatusTabFactory, setDebugTabFactory); without a factory such a tab is
-// the plain base tab, which shows its name in the strip and draws nothing.
 //
 // Main thread only; drawing needs the GL context current.
 #pragma once
@@ -30,12 +26,6 @@ public:
     static constexpr int32_t TAB_WIDTH = 105;
     static constexpr int32_t TAB_TOP = 15;    // from the window's top edge
     static constexpr int32_t TAB_BOTTOM = 45; // from the window's top edge
-    // Makes a tab with the given name for a creature.
-    using TabFactory =
-        std::function<std::unique_ptr<DebugCreatureInfoTab>(std::string name, HexWorld*, DebugInterface*, uint64_t)>;
-    static void setStatusTabFactory(TabFactory factory);
-    static void setDebugTabFactory(TabFactory factory);
-
     DebugCreatureInfoMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId);
     ~DebugCreatureInfoMenu() override;
 

@@ -9,7 +9,7 @@
 #include "graphics/status/ConditionRows.h"
 
 DebugCreatureDebugTab::DebugCreatureDebugTab(const std::string& name, HexWorld* world, uint64_t creatureId)
-    : DebugInterfaceMenuI(world, false), name(name), creatureId(creatureId) {
+    : DebugCreatureInfoTab(name, world, creatureId) {
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::BEHAVIOR_INFO_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processBehaviorInfoEvent(event); }, subscriptionLabel()));

@@ -14,7 +14,7 @@
 // Main thread only; drawing needs the GL context current.
 #pragma once
 
-#include "graphics/interface/DebugInterfaceMenuI.h"
+#include "graphics/items/DebugCreatureInfoTab.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ class EventSubscription;
 class HexEvent;
 class HexWorld;
 
-class DebugCreatureDebugTab : public DebugInterfaceMenuI {
+class DebugCreatureDebugTab : public DebugCreatureInfoTab {
 public:
     static constexpr uint32_t REFRESH_STEADY_TICKS = 5;
     static constexpr size_t MAX_TASK_ROWS = 8;
@@ -35,9 +35,6 @@ public:
     ~DebugCreatureDebugTab() override;
 
     void draw() override;
-    virtual bool hasSelection() const { return false; }
-    std::string getName() const { return name; }
-    uint64_t getCreatureId() const { return creatureId; }
 
     void processSteadyTickEvent(HexEvent* event);
     void processBehaviorInfoEvent(HexEvent* event);
@@ -55,8 +52,6 @@ public:
 private:
     void scheduleRefresh();
 
-    std::string name;          // the tab's title in the strip
-    uint64_t creatureId;       // the creature asked about
     std::string behaviorText;  // last BEHAVIOR_STR; empty until the first answer
     std::string taskText;      // last TASK_STR, one task a line
     std::string taskTypeText;  // last TASK_TYPE_STR

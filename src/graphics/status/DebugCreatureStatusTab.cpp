@@ -40,7 +40,7 @@ std::string rollText(const HexDiceRoll& roll) {
 } // namespace
 
 DebugCreatureStatusTab::DebugCreatureStatusTab(const std::string& name, HexWorld* world, uint64_t creatureId)
-    : DebugInterfaceMenuI(world, false), name(name), creatureId(creatureId) {}
+    : DebugCreatureInfoTab(name, world, creatureId) {}
 
 DebugCreatureStatusTab::~DebugCreatureStatusTab() = default;
 

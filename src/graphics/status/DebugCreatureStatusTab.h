@@ -12,27 +12,21 @@
 // Main thread only; drawing needs the GL context current.
 #pragma once
 
-#include "graphics/interface/DebugInterfaceMenuI.h"
+#include "graphics/items/DebugCreatureInfoTab.h"
 
 #include <cstdint>
 #include <string>
 
 class HexWorld;
 
-class DebugCreatureStatusTab : public DebugInterfaceMenuI {
+class DebugCreatureStatusTab : public DebugCreatureInfoTab {
 public:
     DebugCreatureStatusTab(const std::string& name, HexWorld* world, uint64_t creatureId);
     ~DebugCreatureStatusTab() override;
 
     void draw() override;
-    virtual bool hasSelection() const { return false; }
-    std::string getName() const { return name; }
-    uint64_t getCreatureId() const { return creatureId; }
 
     // The y of row k (1 for the name) in a tab centred at centreY and height high.
     static double rowY(double centreY, double height, int row);
 
-private:
-    std::string name;    // the tab's title in the strip
-    uint64_t creatureId; // the creature shown
 };

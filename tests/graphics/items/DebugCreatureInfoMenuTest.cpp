@@ -1,8 +1,10 @@
 // The creature information window: its tab strip under the pointer, tab
 // selection on release, the tabs following the window, and the status and
-// debug tabs taken from the installed factories.
+// debug tabs being the condition views.
 #include "graphics/items/DebugCreatureInfoMenu.h"
 #include "graphics/items/DebugCreatureInventoryTab.h"
+#include "graphics/status/DebugCreatureDebugTab.h"
+#include "graphics/status/DebugCreatureStatusTab.h"
 
 #include "ItemWindowFixture.h"
 
@@ -20,8 +22,6 @@ protected:
     }
     void TearDown() override {
         menu.reset();
-        DebugCreatureInfoMenu::setStatusTabFactory({});
-        DebugCreatureInfoMenu::setDebugTabFactory({});
         ItemWindowTest::TearDown();
     }
     HexCreature* creature = nullptr;
@@ -86,28 +86,14 @@ TEST_F(DebugCreatureInfoMenuTest, MovingTheWindowMovesTheTabsAndTheInventoryPane
     EXPECT_FALSE(menu->hasSelection()) << "the status tab is shown";
 }
 
-// A tab that records where it was drawn, standing in for a view built elsewhere.
-class RecordingTab : public DebugCreatureInfoTab {
-public:
-    using DebugCreatureInfoTab::DebugCreatureInfoTab;
-    void draw() override { ++draws; }
-    bool hasSelection() const override { return true; }
-    int draws = 0;
-};
-
-TEST_F(DebugCreatureInfoMenuTest, TheStatusAndDebugTabsComeFromTheInstalledFactories) {
-    std::vector<std::string> made;
-    const auto factory = [&made](std::string name, HexWorld* w, DebugInterface*, uint64_t id) {
-        made.push_back(name + " " + std::to_string(id));
-        return std::make_unique<RecordingTab>(std::move(name), w, id);
-    };
-    DebugCreatureInfoMenu::setStatusTabFactory(factory);
-    DebugCreatureInfoMenu::setDebugTabFactory(factory);
+TEST_F(DebugCreatureInfoMenuTest, TheStatusAndDebugTabsAreTheConditionViews) {
     DebugCreatureInfoMenu other(&world, interface.get(), 700);
-    EXPECT_EQ(made, (std::vector<std::string>{"Status 700", "Debug 700"}));
+    ASSERT_EQ(other.getTabs().size(), 3u);
+    EXPECT_NE(dynamic_cast<DebugCreatureStatusTab*>(other.getTabs()[0].get()), nullptr);
     EXPECT_EQ(other.getTabs()[0]->getName(), "Status");
+    EXPECT_NE(dynamic_cast<DebugCreatureDebugTab*>(other.getTabs()[2].get()), nullptr);
     EXPECT_EQ(other.getTabs()[2]->getName(), "Debug");
-    EXPECT_TRUE(other.hasSelection()) << "the selected tab answers";
+    EXPECT_EQ(other.getTabs()[2]->getCreatureId(), 700u);
 }
 
 } // namespace
