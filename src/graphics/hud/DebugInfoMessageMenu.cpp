@@ -34,9 +34,11 @@ void DebugInfoMessageMenu::processInfoMessageEvent(HexEvent* event) {
     shownSinceTick = TickHandler::getInstance()->getSteadyTick();
 }
 
-bool DebugInfoMessageMenu::isShowing() const {
+bool DebugInfoMessageMenu::isShowing() const { return isShowingAt(TickHandler::getInstance()->getSteadyTick()); }
+
+bool DebugInfoMessageMenu::isShowingAt(uint32_t steadyTick) const {
     // Unsigned difference: the steady tick may wrap without a message sticking.
-    return TickHandler::getInstance()->getSteadyTick() - shownSinceTick < INFO_MESSAGE_TICKS;
+    return !lines.empty() && steadyTick - shownSinceTick < INFO_MESSAGE_TICKS;
 }
 
 void DebugInfoMessageMenu::draw() {

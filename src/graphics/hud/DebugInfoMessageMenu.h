@@ -33,6 +33,8 @@ public:
 
     // Whether the stored message is still shown at the current steady tick.
     bool isShowing() const;
+    // The same at a given steady tick.
+    bool isShowingAt(uint32_t steadyTick) const;
     const std::vector<std::string>& getLines() const { return lines; }
     const std::array<float, 3>& getColor() const { return color; }
     uint32_t getShownSinceTick() const { return shownSinceTick; }
