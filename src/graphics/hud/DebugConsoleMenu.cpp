@@ -16,6 +16,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+DebugConsoleMenu::CommandRunner& commandRunner() {
+    static DebugConsoleMenu::CommandRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void DebugConsoleMenu::setCommandRunner(CommandRunner runner) { commandRunner() = std::move(runner); }
+
 DebugConsoleMenu::DebugConsoleMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId)
     : DebugResizableMenu(world, interface, false, true), mainCreatureId(creatureId),
       textField(std::make_unique<TextField>("", true)), scrollBar(interface) {
@@ -209,7 +220,12 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
         scrollBar.processMouseRelease();
     } else if (action == HexInputLibrary::CHAT && keyAction == 0) {
         if (!open) return;
-        EventHandler::addEvent(HexEvent::makeChatMessageRequestEvent(mainCreatureId, textField->getText()));
+        const std::string line = textField->getText();
+        if (commandRunner() && !line.empty() && line.front() == COMMAND_PREFIX) {
+            commandRunner()(line.substr(1));
+        } else {
+            EventHandler::addEvent(HexEvent::makeChatMessageRequestEvent(mainCreatureId, line));
+        }
         textField->setText("");
     } else if (action == HexInputLibrary::CONSOLE && keyAction == 0) {
         setOpen(!open);

@@ -8,8 +8,10 @@
 // The log keeps the newest MAX_MESSAGES messages. A hidden console never
 // keeps the keyboard: a click on the place of its input line does not give
 // the hidden field the typing, so keys meant for the game are not swallowed.
-// Whether the chat text is a command is the server's business; the console
-// sends the line as typed.
+// A line that begins with COMMAND_PREFIX ("/") is a console command: it goes,
+// without the prefix, to the command runner (the world's console command
+// parser, set by whoever owns it) instead of the chat. Without a runner every
+// line is chat.
 //
 // Main thread only; drawing needs the GL context current.
 #pragma once
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,11 @@ class DebugConsoleMenu : public DebugResizableMenu {
 public:
     static constexpr size_t MAX_MESSAGES = 200;
     static constexpr int32_t LINE_HEIGHT = 20; // px
+    static constexpr char COMMAND_PREFIX = '/';
+
+    // Runs one console command line; empty: no commands, every line is chat.
+    using CommandRunner = std::function<void(const std::string& line)>;
+    static void setCommandRunner(CommandRunner runner);
 
     DebugConsoleMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId);
     ~DebugConsoleMenu() override;

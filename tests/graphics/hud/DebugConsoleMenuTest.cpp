@@ -126,3 +126,28 @@ TEST_F(DebugConsoleMenuTest, ChatIsLoggedWithTheSendersName) {
 
 } // namespace
 } // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST_F(DebugConsoleMenuTest, ALineBeginningWithASlashGoesToTheCommandRunnerInsteadOfTheChat) {
+    std::vector<std::string> commands;
+    DebugConsoleMenu::setCommandRunner([&commands](const std::string& line) { commands.push_back(line); });
+    record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT});
+    action(HexInputLibrary::CONSOLE, 0);
+    for (const char* line : {"/pos", "plain chat", "/"}) {
+        console->getTextField().setText(line);
+        action(HexInputLibrary::CHAT, 0);
+    }
+    DebugConsoleMenu::setCommandRunner({});
+    console->getTextField().setText("/pos");
+    action(HexInputLibrary::CHAT, 0);
+    EXPECT_EQ(commands, (std::vector<std::string>{"pos", ""}));
+    const auto chats = take();
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_EQ(chats[0].event->getValue<std::string>(HexEvent::TEXT), "plain chat");
+    EXPECT_EQ(chats[1].event->getValue<std::string>(HexEvent::TEXT), "/pos") << "without a runner a slash is chat";
+}
+
+} // namespace
+} // namespace hud_test
