@@ -14,9 +14,11 @@
 #include "control/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
+#include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "graphics/SpriteManager.h"
 #include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/hud/DebugFpsMenu.h"
 #include "graphics/hud/DebugInfoMessageMenu.h"
@@ -90,6 +92,7 @@ protected:
     // One frame at the game's pace: a tick (its events drained), then what
     // the renderer posts, then the interface drawn over a black screen.
     void frame() {
+        manager->getWindow()->swapBuffers();
         manager->waitForNextTick();
         manager->tick();
         const HexCoord p = player()->getPos();
@@ -142,6 +145,8 @@ protected:
             if (fw == static_cast<int>(w) && fh == static_cast<int>(h)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        // The drawable takes its new size at a buffer swap.
+        manager->getWindow()->swapBuffers();
         manager->getWindow()->windowSizeCallback(static_cast<int>(w), static_cast<int>(h));
         width = w;
         height = h;
@@ -287,6 +292,35 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     EXPECT_EQ(map->getZoomIndex(), 3);
     EXPECT_GT(count(cx - 4, cx + 4, cy - 4, cy + 4, white), pointAtZoom2) << "a larger point at a larger zoom";
 
+    // A marker on the map, 27 px whatever the zoom, reported when pointed at.
+    const uint64_t marker = SpriteManager::getInstance()->getImageId("yellow_marker.png");
+    ASSERT_NE(marker, 0u);
+    const HexCoord2d markerColumn(p.q + 3, p.r);
+    const HexCoord markerCell(markerColumn.q, markerColumn.r,
+                              DebugMiniMapMenu::getDrawHeight(world()->getTerrain(), markerColumn, p.z + 1));
+    world()->getMinimapMarkerManager()->addMarker(markerCell, marker);
+    const auto markerXY = HexCoord2d(markerCell).toXY();
+    const auto playerXY = HexCoord2d(p).toXY();
+    const double angle = map->getCameraAngle() * 3.14159265358979323846 / 180;
+    const double dx = (markerXY[0] - playerXY[0]) * map->getMapScale();
+    const double dy = (markerXY[1] - playerXY[1]) * map->getMapScale();
+    const double mx = cx + dx * std::cos(angle) - dy * std::sin(angle);
+    const double my = cy + dx * std::sin(angle) + dy * std::cos(angle);
+    capture(HexEvent::MINI_MAP_POS_EVENT);
+    pointAt(mx, my);
+    frame();
+    ASSERT_FALSE(captured.empty());
+    EXPECT_TRUE(captured.back()->getValue<bool>(HexEvent::VALID));
+    EXPECT_TRUE(captured.back()->getValue<bool>(HexEvent::SELECTED));
+    EXPECT_EQ(captured.back()->getValue<HexCoord>(HexEvent::TARGET_POS), markerCell);
+    EXPECT_TRUE(map->hasSelection()) << "no drag starts on a marker";
+    const auto yellow = [](const Rgba& q) { return q[0] > 150 && q[1] > 120 && q[2] < 110; };
+    EXPECT_GT(count(static_cast<int>(mx) - 13, static_cast<int>(mx) + 14, static_cast<int>(my) - 13,
+                    static_cast<int>(my) + 14, yellow),
+              20)
+        << "the marker is drawn where it lies";
+    world()->getMinimapMarkerManager()->removeMarker(markerCell);
+
     // A path move over the map walks the creature there on the server.
     capture(HexEvent::CREATURE_PATH_MOVE_REQUEST);
     pointAt(cx + 14, cy + 4);
@@ -371,6 +405,12 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     EXPECT_EQ(captured.size(), 1u) << "the command was not chat";
     key(GLFW_KEY_ESCAPE);
     EXPECT_FALSE(console->isOpen());
+
+    // ---- F12 shows the frame rate in the bottom-right corner.
+    EXPECT_EQ(count(W - 120, W - 5, 5, 30, lit), 0);
+    key(GLFW_KEY_F12);
+    EXPECT_TRUE(find<DebugFpsMenu>()->isShown());
+    EXPECT_GT(count(W - 120, W - 5, 5, 30, lit), 20);
 
     // ---- The window selector closes and reopens the battle list and the minimap.
     DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
