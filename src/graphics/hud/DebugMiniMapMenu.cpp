@@ -421,6 +421,9 @@ void DebugMiniMapMenu::drawMiniMapTerrain() {
     const double s = getMapScale();
     GLfloat clearColour[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    // The frame may itself be drawn into a framebuffer; it gets it back.
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_MODELVIEW);
@@ -499,7 +502,7 @@ void DebugMiniMapMenu::drawMiniMapTerrain() {
     }
     drawScreenBorder();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
     interface->set2dMode();
     glPopMatrix();
     glPopAttrib();

@@ -23,7 +23,8 @@
 // drawing and needs no window.
 //
 // Main thread only; drawing needs the GL context current, and the
-// framebuffer and texture are released only while a context is current.
+// framebuffer and texture are released only while a context is current. The
+// pass leaves the GL state as it found it, the bound framebuffer included.
 #pragma once
 
 #include "geometry/HexCoord.h"

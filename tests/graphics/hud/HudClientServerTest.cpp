@@ -67,11 +67,9 @@ protected:
         captures.clear();
         interface.reset();
         if (manager) {
-            testing::internal::CaptureStdout();
             manager->sendDisconnectRequest();
             manager->terminate();
             manager.reset();
-            testing::internal::GetCapturedStdout();
         }
         EventHandler::getInstance()->reset();
         hex_running = false;
@@ -211,6 +209,7 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     manager->enableGraphics();
     manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "hud_client", "127.0.0.1",
                              static_cast<uint32_t>(std::stoul(port)), 0, "player");
+    const std::string startOutput = testing::internal::GetCapturedStdout();
     interface = std::make_unique<DebugInterface>(1, argv, nullptr);
     resize(1280, 720);
     interface->setWorld(world());
@@ -232,7 +231,6 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
         }
         return true;
     });
-    const std::string startOutput = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(joined) << startOutput << server.output();
     const uint64_t me = player()->getId();
     visible = {me, otherId};
@@ -385,8 +383,12 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     HexCommandParser* parser = manager->getCommandParser();
     DebugConsoleMenu::setCommandRunner([parser](const std::string& line) { parser->processCommand(line); });
     DebugConsoleMenu* console = find<DebugConsoleMenu>();
+    const int consoleText = count(310, 700, 40, 150, lit);
     key(GLFW_KEY_TAB);
     ASSERT_TRUE(console->isOpen());
+    ASSERT_GE(console->getMessages().size(), 2u) << "the server's messages were logged while it was hidden";
+    EXPECT_EQ(console->getMessages().back(), "Autosave complete.");
+    EXPECT_GT(count(310, 700, 40, 150, lit), consoleText + 100) << "the log's lines are drawn once it is open";
     for (char c : std::string("hello")) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
     frame();
     key(GLFW_KEY_ENTER);

@@ -40,7 +40,6 @@ protected:
     }
     void TearDown() override {
         interface.reset();
-        recorded.clear();
         DebugHudWindowKinds::resetToDefaults();
         InterfaceMetrics::setTextWidthSource({});
         InterfaceMetrics::setFrameSizeSource({});
@@ -87,7 +86,6 @@ protected:
 
     std::unique_ptr<DebugInterface> interface;
     std::unique_ptr<flat_world::EventRecorder> recorder;
-    std::vector<flat_world::Recorded> recorded;
 };
 
 } // namespace hud_test
