@@ -378,10 +378,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     captured.clear();
 
     // ---- The console: Tab opens it, typed text goes out as chat on Enter,
-    // and a line with a slash runs as a console command.
+    // and a line with a slash runs as a console command of the world manager's parser.
     capture(HexEvent::CHAT_MESSAGE_REQUEST_EVENT);
-    HexCommandParser* parser = manager->getCommandParser();
-    DebugConsoleMenu::setCommandRunner([parser](const std::string& line) { parser->processCommand(line); });
     DebugConsoleMenu* console = find<DebugConsoleMenu>();
     const int consoleText = count(310, 700, 40, 150, lit);
     key(GLFW_KEY_TAB);
