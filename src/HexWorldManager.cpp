@@ -41,6 +41,7 @@
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/effects/HexVisualEffectManager.h"
+#include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
@@ -148,6 +149,7 @@ constexpr uint8_t MESSAGE_GREY = 185;
 HexWorldManager::HexWorldManager() = default;
 
 HexWorldManager::~HexWorldManager() {
+    if (graphics) DebugConsoleMenu::setCommandRunner({});
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
@@ -531,6 +533,10 @@ void HexWorldManager::enableGraphics() {
     window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
     createInterface();
     SpriteManager::getInstance()->initializeGraphics();
+    // The window's console runs its slash lines through the current world's command parser.
+    DebugConsoleMenu::setCommandRunner([this](const std::string& line) {
+        if (commandParser) commandParser->processCommand(line);
+    });
 }
 
 void HexWorldManager::createInterface() {

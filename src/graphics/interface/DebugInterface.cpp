@@ -3,6 +3,7 @@
 #include "HexWorld.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/hud/DebugHudLayout.h"
 #include "graphics/interface/MenuPlacement.h"
 
 #include <GL/gl.h>
@@ -33,6 +34,12 @@ void DebugInterface::setSize(uint32_t newWidth, uint32_t newHeight, uint32_t new
     for (auto& menu : menus) menu.reset();
     menus.clear();
     buildLayout();
+}
+
+void DebugInterface::buildLayout() {
+    DebugHudLayout::buildHeadsUpWindows(*this);
+    // The title screen and the character creation window are given their
+    // areas after the heads-up windows, with or without a world.
 }
 
 void DebugInterface::setWorld(HexWorld* newWorld) {

@@ -70,7 +70,7 @@ public:
 protected:
     // Builds the windows of the interface layout into the emptied list; the
     // title and character creation windows are given their areas here too.
-    virtual void buildLayout() {}
+    virtual void buildLayout();
 
     int argc;    // command line, handed on to the title and character creation windows
     char** argv;

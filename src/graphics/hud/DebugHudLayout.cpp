@@ -1,0 +1,81 @@
+#include "graphics/hud/DebugHudLayout.h"
+
+#include "graphics/hud/DebugHudWindowKinds.h"
+#include "graphics/interface/DebugInterface.h"
+
+#include <memory>
+
+namespace {
+
+using Kind = DebugHudWindowKinds::Kind;
+
+std::unique_ptr<DebugInterfaceMenuI> make(DebugInterface& interface, Kind kind) {
+    const DebugHudWindowKinds::Entry& entry = DebugHudWindowKinds::get(kind);
+    if (!entry.make) return nullptr;
+    return entry.make(interface.getWorld(), &interface, interface.getControlledCreatureId());
+}
+
+} // namespace
+
+void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
+    if (interface.getWorld() == nullptr) return;
+    const HexDraw::vec2d screen = interface.getSize();
+    const auto w = static_cast<uint32_t>(screen.x);
+    const auto h = static_cast<uint32_t>(screen.y);
+    const auto W = static_cast<int32_t>(w);
+    const auto H = static_cast<int32_t>(h);
+    const auto halfW = static_cast<int32_t>(w / 2);
+    const auto halfH = static_cast<int32_t>(h / 2);
+    auto& menus = interface.getMenus();
+
+    // The running top edge of the right-hand column, in single precision at
+    // every step as the column has always been laid out.
+    float columnTop = 0;
+
+    for (int32_t k = 0; k < DebugHudWindowKinds::KIND_COUNT; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        std::unique_ptr<DebugInterfaceMenuI> window = make(interface, kind);
+        if (kind == DebugHudWindowKinds::MENU_SELECTOR) {
+            // The column starts under the selector even when it is not shown.
+            const HexDraw::vec2d selectorSize = window ? window->getDefaultSize() : HexDraw::vec2d{200, 50};
+            const auto centreY = static_cast<float>(H - 5 - selectorSize.y / 2);
+            columnTop = static_cast<float>(centreY - selectorSize.y / 2 - 10);
+            if (window) window->setBorders(HexDraw::vec2d{static_cast<double>(W - 105), centreY}, selectorSize);
+        }
+        if (!window) continue;
+        switch (kind) {
+        case DebugHudWindowKinds::MENU_SELECTOR:
+            break;
+        case DebugHudWindowKinds::FPS:
+            window->setBorders(W - 205, W - 5, 5, 30);
+            break;
+        case DebugHudWindowKinds::ABILITY_BAR:
+            window->setBorders(halfW - 400, halfW + 400, H - 100, H - 10);
+            break;
+        case DebugHudWindowKinds::STATUS:
+        case DebugHudWindowKinds::INVENTORY:
+        case DebugHudWindowKinds::BATTLE_LIST:
+        case DebugHudWindowKinds::EXPERIENCE: {
+            const HexDraw::vec2d windowSize = window->getDefaultSize();
+            const auto centreY = static_cast<float>(columnTop - windowSize.y / 2);
+            window->setBorders(HexDraw::vec2d{static_cast<double>(W - 105), centreY}, windowSize);
+            columnTop = static_cast<float>(centreY - windowSize.y / 2 - 10);
+            break;
+        }
+        case DebugHudWindowKinds::TRAINING:
+            window->setBorders(5, 205, 10, 210);
+            break;
+        case DebugHudWindowKinds::MINIMAP:
+            window->setBorders(5, 205, H - 205, H - 5);
+            break;
+        case DebugHudWindowKinds::CONSOLE:
+            window->setBorders(300, 1300, 10, 160);
+            break;
+        default:
+            // Windows that place what they show themselves: a zero-size area at the centre.
+            window->setBorders(halfW, halfW, halfH, halfH);
+            break;
+        }
+        menus.push_back(std::move(window));
+    }
+}

@@ -1,0 +1,42 @@
+// The heads-up layout of a running game: which windows the interface manager
+// holds, in which order (index 0 in front) and where each one stands, for a
+// screen of W x H interface pixels. Windows are made through
+// DebugHudWindowKinds; a kind without a maker is left out and the rows after
+// it keep their own places, except in the right-hand column, which stacks
+// the windows it has.
+//
+//  0 information messages   point (W/2, H/2)
+//  1 action menu            point (W/2, H/2)
+//  2 frame rate             x W-205..W-5, y 5..30
+//  3 window selector        default size, centre (W-105, H-5-sy/2)
+//  4 ability bar            x W/2-400..W/2+400, y H-100..H-10
+//  5 status                 right column, under the selector
+//  6 inventory              right column
+//  7 battle list            right column
+//  8 experience             right column
+//  9 training               x 5..205, y 10..210
+// 10 minimap                x 5..205, y H-205..H-5
+// 11 container handler      point
+// 12 creature info handler  point
+// 13 craft handler          point
+// 14 book handler           point
+// 15 ruler handler          point
+// 16 rename handler         point
+// 17 console                x 300..1300, y 10..160, whatever the screen
+//
+// Main thread only.
+#pragma once
+
+#include "graphics/drawing/HexDraw.h"
+
+#include <cstdint>
+
+class DebugInterface;
+
+class DebugHudLayout {
+public:
+    DebugHudLayout() = delete;
+
+    // Appends the heads-up windows to the interface's (emptied) list; nothing without a world.
+    static void buildHeadsUpWindows(DebugInterface& interface);
+};

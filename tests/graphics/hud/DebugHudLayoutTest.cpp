@@ -1,0 +1,131 @@
+// The heads-up layout: which windows, in which order and where, at 1280 x 720
+// and after a resize; the windows of other folders stand in as plain windows
+// of their default sizes, registered as those folders register theirs.
+#include "HudFixture.h"
+
+#include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/hud/DebugFpsMenu.h"
+#include "graphics/hud/DebugHudLayout.h"
+#include "graphics/hud/DebugInfoMessageMenu.h"
+#include "graphics/hud/DebugInterfaceCreatureMenu.h"
+#include "graphics/hud/DebugMenuSelectorMenu.h"
+#include "graphics/hud/DebugMiniMapMenu.h"
+#include "graphics/hud/DebugRulerMenuHandler.h"
+
+#include <array>
+#include <set>
+
+namespace hud_test {
+namespace {
+
+using K = DebugHudWindowKinds;
+
+// A window of another folder: only its default size matters to the layout.
+template <int KindNumber>
+class StandIn : public DebugInterfaceMenuI {
+public:
+    StandIn(HexWorld* world, HexDraw::vec2d defaultSize) : DebugInterfaceMenuI(world, true), defaultSize(defaultSize) {}
+    HexDraw::vec2d getDefaultSize() override { return defaultSize; }
+
+private:
+    HexDraw::vec2d defaultSize;
+};
+
+template <int KindNumber>
+void registerStandIn(HexDraw::vec2d defaultSize) {
+    K::set(static_cast<K::Kind>(KindNumber),
+           K::entryFor<StandIn<KindNumber>>([defaultSize](HexWorld* world, DebugInterface*, uint64_t) {
+               return std::make_unique<StandIn<KindNumber>>(world, defaultSize);
+           }));
+}
+
+void registerEveryOtherWindow() {
+    registerStandIn<K::ACTION_MENU>({200, 100});
+    registerStandIn<K::ABILITY_BAR>({200, 100});
+    registerStandIn<K::STATUS>({200, 260});
+    registerStandIn<K::INVENTORY>({200, 280});
+    registerStandIn<K::EXPERIENCE>({200, 200});
+    registerStandIn<K::TRAINING>({200, 200});
+    registerStandIn<K::CONTAINER_HANDLER>({200, 100});
+    registerStandIn<K::CREATURE_INFO_HANDLER>({200, 100});
+    registerStandIn<K::CRAFT_HANDLER>({200, 100});
+    registerStandIn<K::BOOK_HANDLER>({200, 100});
+    registerStandIn<K::RENAME_HANDLER>({200, 100});
+}
+
+using Rect = std::array<int32_t, 4>; // minX, maxX, minY, maxY
+
+Rect rectOf(const DebugInterfaceMenuI& window) {
+    return {window.getMinX(), window.getMaxX(), window.getMinY(), window.getMaxY()};
+}
+
+// The Part's table for a W x H screen, index by index.
+std::array<Rect, K::KIND_COUNT> expectedRects(int32_t W, int32_t H) {
+    const int32_t cx = W / 2;
+    const int32_t cy = H / 2;
+    const Rect point{cx, cx, cy, cy};
+    return {{point, point, {W - 205, W - 5, 5, 30}, {W - 205, W - 5, H - 55, H - 5},
+             {cx - 400, cx + 400, H - 100, H - 10}, {W - 205, W - 5, H - 325, H - 65},
+             {W - 205, W - 5, H - 615, H - 335}, {W - 205, W - 5, H - 800, H - 625},
+             {W - 205, W - 5, H - 1010, H - 810}, {5, 205, 10, 210}, {5, 205, H - 205, H - 5}, point, point, point,
+             point, point, point, {300, 1300, 10, 160}}};
+}
+
+class DebugHudLayoutTest : public HudFixture {};
+
+TEST_F(DebugHudLayoutTest, EveryWindowStandsWhereTheLayoutPutsItAndFollowsAResize) {
+    controlPlayer();
+    registerEveryOtherWindow();
+    makeInterface(1280, 720);
+    for (auto [W, H] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{1281, 721}}) {
+        interface->setSize(W, H, W, H);
+        auto& menus = interface->getMenus();
+        ASSERT_EQ(menus.size(), static_cast<size_t>(K::KIND_COUNT)) << W << "x" << H;
+        const auto expected = expectedRects(W, H);
+        for (int32_t k = 0; k < K::KIND_COUNT; ++k) {
+            ASSERT_NE(menus[k], nullptr);
+            EXPECT_TRUE(K::get(static_cast<K::Kind>(k)).isKind(menus[k].get())) << "row " << k << " is its kind";
+            EXPECT_EQ(rectOf(*menus[k]), expected[k]) << "row " << k << " at " << W << "x" << H;
+        }
+    }
+    // The rows of this folder are the real windows.
+    auto& menus = interface->getMenus();
+    EXPECT_NE(dynamic_cast<DebugInfoMessageMenu*>(menus[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DebugFpsMenu*>(menus[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DebugMenuSelectorMenu*>(menus[3].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DebugInterfaceCreatureMenu*>(menus[7].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DebugMiniMapMenu*>(menus[10].get()), nullptr);
+    EXPECT_NE(dynamic_cast<DebugRulerMenuHandler*>(menus[15].get()), nullptr);
+    auto* console = dynamic_cast<DebugConsoleMenu*>(menus[17].get());
+    ASSERT_NE(console, nullptr);
+    EXPECT_FALSE(console->isOpen()) << "the console starts hidden";
+    auto* battle = dynamic_cast<DebugInterfaceCreatureMenu*>(menus[7].get());
+    EXPECT_EQ(battle->getMainCreatureId(), PLAYER) << "made with the controlled creature";
+}
+
+TEST_F(DebugHudLayoutTest, ARebuildMakesNewWindowsAtTheSamePlacesAndNoWorldMakesNone) {
+    controlPlayer();
+    makeInterface(1280, 720);
+    // Without the other folders' windows, their rows are left out and the
+    // column stacks the windows it has: the battle list goes under the selector.
+    auto& menus = interface->getMenus();
+    ASSERT_EQ(menus.size(), 7u);
+    EXPECT_EQ(rectOf(*menus[3]), (Rect{1075, 1275, 480, 655})) << "battle list right under the selector";
+    std::vector<Rect> places;
+    std::set<uint64_t> ids;
+    for (auto& menu : menus) {
+        places.push_back(rectOf(*menu));
+        ids.insert(menu->getId());
+    }
+    interface->setSize(1280, 720, 1280, 720);
+    ASSERT_EQ(menus.size(), 7u);
+    for (size_t i = 0; i < menus.size(); ++i) {
+        EXPECT_EQ(rectOf(*menus[i]), places[i]);
+        EXPECT_EQ(ids.count(menus[i]->getId()), 0u) << "every window is made anew";
+    }
+    interface->setWorld(nullptr);
+    EXPECT_TRUE(interface->getMenus().empty());
+}
+
+} // namespace
+} // namespace hud_test

@@ -1,0 +1,59 @@
+// The battle list drawn under a display and read back: each entry's life bar
+// (a black frame with a one-pixel green bar as long as the health fraction)
+// and the red outline of the target's entry.
+#include "HudFixture.h"
+
+#include "graphics/GlTestContext.h"
+#include "graphics/hud/DebugInterfaceCreatureMenu.h"
+
+namespace hud_test {
+namespace {
+
+class DebugInterfaceCreatureMenuRenderTest : public HudFixture {};
+
+TEST_F(DebugInterfaceCreatureMenuRenderTest, LifeBarsFollowTheHealthAndTheTargetIsOutlinedRed) {
+    GL_TEST_CONTEXT(gl, 1280, 720);
+    controlPlayer();
+    addCreature(11, {7, 7, 2});                       // 10 of 10
+    HexCreature::Properties half = walkerProperties(); // 10 of 20
+    half[HexCreature::MAX_HEALTH] = 20;
+    placeCreature(12, half, {8, 7, 2});
+    makeInterface();
+    DebugInterfaceCreatureMenu* battle = nullptr;
+    for (auto& menu : interface->getMenus()) {
+        if (auto* found = dynamic_cast<DebugInterfaceCreatureMenu*>(menu.get())) battle = found;
+    }
+    ASSERT_NE(battle, nullptr);
+    battle->setBorders(100, 300, 100, 275);
+    EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent({11, 12}));
+    EventHandler::addEvent(HexEvent::makeTargetSetEvent(PLAYER, 12));
+    drain();
+
+    gl.clear(0.2f, 0.4f, 0.8f);
+    interface->set2dMode();
+    battle->draw();
+    const auto isGreen = [](const GlTestContext::Rgba& p) { return p[0] < 10 && p[1] > 110 && p[2] < 10; };
+    const auto isBlack = [](const GlTestContext::Rgba& p) { return p[0] < 10 && p[1] < 10 && p[2] < 10; };
+    // Entry k: top edge y = 255 - 30k; the bar's frame from (140, y - 28) to (287, y - 23).
+    for (int k = 0; k < 2; ++k) {
+        const int barY = 255 - 30 * k - 28;
+        EXPECT_TRUE(isBlack(gl.pixel(141, barY + 1))) << "frame, entry " << k;
+        EXPECT_TRUE(isGreen(gl.pixel(143, barY + 2))) << "bar start, entry " << k;
+        EXPECT_TRUE(isBlack(gl.pixel(143, barY + 3))) << "the bar is one pixel high, entry " << k;
+    }
+    EXPECT_TRUE(isGreen(gl.pixel(283, 255 - 28 + 2))) << "full health reaches 2 px short of the frame's end";
+    EXPECT_TRUE(isGreen(gl.pixel(210, 225 - 28 + 2))) << "half health";
+    EXPECT_TRUE(isBlack(gl.pixel(214, 225 - 28 + 2))) << "half health ends at 140 + 72";
+    const auto red = [](const GlTestContext::Rgba& p) { return p[0] > 100 && p[1] < 50 && p[2] < 60; };
+    int redOnTarget = 0;
+    int redOnOther = 0;
+    for (int x = 120; x < 280; ++x) {
+        redOnTarget += red(gl.pixel(x, 225)) || red(gl.pixel(x, 224)) ? 1 : 0;
+        redOnOther += red(gl.pixel(x, 255)) || red(gl.pixel(x, 254)) ? 1 : 0;
+    }
+    EXPECT_GT(redOnTarget, 100) << "the target's entry is outlined red";
+    EXPECT_EQ(redOnOther, 0);
+}
+
+} // namespace
+} // namespace hud_test

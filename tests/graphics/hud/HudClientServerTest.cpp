@@ -1,0 +1,442 @@
+// The heads-up display of a windowed client joined over loopback to a
+// headless server (a child process), with a second player (another child)
+// standing nearby. The test process hosts the client: its window under the
+// display, its input through the window's callbacks, its frames read back.
+// Until the world renderer draws the frame, the test posts what the renderer
+// posts each frame (the creatures drawn, the view's corners) and marks the
+// cells it would have drawn as explored.
+#include "GameProcess.h"
+#include "GameRoot.h"
+#include "HexWorld.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+#include "control/HexCommandParser.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/HexExploredMap.h"
+#include "control/HexMinimapMarkerManager.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "graphics/SpriteManager.h"
+#include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/hud/DebugFpsMenu.h"
+#include "graphics/hud/DebugInfoMessageMenu.h"
+#include "graphics/hud/DebugInterfaceCreatureMenu.h"
+#include "graphics/hud/DebugMenuSelectorMenu.h"
+#include "graphics/hud/DebugMiniMapMenu.h"
+#include "graphics/hud/DebugRulerMenu.h"
+#include "graphics/hud/DebugRulerMenuHandler.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/window/TestWindow.h"
+#include "network/NetworkTestPeer.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using Rect = std::array<int32_t, 4>;
+using Rgba = std::array<uint8_t, 4>;
+
+Rect rectOf(const DebugInterfaceMenuI& window) {
+    return {window.getMinX(), window.getMaxX(), window.getMinY(), window.getMaxY()};
+}
+
+uint16_t freeUdpPort() {
+    UdpSocket probe;
+    probe.bind(0, NetworkTestPeer::LOOPBACK);
+    return probe.getLocalPort();
+}
+
+class HudClientServerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DebugConsoleMenu::setCommandRunner({});
+        captures.clear();
+        interface.reset();
+        if (manager) {
+            manager->sendDisconnectRequest();
+            manager->terminate();
+            manager.reset();
+        }
+        EventHandler::getInstance()->reset();
+        hex_running = false;
+    }
+
+    template <typename T>
+    T* find() {
+        for (auto& menu : interface->getMenus()) {
+            if (auto* window = dynamic_cast<T*>(menu.get())) return window;
+        }
+        return nullptr;
+    }
+    HexWorld* world() const { return manager->getWorld(); }
+    HexCreature* player() const {
+        return world()->getCreature(world()->getCreatureControlManager()->getControlledCreatureId());
+    }
+
+    // One frame at the game's pace: a tick (its events drained), then what
+    // the renderer posts, then the interface drawn over a black screen.
+    void frame() {
+        manager->getWindow()->swapBuffers();
+        manager->waitForNextTick();
+        manager->tick();
+        const HexCoord p = player()->getPos();
+        const auto xy = HexCoord2d(p).toXY();
+        const float z = static_cast<float>(p.z);
+        EventHandler::addEvent(HexEvent::makeScreenWorldPosEvent(HexEvent::ScreenBorders{
+            {{xy[0] - 5, xy[1] - 3, z}, {xy[0] + 5, xy[1] - 3, z}, {xy[0] + 5, xy[1] + 3, z}, {xy[0] - 5, xy[1] + 3, z}}}));
+        EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent(visible));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    // Frames until the condition holds or the time runs out.
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
+        while (std::chrono::steady_clock::now() < end) {
+            frame();
+            if (condition()) return true;
+        }
+        return false;
+    }
+
+    // Pointer and buttons as the window reports them (y from the top).
+    void pointAt(double x, double y) {
+        manager->getWindow()->cursorPosCallback(x, static_cast<double>(height) - y);
+        frame();
+    }
+    void clickAt(double x, double y, int button = GLFW_MOUSE_BUTTON_LEFT) {
+        pointAt(x, y);
+        manager->getWindow()->mouseButtonCallback(button, GLFW_PRESS, 0);
+        frame();
+        manager->getWindow()->mouseButtonCallback(button, GLFW_RELEASE, 0);
+        frame();
+    }
+    void key(int glfwKey) {
+        manager->getWindow()->keyCallback(glfwKey, 0, GLFW_PRESS, 0);
+        frame();
+        manager->getWindow()->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
+        frame();
+    }
+
+    void resize(uint32_t w, uint32_t h) {
+        glfwSetWindowSize(manager->getWindow()->getGlfwWindow(), static_cast<int>(w), static_cast<int>(h));
+        for (int i = 0; i < 50; ++i) {
+            glfwPollEvents();
+            int fw = 0;
+            int fh = 0;
+            glfwGetFramebufferSize(manager->getWindow()->getGlfwWindow(), &fw, &fh);
+            if (fw == static_cast<int>(w) && fh == static_cast<int>(h)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The drawable takes its new size at a buffer swap.
+        manager->getWindow()->swapBuffers();
+        manager->getWindow()->windowSizeCallback(static_cast<int>(w), static_cast<int>(h));
+        width = w;
+        height = h;
+        interface->setSize(w, h, w, h);
+    }
+
+    Rgba pixel(int x, int y) const {
+        Rgba value{};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, value.data());
+        return value;
+    }
+    // Pixels of the box [x0, x1) x [y0, y1) that pass the test.
+    int count(int x0, int x1, int y0, int y1, const std::function<bool(const Rgba&)>& test) const {
+        std::vector<Rgba> box(static_cast<size_t>((x1 - x0) * (y1 - y0)));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+        int n = 0;
+        for (const Rgba& p : box) n += test(p) ? 1 : 0;
+        return n;
+    }
+    static bool white(const Rgba& p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
+    static bool lit(const Rgba& p) { return p[0] + p[1] + p[2] > 60; }
+
+    // Keeps the events of one kind from now on, and only those.
+    void capture(HexEvent::EventType type) {
+        captures.clear();
+        captured.clear();
+        captures.push_back(EventHandler::subscribeToEvent(
+            type, [this](HexEvent* event) { captured.push_back(std::make_shared<HexEvent>(*event)); },
+            "HudClientServerTest"));
+    }
+
+    std::unique_ptr<HexWorldManager> manager;
+    std::unique_ptr<DebugInterface> interface;
+    std::vector<uint64_t> visible;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<std::unique_ptr<EventSubscription>> captures;
+    std::vector<std::shared_ptr<HexEvent>> captured;
+};
+
+TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServersWorld) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_server",
+                        "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    GameProcess other({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
+    ASSERT_TRUE(other.waitForOutput("World initialization complete.")) << other.output() << other.errors();
+
+    // The windowed client of this process joins.
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    hex_running = true;
+    speed_fast = false;
+    TickHandler::getInstance()->resumeTicking();
+    testing::internal::CaptureStdout();
+    manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->enableGraphics();
+    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "hud_client", "127.0.0.1",
+                             static_cast<uint32_t>(std::stoul(port)), 0, "player");
+    const std::string startOutput = testing::internal::GetCapturedStdout();
+    interface = std::make_unique<DebugInterface>(1, argv, nullptr);
+    resize(1280, 720);
+    interface->setWorld(world());
+
+    // Logged in, with the ground under the creature and the other player in view.
+    std::smatch match;
+    other.send("view 8\n");
+    ASSERT_TRUE(other.waitForOutput("view end")) << other.output();
+    const std::string otherOutput = other.output();
+    ASSERT_TRUE(std::regex_search(otherOutput, match, std::regex("view controlled ([0-9]+) pos")));
+    const uint64_t otherId = std::stoull(match[1].str());
+    const bool joined = framesUntil([&] {
+        const uint64_t me = world()->getCreatureControlManager()->getControlledCreatureId();
+        if (me == 0 || world()->getCreature(otherId) == HexCreature::getInvalidCreature()) return false;
+        // The columns around the creature have come: each has its ground.
+        const HexCoord p = player()->getPos();
+        for (const HexCoord& cell : HexCoord::generateAreaCoords(8, p + HexCoord(0, 0, -1))) {
+            if (world()->getTerrain()->getTile(cell).getProperty(HexTile::VISIBLE) != 1) return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(joined) << startOutput << server.output();
+    const uint64_t me = player()->getId();
+    visible = {me, otherId};
+
+    // ---- The layout at 1280 x 720 and after a resize.
+    for (auto [W, H] : {std::pair{1280, 720}, std::pair{1100, 650}}) {
+        resize(W, H);
+        ASSERT_NE(find<DebugConsoleMenu>(), nullptr);
+        EXPECT_EQ(rectOf(*find<DebugFpsMenu>()), (Rect{W - 205, W - 5, 5, 30}));
+        EXPECT_EQ(rectOf(*find<DebugMenuSelectorMenu>()), (Rect{W - 205, W - 5, H - 55, H - 5}));
+        EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 240, H - 65}))
+            << "right under the selector while the status and inventory windows are not linked in";
+        EXPECT_EQ(rectOf(*find<DebugMiniMapMenu>()), (Rect{5, 205, H - 205, H - 5}));
+        EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, 1300, 10, 160}));
+        const auto* info = find<DebugInfoMessageMenu>();
+        EXPECT_EQ(rectOf(*info), (Rect{W / 2, W / 2, H / 2, H / 2}));
+        EXPECT_NE(find<DebugRulerMenuHandler>(), nullptr);
+    }
+    resize(1280, 720);
+    const int W = 1280;
+    const int H = 720;
+
+    // ---- The minimap: black where unexplored, the terrain once explored, the
+    // creature's point white in the middle, the view's outline around it.
+    DebugMiniMapMenu* map = find<DebugMiniMapMenu>();
+    const int cx = 105;
+    const int cy = H - 105;
+    frame();
+    const auto grass = [&] { return count(cx + 14, cx + 24, cy - 5, cy + 5, lit); };
+    EXPECT_EQ(grass(), 0) << "nothing explored yet";
+    EXPECT_GT(count(cx - 3, cx + 3, cy - 3, cy + 3, white), 0) << "the creature's point";
+    HexExploredMap* explored = world()->getExploredMap();
+    const HexCoord p = player()->getPos();
+    for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(8, HexCoord2d(p))) {
+        explored->markExplored(
+            {column.q, column.r, DebugMiniMapMenu::getDrawHeight(world()->getTerrain(), column, 63)});
+    }
+    frame();
+    EXPECT_GT(grass(), 10) << "explored ground around the creature";
+    const auto bright = [](const Rgba& q) { return q[0] > 150 && q[1] > 150 && q[2] > 150; };
+    const int ringWhite = count(cx - 13, cx + 14, cy - 13, cy + 14, bright) - count(cx - 4, cx + 5, cy - 4, cy + 5, bright);
+    EXPECT_GT(ringWhite, 20) << "the view's outline is white around the creature";
+
+    // Pan, recentre and zoom with the map's own controls.
+    pointAt(cx, cy);
+    map->placeControlButtons();
+    const HexDraw::vec2d pan = map->getControlButton(DebugMiniMapMenu::PAN_1).getPos();
+    clickAt(pan.x, pan.y);
+    EXPECT_FALSE(map->isViewCentered());
+    EXPECT_EQ(count(cx - 3, cx + 3, cy - 3, cy + 3, white), 0) << "the creature's point left the middle";
+    clickAt(cx, cy); // the recenter hexagon
+    EXPECT_TRUE(map->isViewCentered());
+    const int pointAtZoom2 = count(cx - 4, cx + 4, cy - 4, cy + 4, white);
+    map->placeControlButtons();
+    const HexDraw::vec2d zoomIn = map->getControlButton(DebugMiniMapMenu::ZOOM_IN).getPos();
+    clickAt(zoomIn.x, zoomIn.y);
+    EXPECT_EQ(map->getZoomIndex(), 3);
+    EXPECT_GT(count(cx - 4, cx + 4, cy - 4, cy + 4, white), pointAtZoom2) << "a larger point at a larger zoom";
+
+    // A marker on the map, 27 px whatever the zoom, reported when pointed at.
+    const uint64_t marker = SpriteManager::getInstance()->getImageId("yellow_marker.png");
+    ASSERT_NE(marker, 0u);
+    const HexCoord2d markerColumn(p.q + 3, p.r);
+    const HexCoord markerCell(markerColumn.q, markerColumn.r,
+                              DebugMiniMapMenu::getDrawHeight(world()->getTerrain(), markerColumn, p.z + 1));
+    world()->getMinimapMarkerManager()->addMarker(markerCell, marker);
+    const auto markerXY = HexCoord2d(markerCell).toXY();
+    const auto playerXY = HexCoord2d(p).toXY();
+    const double angle = map->getCameraAngle() * 3.14159265358979323846 / 180;
+    const double dx = (markerXY[0] - playerXY[0]) * map->getMapScale();
+    const double dy = (markerXY[1] - playerXY[1]) * map->getMapScale();
+    const double mx = cx + dx * std::cos(angle) - dy * std::sin(angle);
+    const double my = cy + dx * std::sin(angle) + dy * std::cos(angle);
+    capture(HexEvent::MINI_MAP_POS_EVENT);
+    pointAt(mx, my);
+    frame();
+    ASSERT_FALSE(captured.empty());
+    EXPECT_TRUE(captured.back()->getValue<bool>(HexEvent::VALID));
+    EXPECT_TRUE(captured.back()->getValue<bool>(HexEvent::SELECTED));
+    EXPECT_EQ(captured.back()->getValue<HexCoord>(HexEvent::TARGET_POS), markerCell);
+    EXPECT_TRUE(map->hasSelection()) << "no drag starts on a marker";
+    const auto yellow = [](const Rgba& q) { return q[0] > 150 && q[1] > 120 && q[2] < 110; };
+    EXPECT_GT(count(static_cast<int>(mx) - 13, static_cast<int>(mx) + 14, static_cast<int>(my) - 13,
+                    static_cast<int>(my) + 14, yellow),
+              20)
+        << "the marker is drawn where it lies";
+    world()->getMinimapMarkerManager()->removeMarker(markerCell);
+
+    // A path move over the map walks the creature there on the server.
+    capture(HexEvent::CREATURE_PATH_MOVE_REQUEST);
+    pointAt(cx + 14, cy + 4);
+    frame(); // the pass finds the tile under the pointer
+    const HexCoord target = map->getMouseTile();
+    ASSERT_NE(HexCoord2d(target), HexCoord2d(p));
+    clickAt(cx + 14, cy + 4, GLFW_MOUSE_BUTTON_MIDDLE);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0]->getValue<HexCoord>(HexEvent::POS), target);
+    EXPECT_TRUE(framesUntil([&] { return HexCoord2d(player()->getPos()) == HexCoord2d(target); }))
+        << "walked to " << target.toStr() << ", stands at " << player()->getPos().toStr();
+    captured.clear();
+
+    // ---- The battle list: the other player, pointed at and targeted.
+    DebugInterfaceCreatureMenu* battle = find<DebugInterfaceCreatureMenu>();
+    ASSERT_TRUE(framesUntil([&] { return battle->getCreatureIds() == std::vector<uint64_t>{otherId}; }));
+    const int entryY = battle->getMaxY() - 20 - 15;
+    pointAt(W - 105, entryY);
+    EXPECT_EQ(battle->getHoveredCreatureId(), otherId);
+    clickAt(W - 105, entryY);
+    EXPECT_TRUE(framesUntil([&] { return battle->getTargetId() == otherId; })) << "the server set the target";
+    pointAt(W / 2, 400);
+    frame();
+    EXPECT_GT(count(W - 180, W - 30, battle->getMaxY() - 23, battle->getMaxY() - 17,
+                    [](const Rgba& q) { return q[0] > 90 && q[1] < 60 && q[2] < 60; }),
+              20)
+        << "the target's entry is outlined red";
+
+    // ---- Information messages: the server's save pauses the game and says so.
+    DebugInfoMessageMenu* info = find<DebugInfoMessageMenu>();
+    server.send("save\n");
+    ASSERT_TRUE(framesUntil([&] { return info->getLines() == std::vector<std::string>{"Autosave complete"}; }));
+    EXPECT_TRUE(info->isShowing());
+    EXPECT_GT(count(W / 2 - 120, W / 2 + 120, H / 2 - 12, H / 2 + 12, lit), 30) << "the message in the middle";
+    const auto fadeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(5300);
+    while (std::chrono::steady_clock::now() < fadeEnd) frame();
+    EXPECT_FALSE(info->isShowing());
+    EXPECT_EQ(count(W / 2 - 120, W / 2 + 120, H / 2 - 12, H / 2 + 12, lit), 0) << "gone after five seconds";
+
+    // ---- The ruler sets the drawn height while open and clears it when closed.
+    capture(HexEvent::SET_DRAW_HEIGHT_OVERRIDE_EVENT);
+    EventHandler::addEvent(HexEvent::makeOpenRulerEvent(me));
+    frame();
+    DebugRulerMenuHandler* rulers = find<DebugRulerMenuHandler>();
+    ASSERT_NE(rulers->getRuler(), nullptr);
+    const DebugRulerMenu& ruler = *rulers->getRuler();
+    clickAt(ruler.getMaxX() - 23, ruler.getMinY() + 18);
+    EventHandler::addEvent(HexEvent::makeOpenRulerEvent(me));
+    frame();
+    frame();
+    EXPECT_EQ(rulers->getRuler(), nullptr);
+    ASSERT_EQ(captured.size(), 3u);
+    EXPECT_TRUE(captured[0]->getValue<bool>(HexEvent::VALID));
+    EXPECT_EQ(captured[0]->getValue<int32_t>(HexEvent::AMOUNT), 3);
+    EXPECT_EQ(captured[1]->getValue<int32_t>(HexEvent::AMOUNT), 4);
+    EXPECT_FALSE(captured[2]->getValue<bool>(HexEvent::VALID));
+    captured.clear();
+
+    // ---- The console: Tab opens it, typed text goes out as chat on Enter,
+    // and a line with a slash runs as a console command of the world manager's parser.
+    capture(HexEvent::CHAT_MESSAGE_REQUEST_EVENT);
+    DebugConsoleMenu* console = find<DebugConsoleMenu>();
+    const int consoleText = count(310, 700, 40, 150, lit);
+    key(GLFW_KEY_TAB);
+    ASSERT_TRUE(console->isOpen());
+    ASSERT_GE(console->getMessages().size(), 2u) << "the server's messages were logged while it was hidden";
+    EXPECT_EQ(console->getMessages().back(), "Autosave complete.");
+    EXPECT_GT(count(310, 700, 40, 150, lit), consoleText + 100) << "the log's lines are drawn once it is open";
+    for (char c : std::string("hello")) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
+    frame();
+    key(GLFW_KEY_ENTER);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0]->getValue<std::string>(HexEvent::TEXT), "hello");
+    EXPECT_EQ(captured[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), me);
+    const HexCoord from = player()->getPos();
+    const std::string goTo = "/goto " + std::to_string(from.q - 2) + "," + std::to_string(from.r) + "," +
+                             std::to_string(from.z);
+    for (char c : goTo) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
+    frame();
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_ENTER);
+    EXPECT_TRUE(framesUntil([&] { return HexCoord2d(player()->getPos()) == HexCoord2d(from.q - 2, from.r); }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(captured.size(), 1u) << "the command was not chat";
+    key(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(console->isOpen());
+
+    // ---- F12 shows the frame rate in the bottom-right corner.
+    EXPECT_EQ(count(W - 120, W - 5, 5, 30, lit), 0);
+    key(GLFW_KEY_F12);
+    EXPECT_TRUE(find<DebugFpsMenu>()->isShown());
+    EXPECT_GT(count(W - 120, W - 5, 5, 30, lit), 20);
+
+    // ---- The window selector closes and reopens the battle list and the minimap.
+    DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
+    for (const char* slot : {"battle_menu", "minimap_menu"}) {
+        HexDraw::vec2d at;
+        for (const auto& [name, centre] : selector->getSlots()) {
+            if (name == std::string(slot)) at = centre;
+        }
+        const auto open = [&] {
+            return std::string(slot) == "battle_menu" ? find<DebugInterfaceCreatureMenu>() != nullptr
+                                                      : find<DebugMiniMapMenu>() != nullptr;
+        };
+        clickAt(at.x, at.y);
+        frame();
+        EXPECT_FALSE(open()) << slot << " closed";
+        EXPECT_EQ(selector->getButtonState(slot), 0);
+        clickAt(at.x, at.y);
+        frame();
+        EXPECT_TRUE(open()) << slot << " opened again";
+        EXPECT_EQ(selector->getButtonState(slot), 1);
+    }
+
+    other.send("stop\n");
+    EXPECT_EQ(other.wait(std::chrono::seconds(20)), 0) << other.errors();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+} // namespace
