@@ -119,7 +119,8 @@ void DebugActionMenu::createButtons() {
 
 void DebugActionMenu::createMarkerButtons() {
     const MarkerSource& source = markerSource();
-    const std::vector<uint64_t> ids = source.allMarkerIds ? source.allMarkerIds() : std::vector<uint64_t>();
+    const std::vector<uint64_t> ids =
+        source.allMarkerIds ? source.allMarkerIds() : HexMinimapMarkerManager::getAllMarkerIds();
     for (const uint64_t markerId : ids) {
         auto button = std::make_unique<DebugButton>();
         button->setShape(DebugButton::RECTANGLE);
@@ -611,7 +612,10 @@ void DebugActionMenu::drawActionButton(DebugButton* button, const std::string& l
 
 void DebugActionMenu::drawMarkerButton(DebugButton* button, uint64_t markerId) {
     const MarkerSource& source = markerSource();
-    const uint64_t sprite = source.rotatedMarker ? source.rotatedMarker(markerId, cameraAngle) : markerId;
+    const HexMinimapMarkerManager* markers = world->getMinimapMarkerManager();
+    const uint64_t sprite = source.rotatedMarker ? source.rotatedMarker(markerId, cameraAngle)
+                            : markers != nullptr ? markers->getRotatedMarker(markerId, cameraAngle)
+                                                 : markerId;
     DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(sprite);
     if (sheet == nullptr) return;
     glMatrixMode(GL_MODELVIEW);

@@ -57,9 +57,8 @@ public:
     };
 
     // Where the marker grid finds the selectable marker types and the sprite
-    // a rotating marker shows at a camera angle: the minimap marker manager
-    // answers both; until it is wired in, no marker types are offered and
-    // markers do not turn.
+    // a rotating marker shows at a camera angle: the minimap marker manager,
+    // unless a source is set here (tests offer their own marker types).
     struct MarkerSource {
         std::function<std::vector<uint64_t>()> allMarkerIds;
         std::function<uint64_t(uint64_t markerType, int32_t angle)> rotatedMarker;

@@ -5,17 +5,9 @@
 // closes windows of its six kinds through them, so both name a window class
 // in one place.
 //
-// The kinds this folder builds are registered from the start. The windows
-// that other folders build (the action menu and the ability bar, the status,
-// inventory, experience and training windows, the item and creature window
-// handlers) are registered by whoever links those folders in, with one line
-// each, for example:
-//   DebugHudWindowKinds::set(DebugHudWindowKinds::STATUS,
-//                            DebugHudWindowKinds::entryFor<DebugStatusMenu>(
-//                                [](HexWorld* w, DebugInterface* i, uint64_t c) {
-//                                    return std::make_unique<DebugStatusMenu>(w, i, c); }));
-// A kind without a maker is left out of the layout, and its selector slot
-// opens nothing.
+// Every kind is registered from the start; a test may put a window of its own
+// in a kind's place with set, and a kind without a maker is left out of the
+// layout, its selector slot opening nothing.
 //
 // Main thread only.
 #pragma once

@@ -32,20 +32,13 @@ constexpr int32_t DIRT_VIEW_HEIGHT = 28;
 // Columns outside the terrain are seen at most this high.
 constexpr int32_t OUT_OF_WORLD_HEIGHT = 31;
 
-DebugMiniMapMenu::MarkerRotation& markerRotation() {
-    static DebugMiniMapMenu::MarkerRotation rotation;
-    return rotation;
-}
-
 const HexTile::PropertyRow& rowOf(uint64_t typeRow) { return HexTile::getTypeProperties(typeRow); }
 
 } // namespace
 
-void DebugMiniMapMenu::setMarkerRotation(MarkerRotation rotation) { markerRotation() = std::move(rotation); }
-
-uint64_t DebugMiniMapMenu::rotatedMarker(uint64_t markerType, int32_t angle) {
-    const MarkerRotation& rotation = markerRotation();
-    return rotation ? rotation(markerType, angle) : markerType;
+uint64_t DebugMiniMapMenu::rotatedMarker(uint64_t markerType) const {
+    const HexMinimapMarkerManager* markers = world->getMinimapMarkerManager();
+    return markers != nullptr ? markers->getRotatedMarker(markerType, cameraAngle) : markerType;
 }
 
 DebugMiniMapMenu::DebugMiniMapMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId)
@@ -342,7 +335,7 @@ DebugMiniMapMenu::FoundMarker DebugMiniMapMenu::findSelectedMarker(
         const double u = dx * std::cos(a) - dy * std::sin(a);
         const double v = dx * std::sin(a) + dy * std::cos(a);
         double aspect = 1;
-        if (DebugSpriteDrawer* sprite = SpriteManager::getInstance()->getSprite(rotatedMarker(type, cameraAngle))) {
+        if (DebugSpriteDrawer* sprite = SpriteManager::getInstance()->getSprite(rotatedMarker(type))) {
             aspect = sprite->getAspectRatio();
         }
         if (std::abs(u) > aspect * half || std::abs(v) > half) continue;
@@ -491,7 +484,7 @@ void DebugMiniMapMenu::drawMiniMapTerrain() {
 
     SpriteManager* sprites = SpriteManager::getInstance();
     for (const auto& [cell, type] : frameMarkers) {
-        DebugSpriteDrawer* sprite = sprites->getSprite(rotatedMarker(type, cameraAngle));
+        DebugSpriteDrawer* sprite = sprites->getSprite(rotatedMarker(type));
         if (sprite == nullptr) continue;
         const auto xy = HexCoord2d(cell).toXY();
         glPushMatrix();

@@ -72,12 +72,9 @@ public:
     static constexpr float OUTLINE_GREY = 14.0f / 255.0f;
     static constexpr double MARKER_PIXELS = 27; // on-screen size of a marker
 
-    // The sprite to draw for a marker type at a camera angle in degrees.
-    // Markers of a rotating group turn with the camera; the marker manager
-    // knows the groups. Until one is set, every marker is drawn as its own type.
-    using MarkerRotation = std::function<uint64_t(uint64_t markerType, int32_t angle)>;
-    static void setMarkerRotation(MarkerRotation rotation);
-    static uint64_t rotatedMarker(uint64_t markerType, int32_t angle);
+    // The sprite to draw for a marker type at the camera angle: markers of a
+    // rotating group turn with the camera, as the world's marker manager says.
+    uint64_t rotatedMarker(uint64_t markerType) const;
 
     // How a column is drawn: its seen cell, the tile type whose colour it
     // takes, and the shade of that colour.
