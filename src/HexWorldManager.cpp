@@ -40,7 +40,10 @@
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/effects/HexVisualEffectManager.h"
+#include "graphics/renderer/DebugDraw.h"
+#include "graphics/renderer/SheetFrameSource.h"
 #include "graphics/text/DebugTextDrawer.h"
+#include "graphics/view/SpriteOverlapManager.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "pathfinding/HexGlobalPathFinder.h"
@@ -152,6 +155,7 @@ HexWorldManager::~HexWorldManager() {
     webServer.reset();
     releaseClientSide();
     movementHandler.reset();
+    renderer.reset();
     visualEffectManager.reset();
     inputHandler.reset();
     window.reset();
@@ -532,7 +536,12 @@ void HexWorldManager::enableGraphics() {
 
 void HexWorldManager::createInterface() {
     inputHandler.reset();
+    renderer.reset();
     inputHandler = std::make_unique<InputHandler>(window.get());
+    renderer = std::make_unique<DebugDraw>(argc, argv, static_cast<int>(window->getWindowWidth()),
+                                           static_cast<int>(window->getWindowHeight()), window.get());
+    renderer->resizeWindow(static_cast<int>(window->getWindowWidth()), static_cast<int>(window->getWindowHeight()),
+                           window->getFrameBufferWidth(), window->getFrameBufferHeight());
 }
 
 void HexWorldManager::initializeWorldGraphics() {
@@ -542,6 +551,15 @@ void HexWorldManager::initializeWorldGraphics() {
     visualEffectManager = std::make_unique<HexVisualEffectManager>(world.get());
     movementHandler.reset();
     movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
+    if (DebugTextDrawer::isReady()) {
+        visualEffectManager->setTextLineHeight(DebugTextDrawer::get3dFontYSize());
+    }
+    // Large sprites are cut into their neighbours' places of the draw order
+    // by their pixels, which the loaded sheets give.
+    world->getSpriteOverlapManager()->setFrameSource(std::make_unique<SheetFrameSource>(SpriteManager::getInstance()));
+    if (renderer) {
+        renderer->setWorld(world.get());
+    }
 }
 
 std::vector<WindowHandler::Icon> HexWorldManager::loadWindowIcons(const std::string& folder) {
@@ -573,9 +591,13 @@ void HexWorldManager::draw() {
     if (!window) {
         return;
     }
-    // The frame starts black, as every frame of the game does.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (renderer) {
+        renderer->draw(visualEffectManager.get());
+    } else {
+        // The frame starts black, as every frame of the game does.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     window->swapBuffers();
 }
 
