@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "TickHandler.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/HexExploredMap.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -398,6 +399,36 @@ TEST_F(DebugDrawRenderTest, WithoutAControlledCreatureTheTitleBackgroundIsDrawnA
     int lit = 0;
     for (const auto& p : pixels) lit += (p[0] + p[1] + p[2] > 30) ? 1 : 0;
     EXPECT_GT(lit, WIDTH * HEIGHT / 2) << "the tiled background fills the window";
+}
+
+TEST_F(DebugDrawRenderTest, TheFollowCameraMarksWhatItDrawsExploredTheFreeCameraDoesNot) {
+    const HexCoord far(4, 4, 5); // out of the view around the creature
+    EventHandler::addEvent(HexEvent::makeSetCameraModeEvent(DebugDraw::FREE_CAMERA, far.toXYZ()));
+    drawFrame();
+    EXPECT_EQ(renderer->getDrawCentre(), far);
+    EXPECT_FALSE(world.getExploredMap()->isExplored(far));
+    EXPECT_FALSE(world.getExploredMap()->isExplored(CENTRE + step(1, 4)));
+
+    EventHandler::addEvent(HexEvent::makeSetCameraModeEvent(DebugDraw::FOLLOW_CAMERA, {0, 0, 0}));
+    drawFrame();
+    EXPECT_EQ(renderer->getDrawCentre(), CENTRE);
+    EXPECT_TRUE(world.getExploredMap()->isExplored(CENTRE + step(1, 4)));
+    EXPECT_FALSE(world.getExploredMap()->isExplored(far));
+}
+
+TEST_F(DebugDrawRenderTest, OnlyTheControlledCreaturesTargetIsKeptAndMarked) {
+    const auto creature = projectCell(CENTRE);
+    drawFrame();
+    const std::vector<GlTestContext::Rgba> unmarked = pixels;
+    EventHandler::addEvent(HexEvent::makeTargetSetEvent(CREATURE + 1, CREATURE));
+    drawFrame();
+    EXPECT_EQ(renderer->getTargetId(), 0u) << "another creature's target";
+    EventHandler::addEvent(HexEvent::makeTargetSetEvent(CREATURE, CREATURE));
+    drawFrame();
+    EXPECT_EQ(renderer->getTargetId(), CREATURE);
+    // The target mark lies under the creature on its cell.
+    EXPECT_GT(changed(unmarked, creature[0], creature[1], 30), 50);
+    EXPECT_EQ(changed(unmarked, creature[0] + 5 * PIXELS_PER_UNIT, creature[1], 20), 0);
 }
 
 } // namespace
