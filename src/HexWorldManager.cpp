@@ -223,6 +223,11 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         // still hold subscriptions and worker threads.
         networkHandler.reset();
         remoteActionHandler.reset();
+        // A frame drawn before the new world's graphics are set up shows the
+        // title background, never the world that is going away.
+        if (renderer) {
+            renderer->setWorld(nullptr);
+        }
         world.reset();
         world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
         world->setSeed(seed);
