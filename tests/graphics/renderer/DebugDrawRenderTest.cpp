@@ -6,7 +6,8 @@
 // they hold on the software renderer: tiles where their cells project, walls
 // joined by their masks, the roof cut away at the automatic draw height and
 // shown with the height set by hand, the creature and its life bar above its
-// cell, and the cell found under a pointer position.
+// cell, and the cell found under a pointer position. With RENDER_TEST_DUMP
+// set to a path prefix, every frame read back is also written as a PNG there.
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "TestPaths.h"
