@@ -42,7 +42,10 @@
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/effects/HexVisualEffectManager.h"
 #include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/renderer/DebugDraw.h"
+#include "graphics/renderer/SheetFrameSource.h"
 #include "graphics/text/DebugTextDrawer.h"
+#include "graphics/view/SpriteOverlapManager.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
 #include "pathfinding/HexGlobalPathFinder.h"
@@ -156,6 +159,7 @@ HexWorldManager::~HexWorldManager() {
     releaseClientSide();
     interfaceHandler.reset();
     movementHandler.reset();
+    renderer.reset();
     visualEffectManager.reset();
     inputHandler.reset();
     window.reset();
@@ -224,6 +228,11 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         // still hold subscriptions and worker threads.
         networkHandler.reset();
         remoteActionHandler.reset();
+        // A frame drawn before the new world's graphics are set up shows the
+        // title background, never the world that is going away.
+        if (renderer) {
+            renderer->setWorld(nullptr);
+        }
         world.reset();
         world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
         world->setSeed(seed);
@@ -541,7 +550,12 @@ void HexWorldManager::enableGraphics() {
 
 void HexWorldManager::createInterface() {
     inputHandler.reset();
+    renderer.reset();
     inputHandler = std::make_unique<InputHandler>(window.get());
+    renderer = std::make_unique<DebugDraw>(argc, argv, static_cast<int>(window->getWindowWidth()),
+                                           static_cast<int>(window->getWindowHeight()), window.get());
+    renderer->resizeWindow(static_cast<int>(window->getWindowWidth()), static_cast<int>(window->getWindowHeight()),
+                           window->getFrameBufferWidth(), window->getFrameBufferHeight());
 }
 
 void HexWorldManager::initializeWorldGraphics() {
@@ -553,6 +567,15 @@ void HexWorldManager::initializeWorldGraphics() {
     movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
     interfaceHandler.reset();
     interfaceHandler = std::make_unique<HexInterfaceHandler>(world.get());
+    if (DebugTextDrawer::isReady()) {
+        visualEffectManager->setTextLineHeight(DebugTextDrawer::get3dFontYSize());
+    }
+    // Large sprites are cut into their neighbours' places of the draw order
+    // by their pixels, which the loaded sheets give.
+    world->getSpriteOverlapManager()->setFrameSource(std::make_unique<SheetFrameSource>(SpriteManager::getInstance()));
+    if (renderer) {
+        renderer->setWorld(world.get());
+    }
 }
 
 std::vector<WindowHandler::Icon> HexWorldManager::loadWindowIcons(const std::string& folder) {
@@ -584,9 +607,13 @@ void HexWorldManager::draw() {
     if (!window) {
         return;
     }
-    // The frame starts black, as every frame of the game does.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (renderer) {
+        renderer->draw(visualEffectManager.get());
+    } else {
+        // The frame starts black, as every frame of the game does.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     window->swapBuffers();
 }
 

@@ -21,6 +21,7 @@ class HexAbilityClientManager;
 class HexClientManager;
 class ServerVersionProbe;
 class HexTerrainNetworkLoader;
+class DebugDraw;
 class HexCommandParser;
 class HexEvent;
 class HexInterfaceHandler;
@@ -65,17 +66,19 @@ public:
     // handler on it. Throws an "Error. " runtime error when no window can be
     // opened (no display): the start-up must stop.
     void enableGraphics();
-    // Replaces the window's input handler.
+    // Replaces the window's input handler and its renderer.
     void createInterface();
     // Builds what a world shown in the window needs: the movement keys and
-    // the pointer's selections, drags and clicks.
+    // the pointer's selections, drags and clicks, and the effects; hands the
+    // world to the renderer and the loaded sheets to the world's sprite
+    // overlap measurements.
     void initializeWorldGraphics();
     // Every ".png" file of the folder (exactly that extension, in directory
     // order) as a window icon; an unreadable image gives an empty icon. A
     // missing folder prints a diagnostic line and gives no icons.
     static std::vector<WindowHandler::Icon> loadWindowIcons(const std::string& folder);
-    // One frame: the window is cleared to black and its buffers swapped.
-    // Nothing without a window.
+    // One frame: the renderer draws the world and the interface, then the
+    // window's buffers are swapped. Nothing without a window.
     void draw();
     // The user asked to close the window; false without one.
     bool hasCloseRequest() const;
@@ -171,6 +174,7 @@ public:
     bool hasGraphics() const { return graphics; }
     WindowHandler* getWindow() const { return window.get(); }
     InputHandler* getInputHandler() const { return inputHandler.get(); }
+    DebugDraw* getRenderer() const { return renderer.get(); }
     HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
     HexInterfaceHandler* getInterfaceHandler() const { return interfaceHandler.get(); }
     HexVisualEffectManager* getVisualEffectManager() const { return visualEffectManager.get(); }
@@ -191,6 +195,7 @@ private:
     std::string playerName;               // given to the last world creation
     std::unique_ptr<WindowHandler> window;                   // none without graphics
     std::unique_ptr<InputHandler> inputHandler;              // on the window
+    std::unique_ptr<DebugDraw> renderer;                     // draws the world and the interface in the window
     std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
     std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
     std::unique_ptr<HexInterfaceHandler> interfaceHandler;   // for the world shown in the window

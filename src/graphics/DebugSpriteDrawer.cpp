@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 #include <stdexcept>
 
 bool DebugSpriteDrawer::keep_texture_enabled = false;
@@ -269,6 +271,112 @@ float DebugSpriteDrawer::getBottomTileOffset(float height) const {
 }
 
 // --- Window skin -----------------------------------------------------------
+
+namespace {
+
+// The mask colour that removes a wall pixel only where two present
+// connections mark it.
+constexpr Color MULTI_REMOVE_COLOR{255, 0, 0, 255};
+
+void subtractFromImage(PngLoader::Image& image, const PngLoader::Image& mask,
+                       std::map<std::pair<uint64_t, uint64_t>, int>& marks) {
+    for (size_t j = 0; j < image.size() && j < mask.size(); ++j) {
+        std::vector<Color>& row = image[j];
+        const std::vector<Color>& maskRow = mask[j];
+        for (size_t k = 0; k < row.size() && k < maskRow.size(); ++k) {
+            const Color& m = maskRow[k];
+            if (m.a == 0) continue;
+            if (!(m == MULTI_REMOVE_COLOR)) {
+                row[k].a = 0;
+                continue;
+            }
+            int& count = marks[{j, k}];
+            if (count > 0) {
+                row[k].a = 0;
+            } else {
+                count = 1;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void DebugSpriteDrawer::setWallMasks(WallMasks masks) {
+    wall_masks = std::make_unique<std::map<WallConnections, PngLoader::Image>>();
+    for (const auto& [connection, file] : masks) {
+        PngLoader::Image image = PngLoader::loadPng(file);
+        if (image.size() != img_height || image.empty() || image[0].size() != img_width) {
+            throw std::runtime_error("Wall mask " + file + " size does not match " + image_path);
+        }
+        (*wall_masks)[connection] = std::move(image);
+    }
+}
+
+void DebugSpriteDrawer::applyConnectivityMasks(PngLoader::Image& image,
+                                               const std::map<WallConnections, PngLoader::Image>& masks,
+                                               int connections) {
+    std::map<std::pair<uint64_t, uint64_t>, int> marks;
+    for (int i = WALL_TOP; i <= WALL_BOTTOM; ++i) {
+        if ((connections & (1 << i)) == 0) continue;
+        const auto found = masks.find(static_cast<WallConnections>(i));
+        if (found != masks.end()) subtractFromImage(image, found->second, marks);
+    }
+}
+
+void DebugSpriteDrawer::applyConnectivityMasks(PngLoader::Image& image, int connections) const {
+    if (wall_masks == nullptr) return;
+    applyConnectivityMasks(image, *wall_masks, connections);
+}
+
+void DebugSpriteDrawer::loadWallImage(int connections) {
+    if (wall_textures == nullptr) wall_textures = std::make_unique<std::map<int, uint32_t>>();
+    PngLoader::Image image = PngLoader::loadPng(image_path);
+    bool matches = !image.empty() && !image[0].empty() && image.size() == img_height && image[0].size() == img_width;
+    SpriteSheetImage::ImageMetadata metadata;
+    if (matches) {
+        metadata = SpriteSheetImage::readImageMetadata(image);
+        matches = metadata.num_columns == num_columns && metadata.num_rows == num_rows;
+    }
+    if (!matches) {
+        // The plain sheet stands in for this set from now on, so that a
+        // changed file is reported once, not on every frame.
+        (*wall_textures)[connections] = texture_id;
+        throw std::runtime_error("Wall outline mask size does not match " + image_path);
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    int rows = metadata.num_rows;
+    SpriteSheetImage::applyShadows(image, metadata.shadow_rows, rows);
+    applyConnectivityMasks(image, connections);
+    // Wall images keep the file's own colours and markers: no recolouring.
+    std::array<float, 3> unusedAverage{};
+    const std::vector<uint8_t> bytes = SpriteSheetImage::textureBytes(image, unusedAverage);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img_width), static_cast<GLsizei>(image.size()), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    if (glGenerateMipmap != nullptr) glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    (*wall_textures)[connections] = name;
+}
+
+void DebugSpriteDrawer::drawWall(unsigned column, unsigned row, double size, unsigned connections) {
+    // Only the eight connection bits select an image.
+    const int key = static_cast<int>(connections & 0xFFu);
+    if (wall_textures == nullptr) wall_textures = std::make_unique<std::map<int, uint32_t>>();
+    auto found = wall_textures->find(key);
+    if (found == wall_textures->end()) {
+        loadWallImage(key);
+        found = wall_textures->find(key);
+    }
+    draw2dWithTexture(found->second, column, row, size);
+}
 
 std::unique_ptr<SkinConfig> DebugSpriteDrawer::createSkinConfig() const {
     return std::make_unique<SkinConfig>(MenuSkin::createSkinConfig(PngLoader::loadPng(image_path)));

@@ -105,6 +105,30 @@ public:
     // The height at which to centre a sprite of that height so that it stands on its tile.
     float getBottomTileOffset(float height) const;
 
+    // --- Wall images. A wall outline sheet carries one mask image per
+    // connection; the image drawn for a set of present connections is the
+    // sheet cut by their masks, made once per set and kept as a texture.
+    // Replaces the masks by the images of the files, in ascending connection
+    // order. Raises "Wall mask <file> size does not match <sheet>" on a mask
+    // of another size than the sheet; the masks stored before it stay.
+    void setWallMasks(WallMasks masks);
+    // Draws the frame of the wall image for the connection bit set (bit i
+    // for connection i, bits above 7 ignored) as draw2d does, making the
+    // image on first use. Raises "Wall outline mask size does not match
+    // <sheet>" when the sheet's file no longer matches the sheet; the plain
+    // sheet is drawn for that set from then on.
+    void drawWall(unsigned column, unsigned row, double size, unsigned connections);
+    // Builds, uploads and keeps the wall image of a connection bit set.
+    void loadWallImage(int connections);
+    // Cuts the image by the masks of the present connections.
+    void applyConnectivityMasks(PngLoader::Image& image, int connections) const;
+    // The cut itself: a mask pixel with alpha removes the image pixel under
+    // it, except the red marking colour, which removes it only where a
+    // second present connection marks it red too.
+    static void applyConnectivityMasks(PngLoader::Image& image,
+                                       const std::map<WallConnections, PngLoader::Image>& masks, int connections);
+    bool hasWallMasks() const { return wall_masks != nullptr && !wall_masks->empty(); }
+
     // --- Window skin.
     // The skin over a width × height rectangle centred on the origin; scale
     // is the on-screen size of frame-height skin pixels. Column and row unused.

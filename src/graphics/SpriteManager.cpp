@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 const char* const RELATIVE_PATH_TO_GRAPHICS_FOLDER = "../data/graphics";
 
@@ -165,6 +166,20 @@ void SpriteManager::initializeGraphics() {
         auto sheet = std::make_unique<DebugSpriteDrawer>();
         sheet->loadImage(path, {});
         sprites.emplace(id, std::move(sheet));
+    }
+    // The wall outline sheets get their connection masks. A mask that does
+    // not fit its sheet is reported and the wall keeps the masks read before
+    // it: the wall is still drawn, only less finely joined.
+    for (const auto& [imageName, masks] : wallMasks) {
+        auto image = imageIds.find(imageName);
+        if (image == imageIds.end()) continue;
+        auto sheet = sprites.find(image->second);
+        if (sheet == sprites.end()) continue;
+        try {
+            sheet->second->setWallMasks(masks);
+        } catch (const std::runtime_error& error) {
+            std::cout << "Error. " << error.what() << "\n" << std::flush;
+        }
     }
     TileMask::initialize(TileMask::TILE_MASK, (graphicsFolder / "tile_mask.png").string());
     TileMask::initialize(TileMask::TILE_TOP_MASK, (graphicsFolder / "tile_top_mask.png").string());

@@ -6,6 +6,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/effects/GameEventEffects.h"
 #include "graphics/effects/HexVisualEffect.h"
 #include "graphics/effects/ImageAnimationVisualEffect.h"
 #include "graphics/effects/SlidingTextVisualEffect.h"
@@ -15,9 +16,32 @@
 #include <stdexcept>
 #include <utility>
 
-HexVisualEffectManager::HexVisualEffectManager(HexWorld* world) : world(world) {
+HexVisualEffectManager::HexVisualEffectManager(HexWorld* world)
+    : world(world), eventEffects(std::make_unique<GameEventEffects>(world, *this)) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
+    GameEventEffects* handlers = eventEffects.get();
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DAMAGE_EVENT, [handlers](HexEvent* event) { handlers->processDamageEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DEFENSE_EVENT, [handlers](HexEvent* event) { handlers->processDefenseEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::ATTACK_START_EVENT, [handlers](HexEvent* event) { handlers->processAttackStartEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::REWARD_EXPERIENCE_EVENT, [handlers](HexEvent* event) { handlers->processExperienceEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::VISUAL_EFFECT_PROJECTILE_EVENT,
+        [handlers](HexEvent* event) { handlers->processVisualEffectProjectileEvent(event); }, subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CHAT_MESSAGE_EVENT, [handlers](HexEvent* event) { handlers->processChatEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::TRIGGER_EFFECT_EVENT, [handlers](HexEvent* event) { handlers->processTriggerEffectEvent(event); },
+        subscriptionLabel()));
 }
 
 HexVisualEffectManager::~HexVisualEffectManager() {

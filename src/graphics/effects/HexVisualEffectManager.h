@@ -2,7 +2,8 @@
 // each is anchored to. It makes effects from the effect definitions, stacks
 // rising texts of one cell so that they do not overlap, advances and
 // re-files the effects on every tick and drops them once they have run their
-// time. The renderer asks it for the effects of each cell it draws and for
+// time. It also turns attacks, defences, damage, experience, chat and
+// triggered effects of the game into effects (GameEventEffects). The renderer asks it for the effects of each cell it draws and for
 // the cells that hold any; the draw list casts its rays through those cells.
 //
 // Invariants after construction, after every addEffect and after every tick
@@ -25,6 +26,7 @@
 #include <vector>
 
 class EventSubscription;
+class GameEventEffects;
 class HexEvent;
 class HexVisualEffect;
 class HexWorld;
@@ -80,11 +82,15 @@ public:
     void setTextLineHeight(float height) { textLineHeight = height; }
     float getStackingGap() const { return STACKING_FACTOR * textLineHeight; }
 
+    // The handlers of the seven game events that make effects.
+    GameEventEffects& getEventEffects() { return *eventEffects; }
+
 private:
     HexWorld* world;                                             // not owned
     EffectMap effects;                                           // anchor cell -> its effects
     // Until the renderer measures its font: about the height of a line of
     // the world text at its usual size.
     float textLineHeight = 0.15f;
+    std::unique_ptr<GameEventEffects> eventEffects;              // the game-event handlers
     std::vector<std::unique_ptr<EventSubscription>> subscriptions; // owned bus subscriptions
 };
