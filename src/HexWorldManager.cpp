@@ -14,6 +14,7 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "TitleGameFlows.h"
 #include "control/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
@@ -40,6 +41,8 @@
 #include "creatures/HexMoveProfileLibrary.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/effects/HexVisualEffectManager.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/menus/TitleMenu.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/PaletteLibrary.h"
 #include "pathfinding/HexPathCostProfileLibrary.h"
@@ -147,12 +150,15 @@ constexpr uint8_t MESSAGE_GREY = 185;
 HexWorldManager::HexWorldManager() = default;
 
 HexWorldManager::~HexWorldManager() {
+    // Closing the game ends a server child with a save.
+    titleFlows.reset();
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
     releaseClientSide();
     movementHandler.reset();
     visualEffectManager.reset();
+    interface.reset();
     inputHandler.reset();
     window.reset();
     world.reset();
@@ -175,6 +181,7 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     std::cout << "Initializing SpriteManager\n" << std::flush;
     initializeLibrary<SpriteManager>("SpriteManager", argc, argv);
     subscribeToEvents();
+    titleFlows = std::make_unique<TitleGameFlows>(this, argc, argv);
     for (const LibraryEntry& library : LIBRARIES) {
         std::cout << "Initializing " << library.className << '\n' << std::flush;
         library.initialize(library.className, argc, argv);
@@ -191,6 +198,9 @@ void HexWorldManager::subscribeToEvents() {
         label(254)));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) { processPauseGameEvent(event); }, label(256)));
+    if (titleFlows) {
+        titleFlows->subscribe();
+    }
 }
 
 void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
@@ -372,7 +382,9 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
     terrainNetworkLoader = std::make_unique<HexTerrainNetworkLoader>(world.get());
     const std::string profileUid = ProfileHandler(argc, argv).getProfileUniqueId();
     clientManager = std::make_unique<HexClientManager>(world.get(), profileUid);
-    answerNewPlayerSetup(profileUid);
+    if (!playerCreatesCharacter) {
+        answerNewPlayerSetup(profileUid);
+    }
     networkHandler->startClient(address, port);
 }
 
@@ -455,6 +467,7 @@ void HexWorldManager::runMainLoopWithoutWindow() {
         if (hex_running && !speed_fast) {
             waitForNextTick();
         }
+        updatePendingWorldStart();
         stopOnSignal();
     }
 }
@@ -480,6 +493,7 @@ void HexWorldManager::runMainLoopWithWindow() {
             break;
         }
         draw();
+        updatePendingWorldStart();
         // A frame shows the state of a tick, so no more than one is drawn
         // per tick: the loop sleeps instead of drawing the same picture again.
         if (!speed_fast) {
@@ -531,8 +545,38 @@ void HexWorldManager::enableGraphics() {
 }
 
 void HexWorldManager::createInterface() {
+    interface.reset();
     inputHandler.reset();
     inputHandler = std::make_unique<InputHandler>(window.get());
+    interface = std::make_unique<DebugInterface>(argc, argv, world.get());
+    interface->setSize(window->getWindowWidth(), window->getWindowHeight(),
+                       static_cast<uint32_t>(window->getFrameBufferWidth()),
+                       static_cast<uint32_t>(window->getFrameBufferHeight()));
+    if (world) {
+        interface->setWorld(world.get());
+    }
+    if (titleFlows) {
+        DebugInterface* shown = interface.get();
+        titleFlows->setTitleScreen(TitleGameFlows::TitleScreen{
+            [shown](double fraction, const std::string& text) { shown->setTitleMenuLoadingProgress(fraction, text); },
+            [shown](const std::string& message) {
+                shown->setTitleMenuFailureMessage(message);
+                shown->setTitleMenuState(TitleMenu::WORLD_START_FAILED);
+            },
+            [shown] { shown->setTitleMenuState(TitleMenu::HIDDEN); }});
+    }
+}
+
+void HexWorldManager::showTitleMenu() {
+    if (interface) {
+        interface->setTitleMenuState(TitleMenu::TITLE);
+    }
+}
+
+void HexWorldManager::updatePendingWorldStart() {
+    if (titleFlows) {
+        titleFlows->updatePendingWorldStart();
+    }
 }
 
 void HexWorldManager::initializeWorldGraphics() {
@@ -542,6 +586,9 @@ void HexWorldManager::initializeWorldGraphics() {
     visualEffectManager = std::make_unique<HexVisualEffectManager>(world.get());
     movementHandler.reset();
     movementHandler = std::make_unique<HexUserMovementHandler>(world.get());
+    if (interface) {
+        interface->setWorld(world.get());
+    }
 }
 
 std::vector<WindowHandler::Icon> HexWorldManager::loadWindowIcons(const std::string& folder) {
@@ -576,6 +623,16 @@ void HexWorldManager::draw() {
     // The frame starts black, as every frame of the game does.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (interface) {
+        // A resized window gives the interface its new size before it draws.
+        const HexDraw::vec2d size = interface->getSize();
+        if (size.x != window->getWindowWidth() || size.y != window->getWindowHeight()) {
+            interface->setSize(window->getWindowWidth(), window->getWindowHeight(),
+                               static_cast<uint32_t>(window->getFrameBufferWidth()),
+                               static_cast<uint32_t>(window->getFrameBufferHeight()));
+        }
+        interface->draw();
+    }
     window->swapBuffers();
 }
 

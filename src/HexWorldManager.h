@@ -22,6 +22,8 @@ class HexClientManager;
 class ServerVersionProbe;
 class HexTerrainNetworkLoader;
 class HexCommandParser;
+class DebugInterface;
+class TitleGameFlows;
 class HexEvent;
 class HexUserMovementHandler;
 class HexVisualEffectManager;
@@ -68,6 +70,14 @@ public:
     void createInterface();
     // Builds what a world shown in the window needs: the movement keys.
     void initializeWorldGraphics();
+    // Shows the title screen (a windowed start without a world).
+    void showTitleMenu();
+    // One step of a world start asked for on the title screen (the main loop
+    // calls it after every frame or wait).
+    void updatePendingWorldStart();
+    // The player of the next world chooses a character in the character
+    // creation window instead of having the set-up answered at once.
+    void setPlayerCreatesCharacter(bool value) { playerCreatesCharacter = value; }
     // Every ".png" file of the folder (exactly that extension, in directory
     // order) as a window icon; an unreadable image gives an empty icon. A
     // missing folder prints a diagnostic line and gives no icons.
@@ -171,6 +181,8 @@ public:
     InputHandler* getInputHandler() const { return inputHandler.get(); }
     HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
     HexVisualEffectManager* getVisualEffectManager() const { return visualEffectManager.get(); }
+    DebugInterface* getInterface() const { return interface.get(); }
+    TitleGameFlows* getTitleGameFlows() const { return titleFlows.get(); }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
@@ -190,6 +202,11 @@ private:
     std::unique_ptr<InputHandler> inputHandler;              // on the window
     std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
     std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
+    // The windows over the world, the title screen and the character creation
+    // window; drawn by draw() until the renderer owns them.
+    std::unique_ptr<DebugInterface> interface;
+    // New, load and join game from the title screen, with the server child.
+    std::unique_ptr<TitleGameFlows> titleFlows;
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
     std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
@@ -207,6 +224,7 @@ private:
     bool server = false;   // this process owns the authoritative world
     bool graphics = false; // a window is open
     bool loopbackOnly = false; // a server's endpoint takes only local peers
+    bool playerCreatesCharacter = false; // the character creation window answers the set-up
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
 };
