@@ -62,7 +62,7 @@ bool TitleGameFlows::acceptWorldName(const std::string& worldName) {
         return true;
     } catch (const std::exception& error) {
         std::cout << error.what() << '\n' << std::flush;
-        fail("The world name cannot name a folder: " + std::string(error.what()));
+        fail(error.what());
         return false;
     }
 }
