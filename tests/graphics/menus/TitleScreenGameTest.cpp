@@ -152,7 +152,11 @@ protected:
         EXPECT_TRUE(game.waitFor([&] { return setup->isActive(); }, std::chrono::seconds(30)))
             << "the character creation window opens for a player without a creature";
         game.click(setup->getButton("right_body_button")->getPos());
+        const int hairBefore = setup->getHairIndex();
         game.click(setup->getButton("right_hair_button")->getPos());
+        EXPECT_EQ(setup->getHairIndex(), (hairBefore + 1) % 2) << "the human body has two hair styles";
+        EXPECT_EQ(setup->getTextField("hair_type_field")->getText(), "Hair " + std::to_string(setup->getHairIndex() + 1));
+        EXPECT_NE(setup->getHairSprite(), 0u);
         for (const char* key : {"skin_color_palette", "hair_color_palette", "eye_color_palette",
                                 "shirt_color_palette", "pants_color_palette", "shoes_color_palette"}) {
             ColorPaletteMenu* palette = setup->getPalette(key);
@@ -227,9 +231,12 @@ TEST_F(TitleScreenGameTest, NewGameStartsAServerChildJoinsItAndMakesOneCreatureT
         EXPECT_TRUE(game.waitFor(
             [&] {
                 const int32_t graphics = creature->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
-                return graphics != 0 && graphics != human;
+                const int32_t hair =
+                    creature->getProperty(HexCreature::EXTRA_GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
+                return graphics != 0 && graphics != human && hair != 0;
             },
-            std::chrono::seconds(10)));
+            std::chrono::seconds(10)))
+            << "a recoloured body and the chosen hair";
         game.close();
     }
 
