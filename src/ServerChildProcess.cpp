@@ -10,7 +10,7 @@
 #include <iostream>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -76,19 +76,52 @@ void ServerChildProcess::start(const std::string& program, const std::string& ar
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The duplicates lose the close-on-exec flag; the originals keep it.
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    // Its errors join its output: a start-up that stops says why in the lines
-    // the title screen shows and in the output file.
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    pid_t child = -1;
-    const int status = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // A pipe that the exec closes: an exec that fails writes its errno into it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+        throw std::system_error(error, std::generic_category(), "Error. Could not make the server's report pipe");
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec from here on. A
+        // parent that dies in any way (a crash too) sends the child the
+        // termination signal, on which it saves and ends as on "stop".
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        // The duplicates lose the close-on-exec flag; the originals keep it.
+        // Its errors join its output: a start-up that stops says why in the
+        // lines the title screen shows and in the output file.
+        if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
+            ::dup2(output[1], STDERR_FILENO) < 0) {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
     ::close(input[0]);
     ::close(output[1]);
+    int status = child < 0 ? forkError : 0;
+    if (child > 0) {
+        int execError = 0;
+        ssize_t count = 0;
+        while ((count = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+        }
+        if (count == static_cast<ssize_t>(sizeof execError)) {
+            status = execError;
+            int ignored = 0;
+            ::waitpid(child, &ignored, 0);
+        }
+    }
+    ::close(report[0]);
     if (status != 0) {
         ::close(input[1]);
         ::close(output[0]);

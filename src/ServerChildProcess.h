@@ -9,6 +9,10 @@
 // child ready at its first "World initialization complete" line, or failed
 // when its output ends before that.
 //
+// Should this process die in any way, the child is sent the termination
+// signal, on which the game saves and ends as on "stop", so no orphaned server
+// keeps its world and port.
+//
 // Nothing here waits without a limit: the reader polls its pipe and can be
 // told to stop, and stop() gives a ready child a bounded time to save before
 // it is killed.
