@@ -91,6 +91,9 @@ void ServerChildProcess::start(const std::string& program, const std::string& ar
         // termination signal, on which it saves and ends as on "stop".
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
+        // Its output then has no reader: writing it must fail, not end the
+        // child before it has saved.
+        ::signal(SIGPIPE, SIG_IGN);
         // The duplicates lose the close-on-exec flag; the originals keep it.
         // Its errors join its output: a start-up that stops says why in the
         // lines the title screen shows and in the output file.

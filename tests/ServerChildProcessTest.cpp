@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +118,31 @@ time.sleep(60)
 
     // A program that cannot be started is an error of the start itself.
     EXPECT_THROW(child.start(folder.file("no_such_program"), "x", {}, folder.file("server_out")), std::system_error);
+}
+
+TEST_F(ServerChildProcessTest, AChildWhoseParentDiesIsAskedToSaveAndEnd) {
+    const std::string saved = folder.file("saved");
+    const std::string server = program("server", R"(
+import signal
+def stop(number, frame):
+    open(sys.argv[1], "w").write("saved")
+    sys.exit(0)
+signal.signal(signal.SIGTERM, stop)
+print("World initialization complete.", flush=True)
+time.sleep(60)
+)");
+    // A parent of its own that starts the child and then dies at once, as a crash would end it.
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ServerChildProcess orphaned;
+        orphaned.start(server, server, {saved}, folder.file("server_out"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(parent, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(saved); })) << "the child was told to stop";
 }
 
 } // namespace
