@@ -2319,6 +2319,10 @@ def main():
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
     lair_beast_sprites(folder, written)
+    # The player's body in character creation: the human's frames under a
+    # name of its own, so that its list of hair styles is not taken for the
+    # second layers of every human the world makes.
+    written.append(HUMAN.sheet().save(folder, "player_human.png"))
     for style in HUMAN_HAIR_STYLES:
         written.append(human_hair_sheet(style).save(folder, "human_hair_" + style + ".png"))
 
