@@ -164,9 +164,18 @@ void DebugCreatureSetupMenu::updateState() {
     setActive(control == nullptr || control->getControlledCreatureId() == 0);
 }
 
-void DebugCreatureSetupMenu::processCreatureSetupEvent(HexEvent*) { updateState(); }
+bool DebugCreatureSetupMenu::concernsOtherPlayer(HexEvent* event) const {
+    return world != nullptr && world->isServer() && event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != 0;
+}
+
+void DebugCreatureSetupMenu::processCreatureSetupEvent(HexEvent* event) {
+    if (concernsOtherPlayer(event)) return;
+    updateState();
+}
 
 void DebugCreatureSetupMenu::processCreatureControlEvent(HexEvent* event) {
+    // A server's remote players get their looks from their own windows.
+    if (concernsOtherPlayer(event)) return;
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (active) {
         // The colours chosen now, not at the press of "Create".

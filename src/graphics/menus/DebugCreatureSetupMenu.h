@@ -12,6 +12,10 @@
 // the title screen. It takes its input from the event bus itself. Its
 // elements exist only while it is open.
 //
+// On a server with a window only its own player's events (connection 0)
+// open, close or customise through this window: a remote player's set-up or
+// new creature never takes the local player's choices.
+//
 // Empty data are met without a fault: no body sprites, a body without hairs
 // or no names leave the choice empty (sprite 0, an empty name) instead of
 // dividing by the count.
@@ -81,6 +85,9 @@ public:
     const std::map<std::string, std::unique_ptr<DebugButton>>& getButtons() const { return buttons; }
 
 private:
+    // On a server, set-up and control events of connections other than its
+    // own player's (0) are remote players' and leave this window alone.
+    bool concernsOtherPlayer(HexEvent* event) const;
     const std::vector<uint64_t>& currentHairs();
     void drawButton(DebugButton* button, const std::string& text, double scale);
     void drawSpriteButton(DebugButton* button, uint64_t sprite);
