@@ -75,7 +75,8 @@ po::options_description makeTable() {
         ("random_benchmark", po::bool_switch(), "benchmark random number generation")
         ("skip_title", po::bool_switch(), "Skip title screen and start world immediately")
         ("blueprint", po::value<std::string>()->default_value(""),
-         "edit the terrain blueprint with this name, instead of playing a world");
+         "edit the terrain blueprint with this name, instead of playing a world")
+        ("loopback_only", po::bool_switch(), "take players from this machine only (127.0.0.1)");
     return table;
 }
 
@@ -128,6 +129,7 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     options.randomBenchmark = on("random_benchmark");
     options.skipTitle = on("skip_title");
     options.blueprint = text("blueprint");
+    options.loopbackOnly = on("loopback_only");
     return options;
 }
 

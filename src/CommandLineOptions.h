@@ -40,6 +40,7 @@ struct CommandLineOptions {
     bool randomBenchmark = false;
     bool skipTitle = false;
     std::string blueprint;           // edit this blueprint instead of playing a world
+    bool loopbackOnly = false;       // the game port is bound to 127.0.0.1 (a title screen's server child)
 
     // Parses the arguments (argv[0] is the program and is skipped). Throws
     // CommandLineError on a command line the table does not accept.

@@ -362,6 +362,10 @@ void HexWorld::initializeWithEvents() {
     if (saves != nullptr && !blueprintWorld && saves->saveFileExists()) {
         HexLoadingProgress::report(0.5, "Loading world");
         saves->loadWorld(this);
+        // The saved terrain brings its own size, whatever size the world was
+        // started with (a loaded game is started without one): peers are told
+        // and checked against the size of the terrain they will see.
+        size = static_cast<unsigned>(terrain.get()->getSize().q);
     }
     // The blueprint is drawn over the scaffolding; a new blueprint has no file yet.
     if (HexBlueprintFileHandler* blueprint = blueprintFileHandler.get(); blueprint && blueprint->blueprintFileExists()) {

@@ -14,6 +14,7 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "TitleGameFlows.h"
 #include "control/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
@@ -44,6 +45,8 @@
 #include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/renderer/DebugDraw.h"
 #include "graphics/renderer/SheetFrameSource.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/menus/TitleMenu.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/view/SpriteOverlapManager.h"
 #include "graphics/PaletteLibrary.h"
@@ -153,6 +156,8 @@ HexWorldManager::HexWorldManager() = default;
 
 HexWorldManager::~HexWorldManager() {
     if (graphics) DebugConsoleMenu::setCommandRunner({});
+    // Closing the game ends a server child with a save.
+    titleFlows.reset();
     subscriptions.clear();
     commandParser.reset();
     webServer.reset();
@@ -183,6 +188,7 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     std::cout << "Initializing SpriteManager\n" << std::flush;
     initializeLibrary<SpriteManager>("SpriteManager", argc, argv);
     subscribeToEvents();
+    titleFlows = std::make_unique<TitleGameFlows>(this, argc, argv);
     for (const LibraryEntry& library : LIBRARIES) {
         std::cout << "Initializing " << library.className << '\n' << std::flush;
         library.initialize(library.className, argc, argv);
@@ -199,6 +205,9 @@ void HexWorldManager::subscribeToEvents() {
         label(254)));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) { processPauseGameEvent(event); }, label(256)));
+    if (titleFlows) {
+        titleFlows->subscribe();
+    }
 }
 
 void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
@@ -386,7 +395,9 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
     terrainNetworkLoader = std::make_unique<HexTerrainNetworkLoader>(world.get());
     const std::string profileUid = ProfileHandler(argc, argv).getProfileUniqueId();
     clientManager = std::make_unique<HexClientManager>(world.get(), profileUid);
-    answerNewPlayerSetup(profileUid);
+    if (!playerCreatesCharacter) {
+        answerNewPlayerSetup(profileUid);
+    }
     networkHandler->startClient(address, port);
 }
 
@@ -469,6 +480,7 @@ void HexWorldManager::runMainLoopWithoutWindow() {
         if (hex_running && !speed_fast) {
             waitForNextTick();
         }
+        updatePendingWorldStart();
         stopOnSignal();
     }
 }
@@ -494,6 +506,7 @@ void HexWorldManager::runMainLoopWithWindow() {
             break;
         }
         draw();
+        updatePendingWorldStart();
         // A frame shows the state of a tick, so no more than one is drawn
         // per tick: the loop sleeps instead of drawing the same picture again.
         if (!speed_fast) {
@@ -556,6 +569,30 @@ void HexWorldManager::createInterface() {
                                            static_cast<int>(window->getWindowHeight()), window.get());
     renderer->resizeWindow(static_cast<int>(window->getWindowWidth()), static_cast<int>(window->getWindowHeight()),
                            window->getFrameBufferWidth(), window->getFrameBufferHeight());
+    if (titleFlows) {
+        DebugInterface* shown = renderer->getInterface();
+        titleFlows->setTitleScreen(TitleGameFlows::TitleScreen{
+            [shown](double fraction, const std::string& text) { shown->setTitleMenuLoadingProgress(fraction, text); },
+            [shown](const std::string& message) {
+                shown->setTitleMenuFailureMessage(message);
+                shown->setTitleMenuState(TitleMenu::WORLD_START_FAILED);
+            },
+            [shown] { shown->setTitleMenuState(TitleMenu::HIDDEN); }});
+    }
+}
+
+DebugInterface* HexWorldManager::getInterface() const { return renderer ? renderer->getInterface() : nullptr; }
+
+void HexWorldManager::showTitleMenu() {
+    if (renderer) {
+        renderer->getInterface()->setTitleMenuState(TitleMenu::TITLE);
+    }
+}
+
+void HexWorldManager::updatePendingWorldStart() {
+    if (titleFlows) {
+        titleFlows->updatePendingWorldStart();
+    }
 }
 
 void HexWorldManager::initializeWorldGraphics() {

@@ -23,6 +23,8 @@ class ServerVersionProbe;
 class HexTerrainNetworkLoader;
 class DebugDraw;
 class HexCommandParser;
+class DebugInterface;
+class TitleGameFlows;
 class HexEvent;
 class HexInterfaceHandler;
 class HexUserMovementHandler;
@@ -73,6 +75,14 @@ public:
     // world to the renderer and the loaded sheets to the world's sprite
     // overlap measurements.
     void initializeWorldGraphics();
+    // Shows the title screen (a windowed start without a world).
+    void showTitleMenu();
+    // One step of a world start asked for on the title screen (the main loop
+    // calls it after every frame or wait).
+    void updatePendingWorldStart();
+    // The player of the next world chooses a character in the character
+    // creation window instead of having the set-up answered at once.
+    void setPlayerCreatesCharacter(bool value) { playerCreatesCharacter = value; }
     // Every ".png" file of the folder (exactly that extension, in directory
     // order) as a window icon; an unreadable image gives an empty icon. A
     // missing folder prints a diagnostic line and gives no icons.
@@ -178,6 +188,8 @@ public:
     HexUserMovementHandler* getUserMovementHandler() const { return movementHandler.get(); }
     HexInterfaceHandler* getInterfaceHandler() const { return interfaceHandler.get(); }
     HexVisualEffectManager* getVisualEffectManager() const { return visualEffectManager.get(); }
+    DebugInterface* getInterface() const;
+    TitleGameFlows* getTitleGameFlows() const { return titleFlows.get(); }
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
@@ -199,6 +211,8 @@ private:
     std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
     std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
     std::unique_ptr<HexInterfaceHandler> interfaceHandler;   // for the world shown in the window
+    // New, load and join game from the title screen, with the server child.
+    std::unique_ptr<TitleGameFlows> titleFlows;
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
     std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
     std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
@@ -216,6 +230,7 @@ private:
     bool server = false;   // this process owns the authoritative world
     bool graphics = false; // a window is open
     bool loopbackOnly = false; // a server's endpoint takes only local peers
+    bool playerCreatesCharacter = false; // the character creation window answers the set-up
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
 };

@@ -146,28 +146,38 @@ int quillmarsh_main(int argc, char** argv) {
         }
     }
 
+    manager->setLoopbackOnly(options.loopbackOnly);
+    // A window opens on the title screen, where the player creates, loads or
+    // joins a world; no world exists until then. A blueprint, an address to
+    // join and "skip_title" start a world at once.
+    const bool titleScreen = withWindow && !options.skipTitle && terrainType != BLUEPRINT_TERRAIN && options.ip.empty();
+    if (titleScreen) {
+        manager->showTitleMenu();
+    }
+
     DurationLog durations;
     // The window's player plays a creature of its own. A blueprint is drawn
     // by one too, so that the console's commands (spawn_item, teleport,
-    // goto) edit it even without a window. With no title menu to show, a
-    // window starts straight into its world.
+    // goto) edit it even without a window.
     const bool withPlayer = withWindow || terrainType == BLUEPRINT_TERRAIN;
     // An address to connect to makes this process a client of the server
     // there; otherwise it runs the world itself.
     const bool isServer = options.ip.empty() || terrainType == BLUEPRINT_TERRAIN || options.createOnly;
-    try {
-        manager->initializeWorld(seed, worldSize, terrainType, isServer, withPlayer && isServer, worldName,
-                                 options.ip, options.port, options.debugPort, options.name);
-    } catch (const std::exception& error) {
-        // A world that cannot be built (a data set whose generation fails
-        // for every seed it tries), or a port that cannot be opened, ends the
-        // start-up with its message instead of a crash report.
-        const std::string message = error.what();
-        std::cerr << (message.starts_with("Error") ? "" : "Error. ") << message << '\n' << std::flush;
-        return 1;
+    if (!titleScreen) {
+        try {
+            manager->initializeWorld(seed, worldSize, terrainType, isServer, withPlayer && isServer, worldName,
+                                     options.ip, options.port, options.debugPort, options.name);
+        } catch (const std::exception& error) {
+            // A world that cannot be built (a data set whose generation fails
+            // for every seed it tries), or a port that cannot be opened, ends the
+            // start-up with its message instead of a crash report.
+            const std::string message = error.what();
+            std::cerr << (message.starts_with("Error") ? "" : "Error. ") << message << '\n' << std::flush;
+            return 1;
+        }
+        durations.addTimePoint();
+        durations.print("Initialization time: ");
     }
-    durations.addTimePoint();
-    durations.print("Initialization time: ");
 
     speed_fast = options.fastForward;
     if (hex_running) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::vector<std::string> WINDOWED = {"--flat_terrain", "--world_size", "16", "--seed", "3",
+const std::vector<std::string> WINDOWED = {"--skip_title", "--flat_terrain", "--world_size", "16", "--seed", "3",
                                            "--world_name", "windowed"};
 
 bool hasDisplay() {

@@ -580,6 +580,64 @@ class Creature:
         return sheet
 
 
+def human_hair_sheet(style):
+    """A hair overlay for the human body: drawn over the body's frames and
+    recoloured with the same player palette, so its hair pixels take the
+    chosen hair colour. "long" lets the lowest hair fall three pixels further
+    (at the sides seen from the front, over the back seen from behind);
+    "crest" raises a two-pixel crest on top of the head."""
+    sheet = Sheet(6, 5, HUMAN.fw, HUMAN.fh, palette=HUMAN.palette())
+    colors = HUMAN.colors()
+    hair = "hH"
+    for facing in range(6):
+        for step in range(5):
+            rows = HUMAN.frame(facing, step)
+            overlay = [["."] * HUMAN.fw for _ in range(HUMAN.fh)]
+            bottoms = {}
+            tops = {}
+            for x in range(HUMAN.fw):
+                ys = [y for y in range(HUMAN.fh) if rows[y][x] in hair]
+                if ys:
+                    bottoms[x] = max(ys)
+                    tops[x] = min(ys)
+            if not bottoms:
+                continue
+            if style == "long":
+                lowest = max(bottoms.values())
+                for x, bottom in bottoms.items():
+                    if bottom != lowest:
+                        continue
+                    for y in range(bottom + 1, min(bottom + 4, HUMAN.fh)):
+                        overlay[y][x] = "H" if x + 1 < HUMAN.fw and rows[y][x + 1] == "." else "h"
+                    if bottom + 4 < HUMAN.fh:
+                        overlay[bottom + 4][x] = "o"
+                for x in list(bottoms):
+                    for y in range(HUMAN.fh):
+                        if overlay[y][x] in hair:
+                            for side in (x - 1, x + 1):
+                                if 0 <= side < HUMAN.fw and overlay[y][side] == "." and rows[y][side] == ".":
+                                    overlay[y][side] = "o"
+            else:
+                highest = min(tops.values())
+                crest = [x for x, top in tops.items() if top == highest]
+                middle = crest[len(crest) // 2 - 1:len(crest) // 2 + 1]
+                for x in middle:
+                    for y in (highest - 2, highest - 1):
+                        if y >= 0:
+                            overlay[y][x] = "h"
+                    if highest - 3 >= 0:
+                        overlay[highest - 3][x] = "o"
+                    for side in (min(middle) - 1, max(middle) + 1):
+                        for y in (highest - 2, highest - 1):
+                            if y >= 0 and 0 <= side < HUMAN.fw and overlay[y][side] == ".":
+                                overlay[y][side] = "o"
+            sheet.blit(facing, step, render(overlay, colors))
+    return sheet
+
+
+HUMAN_HAIR_STYLES = ["long", "crest"]
+
+
 def pad(rows, width):
     """Centres a template, whose rows are written left-aligned on one canvas,
     in a frame of the given width; every row moves by the same amount."""
@@ -2261,6 +2319,12 @@ def main():
     for creature in (HUMAN, GOBLIN, SKELETON, ALPACA, MAMA_LLAMA):
         written.append(creature.sheet().save(folder, creature.name + ".png"))
     lair_beast_sprites(folder, written)
+    # The player's body in character creation: the human's frames under a
+    # name of its own, so that its list of hair styles is not taken for the
+    # second layers of every human the world makes.
+    written.append(HUMAN.sheet().save(folder, "player_human.png"))
+    for style in HUMAN_HAIR_STYLES:
+        written.append(human_hair_sheet(style).save(folder, "human_hair_" + style + ".png"))
 
     for kind in ITEM_SPRITES + STATUS_ICONS:
         written.append(item_sheet(kind).save(folder, kind + ".png"))

@@ -5,6 +5,8 @@
 #include "events/SubscriptionLabel.h"
 #include "graphics/hud/DebugHudLayout.h"
 #include "graphics/interface/MenuPlacement.h"
+#include "graphics/menus/DebugCreatureSetupMenu.h"
+#include "graphics/menus/TitleMenu.h"
 
 #include <GL/gl.h>
 
@@ -34,6 +36,34 @@ void DebugInterface::setSize(uint32_t newWidth, uint32_t newHeight, uint32_t new
     for (auto& menu : menus) menu.reset();
     menus.clear();
     buildLayout();
+    placeTitleWindows();
+}
+
+void DebugInterface::placeTitleWindows() {
+    if (!titleMenu) {
+        titleMenu = std::make_unique<TitleMenu>(argc, argv);
+    }
+    titleMenu->setBorders(0, static_cast<int32_t>(width), 0, static_cast<int32_t>(height));
+    if (!creatureSetupMenu) {
+        creatureSetupMenu = std::make_unique<DebugCreatureSetupMenu>(argc, argv, world);
+    } else {
+        creatureSetupMenu->setWorld(world);
+    }
+    const HexDraw::vec2d centre{static_cast<double>(width / 2), static_cast<double>(height / 2)};
+    const HexDraw::vec2d area{static_cast<double>(width / 2), static_cast<double>((height * 3) >> 2)};
+    creatureSetupMenu->setBorders(centre, area);
+}
+
+void DebugInterface::setTitleMenuState(int32_t state) {
+    if (titleMenu) titleMenu->updateState(static_cast<TitleMenu::TitleMenuState>(state));
+}
+
+void DebugInterface::setTitleMenuLoadingProgress(double fraction, const std::string& text) {
+    if (titleMenu) titleMenu->setLoadingProgress(fraction, text);
+}
+
+void DebugInterface::setTitleMenuFailureMessage(const std::string& text) {
+    if (titleMenu) titleMenu->setFailureMessage(text);
 }
 
 void DebugInterface::buildLayout() {

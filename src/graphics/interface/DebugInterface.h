@@ -17,9 +17,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class DebugCreatureSetupMenu;
 class EventSubscription;
+class TitleMenu;
 class HexEvent;
 class HexWorld;
 
@@ -67,6 +70,16 @@ public:
     void processCreatureControlEvent(HexEvent* event);
     void processMouseMoveEvent(HexEvent* event);
 
+    // The world side's hold on the title screen: its state (a
+    // TitleMenu::TitleMenuState), the progress of a starting world and the
+    // reason a start failed, passed on unchanged. Nothing before the first
+    // setSize.
+    void setTitleMenuState(int32_t state);
+    void setTitleMenuLoadingProgress(double fraction, const std::string& text);
+    void setTitleMenuFailureMessage(const std::string& text);
+    TitleMenu* getTitleMenu() const { return titleMenu.get(); }
+    DebugCreatureSetupMenu* getCreatureSetupMenu() const { return creatureSetupMenu.get(); }
+
 protected:
     // Builds the windows of the interface layout into the emptied list; the
     // title and character creation windows are given their areas here too.
@@ -85,10 +98,13 @@ protected:
     uint32_t viewportHeight = 0;
     // The two windows outside the list, created once by the layout and kept
     // across rebuilds; null until then.
-    std::unique_ptr<DebugInterfaceMenuI> titleMenu;
-    std::unique_ptr<DebugInterfaceMenuI> creatureSetupMenu;
+    std::unique_ptr<TitleMenu> titleMenu;
+    std::unique_ptr<DebugCreatureSetupMenu> creatureSetupMenu;
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> menus; // index 0 is the front
 
 private:
     HexDraw::vec2d screenCenter() const;
+    // Creates the title screen and the character creation window on the
+    // first call, and gives both their areas for the current size.
+    void placeTitleWindows();
 };

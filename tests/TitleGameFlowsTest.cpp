@@ -1,0 +1,144 @@
+// The title screen's world starts up to the point where a world would be
+// made: the child's command line, a world name that may not name a folder,
+// the child's progress on the title screen, and a child that ends or stays
+// silent, reported with its last lines. Stand-in children are small programs
+// run straight from their files.
+#include "TitleGameFlows.h"
+
+#include "ServerChildProcess.h"
+#include "TemporaryFolder.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+class TitleGameFlowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bus = EventHandler::getInstance();
+        bus->reset();
+        bus->initialize();
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        programPath = folder.file("quillmarsh");
+        argv[0] = programPath.data();
+        argv[1] = nullptr;
+        flows = std::make_unique<TitleGameFlows>(nullptr, 1, argv);
+        flows->setTitleScreen(TitleGameFlows::TitleScreen{
+            [this](double fraction, const std::string& text) {
+                progress = fraction;
+                progressText = text;
+            },
+            [this](const std::string& message) { failure = message; }, [this] { hidden = true; }});
+    }
+    void TearDown() override {
+        flows.reset();
+        std::filesystem::current_path(previousFolder);
+        bus->reset();
+        bus->terminate();
+    }
+
+    std::string program(const std::string& body) {
+        const std::string path = folder.write("server", "#!/usr/bin/python3\nimport sys, time\n" + body);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        flows->setServerProgram(path);
+        return path;
+    }
+    void newGame(const std::string& worldName) {
+        EventHandler::addEvent(HexEvent::makeNewGameRequestEvent("Player", worldName, 200, 7, 6083));
+        bus->processEvents();
+    }
+    bool updateUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            flows->updatePendingWorldStart();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    EventHandler* bus = nullptr;
+    TemporaryFolder folder;
+    std::filesystem::path previousFolder;
+    std::string programPath;
+    char* argv[2];
+    std::unique_ptr<TitleGameFlows> flows;
+    double progress = -1;
+    std::string progressText;
+    std::string failure;
+    bool hidden = false;
+};
+
+TEST_F(TitleGameFlowsTest, TheChildIsTheGameItselfWithTheWorldNameAsOneArgument) {
+    EXPECT_EQ(std::string(TitleGameFlows::OWN_PROGRAM), "/proc/self/exe");
+    EXPECT_EQ(TitleGameFlows::serverArguments(7, 200, "-x y", 6083, 8888),
+              (std::vector<std::string>{"--disable_graphics", "--seed", "7", "--world_size", "200",
+                                        "--world_name=-x y", "--port", "6083", "--debug_port", "8888",
+                                        "--loopback_only"}));
+}
+
+TEST_F(TitleGameFlowsTest, AWorldNameThatCannotNameAFolderStartsNoChild) {
+    for (const std::string name : {"../escape", "a/b", "", " padded", ".."}) {
+        failure.clear();
+        testing::internal::CaptureStdout();
+        newGame(name);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failure.rfind("Error. Invalid world name \"", 0), 0u)
+            << name << ": " << failure;
+        EXPECT_EQ(flows->getServerChild(), nullptr) << name;
+        EXPECT_FALSE(flows->hasPendingStart()) << name;
+    }
+    EventHandler::addEvent(HexEvent::makeLoadGameRequestEvent("Player", "x/../../y", 6083));
+    testing::internal::CaptureStdout();
+    bus->processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(flows->getServerChild(), nullptr);
+}
+
+TEST_F(TitleGameFlowsTest, TheChildsProgressShowsUntilItEndsAndItsLastLinesAreShownThen) {
+    program(R"(
+print("Initializing HexTerrain", flush=True)
+print("@progress 0.250 Generating terrain", flush=True)
+time.sleep(60)
+)");
+    testing::internal::CaptureStdout();
+    newGame("world");
+    ASSERT_NE(flows->getServerChild(), nullptr);
+    EXPECT_TRUE(flows->hasPendingStart());
+    ASSERT_TRUE(updateUntil([&] { return progress == 0.25; }));
+    EXPECT_EQ(progressText, "Generating terrain");
+    EXPECT_TRUE(failure.empty());
+    // The child ends before its world is complete.
+    flows->getServerChild()->stop(std::chrono::milliseconds(0)); // not ready: ended at once
+    ASSERT_TRUE(updateUntil([&] { return !failure.empty(); }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure.rfind(TitleGameFlows::SERVER_FAILED_MESSAGE, 0), 0u) << failure;
+    EXPECT_NE(failure.find("\nInitializing HexTerrain"), std::string::npos) << "its last lines follow";
+    EXPECT_FALSE(flows->hasPendingStart());
+    EXPECT_EQ(flows->getServerChild(), nullptr) << "the failed child is stopped";
+    EXPECT_FALSE(hidden);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("server_out")));
+}
+
+TEST_F(TitleGameFlowsTest, AChildThatPrintsNothingForTheSilenceLimitIsStoppedAndReported) {
+    program("time.sleep(60)\n");
+    flows->setSilenceLimit(std::chrono::milliseconds(200));
+    testing::internal::CaptureStdout();
+    newGame("world");
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(updateUntil([&] { return !failure.empty(); }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(failure.rfind("The world server printed nothing for ", 0), 0u) << failure;
+    EXPECT_EQ(flows->getServerChild(), nullptr);
+    EXPECT_FALSE(flows->hasPendingStart());
+}
+
+} // namespace
