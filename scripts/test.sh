@@ -12,8 +12,10 @@ build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc)}"
 
 # Line tables are all that the tests and their crash logs need; a developer's
-# own build keeps full debug information unless asked otherwise.
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_DEBUG_INFO=lines
+# own build keeps full debug information unless asked otherwise. Both builds
+# here compile in unity batches: about a third of the CPU time of one unit a
+# file, and this build is made from scratch on every CI machine.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_DEBUG_INFO=lines -DQUILLMARSH_UNITY=ON
 cmake --build "$build_dir" -j "$jobs"
 
 # Window tests need an X server; start a private one when none is given.
@@ -37,7 +39,7 @@ tsan_dir="${build_dir}-tsan"
 # Optimised lightly and with line tables only: it is built for the race
 # reports, and this keeps the second build cheap.
 cmake -S . -B "$tsan_dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
-  -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF -DQUILLMARSH_THREAD_TESTS_ONLY=ON
+  -DQUILLMARSH_TSAN=ON -DQUILLMARSH_BUILD_BENCH=OFF -DQUILLMARSH_THREAD_TESTS_ONLY=ON -DQUILLMARSH_UNITY=ON
 cmake --build "$tsan_dir" -j "$jobs" --target quillmarsh_tests
 # That build holds only the cases whose names hold "Threads" or "Threaded".
 rm -rf "$tsan_dir/tests/results"

@@ -3,6 +3,7 @@
 #include "HexDebugManager.h"
 
 #include "Diagnostics.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexDiceRollManager.h"
 #include "HexLoadingProgress.h"
 #include "SingleWriterCheck.h"
@@ -100,8 +101,6 @@
 #include <utility>
 
 namespace {
-
-std::string label(int line) { return "HexWorld:" + std::to_string(line); }
 
 HexCreatureBrain* invalidBrain() {
     // Holds no world, so one placeholder serves every world of the process.
@@ -342,12 +341,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 void HexWorld::subscribeWorldEvents() {
     worldSubscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_UPDATE_POS_EVENT, [this](HexEvent* event) { handleUpdatePosEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     worldSubscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [this](HexEvent* event) { handleDeathEvent(event); }, label(__LINE__)));
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { handleDeathEvent(event); }, subscriptionLabel()));
     worldSubscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::MAIN_CREATURE_CREATED_EVENT, [this](HexEvent* event) { processMainCreatureEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 void HexWorld::initializeWithEvents() {
@@ -607,13 +606,13 @@ void HexWorld::destroyCreature(uint64_t creatureId) {
     EventHandler::addEvent(HexEvent::makeCreatureDestroyedEvent(creatureId));
     pendingCreatureErasures[creatureId] = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
-        [this, creatureId](HexEvent* event) { eraseCreature(event, creatureId); }, label(__LINE__));
+        [this, creatureId](HexEvent* event) { eraseCreature(event, creatureId); }, subscriptionLabel());
 }
 
 void HexWorld::eraseItem(uint64_t itemId) {
     pendingItemErasures[itemId] = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
-        [this, itemId](HexEvent* event) { eraseItemDelayed(event, itemId); }, label(__LINE__));
+        [this, itemId](HexEvent* event) { eraseItemDelayed(event, itemId); }, subscriptionLabel());
     // The shared placeholder is read by worker threads; it is never written.
     if (HexItem* item = getItem(itemId); item != HexItem::getInvalidItem()) {
         item->setProperty(HexItem::VALID, 0);
@@ -624,7 +623,7 @@ void HexWorld::eraseItem(uint64_t itemId) {
 void HexWorld::eraseAbility(uint64_t abilityId) {
     pendingAbilityErasures[abilityId] = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + ERASE_DELAY_TICKS,
-        [this, abilityId](HexEvent* event) { eraseAbilityDelayed(event, abilityId); }, label(__LINE__));
+        [this, abilityId](HexEvent* event) { eraseAbilityDelayed(event, abilityId); }, subscriptionLabel());
 }
 
 void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {

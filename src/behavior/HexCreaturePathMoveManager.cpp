@@ -4,23 +4,18 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
-
-namespace {
-
-std::string label(int line) { return "HexCreaturePathMoveManager:" + std::to_string(line); }
-
-} // namespace
+#include "events/SubscriptionLabel.h"
 
 HexCreaturePathMoveManager::HexCreaturePathMoveManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_PATH_MOVE_REQUEST, [this](HexEvent* event) { processPathMoveEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_STOP_REQUEST_EVENT, [this](HexEvent* event) { processStopRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCreaturePathMoveManager::~HexCreaturePathMoveManager() {

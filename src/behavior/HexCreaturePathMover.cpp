@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexFace.h"
 #include "pathfinding/HexPathThreader.h"
 #include "random/HexRandom.h"
@@ -20,8 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string label(int line) { return "HexCreaturePathMover:" + std::to_string(line); }
 
 uint32_t now() { return TickHandler::getInstance()->getTick(); }
 
@@ -71,10 +70,10 @@ void HexCreaturePathMover::initialize(unsigned long long creatureId, ScoreCallba
     subscriptions.clear();
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MOVE_BLOCKED_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent* event) { processSelfMoveBlockedEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processSelfMoveBlockedEvent(event); }, subscriptionLabel()));
     log("Initialized");
 }
 
@@ -115,7 +114,7 @@ void HexCreaturePathMover::updateScore(int value) {
 void HexCreaturePathMover::scheduleUpdate(uint32_t delay) {
     updateTick = now() + delay;
     updateHandle = EventHandler::subscribeToTickEvent(
-        updateTick, [this](HexEvent* event) { processTickUpdateEvent(event); }, label(__LINE__));
+        updateTick, [this](HexEvent* event) { processTickUpdateEvent(event); }, subscriptionLabel());
 }
 
 void HexCreaturePathMover::resetProgress() {

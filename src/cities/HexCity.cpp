@@ -10,13 +10,8 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
-
-namespace {
-
-std::string label(int line) { return "HexCity.cpp:" + std::to_string(line); }
-
-} // namespace
 
 HexCity::HexCity(HexWorld* world) : HexCity(world, HexIdMaker::getInstance()->getUniqueId()) {}
 
@@ -199,10 +194,10 @@ void HexCity::initialize() {
     for (const HexCoord& cell : getWatchedCells()) {
         itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
             HexEvent::ITEM_PLACED_EVENT, HexEvent::POS, cell, [this](HexEvent* event) { processItemPlacedEvent(event); },
-            label(__LINE__)));
+            subscriptionLabel()));
         itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
             HexEvent::ITEM_REMOVED_EVENT, HexEvent::POS, cell,
-            [this](HexEvent* event) { processItemRemovedEvent(event); }, label(__LINE__)));
+            [this](HexEvent* event) { processItemRemovedEvent(event); }, subscriptionLabel()));
     }
     for (const auto& [roomId, room] : rooms) {
         room->initialize();

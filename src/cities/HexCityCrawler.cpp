@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemListLibrary.h"
@@ -25,8 +26,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string label(int line) { return "HexCityCrawler.cpp:" + std::to_string(line); }
 
 constexpr int32_t CLEARANCE_HEIGHT = 2;
 constexpr int32_t STEP_HEIGHT = 1;
@@ -74,7 +73,7 @@ void HexCityCrawler::initialize() {
     initializeFrontier();
     startThread();
     tickSubscription = EventHandler::subscribeToEvent(
-        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
 }
 
 void HexCityCrawler::initializeStartPos() {

@@ -7,12 +7,7 @@
 #include "cities/HexCityManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
-
-namespace {
-
-std::string label(int line) { return "HexCityCreatureCounter.cpp:" + std::to_string(line); }
-
-} // namespace
+#include "events/SubscriptionLabel.h"
 
 HexCityCreatureCounter::CreatureListData::CreatureListData() = default;
 
@@ -73,7 +68,7 @@ void HexCityCreatureCounter::processCrawlerCreature(uint64_t cityId, uint64_t cr
         [this, cityId, creatureListId, creatureId](HexEvent*) {
             processTimeoutEvent(cityId, creatureListId, creatureId);
         },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void HexCityCreatureCounter::processTimeoutEvent(uint64_t cityId, uint64_t creatureListId, uint64_t creatureId) {

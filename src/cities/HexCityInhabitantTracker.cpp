@@ -3,25 +3,20 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
-
-namespace {
-
-std::string label(int line) { return "HexCityInhabitantTracker.cpp:" + std::to_string(line); }
-
-} // namespace
 
 HexCityInhabitantTracker::HexCityInhabitantTracker(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CITY_ASSIGNED_EVENT, [this](HexEvent* event) { processCityAssignedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ROOM_ASSIGNED_EVENT, [this](HexEvent* event) { processRoomAssignedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCityInhabitantTracker::~HexCityInhabitantTracker() { subscriptions.clear(); }

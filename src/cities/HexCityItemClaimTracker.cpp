@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -18,23 +19,17 @@
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexCityItemClaimTracker.cpp:" + std::to_string(line); }
-
-} // namespace
-
 HexCityItemClaimTracker::HexCityItemClaimTracker(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TASK_ASSIGNED_EVENT, [this](HexEvent* event) { processTaskAssignedEvent(event); }, label(__LINE__)));
+        HexEvent::TASK_ASSIGNED_EVENT, [this](HexEvent* event) { processTaskAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_STACK_SPLIT_EVENT, [this](HexEvent* event) { processItemStackSplitEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CONTAINER_UPDATE_EVENT, [this](HexEvent* event) { processContainerUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ITEM_DELETED_EVENT, [this](HexEvent* event) { processItemDeletedEvent(event); }, label(__LINE__)));
+        HexEvent::ITEM_DELETED_EVENT, [this](HexEvent* event) { processItemDeletedEvent(event); }, subscriptionLabel()));
 }
 
 HexCityItemClaimTracker::~HexCityItemClaimTracker() { subscriptions.clear(); }

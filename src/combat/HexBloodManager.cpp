@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
@@ -17,13 +18,11 @@ namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-std::string label(int line) { return "HexBloodManager:" + std::to_string(line); }
-
 } // namespace
 
 HexBloodManager::HexBloodManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DAMAGE_EVENT, [this](HexEvent* event) { processDamageEvent(event); }, label(__LINE__)));
+        HexEvent::DAMAGE_EVENT, [this](HexEvent* event) { processDamageEvent(event); }, subscriptionLabel()));
 }
 
 HexBloodManager::~HexBloodManager() = default;

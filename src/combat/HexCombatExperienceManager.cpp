@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,17 +18,15 @@ namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-std::string label(int line) { return "HexCombatExperienceManager:" + std::to_string(line); }
-
 } // namespace
 
 HexCombatExperienceManager::HexCombatExperienceManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); }, label(__LINE__)));
+        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DAMAGE_EVENT, [this](HexEvent* event) { processDamageEvent(event); }, label(__LINE__)));
+        HexEvent::DAMAGE_EVENT, [this](HexEvent* event) { processDamageEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
 }
 
 // Dropping the records cancels every pending expiry.
@@ -37,9 +36,9 @@ void HexCombatExperienceManager::registerAttack(uint64_t attackerId, uint64_t vi
     const uint32_t expiry = TickHandler::getInstance()->getTick() + MEMORY_TICKS;
     // Storing the new timer destroys the one it replaces, which cancels it.
     attackers[victimId][attackerId] = EventHandler::subscribeToTickEvent(
-        expiry, [this, victimId, attackerId](HexEvent*) { removeAttacker(victimId, attackerId); }, label(__LINE__));
+        expiry, [this, victimId, attackerId](HexEvent*) { removeAttacker(victimId, attackerId); }, subscriptionLabel());
     victims[attackerId][victimId] = EventHandler::subscribeToTickEvent(
-        expiry, [this, victimId, attackerId](HexEvent*) { removeVictim(victimId, attackerId); }, label(__LINE__));
+        expiry, [this, victimId, attackerId](HexEvent*) { removeVictim(victimId, attackerId); }, subscriptionLabel());
 }
 
 void HexCombatExperienceManager::removeAttacker(uint64_t victimId, uint64_t attackerId) {

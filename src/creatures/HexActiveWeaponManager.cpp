@@ -5,27 +5,22 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "network/PeerRequestCheck.h"
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexActiveWeaponManager:" + std::to_string(line); }
-
-} // namespace
-
 HexActiveWeaponManager::HexActiveWeaponManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ACTIVE_WEAPON_REQUEST_EVENT, [this](HexEvent* event) { processActiveWeaponRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::INVENTORY_UPDATE_EVENT, [this](HexEvent* event) { processInventoryUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_REMOVED_EVENT, [this](HexEvent* event) { processCreatureRemovedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexActiveWeaponManager::~HexActiveWeaponManager() = default;

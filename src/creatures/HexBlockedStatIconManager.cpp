@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -18,8 +19,6 @@ namespace {
 
 using P = HexCreature::Property;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexBlockedStatIconManager:" + std::to_string(line); }
 
 // Item block -> the creature property its icon describes, in icon order.
 constexpr std::pair<HexItem::Property, P> block_table[] = {
@@ -33,19 +32,19 @@ constexpr std::pair<HexItem::Property, P> block_table[] = {
 HexBlockedStatIconManager::HexBlockedStatIconManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::INVENTORY_UPDATE_EVENT, [this](HexEvent* event) { processInventoryUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_START_EVENT, [this](HexEvent* event) { processWorldLoadingStartEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_COMPLETE_EVENT,
-        [this](HexEvent* event) { processWorldLoadingCompleteEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processWorldLoadingCompleteEvent(event); }, subscriptionLabel()));
 }
 
 HexBlockedStatIconManager::~HexBlockedStatIconManager() = default;

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexCreature:" + std::to_string(line); }
 
 uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
@@ -112,10 +111,10 @@ HexCreature* HexCreature::getInvalidCreature() {
 void HexCreature::subscribeToEvents() {
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, id,
-        [this](HexEvent* event) { processSelfMoveEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processSelfMoveEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_USE_EVENT, HexEvent::CREATURE_ID, id,
-        [this](HexEvent* event) { processAbilityUseEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processAbilityUseEvent(event); }, subscriptionLabel()));
 }
 
 // ---------------------------------------------------------------- properties
@@ -429,9 +428,9 @@ void HexCreature::startMove(const HexCoord& target, int32_t speed) {
 
     setProperty(MOVE_STATE, 1, EFFECTIVE);
     halfwayTickSubscription = EventHandler::subscribeToTickEvent(
-        moveHalfwayTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        moveHalfwayTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
     endTickSubscription = EventHandler::subscribeToTickEvent(
-        moveEndTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        moveEndTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
     EventHandler::addEvent(HexEvent::makeCreatureStartMoveEvent(id, pos, target, t, moveEndTick));
 }
 
@@ -446,9 +445,9 @@ void HexCreature::setMove(const HexCoord& start, const HexCoord& target, uint32_
 
     setProperty(MOVE_STATE, 1, EFFECTIVE);
     halfwayTickSubscription = EventHandler::subscribeToTickEvent(
-        moveHalfwayTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        moveHalfwayTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
     endTickSubscription = EventHandler::subscribeToTickEvent(
-        moveEndTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        moveEndTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
     EventHandler::addEvent(HexEvent::makeCreatureStartMoveEvent(id, start, target, startTick, endTick));
 }
 
@@ -512,10 +511,10 @@ void HexCreature::setTarget(uint64_t creatureId) {
     }
     targetRemovedSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetDestroyedEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processTargetDestroyedEvent(event); }, subscriptionLabel());
     targetMoveSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetMoveEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processTargetMoveEvent(event); }, subscriptionLabel());
     // The first blow comes half an attack delay after the choice, never
     // earlier than a check already scheduled.
     attackTick = std::max(attackTick, currentTick() + static_cast<uint32_t>(stored(ATTACK_DELAY, EFFECTIVE) / 2));
@@ -524,7 +523,7 @@ void HexCreature::setTarget(uint64_t creatureId) {
 
 void HexCreature::scheduleAttackCheck() {
     attackTickSubscription = EventHandler::subscribeToTickEvent(
-        attackTick, [this](HexEvent* event) { processAttackTickEvent(event); }, label(__LINE__));
+        attackTick, [this](HexEvent* event) { processAttackTickEvent(event); }, subscriptionLabel());
 }
 
 bool HexCreature::isTargetReachable() const {

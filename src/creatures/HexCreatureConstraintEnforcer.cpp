@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexFace.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -17,8 +18,6 @@ namespace {
 
 using P = HexCreature::Property;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexCreatureConstraintEnforcer:" + std::to_string(line); }
 
 // What one item adds to the block of the group whose current value is given.
 int64_t contributionOf(const HexItem* item, P current) {
@@ -41,7 +40,7 @@ int64_t contributionOf(const HexItem* item, P current) {
 HexCreatureConstraintEnforcer::HexCreatureConstraintEnforcer(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_PROPERTY_CONSTRAINT_EVENT,
-        [this](HexEvent* event) { processPropertyConstraintEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processPropertyConstraintEvent(event); }, subscriptionLabel()));
 }
 
 HexCreatureConstraintEnforcer::~HexCreatureConstraintEnforcer() = default;

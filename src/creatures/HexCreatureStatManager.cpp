@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -26,8 +27,6 @@ namespace {
 using P = HexCreature::Property;
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexCreatureStatManager:" + std::to_string(line); }
 
 constexpr P current_properties[] = {P::CURRENT_HEALTH,     P::CURRENT_STAMINA,     P::CURRENT_BLUE_MANA,
                                     P::CURRENT_RED_MANA,   P::CURRENT_BROWN_MANA,  P::CURRENT_WHITE_MANA,
@@ -144,23 +143,23 @@ void applyPass(PropertyClass pass, const std::map<uint64_t, HexCreature::StatEff
 HexCreatureStatManager::HexCreatureStatManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::INVENTORY_UPDATE_EVENT, [this](HexEvent* event) { processInventoryUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::STAT_EFFECT_UPDATE_EVENT, [this](HexEvent* event) { processStatEffectUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     // Only base values: the manager's own effective writes must not come back.
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
         HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_PROPERTY_TYPE_TYPE, BASE,
-        [this](HexEvent* event) { processPropertyUpdateEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processPropertyUpdateEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_START_EVENT, [this](HexEvent* event) { processWorldLoadingStartEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_COMPLETE_EVENT,
-        [this](HexEvent* event) { processWorldLoadingCompleteEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processWorldLoadingCompleteEvent(event); }, subscriptionLabel()));
 }
 
 HexCreatureStatManager::~HexCreatureStatManager() = default;

@@ -6,14 +6,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "HexCreatureStomachManager:" + std::to_string(line); }
 
 uint64_t stomachOf(const HexCreature* creature) {
     return static_cast<uint64_t>(
@@ -26,10 +25,10 @@ HexCreatureStomachManager::HexCreatureStomachManager(HexWorld* world)
     : world(world), lifetime(std::make_shared<HexCreatureStomachManager*>(this)) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCreatureStomachManager::~HexCreatureStomachManager() = default;
@@ -41,7 +40,7 @@ void HexCreatureStomachManager::processCreatureCreatedEvent(HexEvent* event) {
     }
     stomachSubscriptions[stomach] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CONTAINER_UPDATE_EVENT, HexEvent::CONTAINER_ID, stomach,
-        [this](HexEvent* update) { processStomachUpdateEvent(update); }, label(__LINE__));
+        [this](HexEvent* update) { processStomachUpdateEvent(update); }, subscriptionLabel());
 }
 
 void HexCreatureStomachManager::processCreatureDestroyedEvent(HexEvent* event) {
@@ -60,7 +59,7 @@ void HexCreatureStomachManager::processStomachUpdateEvent(HexEvent* event) {
         [alive = std::weak_ptr<HexCreatureStomachManager*>(lifetime), containerId, slot](HexEvent*) {
             if (auto manager = alive.lock()) (*manager)->digestItem(containerId, slot);
         },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void HexCreatureStomachManager::digestItem(uint64_t containerId, uint32_t slot) {

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexDamageOverTimeManager:" + std::to_string(line); }
 
 uint32_t now() { return TickHandler::getInstance()->getTick(); }
 
@@ -30,7 +29,7 @@ uint32_t notBefore(uint32_t earliest, uint32_t tick) { return std::max(earliest,
 HexDamageOverTimeManager::HexDamageOverTimeManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 // Dropping the instances releases their pending steps without further events.
@@ -217,10 +216,10 @@ void HexDamageOverTimeManager::scheduleNext(uint64_t id) {
     std::unique_ptr<EventSubscription> step;
     if (instance.tick_interval != 0 && instance.end_tick >= instance.next_tick) {
         step = EventHandler::subscribeToTickEvent(
-            notBefore(earliest, instance.next_tick), [this, id](HexEvent*) { processTick(id); }, label(__LINE__));
+            notBefore(earliest, instance.next_tick), [this, id](HexEvent*) { processTick(id); }, subscriptionLabel());
     } else {
         step = EventHandler::subscribeToTickEvent(
-            notBefore(earliest, instance.end_tick), [this, id](HexEvent*) { endEffect(id); }, label(__LINE__));
+            notBefore(earliest, instance.end_tick), [this, id](HexEvent*) { endEffect(id); }, subscriptionLabel());
     }
     instance.subscription = std::move(step);
 }

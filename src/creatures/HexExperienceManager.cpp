@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace {
 using P = HexCreature::Property;
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
-
-std::string label(int line) { return "HexExperienceManager:" + std::to_string(line); }
 
 int32_t clampToInt32(int64_t value) {
     return static_cast<int32_t>(
@@ -74,9 +73,9 @@ const std::map<HexCreature::Property, std::pair<std::string_view, std::string_vi
 HexExperienceManager::HexExperienceManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::REWARD_EXPERIENCE_EVENT, [this](HexEvent* event) { processExperienceEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
 }
 
 HexExperienceManager::~HexExperienceManager() = default;
@@ -169,7 +168,7 @@ void HexExperienceManager::processDeathEvent(HexEvent* event) {
                 applyDeathExperienceLoss(tick, creatureId);
             }
         },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void HexExperienceManager::applyDeathExperienceLoss(HexEvent*, uint64_t creatureId) {

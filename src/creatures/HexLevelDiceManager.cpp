@@ -7,29 +7,24 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexLevelDiceManager:" + std::to_string(line); }
-
-} // namespace
-
 HexLevelDiceManager::HexLevelDiceManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_START_EVENT, [this](HexEvent* event) { processWorldLoadingStartEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::WORLD_LOADING_COMPLETE_EVENT, [this](HexEvent* event) { processWorldLoadingCompleteEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     // Only effective levels matter: a base change arrives as the effective
     // change the statistics derive from it.
     for (const LevelDiceDef& row : levelDiceDefs) {
@@ -37,7 +32,7 @@ HexLevelDiceManager::HexLevelDiceManager(HexWorld* world) : world(world) {
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_PROPERTY_TYPE,
             static_cast<uint32_t>(row.property), HexEvent::CREATURE_PROPERTY_TYPE_TYPE,
             static_cast<uint32_t>(HexCreature::EFFECTIVE_PROPERTIES),
-            [this](HexEvent* event) { processPropertyUpdateEvent(event); }, label(__LINE__)));
+            [this](HexEvent* event) { processPropertyUpdateEvent(event); }, subscriptionLabel()));
     }
 }
 

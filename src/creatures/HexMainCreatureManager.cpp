@@ -13,6 +13,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -24,8 +25,6 @@
 #include "terrain/HexTerrain.h"
 
 namespace {
-
-std::string label(int line) { return "HexMainCreatureManager:" + std::to_string(line); }
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
@@ -40,7 +39,7 @@ uint64_t inventoryOf(const HexWorld* world, uint64_t creatureId) {
 HexMainCreatureManager::HexMainCreatureManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::MAIN_CREATURE_CREATED_EVENT, [this](HexEvent* event) { processMainCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexMainCreatureManager::~HexMainCreatureManager() {
@@ -54,10 +53,10 @@ void HexMainCreatureManager::processMainCreatureCreatedEvent(HexEvent* event) {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     deathSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* death) { processDeathEvent(death); }, label(__LINE__));
+        [this](HexEvent* death) { processDeathEvent(death); }, subscriptionLabel());
     destroyedSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* destroyed) { processCreatureDestroyedEvent(destroyed); }, label(__LINE__));
+        [this](HexEvent* destroyed) { processCreatureDestroyedEvent(destroyed); }, subscriptionLabel());
     // A creature saved dead is revived, counted from the load.
     if (world->getCreature(creatureId)->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {
         subscribeToReviveTick(creatureId);
@@ -87,7 +86,7 @@ void HexMainCreatureManager::subscribeToReviveTick(uint64_t creatureId) {
     const uint32_t tick = TickHandler::tickAfter(TickHandler::getInstance()->getTick(), delay);
     reviveTicks[creatureId] = tick;
     reviveSubscriptions[creatureId] = EventHandler::subscribeToTickEvent(
-        tick, [this, creatureId](HexEvent* event) { reviveCreature(event, creatureId); }, label(__LINE__));
+        tick, [this, creatureId](HexEvent* event) { reviveCreature(event, creatureId); }, subscriptionLabel());
 }
 
 uint32_t HexMainCreatureManager::getReviveTick(uint64_t creatureId) const {

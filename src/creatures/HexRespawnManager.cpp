@@ -5,19 +5,14 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstdlib>
-
-namespace {
-
-std::string label(int line) { return "HexRespawnManager:" + std::to_string(line); }
-
-} // namespace
 
 HexRespawnManager::HexRespawnManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::MAIN_CREATURE_CREATED_EVENT, [this](HexEvent* event) { processMainCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexRespawnManager::~HexRespawnManager() {
@@ -36,10 +31,10 @@ void HexRespawnManager::processMainCreatureCreatedEvent(HexEvent* event) {
 void HexRespawnManager::followCreature(uint64_t creatureId) {
     positionSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCreatureUpdatePosEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processCreatureUpdatePosEvent(event); }, subscriptionLabel());
     destroyedSubscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, subscriptionLabel());
 }
 
 bool HexRespawnManager::reaches(const HexCoord& pos, const RespawnCheckpointDef& def) {

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexDiceRoll.h"
 
 #include <array>
@@ -13,8 +14,6 @@
 namespace {
 
 using P = HexCreature::Property;
-
-std::string label(int line) { return "HexStatusEffectDescriptionManager:" + std::to_string(line); }
 
 // The phrase that follows "Can " or "Cannot " for a yes/no property; empty
 // for any other property.
@@ -80,10 +79,10 @@ constexpr std::array<std::string_view, HexCreature::NUM_PROPERTIES> PROPERTY_NAM
 HexStatusEffectDescriptionManager::HexStatusEffectDescriptionManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::STAT_EFFECT_UPDATE_EVENT, [this](HexEvent* event) { processStatEffectUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexStatusEffectDescriptionManager::~HexStatusEffectDescriptionManager() = default;

@@ -5,11 +5,10 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 
 namespace {
-
-std::string label(int line) { return "HexInventoryTracker:" + std::to_string(line); }
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
@@ -22,13 +21,13 @@ uint64_t containerProperty(const HexCreature* creature, HexCreature::Property pr
 HexInventoryTracker::HexInventoryTracker(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CONTAINER_UPDATE_EVENT, [this](HexEvent* event) { processContainerUpdateEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexInventoryTracker::~HexInventoryTracker() = default;

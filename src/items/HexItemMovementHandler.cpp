@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -34,8 +35,6 @@ uint64_t typeOf(const HexItem* item) {
 uint64_t tileIdOf(const HexItem* item) {
     return static_cast<uint64_t>(static_cast<uint32_t>(item->getProperty(HexItem::TILE_ID)));
 }
-
-std::string label(int line) { return "HexItemMovementHandler:" + std::to_string(line); }
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
@@ -89,25 +88,25 @@ HexItemMovementHandler::HexItemMovementHandler(HexWorld* world, bool authoritati
     }
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_DRAG_REQUEST_EVENT, [this](HexEvent* event) { processItemDragRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_DROP_REQUEST_EVENT, [this](HexEvent* event) { processItemDropRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_PICK_REQUEST_EVENT, [this](HexEvent* event) { processItemPickRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_SWAP_REQUEST_EVENT, [this](HexEvent* event) { processItemSwapRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::REMOVE_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processRemoveItemRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::FORCE_ITEM_MOVE_TO_CONTAINER_REQUEST_EVENT,
-        [this](HexEvent* event) { processForceMoveToContainerRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processForceMoveToContainerRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::FORCE_ITEM_MOVE_TO_POS_REQUEST_EVENT,
-        [this](HexEvent* event) { processForceMoveToPosRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processForceMoveToPosRequestEvent(event); }, subscriptionLabel()));
 }
 
 HexItemMovementHandler::~HexItemMovementHandler() = default;

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexFace.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -16,22 +17,16 @@
 
 #include <string>
 
-namespace {
-
-std::string label(int line) { return "HexItemUseHandler:" + std::to_string(line); }
-
-} // namespace
-
 HexItemUseHandler::HexItemUseHandler(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_USE_REQUEST_EVENT, [this](HexEvent* event) { processItemUseRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::OPEN_CONTAINER_REQUEST_EVENT, [this](HexEvent* event) { processOpenContainerRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CONSUME_ITEM_FROM_ABILITY_REQUEST_EVENT,
-        [this](HexEvent* event) { processConsumeItemFromAbilityRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processConsumeItemFromAbilityRequestEvent(event); }, subscriptionLabel()));
 }
 
 HexItemUseHandler::~HexItemUseHandler() = default;

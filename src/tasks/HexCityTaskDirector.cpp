@@ -8,14 +8,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "tasks/HexCityTaskLibrary.h"
 #include "tasks/HexCityTaskManager.h"
 
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "HexCityTaskDirector:" + std::to_string(line); }
 
 // The task set of a city without a city type.
 constexpr const char* DEFAULT_TASK_SET = "HUMAN_CITY";
@@ -24,7 +23,7 @@ constexpr const char* DEFAULT_TASK_SET = "HUMAN_CITY";
 
 HexCityTaskDirector::HexCityTaskDirector(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CITY_CREATED_EVENT, [this](HexEvent* event) { processCityCreatedEvent(event); }, label(__LINE__)));
+        HexEvent::CITY_CREATED_EVENT, [this](HexEvent* event) { processCityCreatedEvent(event); }, subscriptionLabel()));
 }
 
 HexCityTaskDirector::~HexCityTaskDirector() {

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 #include "terrain/HexTileLibrary.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexDoorManager:" + std::to_string(line); }
-
 bool isDoorType(uint64_t typeId) { return HexTileLibrary::getInstance()->getDoorSwitchTarget(typeId) != 0; }
 
 } // namespace
@@ -24,7 +23,7 @@ bool isDoorType(uint64_t typeId) { return HexTileLibrary::getInstance()->getDoor
 HexDoorManager::HexDoorManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TILE_USE_REQUEST_EVENT, [this](HexEvent* event) { processTileUseRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexDoorManager::~HexDoorManager() = default;

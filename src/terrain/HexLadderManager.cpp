@@ -5,14 +5,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
 #include <string>
 
 namespace {
-
-std::string label(int line) { return "HexLadderManager:" + std::to_string(line); }
 
 bool isLadder(HexTerrain* terrain, const HexCoord& pos) {
     return terrain->getTile(pos).getProperty(HexTile::LADDER) != 0;
@@ -23,7 +22,7 @@ bool isLadder(HexTerrain* terrain, const HexCoord& pos) {
 HexLadderManager::HexLadderManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TILE_USE_REQUEST_EVENT, [this](HexEvent* event) { processTileUseRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexLadderManager::~HexLadderManager() = default;

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "terrain/HexColumn.h"
@@ -20,8 +21,6 @@
 #include <utility>
 
 namespace {
-
-std::string label(int line) { return "HexRopeManager:" + std::to_string(line); }
 
 // The body the rope search assumes: two levels of headroom, a reach of six
 // levels, no move profile. A link needs at least two levels of rise; one
@@ -64,7 +63,7 @@ HexRopeManager::HexRopeManager(HexWorld* world) : world(world), links(std::make_
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
         HexEvent::TILE_UPDATE_EVENT, HexEvent::TILE_UPDATE_TYPE, static_cast<uint32_t>(HexTile::TYPE_CHANGED),
-        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, subscriptionLabel()));
 }
 
 HexRopeManager::~HexRopeManager() = default;

@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "plants/HexPlantManager.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
@@ -20,8 +21,6 @@
 namespace {
 
 using Library = HexTileActionLibrary;
-
-std::string label(int line) { return "HexTileActionManager:" + std::to_string(line); }
 
 // Every cell of the terrain is sampled once per this many ticks on average.
 constexpr int64_t TICKS_PER_CELL = 10000;
@@ -132,7 +131,7 @@ HexTileActionManager::HexTileActionManager(HexWorld* world, const HexTileActionL
     const HexCoord2d size = world->getTerrain()->getSize();
     cellsPerTick = computeCellsPerTick(size.q, size.r);
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__)));
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
 }
 
 HexTileActionManager::~HexTileActionManager() = default;

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexFace.h"
 #include "items/HexLootLibrary.h"
 #include "network/PeerRequestCheck.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexTileLootManager:" + std::to_string(line); }
-
 // The green of the out-of-reach message.
 constexpr uint8_t REACH_MESSAGE_R = 40;
 constexpr uint8_t REACH_MESSAGE_G = 185;
@@ -30,7 +29,7 @@ constexpr uint8_t REACH_MESSAGE_B = 40;
 HexTileLootManager::HexTileLootManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TILE_USE_REQUEST_EVENT, [this](HexEvent* event) { processTileUseRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexTileLootManager::~HexTileLootManager() = default;

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexTileRespawnManager:" + std::to_string(line); }
-
 constexpr int RESPAWN_DRAWS = 6;
 
 } // namespace
@@ -27,7 +26,7 @@ HexTileRespawnManager::HexTileRespawnManager(HexWorld* world)
     : world(world), airTileId(HexTileLibrary::getInstance()->getAirTileId()),
       library(HexTileRespawnLibrary::getInstance()) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TILE_LOOTED_EVENT, [this](HexEvent* event) { processTileLootedEvent(event); }, label(__LINE__)));
+        HexEvent::TILE_LOOTED_EVENT, [this](HexEvent* event) { processTileLootedEvent(event); }, subscriptionLabel()));
 }
 
 HexTileRespawnManager::~HexTileRespawnManager() = default;
@@ -61,7 +60,7 @@ void HexTileRespawnManager::scheduleTileRespawn(const HexCoord& position, uint64
     // Replacing the handle cancels the cell's earlier respawn.
     pendingSubscriptions[position] = EventHandler::subscribeToTickEvent(
         respawnTick, [this, position, tileTypeId](HexEvent*) { respawnTile(position, tileTypeId); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void HexTileRespawnManager::respawnTile(const HexCoord& position, uint64_t tileTypeId) {
