@@ -45,8 +45,8 @@ uint16_t freeUdpPort() {
 class AbilityLoopbackTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        bar.reset();
-        interface.reset();
+        bar = nullptr;
+        interface = nullptr;
         if (manager) {
             testing::internal::CaptureStdout();
             manager->sendDisconnectRequest();
@@ -92,14 +92,23 @@ protected:
         manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
         manager->tick();
     }
+    // The layout's window of the class.
+    template <typename T>
+    T* find() const {
+        for (auto& window : interface->getMenus()) {
+            if (auto* found = dynamic_cast<T*>(window.get())) return found;
+        }
+        return nullptr;
+    }
+
     bool heard(const std::string& text) const {
         return std::find(messages.begin(), messages.end(), text) != messages.end();
     }
 
     std::string program;
     std::unique_ptr<HexWorldManager> manager;
-    std::unique_ptr<DebugInterface> interface;
-    std::unique_ptr<DebugAbilityMenu> bar;
+    DebugInterface* interface = nullptr; // the renderer's, with its heads-up windows
+    DebugAbilityMenu* bar = nullptr;     // the layout's ability bar
     std::vector<std::string> messages; // texts of the info messages to the player
 };
 
@@ -145,10 +154,12 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
         std::chrono::seconds(30)))
         << "player " << player << " other " << other << "\n" << server.output() << server.errors();
 
-    interface = std::make_unique<DebugInterface>(0, nullptr, world());
+    interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
     interface->setSize(1200, 675, 1200, 675);
-    bar = std::make_unique<DebugAbilityMenu>(world(), player, interface.get());
-    bar->setBorders(200, 1000, 575, 665);
+    bar = find<DebugAbilityMenu>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getCenter().x, 600) << "the layout centres the bar at the top";
     int throwSlot = -1;
     int windSlot = -1;
     int bombSlot = -1;
@@ -215,9 +226,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0); // ends the bomb's aiming
     manager->tick();
     manager->getWindow()->keyCallback(GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
-    interface->getMenus().push_back(std::make_unique<DebugActionMenu>(world(), interface.get(), player));
-    auto* menu = static_cast<DebugActionMenu*>(interface->getMenus().back().get());
-    menu->setBorders(600, 600, 337, 337);
+    auto* menu = find<DebugActionMenu>();
+    ASSERT_NE(menu, nullptr);
     const HexCoord destination = world()->getCreature(player)->getPos() + HexCoord(2, 0, 0);
     const double height = 675;
     manager->getWindow()->cursorPosCallback(300, height - 300);

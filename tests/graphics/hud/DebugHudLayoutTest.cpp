@@ -104,10 +104,16 @@ TEST_F(DebugHudLayoutTest, EveryWindowStandsWhereTheLayoutPutsItAndFollowsAResiz
 }
 
 TEST_F(DebugHudLayoutTest, ARebuildMakesNewWindowsAtTheSamePlacesAndNoWorldMakesNone) {
+    // Without the windows of the other folders, their rows are left out and
+    // the column stacks the windows it has: the battle list goes under the selector.
+    using K = DebugHudWindowKinds;
+    for (const K::Kind kind : {K::ACTION_MENU, K::ABILITY_BAR, K::STATUS, K::INVENTORY, K::EXPERIENCE, K::TRAINING,
+                               K::CONTAINER_HANDLER, K::CREATURE_INFO_HANDLER, K::CRAFT_HANDLER, K::BOOK_HANDLER,
+                               K::RENAME_HANDLER}) {
+        K::set(kind, {});
+    }
     controlPlayer();
     makeInterface(1280, 720);
-    // Without the other folders' windows, their rows are left out and the
-    // column stacks the windows it has: the battle list goes under the selector.
     auto& menus = interface->getMenus();
     ASSERT_EQ(menus.size(), 7u);
     EXPECT_EQ(rectOf(*menus[3]), (Rect{1075, 1275, 480, 655})) << "battle list right under the selector";

@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         DebugConsoleMenu::setCommandRunner({});
         captures.clear();
-        interface.reset();
+        interface = nullptr;
         if (manager) {
             manager->sendDisconnectRequest();
             manager->terminate();
@@ -158,6 +158,12 @@ protected:
         return value;
     }
     // Pixels of the box [x0, x1) x [y0, y1) that pass the test.
+    std::vector<Rgba> box(int x0, int x1, int y0, int y1) const {
+        std::vector<Rgba> pixels(static_cast<size_t>((x1 - x0) * (y1 - y0)));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
     int count(int x0, int x1, int y0, int y1, const std::function<bool(const Rgba&)>& test) const {
         std::vector<Rgba> box(static_cast<size_t>((x1 - x0) * (y1 - y0)));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -179,7 +185,7 @@ protected:
     }
 
     std::unique_ptr<HexWorldManager> manager;
-    std::unique_ptr<DebugInterface> interface;
+    DebugInterface* interface = nullptr; // the renderer's
     std::vector<uint64_t> visible;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -210,9 +216,9 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "hud_client", "127.0.0.1",
                              static_cast<uint32_t>(std::stoul(port)), 0, "player");
     const std::string startOutput = testing::internal::GetCapturedStdout();
-    interface = std::make_unique<DebugInterface>(1, argv, nullptr);
+    interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
     resize(1280, 720);
-    interface->setWorld(world());
 
     // Logged in, with the ground under the creature and the other player in view.
     std::smatch match;
@@ -241,8 +247,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
         ASSERT_NE(find<DebugConsoleMenu>(), nullptr);
         EXPECT_EQ(rectOf(*find<DebugFpsMenu>()), (Rect{W - 205, W - 5, 5, 30}));
         EXPECT_EQ(rectOf(*find<DebugMenuSelectorMenu>()), (Rect{W - 205, W - 5, H - 55, H - 5}));
-        EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 240, H - 65}))
-            << "right under the selector while the status and inventory windows are not linked in";
+        EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 800, H - 625}))
+            << "in the right column under the selector, the status and the inventory windows";
         EXPECT_EQ(rectOf(*find<DebugMiniMapMenu>()), (Rect{5, 205, H - 205, H - 5}));
         EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, 1300, 10, 160}));
         const auto* info = find<DebugInfoMessageMenu>();
@@ -406,11 +412,16 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     key(GLFW_KEY_ESCAPE);
     EXPECT_FALSE(console->isOpen());
 
-    // ---- F12 shows the frame rate in the bottom-right corner.
-    EXPECT_EQ(count(W - 120, W - 5, 5, 30, lit), 0);
+    // ---- F12 shows the frame rate in the bottom-right corner. The right
+    // column runs past the bottom edge, so the battle list lies under the
+    // corner: the text shows as pixels that change.
+    const std::vector<Rgba> cornerBefore = box(W - 120, W - 5, 5, 30);
     key(GLFW_KEY_F12);
     EXPECT_TRUE(find<DebugFpsMenu>()->isShown());
-    EXPECT_GT(count(W - 120, W - 5, 5, 30, lit), 20);
+    const std::vector<Rgba> cornerAfter = box(W - 120, W - 5, 5, 30);
+    int changed = 0;
+    for (size_t i = 0; i < cornerBefore.size(); ++i) changed += cornerBefore[i] != cornerAfter[i] ? 1 : 0;
+    EXPECT_GT(changed, 20);
 
     // ---- The window selector closes and reopens the battle list and the minimap.
     DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
