@@ -2,6 +2,8 @@
 // programs (run straight from their files, no shell): the progress and
 // completion lines, the copy of the output, the last lines of a child that
 // ends early (its errors included), and stops that never wait without limit.
+// The output reader is a thread of its own: the first two cases also run
+// under ThreadSanitizer.
 #include "ServerChildProcess.h"
 
 #include "TemporaryFolder.h"
@@ -38,7 +40,7 @@ protected:
     ServerChildProcess child;
 };
 
-TEST_F(ServerChildProcessTest, AReadyChildReportsProgressAndEndsWithItsSaveOnStop) {
+TEST_F(ServerChildProcessTest, ThreadsAReadyChildReportsProgressAndEndsWithItsSaveOnStop) {
     const std::string server = program("server", R"(
 print("@progress 0.500 Loading world", flush=True)
 print("arguments " + " ".join(sys.argv[1:]), flush=True)
@@ -72,7 +74,7 @@ for line in sys.stdin:
     EXPECT_NE(copy.find("Saving world...done.\n"), std::string::npos) << "the save's lines are read to the end";
 }
 
-TEST_F(ServerChildProcessTest, AChildThatEndsBeforeItsWorldIsCompleteFailsWithItsLastLines) {
+TEST_F(ServerChildProcessTest, ThreadsAChildThatEndsBeforeItsWorldIsCompleteFailsWithItsLastLines) {
     const std::string server = program("server", R"(
 for i in range(10):
     print("line %d" % i, flush=True)
