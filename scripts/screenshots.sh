@@ -76,17 +76,62 @@ stop_game() {
   game_pid=""
 }
 
-# The start village of a generated world, seed 7, straight from the command line.
+# Clicks at a point of the game's window, in window pixels from its top left.
+click_at() {
+  local window
+  window="$(xdotool search --name '^Quillmarsh$' | head -1)"
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+
+# Waits until the game's window is shown.
+wait_for_window() {
+  for _ in $(seq 300); do
+    xdotool search --name '^Quillmarsh$' >/dev/null 2>&1 && { sleep 2; return 0; }
+    kill -0 "$game_pid" 2>/dev/null || { echo "Error. The game ended early:" >&2; tail -20 "$root/game.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "Error. The game's window did not open." >&2
+  exit 1
+}
+
+# The start village of a generated world, seed 7, straight from the command
+# line, with the whole heads-up display around it.
 shot_village() {
   start_game --skip_title --seed 7 --world_name village --port 0 --debug_port 0
   wait_for_log "World initialization complete." 300
+  wait_for_window
   sleep 5
   capture village
   stop_game
 }
 
+# The title screen, as the program starts without arguments.
+shot_title() {
+  start_game
+  wait_for_window
+  capture title
+  stop_game
+}
+
+# The character creation window of a new world started from the title screen
+# ("New World", then "Create World" with the form's defaults); the server
+# child generates the world first.
+shot_creation() {
+  start_game
+  wait_for_window
+  click_at 600 338
+  click_at 800 608
+  wait_for_log "World initialization complete." 600
+  sleep 5
+  capture creation
+  stop_game
+}
+
 shots=("$@")
-[ "${#shots[@]}" -gt 0 ] || shots=(village)
+[ "${#shots[@]}" -gt 0 ] || shots=(title creation village)
 for shot in "${shots[@]}"; do
   "shot_$shot"
 done
