@@ -15,11 +15,16 @@ HexCreatureControlManager::HexCreatureControlManager(HexWorld* world) : world(wo
 HexCreatureControlManager::~HexCreatureControlManager() = default;
 
 void HexCreatureControlManager::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) {
+    // A remote player's control on a server leaves this process's player alone.
+    if (!isOwnControlEvent(world, event)) {
         return;
     }
     controlled_creature_id = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     DiagnosticLine("HexCreatureControlManager", "processCreatureControlEvent", __LINE__)
         .value("controlled_creature_id", controlled_creature_id);
+}
+
+bool HexCreatureControlManager::isOwnControlEvent(const HexWorld* world, HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    return world == nullptr || !world->isServer() || connectionId == 0;
 }

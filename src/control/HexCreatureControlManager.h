@@ -33,6 +33,11 @@ public:
     // event without its fields throws before anything changes.
     void processCreatureControlEvent(HexEvent* event);
 
+    // Whether a CREATURE_CONTROL_EVENT names this process's own player's
+    // creature: on a server only connection 0's does; on a client, or without
+    // a world, every one. Every window that follows the player asks this.
+    static bool isOwnControlEvent(const HexWorld* world, HexEvent* event);
+
 private:
     HexWorld* world;                     // not owned
     uint64_t controlled_creature_id = 0; // 0: none

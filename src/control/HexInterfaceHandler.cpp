@@ -59,7 +59,7 @@ HexInterfaceHandler::~HexInterfaceHandler() { subscriptions.clear(); }
 
 void HexInterfaceHandler::processCreatureControlEvent(HexEvent* event) {
     // On a server the remote players' control events are not this window's.
-    if (world->isServer() && event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != 0) {
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) {
         return;
     }
     controlledCreature = event->getValue<uint64_t>(HexEvent::CREATURE_ID);

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -128,9 +129,8 @@ void HexUserMovementHandler::processMoveTickEvent(HexEvent*, HexInputLibrary::Ac
 }
 
 void HexUserMovementHandler::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     // On a server a non-zero connection is a remote player's.
-    if (world->isServer() && connectionId != 0) {
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) {
         return;
     }
     controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);

@@ -5,6 +5,7 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "combat/DiceRollContext.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
@@ -308,16 +309,14 @@ void DebugAbilityMenu::updateAbilitiesSubscriptions() {
 // ---------------------------------------------------------------- events
 
 void DebugAbilityMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto newCreature = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    const bool server = world->isServer();
-    if (!server || connectionId == 0) {
+    if (HexCreatureControlManager::isOwnControlEvent(world, event)) {
         creatureId = newCreature;
         updateAbilities();
         subscribe_to_creature_events();
         updateAbilitiesSubscriptions();
     }
-    if (!server) {
+    if (!world->isServer()) {
         // A client learns its creature's abilities and inventory from the
         // server a moment after control changes: look again once they came.
         controlRefresh = EventHandler::subscribeToSteadyTickEvent(

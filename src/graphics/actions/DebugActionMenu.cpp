@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
@@ -495,9 +496,8 @@ void DebugActionMenu::executeAction(Action action, uint64_t customId) {
 // ---------------------------------------------------------------- events
 
 void DebugActionMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     controlledCreature = creatureId;
 }
 

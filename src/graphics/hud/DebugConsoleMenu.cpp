@@ -4,6 +4,7 @@
 #include "HexStringLibrary.h"
 #include "HexUtf8.h"
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -242,9 +243,8 @@ void DebugConsoleMenu::processTextInputFocusEvent(HexEvent* event) {
 }
 
 void DebugConsoleMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     mainCreatureId = creatureId;
 }
 

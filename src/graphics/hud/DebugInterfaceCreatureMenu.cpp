@@ -2,6 +2,7 @@
 
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -101,9 +102,8 @@ void DebugInterfaceCreatureMenu::processTargetSetEvent(HexEvent* event) {
 }
 
 void DebugInterfaceCreatureMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     mainCreatureId = creatureId;
 }
 

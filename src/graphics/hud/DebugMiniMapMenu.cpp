@@ -1,6 +1,7 @@
 #include "graphics/hud/DebugMiniMapMenu.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexInputLibrary.h"
 #include "control/HexMinimapMarkerManager.h"
@@ -195,8 +196,7 @@ void DebugMiniMapMenu::resetMapView() {
 // ---- Events.
 
 void DebugMiniMapMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     resetMapView();
 }

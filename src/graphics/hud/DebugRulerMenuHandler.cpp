@@ -1,6 +1,7 @@
 #include "graphics/hud/DebugRulerMenuHandler.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"
@@ -31,8 +32,7 @@ void DebugRulerMenuHandler::subscribeToCreatureEvents() {
 }
 
 void DebugRulerMenuHandler::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribeToCreatureEvents();
 }

@@ -1,6 +1,7 @@
 #include "graphics/interface/DebugInterface.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/hud/DebugHudLayout.h"
@@ -135,11 +136,10 @@ void DebugInterface::processMouseMoveEvent(HexEvent* event) {
 }
 
 void DebugInterface::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     // On a server, control events of other connections concern remote players.
     // Without a world there is no server to speak for anyone else.
-    if (world != nullptr && world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     controlledCreatureId = creatureId;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 
@@ -20,8 +21,7 @@ DebugBookMenuHandler::~DebugBookMenuHandler() {
 }
 
 void DebugBookMenuHandler::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribeToCreatureEvents();
 }

@@ -1,6 +1,7 @@
 #include "graphics/items/DebugCraftMenuHandler.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/interface/DebugInterface.h"
@@ -23,8 +24,7 @@ DebugCraftMenuHandler::~DebugCraftMenuHandler() {
 }
 
 void DebugCraftMenuHandler::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribe_to_creature_events();
 }

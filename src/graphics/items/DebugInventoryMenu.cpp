@@ -1,6 +1,7 @@
 #include "graphics/items/DebugInventoryMenu.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
@@ -31,8 +32,7 @@ void DebugInventoryMenu::drawMenuContent() {
 }
 
 void DebugInventoryMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     panel.setCreature(creatureId, CreatureInventory::inventoryId(world, creatureId));
 }

@@ -1,6 +1,7 @@
 #include "graphics/items/DebugRenameMenuHandler.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 
@@ -19,8 +20,7 @@ DebugRenameMenuHandler::~DebugRenameMenuHandler() {
 }
 
 void DebugRenameMenuHandler::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribeToCreatureEvents();
 }

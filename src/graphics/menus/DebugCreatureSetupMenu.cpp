@@ -165,7 +165,7 @@ void DebugCreatureSetupMenu::updateState() {
 }
 
 bool DebugCreatureSetupMenu::concernsOtherPlayer(HexEvent* event) const {
-    return world != nullptr && world->isServer() && event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != 0;
+    return !HexCreatureControlManager::isOwnControlEvent(world, event);
 }
 
 void DebugCreatureSetupMenu::processCreatureSetupEvent(HexEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "combat/HexCombatHandler.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexExperienceManager.h"
 #include "events/EventHandler.h"
@@ -42,8 +43,7 @@ void DebugExperienceMenu::setBorders(HexDraw::vec2d center, HexDraw::vec2d size)
 }
 
 void DebugExperienceMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
 }
 

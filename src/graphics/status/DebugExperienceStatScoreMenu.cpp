@@ -1,6 +1,7 @@
 #include "graphics/status/DebugExperienceStatScoreMenu.h"
 
 #include "HexWorld.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/text/DebugTextDrawer.h"
@@ -99,8 +100,7 @@ void DebugExperienceStatScoreMenu::processMouseMoveEvent(HexEvent* event) {
 }
 
 void DebugExperienceStatScoreMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribeToScores();
     scoresReceived = false;

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
@@ -75,10 +76,9 @@ DebugStatusMenu::DebugStatusMenu(HexWorld* world, DebugInterface* interface, uin
 DebugStatusMenu::~DebugStatusMenu() { subscriptions.clear(); }
 
 void DebugStatusMenu::processCreatureControlEvent(HexEvent* event) {
-    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
     const auto newCreature = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     // On a server, a remote player's control is that player's business.
-    if (world->isServer() && connectionId != 0) return;
+    if (!HexCreatureControlManager::isOwnControlEvent(world, event)) return;
     creatureId = newCreature;
 }
 

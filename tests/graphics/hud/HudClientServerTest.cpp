@@ -359,9 +359,12 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     ASSERT_TRUE(framesUntil([&] { return info->getLines() == std::vector<std::string>{"Autosave complete"}; }));
     EXPECT_TRUE(info->isShowing());
     EXPECT_GT(count(W / 2 - 120, W / 2 + 120, H / 2 - 12, H / 2 + 12, lit), 30) << "the message in the middle";
-    const auto fadeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(5300);
-    while (std::chrono::steady_clock::now() < fadeEnd) frame();
-    EXPECT_FALSE(info->isShowing());
+    // Shown for 500 steady ticks: on a loaded machine the frames may fall
+    // behind the clock, so the wait for its end is bounded, not exact.
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(framesUntil([&] { return !info->isShowing(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(4500)) << "shown for five seconds";
+    frame();
     EXPECT_EQ(count(W / 2 - 120, W / 2 + 120, H / 2 - 12, H / 2 + 12, lit), 0) << "gone after five seconds";
 
     // ---- The ruler sets the drawn height while open and clears it when closed.
