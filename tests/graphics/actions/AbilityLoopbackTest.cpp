@@ -15,6 +15,7 @@
 #include "../../network/NetworkTestPeer.h"
 #include "../../graphics/window/TestWindow.h"
 #include "HexWorld.h"
+#include "HexStringLibrary.h"
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
@@ -176,6 +177,17 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     HexCreature* victim = world()->getCreature(other);
     const int32_t health = victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
     ASSERT_GT(health, 0);
+    // New players stand where the server puts them; the target is brought two
+    // columns from the thrower, well within a stone's range, on the side away
+    // from where the action menu walks later.
+    const HexCoord near = world()->getCreature(player)->getPos() + HexCoord(-2, 0, 0);
+    const std::string victimName = HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(
+        static_cast<uint32_t>(victim->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES))));
+    server.send("teleport " + victimName + " " + std::to_string(near.q) + "," + std::to_string(near.r) + "," +
+                std::to_string(near.z) + "\n");
+    ASSERT_TRUE(tickUntil([&] { return victim->getPos() == near; }, std::chrono::seconds(10)))
+        << victimName << " stands at " << victim->getPos().toStr() << ", not " << near.toStr() << "\n"
+        << server.output();
 
     // A creature ability arms the crosshair; the click sends it at the selected creature.
     // Stones are thrown until one gets through the target's defence.
@@ -187,7 +199,7 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
         EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(other));
         clickLeft();
         EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)))
-            << "stone_throw's cooldown is shown";
+            << "stone_throw's cooldown is shown; the player heard: " << testing::PrintToString(messages);
         hurt = tickUntil(
             [&] {
                 return victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) < health;
@@ -201,7 +213,7 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
             EXPECT_TRUE(tickUntil([&] { return heard("stone_throw is still on cooldown"); }, std::chrono::seconds(10)));
         }
     }
-    EXPECT_TRUE(hurt) << "a stone hurts the target";
+    EXPECT_TRUE(hurt) << "a stone hurts the target; the player heard: " << testing::PrintToString(messages);
 
     // A self-targeted ability leaves at once; the server's use comes back as a
     // cooldown. (A new world's abilities count their cooldowns from tick 0.)
