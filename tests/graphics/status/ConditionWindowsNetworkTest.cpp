@@ -90,7 +90,7 @@ class ConditionWindowsNetworkTest : public ::testing::Test {
 protected:
     void TearDown() override {
         windows.clear();
-        interface.reset();
+        interface = nullptr;
         if (manager) {
             testing::internal::CaptureStdout();
             manager->sendDisconnectRequest();
@@ -141,7 +141,7 @@ protected:
     }
 
     std::unique_ptr<HexWorldManager> manager;
-    std::unique_ptr<DebugInterface> interface;
+    DebugInterface* interface = nullptr; // the client's own, the renderer's
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> windows;
 };
 
@@ -178,12 +178,13 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
     // The windows as the interface layout builds them, on the client's world.
     const int width = static_cast<int>(manager->getWindow()->getWindowWidth());
     const int height = static_cast<int>(manager->getWindow()->getWindowHeight());
-    interface = std::make_unique<DebugInterface>(0, nullptr, nullptr);
+    interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
     interface->setSize(width, height, width, height);
-    auto* status = new DebugStatusMenu(world, interface.get(), id);
+    auto* status = new DebugStatusMenu(world, interface, id);
     windows.emplace_back(status);
     status->setBorders(100, 300, 300, 560);
-    auto* training = new DebugExperienceStatScoreMenu(world, interface.get(), id);
+    auto* training = new DebugExperienceStatScoreMenu(world, interface, id);
     windows.emplace_back(training);
     training->setBorders(400, 600, 300, 500);
     auto* debug = new DebugCreatureDebugTab("Debug", world, id);
@@ -293,7 +294,7 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
     EXPECT_EQ(shown.size(), 10u) << "the ten trainable statistics, each with its name and colour";
 
     // The experience window shows the level and progress the server gave the creature.
-    auto* experience = new DebugExperienceMenu(world, interface.get(), id);
+    auto* experience = new DebugExperienceMenu(world, interface, id);
     windows.emplace_back(experience);
     experience->setBorders(800, 1000, 450, 650);
     drawFrame({experience});
@@ -324,7 +325,6 @@ protected:
 
     void TearDown() override {
         messageWatch.reset();
-        hud = nullptr;
         ConditionWindowsNetworkTest::TearDown();
     }
 
@@ -402,9 +402,9 @@ protected:
         ASSERT_TRUE(runUntil([&] { return creature()->getPos() == there; }, std::chrono::seconds(10)))
             << "at " << creature()->getPos().toStr() << ", not " << there.toStr() << "\n" << server->output();
 
-        hud = manager->getInterface();
-        ASSERT_NE(hud, nullptr);
-        hud->setSize(1200, static_cast<uint32_t>(HEIGHT), 1200, static_cast<uint32_t>(HEIGHT));
+        interface = manager->getInterface();
+        ASSERT_NE(interface, nullptr);
+        interface->setSize(1200, static_cast<uint32_t>(HEIGHT), 1200, static_cast<uint32_t>(HEIGHT));
         messageWatch = EventHandler::subscribeToEvent(
             HexEvent::INFO_MESSAGE_EVENT,
             [this](HexEvent* event) { messages += event->getValue<std::string>(HexEvent::TEXT) + "\n"; },
@@ -420,7 +420,7 @@ protected:
     // The layout's window of the class.
     template <typename T>
     T* find() const {
-        for (auto& window : hud->getMenus()) {
+        for (auto& window : interface->getMenus()) {
             if (auto* found = dynamic_cast<T*>(window.get())) return found;
         }
         return nullptr;
@@ -469,15 +469,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         return ::testing::AssertionFailure() << last;
-    }
-
-    // One frame of the windows, drawn by the client's interface.
-    void drawWindows(std::initializer_list<DebugInterfaceMenuI*> shown) {
-        glClearColor(0.2f, 0.4f, 0.6f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        hud->set2dMode();
-        for (DebugInterfaceMenuI* window : shown) window->draw();
-        glFinish();
     }
 
     // The pointer at an interface point (y upward), as the window reports it.
@@ -548,7 +539,6 @@ protected:
     std::string program;
     char* argv[2] = {nullptr, nullptr};
     uint64_t id = 0;
-    DebugInterface* hud = nullptr; // the client's, with the windows of its layout
     std::string messages;          // the info messages to the player, a line each
     std::unique_ptr<EventSubscription> messageWatch;
 };
@@ -566,7 +556,7 @@ TEST_F(ConditionWindowsBlueprintTest, AGoblinsBlowsShowInTheHealthBar) {
     status->setBorders(100, 300, 300, 560);
     const int32_t maxHealth = value(HexCreature::MAX_HEALTH);
     ASSERT_TRUE(runUntil([&] { return value(HexCreature::CURRENT_HEALTH) == maxHealth; }, std::chrono::seconds(5)));
-    drawWindows({status});
+    drawFrame({status});
     EXPECT_TRUE(near(pixel(278, 533), 0, 178, 0)) << "health full to the bar's inner right end";
 
     // A raider spawned beside the player strikes back once the player
@@ -587,7 +577,7 @@ TEST_F(ConditionWindowsBlueprintTest, AGoblinsBlowsShowInTheHealthBar) {
     EXPECT_TRUE(agreesWithServer(HexCreature::CURRENT_HEALTH, "health"));
 
     // The bar is short of full; its tooltip tells the client's (the server's) number.
-    drawWindows({status});
+    drawFrame({status});
     EXPECT_FALSE(near(pixel(278, 533), 0, 178, 0)) << "health " << value(HexCreature::CURRENT_HEALTH);
     if (value(HexCreature::CURRENT_HEALTH) * 10 > maxHealth) {
         EXPECT_TRUE(near(pixel(163, 533), 0, 178, 0)) << "health " << value(HexCreature::CURRENT_HEALTH);
@@ -623,7 +613,7 @@ TEST_F(ConditionWindowsBlueprintTest, BreadEatenThroughTheActionMenuFillsTheNutr
     ASSERT_LE(hungry, 25);
     EXPECT_TRUE(agreesWithServer(HexCreature::CURRENT_NUTRITION, "nutrition"));
     // The nutrition bar (the eighth, at y 358) is filled a quarter: 205 lies past its fill.
-    drawWindows({status});
+    drawFrame({status});
     EXPECT_TRUE(near(pixel(205, 358), 38, 38, 38)) << "nutrition " << hungry;
     EXPECT_TRUE(near(pixel(170, 358), 140, 64, 115)) << "nutrition " << hungry;
 
@@ -642,7 +632,7 @@ TEST_F(ConditionWindowsBlueprintTest, BreadEatenThroughTheActionMenuFillsTheNutr
     EXPECT_TRUE(runUntil([&] { return itemOnGround("bread") == 0; }, std::chrono::seconds(5))) << "the loaf is eaten";
 
     // Over half full now: the bar reaches past 205, and the tooltip gives the per cent.
-    drawWindows({status});
+    drawFrame({status});
     EXPECT_TRUE(near(pixel(205, 358), 140, 64, 115)) << "nutrition " << value(HexCreature::CURRENT_NUTRITION);
     const std::vector<std::string> lines = restOver(status, 200, 358);
     ASSERT_FALSE(lines.empty());
@@ -679,7 +669,7 @@ TEST_F(ConditionWindowsBlueprintTest, AKillThroughTheActionMenuRaisesTheExperien
     const auto greenIn = [](const std::vector<Rgba>& region) {
         return std::count_if(region.begin(), region.end(), [](const Rgba& p) { return p[1] > 200 && p[0] < 60; });
     };
-    drawWindows({experience});
+    drawFrame({experience});
     EXPECT_TRUE(near(pixel(830, 605), 0, 0, 0)) << "no progress yet";
     const std::vector<Rgba> levelZero = levelPixels();
     EXPECT_GT(greenIn(levelZero), 3) << "the level is shown";
@@ -707,7 +697,7 @@ TEST_F(ConditionWindowsBlueprintTest, AKillThroughTheActionMenuRaisesTheExperien
     // Level 1 runs from 60 to 180 experience: 75 fills an eighth of the
     // bar's 158 inner pixels, to x 840.
     ASSERT_FLOAT_EQ(DebugExperienceMenu::progressFraction(1, 75), 0.125f);
-    drawWindows({experience});
+    drawFrame({experience});
     EXPECT_TRUE(near(pixel(830, 605), 255, 255, 255)) << "progress within level 1";
     EXPECT_TRUE(near(pixel(850, 605), 0, 0, 0)) << "an eighth only";
     const std::vector<Rgba> levelOne = levelPixels();
