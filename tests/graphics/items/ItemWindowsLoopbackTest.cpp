@@ -31,6 +31,7 @@
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "network/NetworkTestPeer.h"
+#include "webserver/WebServerTestSupport.h"
 #include "terrain/HexTerrain.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
@@ -119,6 +120,32 @@ protected:
         manager.reset();
         testing::internal::GetCapturedStdout();
         EventHandler::getInstance()->reset();
+    }
+    // The value of a row of the creature's page on the server's debug web
+    // server: what the server's own world holds. Empty when there is none.
+    static std::string serverRow(uint32_t webPort, uint64_t creatureId, const std::string& property) {
+        const web_test::HttpAnswer answer =
+            web_test::httpGet(webPort, "/getInfo?type=creature_info&creature_id=" + std::to_string(creatureId));
+        const std::string key = "\"01_property\":\"" + property + "\",\n\"02_value\":\"";
+        const size_t at = answer.body.find(key);
+        if (at == std::string::npos) return {};
+        const size_t start = at + key.size();
+        return answer.body.substr(start, answer.body.find("\"\n", start) - start);
+    }
+    // The cell of the server's own creature, as "q,r,z"; empty when the
+    // server did not say.
+    static std::string serverCreatureCell(GameProcess& server) {
+        const size_t before = server.output().size();
+        server.send("pos\n");
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+        static const std::regex line("pos = \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)");
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string said = server.output().substr(before);
+            std::smatch cell;
+            if (std::regex_search(said, cell, line)) return cell[1].str() + "," + cell[2].str() + "," + cell[3].str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
     }
     void mouse(int32_t x, int32_t y) { post(HexEvent::makeMouseMoveEvent(x, y)); }
     void click(int32_t x, int32_t y) {
@@ -471,6 +498,145 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
     EXPECT_EQ(messages, (std::vector<std::string>{"You don't have the ingredients for this"}));
     EXPECT_EQ(countBags(), bagsBefore + 1);
     EXPECT_NE(crafts.getMenu(leatherworking), nullptr) << "the window stays open";
+
+    messageWatch.reset();
+    leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A helmet through the equipment slots of a client's creature: it is laid
+// into the bag the creature carries, put on the head and taken off again,
+// each move asked as the dragging asks it and carried out by the server,
+// which shows the helmet's defence bonus only while it is worn. Putting it
+// on the feet or the torso is refused with the server's words, and nothing
+// is lost or doubled on the way.
+TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
+    const std::string port = std::to_string(freeUdpPort());
+    const uint32_t webPort = web_test::freePort();
+    GameProcess server({"--disable_graphics", "--blueprint", "items_armour", "--world_size", "24", "--port", port,
+                        "--debug_port", std::to_string(webPort)},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    HexWorld* world = join(port, "wearer");
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:3");
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const bool joined = tickUntil(
+        [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const uint64_t inventory = inventoryOf(me);
+    HexContainer* body = world->getContainerManager()->getContainer(inventory);
+    const auto slotOfKind = [&](HexContainer::ContainerSlotType kind) {
+        for (int32_t slot = 0; slot < body->getNumSlots(); ++slot) {
+            if (body->getSlotType(slot) == kind) return slot;
+        }
+        return -1;
+    };
+    const int32_t head = slotOfKind(HexContainer::HEAD_SLOT);
+    const int32_t feet = slotOfKind(HexContainer::FEET_SLOT);
+    const int32_t torso = slotOfKind(HexContainer::TORSO_SLOT);
+    ASSERT_TRUE(head >= 0 && feet >= 0 && torso >= 0);
+    ASSERT_EQ(body->getItemOnSlot(head), 0u) << "a new player goes bareheaded";
+
+    // The player is brought to the server's creature, which puts a helmet down in front of itself.
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport wearer " + here + "\nspawn_item leather_helmet\n");
+    const uint64_t helmetType = library->getItemId("leather_helmet");
+    uint64_t helmet = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, item] : world->getAllItems()) {
+                if (item->getProperty(HexItem::VALID) == 1 &&
+                    static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == helmetType) {
+                    helmet = id;
+                }
+            }
+            return helmet != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+    const HexCoord front = world->getItem(helmet)->getPosTerrain();
+    const uint64_t bag = body->getItemOnSlot(slotOf(inventory, library->getItemId("leather_bag")));
+    const uint64_t bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+
+    // Where the helmet lies as the client sees it: "head", "bag 1", "ground", ...
+    const auto place = [&]() -> std::string {
+        const HexItem* item = world->getItem(helmet);
+        if (item->getLocationType() == HexItem::ON_TERRAIN) return item->getPosTerrain() == front ? "ground" : "moved";
+        const uint64_t in = item->getPosContainerId();
+        const int32_t slot = item->getPosSlotNum();
+        if (world->getContainerManager()->getContainer(in)->getItemOnSlot(slot) != helmet) return "nowhere";
+        if (in == bagContainer) return "bag " + std::to_string(slot);
+        if (in != inventory) return "elsewhere";
+        return slot == head ? "head" : slot == feet ? "feet" : slot == torso ? "torso" : "hand " + std::to_string(slot);
+    };
+    // Helmets in every place the client holds: the body, the bag and the ground in front.
+    const auto helmets = [&] {
+        int count = 0;
+        for (const uint64_t containerId : {inventory, bagContainer}) {
+            for (const uint64_t id : world->getContainerManager()->getContainer(containerId)->getAllSlots()) {
+                if (id != 0 && static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)) == helmetType) {
+                    ++count;
+                }
+            }
+        }
+        for (const uint64_t id : world->getTerrain()->getTile(front).getItemsCopy()) {
+            if (static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)) == helmetType) ++count;
+        }
+        return count;
+    };
+    const std::string bareDefence = serverRow(webPort, me, "defense");
+    ASSERT_FALSE(bareDefence.empty()) << "the server's debug pages answer";
+
+    struct Move {
+        std::string what;
+        std::function<std::unique_ptr<HexEvent>()> request;
+        std::string expected;  // where the helmet lies afterwards
+        std::string refusal;   // the server's words, empty for a move that is carried out
+        bool worn;             // whether the server's defence then shows the helmet's bonus
+    };
+    const auto swap = [&](uint64_t from, int32_t fromSlot, uint64_t to, int32_t toSlot) {
+        return HexEvent::makeItemSwapRequestEvent(me, helmet, from, static_cast<uint32_t>(fromSlot), to,
+                                                  static_cast<uint32_t>(toSlot), 1);
+    };
+    const std::string wrongSlot = "You can't place this item on this slot type";
+    const std::vector<Move> moves{
+        {"the ground into the bag",
+         [&] { return HexEvent::makeItemPickRequestEvent(me, helmet, front, bagContainer, 1, 1); }, "bag 1", "",
+         false},
+        {"the bag onto the feet", [&] { return swap(bagContainer, 1, inventory, feet); }, "bag 1", wrongSlot, false},
+        {"the bag onto the head", [&] { return swap(bagContainer, 1, inventory, head); }, "head", "", true},
+        {"the head onto the torso", [&] { return swap(inventory, head, inventory, torso); }, "head", wrongSlot, true},
+        {"the head back into the bag", [&] { return swap(inventory, head, bagContainer, 4); }, "bag 4", "", false},
+    };
+    for (const Move& move : moves) {
+        messages.clear();
+        post(move.request());
+        tickUntil([&] { return place() == move.expected && (move.refusal.empty() || !messages.empty()); },
+                  std::chrono::seconds(5));
+        // A move that should not happen gets time to show itself.
+        for (int i = 0; i < 30; ++i) {
+            manager->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(place(), move.expected) << move.what;
+        EXPECT_EQ(messages, move.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{move.refusal})
+            << move.what;
+        EXPECT_EQ(helmets(), 1) << move.what;
+        const std::string defence = serverRow(webPort, me, "defense");
+        EXPECT_EQ(defence != bareDefence, move.worn) << move.what << ": the server's defence is " << defence;
+    }
 
     messageWatch.reset();
     leave();
