@@ -7,11 +7,15 @@
 // interface handler's dragging sends, each checked by the server (refused
 // moves included) and seen back on the client with the totals kept; the
 // manual opens as a book that reads page by page; walking away from the bag
-// closes its window.
+// closes its window. On servers that edit a blueprint, whose own creature
+// puts things down for the player: a chest and a crafting click, a helmet
+// put on and taken off through the equipment slots, and a follower renamed
+// from the rename window of a client with a window of its own.
 #include "graphics/items/DebugBookMenuHandler.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugCraftMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
+#include "graphics/items/DebugRenameMenuHandler.h"
 
 #include "GameProcess.h"
 #include "GameRoot.h"
@@ -26,6 +30,12 @@
 #include "events/EventHandler.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/interface/TextField.h"
+#include "graphics/actions/DebugActionMenu.h"
+#include "graphics/window/TestWindow.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "HexStringLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -38,6 +48,8 @@
 
 #include <regex>
 
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,7 +166,13 @@ protected:
         post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
     }
 
-    GameRoot root;
+    // One root for the whole suite: the sprite tables are read once per
+    // process and keep the paths of the first root, which must outlive them.
+    static GameRoot& suiteRoot() {
+        static GameRoot shared;
+        return shared;
+    }
+    GameRoot& root = suiteRoot();
     std::string program;
     char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<HexWorldManager> manager;
@@ -640,6 +658,234 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
 
     messageWatch.reset();
     leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A follower renamed by its master's player in a window of the client. The
+// player is a goblin, whose kind can bend another creature's will: the
+// server's creature puts an alpaca in front of itself, the goblin is brought
+// there and casts its control over the network. The right-click menu on the
+// follower offers "Rename"; the rename window opens with its name, the player
+// erases it and types a new one between blanks and presses Enter. The server
+// takes the name without the blanks, and the client shows what the server
+// holds. The same request from a connection that controls another creature
+// (here: none) changes nothing; from the master's own connection it renames.
+TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByItsMastersConnection) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    const uint32_t webPort = web_test::freePort();
+    GameProcess server({"--disable_graphics", "--blueprint", "items_follower", "--world_size", "24", "--port", port,
+                        "--debug_port", std::to_string(webPort)},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    // A new world's abilities count their cooldowns from tick 0: the server
+    // runs fast for a moment, so that the goblin's control of another
+    // creature (cooldown 1000 ticks) is ready sooner.
+    server.send("speed_fast\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.send("speed_normal\n");
+
+    program = root.program();
+    argv[0] = program.data();
+    hex_running = true;
+    TickHandler::getInstance()->resumeTicking();
+    testing::internal::CaptureStdout();
+    manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->enableGraphics();
+    // The player's name picks its creature's kind.
+    manager->initializeWorld(5, 24, FLAT_TERRAIN, false, false, "items_follower_client", "127.0.0.1",
+                             static_cast<uint32_t>(std::stoul(port)), 0, "goblin");
+    HexWorld* world = manager->getWorld();
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:4");
+    const uint64_t dominateType = HexAbilityLibrary::getInstance()->getAbilityId("dominate_mind");
+    uint64_t dominate = 0;
+    const bool joined = tickUntil(
+        [&] {
+            if (controlled() == 0) return false;
+            for (const uint64_t ability : world->getCreature(controlled())->getAbilities()) {
+                if (world->getAbility(ability)->getTypeId() == dominateType) dominate = ability;
+            }
+            return dominate != 0;
+        },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const auto nameOf = [&](uint64_t creatureId) {
+        return HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(static_cast<uint32_t>(
+            world->getCreature(creatureId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES))));
+    };
+
+    // An alpaca in front of the server's creature, where the goblin is brought.
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport goblin " + here + "\nspawn_creature alpaca\n");
+    const uint64_t alpacaType = HexCreatureLibrary::getInstance()->getCreatureId("alpaca");
+    uint64_t alpaca = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, creature] : world->getAllCreatures()) {
+                if (static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) ==
+                        alpacaType &&
+                    creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                    alpaca = id;
+                }
+            }
+            return alpaca != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+
+    // The goblin takes the alpaca as its follower. A grazer may have strayed
+    // out of reach before the cast arrives: then the goblin is brought to it.
+    const HexCreatureMasterManager* masters = world->getControlCreatureManager();
+    ASSERT_NE(masters, nullptr);
+    const uint32_t ready = 1001;
+    ASSERT_TRUE(tickUntil([&] { return TickHandler::getInstance()->getTick() > ready; }, std::chrono::seconds(15)));
+    for (int attempt = 0; attempt < 3 && masters->getMaster(alpaca) != me; ++attempt) {
+        if (attempt > 0) {
+            const HexCoord at = world->getCreature(alpaca)->getPos();
+            server.send("teleport goblin " + std::to_string(at.q) + "," + std::to_string(at.r) + "," +
+                        std::to_string(at.z) + "\n");
+            tickUntil([&] { return world->getCreature(me)->getPos() == at; }, std::chrono::seconds(5));
+        }
+        messages.clear();
+        post(HexEvent::makeAbilityUseRequestEvent(me, dominate, world->getCreature(alpaca)->getPos(),
+                                                  HexFace::FACE_TOP, alpaca));
+        tickUntil([&] { return masters->getMaster(alpaca) == me || !messages.empty(); }, std::chrono::seconds(5));
+    }
+    ASSERT_EQ(masters->getMaster(alpaca), me) << "the client learns its goblin's new follower; the player heard "
+                                              << testing::PrintToString(messages);
+    const std::string oldName = nameOf(alpaca);
+    ASSERT_FALSE(oldName.empty());
+    ASSERT_EQ(serverRow(webPort, alpaca, "name"), oldName) << "the server's debug pages answer";
+
+    // The renderer's interface, its action menu and its rename windows, driven through the window's callbacks.
+    DebugInterface* interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
+    interface->setSize(1200, 675, 1200, 675);
+    DebugActionMenu* actions = nullptr;
+    DebugRenameMenuHandler* renames = nullptr;
+    for (auto& window : interface->getMenus()) {
+        if (auto* found = dynamic_cast<DebugActionMenu*>(window.get())) actions = found;
+        if (auto* found = dynamic_cast<DebugRenameMenuHandler*>(window.get())) renames = found;
+    }
+    ASSERT_NE(actions, nullptr);
+    ASSERT_NE(renames, nullptr);
+    WindowHandler* window = manager->getWindow();
+    const double height = 675;
+    const auto frame = [&] {
+        manager->tick();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+    };
+    const auto key = [&](int glfwKey) {
+        window->keyCallback(glfwKey, 0, GLFW_PRESS, 0);
+        frame();
+        window->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
+        frame();
+    };
+    const auto press = [&](int button) {
+        window->mouseButtonCallback(button, GLFW_PRESS, 0);
+        frame();
+        window->mouseButtonCallback(button, GLFW_RELEASE, 0);
+        frame();
+    };
+
+    // The pointer rests on the follower (the renderer's picking says so); a right click opens the menu.
+    window->cursorPosCallback(400, height - 300);
+    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(world->getCreature(alpaca)->getPos(), HexFace::FACE_TOP,
+                                                             {0, 0, 0}));
+    EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(alpaca));
+    frame();
+    press(GLFW_MOUSE_BUTTON_RIGHT);
+    ASSERT_TRUE(actions->isOpen());
+    HexDraw::vec2d rename{-1, -1};
+    for (const auto& [action, centre] : actions->getActiveActions()) {
+        if (action == DebugActionMenu::RENAME) rename = centre;
+    }
+    ASSERT_GE(rename.x, 0) << "\"Rename\" is offered on the goblin's own follower";
+    window->cursorPosCallback(rename.x, height - rename.y);
+    frame();
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    ASSERT_NE(renames->getMenu(), nullptr) << "the rename window opens";
+    TextField& field = renames->getMenu()->getTextField();
+    EXPECT_EQ(field.getText(), oldName);
+    EXPECT_TRUE(field.hasTextFocus());
+
+    // The old name erased, the new one typed between blanks; Enter confirms.
+    for (size_t i = 0; i < HexUtf8::length(oldName); ++i) key(GLFW_KEY_BACKSPACE);
+    EXPECT_EQ(field.getText(), "");
+    const std::u32string typed = U"  Kn\u00f6chel der Zweite  ";
+    for (const char32_t c : typed) window->characterCallback(static_cast<unsigned int>(c));
+    frame();
+    EXPECT_EQ(field.getText(), "  Kn\xC3\xB6" "chel der Zweite  ");
+    key(GLFW_KEY_ENTER);
+    EXPECT_EQ(renames->getMenu(), nullptr) << "the window closes once confirmed";
+
+    const std::string cleaned = "Kn\xC3\xB6" "chel der Zweite";
+    const auto serverNameIs = [&](const std::string& name) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+        std::string seen;
+        while (std::chrono::steady_clock::now() < end) {
+            seen = serverRow(webPort, alpaca, "name");
+            if (seen == name) return seen;
+            manager->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return seen;
+    };
+    EXPECT_EQ(serverNameIs(cleaned), cleaned) << "the server holds the name without its blanks";
+    EXPECT_TRUE(tickUntil([&] { return nameOf(alpaca) == cleaned; }, std::chrono::seconds(5)))
+        << "the client shows " << nameOf(alpaca);
+
+    // The same request from a connection that controls no creature of its
+    // own: the server drops it, though its creature is the follower's master.
+    const NetworkEndpoint address{NetworkTestPeer::LOOPBACK, static_cast<uint16_t>(std::stoi(port))};
+    NetworkTestPeer stranger;
+    stranger.send(HexEvent::makeVersionCheckRequestEvent(), address, 1);
+    auto verdict = stranger.receive(GameProcess::timeLimit(std::chrono::seconds(5)));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(HexEvent::VERSION_ACCEPTED));
+    stranger.send(HexEvent::makeRenameCreatureRequestEvent(me, alpaca, "Stolen"), address, 2);
+    // Its next request is answered only after the rename was taken in.
+    const uint64_t nameString = static_cast<uint64_t>(static_cast<uint32_t>(
+        world->getCreature(alpaca)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+    stranger.send(HexEvent::makeStringInfoRequestEvent(nameString), address, 3);
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        auto event = stranger.receive(std::chrono::milliseconds(100));
+        answered = event != nullptr && event->getType() == HexEvent::STRING_INFO_EVENT;
+        manager->tick();
+    }
+    EXPECT_TRUE(answered);
+    for (int i = 0; i < 30; ++i) {
+        manager->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(serverRow(webPort, alpaca, "name"), cleaned) << "a stranger's rename is dropped";
+    EXPECT_EQ(nameOf(alpaca), cleaned);
+
+    // From the master's own connection the same request renames.
+    post(HexEvent::makeRenameCreatureRequestEvent(me, alpaca, "Stolen"));
+    EXPECT_EQ(serverNameIs("Stolen"), "Stolen");
+    EXPECT_TRUE(tickUntil([&] { return nameOf(alpaca) == "Stolen"; }, std::chrono::seconds(5)));
+
+    messageWatch.reset();
+    manager->sendDisconnectRequest();
+    for (int i = 0; i < 10; ++i) manager->tick();
+    testing::internal::CaptureStdout();
+    manager->terminate();
+    manager.reset();
+    testing::internal::GetCapturedStdout();
+    EventHandler::getInstance()->reset();
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
