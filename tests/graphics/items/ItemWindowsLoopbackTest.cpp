@@ -12,6 +12,7 @@
 // put on and taken off through the equipment slots, and a follower renamed
 // from the rename window of a client with a window of its own.
 #include "graphics/items/DebugBookMenuHandler.h"
+#include "graphics/items/DebugContainerMenu.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugCraftMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
@@ -26,6 +27,7 @@
 #include "TickHandler.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
+#include "control/HexInterfaceHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "graphics/interface/DebugInterface.h"
@@ -106,6 +108,38 @@ protected:
             return std::array<double, 4>{scale / 16 * 3, scale / 16 * 3, scale / 16 * 3, scale / 16 * 3};
         });
         return manager->getWorld();
+    }
+    // Starts a client with a window of its own, joined to the server on the
+    // port: the renderer's interface and its windows are the game's own, and
+    // the player's keys and clicks arrive through the window's callbacks.
+    void joinWithWindow(const std::string& port, const std::string& playerName) {
+        program = root.program();
+        argv[0] = program.data();
+        hex_running = true;
+        TickHandler::getInstance()->resumeTicking();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->enableGraphics();
+        manager->initializeWorld(5, 24, FLAT_TERRAIN, false, false, "items_client_" + playerName, "127.0.0.1",
+                                 static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+    }
+    // Ends a client with a window.
+    void leaveWindowed() {
+        manager->sendDisconnectRequest();
+        for (int i = 0; i < 10; ++i) manager->tick();
+        testing::internal::CaptureStdout();
+        manager->terminate();
+        manager.reset();
+        testing::internal::GetCapturedStdout();
+        EventHandler::getInstance()->reset();
+    }
+    // The first window of the class in the interface's list.
+    template <typename T>
+    static T* findWindow(DebugInterface* interface) {
+        for (auto& window : interface->getMenus()) {
+            if (auto* found = dynamic_cast<T*>(window.get())) return found;
+        }
+        return nullptr;
     }
     uint64_t controlled() const { return manager->getWorld()->getCreatureControlManager()->getControlledCreatureId(); }
     uint64_t inventoryOf(uint64_t creatureId) const {
@@ -686,17 +720,8 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.send("speed_normal\n");
 
-    program = root.program();
-    argv[0] = program.data();
-    hex_running = true;
-    TickHandler::getInstance()->resumeTicking();
     testing::internal::CaptureStdout();
-    manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->enableGraphics();
-    // The player's name picks its creature's kind.
-    manager->initializeWorld(5, 24, FLAT_TERRAIN, false, false, "items_follower_client", "127.0.0.1",
-                             static_cast<uint32_t>(std::stoul(port)), 0, "goblin");
+    joinWithWindow(port, "goblin"); // the player's name picks its creature's kind
     HexWorld* world = manager->getWorld();
     std::vector<std::string> messages;
     auto messageWatch = EventHandler::subscribeToEvent(
@@ -770,12 +795,8 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     DebugInterface* interface = manager->getInterface();
     ASSERT_NE(interface, nullptr);
     interface->setSize(1200, 675, 1200, 675);
-    DebugActionMenu* actions = nullptr;
-    DebugRenameMenuHandler* renames = nullptr;
-    for (auto& window : interface->getMenus()) {
-        if (auto* found = dynamic_cast<DebugActionMenu*>(window.get())) actions = found;
-        if (auto* found = dynamic_cast<DebugRenameMenuHandler*>(window.get())) renames = found;
-    }
+    DebugActionMenu* actions = findWindow<DebugActionMenu>(interface);
+    DebugRenameMenuHandler* renames = findWindow<DebugRenameMenuHandler>(interface);
     ASSERT_NE(actions, nullptr);
     ASSERT_NE(renames, nullptr);
     WindowHandler* window = manager->getWindow();
@@ -879,13 +900,150 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     EXPECT_TRUE(tickUntil([&] { return nameOf(alpaca) == "Stolen"; }, std::chrono::seconds(5)));
 
     messageWatch.reset();
-    manager->sendDisconnectRequest();
-    for (int i = 0; i < 10; ++i) manager->tick();
+    leaveWindowed();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// The same helmet dragged with the mouse in a client's window: from the slot
+// of the bag's window onto the head slot of the inventory window, off again
+// into another slot of the bag, and onto the feet, which the server refuses.
+// Press, move and release arrive through the window's callbacks; the windows
+// say which slot is under the pointer and the interface handler turns the
+// drag into the request the server judges.
+TEST_F(ItemWindowsLoopbackTest, AHelmetIsDraggedOnAndOffInTheClientsWindow) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--blueprint", "items_drag", "--world_size", "24", "--port", port},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
     testing::internal::CaptureStdout();
-    manager->terminate();
-    manager.reset();
-    testing::internal::GetCapturedStdout();
-    EventHandler::getInstance()->reset();
+    joinWithWindow(port, "dragger");
+    HexWorld* world = manager->getWorld();
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:5");
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const bool joined = tickUntil(
+        [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const uint64_t inventory = inventoryOf(me);
+    HexContainer* body = world->getContainerManager()->getContainer(inventory);
+    int32_t head = -1;
+    int32_t feet = -1;
+    for (int32_t slot = 0; slot < body->getNumSlots(); ++slot) {
+        if (body->getSlotType(slot) == HexContainer::HEAD_SLOT) head = slot;
+        if (body->getSlotType(slot) == HexContainer::FEET_SLOT) feet = slot;
+    }
+    ASSERT_TRUE(head >= 0 && feet >= 0);
+
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport dragger " + here + "\nspawn_item leather_helmet\n");
+    const uint64_t helmetType = library->getItemId("leather_helmet");
+    uint64_t helmet = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, item] : world->getAllItems()) {
+                if (item->getProperty(HexItem::VALID) == 1 &&
+                    static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == helmetType) {
+                    helmet = id;
+                }
+            }
+            return helmet != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+    const uint64_t bag = body->getItemOnSlot(slotOf(inventory, library->getItemId("leather_bag")));
+    const uint64_t bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+    post(HexEvent::makeItemPickRequestEvent(me, helmet, world->getItem(helmet)->getPosTerrain(), bagContainer, 1, 1));
+    ASSERT_TRUE(tickUntil([&] {
+        return world->getContainerManager()->getContainer(bagContainer)->getItemOnSlot(1) == helmet;
+    })) << testing::PrintToString(messages);
+
+    // The renderer's interface with its inventory window, and the bag's window opened beside it.
+    DebugInterface* interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
+    interface->setSize(1200, 675, 1200, 675);
+    auto* inventoryWindow = findWindow<DebugInventoryMenu>(interface);
+    auto* containers = findWindow<DebugContainerMenuHandler>(interface);
+    ASSERT_NE(containers, nullptr);
+    ASSERT_NE(inventoryWindow, nullptr) << "the layout shows the inventory";
+    ASSERT_TRUE(tickUntil([&] { return inventoryWindow->getPanel().getContainerId() == inventory; }));
+    post(HexEvent::makeOpenContainerRequestEvent(bag, me));
+    ASSERT_TRUE(tickUntil([&] {
+        const DebugContainerMenu* window = containers->getMenu(bagContainer);
+        return window != nullptr && window->getSlotCentres().size() == 6;
+    })) << "the bag's window opens";
+
+    WindowHandler* window = manager->getWindow();
+    const double height = 675;
+    const auto frame = [&] {
+        manager->tick();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+    };
+    const auto pointAt = [&](HexDraw::vec2d point) {
+        window->cursorPosCallback(point.x, height - point.y);
+        frame();
+        frame();
+    };
+    // A drag from one point to another with the left button, as the window
+    // reports it; a player's drags lie further apart than a double click.
+    const auto drag = [&](HexDraw::vec2d from, HexDraw::vec2d to) {
+        const auto apart = std::chrono::steady_clock::now() + HexInterfaceHandler::DOUBLE_CLICK_TIME;
+        while (std::chrono::steady_clock::now() < apart) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pointAt(from);
+        window->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        frame();
+        pointAt(to);
+        window->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        frame();
+    };
+    const auto bagSlot = [&](int32_t slot) { return containers->getMenu(bagContainer)->getSlotCentres()[slot]; };
+    const auto bodySlot = [&](int32_t slot) { return inventoryWindow->getPanel().getSlotPositions()[slot]; };
+    const auto onSlot = [&](uint64_t containerId, int32_t slot) {
+        return world->getContainerManager()->getContainer(containerId)->getItemOnSlot(slot) == helmet;
+    };
+    const auto helmets = [&] {
+        int count = 0;
+        for (const uint64_t containerId : {inventory, bagContainer}) {
+            for (const uint64_t id : world->getContainerManager()->getContainer(containerId)->getAllSlots()) {
+                count += id == helmet ? 1 : 0;
+            }
+        }
+        return count;
+    };
+
+    drag(bagSlot(1), bodySlot(head));
+    EXPECT_TRUE(tickUntil([&] { return onSlot(inventory, head); }, std::chrono::seconds(5)))
+        << "worn; the player heard " << testing::PrintToString(messages);
+    EXPECT_EQ(helmets(), 1);
+
+    drag(bodySlot(head), bagSlot(4));
+    EXPECT_TRUE(tickUntil([&] { return onSlot(bagContainer, 4); }, std::chrono::seconds(5)))
+        << "taken off; the player heard " << testing::PrintToString(messages);
+    EXPECT_EQ(helmets(), 1);
+
+    messages.clear();
+    drag(bagSlot(4), bodySlot(feet));
+    EXPECT_TRUE(tickUntil([&] { return !messages.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(messages, std::vector<std::string>{"You can't place this item on this slot type"});
+    EXPECT_TRUE(onSlot(bagContainer, 4));
+    EXPECT_EQ(helmets(), 1);
+
+    messageWatch.reset();
+    leaveWindowed();
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
