@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/items/ItemSlotDrawing.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -28,8 +29,9 @@ DebugContainerMenu::~DebugContainerMenu() {
     if (hoveredContainerId != 0) {
         hoveredContainerId = 0;
         hoveredIndex = 0;
-        EventHandler::addEvent(HexEvent::makeMouseInventorySlotEvent(0, 0));
+        SlotHoverAnnouncer::announce(this, 0, 0);
     }
+    SlotHoverAnnouncer::forget(this);
     subscriptions.clear();
 }
 
@@ -86,7 +88,7 @@ void DebugContainerMenu::processMouseMoveEvent(HexEvent* event) {
     if (container == hoveredContainerId && index == hoveredIndex) return;
     hoveredContainerId = container;
     hoveredIndex = index;
-    EventHandler::addEvent(HexEvent::makeMouseInventorySlotEvent(container, index));
+    SlotHoverAnnouncer::announce(this, container, index);
 }
 
 std::string DebugContainerMenu::getName() {

@@ -8,7 +8,9 @@
 //
 // The container window handler owns it, sets its area and then calls
 // updateSlots (the constructor lays nothing out). Closing it while a slot is
-// hovered reports (0, 0), so no slot of a closed window stays current.
+// hovered reports (0, 0), so no slot of a closed window stays current. The
+// reports go through SlotHoverAnnouncer: a window's leaving is not reported
+// once another window has reported the slot the pointer went on to.
 //
 // Main thread only; drawing needs the GL context current.
 #pragma once

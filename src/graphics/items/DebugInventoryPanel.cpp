@@ -10,6 +10,7 @@
 #include "graphics/interface/TooltipDrawer.h"
 #include "graphics/items/CreatureInventory.h"
 #include "graphics/items/ItemSlotDrawing.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -31,6 +32,7 @@ DebugInventoryPanel::DebugInventoryPanel(HexWorld* world, DebugInterface* interf
 }
 
 DebugInventoryPanel::~DebugInventoryPanel() {
+    SlotHoverAnnouncer::forget(this);
     containerSubscription.reset();
     subscriptions.clear();
 }
@@ -89,7 +91,7 @@ void DebugInventoryPanel::processMouseMoveEvent(HexEvent* event) {
     hoveredContainer = container;
     hoveredIndex = index;
     hoverStart = TickHandler::getInstance()->getSteadyTick();
-    EventHandler::addEvent(HexEvent::makeMouseInventorySlotEvent(container, index));
+    SlotHoverAnnouncer::announce(this, container, index);
 }
 
 int32_t DebugInventoryPanel::getHighlightedSlot() const {

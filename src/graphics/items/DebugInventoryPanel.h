@@ -4,7 +4,8 @@
 // empty a picture of the kind of slot; the active weapon is outlined when the
 // creature holds weapons in more than one hand; the slot under the pointer is
 // reported with MOUSE_INVENTORY_SLOT_EVENT (the interface handler drags items
-// from and onto it) and an empty one names its kind in a tooltip.
+// from and onto it; SlotHoverAnnouncer keeps the windows' reports in order)
+// and an empty one names its kind in a tooltip.
 //
 // Not a window: the inventory window and the creature information window's
 // inventory tab own one by value and forward their centre, drawing, the

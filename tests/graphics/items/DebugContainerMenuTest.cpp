@@ -128,6 +128,42 @@ TEST_F(DebugContainerMenuTest, ClosingWhileASlotIsHoveredReportsNoSlot) {
     EXPECT_TRUE(takeSlots().empty()) << "nothing hovered, nothing posted";
 }
 
+// Two open windows side by side, the chest's subscribed before the bag's. A
+// pointer move from a slot of the bag straight onto a slot of the chest
+// makes both windows speak in one dispatch, the chest first: its slot must
+// stay the last word, or a drag from the bag would be dropped on nothing.
+TEST_F(DebugContainerMenuTest, APointerMovedFromOneWindowsSlotOntoAnothersEndsOnTheSlotItEntered) {
+    const uint64_t chest = addContainer(3);
+    const uint64_t bag = addContainer(3);
+    auto chestMenu = open(chest, 0);
+    auto bagMenu = std::make_unique<DebugContainerMenu>(&world, interface.get(), bag, 0);
+    bagMenu->setBorders(700, 970, 300, 500);
+    bagMenu->updateSlots();
+    const auto to = [this](const HexDraw::vec2d& centre) {
+        moveMouse(static_cast<int32_t>(std::lround(centre.x)), static_cast<int32_t>(std::lround(centre.y)));
+    };
+    to(bagMenu->getSlotCentres()[1]);
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{bag, 1}}));
+    to(chestMenu->getSlotCentres()[2]);
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{chest, 2}})) << "the bag's leaving is not announced after it";
+    EXPECT_FALSE(bagMenu->hasSelection()) << "the bag's window knows the pointer left it";
+    to(bagMenu->getSlotCentres()[0]);
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{0, 0}, {bag, 0}})) << "left first, then entered";
+    to(chestMenu->getSlotCentres()[0]);
+    moveMouse(10, 10);
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{chest, 0}, {0, 0}})) << "off every slot: none";
+    // Closing a window whose slot is no longer the last word changes nothing.
+    to(bagMenu->getSlotCentres()[2]);
+    to(chestMenu->getSlotCentres()[1]);
+    takeSlots();
+    bagMenu.reset();
+    drain();
+    EXPECT_TRUE(takeSlots().empty());
+    chestMenu.reset();
+    drain();
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{0, 0}}));
+}
+
 TEST_F(DebugContainerMenuTest, TheNameIsTheCarryingItemsTypeWithBlanksAndACapital) {
     HexItem* chest = makeOn("wooden_chest", ground);
     auto menu = open(chest->getContainerId(), chest->getId());

@@ -7,11 +7,16 @@
 // interface handler's dragging sends, each checked by the server (refused
 // moves included) and seen back on the client with the totals kept; the
 // manual opens as a book that reads page by page; walking away from the bag
-// closes its window.
+// closes its window. On servers that edit a blueprint, whose own creature
+// puts things down for the player: a chest and a crafting click, a helmet
+// put on and taken off through the equipment slots, and a follower renamed
+// from the rename window of a client with a window of its own.
 #include "graphics/items/DebugBookMenuHandler.h"
+#include "graphics/items/DebugContainerMenu.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugCraftMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
+#include "graphics/items/DebugRenameMenuHandler.h"
 
 #include "GameProcess.h"
 #include "GameRoot.h"
@@ -22,21 +27,31 @@
 #include "TickHandler.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
+#include "control/HexInterfaceHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/interface/TextField.h"
+#include "graphics/actions/DebugActionMenu.h"
+#include "graphics/window/TestWindow.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "HexStringLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "network/NetworkTestPeer.h"
+#include "webserver/WebServerTestSupport.h"
 #include "terrain/HexTerrain.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 
 #include <regex>
 
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,6 +109,38 @@ protected:
         });
         return manager->getWorld();
     }
+    // Starts a client with a window of its own, joined to the server on the
+    // port: the renderer's interface and its windows are the game's own, and
+    // the player's keys and clicks arrive through the window's callbacks.
+    void joinWithWindow(const std::string& port, const std::string& playerName) {
+        program = root.program();
+        argv[0] = program.data();
+        hex_running = true;
+        TickHandler::getInstance()->resumeTicking();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->enableGraphics();
+        manager->initializeWorld(5, 24, FLAT_TERRAIN, false, false, "items_client_" + playerName, "127.0.0.1",
+                                 static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+    }
+    // Ends a client with a window.
+    void leaveWindowed() {
+        manager->sendDisconnectRequest();
+        for (int i = 0; i < 10; ++i) manager->tick();
+        testing::internal::CaptureStdout();
+        manager->terminate();
+        manager.reset();
+        testing::internal::GetCapturedStdout();
+        EventHandler::getInstance()->reset();
+    }
+    // The first window of the class in the interface's list.
+    template <typename T>
+    static T* findWindow(DebugInterface* interface) {
+        for (auto& window : interface->getMenus()) {
+            if (auto* found = dynamic_cast<T*>(window.get())) return found;
+        }
+        return nullptr;
+    }
     uint64_t controlled() const { return manager->getWorld()->getCreatureControlManager()->getControlledCreatureId(); }
     uint64_t inventoryOf(uint64_t creatureId) const {
         return static_cast<uint64_t>(static_cast<int64_t>(
@@ -120,6 +167,32 @@ protected:
         testing::internal::GetCapturedStdout();
         EventHandler::getInstance()->reset();
     }
+    // The value of a row of the creature's page on the server's debug web
+    // server: what the server's own world holds. Empty when there is none.
+    static std::string serverRow(uint32_t webPort, uint64_t creatureId, const std::string& property) {
+        const web_test::HttpAnswer answer =
+            web_test::httpGet(webPort, "/getInfo?type=creature_info&creature_id=" + std::to_string(creatureId));
+        const std::string key = "\"01_property\":\"" + property + "\",\n\"02_value\":\"";
+        const size_t at = answer.body.find(key);
+        if (at == std::string::npos) return {};
+        const size_t start = at + key.size();
+        return answer.body.substr(start, answer.body.find("\"\n", start) - start);
+    }
+    // The cell of the server's own creature, as "q,r,z"; empty when the
+    // server did not say.
+    static std::string serverCreatureCell(GameProcess& server) {
+        const size_t before = server.output().size();
+        server.send("pos\n");
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+        static const std::regex line("pos = \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)");
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string said = server.output().substr(before);
+            std::smatch cell;
+            if (std::regex_search(said, cell, line)) return cell[1].str() + "," + cell[2].str() + "," + cell[3].str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
     void mouse(int32_t x, int32_t y) { post(HexEvent::makeMouseMoveEvent(x, y)); }
     void click(int32_t x, int32_t y) {
         mouse(x, y);
@@ -127,7 +200,13 @@ protected:
         post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
     }
 
-    GameRoot root;
+    // One root for the whole suite: the sprite tables are read once per
+    // process and keep the paths of the first root, which must outlive them.
+    static GameRoot& suiteRoot() {
+        static GameRoot shared;
+        return shared;
+    }
+    GameRoot& root = suiteRoot();
     std::string program;
     char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<HexWorldManager> manager;
@@ -474,6 +553,497 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
 
     messageWatch.reset();
     leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A helmet through the equipment slots of a client's creature: it is laid
+// into the bag the creature carries, put on the head and taken off again,
+// each move asked as the dragging asks it and carried out by the server,
+// which shows the helmet's defence bonus only while it is worn. Putting it
+// on the feet or the torso is refused with the server's words, and nothing
+// is lost or doubled on the way.
+TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
+    const std::string port = std::to_string(freeUdpPort());
+    const uint32_t webPort = web_test::freePort();
+    GameProcess server({"--disable_graphics", "--blueprint", "items_armour", "--world_size", "24", "--port", port,
+                        "--debug_port", std::to_string(webPort)},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    HexWorld* world = join(port, "wearer");
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:3");
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const bool joined = tickUntil(
+        [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const uint64_t inventory = inventoryOf(me);
+    HexContainer* body = world->getContainerManager()->getContainer(inventory);
+    const auto slotOfKind = [&](HexContainer::ContainerSlotType kind) {
+        for (int32_t slot = 0; slot < body->getNumSlots(); ++slot) {
+            if (body->getSlotType(slot) == kind) return slot;
+        }
+        return -1;
+    };
+    const int32_t head = slotOfKind(HexContainer::HEAD_SLOT);
+    const int32_t feet = slotOfKind(HexContainer::FEET_SLOT);
+    const int32_t torso = slotOfKind(HexContainer::TORSO_SLOT);
+    ASSERT_TRUE(head >= 0 && feet >= 0 && torso >= 0);
+    ASSERT_EQ(body->getItemOnSlot(head), 0u) << "a new player goes bareheaded";
+
+    // The player is brought to the server's creature, which puts a helmet down in front of itself.
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport wearer " + here + "\nspawn_item leather_helmet\n");
+    const uint64_t helmetType = library->getItemId("leather_helmet");
+    uint64_t helmet = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, item] : world->getAllItems()) {
+                if (item->getProperty(HexItem::VALID) == 1 &&
+                    static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == helmetType) {
+                    helmet = id;
+                }
+            }
+            return helmet != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+    const HexCoord front = world->getItem(helmet)->getPosTerrain();
+    const uint64_t bag = body->getItemOnSlot(slotOf(inventory, library->getItemId("leather_bag")));
+    const uint64_t bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+
+    // Where the helmet lies as the client sees it: "head", "bag 1", "ground", ...
+    const auto place = [&]() -> std::string {
+        const HexItem* item = world->getItem(helmet);
+        if (item->getLocationType() == HexItem::ON_TERRAIN) return item->getPosTerrain() == front ? "ground" : "moved";
+        const uint64_t in = item->getPosContainerId();
+        const int32_t slot = item->getPosSlotNum();
+        if (world->getContainerManager()->getContainer(in)->getItemOnSlot(slot) != helmet) return "nowhere";
+        if (in == bagContainer) return "bag " + std::to_string(slot);
+        if (in != inventory) return "elsewhere";
+        return slot == head ? "head" : slot == feet ? "feet" : slot == torso ? "torso" : "hand " + std::to_string(slot);
+    };
+    // Helmets in every place the client holds: the body, the bag and the ground in front.
+    const auto helmets = [&] {
+        int count = 0;
+        for (const uint64_t containerId : {inventory, bagContainer}) {
+            for (const uint64_t id : world->getContainerManager()->getContainer(containerId)->getAllSlots()) {
+                if (id != 0 && static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)) == helmetType) {
+                    ++count;
+                }
+            }
+        }
+        for (const uint64_t id : world->getTerrain()->getTile(front).getItemsCopy()) {
+            if (static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)) == helmetType) ++count;
+        }
+        return count;
+    };
+    const std::string bareDefence = serverRow(webPort, me, "defense");
+    ASSERT_FALSE(bareDefence.empty()) << "the server's debug pages answer";
+
+    struct Move {
+        std::string what;
+        std::function<std::unique_ptr<HexEvent>()> request;
+        std::string expected;  // where the helmet lies afterwards
+        std::string refusal;   // the server's words, empty for a move that is carried out
+        bool worn;             // whether the server's defence then shows the helmet's bonus
+    };
+    const auto swap = [&](uint64_t from, int32_t fromSlot, uint64_t to, int32_t toSlot) {
+        return HexEvent::makeItemSwapRequestEvent(me, helmet, from, static_cast<uint32_t>(fromSlot), to,
+                                                  static_cast<uint32_t>(toSlot), 1);
+    };
+    const std::string wrongSlot = "You can't place this item on this slot type";
+    const std::vector<Move> moves{
+        {"the ground into the bag",
+         [&] { return HexEvent::makeItemPickRequestEvent(me, helmet, front, bagContainer, 1, 1); }, "bag 1", "",
+         false},
+        {"the bag onto the feet", [&] { return swap(bagContainer, 1, inventory, feet); }, "bag 1", wrongSlot, false},
+        {"the bag onto the head", [&] { return swap(bagContainer, 1, inventory, head); }, "head", "", true},
+        {"the head onto the torso", [&] { return swap(inventory, head, inventory, torso); }, "head", wrongSlot, true},
+        {"the head back into the bag", [&] { return swap(inventory, head, bagContainer, 4); }, "bag 4", "", false},
+    };
+    for (const Move& move : moves) {
+        messages.clear();
+        post(move.request());
+        tickUntil([&] { return place() == move.expected && (move.refusal.empty() || !messages.empty()); },
+                  std::chrono::seconds(5));
+        // A move that should not happen gets time to show itself.
+        for (int i = 0; i < 30; ++i) {
+            manager->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(place(), move.expected) << move.what;
+        EXPECT_EQ(messages, move.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{move.refusal})
+            << move.what;
+        EXPECT_EQ(helmets(), 1) << move.what;
+        const std::string defence = serverRow(webPort, me, "defense");
+        EXPECT_EQ(defence != bareDefence, move.worn) << move.what << ": the server's defence is " << defence;
+    }
+
+    messageWatch.reset();
+    leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A follower renamed by its master's player in a window of the client. The
+// player is a goblin, whose kind can bend another creature's will: the
+// server's creature puts an alpaca in front of itself, the goblin is brought
+// there and casts its control over the network. The right-click menu on the
+// follower offers "Rename"; the rename window opens with its name, the player
+// erases it and types a new one between blanks and presses Enter. The server
+// takes the name without the blanks, and the client shows what the server
+// holds. The same request from a connection that controls another creature
+// (here: none) changes nothing; from the master's own connection it renames.
+TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByItsMastersConnection) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    const uint32_t webPort = web_test::freePort();
+    GameProcess server({"--disable_graphics", "--blueprint", "items_follower", "--world_size", "24", "--port", port,
+                        "--debug_port", std::to_string(webPort)},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    // A new world's abilities count their cooldowns from tick 0: the server
+    // runs fast for a moment, so that the goblin's control of another
+    // creature (cooldown 1000 ticks) is ready sooner.
+    server.send("speed_fast\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.send("speed_normal\n");
+
+    testing::internal::CaptureStdout();
+    joinWithWindow(port, "goblin"); // the player's name picks its creature's kind
+    HexWorld* world = manager->getWorld();
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:4");
+    const uint64_t dominateType = HexAbilityLibrary::getInstance()->getAbilityId("dominate_mind");
+    uint64_t dominate = 0;
+    const bool joined = tickUntil(
+        [&] {
+            if (controlled() == 0) return false;
+            for (const uint64_t ability : world->getCreature(controlled())->getAbilities()) {
+                if (world->getAbility(ability)->getTypeId() == dominateType) dominate = ability;
+            }
+            return dominate != 0;
+        },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const auto nameOf = [&](uint64_t creatureId) {
+        return HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(static_cast<uint32_t>(
+            world->getCreature(creatureId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES))));
+    };
+
+    // An alpaca in front of the server's creature, where the goblin is brought.
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport goblin " + here + "\nspawn_creature alpaca\n");
+    const uint64_t alpacaType = HexCreatureLibrary::getInstance()->getCreatureId("alpaca");
+    uint64_t alpaca = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, creature] : world->getAllCreatures()) {
+                if (static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) ==
+                        alpacaType &&
+                    creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                    alpaca = id;
+                }
+            }
+            return alpaca != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+
+    // The goblin takes the alpaca as its follower. A grazer may have strayed
+    // out of reach before the cast arrives: then the goblin is brought to it.
+    const HexCreatureMasterManager* masters = world->getControlCreatureManager();
+    ASSERT_NE(masters, nullptr);
+    const uint32_t ready = 1001;
+    ASSERT_TRUE(tickUntil([&] { return TickHandler::getInstance()->getTick() > ready; }, std::chrono::seconds(15)));
+    for (int attempt = 0; attempt < 3 && masters->getMaster(alpaca) != me; ++attempt) {
+        if (attempt > 0) {
+            const HexCoord at = world->getCreature(alpaca)->getPos();
+            server.send("teleport goblin " + std::to_string(at.q) + "," + std::to_string(at.r) + "," +
+                        std::to_string(at.z) + "\n");
+            tickUntil([&] { return world->getCreature(me)->getPos() == at; }, std::chrono::seconds(5));
+        }
+        messages.clear();
+        post(HexEvent::makeAbilityUseRequestEvent(me, dominate, world->getCreature(alpaca)->getPos(),
+                                                  HexFace::FACE_TOP, alpaca));
+        tickUntil([&] { return masters->getMaster(alpaca) == me || !messages.empty(); }, std::chrono::seconds(5));
+    }
+    ASSERT_EQ(masters->getMaster(alpaca), me) << "the client learns its goblin's new follower; the player heard "
+                                              << testing::PrintToString(messages);
+    const std::string oldName = nameOf(alpaca);
+    ASSERT_FALSE(oldName.empty());
+    ASSERT_EQ(serverRow(webPort, alpaca, "name"), oldName) << "the server's debug pages answer";
+
+    // The renderer's interface, its action menu and its rename windows, driven through the window's callbacks.
+    DebugInterface* interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
+    interface->setSize(1200, 675, 1200, 675);
+    DebugActionMenu* actions = findWindow<DebugActionMenu>(interface);
+    DebugRenameMenuHandler* renames = findWindow<DebugRenameMenuHandler>(interface);
+    ASSERT_NE(actions, nullptr);
+    ASSERT_NE(renames, nullptr);
+    WindowHandler* window = manager->getWindow();
+    const double height = 675;
+    const auto frame = [&] {
+        manager->tick();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+    };
+    const auto key = [&](int glfwKey) {
+        window->keyCallback(glfwKey, 0, GLFW_PRESS, 0);
+        frame();
+        window->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
+        frame();
+    };
+    const auto press = [&](int button) {
+        window->mouseButtonCallback(button, GLFW_PRESS, 0);
+        frame();
+        window->mouseButtonCallback(button, GLFW_RELEASE, 0);
+        frame();
+    };
+
+    // The pointer rests on the follower (the renderer's picking says so); a right click opens the menu.
+    window->cursorPosCallback(400, height - 300);
+    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(world->getCreature(alpaca)->getPos(), HexFace::FACE_TOP,
+                                                             {0, 0, 0}));
+    EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(alpaca));
+    frame();
+    press(GLFW_MOUSE_BUTTON_RIGHT);
+    ASSERT_TRUE(actions->isOpen());
+    HexDraw::vec2d rename{-1, -1};
+    for (const auto& [action, centre] : actions->getActiveActions()) {
+        if (action == DebugActionMenu::RENAME) rename = centre;
+    }
+    ASSERT_GE(rename.x, 0) << "\"Rename\" is offered on the goblin's own follower";
+    window->cursorPosCallback(rename.x, height - rename.y);
+    frame();
+    press(GLFW_MOUSE_BUTTON_LEFT);
+    ASSERT_NE(renames->getMenu(), nullptr) << "the rename window opens";
+    TextField& field = renames->getMenu()->getTextField();
+    EXPECT_EQ(field.getText(), oldName);
+    EXPECT_TRUE(field.hasTextFocus());
+
+    // The old name erased, the new one typed between blanks; Enter confirms.
+    for (size_t i = 0; i < HexUtf8::length(oldName); ++i) key(GLFW_KEY_BACKSPACE);
+    EXPECT_EQ(field.getText(), "");
+    const std::u32string typed = U"  Kn\u00f6chel der Zweite  ";
+    for (const char32_t c : typed) window->characterCallback(static_cast<unsigned int>(c));
+    frame();
+    EXPECT_EQ(field.getText(), "  Kn\xC3\xB6" "chel der Zweite  ");
+    key(GLFW_KEY_ENTER);
+    EXPECT_EQ(renames->getMenu(), nullptr) << "the window closes once confirmed";
+
+    const std::string cleaned = "Kn\xC3\xB6" "chel der Zweite";
+    const auto serverNameIs = [&](const std::string& name) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+        std::string seen;
+        while (std::chrono::steady_clock::now() < end) {
+            seen = serverRow(webPort, alpaca, "name");
+            if (seen == name) return seen;
+            manager->tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return seen;
+    };
+    EXPECT_EQ(serverNameIs(cleaned), cleaned) << "the server holds the name without its blanks";
+    EXPECT_TRUE(tickUntil([&] { return nameOf(alpaca) == cleaned; }, std::chrono::seconds(5)))
+        << "the client shows " << nameOf(alpaca);
+
+    // The same request from a connection that controls no creature of its
+    // own: the server drops it, though its creature is the follower's master.
+    const NetworkEndpoint address{NetworkTestPeer::LOOPBACK, static_cast<uint16_t>(std::stoi(port))};
+    NetworkTestPeer stranger;
+    stranger.send(HexEvent::makeVersionCheckRequestEvent(), address, 1);
+    auto verdict = stranger.receive(GameProcess::timeLimit(std::chrono::seconds(5)));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(HexEvent::VERSION_ACCEPTED));
+    stranger.send(HexEvent::makeRenameCreatureRequestEvent(me, alpaca, "Stolen"), address, 2);
+    // Its next request is answered only after the rename was taken in.
+    const uint64_t nameString = static_cast<uint64_t>(static_cast<uint32_t>(
+        world->getCreature(alpaca)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+    stranger.send(HexEvent::makeStringInfoRequestEvent(nameString), address, 3);
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        auto event = stranger.receive(std::chrono::milliseconds(100));
+        answered = event != nullptr && event->getType() == HexEvent::STRING_INFO_EVENT;
+        manager->tick();
+    }
+    EXPECT_TRUE(answered);
+    for (int i = 0; i < 30; ++i) {
+        manager->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(serverRow(webPort, alpaca, "name"), cleaned) << "a stranger's rename is dropped";
+    EXPECT_EQ(nameOf(alpaca), cleaned);
+
+    // From the master's own connection the same request renames.
+    post(HexEvent::makeRenameCreatureRequestEvent(me, alpaca, "Stolen"));
+    EXPECT_EQ(serverNameIs("Stolen"), "Stolen");
+    EXPECT_TRUE(tickUntil([&] { return nameOf(alpaca) == "Stolen"; }, std::chrono::seconds(5)));
+
+    messageWatch.reset();
+    leaveWindowed();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// The same helmet dragged with the mouse in a client's window: from the slot
+// of the bag's window onto the head slot of the inventory window, off again
+// into another slot of the bag, and onto the feet, which the server refuses.
+// Press, move and release arrive through the window's callbacks; the windows
+// say which slot is under the pointer and the interface handler turns the
+// drag into the request the server judges.
+TEST_F(ItemWindowsLoopbackTest, AHelmetIsDraggedOnAndOffInTheClientsWindow) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(freeUdpPort());
+    GameProcess server({"--disable_graphics", "--blueprint", "items_drag", "--world_size", "24", "--port", port},
+                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    joinWithWindow(port, "dragger");
+    HexWorld* world = manager->getWorld();
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:5");
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const bool joined = tickUntil(
+        [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const uint64_t inventory = inventoryOf(me);
+    HexContainer* body = world->getContainerManager()->getContainer(inventory);
+    int32_t head = -1;
+    int32_t feet = -1;
+    for (int32_t slot = 0; slot < body->getNumSlots(); ++slot) {
+        if (body->getSlotType(slot) == HexContainer::HEAD_SLOT) head = slot;
+        if (body->getSlotType(slot) == HexContainer::FEET_SLOT) feet = slot;
+    }
+    ASSERT_TRUE(head >= 0 && feet >= 0);
+
+    const std::string here = serverCreatureCell(server);
+    ASSERT_FALSE(here.empty()) << server.output();
+    server.send("teleport dragger " + here + "\nspawn_item leather_helmet\n");
+    const uint64_t helmetType = library->getItemId("leather_helmet");
+    uint64_t helmet = 0;
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            for (const auto& [id, item] : world->getAllItems()) {
+                if (item->getProperty(HexItem::VALID) == 1 &&
+                    static_cast<uint64_t>(item->getProperty(HexItem::TYPE)) == helmetType) {
+                    helmet = id;
+                }
+            }
+            return helmet != 0 && world->getCreature(me)->getPos().toStr() == "(" + here + ")";
+        },
+        std::chrono::seconds(15)))
+        << server.output();
+    const uint64_t bag = body->getItemOnSlot(slotOf(inventory, library->getItemId("leather_bag")));
+    const uint64_t bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+    post(HexEvent::makeItemPickRequestEvent(me, helmet, world->getItem(helmet)->getPosTerrain(), bagContainer, 1, 1));
+    ASSERT_TRUE(tickUntil([&] {
+        return world->getContainerManager()->getContainer(bagContainer)->getItemOnSlot(1) == helmet;
+    })) << testing::PrintToString(messages);
+
+    // The renderer's interface with its inventory window, and the bag's window opened beside it.
+    DebugInterface* interface = manager->getInterface();
+    ASSERT_NE(interface, nullptr);
+    interface->setSize(1200, 675, 1200, 675);
+    auto* inventoryWindow = findWindow<DebugInventoryMenu>(interface);
+    auto* containers = findWindow<DebugContainerMenuHandler>(interface);
+    ASSERT_NE(containers, nullptr);
+    ASSERT_NE(inventoryWindow, nullptr) << "the layout shows the inventory";
+    ASSERT_TRUE(tickUntil([&] { return inventoryWindow->getPanel().getContainerId() == inventory; }));
+    post(HexEvent::makeOpenContainerRequestEvent(bag, me));
+    ASSERT_TRUE(tickUntil([&] {
+        const DebugContainerMenu* window = containers->getMenu(bagContainer);
+        return window != nullptr && window->getSlotCentres().size() == 6;
+    })) << "the bag's window opens";
+
+    WindowHandler* window = manager->getWindow();
+    const double height = 675;
+    const auto frame = [&] {
+        manager->tick();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+    };
+    const auto pointAt = [&](HexDraw::vec2d point) {
+        window->cursorPosCallback(point.x, height - point.y);
+        frame();
+        frame();
+    };
+    // A drag from one point to another with the left button, as the window
+    // reports it; a player's drags lie further apart than a double click.
+    const auto drag = [&](HexDraw::vec2d from, HexDraw::vec2d to) {
+        const auto apart = std::chrono::steady_clock::now() + HexInterfaceHandler::DOUBLE_CLICK_TIME;
+        while (std::chrono::steady_clock::now() < apart) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pointAt(from);
+        window->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        frame();
+        pointAt(to);
+        window->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        frame();
+    };
+    const auto bagSlot = [&](int32_t slot) { return containers->getMenu(bagContainer)->getSlotCentres()[slot]; };
+    const auto bodySlot = [&](int32_t slot) { return inventoryWindow->getPanel().getSlotPositions()[slot]; };
+    const auto onSlot = [&](uint64_t containerId, int32_t slot) {
+        return world->getContainerManager()->getContainer(containerId)->getItemOnSlot(slot) == helmet;
+    };
+    const auto helmets = [&] {
+        int count = 0;
+        for (const uint64_t containerId : {inventory, bagContainer}) {
+            for (const uint64_t id : world->getContainerManager()->getContainer(containerId)->getAllSlots()) {
+                count += id == helmet ? 1 : 0;
+            }
+        }
+        return count;
+    };
+
+    drag(bagSlot(1), bodySlot(head));
+    EXPECT_TRUE(tickUntil([&] { return onSlot(inventory, head); }, std::chrono::seconds(5)))
+        << "worn; the player heard " << testing::PrintToString(messages);
+    EXPECT_EQ(helmets(), 1);
+
+    drag(bodySlot(head), bagSlot(4));
+    EXPECT_TRUE(tickUntil([&] { return onSlot(bagContainer, 4); }, std::chrono::seconds(5)))
+        << "taken off; the player heard " << testing::PrintToString(messages);
+    EXPECT_EQ(helmets(), 1);
+
+    messages.clear();
+    drag(bagSlot(4), bodySlot(feet));
+    EXPECT_TRUE(tickUntil([&] { return !messages.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(messages, std::vector<std::string>{"You can't place this item on this slot type"});
+    EXPECT_TRUE(onSlot(bagContainer, 4));
+    EXPECT_EQ(helmets(), 1);
+
+    messageWatch.reset();
+    leaveWindowed();
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
