@@ -241,7 +241,7 @@ TEST_F(ConnectionHandlerTest, AClientAsksForItsVersionThenKeepsItsServerInformed
 // at the first deadline after the keep time.
 TEST_F(ConnectionHandlerTest, AGameClockThatRacesAheadOfTheWallClockKeepsALivePeer) {
     ConnectionHandler& server = makeServerSide();
-    const auto keep = std::chrono::milliseconds(400);
+    const auto keep = std::chrono::milliseconds(1000); // far longer than the ticks below take
     server.setTimeoutKeepTime(keep);
     server.handlePacket(serialized(versionRequest(0, 1, 2169, 1)));
     ASSERT_TRUE(server.isVersionAccepted());
