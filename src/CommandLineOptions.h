@@ -21,7 +21,7 @@ struct CommandLineOptions {
     uint32_t debugPort = 8888;       // port of the debug web server
     uint32_t worldSize = 250;        // columns per side
     bool worldSizeGiven = false;     // "world_size" was on the command line
-    bool printTimes = false;         // accepted, no effect
+    bool printTimes = false;         // speed read-out every 10 s
     bool disableGraphics = false;
     bool flatTerrain = false;
     uint32_t seed = 0;               // 0 asks for a seed from the clock

@@ -13,6 +13,7 @@
 #include "HexStringListLibrary.h"
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
+#include "RunTimesReadout.h"
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
 #include "control/HexCommandParser.h"
@@ -432,7 +433,14 @@ void HexWorldManager::tick() {
     if (durations.getTotalSeconds() > limit) {
         durations.print(slowTickLabel(clock->getTick(), clock->getTimeError()));
     }
+    if (timesReadout) {
+        timesReadout->recordTick(durations.getTotalSeconds(),
+                                 networkHandler ? networkHandler->getTraffic() : UdpSocket::Traffic{},
+                                 networkHandler ? networkHandler->getConnectionCount() : 0);
+    }
 }
+
+void HexWorldManager::enableTimesReadout() { timesReadout = std::make_unique<RunTimesReadout>(std::cout); }
 
 std::string HexWorldManager::slowTickLabel(uint32_t tickNumber, double timeErrorSeconds) {
     const auto ticksAhead =
@@ -644,6 +652,7 @@ void HexWorldManager::draw() {
     if (!window) {
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     if (renderer) {
         renderer->draw(visualEffectManager.get());
     } else {
@@ -652,6 +661,9 @@ void HexWorldManager::draw() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     window->swapBuffers();
+    if (timesReadout) {
+        timesReadout->recordFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
 }
 
 bool HexWorldManager::hasCloseRequest() const { return window && window->hasCloseRequest(); }

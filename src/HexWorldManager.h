@@ -34,6 +34,7 @@ class HexWorld;
 class InputHandler;
 class NetworkHandler;
 class RemoteActionHandler;
+class RunTimesReadout;
 
 class HexWorldManager {
 public:
@@ -174,6 +175,8 @@ public:
     // made on the first pass and dropped with the result.
     bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure);
 
+    // Prints the speed read-out of the ticks, frames and network from now on (--print_times).
+    void enableTimesReadout();
     HexWorld* getWorld() const { return world.get(); }
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
     // A client's copy of the server's ability use ticks; none on a server.
@@ -233,4 +236,5 @@ private:
     bool playerCreatesCharacter = false; // the character creation window answers the set-up
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
+    std::unique_ptr<RunTimesReadout> timesReadout; // with --print_times only
 };

@@ -147,6 +147,9 @@ int quillmarsh_main(int argc, char** argv) {
     }
 
     manager->setLoopbackOnly(options.loopbackOnly);
+    if (options.printTimes) {
+        manager->enableTimesReadout();
+    }
     // A window opens on the title screen, where the player creates, loads or
     // joins a world; no world exists until then. A blueprint, an address to
     // join and "skip_title" start a world at once.

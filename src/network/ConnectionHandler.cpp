@@ -30,6 +30,7 @@
 #include "terrain/HexTile.h"
 
 #include <array>
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 
@@ -79,6 +80,7 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
                                  ": " + problem + ".");
     }
     handleRemoteEvent(std::move(event));
+    lastHeardTime = std::chrono::steady_clock::now();
     updateTimeout();
 }
 
@@ -204,6 +206,15 @@ void ConnectionHandler::updateTimeout() {
 }
 
 void ConnectionHandler::processTimeoutTickEvent() {
+    // The deadline counts game ticks, so that a pause never ends a
+    // connection. But a server that fell behind the clock runs its missed
+    // ticks back to back, and a client steps its clock to the server's: a
+    // thousand game ticks then pass in a second or less, between two
+    // heartbeats of a peer that is alive. Such a peer gets a new deadline.
+    if (std::chrono::steady_clock::now() - lastHeardTime < timeoutKeepTime) {
+        updateTimeout();
+        return;
+    }
     if (server && !versionAccepted) {
         EventHandler::addEvent(HexEvent::makeDisconnectEvent(connectionId));
         return;

@@ -21,6 +21,7 @@
 #include "geometry/HexCoord.h"
 #include "network/NetworkEndpoint.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ public:
     static constexpr uint32_t TIMEOUT_TICKS = 1000;
     // The deadline moves only when it would move by more than this.
     static constexpr uint32_t TIMEOUT_MOVE_TICKS = 100;
+    // A peer heard from within this much wall time when its deadline comes
+    // is kept: the game clock ran ahead of the wall clock (half the time-out
+    // at the tick's length, five heartbeats).
+    static constexpr std::chrono::milliseconds TIMEOUT_KEEP_TIME{5000};
     // A missing item, ability or dice bonus is asked for at most once per this many ticks.
     static constexpr uint32_t CACHE_MISS_TICKS = 10;
     // Gap reports ("lost packet") printed for one connection in one tick at most.
@@ -82,6 +87,8 @@ public:
     void processHeartbeatTickEvent();
     void updateTimeout();
     void processTimeoutTickEvent();
+    // Replaces TIMEOUT_KEEP_TIME for this connection (0: every deadline ends a silent peer).
+    void setTimeoutKeepTime(std::chrono::steady_clock::duration time) { timeoutKeepTime = time; }
     void sendDisconnectEvent();
 
     // The server lists, subscribed once the peer's version is accepted.
@@ -172,6 +179,8 @@ private:
     std::unique_ptr<EventSubscription> heartbeatSubscription; // client only
     std::unique_ptr<EventSubscription> timeoutSubscription;
     uint32_t timeoutTick = 0; // game tick at which the time-out fires
+    std::chrono::steady_clock::time_point lastHeardTime; // when the last packet was handled; none yet: the epoch
+    std::chrono::steady_clock::duration timeoutKeepTime = TIMEOUT_KEEP_TIME;
     uint32_t gapReportTick = 0; // steady tick of the gap reports counted in gapReports
     uint32_t gapReports = 0;    // gap reports printed in that steady tick
     std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick

@@ -170,3 +170,5 @@ ConnectionHandler* NetworkHandler::getConnection(const NetworkEndpoint& endpoint
 }
 
 uint16_t NetworkHandler::getLocalPort() const { return socket ? socket->getLocalPort() : 0; }
+
+UdpSocket::Traffic NetworkHandler::getTraffic() const { return socket ? socket->getTraffic() : UdpSocket::Traffic{}; }

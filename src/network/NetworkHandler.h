@@ -18,6 +18,7 @@
 #pragma once
 
 #include "network/NetworkEndpoint.h"
+#include "network/UdpSocket.h"
 
 #include <cstdint>
 #include <map>
@@ -72,6 +73,8 @@ public:
     std::size_t getConnectionCount() const { return connections.size(); }
     // The local port of the socket; 0 before start.
     uint16_t getLocalPort() const;
+    // What the socket has sent and received, all peers together; nothing before start.
+    UdpSocket::Traffic getTraffic() const;
     bool isServer() const { return server; }
     bool isClient() const { return client; }
 

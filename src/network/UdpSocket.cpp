@@ -47,6 +47,8 @@ uint16_t UdpSocket::getLocalPort() const {
 
 void UdpSocket::send(std::span<const uint8_t> bytes, const NetworkEndpoint& peer) {
     impl->socket.send_to(boost::asio::buffer(bytes.data(), bytes.size()), toAsio(peer));
+    ++traffic.datagramsSent;
+    traffic.bytesSent += bytes.size();
 }
 
 std::optional<std::size_t> UdpSocket::receive(std::span<uint8_t> buffer, NetworkEndpoint& sender) {
@@ -61,6 +63,8 @@ std::optional<std::size_t> UdpSocket::receive(std::span<uint8_t> buffer, Network
         throw boost::system::system_error(error, "receive_from");
     }
     sender = fromAsio(from);
+    ++traffic.datagramsReceived;
+    traffic.bytesReceived += length;
     return length;
 }
 

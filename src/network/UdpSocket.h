@@ -41,7 +41,18 @@ public:
     // The first IPv4 UDP endpoint of the host text and port.
     static NetworkEndpoint resolve(const std::string& host, uint16_t port);
 
+    // What went through the socket since it was opened: datagrams and their
+    // bytes (UDP payload only), counted on success.
+    struct Traffic {
+        uint64_t datagramsSent = 0;
+        uint64_t bytesSent = 0;
+        uint64_t datagramsReceived = 0;
+        uint64_t bytesReceived = 0;
+    };
+    const Traffic& getTraffic() const { return traffic; }
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+    Traffic traffic;
 };

@@ -9,13 +9,17 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
 #include "network/RemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +66,11 @@ protected:
         event->setField(E::VERSION_MINOR_NUMBER, &minor, 4);
         event->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
         return numbered(std::move(event), count);
+    }
+    static std::vector<uint8_t> serialized(std::unique_ptr<HexEvent> event) {
+        std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
+        const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
+        return std::vector<uint8_t>(static_cast<const uint8_t*>(buffer.data()), end);
     }
     static void drain() { EventHandler::getInstance()->processEvents(); }
     // Ticks as the main loop does: a steady tick, and a game tick unless paused.
@@ -224,6 +233,36 @@ TEST_F(ConnectionHandlerTest, AClientAsksForItsVersionThenKeepsItsServerInformed
     bool toldServer = false;
     for (const auto& event : peer.receiveAll()) toldServer = toldServer || event->getType() == E::DISCONNECT_EVENT;
     EXPECT_TRUE(toldServer);
+}
+
+// A server that fell behind the clock runs its missed ticks back to back; a
+// client steps its clock to the server's. A peer heard a moment ago is kept
+// however many game ticks that races through; a silent one is still given up
+// at the first deadline after the keep time.
+TEST_F(ConnectionHandlerTest, AGameClockThatRacesAheadOfTheWallClockKeepsALivePeer) {
+    ConnectionHandler& server = makeServerSide();
+    const auto keep = std::chrono::milliseconds(1000); // far longer than the ticks below take
+    server.setTimeoutKeepTime(keep);
+    server.handlePacket(serialized(versionRequest(0, 1, 2169, 1)));
+    ASSERT_TRUE(server.isVersionAccepted());
+    posted.clear();
+
+    // 3,000 game ticks at once, the peer heard after each thousand.
+    uint32_t count = 2;
+    for (int round = 0; round < 3; ++round) {
+        advance(1000);
+        server.handlePacket(serialized(numbered(E::makeTickRequestEvent(), count++)));
+    }
+    EXPECT_TRUE(posted.empty()) << "a live peer is kept";
+    // Racing on while the peer is silent, within the keep time: kept.
+    advance(2000);
+    EXPECT_TRUE(posted.empty());
+
+    // Silent for longer than the keep time: the next deadline ends it.
+    std::this_thread::sleep_for(keep + std::chrono::milliseconds(50));
+    advance(1000);
+    ASSERT_EQ(postedTypes(), std::vector<E::EventType>{E::DISCONNECT_EVENT});
+    EXPECT_EQ(posted[0]->getValue<uint64_t>(E::CONNECTION_ID), server.getConnectionId());
 }
 
 TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStopsItsRequests) {
