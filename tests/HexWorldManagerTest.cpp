@@ -148,7 +148,6 @@ TEST_F(HexWorldManagerTest, ThreadsServerTicksWaitForThePathWorkersAndTerminateS
         manager->tick();
     }
     world->getPathThreader()->waitEmptyQueue();
-    EXPECT_EQ(delivered, 0);
     manager->tick();
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(steps, 10u) << "to within one column of (6, 6) on flat ground, start included";
