@@ -44,13 +44,17 @@ BENCHMARK(BM_EmptyFlatWorldTick)->Unit(benchmark::kMicrosecond);
 // their start-up and shut-down lines.
 class ShippedCrowd {
 public:
-    explicit ShippedCrowd(int count) {
+    // bands: the crowd in bands of 1,000 on a larger world
+    // (spreadShippedCreatureBands) instead of one block on a world of 250.
+    explicit ShippedCrowd(int count, bool bands = false) {
         static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
         static char* argv[] = {program.data(), nullptr};
         std::streambuf* console = std::cout.rdbuf(nullptr);
         manager.initialize(1, argv);
-        manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
-        creatures = spreadShippedCreatures(manager.getWorld(), count);
+        manager.initializeWorld(1, bands ? SPREAD_WORLD_SIZE : 250, FLAT_TERRAIN, true, false, "bench_world", "", 0,
+                                0, "player");
+        creatures = bands ? spreadShippedCreatureBands(manager.getWorld(), count)
+                          : spreadShippedCreatures(manager.getWorld(), count);
         std::cout.rdbuf(console);
     }
     ~ShippedCrowd() {
@@ -79,8 +83,8 @@ static double over10ms(const std::vector<double>& sorted) {
     return static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 10.0));
 }
 
-static void BM_ShippedCreaturesTick(benchmark::State& state) {
-    ShippedCrowd crowd(static_cast<int>(state.range(0)));
+static void shippedCreaturesTick(benchmark::State& state, bool bands) {
+    ShippedCrowd crowd(static_cast<int>(state.range(0)), bands);
     std::vector<double> ticks;
     for (auto _ : state) {
         ticks.push_back(crowd.tick());
@@ -90,6 +94,10 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
     // them out, so that the spawn burst does not hide what every later tick
     // costs.
     constexpr std::size_t SPAWN_TICKS = 10;
+    if (!ticks.empty()) {
+        state.counters["spawn_ms"] = *std::max_element(
+            ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size())));
+    }
     std::vector<double> steady(ticks.begin() + static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size())),
                                ticks.end());
     std::sort(ticks.begin(), ticks.end());
@@ -105,7 +113,20 @@ static void BM_ShippedCreaturesTick(benchmark::State& state) {
         state.counters["steady_over_10ms"] = over10ms(steady);
     }
 }
+static void BM_ShippedCreaturesTick(benchmark::State& state) { shippedCreaturesTick(state, false); }
 BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The same at the neighbour density of 1,000: the crowd in bands of 1,000 on
+// a world of 598, so that a creature of 10,000 has as many neighbours in
+// range as one of 1,000 (one block of 10,000 gives each about twice as many,
+// and a creature's cost grows with its neighbours). /1000 is one band on the
+// larger world, the twin of the plain /1000 above.
+static void BM_ShippedCreaturesTickEqualDensity(benchmark::State& state) { shippedCreaturesTick(state, true); }
+BENCHMARK(BM_ShippedCreaturesTickEqualDensity)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
 
 // The same crowd over thirty seconds of game. The first seconds are calm:
 // the crowd's fights start, and their loot piles up, over the next ten to

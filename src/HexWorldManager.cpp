@@ -415,7 +415,7 @@ void HexWorldManager::tick() {
     if (server) {
         // The waits for the local path, global path and proximity queues.
         if (HexPathThreader* paths = world ? world->getPathThreader() : nullptr) {
-            paths->waitEmptyQueue();
+            paths->waitForTick();
         }
         durations.addTimePoint();
         if (HexGlobalPathThreader* globalPaths = world ? world->getGlobalPathThreader() : nullptr) {

@@ -142,9 +142,13 @@ TEST_F(HexWorldManagerTest, ThreadsServerTicksWaitForThePathWorkersAndTerminateS
             steps = path.size();
         });
     // Requested between ticks: searched by the end of the second tick, delivered at the third.
-    for (int i = 0; i < 3; ++i) {
+    // A tick waits one tick's length for it at most; a worker that a loaded
+    // machine wakes late is awaited here instead.
+    for (int i = 0; i < 2; ++i) {
         manager->tick();
     }
+    world->getPathThreader()->waitEmptyQueue();
+    manager->tick();
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(steps, 10u) << "to within one column of (6, 6) on flat ground, start included";
 
@@ -209,6 +213,81 @@ TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheGlobalPathWorkersAr
         manager->tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheLocalPathWorkersAreHeld) {
+    HexPathThreader* pool = manager->getWorld()->getPathThreader();
+    ASSERT_NE(pool, nullptr);
+    // Every local search is held until the gate opens; it opens by itself
+    // after a while, so that a loop that waits for the pool fails here
+    // instead of hanging.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int entered = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    pool->setSearchGate([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ++gate->entered;
+        gate->opened.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+    });
+    HexSuperPathFinder::PathFindConfig config;
+    config.clearance_height = 2;
+    config.step_height = 1;
+    int delivered = 0;
+    std::size_t steps = 0;
+    auto request = pool->findPath(HexCoord(1, 1, 1), HexCoord(6, 6, 1), config,
+                                  [&](HexSuperPathFinder::PathSteps found, const HexSuperPathFinder::PathDiagnostics&) {
+                                      ++delivered;
+                                      steps = found.size();
+                                  });
+
+    // The request is awaited from its second tick on; each tick may wait a
+    // tick's length for it, never longer.
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t first = clock->getTick();
+    std::chrono::steady_clock::duration longest{};
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 120; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        manager->tick();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    const auto spent = std::chrono::steady_clock::now() - began;
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        EXPECT_EQ(gate->entered, 1) << "the search was held all along";
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_EQ(clock->getTick(), first + 120);
+    EXPECT_LT(spent, std::chrono::seconds(10));
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a tick waits about one tick's length at most";
+    EXPECT_EQ(delivered, 0);
+
+    // Released, the late search ends and its path is delivered at a following tick.
+    for (int i = 0; i < 500 && delivered == 0; ++i) {
+        manager->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_GT(steps, 0u) << "the flat ground between the two cells has a path";
+
+    // With the workers free again, a new request is searched and delivered
+    // on the ticks the unhurried pool always kept.
+    delivered = 0;
+    auto next = pool->findPath(HexCoord(2, 2, 1), HexCoord(5, 5, 1), config,
+                               [&](HexSuperPathFinder::PathSteps, const HexSuperPathFinder::PathDiagnostics&) {
+                                   ++delivered;
+                               });
+    for (int i = 0; i < 3; ++i) {
+        manager->tick();
+    }
+    pool->waitEmptyQueue();
+    manager->tick();
     EXPECT_EQ(delivered, 1);
 }
 

@@ -97,11 +97,18 @@ TEST(ProgramEntryTest, EventBenchmarkPrintsItsResultAndDurations) {
     // A million events: give a busy machine time.
     ASSERT_EQ(GameProcess::run({"--event_benchmark"}, &out, nullptr, std::chrono::seconds(100)), 0);
     const std::vector<std::string> printed = lines(out);
-    ASSERT_EQ(printed.size(), 2u) << out;
-    EXPECT_EQ(printed[0], "EventBenchmark:runEventBenchmark:42 (0) result: 0 ");
+    ASSERT_EQ(printed.size(), 4u) << out;
+    EXPECT_EQ(printed[0], "EventBenchmark:runEventBenchmark:94 (0) result: 0 ");
     EXPECT_EQ(printed[1].rfind("Event benchmark time:  durations: \tt0: ", 0), 0u) << printed[1];
     EXPECT_NE(printed[1].find("\tt1: "), std::string::npos);
     EXPECT_NE(printed[1].find("\ttotal: "), std::string::npos);
+    // The plain twin in the same process, and the two compared.
+    EXPECT_EQ(printed[2].rfind("Plain twin time:  durations: \tt0: ", 0), 0u) << printed[2];
+    EXPECT_EQ(printed[3].rfind("Event benchmark against its plain twin: ", 0), 0u) << printed[3];
+    EXPECT_NE(printed[3].find(": first pass "), std::string::npos) << printed[3];
+    EXPECT_NE(printed[3].find(" times (median of the rounds' ratios); "), std::string::npos) << printed[3];
+    EXPECT_NE(printed[3].find(" MiB queued"), std::string::npos) << printed[3];
+    EXPECT_EQ(printed[3].find("other fields"), std::string::npos) << printed[3];
 }
 
 TEST(ProgramEntryTest, GlobalPathBenchmarkRunsTicksOfAGeneratedWorldAndPrintsTheProfilerTotals) {

@@ -1,17 +1,45 @@
 #include "events/EventBlockPool.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
 namespace {
 
-// Blocks taken from the shared list, or carved from a new slab, at a time.
+// Blocks carved from a new slab at a time.
 constexpr std::size_t REFILL_BLOCKS = 256;
 
+// The shared list holds chains of free blocks as threads gave them back,
+// each whole: a chain's first block links to the chain's second, as on a
+// thread's list, and also holds the next chain and its own block count, so
+// that a refill takes a whole chain without walking it (a walk misses the
+// cache at every block). The last block of a chain links to nothing.
 struct SharedList {
     std::mutex mutex;
-    void* head = nullptr;
+    void* head = nullptr; // the first chain's first block
 };
+
+// The chain fields of a chain's first block, behind its link; every block
+// class has room for them.
+constexpr std::size_t NEXT_CHAIN_OFFSET = sizeof(void*);
+constexpr std::size_t CHAIN_COUNT_OFFSET = 2 * sizeof(void*);
+static_assert(CHAIN_COUNT_OFFSET + sizeof(std::size_t) <=
+              EventBlockPool::BLOCK_BYTES[EventBlockPool::EVENT_OBJECT]);
+
+void* nextChain(const void* first) {
+    void* next;
+    std::memcpy(&next, static_cast<const unsigned char*>(first) + NEXT_CHAIN_OFFSET, sizeof(next));
+    return next;
+}
+std::size_t chainCount(const void* first) {
+    std::size_t count;
+    std::memcpy(&count, static_cast<const unsigned char*>(first) + CHAIN_COUNT_OFFSET, sizeof(count));
+    return count;
+}
+void setChain(void* first, void* next, std::size_t count) {
+    std::memcpy(static_cast<unsigned char*>(first) + NEXT_CHAIN_OFFSET, &next, sizeof(next));
+    std::memcpy(static_cast<unsigned char*>(first) + CHAIN_COUNT_OFFSET, &count, sizeof(count));
+}
 
 SharedList& sharedList(EventBlockPool::SizeClass sizeClass) {
     // Never destroyed: events may be freed by static destructors at exit.
@@ -39,47 +67,56 @@ struct EventBlockPoolThreadExit {
         return EventBlockPool::MAX_CACHED_BLOCKS - EventBlockPool::threadLists.room[sizeClass];
     }
 
-    static void giveToShared(EventBlockPool::SizeClass sizeClass, void* first, void* last) {
+    // Puts the chain of count blocks from first to last on the shared list.
+    static void giveToShared(EventBlockPool::SizeClass sizeClass, void* first, void* last, std::size_t count) {
+        EventBlockPool::setNext(last, nullptr);
         SharedList& shared = sharedList(sizeClass);
         std::lock_guard<std::mutex> lock(shared.mutex);
-        EventBlockPool::setNext(last, shared.head);
+        setChain(first, shared.head, count);
         shared.head = first;
     }
 
-    // Moves blocks off the thread's list, which holds count of them, until keep remain.
+    // Moves blocks off the thread's list, which holds count of them, until
+    // keep remain. They go in chains of at most KEPT_AFTER_SPILL blocks, so
+    // that a refill may take a chain whole: the odd part first, then whole
+    // chains of that size.
     static void spill(EventBlockPool::SizeClass sizeClass, std::size_t count, std::size_t keep) {
+        constexpr std::size_t CHAIN = EventBlockPool::KEPT_AFTER_SPILL;
         EventBlockPool::ThreadLists& lists = EventBlockPool::threadLists;
         if (count <= keep) return;
-        void* first = lists.head[sizeClass];
-        void* last = first;
-        if (keep == EventBlockPool::KEPT_AFTER_SPILL) {
-            // A walk here would miss the cache at every one of the thousands of blocks.
-            last = lists.boundary[sizeClass];
-        } else {
-            for (std::size_t i = 1; i < count - keep; ++i) last = EventBlockPool::nextOf(last);
+        while (count > keep) {
+            const std::size_t give = count - keep - CHAIN * ((count - keep - 1) / CHAIN);
+            void* first = lists.head[sizeClass];
+            void* last = first;
+            if (count > CHAIN && count - give == CHAIN) {
+                // A walk here would miss the cache at every one of the thousands of blocks.
+                last = lists.boundary[sizeClass];
+            } else {
+                for (std::size_t i = 1; i < give; ++i) last = EventBlockPool::nextOf(last);
+            }
+            lists.head[sizeClass] = EventBlockPool::nextOf(last);
+            count -= give;
+            giveToShared(sizeClass, first, last, give);
         }
-        lists.head[sizeClass] = EventBlockPool::nextOf(last);
         lists.room[sizeClass] = EventBlockPool::MAX_CACHED_BLOCKS - keep;
-        giveToShared(sizeClass, first, last);
     }
 
     static void refill(EventBlockPool::SizeClass sizeClass) {
-        // A refill fills an empty list, which then holds no spill boundary yet.
+        // A refill fills an empty list, which then holds no spill boundary
+        // yet: a chain or a slab holds at most KEPT_AFTER_SPILL blocks.
         static_assert(REFILL_BLOCKS <= EventBlockPool::KEPT_AFTER_SPILL);
         EventBlockPool::ThreadLists& lists = EventBlockPool::threadLists;
         SharedList& shared = sharedList(sizeClass);
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
-            std::size_t taken = 0;
-            while (shared.head != nullptr && taken < REFILL_BLOCKS) {
-                void* block = shared.head;
-                shared.head = EventBlockPool::nextOf(block);
-                EventBlockPool::setNext(block, lists.head[sizeClass]);
-                lists.head[sizeClass] = block;
-                ++taken;
+            void* chain = shared.head;
+            if (chain != nullptr) {
+                // The chain's last block links to nothing, as the empty list's head did.
+                shared.head = nextChain(chain);
+                lists.head[sizeClass] = chain;
+                lists.room[sizeClass] -= chainCount(chain);
+                return;
             }
-            lists.room[sizeClass] -= taken;
-            if (taken > 0) return;
         }
         // A new slab; it stays until the process ends.
         const std::size_t blockBytes = EventBlockPool::BLOCK_BYTES[sizeClass];
@@ -124,7 +161,7 @@ void EventBlockPool::releaseSlow(SizeClass sizeClass, void* block) noexcept {
     if (!EventBlockPoolThreadExit::activate()) {
         // Blocks taken after the lists went come from the heap, others from a
         // slab; both may go on the shared list, which only ever reuses them.
-        EventBlockPoolThreadExit::giveToShared(sizeClass, block, block);
+        EventBlockPoolThreadExit::giveToShared(sizeClass, block, block, 1);
         return;
     }
     ThreadLists& lists = threadLists;

@@ -3,6 +3,8 @@
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -56,7 +58,37 @@ std::unique_ptr<HexEvent> HexEvent::build(const Args&... args) {
     auto event = std::make_unique<HexEvent>(Kind);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         static_assert((fitsField<row.fields[I], Args>() && ...), "a factory argument does not fit its field");
-        (event->addFreshValue(row.fields[I], args), ...);
+        // Values of a fixed size that fit beside the TYPE record inside the
+        // object (most events, the commonest of all among them) are written
+        // at offsets known here: the same records appendField would write,
+        // without its checks and calls for every field. fitsField made sure
+        // that each argument encodes to its key's size.
+        using ValueKind = HexEventCatalogue::ValueKind;
+        constexpr uint64_t typeRecord = 3 + sizeof(uint32_t);
+        constexpr bool allFixed = (true && ... && (HexEventCatalogue::DATA_TYPES[row.fields[I]].kind == ValueKind::FIXED));
+        constexpr uint64_t recordBytes = (0 + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
+        if constexpr (allFixed && typeRecord + recordBytes <= INLINE_BYTES) {
+            uint8_t* record = event->inside + typeRecord;
+            auto write = [&record]<std::size_t J, typename Arg>(std::integral_constant<std::size_t, J>,
+                                                                const Arg& arg) {
+                constexpr DataType key = formRow(Kind, Form).fields[J];
+                constexpr uint64_t size = HexEventCatalogue::DATA_TYPES[key].size;
+                writeHeader(record, static_cast<uint8_t>(key), size);
+                if constexpr (isCoord<Arg>) {
+                    const auto components = arg.toArray();
+                    std::memcpy(record + 3, &components, size);
+                } else {
+                    std::memcpy(record + 3, &arg, size);
+                }
+                record += 3 + size;
+            };
+            (write(std::integral_constant<std::size_t, I>{}, args), ...);
+            event->usedBytes = static_cast<uint16_t>(typeRecord + recordBytes);
+            event->numFields = static_cast<uint8_t>(1 + sizeof...(Args));
+            event->flags |= (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I])));
+        } else {
+            (event->addFreshValue(row.fields[I], args), ...);
+        }
     }(std::index_sequence_for<Args...>{});
     return event;
 }

@@ -19,6 +19,9 @@ std::unique_ptr<EventSubscription> HexPathThreader::findPath(const HexCoord& sta
 }
 
 HexPathThreader::PathResultDef HexPathThreader::search(const PathRequestDef& request) const {
+    if (searchGate) {
+        searchGate();
+    }
     PathResultDef result;
     result.id = request.id;
     result.steps =

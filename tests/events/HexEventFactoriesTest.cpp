@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,4 +195,61 @@ TEST(HexEventFactoriesTest, CatalogueMatchesTheProtocol) {
     for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
     EXPECT_EQ(text.size(), 20396u);
     EXPECT_EQ(hash, 0x29f1bebfe4e835f3ull);
+}
+
+// Events whose fields all fit inside the object are written by the factories
+// in one go; they must hold the very records, key summary and counts that
+// adding the fields one by one gives, at the inside limit and past it too.
+TEST(HexEventFactoriesTest, EventsMadeInOneGoEqualThoseMadeFieldByField) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<HexEvent> made;
+        std::unique_ptr<HexEvent> byField;
+    };
+    auto byField = [](HexEvent::EventType type, auto&&... fields) {
+        auto event = std::make_unique<HexEvent>(type);
+        (event->addValue(fields.first, fields.second), ...);
+        return event;
+    };
+    const HexCoord pos(3, -4, 20);
+    const HexCoord oldPos(2, -4, 19);
+    std::vector<Case> cases;
+    cases.push_back({"no fields", HexEvent::makeTickRequestEvent(), byField(HexEvent::TICK_REQUEST_EVENT)});
+    cases.push_back({"a bool", HexEvent::makeServerTickEvent(77, true),
+                     byField(HexEvent::TICK_EVENT, std::pair{HexEvent::TICK, uint32_t{77}},
+                             std::pair{HexEvent::PAUSED, true})});
+    cases.push_back({"a coordinate", HexEvent::makeTileInfoRequestEvent(pos),
+                     byField(HexEvent::TILE_INFO_REQUEST_EVENT, std::pair{HexEvent::POS, pos})});
+    cases.push_back({"an enum", HexEvent::makeCreatureRotateRequestEvent(1001, HexCoord2d::DIRECTION_4),
+                     byField(HexEvent::CREATURE_ROTATE_REQUEST_EVENT, std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
+                             std::pair{HexEvent::DIRECTION, HexCoord2d::DIRECTION_4})});
+    cases.push_back({"exactly the inside room",
+                     HexEvent::makeCreatureUpdatePropertyEvent(1001, static_cast<HexCreature::Property>(15),
+                                                               HexCreature::EFFECTIVE_PROPERTIES),
+                     byField(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
+                             std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
+                             std::pair{HexEvent::CREATURE_PROPERTY_TYPE, static_cast<HexCreature::Property>(15)},
+                             std::pair{HexEvent::CREATURE_PROPERTY_TYPE_TYPE, HexCreature::EFFECTIVE_PROPERTIES})});
+    cases.push_back({"past the inside room", HexEvent::makeCreatureUpdatePosEvent(1001, oldPos, pos),
+                     byField(HexEvent::CREATURE_UPDATE_POS_EVENT, std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
+                             std::pair{HexEvent::POS, pos}, std::pair{HexEvent::OLD_POS, oldPos})});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const uint8_t> bytes = c.made->getRecordBytes();
+        const std::span<const uint8_t> expected = c.byField->getRecordBytes();
+        const std::vector<uint8_t> made(bytes.begin(), bytes.end());
+        EXPECT_EQ(made, std::vector<uint8_t>(expected.begin(), expected.end()));
+        ASSERT_EQ(c.made->getNumFields(), c.byField->getNumFields());
+        // Every key is known to be held: setting one again replaces its
+        // record in place instead of adding a second one.
+        for (int i = 1; i < c.made->getNumFields(); ++i) {
+            const HexEvent::FieldData field = c.made->getField(i);
+            const std::vector<uint8_t> value(field.data, field.data + field.size);
+            c.made->setField(field.type, value.data(), value.size());
+            c.byField->setField(field.type, value.data(), value.size());
+        }
+        EXPECT_EQ(c.made->getNumFields(), c.byField->getNumFields());
+        const std::span<const uint8_t> again = c.made->getRecordBytes();
+        EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), made);
+    }
 }
