@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <queue>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,18 @@ template <typename T>
 std::set<T> difference(const std::set<T>& a, const std::set<T>& b) {
     std::set<T> result;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
+    return result;
+}
+
+// Each area tile and its neighbours make a sevenfold list with many repeats:
+// sorted and deduplicated first, the set is then built in order with an end
+// hint, where inserting one by one searched the growing tree every time.
+template <typename T>
+std::set<T> sortedSet(std::vector<T>& items) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    std::set<T> result;
+    for (const T& item : items) result.insert(result.end(), item);
     return result;
 }
 
@@ -61,18 +74,20 @@ std::set<HexCoord> HexGeometry::getAreaBorder(const std::set<HexCoord>& area) {
 }
 
 std::set<HexCoord> HexGeometry::expandAreaBorder(const std::set<HexCoord>& area) {
-    std::set<HexCoord> result = area;
+    std::vector<HexCoord> cells(area.begin(), area.end());
+    cells.reserve(cells.size() * 7);
     for (const HexCoord& tile : area)
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) result.insert(sameHeightNeighbour(tile, d));
-    return result;
+        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) cells.push_back(sameHeightNeighbour(tile, d));
+    return sortedSet(cells);
 }
 
 std::set<HexCoord2d> HexGeometry::expandAreaBorder(const std::set<HexCoord2d>& area) {
-    std::set<HexCoord2d> result = area;
+    std::vector<HexCoord2d> columns(area.begin(), area.end());
+    columns.reserve(columns.size() * 7);
     for (const HexCoord2d& column : area)
         for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
-            result.insert(column + HexCoord2d::HexCoord2dFromDirection(d));
-    return result;
+            columns.push_back(column + HexCoord2d::HexCoord2dFromDirection(d));
+    return sortedSet(columns);
 }
 
 std::set<HexCoord> HexGeometry::removeAreaOutliers(const std::set<HexCoord>& area) {

@@ -208,12 +208,9 @@ HexCoord HexCaveFamilyGenerator::getRandomCorridorPos() {
     // The same draw as picking from the ordered set, without walking it up
     // to the drawn index on each of the thousands of tries a cave with few
     // walkable cells can take.
-    if (dugTilesInOrder.size() != dugTiles.size()) {
-        dugTilesInOrder.assign(dugTiles.begin(), dugTiles.end());
-    }
-    const auto last = static_cast<int32_t>(dugTilesInOrder.size()) - 1;
+    const auto last = static_cast<int32_t>(dugTiles.size()) - 1;
     for (int32_t i = 0; i < RANDOM_POSITION_TRIES; ++i) {
-        const HexCoord& cell = dugTilesInOrder[static_cast<std::size_t>(HexRandom::getUniformInt(0, last))];
+        const HexCoord cell = dugTiles.cellAt(static_cast<std::size_t>(HexRandom::getUniformInt(0, last)));
         if (!nextRegionExits.contains(cell) && !protectedTiles.contains(cell) && terrain->isTileWalkable(cell)) {
             return cell;
         }
