@@ -33,9 +33,14 @@ std::set<T> difference(const std::set<T>& a, const std::set<T>& b) {
 // sorted and deduplicated first, the set is then built in order with an end
 // hint, where inserting one by one searched the growing tree every time.
 template <typename T>
-std::set<T> sortedSet(std::vector<T>& items) {
+void sortUnique(std::vector<T>& items) {
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+template <typename T>
+std::set<T> sortedSet(std::vector<T>& items) {
+    sortUnique(items);
     std::set<T> result;
     for (const T& item : items) result.insert(result.end(), item);
     return result;
@@ -74,11 +79,19 @@ std::set<HexCoord> HexGeometry::getAreaBorder(const std::set<HexCoord>& area) {
 }
 
 std::set<HexCoord> HexGeometry::expandAreaBorder(const std::set<HexCoord>& area) {
-    std::vector<HexCoord> cells(area.begin(), area.end());
-    cells.reserve(cells.size() * 7);
+    std::set<HexCoord> result;
+    for (const HexCoord& cell : expandedAreaCells(area)) result.insert(result.end(), cell);
+    return result;
+}
+
+std::vector<HexCoord> HexGeometry::expandedAreaCells(const std::set<HexCoord>& area) {
+    std::vector<HexCoord> cells;
+    cells.reserve(area.size() * 7);
+    cells.assign(area.begin(), area.end());
     for (const HexCoord& tile : area)
         for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) cells.push_back(sameHeightNeighbour(tile, d));
-    return sortedSet(cells);
+    sortUnique(cells);
+    return cells;
 }
 
 std::set<HexCoord2d> HexGeometry::expandAreaBorder(const std::set<HexCoord2d>& area) {
