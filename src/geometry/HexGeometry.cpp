@@ -29,21 +29,23 @@ std::set<T> difference(const std::set<T>& a, const std::set<T>& b) {
     return result;
 }
 
-// Each area tile and its neighbours make a sevenfold list with many repeats:
-// sorted and deduplicated first, the set is then built in order with an end
-// hint, where inserting one by one searched the growing tree every time.
+// Sorts a list made of sorted runs of runLength items each (the last may be
+// shorter) by merging neighbouring runs pairwise, and drops the repeats.
 template <typename T>
-void sortUnique(std::vector<T>& items) {
-    std::sort(items.begin(), items.end());
+void mergeRunsUnique(std::vector<T>& items, std::size_t runLength) {
+    if (runLength == 0) {
+        items.clear();
+        return;
+    }
+    for (std::size_t width = runLength; width < items.size(); width *= 2) {
+        for (std::size_t first = 0; first + width < items.size(); first += 2 * width) {
+            const std::size_t last = std::min(first + 2 * width, items.size());
+            std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(first),
+                               items.begin() + static_cast<std::ptrdiff_t>(first + width),
+                               items.begin() + static_cast<std::ptrdiff_t>(last));
+        }
+    }
     items.erase(std::unique(items.begin(), items.end()), items.end());
-}
-
-template <typename T>
-std::set<T> sortedSet(std::vector<T>& items) {
-    sortUnique(items);
-    std::set<T> result;
-    for (const T& item : items) result.insert(result.end(), item);
-    return result;
 }
 
 } // namespace
@@ -85,22 +87,30 @@ std::set<HexCoord> HexGeometry::expandAreaBorder(const std::set<HexCoord>& area)
 }
 
 std::vector<HexCoord> HexGeometry::expandedAreaCells(const std::set<HexCoord>& area) {
+    // The area in order, then the area moved one step in each direction:
+    // moving every cell by the same step keeps their order, so the list is
+    // seven sorted runs, merged instead of sorted.
+    const std::size_t count = area.size();
     std::vector<HexCoord> cells;
-    cells.reserve(area.size() * 7);
+    cells.reserve(count * 7);
     cells.assign(area.begin(), area.end());
-    for (const HexCoord& tile : area)
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) cells.push_back(sameHeightNeighbour(tile, d));
-    sortUnique(cells);
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+        for (std::size_t i = 0; i < count; ++i) cells.push_back(sameHeightNeighbour(cells[i], d));
+    mergeRunsUnique(cells, count);
     return cells;
 }
 
 std::set<HexCoord2d> HexGeometry::expandAreaBorder(const std::set<HexCoord2d>& area) {
-    std::vector<HexCoord2d> columns(area.begin(), area.end());
-    columns.reserve(columns.size() * 7);
-    for (const HexCoord2d& column : area)
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
-            columns.push_back(column + HexCoord2d::HexCoord2dFromDirection(d));
-    return sortedSet(columns);
+    const std::size_t count = area.size();
+    std::vector<HexCoord2d> columns;
+    columns.reserve(count * 7);
+    columns.assign(area.begin(), area.end());
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+        for (std::size_t i = 0; i < count; ++i) columns.push_back(columns[i] + HexCoord2d::HexCoord2dFromDirection(d));
+    mergeRunsUnique(columns, count);
+    std::set<HexCoord2d> result;
+    for (const HexCoord2d& column : columns) result.insert(result.end(), column);
+    return result;
 }
 
 std::set<HexCoord> HexGeometry::removeAreaOutliers(const std::set<HexCoord>& area) {

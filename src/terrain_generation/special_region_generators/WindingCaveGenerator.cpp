@@ -123,7 +123,10 @@ bool WindingCaveGenerator::tryBuildCorridorSegment(const HexCoord& from, const H
 
 std::set<HexCoord> WindingCaveGenerator::sweep(const HexCoord& from, const HexCoord& to, int32_t samples,
                                                int32_t divisor, int32_t radius, int32_t levels) {
-    std::set<HexCoord> cells;
+    // Every column swept gets the same levels: the columns are collected
+    // first (neighbouring samples' discs overlap mostly), and their cells
+    // then come in the set's order, column by column and upwards.
+    std::vector<HexCoord2d> columns;
     double q = from.q;
     double r = from.r;
     const double dq = divisor > 0 ? static_cast<double>(to.q - from.q) / divisor : 0.0;
@@ -132,10 +135,15 @@ std::set<HexCoord> WindingCaveGenerator::sweep(const HexCoord& from, const HexCo
         const HexCoord sample = HexCoord::fromFractionalCoord(q, r, from.z);
         q += dq;
         r += dr;
-        for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(sample))) {
-            for (int32_t k = 0; k <= levels; ++k) {
-                cells.insert(HexCoord(column.q, column.r, from.z + k));
-            }
+        const std::vector<HexCoord2d> disc = HexCoord2d::generateAreaCoords(radius, HexCoord2d(sample));
+        columns.insert(columns.end(), disc.begin(), disc.end());
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::set<HexCoord> cells;
+    for (const HexCoord2d& column : columns) {
+        for (int32_t k = 0; k <= levels; ++k) {
+            cells.insert(cells.end(), HexCoord(column.q, column.r, from.z + k));
         }
     }
     return cells;
