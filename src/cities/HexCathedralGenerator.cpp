@@ -201,12 +201,9 @@ HexCoord HexCathedralGenerator::getRandomCorridorPos() {
     // The same draw as picking from the ordered set, without walking it up
     // to the drawn index on each of the thousands of attempts a crowded
     // structure can take.
-    if (structureTilesInOrder.size() != structureTiles.size()) {
-        structureTilesInOrder.assign(structureTiles.begin(), structureTiles.end());
-    }
-    const auto last = static_cast<int32_t>(structureTilesInOrder.size()) - 1;
+    const auto last = static_cast<int32_t>(structureTiles.size()) - 1;
     for (int32_t attempt = 0; attempt < RANDOM_START_ATTEMPTS; ++attempt) {
-        const HexCoord pos = structureTilesInOrder[static_cast<std::size_t>(HexRandom::getUniformInt(0, last))];
+        const HexCoord pos = structureTiles.cellAt(static_cast<std::size_t>(HexRandom::getUniformInt(0, last)));
         bool blocked = false;
         for (const HexCoord& cell : HexRoomGenerator::generateRoomShape(pos, HexCoord2d::HexDirection(0), 3, 1)) {
             if (roomTiles.count(cell) != 0 || !terrain->checkInBounds(cell)) {

@@ -12,6 +12,7 @@
 // The steps are public so that tests can drive them one at a time.
 #pragma once
 
+#include "geometry/GrowingCellSet.h"
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
@@ -200,9 +201,7 @@ private:
     uint64_t floorTileId;     // "wood": floors, stairs and steps
     uint64_t wallTileId;      // "dark_brick_wall"
     uint64_t doorTileId;      // "wood_door"
-    std::set<HexCoord> structureTiles; // every cell of the catacombs, the exit areas handed in included
-    std::vector<HexCoord> structureTilesInOrder; // structureTiles in set order, for indexed random picks; the
-                                                 // set only grows, so an equal size means equal contents
+    GrowingCellSet structureTiles;     // every cell of the catacombs, the exit areas handed in included
     std::set<HexCoord> roomTiles;      // cells of built rooms
     std::set<HexCoord> wallTiles;
     std::set<HexCoord> protectedTiles; // ladder, stair and shaft cells; digging leaves them alone

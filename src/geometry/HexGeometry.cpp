@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <queue>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,25 @@ std::set<T> difference(const std::set<T>& a, const std::set<T>& b) {
     std::set<T> result;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
     return result;
+}
+
+// Sorts a list made of sorted runs of runLength items each (the last may be
+// shorter) by merging neighbouring runs pairwise, and drops the repeats.
+template <typename T>
+void mergeRunsUnique(std::vector<T>& items, std::size_t runLength) {
+    if (runLength == 0) {
+        items.clear();
+        return;
+    }
+    for (std::size_t width = runLength; width < items.size(); width *= 2) {
+        for (std::size_t first = 0; first + width < items.size(); first += 2 * width) {
+            const std::size_t last = std::min(first + 2 * width, items.size());
+            std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(first),
+                               items.begin() + static_cast<std::ptrdiff_t>(first + width),
+                               items.begin() + static_cast<std::ptrdiff_t>(last));
+        }
+    }
+    items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
 } // namespace
@@ -61,17 +81,35 @@ std::set<HexCoord> HexGeometry::getAreaBorder(const std::set<HexCoord>& area) {
 }
 
 std::set<HexCoord> HexGeometry::expandAreaBorder(const std::set<HexCoord>& area) {
-    std::set<HexCoord> result = area;
-    for (const HexCoord& tile : area)
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) result.insert(sameHeightNeighbour(tile, d));
+    std::set<HexCoord> result;
+    for (const HexCoord& cell : expandedAreaCells(area)) result.insert(result.end(), cell);
     return result;
 }
 
+std::vector<HexCoord> HexGeometry::expandedAreaCells(const std::set<HexCoord>& area) {
+    // The area in order, then the area moved one step in each direction:
+    // moving every cell by the same step keeps their order, so the list is
+    // seven sorted runs, merged instead of sorted.
+    const std::size_t count = area.size();
+    std::vector<HexCoord> cells;
+    cells.reserve(count * 7);
+    cells.assign(area.begin(), area.end());
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+        for (std::size_t i = 0; i < count; ++i) cells.push_back(sameHeightNeighbour(cells[i], d));
+    mergeRunsUnique(cells, count);
+    return cells;
+}
+
 std::set<HexCoord2d> HexGeometry::expandAreaBorder(const std::set<HexCoord2d>& area) {
-    std::set<HexCoord2d> result = area;
-    for (const HexCoord2d& column : area)
-        for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
-            result.insert(column + HexCoord2d::HexCoord2dFromDirection(d));
+    const std::size_t count = area.size();
+    std::vector<HexCoord2d> columns;
+    columns.reserve(count * 7);
+    columns.assign(area.begin(), area.end());
+    for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+        for (std::size_t i = 0; i < count; ++i) columns.push_back(columns[i] + HexCoord2d::HexCoord2dFromDirection(d));
+    mergeRunsUnique(columns, count);
+    std::set<HexCoord2d> result;
+    for (const HexCoord2d& column : columns) result.insert(result.end(), column);
     return result;
 }
 

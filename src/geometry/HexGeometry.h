@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class HexGeometry {
 public:
@@ -27,6 +28,9 @@ public:
     // The area together with the six same-height neighbours of each tile (or
     // the six neighbours of each column).
     static std::set<HexCoord> expandAreaBorder(const std::set<HexCoord>& area);
+    // The cells of expandAreaBorder, in the same order, as a list: for
+    // callers that only read them once.
+    static std::vector<HexCoord> expandedAreaCells(const std::set<HexCoord>& area);
     static std::set<HexCoord2d> expandAreaBorder(const std::set<HexCoord2d>& area);
     // The tiles that have at least two same-height neighbours in the area,
     // counted against the unchanged input.

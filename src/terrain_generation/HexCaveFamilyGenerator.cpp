@@ -71,12 +71,28 @@ std::vector<HexCoord> corridorSamples(const HexCoord& a, const HexCoord& b) {
 
 // The discs of the radius around the samples, each raised by 0 .. levels - 1.
 std::set<HexCoord> sweep(const std::vector<HexCoord>& samples, int32_t radius, int32_t levels) {
-    std::set<HexCoord> cells;
+    // Neighbouring samples' discs overlap mostly: their cells are collected
+    // and sorted first, then each is raised through the levels, so that the
+    // cells come in the set's own order (a column's lower bases first; one
+    // may have been raised past the first levels of the next).
+    std::vector<HexCoord> bases;
     for (const HexCoord& sample : samples) {
-        for (const HexCoord& cell : HexCoord::generateAreaCoords(radius, sample)) {
-            for (int32_t k = 0; k < levels; ++k) {
-                cells.insert(raised(cell, k));
+        const std::vector<HexCoord> disc = HexCoord::generateAreaCoords(radius, sample);
+        bases.insert(bases.end(), disc.begin(), disc.end());
+    }
+    std::sort(bases.begin(), bases.end());
+    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+    std::set<HexCoord> cells;
+    for (const HexCoord& base : bases) {
+        int32_t first = 0;
+        if (!cells.empty()) {
+            const HexCoord& last = *cells.rbegin();
+            if (last.q == base.q && last.r == base.r) {
+                first = std::max(0, last.z + 1 - base.z);
             }
+        }
+        for (int32_t k = first; k < levels; ++k) {
+            cells.insert(cells.end(), raised(base, k));
         }
     }
     return cells;
@@ -208,12 +224,9 @@ HexCoord HexCaveFamilyGenerator::getRandomCorridorPos() {
     // The same draw as picking from the ordered set, without walking it up
     // to the drawn index on each of the thousands of tries a cave with few
     // walkable cells can take.
-    if (dugTilesInOrder.size() != dugTiles.size()) {
-        dugTilesInOrder.assign(dugTiles.begin(), dugTiles.end());
-    }
-    const auto last = static_cast<int32_t>(dugTilesInOrder.size()) - 1;
+    const auto last = static_cast<int32_t>(dugTiles.size()) - 1;
     for (int32_t i = 0; i < RANDOM_POSITION_TRIES; ++i) {
-        const HexCoord& cell = dugTilesInOrder[static_cast<std::size_t>(HexRandom::getUniformInt(0, last))];
+        const HexCoord cell = dugTiles.cellAt(static_cast<std::size_t>(HexRandom::getUniformInt(0, last)));
         if (!nextRegionExits.contains(cell) && !protectedTiles.contains(cell) && terrain->isTileWalkable(cell)) {
             return cell;
         }

@@ -17,6 +17,7 @@
 // the whole cave. The steps are public so that tests can drive them one by one.
 #pragma once
 
+#include "geometry/GrowingCellSet.h"
 #include "terrain_generation/HexRegionGenerator.h"
 #include "terrain_generation/special_region_generators/SpecialRegionGenerator.h"
 
@@ -171,9 +172,7 @@ private:
     uint64_t minimumTiles = 50000;  // random corridor starts are added until this many; fewer fail the region
     int32_t minimumHeight = 0;      // no corridor or room cell below this level
     int32_t roomHeight = 4;         // levels dug above a room floor
-    std::set<HexCoord> dugTiles;        // floors, the air above them, the input exits, set-piece cells, the exit room
-    std::vector<HexCoord> dugTilesInOrder; // dugTiles in set order, for indexed random picks; the set only
-                                            // grows, so an equal size means equal contents
+    GrowingCellSet dugTiles;            // floors, the air above them, the input exits, set-piece cells, the exit room
     std::set<HexCoord> protectedTiles;  // never dug: the input exit areas and the stair steps
     std::set<HexCoord> nextRegionExits; // the connection's exit room: the region's exit area
     std::set<HexCoord> ropeTiles;       // the rope holes of rope rooms

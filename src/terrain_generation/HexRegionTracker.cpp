@@ -7,19 +7,19 @@
 #include <sstream>
 
 void HexRegionTracker::addToRegion(const HexCoord& cell, uint64_t regionId) {
-    auto [entry, inserted] = coordRegions.try_emplace(cell, regionId);
+    auto [entry, inserted] = coordRegions.tryEmplace(cell, regionId);
     if (!inserted) {
-        if (entry->second != 0 && entry->second != regionId) {
-            ++reassignmentCounts[{entry->second, regionId}];
+        if (*entry != 0 && *entry != regionId) {
+            ++reassignmentCounts[{*entry, regionId}];
         }
-        entry->second = regionId;
+        *entry = regionId;
     }
     regionCoords[regionId].insert(cell);
 }
 
 uint64_t HexRegionTracker::getRegion(const HexCoord& cell) const {
-    auto found = coordRegions.find(cell);
-    return found != coordRegions.end() ? found->second : 0;
+    const uint64_t* found = coordRegions.find(cell);
+    return found != nullptr ? *found : 0;
 }
 
 std::set<uint64_t> HexRegionTracker::getRegionIds() const {

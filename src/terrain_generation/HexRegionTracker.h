@@ -10,6 +10,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "geometry/HexCoordTable.h"
 #include "pathfinding/WaypointCrawlCache.h"
 
 #include <cstdint>
@@ -52,7 +53,9 @@ public:
     static std::string describeExtent(const std::set<HexCoord>& cells);
 
 private:
-    std::map<HexCoord, uint64_t> coordRegions;                           // cell -> region it was last assigned to
+    // cell -> region it was last assigned to; hashed, as the generators ask
+    // for the region of every cell of every shape they try
+    HexCoordTable<uint64_t> coordRegions;
     std::map<uint64_t, std::set<HexCoord>> regionCoords;                 // region -> every cell ever assigned to it
     std::map<std::pair<uint64_t, uint64_t>, int32_t> reassignmentCounts; // (previous, new region) -> moves
     WaypointCrawlCache crawlCache;

@@ -95,15 +95,19 @@ CrawledLevels crawl(HexWorld* world, const Params& params, const std::set<HexCoo
         const HexCoord pos = queue.top().pos;
         const int32_t queued = queue.top().level;
         queue.pop();
-        // A stale entry is expanded with the position's current, lower level.
         const int32_t level = levels.at(pos);
+        // A stale entry, left behind by a cheaper step to its position: the
+        // entry of that level left the queue first (every step costs at least
+        // one level) and was expanded then, so expanding again at the same
+        // level would offer nothing cheaper than what it offered.
+        if (queued != level) {
+            continue;
+        }
         // Levels leave the queue in ascending order, so an entry that still
         // holds its position's level is final.
-        if (queued == level) {
-            if (bool* open = unsettled.find(pos); open != nullptr && *open) {
-                *open = false;
-                --unsettledCount;
-            }
+        if (bool* open = unsettled.find(pos); open != nullptr && *open) {
+            *open = false;
+            --unsettledCount;
         }
         for (HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
             if (params.useDoors) {

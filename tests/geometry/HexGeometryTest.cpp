@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,40 @@ TEST(HexGeometryTest, BordersAndExpansion) {
     EXPECT_EQ(HexGeometry::expandAreaBorder(hexagon(2, centre)), hexagon(3, centre));
     EXPECT_EQ(HexGeometry::expandAreaBorder(Columns{{1, 1}}).size(), 7u);
     EXPECT_TRUE(HexGeometry::expandAreaBorder(Columns{{1, 1}}).contains({2, 0}));
+}
+
+// Scattered areas over several levels and negative coordinates, of sizes
+// that leave the merge an odd run at the end: the expanded list, the
+// expanded sets of tiles and of columns hold what inserting each neighbour
+// into a set one by one gives, in its order.
+TEST(HexGeometryTest, ExpandedCellsMatchCellByCellInsertion) {
+    std::mt19937 draw(11);
+    std::uniform_int_distribution<int> coordinate(-5, 5);
+    for (int size : {0, 1, 2, 3, 7, 40, 150}) {
+        Tiles area;
+        while (static_cast<int>(area.size()) < size) {
+            const HexCoord cell(coordinate(draw), coordinate(draw), coordinate(draw) / 2);
+            area.insert(cell);
+        }
+        Tiles expected = area;
+        Columns expectedColumns;
+        for (const HexCoord& tile : area) {
+            expectedColumns.insert(HexCoord2d(tile));
+            for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS) {
+                const HexCoord2d unit = HexCoord2d::HexCoord2dFromDirection(d);
+                expected.insert({tile.q + unit.q, tile.r + unit.r, tile.z});
+            }
+        }
+        Columns expectedExpandedColumns = expectedColumns;
+        for (const HexCoord2d& column : expectedColumns)
+            for (HexCoord2d::HexDirection d : HexCoord2d::DIRECTIONS)
+                expectedExpandedColumns.insert(column + HexCoord2d::HexCoord2dFromDirection(d));
+
+        EXPECT_EQ(HexGeometry::expandedAreaCells(area), std::vector<HexCoord>(expected.begin(), expected.end()))
+                << "size " << size;
+        EXPECT_EQ(HexGeometry::expandAreaBorder(area), expected) << "size " << size;
+        EXPECT_EQ(HexGeometry::expandAreaBorder(expectedColumns), expectedExpandedColumns) << "size " << size;
+    }
 }
 
 TEST(HexGeometryTest, RemoveOutliersKeepsTilesWithTwoSideNeighbours) {

@@ -60,7 +60,7 @@ bool SnakeLairGenerator::planInitialSegment(const HexCoord& from, const HexCoord
     }
     const int32_t divisor = 2 * from.getDistance2d(to);
     const std::set<HexCoord> passage = sweep(from, to, divisor + 1, divisor, corridorRadius, height);
-    if (!checkShapeIntersections(HexGeometry::expandAreaBorder(passage), {}, minHeight)) {
+    if (!checkSortedShapeIntersections(HexGeometry::expandedAreaCells(passage), {}, minHeight)) {
         return false;
     }
     planCorridorSegment(passage, newCells, segmentCells);

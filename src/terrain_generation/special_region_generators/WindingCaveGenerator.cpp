@@ -13,6 +13,7 @@
 #include "terrain_generation/HexThreatLevelCrawler.h"
 #include "terrain_generation/special_region_generators/SpecialRegionShapeChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -39,22 +40,37 @@ WindingCaveGenerator::WindingCaveGenerator(HexWorld* world, HexRegionTracker* re
 
 bool WindingCaveGenerator::checkShapeIntersections(const std::set<HexCoord>& shape,
                                                    const std::set<HexCoord>& forbidden, int32_t minHeight) const {
+    return checkSortedShapeIntersections(std::vector<HexCoord>(shape.begin(), shape.end()), forbidden, minHeight);
+}
+
+bool WindingCaveGenerator::checkSortedShapeIntersections(const std::vector<HexCoord>& shape,
+                                                         const std::set<HexCoord>& forbidden,
+                                                         int32_t minHeight) const {
     using namespace SpecialRegionShapeChecks;
+    HexTerrain* terrain = world->getTerrain();
+    const auto all = [&shape](auto&& rule) { return std::all_of(shape.begin(), shape.end(), rule); };
     // Every rule is a plain test of the shape, so their order only decides
     // the cost: the bounds go first, as in a small world the corridor search
-    // runs into the edge far more often than into anything else.
-    if (!HexRoomGenerator::isAreaInBounds(shape, world->getTerrain()) || !isAtOrAbove(shape, minHeight) ||
-        !isCoveredByRock(world->getTerrain(), shape)) {
+    // runs into the edge far more often than into anything else (and the
+    // rock above a cell is read only within the bounds).
+    if (!all([terrain](const HexCoord& cell) { return terrain->checkInBounds(cell); }) ||
+        !all([minHeight](const HexCoord& cell) { return cell.z >= minHeight; }) ||
+        !all([terrain](const HexCoord& cell) { return isCoveredByRock(terrain, cell); })) {
         return false;
     }
-    if (!HexGeometry::getIntersection(shape, forbidden).empty()) {
+    if (!all([&forbidden](const HexCoord& cell) { return !forbidden.contains(cell); })) {
         return false;
     }
-    const std::set<HexCoord> overlap = HexGeometry::getIntersection(shape, plannedCells);
+    std::set<HexCoord> overlap;
+    for (const HexCoord& cell : shape) {
+        if (plannedCells.contains(cell)) {
+            overlap.insert(overlap.end(), cell);
+        }
+    }
     if (!overlap.empty() && (overlap.size() > shape.size() / 2 || !isConnected(overlap))) {
         return false;
     }
-    return regionTracker->getRegionsIntersection(shape).empty();
+    return all([this](const HexCoord& cell) { return regionTracker->getRegion(cell) == 0; });
 }
 
 std::optional<HexCoord> WindingCaveGenerator::findStartPos(const HexCoord& position,
@@ -98,7 +114,7 @@ bool WindingCaveGenerator::tryBuildCorridorSegment(const HexCoord& from, const H
                                                    std::vector<HexCoord>& segmentCells, int32_t minHeight) {
     const int32_t samples = 2 * from.getDistance2d(to);
     const std::set<HexCoord> cells = sweep(from, to, samples, samples, radius, levels);
-    if (!checkShapeIntersections(HexGeometry::expandAreaBorder(cells), forbidden, minHeight)) {
+    if (!checkSortedShapeIntersections(HexGeometry::expandedAreaCells(cells), forbidden, minHeight)) {
         return false;
     }
     planCorridorSegment(cells, newCells, segmentCells);
@@ -107,7 +123,10 @@ bool WindingCaveGenerator::tryBuildCorridorSegment(const HexCoord& from, const H
 
 std::set<HexCoord> WindingCaveGenerator::sweep(const HexCoord& from, const HexCoord& to, int32_t samples,
                                                int32_t divisor, int32_t radius, int32_t levels) {
-    std::set<HexCoord> cells;
+    // Every column swept gets the same levels: the columns are collected
+    // first (neighbouring samples' discs overlap mostly), and their cells
+    // then come in the set's order, column by column and upwards.
+    std::vector<HexCoord2d> columns;
     double q = from.q;
     double r = from.r;
     const double dq = divisor > 0 ? static_cast<double>(to.q - from.q) / divisor : 0.0;
@@ -116,10 +135,15 @@ std::set<HexCoord> WindingCaveGenerator::sweep(const HexCoord& from, const HexCo
         const HexCoord sample = HexCoord::fromFractionalCoord(q, r, from.z);
         q += dq;
         r += dr;
-        for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(sample))) {
-            for (int32_t k = 0; k <= levels; ++k) {
-                cells.insert(HexCoord(column.q, column.r, from.z + k));
-            }
+        const std::vector<HexCoord2d> disc = HexCoord2d::generateAreaCoords(radius, HexCoord2d(sample));
+        columns.insert(columns.end(), disc.begin(), disc.end());
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    std::set<HexCoord> cells;
+    for (const HexCoord2d& column : columns) {
+        for (int32_t k = 0; k <= levels; ++k) {
+            cells.insert(cells.end(), HexCoord(column.q, column.r, from.z + k));
         }
     }
     return cells;
@@ -149,7 +173,7 @@ std::pair<bool, std::set<HexCoord>> WindingCaveGenerator::planWindingCorridor(
     }
     if (segmentsLeft <= 0) {
         std::set<HexCoord> room = createFinalRoomShape(from, angle);
-        if (!checkShapeIntersections(HexGeometry::expandAreaBorder(room), forbidden, minHeight)) {
+        if (!checkSortedShapeIntersections(HexGeometry::expandedAreaCells(room), forbidden, minHeight)) {
             return {false, {}};
         }
         planRoom(room);
@@ -276,7 +300,7 @@ bool WindingCaveGenerator::checkPlanValidity(const std::set<HexCoord>& forbidden
     for (const auto& entry : plannedTiles) {
         planned.insert(planned.end(), entry.first);
     }
-    return checkShapeIntersections(HexGeometry::expandAreaBorder(planned), forbidden, minHeight);
+    return checkSortedShapeIntersections(HexGeometry::expandedAreaCells(planned), forbidden, minHeight);
 }
 
 void WindingCaveGenerator::applyPlannedChanges() {

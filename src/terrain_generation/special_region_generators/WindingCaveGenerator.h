@@ -36,6 +36,9 @@ public:
     // of at most half the shape in one piece, bounds and regions.
     bool checkShapeIntersections(const std::set<HexCoord>& shape, const std::set<HexCoord>& forbidden,
                                  int32_t minHeight) const;
+    // The same for a shape given as a sorted list without repeats.
+    bool checkSortedShapeIntersections(const std::vector<HexCoord>& shape, const std::set<HexCoord>& forbidden,
+                                       int32_t minHeight) const;
     // The first of the position and the nine cells after it along the
     // direction whose probe passes the shape check.
     std::optional<HexCoord> findStartPos(const HexCoord& position, HexCoord2d::HexDirection direction,
