@@ -183,11 +183,26 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     const HexCoord near = world()->getCreature(player)->getPos() + HexCoord(-2, 0, 0);
     const std::string victimName = HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(
         static_cast<uint32_t>(victim->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES))));
-    server.send("teleport " + victimName + " " + std::to_string(near.q) + "," + std::to_string(near.r) + "," +
-                std::to_string(near.z) + "\n");
-    ASSERT_TRUE(tickUntil([&] { return victim->getPos() == near; }, std::chrono::seconds(10)))
-        << victimName << " stands at " << victim->getPos().toStr() << ", not " << near.toStr() << "\n"
-        << server.output();
+    const std::string teleport = "teleport " + victimName + " " + std::to_string(near.q) + "," +
+                                 std::to_string(near.r) + "," + std::to_string(near.z) + "\n";
+    // On a loaded machine the move has once failed to show within the bound;
+    // the line is sent again now and then, and a failure shows both sides.
+    int teleports = 0;
+    auto lastSent = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+    ASSERT_TRUE(tickUntil(
+        [&] {
+            if (victim->getPos() == near) return true;
+            if (std::chrono::steady_clock::now() - lastSent > std::chrono::seconds(3)) {
+                server.send(teleport);
+                lastSent = std::chrono::steady_clock::now();
+                ++teleports;
+            }
+            return false;
+        },
+        std::chrono::seconds(15)))
+        << victimName << " stands at " << victim->getPos().toStr() << ", not " << near.toStr() << " after "
+        << teleports << " teleports\n"
+        << server.output() << server.errors() << target.output() << target.errors();
 
     // A creature ability arms the crosshair; the click sends it at the selected creature.
     // Stones are thrown until one gets through the target's defence.
