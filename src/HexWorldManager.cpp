@@ -167,6 +167,7 @@ HexWorldManager::~HexWorldManager() {
     renderer.reset();
     visualEffectManager.reset();
     inputHandler.reset();
+    if (window) SpriteManager::getInstance()->releaseGraphics();
     window.reset();
     world.reset();
 }
@@ -542,6 +543,7 @@ void HexWorldManager::enableGraphics() {
     // The font is read before the window opens: a missing font stops the
     // start with its own Error. line naming the path.
     DebugTextDrawer::initialize(argc, argv);
+    if (window) SpriteManager::getInstance()->releaseGraphics();
     window.reset();
     window = std::make_unique<WindowHandler>(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!window->isOpen()) {
