@@ -167,7 +167,6 @@ HexWorldManager::~HexWorldManager() {
     renderer.reset();
     visualEffectManager.reset();
     inputHandler.reset();
-    if (window) SpriteManager::getInstance()->releaseGraphics();
     window.reset();
     world.reset();
 }
@@ -543,7 +542,6 @@ void HexWorldManager::enableGraphics() {
     // The font is read before the window opens: a missing font stops the
     // start with its own Error. line naming the path.
     DebugTextDrawer::initialize(argc, argv);
-    if (window) SpriteManager::getInstance()->releaseGraphics();
     window.reset();
     window = std::make_unique<WindowHandler>(WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_TITLE);
     if (!window->isOpen()) {

@@ -186,11 +186,6 @@ void SpriteManager::initializeGraphics() {
     graphicsReady = true;
 }
 
-void SpriteManager::releaseGraphics() {
-    graphicsReady = false;
-    sprites.clear();
-}
-
 void SpriteManager::subscribeToEvents() {
     subscriptions.clear();
     subscriptions.push_back(EventHandler::subscribeToEvent(

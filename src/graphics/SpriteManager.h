@@ -91,12 +91,6 @@ public:
     // exists, then takes custom definitions. A sheet that fails to load
     // raises its error out of here. Main thread, GL context current.
     void initializeGraphics();
-    // Forgets every sheet, since their textures belong to the GL context of
-    // the window that is closing: a sheet kept past it would name a texture
-    // of the next window's context, of another size or none. The next
-    // initializeGraphics loads them again; custom sheets come back as their
-    // definitions are asked for again. Main thread, before the window closes.
-    void releaseGraphics();
     // Drops the subscriptions held and subscribes again to
     // CUSTOM_GRAPHICS_DEFINITION_EVENT; called by initialize and after every
     // reset of the event bus.

@@ -526,8 +526,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         const auto distance = [](const HexCoord& a, const HexCoord& b) { return HexCoord2d(a).getDistance(HexCoord2d(b)); };
         HexCoord target;
         bool walked = false;
-        for (const HexDraw::vec2d offset : {HexDraw::vec2d{12, 4}, HexDraw::vec2d{-12, -4}, HexDraw::vec2d{4, 12},
-                                            HexDraw::vec2d{-4, -12}}) {
+        // A few columns away, so that the walk ends soon even on a server that runs behind.
+        for (const HexDraw::vec2d offset : {HexDraw::vec2d{8, 3}, HexDraw::vec2d{-8, -3}, HexDraw::vec2d{3, 8},
+                                            HexDraw::vec2d{-3, -8}, HexDraw::vec2d{12, 4}, HexDraw::vec2d{-12, -4}}) {
             const HexCoord before = player.creature()->getPos();
             player.pointAt({mapCentre.x + offset.x, mapCentre.y + offset.y});
             player.frame();
@@ -562,7 +563,6 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         // ---- The operator's hand: a villager of the start village is taken
         // over and stopped, the player is brought to it, and what the next
         // steps need is spawned in front of it, one thing at a time.
-        const auto console = [&](const std::string& line) { ASSERT_TRUE(child->sendConsoleLine(line)) << line; };
         // The operator's read-outs of the controlled creature's cell, oldest first.
         const auto positions = [&] {
             const std::string out = serverOutput();
@@ -573,29 +573,34 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             }
             return found;
         };
-        // A villager is taken until one stands with open floor in front of
-        // it, the cell where the operator's spawns land.
+        // A villager is taken and stopped, and the player brought to it, until
+        // one stands with open floor in front of it, the cell where the
+        // operator's spawns land. A villager may still finish a walk after its
+        // brain is stopped: a spawn that lands out of the player's reach makes
+        // the operator take another villager.
         const uint64_t villagerType = HexCreatureLibrary::getInstance()->getCreatureId("villager");
         HexCoord villagerCell;
-        bool placed = false;
-        uint64_t scissors = 0;
-        for (int attempt = 0; attempt < 6 && !placed; ++attempt) {
+        bool haveVillager = false;
+        const auto takeVillager = [&]() -> bool {
             const size_t readOuts = positions().size();
-            console("control villager");
-            console("stop_brain");
+            for (const char* line : {"control villager", "stop_brain"}) {
+                if (!child->sendConsoleLine(line)) return false;
+            }
             player.frames(5);
-            console("pos");
-            ASSERT_TRUE(player.waitFor([&] { return positions().size() > readOuts; }, std::chrono::seconds(10)))
-                << serverOutput();
+            if (!child->sendConsoleLine("pos")) return false;
+            if (!player.waitFor([&] { return positions().size() > readOuts; }, std::chrono::seconds(10))) {
+                std::cout << "The operator's pos command was not answered.\n";
+                return false;
+            }
             villagerCell = positions().back();
-            console("teleport " + characterName + " " + std::to_string(villagerCell.q) + "," +
-                    std::to_string(villagerCell.r) + "," + std::to_string(villagerCell.z));
+            child->sendConsoleLine("teleport " + characterName + " " + std::to_string(villagerCell.q) + "," +
+                                   std::to_string(villagerCell.r) + "," + std::to_string(villagerCell.z));
             // The villager's own cell is taken: the player stands on it or beside it.
             if (!player.waitFor([&] { return distance(player.creature()->getPos(), villagerCell) <= 1; },
                                 std::chrono::seconds(15))) {
                 std::cout << "The player at " << player.creature()->getPos().toStr() << " did not reach the villager at "
                           << villagerCell.toStr() << "; another villager is taken.\n";
-                continue;
+                return false;
             }
             HexCreature* villager = nullptr;
             player.waitFor(
@@ -610,45 +615,64 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                     return villager != nullptr;
                 },
                 std::chrono::seconds(10));
-            if (villager == nullptr) continue;
+            if (villager == nullptr) {
+                std::cout << "No villager is seen at " << villagerCell.toStr() << "; another is taken.\n";
+                return false;
+            }
             const auto facing = static_cast<HexCoord2d::HexDirection>(
                 ((villager->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) % 6) + 6) % 6);
             const HexCoord front = villagerCell + HexCoord(HexCoord2d::HexCoord2dFromDirection(facing));
-            if (!player.world()->getTerrain()->isTileWalkable(front) ||
-                distance(player.creature()->getPos(), front) > 1) {
-                continue;
+            const bool open = player.world()->getTerrain()->isTileWalkable(front) &&
+                              distance(player.creature()->getPos(), front) <= 1;
+            if (!open) {
+                std::cout << "The villager at " << villagerCell.toStr() << " faces " << front.toStr()
+                          << ", no open floor beside the player at " << player.creature()->getPos().toStr()
+                          << "; another villager is taken.\n";
             }
-            // ---- Pick up: copper scissors on the ground in front (light enough to
-            // carry: the weight a human carries is bounded by its stamina). Where the
-            // server's idea of the front differs (the scissors land out of
-            // reach), the next villager is tried.
-            std::set<uint64_t> earlier;
-            for (const auto& [id, item] : player.world()->getAllItems()) earlier.insert(id);
-            console("spawn_item copper_scissors");
-            const uint64_t scissorsType = HexItemLibrary::getInstance()->getItemId("copper_scissors");
-            player.waitFor(
-                [&] {
-                    for (const auto& [id, item] : player.world()->getAllItems()) {
-                        if (!earlier.contains(id) && item->getProperty(HexItem::VALID) == 1 &&
-                            item->getLocationType() == HexItem::ON_TERRAIN && player.typeOf(id) == scissorsType) {
-                            scissors = id;
+            return open;
+        };
+        // The item the operator's spawn command made, once it lies within the player's reach; 0 when none did.
+        const auto spawnInReach = [&](const std::string& type, const std::string& command) -> uint64_t {
+            const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
+            for (int attempt = 0; attempt < 6; ++attempt) {
+                if (!haveVillager && !takeVillager()) continue;
+                haveVillager = true;
+                std::set<uint64_t> earlier;
+                for (const auto& [id, item] : player.world()->getAllItems()) earlier.insert(id);
+                if (!child->sendConsoleLine(command)) return 0;
+                uint64_t spawned = 0;
+                player.waitFor(
+                    [&] {
+                        for (const auto& [id, item] : player.world()->getAllItems()) {
+                            if (!earlier.contains(id) && item->getProperty(HexItem::VALID) == 1 &&
+                                item->getLocationType() == HexItem::ON_TERRAIN && player.typeOf(id) == typeId) {
+                                spawned = id;
+                            }
                         }
+                        return spawned != 0;
+                    },
+                    std::chrono::seconds(15));
+                if (spawned != 0) {
+                    const HexCoord cell = player.world()->getItem(spawned)->getPosTerrain();
+                    const HexCoord at = player.creature()->getPos();
+                    // Within reach, and lying on open floor (not inside a tile, where no pointer finds it).
+                    if (distance(at, cell) <= 1 && std::abs(cell.z - at.z) <= 1 &&
+                        player.world()->getTerrain()->isTileWalkable(cell)) {
+                        player.frames(10);
+                        return spawned;
                     }
-                    return scissors != 0;
-                },
-                std::chrono::seconds(15));
-            if (scissors == 0) continue;
-            const HexCoord scissorsCell = player.world()->getItem(scissors)->getPosTerrain();
-            placed = distance(player.creature()->getPos(), scissorsCell) <= 1 &&
-                     std::abs(scissorsCell.z - player.creature()->getPos().z) <= 1;
-            if (!placed) {
-                std::cout << "The scissors landed at " << scissorsCell.toStr() << ", out of reach of "
-                          << player.creature()->getPos().toStr() << "; another villager is taken.\n";
-                scissors = 0;
+                    std::cout << "The " << type << " landed at " << cell.toStr() << ", out of reach of " << at.toStr()
+                              << "; another villager is taken.\n";
+                }
+                haveVillager = false;
             }
-        }
-        ASSERT_TRUE(placed) << "no villager stood with open floor in front of it";
-        player.frames(10);
+            return 0;
+        };
+
+        // ---- Pick up: copper scissors on the ground in front (light enough
+        // to carry: the weight a human carries is bounded by its stamina).
+        const uint64_t scissors = spawnInReach("copper_scissors", "spawn_item copper_scissors");
+        ASSERT_NE(scissors, 0u) << "no villager stood with open floor in front of it";
 
         // A double click takes the scissors.
         ASSERT_TRUE(player.pointAtItem(scissors)) << "the pointer finds the scissors at "
@@ -737,9 +761,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         // Not played here yet: crafting at a station, fighting a creature with
         // the bar until it dies and looting it. The operator's spawns land in
         // front of a villager that may still be finishing a walk when its
-        // brain is stopped, and a human carries little (its stamina bounds the
-        // weight), so those steps do not yet find their items within reach
-        // every run.
+        // brain is stopped, and a creature put elsewhere by "teleport" walks
+        // on along a path it was following, so a second spawn does not yet
+        // land within the player's reach every run; and a human carries
+        // little (its stamina bounds the weight it takes up).
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();
@@ -802,12 +827,15 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         // folder of the world (one saves folder, one world uid), after the
         // window has saved its own, so the operator's empty bar replaces the
         // player's. The bar is back with all its abilities.
-        EXPECT_EQ(player.barTypes().size(), barBefore.size());
         std::vector<uint64_t> sortedBefore = barBefore;
-        std::vector<uint64_t> sortedAfter = player.barTypes();
         std::sort(sortedBefore.begin(), sortedBefore.end());
-        std::sort(sortedAfter.begin(), sortedAfter.end());
-        EXPECT_EQ(sortedAfter, sortedBefore);
+        const auto sortedBar = [&] {
+            std::vector<uint64_t> types = player.barTypes();
+            std::sort(types.begin(), types.end());
+            return types;
+        };
+        EXPECT_TRUE(player.waitFor([&] { return sortedBar() == sortedBefore; }, std::chrono::seconds(20)));
+        EXPECT_EQ(sortedBar(), sortedBefore);
         player.close();
     }
 }

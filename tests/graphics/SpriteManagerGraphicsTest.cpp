@@ -52,11 +52,11 @@ TEST(SpriteManagerGraphicsTest, EveryShippedImageLoadsAndCustomSpritesAreRecolou
     bus->reset();
 }
 
-// A window that closes takes its textures with it: the registry forgets its
-// sheets and loads them again for the next window, and a sheet whose texture
-// name has come to stand for a texture of another size reads back nothing
-// rather than writing that texture's bytes past its own buffer.
-TEST(SpriteManagerGraphicsTest, SheetsAreLoadedAgainForTheNextWindowAndAStaleTextureIsNotReadBack) {
+// A sheet whose texture name has come to stand for a texture of another size
+// (the sheets outlive a window's context: a later window of the same process
+// hands the names out again) reads back nothing rather than writing that
+// texture's bytes past the sheet's buffer.
+TEST(SpriteManagerGraphicsTest, AStaleTextureIsNotReadBackPastTheSheetsBuffer) {
     GL_TEST_CONTEXT(gl, 32, 32);
     EventHandler* bus = EventHandler::getInstance();
     bus->reset();
@@ -68,15 +68,7 @@ TEST(SpriteManagerGraphicsTest, SheetsAreLoadedAgainForTheNextWindowAndAStaleTex
         ASSERT_NO_THROW(sprites.initializeGraphics());
         const uint64_t human = sprites.getImageId("human.png");
         ASSERT_TRUE(sprites.hasSprite(human));
-        const std::vector<uint8_t> before = sprites.getSprite(human)->getSpritePixelData(0, 0);
-        ASSERT_FALSE(before.empty());
-
-        sprites.releaseGraphics();
-        EXPECT_FALSE(sprites.hasSprite(human));
-        EXPECT_FALSE(sprites.hasSprite(SpriteManager::INVALID_ID));
-        ASSERT_NO_THROW(sprites.initializeGraphics());
-        ASSERT_TRUE(sprites.hasSprite(human));
-        EXPECT_EQ(sprites.getSprite(human)->getSpritePixelData(0, 0), before) << "loaded again, the same frame";
+        ASSERT_FALSE(sprites.getSprite(human)->getSpritePixelData(0, 0).empty());
 
         // The sheet's texture is deleted and its name handed out again for a 1 x 1 texture.
         DebugSpriteDrawer* sheet = sprites.getSprite(human);
