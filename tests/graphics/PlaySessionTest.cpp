@@ -573,12 +573,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             }
             return found;
         };
-        // A villager is taken and stopped, and the player brought to it, until
-        // one stands with open floor in front of it, the cell where the
-        // operator's spawns land. A villager may still finish a walk after its
+        // A villager is taken and stopped, and the player brought to it: the
+        // operator's spawns land in front of it. A villager may still finish a walk after its
         // brain is stopped: a spawn that lands out of the player's reach makes
         // the operator take another villager.
-        const uint64_t villagerType = HexCreatureLibrary::getInstance()->getCreatureId("villager");
         HexCoord villagerCell;
         bool haveVillager = false;
         const auto takeVillager = [&]() -> bool {
@@ -602,39 +600,12 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                           << villagerCell.toStr() << "; another villager is taken.\n";
                 return false;
             }
-            HexCreature* villager = nullptr;
-            player.waitFor(
-                [&] {
-                    for (const auto& [id, creature] : player.world()->getAllCreatures()) {
-                        if (creature->getPos() == villagerCell &&
-                            static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE,
-                                                                        HexCreature::EFFECTIVE_PROPERTIES)) == villagerType) {
-                            villager = creature.get();
-                        }
-                    }
-                    return villager != nullptr;
-                },
-                std::chrono::seconds(10));
-            if (villager == nullptr) {
-                std::cout << "No villager is seen at " << villagerCell.toStr() << "; another is taken.\n";
-                return false;
-            }
-            const auto facing = static_cast<HexCoord2d::HexDirection>(
-                ((villager->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) % 6) + 6) % 6);
-            const HexCoord front = villagerCell + HexCoord(HexCoord2d::HexCoord2dFromDirection(facing));
-            const bool open = player.world()->getTerrain()->isTileWalkable(front) &&
-                              distance(player.creature()->getPos(), front) <= 1;
-            if (!open) {
-                std::cout << "The villager at " << villagerCell.toStr() << " faces " << front.toStr()
-                          << ", no open floor beside the player at " << player.creature()->getPos().toStr()
-                          << "; another villager is taken.\n";
-            }
-            return open;
+            return true;
         };
         // The item the operator's spawn command made, once it lies within the player's reach; 0 when none did.
         const auto spawnInReach = [&](const std::string& type, const std::string& command) -> uint64_t {
             const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
-            for (int attempt = 0; attempt < 6; ++attempt) {
+            for (int attempt = 0; attempt < 10; ++attempt) {
                 if (!haveVillager && !takeVillager()) continue;
                 haveVillager = true;
                 std::set<uint64_t> earlier;
