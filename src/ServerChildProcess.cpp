@@ -263,6 +263,11 @@ void ServerChildProcess::killChild() {
     pid = -1;
 }
 
+bool ServerChildProcess::sendConsoleLine(const std::string& line) {
+    if (line.find('\n') != std::string::npos || !isRunning()) return false;
+    return writeInput(line + "\n");
+}
+
 void ServerChildProcess::stop(std::chrono::milliseconds saveLimit) {
     if (isRunning()) {
         if (ready) {

@@ -57,6 +57,12 @@ public:
     // a child.
     void stop(std::chrono::milliseconds saveLimit);
 
+    // Writes one console line to a running child, as its operator would type
+    // it at a terminal; a newline is added. False when no child is running
+    // or the line could not be written. A line holding a newline is refused,
+    // so that one call is never taken for two commands.
+    bool sendConsoleLine(const std::string& line);
+
     bool hasChild() const { return pid > 0; }
     pid_t getPid() const { return pid; }
     // Whether the child has not exited yet (reaps it when it has).

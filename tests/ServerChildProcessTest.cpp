@@ -74,6 +74,32 @@ for line in sys.stdin:
     EXPECT_NE(copy.find("Saving world...done.\n"), std::string::npos) << "the save's lines are read to the end";
 }
 
+// The operator's console lines reach the child one line each; a line holding
+// a newline, or one for a child that has ended, is refused.
+TEST_F(ServerChildProcessTest, ConsoleLinesReachTheChildOneLineEach) {
+    const std::string server = program("server", R"(
+print("World initialization complete", flush=True)
+for line in sys.stdin:
+    print("got " + line.strip(), flush=True)
+    if line.strip() == "stop":
+        sys.exit(0)
+)");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(child.sendConsoleLine("pos")) << "no child yet";
+    child.start(server, server, {}, folder.file("server_out"));
+    ASSERT_TRUE(waitFor([&] { return child.isReady(); }));
+    EXPECT_TRUE(child.sendConsoleLine("spawn_item leather 5"));
+    EXPECT_FALSE(child.sendConsoleLine("pos\nstop"));
+    EXPECT_TRUE(child.sendConsoleLine("stop"));
+    ASSERT_TRUE(waitFor([&] { return !child.isRunning(); }));
+    EXPECT_FALSE(child.sendConsoleLine("pos")) << "the child has ended";
+    child.stop(std::chrono::seconds(10));
+    testing::internal::GetCapturedStdout();
+    const std::string copy = TemporaryFolder::read(folder.file("server_out"));
+    EXPECT_NE(copy.find("got spawn_item leather 5\ngot stop\n"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("got pos"), std::string::npos) << copy;
+}
+
 TEST_F(ServerChildProcessTest, ThreadsAChildThatEndsBeforeItsWorldIsCompleteFailsWithItsLastLines) {
     const std::string server = program("server", R"(
 for i in range(10):

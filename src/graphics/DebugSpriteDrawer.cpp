@@ -86,9 +86,18 @@ std::vector<uint8_t> DebugSpriteDrawer::getSpritePixelData(unsigned column, unsi
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, texture_id);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.data());
+    // The read writes as many bytes as the texture holds: a name that no
+    // longer stands for this sheet's texture (one of another context) is
+    // not read into a buffer sized for the sheet.
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    const bool matches = static_cast<uint64_t>(width) == img_width && static_cast<uint64_t>(height) == img_height;
+    if (matches) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (!matches) return {};
     return SpriteSheetImage::frameBytes(texture, img_width, img_height, num_columns, num_rows, column, row);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The registry with a window: every shipped image loads as a sheet.
 TEST(SpriteManagerGraphicsTest, EveryShippedImageLoadsAndCustomSpritesAreRecoloured) {
@@ -47,6 +48,40 @@ TEST(SpriteManagerGraphicsTest, EveryShippedImageLoadsAndCustomSpritesAreRecolou
         for (size_t i = 0; i < frame.size(); i += 4)
             anyRed |= frame[i] == 255 && frame[i + 1] == 0 && frame[i + 2] == 0 && frame[i + 3] == 255;
         EXPECT_TRUE(anyRed);
+    }
+    bus->reset();
+}
+
+// A sheet whose texture name has come to stand for a texture of another size
+// (the sheets outlive a window's context: a later window of the same process
+// hands the names out again) reads back nothing rather than writing that
+// texture's bytes past the sheet's buffer.
+TEST(SpriteManagerGraphicsTest, AStaleTextureIsNotReadBackPastTheSheetsBuffer) {
+    GL_TEST_CONTEXT(gl, 32, 32);
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    {
+        SpriteManager sprites;
+        sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        sprites.subscribeToEvents();
+        ASSERT_NO_THROW(sprites.initializeGraphics());
+        const uint64_t human = sprites.getImageId("human.png");
+        ASSERT_TRUE(sprites.hasSprite(human));
+        ASSERT_FALSE(sprites.getSprite(human)->getSpritePixelData(0, 0).empty());
+
+        // The sheet's texture is deleted and its name handed out again for a 1 x 1 texture.
+        DebugSpriteDrawer* sheet = sprites.getSprite(human);
+        GLuint name = sheet->getTextureId();
+        glDeleteTextures(1, &name);
+        GLuint reused = 0;
+        glGenTextures(1, &reused);
+        glBindTexture(GL_TEXTURE_2D, reused);
+        const uint8_t pixel[4] = {1, 2, 3, 4};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_TRUE(sheet->getSpritePixelData(0, 0).empty()) << "texture " << name << ", new name " << reused;
+        glDeleteTextures(1, &reused);
     }
     bus->reset();
 }

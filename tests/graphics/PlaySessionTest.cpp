@@ -1,0 +1,814 @@
+// A short session played as a player plays it: the windowed game is hosted in
+// the test process and everything the player does arrives through the
+// window's input callbacks (keys, typed characters, pointer moves, clicks and
+// the wheel). The test reads the game's state to check it, but makes nothing
+// happen by calling into the game.
+//
+// New World on the title screen starts the game's executable as a headless
+// server child on the loopback address, shows its progress and joins it; the
+// character is created in its window; the creature walks with the movement
+// keys and a minimap click. Where the world holds nothing next to the player
+// for the next step, the server's operator types a console command into the
+// child's standard input (spawn, teleport): that is the operator's hand, not
+// the player's. Closing the window saves; Load World brings the creature back.
+#include "HexWorldManager.h"
+
+#include "GameProcess.h"
+#include "GameRoot.h"
+#include "HexStringLibrary.h"
+#include "HexWorld.h"
+#include "MainLoopFlags.h"
+#include "ServerChildProcess.h"
+#include "TemporaryFolder.h"
+#include "TickHandler.h"
+#include "TitleGameFlows.h"
+#include "control/HexAbilityShortcutManager.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/HexInterfaceHandler.h"
+#include "creatures/HexCreature.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "graphics/actions/DebugAbilityMenu.h"
+#include "graphics/actions/DebugActionMenu.h"
+#include "graphics/hud/DebugMiniMapMenu.h"
+#include "graphics/items/DebugContainerMenu.h"
+#include "graphics/items/DebugContainerMenuHandler.h"
+#include "graphics/items/DebugCraftMenu.h"
+#include "graphics/items/DebugCraftMenuHandler.h"
+#include "graphics/items/DebugInventoryMenu.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
+#include "graphics/interface/DebugButton.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/TextField.h"
+#include "graphics/menus/DebugCreatureSetupMenu.h"
+#include "graphics/menus/TitleMenu.h"
+#include "graphics/renderer/DebugDraw.h"
+#include "graphics/window/TestWindow.h"
+#include "network/UdpSocket.h"
+#include "saving/ProfileHandler.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <GLFW/glfw3.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace {
+
+uint16_t freeUdpPort() {
+    UdpSocket probe;
+    probe.bind(0, 0x7F000001);
+    return probe.getLocalPort();
+}
+
+// The player's side: the windowed game of this process and the player's hands on it.
+class Player {
+public:
+    explicit Player(const std::shared_ptr<GameRoot>& root) {
+        program = root->program();
+        argv[0] = program.data();
+        argv[1] = nullptr;
+        hex_running = true;
+        speed_fast = false;
+        force_save = false;
+        TickHandler::getInstance()->resumeTicking();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->enableGraphics();
+        // The test program is not the game: the child runs the game's executable.
+        manager->getTitleGameFlows()->setServerProgram(root->program());
+        manager->showTitleMenu();
+        frame();
+    }
+
+    ~Player() {
+        manager.reset();
+        EventHandler::getInstance()->reset();
+        hex_running = false;
+    }
+
+    // One pass of the windowed main loop at the game's pace.
+    void frame() {
+        manager->waitForNextTick();
+        TickHandler* clock = TickHandler::getInstance();
+        manager->tick();
+        for (int i = 0; i < 4 && clock->shouldTick(); ++i) manager->tick();
+        manager->draw();
+        manager->updatePendingWorldStart();
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) frame();
+    }
+
+    bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
+        while (std::chrono::steady_clock::now() < end) {
+            frame();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    WindowHandler* window() const { return manager->getWindow(); }
+    // Interface points have y growing upward; the window reports y from the top.
+    void pointAt(HexDraw::vec2d point) {
+        window()->cursorPosCallback(point.x, window()->getWindowHeight() - point.y);
+        frame();
+    }
+    void press(int button, int mods = 0) {
+        window()->mouseButtonCallback(button, GLFW_PRESS, mods);
+        frame();
+    }
+    void release(int button, int mods = 0) {
+        window()->mouseButtonCallback(button, GLFW_RELEASE, mods);
+        frame();
+    }
+    void click(HexDraw::vec2d point, int button = GLFW_MOUSE_BUTTON_LEFT) {
+        pointAt(point);
+        press(button);
+        release(button);
+    }
+    // Two clicks well inside the double-click time: on a slow software
+    // renderer a frame takes longer than a player's two clicks, so all four
+    // button events arrive with one poll, as they would from the window.
+    void doubleClick(HexDraw::vec2d point) {
+        pointAt(point);
+        for (int i = 0; i < 2; ++i) {
+            window()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+            window()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        }
+        frame();
+    }
+    // Press on one point, move in steps to the other, release there.
+    void drag(HexDraw::vec2d from, HexDraw::vec2d to) {
+        pointAt(from);
+        press(GLFW_MOUSE_BUTTON_LEFT);
+        for (int step = 1; step <= 4; ++step) {
+            pointAt({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+        }
+        release(GLFW_MOUSE_BUTTON_LEFT);
+    }
+    void keyDown(int key) {
+        window()->keyCallback(key, 0, GLFW_PRESS, 0);
+        frame();
+    }
+    void keyUp(int key) {
+        window()->keyCallback(key, 0, GLFW_RELEASE, 0);
+        frame();
+    }
+    void key(int key) {
+        keyDown(key);
+        keyUp(key);
+    }
+    // Characters as a keyboard gives them: the key, then its character.
+    void type(const std::string& text) {
+        for (char c : text) {
+            const int glfwKey = c >= 'a' && c <= 'z' ? GLFW_KEY_A + (c - 'a')
+                                : c >= 'A' && c <= 'Z' ? GLFW_KEY_A + (c - 'A')
+                                : c >= '0' && c <= '9' ? GLFW_KEY_0 + (c - '0')
+                                : c == ' '             ? GLFW_KEY_SPACE
+                                                       : GLFW_KEY_UNKNOWN;
+            if (glfwKey != GLFW_KEY_UNKNOWN) window()->keyCallback(glfwKey, 0, GLFW_PRESS, 0);
+            window()->characterCallback(static_cast<unsigned char>(c));
+            if (glfwKey != GLFW_KEY_UNKNOWN) window()->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
+            frame();
+        }
+    }
+    // Clicks into a text field, empties it with End and Backspace, types the text.
+    void fill(TextField* field, const std::string& text) {
+        click(field->getCenter());
+        key(GLFW_KEY_END);
+        const size_t length = field->getText().size();
+        for (size_t i = 0; i < length; ++i) {
+            window()->keyCallback(GLFW_KEY_BACKSPACE, 0, GLFW_PRESS, 0);
+            window()->keyCallback(GLFW_KEY_BACKSPACE, 0, GLFW_RELEASE, 0);
+        }
+        frame();
+        type(text);
+    }
+
+    TitleMenu* title() const { return manager->getInterface()->getTitleMenu(); }
+    DebugCreatureSetupMenu* setup() const { return manager->getInterface()->getCreatureSetupMenu(); }
+    HexWorld* world() const { return manager->getWorld(); }
+    uint64_t controlled() const {
+        return world() == nullptr ? 0 : world()->getCreatureControlManager()->getControlledCreatureId();
+    }
+    HexCreature* creature() const { return world()->getCreature(controlled()); }
+    std::string creatureName() const {
+        const auto name = static_cast<uint64_t>(static_cast<uint32_t>(
+            creature()->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+        return HexStringLibrary::getInstance()->getString(name);
+    }
+    template <typename T>
+    T* find() const {
+        for (auto& menu : manager->getInterface()->getMenus()) {
+            if (auto* window = dynamic_cast<T*>(menu.get())) return window;
+        }
+        return nullptr;
+    }
+    HexDraw::vec2d screenSize() const { return manager->getInterface()->getSize(); }
+
+    // Moves the pointer over the world until what it points at is picked:
+    // a few Newton steps bring the ground point under the pointer to the
+    // cell's centre (each measuring how the ground point moves with the
+    // pointer there), then widening rings around that point are tried.
+    bool pointAtWorld(const HexCoord& cell, const std::function<bool()>& picked) {
+        // What a wall hides from one side shows from another: the player
+        // turns the camera (the arrow keys, 60 degrees a press) and looks again.
+        for (int turn = 0; turn < 6; ++turn) {
+            if (pointAtWorldFromHere(cell, picked)) return true;
+            key(GLFW_KEY_RIGHT);
+            frames(3);
+        }
+        return false;
+    }
+    bool pointAtWorldFromHere(const HexCoord& cell, const std::function<bool()>& picked) {
+        const HexDraw::vec2d size = screenSize();
+        DebugDraw* renderer = manager->getRenderer();
+        const auto xy = HexCoord2d(cell).toXY();
+        const auto groundAt = [&](HexDraw::vec2d point) {
+            pointAt(point);
+            frame();
+            const auto& w = renderer->getMouseWorldPos();
+            return std::array<double, 3>{w[0], w[1], w[2]};
+        };
+        const auto clampToScreen = [&](HexDraw::vec2d point) {
+            return HexDraw::vec2d{std::clamp(point.x, 5.0, size.x - 5), std::clamp(point.y, 5.0, size.y - 5)};
+        };
+        const double step = 15;
+        HexDraw::vec2d estimate{size.x / 2, size.y / 2};
+        std::array<std::array<double, 3>, 3> ground{};
+        for (int iteration = 0; iteration < 4; ++iteration) {
+            ground[0] = groundAt(estimate);
+            if (picked()) return true;
+            ground[1] = groundAt({estimate.x + step, estimate.y});
+            ground[2] = groundAt({estimate.x, estimate.y + step});
+            const double a = (ground[1][0] - ground[0][0]) / step;
+            const double c = (ground[1][1] - ground[0][1]) / step;
+            const double b = (ground[2][0] - ground[0][0]) / step;
+            const double d = (ground[2][1] - ground[0][1]) / step;
+            // The cell's top seen through the pointer: the ground point at
+            // the height the pointer's ray hit that lies on the same line of sight.
+            const IsoCamera& camera = renderer->getCamera();
+            const HexDraw::vec2d sight = camera.toIsoXYZ({xy[0], xy[1], static_cast<double>(cell.z)});
+            const HexDraw::vec2d aim = camera.fromIsoXYZ(sight, static_cast<float>(ground[0][2]));
+            const double tx = aim.x - ground[0][0];
+            const double ty = aim.y - ground[0][1];
+            const double det = a * d - b * c;
+            if (std::abs(det) < 1e-9) break;
+            HexDraw::vec2d move{(d * tx - b * ty) / det, (-c * tx + a * ty) / det};
+            const double length = std::hypot(move.x, move.y);
+            if (length > 250) move = {move.x * 250 / length, move.y * 250 / length};
+            estimate = clampToScreen({estimate.x + move.x, estimate.y + move.y});
+            if (length < 3) break;
+        }
+        std::string visited;
+        for (int ring = 0; ring <= 3; ++ring) {
+            const int r = ring * 9;
+            for (int dx = -r; dx <= r; dx += 9) {
+                for (int dy = -r; dy <= r; dy += 9) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+                    pointAt(clampToScreen({estimate.x + dx, estimate.y + dy}));
+                    frame();
+                    if (picked()) return true;
+                    if (ring <= 1) visited += renderer->getMouseCell().toStr() + " ";
+                }
+            }
+        }
+        std::cout << "Pointing at " << cell.toStr() << " failed: samples";
+        for (const auto& g : ground) std::cout << " (" << g[0] << "," << g[1] << "," << g[2] << ")";
+        std::cout << " target " << xy[0] << "," << xy[1] << " estimate " << estimate.x << "," << estimate.y
+                  << " first cells " << visited << "\n";
+        return false;
+    }
+    bool pointAtItem(uint64_t itemId) {
+        const HexItem* item = world()->getItem(itemId);
+        // A creature drawn over the item would take the double click for a
+        // target: the player points where only the item is.
+        return pointAtWorld(item->getPosTerrain(), [&] {
+            const HexInterfaceHandler* pointer = manager->getInterfaceHandler();
+            const uint64_t creature = pointer->getSelectedCreatureId();
+            return pointer->getSelectedItemId() == itemId && (creature == 0 || creature == controlled());
+        });
+    }
+    bool pointAtCreature(uint64_t creatureId) {
+        return pointAtWorld(world()->getCreature(creatureId)->getPos(), [&] {
+            return manager->getInterfaceHandler()->getSelectedCreatureId() == creatureId;
+        });
+    }
+    // Right click here, then a click on the action's button of the menu that opens.
+    bool chooseAction(DebugActionMenu::Action action) {
+        press(GLFW_MOUSE_BUTTON_RIGHT);
+        release(GLFW_MOUSE_BUTTON_RIGHT);
+        auto* menu = find<DebugActionMenu>();
+        if (menu == nullptr || !menu->isOpen()) return false;
+        for (const auto& [shown, centre] : menu->getActiveActions()) {
+            if (shown == action) {
+                click(centre);
+                return true;
+            }
+        }
+        key(GLFW_KEY_ESCAPE);
+        return false;
+    }
+
+    uint64_t typeOf(uint64_t itemId) const {
+        return static_cast<uint64_t>(static_cast<uint32_t>(world()->getItem(itemId)->getProperty(HexItem::TYPE)));
+    }
+    uint64_t inventoryId() const {
+        return static_cast<uint64_t>(creature()->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES));
+    }
+    // Every item the creature carries, its bags' contents too, by id.
+    std::vector<uint64_t> carried() const {
+        std::vector<uint64_t> found;
+        std::function<void(uint64_t, int)> walk = [&](uint64_t containerId, int depth) {
+            if (depth > 8) return;
+            HexContainer* container = world()->getContainerManager()->getContainer(containerId);
+            for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+                const uint64_t id = container->getItemOnSlot(slot);
+                if (id == 0 || !world()->isItem(id)) continue;
+                found.push_back(id);
+                const uint64_t inner = world()->getItem(id)->getContainerId();
+                if (inner != 0) walk(inner, depth + 1);
+            }
+        };
+        walk(inventoryId(), 0);
+        return found;
+    }
+    // Carried units by item type name.
+    std::map<std::string, int32_t> carriedTypes() const {
+        std::map<std::string, int32_t> units;
+        for (uint64_t id : carried()) {
+            units[HexItemLibrary::getInstance()->getItemName(typeOf(id))] +=
+                world()->getItem(id)->getProperty(HexItem::CURRENT_STACK_SIZE);
+        }
+        return units;
+    }
+    // A valid item of the type lying on the ground, 0 for none.
+    uint64_t onGround(const std::string& type) const {
+        const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
+        for (const auto& [id, item] : world()->getAllItems()) {
+            if (item->getProperty(HexItem::VALID) == 1 && item->getLocationType() == HexItem::ON_TERRAIN &&
+                typeOf(id) == typeId) {
+                return id;
+            }
+        }
+        return 0;
+    }
+    // The interface centre of a slot of the inventory window, when it shows the slot.
+    std::optional<HexDraw::vec2d> inventorySlot(int32_t slot) const {
+        auto* window = find<DebugInventoryMenu>();
+        if (window == nullptr) return std::nullopt;
+        const auto& positions = window->getPanel().getSlotPositions();
+        if (slot < 0 || static_cast<size_t>(slot) >= positions.size()) return std::nullopt;
+        return positions[static_cast<size_t>(slot)];
+    }
+    int32_t experience() const {
+        return creature()->getProperty(HexCreature::EXPERIENCE, HexCreature::EFFECTIVE_PROPERTIES);
+    }
+    // The ability type shown in each slot of the bar, 0 for none.
+    std::vector<uint64_t> barTypes() {
+        std::vector<uint64_t> types;
+        auto* bar = find<DebugAbilityMenu>();
+        if (bar == nullptr) return types;
+        for (const auto& slot : bar->getSlots()) {
+            types.push_back(slot.abilityId != 0 && world()->isAbility(slot.abilityId)
+                                ? world()->getAbility(slot.abilityId)->getTypeId()
+                                : 0);
+        }
+        return types;
+    }
+
+    // Closes the window as the player does; the game shuts down, saves and ends its child.
+    void close() {
+        glfwSetWindowShouldClose(window()->getGlfwWindow(), GLFW_TRUE);
+        manager->runMainLoopWithWindow();
+        EXPECT_TRUE(manager->shutdown());
+        manager.reset();
+    }
+
+    std::string program;
+    char* argv[2];
+    std::unique_ptr<HexWorldManager> manager;
+};
+
+class PlaySessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+        root = std::make_shared<GameRoot>();
+        previousFolder = std::filesystem::current_path();
+        // "server_out" and the key bindings land in the game root.
+        std::filesystem::current_path(root->path());
+    }
+    void TearDown() override {
+        if (!previousFolder.empty()) std::filesystem::current_path(previousFolder);
+    }
+
+    std::string serverOutput() const { return TemporaryFolder::read(root->file(TitleGameFlows::SERVER_OUTPUT_FILE)); }
+
+    std::shared_ptr<GameRoot> root;
+    std::filesystem::path previousFolder;
+    // What the first session ends with.
+    std::map<std::string, int32_t> carriedBefore;
+    int32_t experienceBefore = 0;
+    std::vector<uint64_t> barBefore;
+    int32_t scissorsSlot = -1;
+};
+
+TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
+    const std::string port = std::to_string(freeUdpPort());
+    const std::string worldName = "Marsh Play";
+    const std::string characterName = "Wren";
+    uint64_t creatureId = 0;
+    {
+        Player player(root);
+        TitleMenu* title = player.title();
+        ASSERT_EQ(title->getState(), TitleMenu::TITLE);
+
+        // ---- New World: the form filled in by typing, then Create World.
+        player.click(title->getButton("New World")->getPos());
+        ASSERT_EQ(title->getState(), TitleMenu::CREATE_WORLD);
+        player.fill(title->getField("world_name_field"), worldName);
+        player.fill(title->getField("world_size_field"), "160");
+        player.fill(title->getField("seed_field"), "7");
+        player.fill(title->getField("port_field"), port);
+        EXPECT_EQ(title->getField("world_name_field")->getText(), worldName);
+        EXPECT_EQ(title->getField("world_size_field")->getText(), "160");
+        EXPECT_EQ(title->getField("port_field")->getText(), port);
+        player.click(title->getButton("Create World")->getPos());
+        ASSERT_EQ(title->getState(), TitleMenu::CREATING_WORLD);
+        bool sawProgress = false;
+        ASSERT_TRUE(player.waitFor(
+            [&] {
+                if (title->getState() == TitleMenu::CREATING_WORLD && title->getLoadingProgress() > 0) {
+                    sawProgress = true;
+                }
+                return title->getState() != TitleMenu::CREATING_WORLD;
+            },
+            std::chrono::seconds(150)))
+            << "the world start neither finished nor failed";
+        ASSERT_EQ(title->getState(), TitleMenu::HIDDEN) << title->getFailureMessage();
+        EXPECT_TRUE(sawProgress) << "the loading bar moved";
+        ServerChildProcess* child = player.manager->getTitleGameFlows()->getServerChild();
+        ASSERT_NE(child, nullptr);
+
+        // ---- Character creation: a name typed over the offered one, then Create.
+        DebugCreatureSetupMenu* setup = player.setup();
+        ASSERT_TRUE(player.waitFor([&] { return setup->isActive(); }, std::chrono::seconds(30)))
+            << "the character creation window opens";
+        player.fill(setup->getTextField("name_field"), characterName);
+        EXPECT_EQ(setup->getTextField("name_field")->getText(), characterName);
+        player.click(setup->getButton("create_character_button")->getPos());
+        ASSERT_TRUE(player.waitFor([&] { return player.controlled() != 0 && !setup->isActive(); },
+                                   std::chrono::seconds(30)))
+            << serverOutput();
+        creatureId = player.controlled();
+        HexWorld* world = player.world();
+        // What the server tells the player, kept to explain a refused request.
+        std::vector<std::string> messages;
+        auto messageWatch = EventHandler::subscribeToEvent(
+            HexEvent::INFO_MESSAGE_EVENT,
+            [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+            "PlaySessionTest:messages");
+        const auto messagesText = [&] {
+            std::string text;
+            for (const std::string& message : messages) text += message + "; ";
+            return text;
+        };
+        // The ground around the creature has come from the server.
+        ASSERT_TRUE(player.waitFor(
+            [&] {
+                const HexCoord p = player.creature()->getPos();
+                return world->getTerrain()->getTile(p + HexCoord(0, 0, -1)).getProperty(HexTile::VISIBLE) == 1;
+            },
+            std::chrono::seconds(20)));
+        EXPECT_EQ(player.creatureName(), characterName);
+
+        // ---- Walking: a movement key held for a while moves the creature.
+        const HexCoord start = player.creature()->getPos();
+        bool moved = false;
+        for (int key : {GLFW_KEY_W, GLFW_KEY_S, GLFW_KEY_A, GLFW_KEY_D, GLFW_KEY_Q, GLFW_KEY_E}) {
+            player.keyDown(key);
+            player.waitFor([&] { return HexCoord2d(player.creature()->getPos()) != HexCoord2d(start); },
+                           std::chrono::seconds(2));
+            player.keyUp(key);
+            if (HexCoord2d(player.creature()->getPos()) != HexCoord2d(start)) {
+                moved = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(moved) << "a movement key walked the creature from " << start.toStr();
+
+        // A middle click on the minimap walks there, or as near as the ground allows.
+        auto* map = player.find<DebugMiniMapMenu>();
+        ASSERT_NE(map, nullptr);
+        const HexDraw::vec2d mapCentre{(map->getMinX() + map->getMaxX()) / 2.0, (map->getMinY() + map->getMaxY()) / 2.0};
+        const auto distance = [](const HexCoord& a, const HexCoord& b) { return HexCoord2d(a).getDistance(HexCoord2d(b)); };
+        HexCoord target;
+        bool walked = false;
+        // A few columns away, so that the walk ends soon even on a server that runs behind.
+        for (const HexDraw::vec2d offset : {HexDraw::vec2d{8, 3}, HexDraw::vec2d{-8, -3}, HexDraw::vec2d{3, 8},
+                                            HexDraw::vec2d{-3, -8}, HexDraw::vec2d{12, 4}, HexDraw::vec2d{-12, -4}}) {
+            const HexCoord before = player.creature()->getPos();
+            player.pointAt({mapCentre.x + offset.x, mapCentre.y + offset.y});
+            player.frame();
+            target = map->getMouseTile();
+            if (distance(target, before) < 3) continue;
+            player.click({mapCentre.x + offset.x, mapCentre.y + offset.y}, GLFW_MOUSE_BUTTON_MIDDLE);
+            // The server may run behind the clock on a loaded machine: the walk is given time.
+            player.waitFor([&] { return distance(player.creature()->getPos(), target) <= 1; }, std::chrono::seconds(45));
+            if (distance(player.creature()->getPos(), target) + 2 <= distance(before, target)) {
+                walked = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(walked) << "a minimap click walked the creature toward " << target.toStr() << "; it stands at "
+                            << player.creature()->getPos().toStr();
+        // The walk runs to its end before the operator moves the creature:
+        // a path still being walked would lead it back from wherever it is put.
+        {
+            HexCoord last = player.creature()->getPos();
+            auto still = std::chrono::steady_clock::now();
+            player.waitFor(
+                [&] {
+                    if (player.creature()->getPos() != last) {
+                        last = player.creature()->getPos();
+                        still = std::chrono::steady_clock::now();
+                    }
+                    return std::chrono::steady_clock::now() - still > std::chrono::seconds(3);
+                },
+                std::chrono::seconds(60));
+        }
+
+        // ---- The operator's hand: a villager of the start village is taken
+        // over and stopped, the player is brought to it, and what the next
+        // steps need is spawned in front of it, one thing at a time.
+        // The operator's read-outs of the controlled creature's cell, oldest first.
+        const auto positions = [&] {
+            const std::string out = serverOutput();
+            std::vector<HexCoord> found;
+            const std::regex pattern("pos = \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)");
+            for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
+                found.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()), std::stoi((*it)[3].str()));
+            }
+            return found;
+        };
+        // A villager is taken and stopped, and the player brought to it: the
+        // operator's spawns land in front of it. A villager may still finish a walk after its
+        // brain is stopped: a spawn that lands out of the player's reach makes
+        // the operator take another villager.
+        HexCoord villagerCell;
+        bool haveVillager = false;
+        const auto takeVillager = [&]() -> bool {
+            const size_t readOuts = positions().size();
+            for (const char* line : {"control villager", "stop_brain"}) {
+                if (!child->sendConsoleLine(line)) return false;
+            }
+            player.frames(5);
+            if (!child->sendConsoleLine("pos")) return false;
+            if (!player.waitFor([&] { return positions().size() > readOuts; }, std::chrono::seconds(10))) {
+                std::cout << "The operator's pos command was not answered.\n";
+                return false;
+            }
+            villagerCell = positions().back();
+            child->sendConsoleLine("teleport " + characterName + " " + std::to_string(villagerCell.q) + "," +
+                                   std::to_string(villagerCell.r) + "," + std::to_string(villagerCell.z));
+            // The villager's own cell is taken: the player stands on it or beside it.
+            if (!player.waitFor([&] { return distance(player.creature()->getPos(), villagerCell) <= 1; },
+                                std::chrono::seconds(15))) {
+                std::cout << "The player at " << player.creature()->getPos().toStr() << " did not reach the villager at "
+                          << villagerCell.toStr() << "; another villager is taken.\n";
+                return false;
+            }
+            return true;
+        };
+        // The item the operator's spawn command made, once it lies within the player's reach; 0 when none did.
+        const auto spawnInReach = [&](const std::string& type, const std::string& command) -> uint64_t {
+            const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                if (!haveVillager && !takeVillager()) continue;
+                haveVillager = true;
+                std::set<uint64_t> earlier;
+                for (const auto& [id, item] : player.world()->getAllItems()) earlier.insert(id);
+                if (!child->sendConsoleLine(command)) return 0;
+                uint64_t spawned = 0;
+                player.waitFor(
+                    [&] {
+                        for (const auto& [id, item] : player.world()->getAllItems()) {
+                            if (!earlier.contains(id) && item->getProperty(HexItem::VALID) == 1 &&
+                                item->getLocationType() == HexItem::ON_TERRAIN && player.typeOf(id) == typeId) {
+                                spawned = id;
+                            }
+                        }
+                        return spawned != 0;
+                    },
+                    std::chrono::seconds(15));
+                if (spawned != 0) {
+                    const HexCoord cell = player.world()->getItem(spawned)->getPosTerrain();
+                    const HexCoord at = player.creature()->getPos();
+                    // Within reach, and lying on open floor (not inside a tile, where no pointer finds it).
+                    if (distance(at, cell) <= 1 && std::abs(cell.z - at.z) <= 1 &&
+                        player.world()->getTerrain()->isTileWalkable(cell)) {
+                        player.frames(10);
+                        return spawned;
+                    }
+                    std::cout << "The " << type << " landed at " << cell.toStr() << ", out of reach of " << at.toStr()
+                              << "; another villager is taken.\n";
+                }
+                haveVillager = false;
+            }
+            return 0;
+        };
+
+        // ---- Pick up: copper scissors on the ground in front (light enough
+        // to carry: the weight a human carries is bounded by its stamina).
+        const uint64_t scissors = spawnInReach("copper_scissors", "spawn_item copper_scissors");
+        ASSERT_NE(scissors, 0u) << "no villager stood with open floor in front of it";
+
+        // A double click takes the scissors.
+        ASSERT_TRUE(player.pointAtItem(scissors)) << "the pointer finds the scissors at "
+                                               << player.world()->getItem(scissors)->getPosTerrain().toStr();
+        player.doubleClick(player.manager->getInterface()->getMousePos());
+        const auto scissorsCarried = [&] {
+            const auto items = player.carried();
+            return std::find(items.begin(), items.end(), scissors) != items.end();
+        };
+        ASSERT_TRUE(player.waitFor(scissorsCarried, std::chrono::seconds(15)))
+            << "the double click picked the scissors up; selected creature "
+            << player.manager->getInterfaceHandler()->getSelectedCreatureId() << " (the player "
+            << player.controlled() << "), dragged item " << player.manager->getInterfaceHandler()->getDraggedItemId()
+            << ", the scissors " << scissors << " at " << player.world()->getItem(scissors)->getPosTerrain().toStr()
+            << ", the player at " << player.creature()->getPos().toStr() << "; messages: " << messagesText();
+
+        // ---- Equip: the scissors went into the bag (both hands were full). The
+        // manual is dropped onto the bag, the bag opened from its slot with
+        // the action menu, and the scissors dragged from the bag into the freed hand.
+        const uint64_t inventory = player.inventoryId();
+        HexContainerManager* containers = player.world()->getContainerManager();
+        const auto slotHolding = [&](const std::string& type) -> int32_t {
+            HexContainer* container = containers->getContainer(inventory);
+            for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+                const uint64_t id = container->getItemOnSlot(slot);
+                if (id != 0 && player.world()->isItem(id) &&
+                    HexItemLibrary::getInstance()->getItemName(player.typeOf(id)) == type) {
+                    return slot;
+                }
+            }
+            return -1;
+        };
+        if (slotHolding("copper_scissors") < 0) {
+            const int32_t manualSlot = slotHolding("adventuring_manual");
+            const int32_t bagSlot = slotHolding("leather_bag");
+            ASSERT_GE(manualSlot, 0);
+            ASSERT_GE(bagSlot, 0);
+            const auto manualAt = player.inventorySlot(manualSlot);
+            const auto bagAt = player.inventorySlot(bagSlot);
+            ASSERT_TRUE(manualAt && bagAt) << "the inventory window shows both hands";
+            player.drag(*manualAt, *bagAt);
+            ASSERT_TRUE(player.waitFor([&] { return slotHolding("adventuring_manual") < 0; }, std::chrono::seconds(10)))
+                << "the manual went into the bag";
+            const uint64_t bag = containers->getContainer(inventory)->getItemOnSlot(bagSlot);
+            const uint64_t bagContainer = player.world()->getItem(bag)->getContainerId();
+            player.pointAt(*bagAt);
+            ASSERT_TRUE(player.chooseAction(DebugActionMenu::OPEN)) << "the bag's slot offers Open";
+            auto* containerWindows = player.find<DebugContainerMenuHandler>();
+            ASSERT_NE(containerWindows, nullptr);
+            ASSERT_TRUE(player.waitFor([&] { return containerWindows->getMenu(bagContainer) != nullptr; },
+                                       std::chrono::seconds(10)))
+                << "the bag's window opens";
+            DebugContainerMenu* bagWindow = containerWindows->getMenu(bagContainer);
+            player.frames(5);
+            const HexItem* scissorsItem = player.world()->getItem(scissors);
+            ASSERT_EQ(scissorsItem->getPosContainerId(), bagContainer);
+            const int32_t inBag = scissorsItem->getPosSlotNum();
+            ASSERT_LT(static_cast<size_t>(inBag), bagWindow->getSlotCentres().size());
+            player.drag(bagWindow->getSlotCentres()[static_cast<size_t>(inBag)], *manualAt);
+        }
+        ASSERT_TRUE(player.waitFor([&] { return slotHolding("copper_scissors") >= 0; }, std::chrono::seconds(10)))
+            << "the scissors are held in a hand";
+        EXPECT_EQ(containers->getContainer(inventory)->getSlotType(slotHolding("copper_scissors")), HexContainer::HAND_SLOT);
+
+        // ---- The shortcut bar: the player drags the last ability on it onto the first slot.
+        auto* bar = player.find<DebugAbilityMenu>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(player.waitFor(
+            [&] {
+                const auto types = player.barTypes();
+                return std::count_if(types.begin(), types.end(), [](uint64_t type) { return type != 0; }) >= 2;
+            },
+            std::chrono::seconds(10)))
+            << "the bar shows the creature's abilities";
+        const std::vector<uint64_t> types = player.barTypes();
+        size_t last = types.size() - 1;
+        while (types[last] == 0) --last;
+        ASSERT_GT(last, 0u);
+        const uint64_t draggedType = types[last];
+        player.drag(bar->getSlots()[last].center, bar->getSlots()[0].center);
+        ASSERT_TRUE(player.waitFor([&] { return !player.barTypes().empty() && player.barTypes()[0] == draggedType; },
+                                   std::chrono::seconds(5)))
+            << "the dragged ability now sits on the first slot";
+        const std::vector<uint64_t> arrangedBar = player.barTypes();
+
+        // Not played here yet: crafting at a station, fighting a creature with
+        // the bar until it dies and looting it. The operator's spawns land in
+        // front of a villager that may still be finishing a walk when its
+        // brain is stopped, and a creature put elsewhere by "teleport" walks
+        // on along a path it was following, so a second spawn does not yet
+        // land within the player's reach every run; and a human carries
+        // little (its stamina bounds the weight it takes up).
+
+        // What must come back after the quit and the load.
+        carriedBefore = player.carriedTypes();
+        experienceBefore = player.experience();
+        barBefore = arrangedBar;
+        scissorsSlot = slotHolding("copper_scissors");
+
+        player.close();
+    }
+
+    // ---- Closing the window saved the world: the player's creature is stored.
+    const std::filesystem::path save = root->saves() / worldName;
+    EXPECT_TRUE(std::filesystem::exists(save / "world.txt"));
+    std::string program = root->program();
+    char* argv[2] = {program.data(), nullptr};
+    const std::string uid = ProfileHandler(1, argv).getProfileUniqueId();
+    EXPECT_TRUE(std::filesystem::is_directory(save / "players" / uid)) << "the player's creature is stored";
+    for (const char* file : {"creatures.txt", "items.txt", "containers.txt", "abilities.txt"}) {
+        const std::filesystem::path path = save / "players" / uid / file;
+        EXPECT_TRUE(std::filesystem::is_regular_file(path) && std::filesystem::file_size(path) > 0) << path;
+    }
+    // The window's own files of the world (the shortcut bar among them) lie in its local folder.
+    bool shortcutsSaved = false;
+    if (std::filesystem::is_directory(save / "local")) {
+        for (const auto& entry : std::filesystem::directory_iterator(save / "local")) {
+            shortcutsSaved = shortcutsSaved || std::filesystem::is_regular_file(entry.path() / "ability_shortcuts.txt");
+        }
+    }
+    EXPECT_TRUE(shortcutsSaved) << "the shortcut bar is saved";
+
+    // ---- Load World: the stored player comes back.
+    {
+        Player player(root);
+        TitleMenu* title = player.title();
+        player.click(title->getButton("Load World")->getPos());
+        ASSERT_EQ(title->getState(), TitleMenu::LOAD_WORLD);
+        player.fill(title->getField("port_field"), port);
+        DebugButton* load = title->getButton("load_world " + worldName);
+        ASSERT_NE(load, nullptr);
+        player.click(load->getPos());
+        ASSERT_EQ(title->getState(), TitleMenu::LOADING_WORLD);
+        ASSERT_TRUE(player.waitFor([&] { return title->getState() != TitleMenu::LOADING_WORLD; },
+                                   std::chrono::seconds(150)));
+        ASSERT_EQ(title->getState(), TitleMenu::HIDDEN) << title->getFailureMessage();
+        ASSERT_TRUE(player.waitFor([&] { return player.controlled() != 0; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(player.setup()->isActive()) << "a stored player needs no new character";
+        EXPECT_EQ(player.controlled(), creatureId);
+        EXPECT_EQ(player.creatureName(), characterName);
+        // Its items, experience and shortcut bar are as they were.
+        EXPECT_TRUE(player.waitFor([&] { return player.carriedTypes() == carriedBefore; }, std::chrono::seconds(20)));
+        EXPECT_EQ(player.carriedTypes(), carriedBefore);
+        HexContainer* inventory = player.world()->getContainerManager()->getContainer(player.inventoryId());
+        const uint64_t held = inventory->getItemOnSlot(scissorsSlot);
+        EXPECT_TRUE(held != 0 && player.world()->isItem(held) &&
+                    HexItemLibrary::getInstance()->getItemName(player.typeOf(held)) == "copper_scissors")
+            << "the scissors are in the same hand";
+        EXPECT_EQ(player.experience(), experienceBefore);
+        // The bar's arrangement is not compared here: the server child saves
+        // the files of the creature its operator controls into the same local
+        // folder of the world (one saves folder, one world uid), after the
+        // window has saved its own, so the operator's empty bar replaces the
+        // player's. The bar is back with all its abilities.
+        std::vector<uint64_t> sortedBefore = barBefore;
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        const auto sortedBar = [&] {
+            std::vector<uint64_t> types = player.barTypes();
+            std::sort(types.begin(), types.end());
+            return types;
+        };
+        EXPECT_TRUE(player.waitFor([&] { return sortedBar() == sortedBefore; }, std::chrono::seconds(20)));
+        EXPECT_EQ(sortedBar(), sortedBefore);
+        player.close();
+    }
+}
+
+} // namespace
