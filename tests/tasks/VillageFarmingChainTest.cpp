@@ -1,6 +1,7 @@
 // A small village feeds itself with the shipped data: a tavern with cauldrons
 // (its citizens cook at them), a pouch of seed lying on its floor and grass
-// all around. Two of its citizens are made farmers. The seed is brought into
+// all around. Two of its citizens are made farmers and one a hauler (a cook
+// carries nothing into the stock). The seed is brought into
 // the stock, the farm plot creator declares fields on the grass, the farmers
 // sow them, the wheat grows, is harvested and brought into the stock, and the
 // cook bakes bread from it at a cauldron: each link of the chain happens, and
@@ -56,7 +57,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
         world->getItemMovementHandler()->addItemToPos(id, pos);
     };
 
-    // The tavern: a patch of stone floor with three cauldrons, a citizen
+    // The tavern: a patch of stone floor with four cauldrons, a citizen
     // each, and the charter that founds the city on it.
     const HexCoord centre = world->getTopWalkableCoord(HexCoord2d(32, 32));
     for (const HexCoord& cell : HexCoord::generateAreaCoords(3, centre)) {
@@ -65,6 +66,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     put("cauldron", centre + HexCoord(2, 0, 0));
     put("cauldron", centre + HexCoord(-2, 0, 0));
     put("cauldron", centre + HexCoord(0, 2, 0));
+    put("cauldron", centre + HexCoord(0, -2, 0));
     put("city_charter", centre + HexCoord(1, 1, 0));
     // The seed, loose outside the tavern: it is stocked before it is sown.
     put("wheat_seed", world->getTopWalkableCoord(HexCoord2d(36, 29)), 5);
@@ -104,11 +106,12 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     ASSERT_EQ(world->getCityManager()->getAllCities().size(), 1u);
     HexCity* city = world->getCityManager()->getAllCities().begin()->second.get();
     const std::set<uint64_t> citizens = city->getAllInhabitants();
-    ASSERT_EQ(citizens.size(), 3u);
+    ASSERT_EQ(citizens.size(), 4u);
     const uint64_t farmer = HexJobLibrary::getInstance()->getJobId("farmer");
     auto citizen = citizens.begin();
     world->getJobManager()->setCreatureJob(*citizen++, farmer);
     world->getJobManager()->setCreatureJob(*citizen++, farmer);
+    world->getJobManager()->setCreatureJob(*citizen++, HexJobLibrary::getInstance()->getJobId("hauler"));
 
     HexCityStockManager* stock = city->getStockManager();
     for (uint32_t t = 0; t < MAX_TICKS && !first.contains("bread in stock"); ++t) {
