@@ -12,6 +12,7 @@
 #include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
+#include "pathfinding/HexGlobalPathFinder.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
@@ -28,6 +29,10 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
                                    uint64_t cityId, HexCityTaskManager* cityTaskManager)
     : itemListId(itemListId), furniture(furniture), taskClass(taskClass), world(world), cityId(cityId),
       cityTaskManager(cityTaskManager) {
+    routesLinked = [world] {
+        const HexGlobalPathFinder* waypoints = world->getGlobalPathFinder();
+        return waypoints == nullptr || waypoints->getWaypointList().empty() || waypoints->isInitialized();
+    };
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();
@@ -78,7 +83,7 @@ void StockListCrawler::createTasks() {
             return;
         }
     }
-    if (!checkConditions()) {
+    if (!checkConditions() || !routesLinked()) {
         return;
     }
     if (!candidates.empty()) {

@@ -20,6 +20,12 @@
 // passes where a walk does not) is not tried pass after pass, while one that
 // a walk missed for a passing reason (a route not yet known) is tried again
 // later. Moved elsewhere, it is a candidate like any other.
+//
+// No job is made before the world's waypoint graph has been linked once
+// (routesLinked): until then a citizen's walk to anything beyond a local
+// search fails for want of a route, and in a fresh world most of the city's
+// first picks would fail so, however near their items. A world without
+// waypoints (a small test world) waits for nothing.
 // Main thread only.
 #pragma once
 
@@ -28,6 +34,7 @@
 #include "tasks/city_tasks/TaskCreator.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -86,6 +93,10 @@ public:
         int32_t failures = 0;   // picks that could not reach it there
     };
     const std::map<uint64_t, FailedItem>& getFailedItems() const { return failedItems; }
+    // Whether routes can be planned yet; a pass makes no job while false.
+    // By default: the world has no waypoints, or its waypoint graph has been
+    // through one linking pass.
+    std::function<bool()> routesLinked;
 
 private:
     // True when a task of the city holds the item's claim.

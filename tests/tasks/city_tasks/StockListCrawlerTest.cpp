@@ -406,3 +406,26 @@ TEST_F(StockListCrawlerTest, APassMakesOneJobAndADestroyedCreatorHearsNothingMor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StockListCrawlerTest, NoJobIsMadeBeforeTheWaypointGraphIsLinkedAndTheItemsWaitForIt) {
+    auto creator = make();
+    EXPECT_TRUE(creator->routesLinked()) << "a world without waypoints waits for nothing";
+    bool linked = false;
+    creator->routesLinked = [&linked] { return linked; };
+    HexItem* a = itemOn("apple", at(8, 8));
+    creator->processCrawlerItem(a->getId(), 1);
+    creator->createTasks();
+    ticks(400);
+    EXPECT_TRUE(jobs().empty()) << "a walk beyond a local search would fail for want of a route";
+    EXPECT_EQ(creator->getKnownItems().size(), 1u) << "the item is still a candidate";
+    EXPECT_TRUE(creator->getFailedItems().empty()) << "nothing was tried, so nothing failed";
+
+    linked = true;
+    creator->createTasks();
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(subtask<HexPickItemTask>(jobs()[0], 0)->itemId, a->getId());
+}
+
+} // namespace
