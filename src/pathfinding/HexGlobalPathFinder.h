@@ -80,6 +80,9 @@ public:
     void resetWaypoints();
     // A linking pass ended, or linking was stopped; false again after resetWaypoints.
     bool isInitialized() const { return initialized; }
+    // Routes can be planned: the world has no waypoints, or a linking pass
+    // has ended. Main thread.
+    bool routesReady() const { return waypoints.empty() || initialized; }
     // Before start or resetWaypoints only: the linking thread reads it without a lock.
     void setRopeLinkBudget(std::size_t links) { ropeLinkBudget = links; }
     // Before start or resetWaypoints only: the route searches read it without a lock.

@@ -31,7 +31,7 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
       cityTaskManager(cityTaskManager) {
     routesLinked = [world] {
         const HexGlobalPathFinder* waypoints = world->getGlobalPathFinder();
-        return waypoints == nullptr || waypoints->getWaypointList().empty() || waypoints->isInitialized();
+        return waypoints == nullptr || waypoints->routesReady();
     };
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
