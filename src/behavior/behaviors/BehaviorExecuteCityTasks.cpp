@@ -44,10 +44,7 @@ BehaviorExecuteCityTasks::BehaviorExecuteCityTasks(HexWorld* world, int maxDista
           HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
           return director != nullptr ? director->getCityTaskManager(cityId) : nullptr;
       }),
-      routesReady([world] {
-          const HexGlobalPathFinder* waypoints = world != nullptr ? world->getGlobalPathFinder() : nullptr;
-          return waypoints == nullptr || waypoints->routesReady();
-      }) {}
+      routesReady([world] { return HexGlobalPathFinder::routesReadyOrLongWaited(world); }) {}
 
 BehaviorExecuteCityTasks::~BehaviorExecuteCityTasks() = default;
 

@@ -8,8 +8,9 @@
 // a look that found nothing. A maximum distance above 0 bounds the search to
 // min(distance / 10 + 1, 20) rings of task cells and skips tasks without a
 // place; 0 or less searches every ring, then the tasks without a place.
-// Until the world's waypoint graph has been linked once it takes no task that
-// begins with a pick: its walk to the item would fail for want of a route.
+// Until the world's waypoint graph has been linked once (at most
+// HexGlobalPathFinder::ROUTE_WAIT_TICKS) it takes no task that begins with a
+// pick: its walk to the item would fail for want of a route.
 //
 // Main thread only.
 #pragma once

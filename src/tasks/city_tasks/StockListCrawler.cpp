@@ -29,10 +29,7 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
                                    uint64_t cityId, HexCityTaskManager* cityTaskManager)
     : itemListId(itemListId), furniture(furniture), taskClass(taskClass), world(world), cityId(cityId),
       cityTaskManager(cityTaskManager) {
-    routesLinked = [world] {
-        const HexGlobalPathFinder* waypoints = world->getGlobalPathFinder();
-        return waypoints == nullptr || waypoints->routesReady();
-    };
+    routesLinked = [world] { return HexGlobalPathFinder::routesReadyOrLongWaited(world); };
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();

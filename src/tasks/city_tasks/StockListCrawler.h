@@ -22,7 +22,7 @@
 // later. Moved elsewhere, it is a candidate like any other.
 //
 // No job is made before the world's waypoint graph has been linked once
-// (routesLinked): until then a citizen's walk to anything beyond a local
+// (routesLinked; at most HexGlobalPathFinder::ROUTE_WAIT_TICKS): until then a citizen's walk to anything beyond a local
 // search fails for want of a route, and in a fresh world most of the city's
 // first picks would fail so, however near their items. A world without
 // waypoints (a small test world) waits for nothing.
@@ -94,8 +94,8 @@ public:
     };
     const std::map<uint64_t, FailedItem>& getFailedItems() const { return failedItems; }
     // Whether routes can be planned yet; a pass makes no job while false.
-    // By default: the world has no waypoints, or its waypoint graph has been
-    // through one linking pass.
+    // By default: the world has no waypoints, its waypoint graph has been
+    // through one linking pass, or the wait has lasted long enough.
     std::function<bool()> routesLinked;
 
 private:
