@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexWorld.h"
+#include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "pathfinding/WaypointGenerator.h"
 #include "terrain/HexRopeManager.h"
@@ -39,6 +40,11 @@ HexSuperPathFinder::PathFindConfig HexGlobalPathFinder::linkingConfig() {
 }
 
 // ---------------------------------------------------------------- lifecycle
+
+bool HexGlobalPathFinder::routesReadyOrLongWaited(const HexWorld* world) {
+    const HexGlobalPathFinder* finder = world != nullptr ? world->getGlobalPathFinder() : nullptr;
+    return finder == nullptr || finder->routesReady() || TickHandler::getInstance()->getTick() >= ROUTE_WAIT_TICKS;
+}
 
 void HexGlobalPathFinder::start() { startThreads(); }
 

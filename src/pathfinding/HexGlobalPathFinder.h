@@ -80,6 +80,16 @@ public:
     void resetWaypoints();
     // A linking pass ended, or linking was stopped; false again after resetWaypoints.
     bool isInitialized() const { return initialized; }
+    // Routes can be planned: the world has no waypoints, or a linking pass
+    // has ended. Main thread.
+    bool routesReady() const { return waypoints.empty() || initialized; }
+    // Whether a city should hand out work that walks far: the world has no
+    // finder, its routes are ready, or ROUTE_WAIT_TICKS have passed. The
+    // wait is bounded because the linking thread yields to the tick where
+    // processors are short: on a loaded machine its first pass can take most
+    // of a fast-forwarded day, and a village held back that long stops.
+    static constexpr uint32_t ROUTE_WAIT_TICKS = 5000;
+    static bool routesReadyOrLongWaited(const HexWorld* world);
     // Before start or resetWaypoints only: the linking thread reads it without a lock.
     void setRopeLinkBudget(std::size_t links) { ropeLinkBudget = links; }
     // Before start or resetWaypoints only: the route searches read it without a lock.

@@ -1,10 +1,11 @@
 // A small village feeds itself with the shipped data: a tavern with cauldrons
 // (its citizens cook at them), a pouch of seed lying on its floor and grass
-// all around. Two of its citizens are made farmers. The seed is brought into
+// all around. Two of its citizens are made farmers and one a hauler (a cook
+// carries nothing into the stock). The seed is brought into
 // the stock, the farm plot creator declares fields on the grass, the farmers
 // sow them, the wheat grows, is harvested and brought into the stock, and the
-// cook bakes bread from it at a cauldron: each link of the chain happens, and
-// in that order.
+// cook bakes bread and boils porridge from it at a cauldron: each link of the
+// chain happens, and in that order.
 #include "HexWorld.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexJobManager.h"
@@ -56,7 +57,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
         world->getItemMovementHandler()->addItemToPos(id, pos);
     };
 
-    // The tavern: a patch of stone floor with three cauldrons, a citizen
+    // The tavern: a patch of stone floor with four cauldrons, a citizen
     // each, and the charter that founds the city on it.
     const HexCoord centre = world->getTopWalkableCoord(HexCoord2d(32, 32));
     for (const HexCoord& cell : HexCoord::generateAreaCoords(3, centre)) {
@@ -65,6 +66,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     put("cauldron", centre + HexCoord(2, 0, 0));
     put("cauldron", centre + HexCoord(-2, 0, 0));
     put("cauldron", centre + HexCoord(0, 2, 0));
+    put("cauldron", centre + HexCoord(0, -2, 0));
     put("city_charter", centre + HexCoord(1, 1, 0));
     // The seed, loose outside the tavern: it is stocked before it is sown.
     put("wheat_seed", world->getTopWalkableCoord(HexCoord2d(36, 29)), 5);
@@ -72,6 +74,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     const uint64_t wheatSeed = items->getItemId("wheat_seed");
     const uint64_t wheat = items->getItemId("wheat");
     const uint64_t bread = items->getItemId("bread");
+    const uint64_t porridge = items->getItemId("porridge");
     const uint64_t sprout = HexTileLibrary::getInstance()->getTileId("wheat_sprout");
     const uint64_t ripe = HexTileLibrary::getInstance()->getTileId("wheat_ripe");
 
@@ -104,19 +107,22 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
     ASSERT_EQ(world->getCityManager()->getAllCities().size(), 1u);
     HexCity* city = world->getCityManager()->getAllCities().begin()->second.get();
     const std::set<uint64_t> citizens = city->getAllInhabitants();
-    ASSERT_EQ(citizens.size(), 3u);
+    ASSERT_EQ(citizens.size(), 4u);
     const uint64_t farmer = HexJobLibrary::getInstance()->getJobId("farmer");
     auto citizen = citizens.begin();
     world->getJobManager()->setCreatureJob(*citizen++, farmer);
     world->getJobManager()->setCreatureJob(*citizen++, farmer);
+    world->getJobManager()->setCreatureJob(*citizen++, HexJobLibrary::getInstance()->getJobId("hauler"));
 
     HexCityStockManager* stock = city->getStockManager();
-    for (uint32_t t = 0; t < MAX_TICKS && !first.contains("bread in stock"); ++t) {
+    const auto done = [&] { return first.contains("bread in stock") && first.contains("porridge in stock"); };
+    for (uint32_t t = 0; t < MAX_TICKS && !done(); ++t) {
         server.tick();
         // Every tick: wheat may leave the stock for the cauldron soon after it came.
         if (stock->getCurrentStock(wheatSeed) > 0) seen("seed in stock");
         if (stock->getCurrentStock(wheat) > 0) seen("wheat in stock");
         if (stock->getCurrentStock(bread) > 0) seen("bread in stock");
+        if (stock->getCurrentStock(porridge) > 0) seen("porridge in stock");
         if (t % 100 != 99) continue;
         // A server's ticks are 10 ms apart and the city crawler's thread
         // works in that time; back to back ticks would leave it behind.
@@ -146,6 +152,9 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
             EXPECT_LE(first[chain[i - 1]], first[chain[i]]) << chain[i - 1] << " before " << chain[i];
         }
     }
+    // The same harvest feeds the second recipe of the cauldron.
+    ASSERT_TRUE(first.contains("porridge in stock")) << "no porridge was boiled from the harvest";
+    EXPECT_LE(first["wheat in stock"], first["porridge in stock"]);
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 }
 

@@ -9,10 +9,14 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "pathfinding/HexGlobalPathFinder.h"
 #include "random/HexRandom.h"
 #include "tasks/HexCityTaskDirector.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/HexTask.h"
+#include "tasks/HexTaskManager.h"
 #include "tasks/executors/TaskExecutorMaker.h"
+#include "tasks/task_types/HexMultiTask.h"
 
 namespace {
 
@@ -20,13 +24,27 @@ namespace {
 constexpr uint32_t RECHECK_DELAY = 200;
 constexpr int32_t RECHECK_SPREAD = 10;
 
+// Whether the task (for a multi task, its current step) is a pick.
+bool beginsWithPick(uint64_t taskId, const HexWorld* world) {
+    const HexTaskManager* tasks = world->getTaskManager();
+    if (tasks == nullptr || !tasks->hasTask(taskId)) return false;
+    const HexTask* task = tasks->getTask(taskId);
+    if (const auto* multi = dynamic_cast<const HexMultiTask*>(task)) {
+        const uint64_t step = multi->getCurrentTask();
+        if (step == 0 || !tasks->hasTask(step)) return false;
+        task = tasks->getTask(step);
+    }
+    return task->getTaskType() == HexTask::PICK_ITEM;
+}
+
 } // namespace
 
 BehaviorExecuteCityTasks::BehaviorExecuteCityTasks(HexWorld* world, int maxDistance)
     : BehaviorExecuteTasks(world), maxDistance(maxDistance), poolLookup([world](uint64_t cityId) -> HexCityTaskManager* {
           HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
           return director != nullptr ? director->getCityTaskManager(cityId) : nullptr;
-      }) {}
+      }),
+      routesReady([world] { return HexGlobalPathFinder::routesReadyOrLongWaited(world); }) {}
 
 BehaviorExecuteCityTasks::~BehaviorExecuteCityTasks() = default;
 
@@ -67,7 +85,11 @@ uint64_t BehaviorExecuteCityTasks::takeTask() {
     // has no room for) stays in the pool for a citizen who can do it: taken,
     // it would fail within a tick and be lost to the city until its creator
     // makes it again, and a loaded citizen would take and drop every such job.
-    const HexCityTaskManager::TaskFilter canBegin = [this](uint64_t taskId) {
+    // Before the waypoint graph is linked, a walk beyond a local search finds
+    // no route: a pick taken then would fail however near its item lies.
+    const bool routes = routesReady();
+    const HexCityTaskManager::TaskFilter canBegin = [this, routes](uint64_t taskId) {
+        if (!routes && beginsWithPick(taskId, world)) return false;
         return TaskExecutorMaker::canBegin(taskId, creature, world);
     };
     return maxDistance <= 0 ? pool->getAvailableTask(taskClasses, pos, canBegin)

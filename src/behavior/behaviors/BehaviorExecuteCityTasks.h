@@ -8,6 +8,9 @@
 // a look that found nothing. A maximum distance above 0 bounds the search to
 // min(distance / 10 + 1, 20) rings of task cells and skips tasks without a
 // place; 0 or less searches every ring, then the tasks without a place.
+// Until the world's waypoint graph has been linked once (at most
+// HexGlobalPathFinder::ROUTE_WAIT_TICKS) it takes no task that begins with a
+// pick: its walk to the item would fail for want of a route.
 //
 // Main thread only.
 #pragma once
@@ -34,6 +37,9 @@ public:
     // Replaces where the city pools are found (by default: the world's city
     // task director; tests give their own pools).
     void setCityTaskPoolLookup(CityTaskPoolLookup lookup) { poolLookup = std::move(lookup); }
+    // Replaces the check that routes can be planned (by default: the world's
+    // global path finder has no waypoints or has linked them once).
+    void setRoutesReady(std::function<bool()> check) { routesReady = std::move(check); }
 
     void processCityAssignedEvent(HexEvent* event);
     void processTickEvent(HexEvent* event);
@@ -48,6 +54,7 @@ private:
     int maxDistance;            // 0 or less: no limit
     uint64_t currentCityId = 0; // from the latest CITY_ASSIGNED_EVENT
     CityTaskPoolLookup poolLookup;
+    std::function<bool()> routesReady;
     std::unique_ptr<EventSubscription> recheckSubscription; // the pending re-check one-shot
     uint32_t nextCheckTick = 0;                             // tick of the pending re-check
 };

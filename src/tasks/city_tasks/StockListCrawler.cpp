@@ -6,9 +6,13 @@
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
+#include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
+#include "pathfinding/HexGlobalPathFinder.h"
 #include "tasks/HexCityTaskManager.h"
 #include "tasks/HexTaskItemClaimManager.h"
 #include "tasks/HexTaskManager.h"
@@ -16,6 +20,8 @@
 #include "tasks/task_types/HexPickItemTask.h"
 #include "tasks/task_types/HexStockItemTask.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,6 +29,7 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
                                    uint64_t cityId, HexCityTaskManager* cityTaskManager)
     : itemListId(itemListId), furniture(furniture), taskClass(taskClass), world(world), cityId(cityId),
       cityTaskManager(cityTaskManager) {
+    routesLinked = [world] { return HexGlobalPathFinder::routesReadyOrLongWaited(world); };
     HexCity* city = world->getCityManager()->getCity(cityId);
     stockManager = city->getStockManager();
     furnitureManager = city->getFurnitureManager();
@@ -30,6 +37,8 @@ StockListCrawler::StockListCrawler(uint64_t itemListId, bool furniture, uint64_t
                       [this](uint64_t itemId, int32_t distance) { processCrawlerItem(itemId, distance); });
     startPasses(PASS_PERIOD);
 }
+
+StockListCrawler::~StockListCrawler() = default;
 
 void StockListCrawler::processCrawlerItem(uint64_t itemId, int32_t distance) {
     if (candidates.isKnownOrHeld(itemId)) {
@@ -39,6 +48,13 @@ void StockListCrawler::processCrawlerItem(uint64_t itemId, int32_t distance) {
     const std::optional<HexCoord> tile = looseItemTile(world, cityId, item);
     if (!tile) {
         return;
+    }
+    if (const auto failed = failedItems.find(itemId); failed != failedItems.end()) {
+        if (failed->second.tile != *tile) {
+            failedItems.erase(failed);
+        } else if (TickHandler::getInstance()->getTick() < failed->second.retryTick) {
+            return;
+        }
     }
     const auto itemType = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
     if (stockManager->isOnStockPos(itemType, *tile)) {
@@ -64,7 +80,7 @@ void StockListCrawler::createTasks() {
             return;
         }
     }
-    if (!checkConditions()) {
+    if (!checkConditions() || !routesLinked()) {
         return;
     }
     if (!candidates.empty()) {
@@ -117,7 +133,11 @@ void StockListCrawler::createTask() {
     for (uint64_t itemId : taken) {
         const int32_t stack = world->getItem(itemId)->getProperty(HexItem::CURRENT_STACK_SIZE);
         units += stack;
-        addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world));
+        const uint64_t pickId =
+            addWatchedSubtask(world, *job, std::make_unique<HexPickItemTask>(taskClass, cityId, itemId, stack, world));
+        pickAbortSubscriptions[pickId] = EventHandler::subscribeToFilteredEvent<unsigned long long>(
+            HexEvent::TASK_ABORT_REQUEST_EVENT, HexEvent::TASK_ID, pickId,
+            [this, pickId](HexEvent* /*event*/) { processPickAbortEvent(pickId); }, subscriptionLabel());
         candidates.hold(itemId);
     }
     auto stocking = std::make_unique<HexStockItemTask>(taskClass, cityId, taken.front(), units, world);
@@ -125,6 +145,29 @@ void StockListCrawler::createTask() {
     addWatchedSubtask(world, *job, std::move(stocking));
 
     openJobs.emplace(publishTask(world, cityTaskManager, std::move(job)), TickHandler::getInstance()->getTick());
+}
+
+void StockListCrawler::processPickAbortEvent(uint64_t pickId) {
+    const auto* pick = dynamic_cast<const HexPickItemTask*>(world->getTaskManager()->getTask(pickId));
+    if (pick == nullptr) {
+        return;
+    }
+    // A pick asks for its abort when its citizen's walk ends short of the
+    // item or when the item is deleted; every other failure (full hands, a
+    // full load, another task's claim) ends it without one. An item that
+    // still lies where it lay is out of reach from the city.
+    const std::optional<HexCoord> tile = looseItemTile(world, cityId, world->getItem(pick->itemId));
+    if (!tile) {
+        return;
+    }
+    FailedItem& failed = failedItems[pick->itemId];
+    if (failed.tile != *tile) {
+        failed = FailedItem{*tile, 0, 0};
+    }
+    failed.failures = std::min(failed.failures + 1, 16);
+    const uint64_t pause = uint64_t{FAILED_PICK_PAUSE} << (failed.failures - 1);
+    failed.retryTick = static_cast<uint32_t>(
+        std::min<uint64_t>(TickHandler::getInstance()->getTick() + pause, std::numeric_limits<uint32_t>::max()));
 }
 
 bool StockListCrawler::anyItemLoose(uint64_t jobId) const {
@@ -155,6 +198,7 @@ bool StockListCrawler::claimedElsewhere(uint64_t itemId) const {
 void StockListCrawler::validateFinishedTask(uint64_t taskId) {
     HexTask* task = world->getTaskManager()->getTask(taskId);
     if (task->getTaskType() == HexTask::PICK_ITEM) {
+        pickAbortSubscriptions.erase(taskId);
         candidates.release(static_cast<HexPickItemTask*>(task)->itemId);
     } else if (task->getTaskType() == HexTask::STOCK_ITEM) {
         candidates.release(static_cast<HexStockItemTask*>(task)->getItemId());

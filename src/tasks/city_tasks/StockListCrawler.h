@@ -13,13 +13,28 @@
 // that nobody can begin (an item too heavy for every citizen, one that lies
 // where none goes) would otherwise hold its place for ever, and the items it
 // claims are reported again for a later job.
+//
+// A pick whose citizen could not walk to its item marks the item: while it
+// lies on that tile it gets no job for FAILED_PICK_PAUSE ticks, twice that
+// after a second such failure, and so on, so an item out of reach (the crawl
+// passes where a walk does not) is not tried pass after pass, while one that
+// a walk missed for a passing reason (a route not yet known) is tried again
+// later. Moved elsewhere, it is a candidate like any other.
+//
+// No job is made before the world's waypoint graph has been linked once
+// (routesLinked; at most HexGlobalPathFinder::ROUTE_WAIT_TICKS): until then a citizen's walk to anything beyond a local
+// search fails for want of a route, and in a fresh world most of the city's
+// first picks would fail so, however near their items. A world without
+// waypoints (a small test world) waits for nothing.
 // Main thread only.
 #pragma once
 
+#include "geometry/HexCoord.h"
 #include "tasks/city_tasks/CrawledCandidates.h"
 #include "tasks/city_tasks/TaskCreator.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -39,11 +54,13 @@ public:
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 100; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;             // items of a job lie closer than this to the first
     static constexpr uint32_t STALE_JOB_TICKS = 6000;     // an untaken job of a bounded creator is withdrawn after this
+    static constexpr uint32_t FAILED_PICK_PAUSE = 50000;  // ticks an unreached item first gets no job
 
     using Candidates = CrawledCandidates<uint64_t>;
 
     StockListCrawler(uint64_t itemListId, bool furniture, uint64_t taskClass, HexWorld* world, uint64_t cityId,
                      HexCityTaskManager* cityTaskManager);
+    ~StockListCrawler() override;
 
     // One pass: under the conditions, at most one job; then the next pass.
     void processTickUpdateEvent(HexEvent* event) override;
@@ -55,6 +72,9 @@ public:
     void validateFinishedTask(uint64_t taskId) override;
     // Crawler callback: records an item that lies loose in or around the city.
     void processCrawlerItem(uint64_t itemId, int32_t distance);
+    // A pick of this creator asked for its abort: an item still lying loose
+    // was out of its citizen's reach.
+    void processPickAbortEvent(uint64_t pickId);
 
     const std::set<uint64_t>& getKnownItems() const { return candidates.getKnown(); }
     const Candidates::Queue& getCandidates() const { return candidates.getQueue(); }
@@ -66,6 +86,17 @@ public:
     int32_t getMaxOpenJobs() const { return maxOpenJobs; }
     // Open jobs (multi tasks not yet ended) -> the tick each was made.
     const std::map<uint64_t, uint32_t>& getOpenJobs() const { return openJobs; }
+    // An item left alone after picks could not reach it.
+    struct FailedItem {
+        HexCoord tile;          // where it lay when the last pick failed
+        uint32_t retryTick = 0; // the first tick at which it may get a job again there
+        int32_t failures = 0;   // picks that could not reach it there
+    };
+    const std::map<uint64_t, FailedItem>& getFailedItems() const { return failedItems; }
+    // Whether routes can be planned yet; a pass makes no job while false.
+    // By default: the world has no waypoints, its waypoint graph has been
+    // through one linking pass, or the wait has lasted long enough.
+    std::function<bool()> routesLinked;
 
 private:
     // True when a task of the city holds the item's claim.
@@ -87,4 +118,7 @@ private:
     Candidates candidates; // waiting for a job, nearest first; and those held by an open pick or stock task
     int32_t maxOpenJobs = 0;               // 0: unbounded
     std::map<uint64_t, uint32_t> openJobs; // job id -> tick made
+    std::map<uint64_t, FailedItem> failedItems; // by item id
+    // The watched abort requests of the open picks, by pick id.
+    std::unordered_map<uint64_t, std::unique_ptr<EventSubscription>> pickAbortSubscriptions;
 };

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -403,6 +404,50 @@ TEST_F(TaskExecutionBehaviorsTest, TheDebugAnswerIsPostedOnRequestAndCutLikeAnyE
     EXPECT_ANY_THROW(world.getDebugManager()->processBehaviorInfoRequestEvent(&bare));
     world.changeCreatureBrain(CITIZEN, 0);
     drain();
+}
+
+} // namespace
+
+namespace {
+
+// A pick that stands for any: only its kind is looked at before routes are ready.
+class QuietPick : public HexTask {
+public:
+    QuietPick(HexWorld* world, uint64_t taskClass, uint64_t cityId, HexCoord pos)
+        : HexTask(PICK_ITEM, taskClass, cityId, world), pos(pos) {}
+    std::optional<HexCoord> getTaskPos() const override { return pos; }
+
+private:
+    HexCoord pos;
+};
+
+TEST_F(TaskExecutionBehaviorsTest, BeforeRoutesAreReadyACitizenPassesOverTasksThatBeginWithAPick) {
+    for (const bool ready : {false, true}) {
+        SCOPED_TRACE(ready ? "routes ready" : "routes not ready");
+        const uint64_t pick = add<QuietPick>(taskClass("PLANTING"), CITY, HexCoord(4, 4, 1));
+        pool->addTask(pick);
+        // A job whose first step is a pick, as the city's sowing and stocking jobs are.
+        const uint64_t step = add<QuietPick>(taskClass("PLANTING"), CITY, HexCoord(5, 4, 1));
+        const uint64_t job =
+            tasks->addTask(std::make_unique<HexMultiTask>(taskClass("PLANTING"), CITY, &world, false));
+        static_cast<HexMultiTask*>(tasks->getTask(job))->addTask(step);
+        pool->addTask(job);
+        const uint64_t other = offer("HARVESTING", HexCoord(60, 3, 1));
+        BehaviorExecuteCityTasks& behavior = makeCityBehavior(-1);
+        behavior.setRoutesReady([ready] { return ready; });
+        assignCity(CITY);
+        if (ready) {
+            EXPECT_EQ(behavior.getCurrentTaskId(), pick) << "the nearest task";
+        } else {
+            EXPECT_EQ(behavior.getCurrentTaskId(), other) << "the far task that needs no pick";
+            EXPECT_TRUE(pool->getAllAvailableTasks().size() >= 2u) << "the picks stay in the pool";
+        }
+        cityBehavior.reset();
+        for (uint64_t id : {pick, job, other}) {
+            if (tasks->hasTask(id)) tasks->removeTask(id);
+        }
+        drain();
+    }
 }
 
 } // namespace

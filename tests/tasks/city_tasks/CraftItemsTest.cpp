@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -203,6 +204,47 @@ TEST_F(CraftItemsTest, AnItemNoRecipeMakesGivesAnEmptyCraftJob) {
     ASSERT_EQ(jobs().size(), 1u);
     EXPECT_EQ(kinds(jobs()[0]), (std::vector<T::TaskType>{T::FREE_INVENTORY, T::CRAFT_ITEM}));
     EXPECT_EQ(subtask<HexFreeInventoryTask>(jobs()[0], 0)->staminaToFree, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The village's harvest goes further than bread: its sheaves are threshed for
+// seed at the workshop's bench and boiled into porridge at the cauldron.
+TEST_F(CraftItemsTest, TheHarvestsWheatIsCraftedAtTheVillagesStations) {
+    struct Case {
+        const char* product;
+        const char* station;
+        const char* ability;
+    };
+    int row = 0;
+    for (const Case& c : {Case{"wheat_seed", "workbench", "woodworking"}, Case{"porridge", "cauldron", "cooking"}}) {
+        SCOPED_TRACE(c.product);
+        itemOn("wheat", at(1, 1), 1);
+        const uint64_t recipe = HexCraftingLibrary::getInstance()->getCraftingId(c.product);
+        auto creator = std::make_unique<CraftItems>(itemType(c.product), recipe, false, HAULING, 1, &world, CITY,
+                                                    pool.get());
+        const uint64_t ability = HexAbilityLibrary::getInstance()->getAbilityId(c.ability);
+        EXPECT_EQ(creator->getCraftingItemTypes().at(itemType(c.station)), ability);
+        HexItem* station = itemOn(c.station, at(7, 3 + 2 * row++));
+        creator->processCrawlerItem(station->getId());
+
+        creator->createTasks();
+        ASSERT_EQ(jobs().size(), 1u);
+        const std::vector<T::TaskType> steps = kinds(jobs()[0]);
+        const auto craftStep = std::find(steps.begin(), steps.end(), T::CRAFT_ITEM);
+        ASSERT_NE(craftStep, steps.end());
+        const auto* craft = subtask<HexCraftTask>(jobs()[0], craftStep - steps.begin());
+        EXPECT_EQ(craft->craftingId, recipe);
+        EXPECT_EQ(craft->stationItemId, station->getId());
+        EXPECT_EQ(world.getAbility(craft->craftAbilityId)->getTypeId(), ability);
+        const auto pickStep = std::find(steps.begin(), steps.end(), T::PICK_ITEM);
+        ASSERT_NE(pickStep, steps.end());
+        const HexItem* picked = world.getItem(subtask<HexPickItemTask>(jobs()[0], pickStep - steps.begin())->itemId);
+        EXPECT_EQ(static_cast<uint64_t>(picked->getProperty(HexItem::TYPE)), itemType("wheat"));
+        end(jobs()[0]);
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "cities/HexCityFurnitureManager.h"
 #include "cities/HexCityLibrary.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "items/HexItemMovementHandler.h"
+#include "tasks/TaskExecutor.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/city_tasks/StockListCrawler.h"
 #include "tasks/task_types/HexPickItemTask.h"
@@ -9,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -276,6 +282,78 @@ TEST_F(StockListCrawlerTest, ABoundedCreatorWaitsForItsOpenJobsAndWithdrawsOnesN
     EXPECT_EQ(unbounded->getOpenJobs().size(), 1u);
 }
 
+TEST_F(StockListCrawlerTest, AnItemThatAPickCouldNotReachWaitsLongerAfterEachFailureWhileItLiesThere) {
+    auto creator = make();
+    HexItem* outOfReach = itemOn("apple", at(8, 8));
+    HexItem* deleted = itemOn("apple", at(14, 4));
+    HexItem* heavy = itemOn("apple", at(4, 14));
+    // One job per item; its pick ends as the case says, then the job ends.
+    const auto jobFor = [&](HexItem* item, const std::function<void(uint64_t pick)>& ending) {
+        creator->processCrawlerItem(item->getId(), 1);
+        creator->createTasks();
+        ASSERT_FALSE(jobs().empty());
+        const uint64_t made = jobs().back();
+        ending(job(made)->getAllTasks()[0]);
+        drain();
+        end(made);
+        ticks(HexTaskManager::ERASE_DELAY_TICKS + 1);
+    };
+    // A walk that ends short of the item asks for the pick's abort.
+    uint32_t abortTick = 0;
+    const auto unreached = [&abortTick](uint64_t pick) {
+        abortTick = now();
+        EventHandler::addEvent(HexEvent::makeTaskAbortRequestEvent(pick));
+    };
+    jobFor(outOfReach, unreached);
+    // A deleted item's pick asks for it too, but nothing lies there any more.
+    jobFor(deleted, [&](uint64_t pick) {
+        deleted->setProperty(HexItem::VALID, 0);
+        EventHandler::addEvent(HexEvent::makeTaskAbortRequestEvent(pick));
+    });
+    // A pick given up for the citizen's sake (no room in its load) ends
+    // failed without an abort.
+    jobFor(heavy, [](uint64_t pick) {
+        EventHandler::addEvent(HexEvent::makeTaskFinishedEvent(pick, 8800, CITY, TaskExecutor::TASK_FAILED));
+    });
+    EXPECT_TRUE(creator->getOpenJobs().empty());
+    ASSERT_EQ(creator->getFailedItems().size(), 1u);
+    const StockListCrawler::FailedItem& failed = creator->getFailedItems().begin()->second;
+    EXPECT_EQ(creator->getFailedItems().begin()->first, outOfReach->getId());
+    EXPECT_EQ(failed.tile, at(8, 8));
+    EXPECT_EQ(failed.failures, 1);
+    EXPECT_GE(failed.retryTick, abortTick + StockListCrawler::FAILED_PICK_PAUSE);
+    EXPECT_LE(failed.retryTick, abortTick + StockListCrawler::FAILED_PICK_PAUSE + 1);
+
+    creator->processCrawlerItem(outOfReach->getId(), 1);
+    creator->processCrawlerItem(heavy->getId(), 2);
+    EXPECT_EQ(creator->getKnownItems(), std::set<uint64_t>{heavy->getId()}) << "reported where it failed: left alone";
+    // A withdrawn job aborts none of its picks: its items stay candidates.
+    creator->setMaxOpenJobs(1);
+    creator->createTasks();
+    ticks(StockListCrawler::STALE_JOB_TICKS);
+    creator->createTasks();
+    drain();
+    EXPECT_TRUE(creator->getOpenJobs().empty());
+    EXPECT_EQ(creator->getFailedItems().size(), 1u);
+
+    // After the pause it is tried again; failing again, it waits twice as long.
+    runUntil(creator->getFailedItems().at(outOfReach->getId()).retryTick);
+    jobFor(outOfReach, unreached);
+    const StockListCrawler::FailedItem& again = creator->getFailedItems().at(outOfReach->getId());
+    EXPECT_EQ(again.failures, 2);
+    EXPECT_GE(again.retryTick, abortTick + 2 * StockListCrawler::FAILED_PICK_PAUSE);
+    EXPECT_LE(again.retryTick, abortTick + 2 * StockListCrawler::FAILED_PICK_PAUSE + 1);
+    creator->processCrawlerItem(outOfReach->getId(), 1);
+    EXPECT_FALSE(creator->getKnownItems().contains(outOfReach->getId()));
+
+    // Moved elsewhere (a creature got to it after all), it is a candidate again.
+    mover->moveItem(outOfReach->getId(), outOfReach->getProperty(HexItem::CURRENT_STACK_SIZE), at(9, 8), 0);
+    drain();
+    creator->processCrawlerItem(outOfReach->getId(), 1);
+    EXPECT_TRUE(creator->getKnownItems().contains(outOfReach->getId()));
+    EXPECT_TRUE(creator->getFailedItems().empty());
+}
+
 TEST_F(StockListCrawlerTest, ACrawlOfTheCityFeedsTheCreatorThroughItsSubscription) {
     auto creator = make();
     HexItem* a = itemOn("apple", at(6, 5));
@@ -325,6 +403,29 @@ TEST_F(StockListCrawlerTest, APassMakesOneJobAndADestroyedCreatorHearsNothingMor
     EXPECT_EQ(jobs(), std::vector<uint64_t>{made}) << "its tasks stay in the pool";
     end(made); // no creator left to tell
     crawlAndDeliver(city);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StockListCrawlerTest, NoJobIsMadeBeforeTheWaypointGraphIsLinkedAndTheItemsWaitForIt) {
+    auto creator = make();
+    EXPECT_TRUE(creator->routesLinked()) << "a world without waypoints waits for nothing";
+    bool linked = false;
+    creator->routesLinked = [&linked] { return linked; };
+    HexItem* a = itemOn("apple", at(8, 8));
+    creator->processCrawlerItem(a->getId(), 1);
+    creator->createTasks();
+    ticks(400);
+    EXPECT_TRUE(jobs().empty()) << "a walk beyond a local search would fail for want of a route";
+    EXPECT_EQ(creator->getKnownItems().size(), 1u) << "the item is still a candidate";
+    EXPECT_TRUE(creator->getFailedItems().empty()) << "nothing was tried, so nothing failed";
+
+    linked = true;
+    creator->createTasks();
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(subtask<HexPickItemTask>(jobs()[0], 0)->itemId, a->getId());
 }
 
 } // namespace
