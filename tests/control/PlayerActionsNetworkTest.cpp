@@ -47,12 +47,6 @@ namespace {
 using namespace std::chrono_literals;
 using E = HexEvent;
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 // A game root with its own copy of the data and one creature type more: a
 // wolf without a description, whose look is "You see a wolf". Every process
 // of the test loads the same data, so the type ids agree.
@@ -273,7 +267,7 @@ std::string serverPosition(GameProcess& server, uint64_t creature) {
 TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
     auto serverRoot = rootWithWolf();
-    const uint16_t port = freeUdpPort();
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "play_server",
                         "--port", std::to_string(port)},
                        serverRoot);

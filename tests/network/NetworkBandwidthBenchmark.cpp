@@ -89,14 +89,8 @@ private:
     uint64_t total = 0;
 };
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 TEST(NetworkBandwidthBenchmark, BytesPerSecondSentToOneClientInTheStartVillage) {
-    const uint16_t port = freeUdpPort();
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
     GameProcess server({"--disable_graphics", "--world_size", "160", "--world_name", "bandwidth", "--port",
                         std::to_string(port)});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.", std::chrono::seconds(300)))

@@ -19,12 +19,6 @@ namespace {
 
 using E = HexEvent;
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 std::set<std::string> newConnectionPorts(const std::string& output) {
     std::set<std::string> ports;
     const std::regex line("New connection from 127\\.0\\.0\\.1:([0-9]+)\n");
@@ -35,14 +29,14 @@ std::set<std::string> newConnectionPorts(const std::string& output) {
 }
 
 TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "net_server",
                         "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     const NetworkEndpoint address{NetworkTestPeer::LOOPBACK, static_cast<uint16_t>(std::stoi(port))};
 
     // A client of a port where no server listens gives up after its time-out.
-    const std::string deadPort = std::to_string(freeUdpPort());
+    const std::string deadPort = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess lonely({"--disable_graphics", "--ip", "127.0.0.1", "--port", deadPort, "--world_size", "16"});
     GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "16"});
     ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();

@@ -22,6 +22,14 @@ public:
 
     NetworkTestPeer() { socket.bind(0, LOOPBACK); }
 
+    // A UDP port on the loopback address that nothing held a moment ago, for a
+    // server child to bind.
+    static uint16_t freeUdpPort() {
+        UdpSocket probe;
+        probe.bind(0, LOOPBACK);
+        return probe.getLocalPort();
+    }
+
     NetworkEndpoint endpoint() const { return {LOOPBACK, socket.getLocalPort()}; }
     uint16_t port() const { return socket.getLocalPort(); }
 

@@ -32,12 +32,6 @@
 
 namespace {
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 size_t countOf(const std::string& text, const std::string& piece) {
     size_t count = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
@@ -118,7 +112,7 @@ protected:
 
 TEST_F(TwoPlayersTest, ASecondClientSeesTheFirstPlayersCreatureWalk) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "two_players",
                         "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();

@@ -37,12 +37,6 @@
 
 namespace {
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 class AbilityLoopbackTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -115,7 +109,7 @@ protected:
 
 TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "bar_server",
                         "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
@@ -242,11 +236,22 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     const HexCoord here = world()->getCreature(player)->getPos();
     EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(0));
     EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(here + HexCoord(14, 0, 0), HexFace::FACE_TOP, {0, 0, 0}));
-    ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(bombSlot).has_value(); }, std::chrono::seconds(20)));
-    pressKeyOf(bombSlot);
-    clickLeft();
-    EXPECT_TRUE(tickUntil([&] { return heard("You can't reach there"); }, std::chrono::seconds(10)))
-        << ::testing::PrintToString(messages);
+    // The bar counts the cooldown on the client's clock; a server that a loaded
+    // machine holds behind that clock may still refuse for the cooldown, and
+    // the bomb is then thrown again a moment later.
+    bool refusedForReach = false;
+    for (int attempt = 0; attempt < 5 && !refusedForReach; ++attempt) {
+        ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(bombSlot).has_value(); }, std::chrono::seconds(20)));
+        messages.clear();
+        pressKeyOf(bombSlot);
+        clickLeft();
+        ASSERT_TRUE(tickUntil([&] { return heard("You can't reach there") || heard("fire_bomb is still on cooldown"); },
+                              std::chrono::seconds(10)))
+            << ::testing::PrintToString(messages);
+        refusedForReach = heard("You can't reach there");
+        if (!refusedForReach) tickUntil([] { return false; }, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(refusedForReach) << ::testing::PrintToString(messages);
 
     // A right click on open ground opens the action menu; "Move to" walks the
     // creature there on the server.

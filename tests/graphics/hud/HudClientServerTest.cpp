@@ -54,12 +54,6 @@ Rect rectOf(const DebugInterfaceMenuI& window) {
     return {window.getMinX(), window.getMaxX(), window.getMinY(), window.getMaxY()};
 }
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 class HudClientServerTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -195,7 +189,7 @@ protected:
 
 TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServersWorld) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_server",
                         "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();

@@ -63,12 +63,6 @@ namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 class ItemWindowsLoopbackTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -213,7 +207,7 @@ protected:
 };
 
 TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "items_server",
                         "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
@@ -397,7 +391,7 @@ TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer)
 // with the units kept, and a click in the workbench's crafting window makes a
 // bag while the leather lasts and tells why not after.
 TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     // The blueprint is saved into the data folder when the server stops: a copy of its own.
     GameProcess server({"--disable_graphics", "--blueprint", "items_bench", "--world_size", "24", "--port", port},
                        std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
@@ -564,7 +558,7 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
 // on the feet or the torso is refused with the server's words, and nothing
 // is lost or doubled on the way.
 TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     const uint32_t webPort = web_test::freePort();
     GameProcess server({"--disable_graphics", "--blueprint", "items_armour", "--world_size", "24", "--port", port,
                         "--debug_port", std::to_string(webPort)},
@@ -707,7 +701,7 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
 // (here: none) changes nothing; from the master's own connection it renames.
 TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByItsMastersConnection) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     const uint32_t webPort = web_test::freePort();
     GameProcess server({"--disable_graphics", "--blueprint", "items_follower", "--world_size", "24", "--port", port,
                         "--debug_port", std::to_string(webPort)},
@@ -913,7 +907,7 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
 // drag into the request the server judges.
 TEST_F(ItemWindowsLoopbackTest, AHelmetIsDraggedOnAndOffInTheClientsWindow) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--blueprint", "items_drag", "--world_size", "24", "--port", port},
                        std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();

@@ -28,7 +28,7 @@
 #include "graphics/menus/DebugCreatureSetupMenu.h"
 #include "graphics/menus/TitleMenu.h"
 #include "graphics/window/TestWindow.h"
-#include "network/UdpSocket.h"
+#include "network/NetworkTestPeer.h"
 #include "saving/ProfileHandler.h"
 
 #include <GLFW/glfw3.h>
@@ -41,12 +41,6 @@
 #include <thread>
 
 namespace {
-
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, 0x7F000001);
-    return probe.getLocalPort();
-}
 
 // The windowed game of one test, in a game root of its own (or a shared one).
 class TitleScreenClient {
@@ -185,7 +179,7 @@ protected:
 };
 
 TEST_F(TitleScreenGameTest, NewGameStartsAServerChildJoinsItAndMakesOneCreatureThenLoadGameLogsItIn) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     std::string worldName;
     std::string characterName;
     uint64_t firstCreature = 0;
@@ -279,7 +273,7 @@ TEST_F(TitleScreenGameTest, NewGameStartsAServerChildJoinsItAndMakesOneCreatureT
 }
 
 TEST_F(TitleScreenGameTest, JoinGameJoinsARunningServerAndAJoinToNothingShowsTheProbesMessage) {
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "joined",
                         "--port", port},
                        root);
@@ -293,7 +287,7 @@ TEST_F(TitleScreenGameTest, JoinGameJoinsARunningServerAndAJoinToNothingShowsThe
         game.click(title->getButton("Join World")->getPos());
         ASSERT_EQ(title->getState(), TitleMenu::JOIN_WORLD);
         title->getField("ip_field")->setText("127.0.0.1");
-        title->getField("port_field")->setText(std::to_string(freeUdpPort()));
+        title->getField("port_field")->setText(std::to_string(NetworkTestPeer::freeUdpPort()));
         game.click(title->getButton("join_world")->getPos());
         ASSERT_EQ(title->getState(), TitleMenu::JOINING_WORLD);
         ASSERT_TRUE(game.waitFor([&] { return title->getState() != TitleMenu::JOINING_WORLD; },

@@ -65,12 +65,6 @@ namespace {
 
 using Rgba = std::array<uint8_t, 4>;
 
-uint16_t freeUdpPort() {
-    UdpSocket probe;
-    probe.bind(0, NetworkTestPeer::LOOPBACK);
-    return probe.getLocalPort();
-}
-
 Rgba pixel(int x, int y) {
     Rgba value{};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -147,7 +141,7 @@ protected:
 
 TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name",
                         "status_server", "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
@@ -533,7 +527,7 @@ protected:
     }
 
     std::shared_ptr<GameRoot> serverRoot = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
-    const std::string port = std::to_string(freeUdpPort());
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     const uint32_t debugPort = web_test::freePort();
     std::unique_ptr<GameProcess> server;
     std::string program;
