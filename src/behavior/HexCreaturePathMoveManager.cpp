@@ -61,7 +61,10 @@ void HexCreaturePathMoveManager::halt(HexCreatureMover& mover) {
 }
 
 void HexCreaturePathMoveManager::processStopRequestEvent(HexEvent* event) {
-    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    stopWalking(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+}
+
+void HexCreaturePathMoveManager::stopWalking(uint64_t creatureId) {
     if (HexCreatureMover* mover = getMover(creatureId)) {
         halt(*mover);
     }

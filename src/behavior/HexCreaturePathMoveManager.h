@@ -39,6 +39,8 @@ public:
 
     void processPathMoveEvent(HexEvent* event);
     void processStopRequestEvent(HexEvent* event);
+    // Halts the creature's walk at once, if it has a mover (a teleport).
+    void stopWalking(uint64_t creatureId);
     // A destroyed creature's mover goes with it, so nothing of its trip stays pending.
     void processCreatureDestroyedEvent(HexEvent* event);
     // The done callback of every mover made here.

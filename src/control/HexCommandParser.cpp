@@ -9,10 +9,12 @@
 #include "events/HexEvent.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
+#include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityStockManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMovementHandler.h"
 #include "creatures/HexPopulationManager.h"
 #include "graphics/DebugDrawFlags.h"
 #include "items/HexItem.h"
@@ -346,7 +348,7 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
         return answer("teleport: no player creature is named '" + arguments[0] + "'");
     }
     if (destination != nullptr) {
-        world->setCreature(mover->getId(), destination->getPos());
+        placeAnew(*mover, destination->getPos());
         return;
     }
     const std::optional<HexCoord> cell = readCell(arguments[1]);
@@ -358,7 +360,23 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
     if (world->getTerrain() == nullptr || !world->getTerrain()->checkInBounds(*cell)) {
         return answer("teleport: " + cell->toStr() + " is outside the world");
     }
-    world->setCreature(mover->getId(), *cell);
+    placeAnew(*mover, *cell);
+}
+
+void HexCommandParser::placeAnew(HexCreature& creature, const HexCoord& cell) {
+    // A walk planned from the old cell means nothing at the new one: the
+    // running step, the step queued after it and the path being walked all
+    // end, or the creature would finish the step back where it was and walk
+    // on along its old path.
+    const uint64_t id = creature.getId();
+    if (HexCreatureMovementHandler* movement = world->getCreatureMovementHandler(); movement != nullptr) {
+        movement->cancelCreatureMove(id);
+    }
+    creature.setNextMove(HexCreature::MOVE_NONE, HexCoord2d::DIRECTION_0);
+    if (HexCreaturePathMoveManager* walks = world->getCreaturePathMoveManager(); walks != nullptr) {
+        walks->stopWalking(id);
+    }
+    world->setCreature(id, cell);
 }
 
 void HexCommandParser::processGoto(const Arguments& arguments) {

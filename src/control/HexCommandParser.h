@@ -36,6 +36,7 @@
 class EventSubscription;
 class HexCity;
 class HexCityTaskManager;
+class HexCreature;
 class HexEvent;
 class HexWorld;
 class NetworkHandler;
@@ -153,6 +154,9 @@ private:
     void processSkill(const Arguments& arguments);
     void processControl(const Arguments& arguments);
     void processTeleport(const Arguments& arguments);
+    // Puts the creature on the cell as if it were placed there anew: no step,
+    // queued step or path of its old place goes with it.
+    void placeAnew(HexCreature& creature, const HexCoord& cell);
     void processSpawnCreature(const Arguments& arguments);
     // The cell in front of the controlled creature: its position plus the unit
     // step of its effective orientation, at the same height.

@@ -4,8 +4,12 @@
 
 #include "FlatWorldFixture.h"
 #include "HexStringLibrary.h"
+#include "behavior/HexCreatureMover.h"
+#include "behavior/HexCreaturePathMoveManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/ShippedCreatureTypes.h"
+#include "pathfinding/HexGlobalPathThreader.h"
+#include "pathfinding/HexPathThreader.h"
 #include "random/HexRandom.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +63,15 @@ protected:
             ids.push_back(entry.event->getValue<uint64_t>(HexEvent::CREATURE_ID));
         }
         return ids;
+    }
+
+    // One server tick, with the path workers' answers in before the next.
+    void serverTick() {
+        runTick(now() + 1);
+        world.getPathThreader()->waitEmptyQueue();
+        if (HexGlobalPathThreader* global = world.getGlobalPathThreader()) {
+            global->waitEmptyQueue();
+        }
     }
 
     std::unique_ptr<HexCommandParser> parser;
@@ -173,6 +186,41 @@ TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell
     EXPECT_EQ(run("teleport Ann nowhere"), "teleport: 'nowhere' is neither a player creature nor a cell q,r,z\n");
     EXPECT_EQ(bob->getPos(), HexCoord(10, 10, 2)) << "Bob joined Ann";
     EXPECT_EQ(stranger->getPos(), HexCoord(1, 1, 1)) << "only player creatures move";
+}
+
+TEST_F(HexCommandParserWorldTest, TeleportEndsTheWalkTheCreatureWasOn) {
+    HexCreature* ann = addCreature(3002, HexCoord(2, 2, 1));
+    name(ann, "Ann");
+    EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(3002));
+    drain();
+    HexCreaturePathMoveManager* walks = world.getCreaturePathMoveManager();
+    ASSERT_NE(walks, nullptr);
+
+    // Ann sets out on a long walk and is caught mid-step.
+    const HexCoord goal(13, 2, 1);
+    EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(3002, goal));
+    drain();
+    for (int i = 0; i < 3000 && ann->getProperty(C::MOVE_STATE, C::EFFECTIVE_PROPERTIES) != 1; ++i) {
+        serverTick();
+    }
+    ASSERT_EQ(ann->getProperty(C::MOVE_STATE, C::EFFECTIVE_PROPERTIES), 1) << "the walk never started";
+    ASSERT_TRUE(walks->getMover(3002)->isActive());
+
+    const HexCoord there(4, 12, 1);
+    EXPECT_EQ(run("teleport Ann 4,12,1"), "");
+    EXPECT_EQ(ann->getPos(), there);
+    EXPECT_EQ(ann->getProperty(C::MOVE_STATE, C::EFFECTIVE_PROPERTIES), 0) << "the running step ended";
+    EXPECT_EQ(ann->getNextMoveType(), C::MOVE_NONE) << "no step queued from the old place";
+    EXPECT_FALSE(walks->getMover(3002)->isActive()) << "the path and its target are dropped";
+    // Long enough for the old walk to have taken several steps.
+    for (int i = 0; i < 1500; ++i) serverTick();
+    EXPECT_EQ(ann->getPos(), there) << "she stays where she was put";
+
+    // A walk asked for afterwards starts from the new cell and arrives.
+    EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(3002, HexCoord(6, 12, 1)));
+    drain();
+    for (int i = 0; i < 3000 && walks->getMover(3002)->isActive(); ++i) serverTick();
+    EXPECT_EQ(ann->getPos(), HexCoord(6, 12, 1));
 }
 
 TEST_F(HexCommandParserWorldTest, SpawnCreatureMakesOneInFrontOfTheControlledCreature) {

@@ -7,7 +7,8 @@
 // New World on the title screen starts the game's executable as a headless
 // server child on the loopback address, shows its progress and joins it; the
 // character is created in its window; the creature walks with the movement
-// keys and a minimap click. Where the world holds nothing next to the player
+// keys and a minimap click, picks up and equips an item, arranges the
+// shortcut bar and cooks a cut of meat at a cauldron. Where the world holds nothing next to the player
 // for the next step, the server's operator types a console command into the
 // child's standard input (spawn, teleport): that is the operator's hand, not
 // the player's. Closing the window saves; Load World brings the creature back.
@@ -632,6 +633,32 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                         player.frames(10);
                         return spawned;
                     }
+                    // The villager walked on before the spawn: the operator
+                    // brings the player beside the item where it lies, on a
+                    // free walkable column (the item's own when none is).
+                    if (player.world()->getTerrain()->isTileWalkable(cell)) {
+                        HexTerrain* ground = player.world()->getTerrain();
+                        HexCoord beside = cell;
+                        for (int direction = 0; direction < 6; ++direction) {
+                            const HexCoord n = cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(
+                                                          static_cast<HexCoord2d::HexDirection>(direction)));
+                            if (ground->isTileWalkable(n) && ground->getTile(n).isFree() &&
+                                ground->getTile(n).getCreatures().empty()) {
+                                beside = n;
+                                break;
+                            }
+                        }
+                        child->sendConsoleLine("teleport " + characterName + " " + std::to_string(beside.q) + "," +
+                                               std::to_string(beside.r) + "," + std::to_string(beside.z));
+                        if (player.waitFor([&] { return player.creature()->getPos() == beside; },
+                                           std::chrono::seconds(10))) {
+                            player.frames(10);
+                            if (player.world()->getItem(spawned)->getLocationType() == HexItem::ON_TERRAIN &&
+                                player.world()->getItem(spawned)->getPosTerrain() == cell) {
+                                return spawned;
+                            }
+                        }
+                    }
                     std::cout << "The " << type << " landed at " << cell.toStr() << ", out of reach of " << at.toStr()
                               << "; another villager is taken.\n";
                 }
@@ -729,13 +756,60 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             << "the dragged ability now sits on the first slot";
         const std::vector<uint64_t> arrangedBar = player.barTypes();
 
-        // Not played here yet: crafting at a station, fighting a creature with
-        // the bar until it dies and looting it. The operator's spawns land in
-        // front of a villager that may still be finishing a walk when its
-        // brain is stopped, and a creature put elsewhere by "teleport" walks
-        // on along a path it was following, so a second spawn does not yet
-        // land within the player's reach every run; and a human carries
-        // little (its stamina bounds the weight it takes up).
+        // ---- A craft at a station: a cut of raw meat is picked up and cooked
+        // at a cauldron through its crafting window. The meat comes first, so
+        // that the cauldron lies by the player even when the operator has to
+        // take another villager for it.
+        const uint64_t meat = spawnInReach("raw_meat", "spawn_item raw_meat");
+        ASSERT_NE(meat, 0u) << "the raw meat landed within reach";
+        ASSERT_TRUE(player.pointAtItem(meat)) << "the pointer finds the meat";
+        player.doubleClick(player.manager->getInterface()->getMousePos());
+        const auto carriedUnits = [&](const std::string& type) {
+            const auto units = player.carriedTypes();
+            const auto it = units.find(type);
+            return it == units.end() ? 0 : it->second;
+        };
+        ASSERT_TRUE(player.waitFor([&] { return carriedUnits("raw_meat") == 1; }, std::chrono::seconds(15)))
+            << "the double click picked the meat up; messages: " << messagesText();
+        const uint64_t cauldron = spawnInReach("cauldron", "spawn_item cauldron");
+        ASSERT_NE(cauldron, 0u) << "the cauldron landed within reach";
+        const int32_t experienceBeforeCraft = player.experience();
+        // Use on the cauldron opens its cooking window.
+        auto* craftWindows = player.find<DebugCraftMenuHandler>();
+        ASSERT_NE(craftWindows, nullptr);
+        ASSERT_TRUE(player.pointAtItem(cauldron)) << "the pointer finds the cauldron";
+        ASSERT_TRUE(player.chooseAction(DebugActionMenu::USE)) << "the cauldron offers Use";
+        ASSERT_TRUE(player.waitFor([&] { return !craftWindows->getOpenAbilities().empty(); }, std::chrono::seconds(10)))
+            << "the crafting window opens; messages: " << messagesText();
+        DebugCraftMenu* cooking = craftWindows->getMenu(craftWindows->getOpenAbilities().front());
+        ASSERT_NE(cooking, nullptr);
+        player.frames(3);
+        // Bread, then cooked meat: a click on the second row cooks the meat.
+        const HexDraw::vec2d secondRow{static_cast<double>(cooking->getMinX() + 100),
+                                       static_cast<double>(cooking->getMaxY() - DebugCraftMenu::LIST_TOP -
+                                                           DebugCraftMenu::ROW_HEIGHT - DebugCraftMenu::ROW_HEIGHT / 2)};
+        player.pointAt(secondRow);
+        player.frames(2);
+        EXPECT_EQ(cooking->getHoveredRow(), 1) << "the pointer is over the second row of the window at x "
+                                               << cooking->getMinX() << ".." << cooking->getMaxX() << ", y "
+                                               << cooking->getMinY() << ".." << cooking->getMaxY();
+        player.press(GLFW_MOUSE_BUTTON_LEFT);
+        player.release(GLFW_MOUSE_BUTTON_LEFT);
+        // A station's product is set down where the station stands.
+        ASSERT_TRUE(player.waitFor([&] { return player.onGround("cooked_meat") != 0 && carriedUnits("raw_meat") == 0; },
+                                   std::chrono::seconds(15)))
+            << "the meat was cooked; messages: " << messagesText();
+        EXPECT_EQ(HexCoord2d(player.world()->getItem(player.onGround("cooked_meat"))->getPosTerrain()),
+                  HexCoord2d(player.world()->getItem(cauldron)->getPosTerrain()));
+        EXPECT_TRUE(player.waitFor([&] { return player.experience() > experienceBeforeCraft; }, std::chrono::seconds(10)))
+            << "the craft's experience is the player's";
+
+        // Not played here yet: fighting a creature with the bar until it dies
+        // and looting its corpse. A human's bar holds no ability that harms
+        // another creature (heals, a jump, a shield, venom for the next blow),
+        // so the kill rests on its melee blows; the weak creatures that leave
+        // a corpse either flee when struck (an alpaca) or fight back (a
+        // goblin), and a kill within a bounded wait is not yet reliable.
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();
