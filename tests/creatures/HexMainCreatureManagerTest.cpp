@@ -64,18 +64,25 @@ protected:
         EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(creatureId));
         drain();
     }
-    // The item type names the creature carries, slot by slot.
+    // The item type names the creature carries, slot by slot, and what lies
+    // in the bags it carries.
     std::multiset<std::string> carried(const HexCreature* creature) {
         std::multiset<std::string> names;
-        const HexContainer* inventory = container(
-            static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
-        for (int32_t slot = 0; slot < inventory->getNumSlots(); ++slot) {
-            if (const uint64_t item = inventory->getItemOnSlot(slot)) {
+        collect(static_cast<uint64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)), names);
+        return names;
+    }
+    void collect(uint64_t containerId, std::multiset<std::string>& names) {
+        const HexContainer* held = container(containerId);
+        if (held == nullptr) return;
+        for (int32_t slot = 0; slot < held->getNumSlots(); ++slot) {
+            if (const uint64_t item = held->getItemOnSlot(slot)) {
+                const HexItem* carriedItem = world.getItem(item);
                 names.insert(HexItemLibrary::getInstance()->getItemName(
-                    static_cast<uint64_t>(world.getItem(item)->getProperty(HexItem::TYPE))));
+                    static_cast<uint64_t>(carriedItem->getProperty(HexItem::TYPE))));
+                const int32_t inner = carriedItem->getProperty(HexItem::CONTAINER_ID);
+                if (inner > 0 && static_cast<uint64_t>(inner) != containerId) collect(static_cast<uint64_t>(inner), names);
             }
         }
-        return names;
     }
     void kill(HexCreature* creature) {
         creature->kill();
@@ -92,7 +99,8 @@ protected:
 
     HexMainCreatureManager* mains = nullptr;
     HexRespawnManager* respawns = nullptr;
-    const std::multiset<std::string> startingItems{"adventuring_manual", "leather_bag"};
+    // The shipped list of a house's villagers (the bag on the back, the seed in a hand).
+    const std::multiset<std::string> startingItems{"leather_bag", "wheat_seed"};
 };
 
 TEST_F(HexMainCreatureTest, ACitizenIsEquippedFromItsRoomAndRevivedOnItsFloorWithWhatItLost) {
