@@ -16,6 +16,8 @@
 #   TIMEOUT           seconds allowed per case of a suite
 #   SUITE_TIMEOUT_CAP most seconds allowed for one suite
 #   LONG_TIMEOUT      seconds allowed per long test
+#   SERIAL_SUITES     regular expression over suite names: those run with
+#                     nothing beside them (RUN_SERIAL)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -94,6 +96,9 @@ function(add_one name filter count timeout cost)
     " [==[--gtest_output=json:${json}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
     " TIMEOUT ${timeout} COST ${cost})\n")
+  if(NOT SERIAL_SUITES STREQUAL "" AND name MATCHES "^(${SERIAL_SUITES})(\\.|$)")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+  endif()
   string(APPEND manifest "${name}\t${count}\t${json}\n")
   set(script "${script}" PARENT_SCOPE)
   set(manifest "${manifest}" PARENT_SCOPE)
