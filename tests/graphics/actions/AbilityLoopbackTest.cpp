@@ -201,27 +201,44 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     // A creature ability arms the crosshair; the click sends it at the selected creature.
     // Stones are thrown until one gets through the target's defence.
     bool hurt = false;
-    for (int attempt = 0; attempt < 8 && !hurt; ++attempt) {
+    bool thrown = false;
+    bool checkedCooldownRefusal = false;
+    for (int attempt = 0; attempt < 12 && !hurt; ++attempt) {
         ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)));
+        const size_t heardBefore = messages.size();
         pressKeyOf(throwSlot);
         EXPECT_EQ(bar->getTargetSlot(), throwSlot);
         EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(other));
         clickLeft();
-        EXPECT_TRUE(tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)))
-            << "stone_throw's cooldown is shown; the player heard: " << testing::PrintToString(messages);
+        // The server takes the throw (its cooldown comes back to the bar) or
+        // refuses it in words: a server behind the clock may still count the
+        // cooldown that began with its world, and a thrower short of stamina
+        // must wait. A refusal is answered by throwing again a moment later.
+        ASSERT_TRUE(tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value() || messages.size() > heardBefore; },
+                              std::chrono::seconds(10)))
+            << "the server neither took nor refused the throw; the player heard: " << testing::PrintToString(messages);
+        if (!bar->getCooldownFraction(throwSlot).has_value()) {
+            tickUntil([] { return false; }, std::chrono::seconds(1));
+            continue;
+        }
+        thrown = true;
         hurt = tickUntil(
             [&] {
                 return victim->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) < health;
             },
             std::chrono::seconds(2));
-        if (attempt == 0) {
+        if (!checkedCooldownRefusal) {
             // Again at once: the server refuses while the cooldown runs.
+            checkedCooldownRefusal = true;
+            messages.clear();
             pressKeyOf(throwSlot);
             EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(other));
             clickLeft();
-            EXPECT_TRUE(tickUntil([&] { return heard("stone_throw is still on cooldown"); }, std::chrono::seconds(10)));
+            EXPECT_TRUE(tickUntil([&] { return heard("stone_throw is still on cooldown"); }, std::chrono::seconds(10)))
+                << testing::PrintToString(messages);
         }
     }
+    EXPECT_TRUE(thrown) << "the server took a throw; the player heard: " << testing::PrintToString(messages);
     EXPECT_TRUE(hurt) << "a stone hurts the target; the player heard: " << testing::PrintToString(messages);
 
     // A self-targeted ability leaves at once; the server's use comes back as a
