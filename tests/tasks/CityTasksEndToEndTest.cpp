@@ -28,6 +28,7 @@
 #include <chrono>
 #include <thread>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +88,21 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
         },
         "CityTasksEndToEndTest:3"));
 
+    // The most logs and leather the stock held at once: the bench may work
+    // what was stocked before the run ends.
+    const uint64_t logType = items->getItemId("wood_log");
+    const uint64_t leatherType = items->getItemId("leather");
+    std::map<uint64_t, int32_t> peakStock;
+    counters.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CITY_STOCK_UPDATE_EVENT,
+        [&](HexEvent* event) {
+            const uint64_t type = event->getValue<uint64_t>(HexEvent::ITEM_TYPE_ID);
+            if (type == logType || type == leatherType) {
+                peakStock[type] = std::max(peakStock[type], event->getValue<int32_t>(HexEvent::COUNT));
+            }
+        },
+        "CityTasksEndToEndTest:4"));
+
     // The founding tick; the citizens come with the villagers' brain.
     for (int i = 0; i < 3; ++i) server.tick();
     ASSERT_EQ(world->getCityManager()->getAllCities().size(), 1u);
@@ -122,11 +138,12 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
 
     std::cout << "city tasks: " << created << " created, " << taken.size() << " taken, " << completed
               << " completed; stock: " << logs << " logs, " << leather << " leather; tick mean " << total / TICKS
-              << " ms, worst " << worst << " ms\n";
+              << " ms, worst " << worst << " ms; at most " << peakStock[logType] << " logs and "
+              << peakStock[leatherType] << " leather in stock at once\n";
     EXPECT_GT(created, 0);
     EXPECT_GT(taken.size(), 0u);
     EXPECT_GT(completed, 0);
-    EXPECT_GT(logs + leather, 0) << "loose logs and leather are brought into the stock";
+    EXPECT_GT(peakStock[logType] + peakStock[leatherType], 0) << "loose logs and leather are brought into the stock";
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 }
 
