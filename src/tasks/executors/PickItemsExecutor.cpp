@@ -49,6 +49,16 @@ bool PickItemsExecutor::canCarry(HexWorld* world, const HexCreature* creature, c
     return hasLoadRoom(creature, unitWeight(item)) && hasPlace(world, creature, item);
 }
 
+void PickItemsExecutor::holdCarriedUnits(const HexPickItemTask& task) const {
+    if (task.wantedCount <= 0) return;
+    HexItemReachabilityCalculator::iterateContainer(world, getInventoryId(), [&](HexItem* carried) {
+        if (static_cast<uint64_t>(carried->getProperty(HexItem::TYPE)) == task.wantedItemTypeId) {
+            claimItem(carried->getId(), &task);
+        }
+        return false;
+    });
+}
+
 void PickItemsExecutor::updateState() {
     HexPickItemTask* task = getTaskAs<HexPickItemTask>();
     if (task == nullptr) {
@@ -62,12 +72,13 @@ void PickItemsExecutor::updateState() {
         clearItemClaim(task->itemId, task);
         finish(TASK_COMPLETED);
     }
-    if (item->getProperty(HexItem::VALID) != 1) {
-        if (!taskFinished) finish(TASK_FAILED);
+    if (taskFinished) {
+        if (taskResult == TASK_COMPLETED) holdCarriedUnits(*task);
         report();
         return;
     }
-    if (taskFinished) {
+    if (item->getProperty(HexItem::VALID) != 1) {
+        finish(TASK_FAILED);
         report();
         return;
     }

@@ -3,7 +3,8 @@
 // slot or the creature's inventory. Fails at once for an item that is gone,
 // lies on no tile, is too heavy, has no place to go or is claimed by another
 // task of the creature's city; completes without a request once the
-// inventory holds the wanted count. Built by the executor maker; canCarry
+// inventory holds the wanted count. A completed pick for a wanted count
+// claims the carried units of that type for its job. Built by the executor maker; canCarry
 // tells beforehand whether a creature could do the pick at all.
 // Main thread only.
 #pragma once
@@ -31,6 +32,13 @@ public:
     static bool canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task);
 
 private:
+    // A pick for a wanted count (an ingredient of a crafting job) that is
+    // done: the carried stacks of the wanted type are claimed for the job.
+    // Units taken from a larger stack arrive as an item of their own or in a
+    // stack the creature already carried, which no claim holds; unheld, the
+    // creature's loadout sent them back to the stock before the job could use
+    // them, and the job failed at its last step.
+    void holdCarriedUnits(const HexPickItemTask& task) const;
     static int32_t missingCount(HexWorld* world, const HexPickItemTask& task, const HexCreature* creature);
     // The weight of one unit of the item's stack (integer division).
     static int32_t unitWeight(const HexItem* item);
