@@ -11,6 +11,8 @@
 
 #include "tasks/executors/OnLocationExecutor.h"
 
+#include <vector>
+
 class HexPickItemTask;
 
 class PickItemsExecutor : public OnLocationExecutor {
@@ -30,6 +32,17 @@ public:
     // of it. The item's own state (gone, on no tile, claimed by another task)
     // is not looked at: any creature would fail on that alike.
     static bool canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task);
+
+    // Whether the creature, as it is now, could hold all of a job's picks
+    // done in order. A pick's units go into carried stacks of their type with
+    // room (or one an earlier pick of the list began), the rest into a free
+    // slot of the inventory tree that takes the item, each slot used once.
+    // With checkLoad the load must take every pick but the last whole (a pick
+    // takes as much of its stack as the load allows, which would leave the
+    // next one nothing) and one unit of the last. A pick whose wanted count
+    // is held, or whose item is gone, needs nothing.
+    static bool canHoldAll(HexWorld* world, const HexCreature* creature,
+                           const std::vector<const HexPickItemTask*>& picks, bool checkLoad);
 
 private:
     // A pick for a wanted count (an ingredient of a crafting job) that is
