@@ -132,6 +132,18 @@ TEST_F(HexCityStockManagerTest, ACityThatStocksInContainersPrefersTheRoomWithACh
     EXPECT_EQ(stock->getStockTiles(apple), std::set<HexCoord>{at(6, 8)});
 }
 
+// A room's upper storey is reached by its stairs alone: its stock goes into
+// the chests of its lowest level, whatever the type, while one stands there.
+TEST_F(HexCityStockManagerTest, AStockInContainersTakesTheChestsOfTheRoomsLowestLevel) {
+    city->setTypeId(humanCityTypeId());
+    addRoom({at(6, 6), at(6, 7), at(6, 8), at(6, 6, 5), at(6, 7, 5), at(6, 8, 5)}, {apple, wheat});
+    chestOn(at(6, 7, 5));
+    chestOn(at(6, 8, 5));
+    chestOn(at(6, 6));
+    EXPECT_EQ(stock->getStockTiles(apple), std::set<HexCoord>{at(6, 6)});
+    EXPECT_EQ(stock->getStockTiles(wheat), std::set<HexCoord>{at(6, 6)});
+}
+
 TEST_F(HexCityStockManagerTest, CountsFollowItemsOnTheTileAndTwoLevelsAboveAndAreClaimed) {
     const HexCoord tile = at(4, 4);
     addRoom({tile}, {apple});
