@@ -41,7 +41,7 @@ std::vector<HexCoord> watchedLevels(const HexCoord& tile) {
     return levels;
 }
 
-// The spots on the lowest level among them. A room's upper storey is reached
+// The cells on the lowest level among them. A room's upper storey is reached
 // by its stairs alone, where one villager standing in the way holds up every
 // fetch: the tavern's wheat lay a storey above its cauldron, and the cook's
 // and the threshers' walks to it gave up, blocked, or took thousands of ticks.
@@ -121,9 +121,9 @@ void HexCityStockManager::addNewItemType(uint64_t itemTypeId) {
         const std::set<HexCoord> freeFloor = HexGeometry::subtractArea(
             HexGeometry::subtractArea(room->getFloors(), room->getWalkways()), room->getFurnitureSpots());
         if (!freeFloor.empty()) {
-            addRoomStockTile(itemTypeId, freeFloor);
+            addRoomStockTile(itemTypeId, lowestLevel(freeFloor));
         } else if (!room->getFloors().empty()) {
-            addRoomStockTile(itemTypeId, room->getFloors());
+            addRoomStockTile(itemTypeId, lowestLevel(room->getFloors()));
         } else {
             DiagnosticLine::warning("HexCityStockManager", __LINE__)
                 << "Room " << room->getType() << " has no floor to stock on";
