@@ -1,6 +1,7 @@
 #include "cities/HexCityCrawler.h"
 
 #include "HexWorld.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityLibrary.h"
 #include "creatures/HexCreature.h"
@@ -12,6 +13,7 @@
 #include "events/SubscriptionLabel.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexDoorManager.h"
@@ -46,7 +48,17 @@ HexCoord neighbour(const HexCoord& pos, HexCoord2d::HexDirection direction, int3
 
 HexCityCrawler::HexCityCrawler(HexWorld* world, HexCity* city)
     : world(world), city(city), crawlLimit(HexCityLibrary::DEFAULT_CRAWL_LIMIT),
-      liveness(std::make_shared<Liveness>(Liveness{this})) {}
+      liveness(std::make_shared<Liveness>(Liveness{this})) {
+    // Item type ids run from 1 without gaps.
+    const HexItemLibrary* items = HexItemLibrary::getInstance();
+    for (uint64_t type = 1; items->getItemName(type) != "invalid"; ++type) {
+        for (uint64_t abilityType : items->getItemAbilityTypes(type)) {
+            if (HexAbilityLibrary::getInstance()->getAbilityKind(abilityType) == "STEP_TELEPORT") {
+                teleporterTypes.insert(type);
+            }
+        }
+    }
+}
 
 HexCityCrawler::~HexCityCrawler() {
     stop();
@@ -191,6 +203,9 @@ void HexCityCrawler::addCrawlStep(const HexCoord& from, const HexCoord& to, int3
                                   HexSuperPathFinder::PathStepType stepType) {
     CrawlStepNode* node = findCurrent(to);
     if (node == nullptr) {
+        if (holdsTeleporter(to)) {
+            return;
+        }
         if (!city->getFloors().contains(to) && currentRoutes->size() >= crawlLimit) {
             return;
         }
@@ -235,6 +250,19 @@ void HexCityCrawler::checkRope(const HexCoord& pos, const RopeLinkSnapshot& link
     for (const HexCoord& linked : found->second) {
         addCrawlStep(pos, linked, currentDistance(pos) + ROPE_STEP_COST, HexSuperPathFinder::USE_ROPE);
     }
+}
+
+bool HexCityCrawler::holdsTeleporter(const HexCoord& pos) const {
+    if (teleporterTypes.empty()) {
+        return false;
+    }
+    for (uint64_t itemId : world->getTerrain()->getTile(pos).getItemsCopy()) {
+        const auto type = static_cast<uint64_t>(world->getItemThreadSafe(itemId)->getProperty(HexItem::TYPE));
+        if (teleporterTypes.contains(type)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Inspection

@@ -12,6 +12,12 @@
 // Crawl distance: a walking step costs 10000 / walk speed (100 at speed 100),
 // a door or ladder step 100, a rope step 500.
 //
+// A position where a teleporter lies (an item whose ability sends whoever
+// steps on it elsewhere, such as the pads before the doors of a connection
+// room) is never stepped on: a walker sent on by it could not come back the
+// way it went, and the crawl only reaches what an inhabitant can walk to and
+// from.
+//
 // The city owns its crawler, starts it from HexCity::initialize and stops it
 // from HexCity::terminate. Users: the farm plot manager, the city creature
 // counter and the city task creators (subscriptions), the global creature
@@ -122,6 +128,8 @@ public:
     void inspectTileItems(const HexTile& tile, int32_t distance);
     void inspectItem(uint64_t itemId, int32_t distance);
     bool isFrontierEmpty() const { return frontier.empty(); }
+    // Whether a teleporter lies at the position (any thread).
+    bool holdsTeleporter(const HexCoord& pos) const;
 
     // ---- Subscriptions and delivery (main thread). Dropping the handle
     // unsubscribes; results still queued for it are never delivered. The
@@ -209,6 +217,7 @@ private:
     int32_t writeIndex = 0;           // which of routes the crawl writes
     RouteMap* currentRoutes = &routes[0]; // routes[writeIndex]
     std::set<HexCoord> inspectedTiles;    // tiles inspected in the crawl in progress
+    std::set<uint64_t> teleporterTypes;   // item types that send whoever steps on them elsewhere; set once
 
     SubscriptionKind<TileCallback> tileSubscriptions;     // guarded by resultMutex
     SubscriptionKind<IdCallback> itemSubscriptions;       // guarded by resultMutex

@@ -21,6 +21,7 @@
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -38,6 +39,20 @@ std::vector<HexCoord> watchedLevels(const HexCoord& tile) {
         levels.emplace_back(tile.q, tile.r, tile.z + k);
     }
     return levels;
+}
+
+// The cells on the lowest level among them. A room's upper storey is reached
+// by its stairs alone, where one villager standing in the way holds up every
+// fetch: the tavern's wheat lay a storey above its cauldron, and the cook's
+// and the threshers' walks to it gave up, blocked, or took thousands of ticks.
+std::set<HexCoord> lowestLevel(const std::set<HexCoord>& spots) {
+    int32_t lowest = spots.begin()->z;
+    for (const HexCoord& spot : spots) lowest = std::min(lowest, spot.z);
+    std::set<HexCoord> kept;
+    for (const HexCoord& spot : spots) {
+        if (spot.z == lowest) kept.insert(spot);
+    }
+    return kept;
 }
 
 } // namespace
@@ -100,15 +115,15 @@ void HexCityStockManager::addNewItemType(uint64_t itemTypeId) {
 
     for (const HexRoom* room : candidates) {
         if (auto spots = containerSpots.find(room); spots != containerSpots.end()) {
-            addRoomStockTile(itemTypeId, spots->second);
+            addRoomStockTile(itemTypeId, lowestLevel(spots->second));
             continue;
         }
         const std::set<HexCoord> freeFloor = HexGeometry::subtractArea(
             HexGeometry::subtractArea(room->getFloors(), room->getWalkways()), room->getFurnitureSpots());
         if (!freeFloor.empty()) {
-            addRoomStockTile(itemTypeId, freeFloor);
+            addRoomStockTile(itemTypeId, lowestLevel(freeFloor));
         } else if (!room->getFloors().empty()) {
-            addRoomStockTile(itemTypeId, room->getFloors());
+            addRoomStockTile(itemTypeId, lowestLevel(room->getFloors()));
         } else {
             DiagnosticLine::warning("HexCityStockManager", __LINE__)
                 << "Room " << room->getType() << " has no floor to stock on";

@@ -134,6 +134,33 @@ TEST_F(HexCityCrawlerTest, BeyondTheCrawlLimitOnlyCityFloorsAreTakenIn) {
     EXPECT_EQ(city->getCityCrawler()->getCrawledRoute(at(11, 8)).size(), 10u);
 }
 
+// A teleporter pad sends whoever steps on it elsewhere (the pads before a
+// connection room's doors send walkers on through the door, and a walker
+// coming back is sent on again): the crawl never steps on one, so what lies
+// beyond a walled ring whose only gap holds a pad is out of the city's reach.
+TEST_F(HexCityCrawlerTest, TheCrawlDoesNotStepOnATeleporterPad) {
+    const HexCoord centre = at(8, 8);
+    const HexCoord gap = at(11, 8);
+    const HexCoord beyond = at(13, 8);
+    for (const HexCoord& cell : HexCoord::generateAreaCoords(3, centre)) {
+        if (cell.getDistance2d(centre) != 3 || cell == gap) continue;
+        for (int z = 2; z <= 4; ++z) terrain->setTile(at(cell.q, cell.r, z), tileId("brick"));
+    }
+    auto open = makeCity({centre}, 501);
+    const std::map<HexCoord, int32_t> reachedOpen = crawlTileDistances(*open->getCityCrawler(), testTileList());
+    ASSERT_TRUE(reachedOpen.contains(beyond)) << "the gap leads out of the ring";
+
+    makeOn("teleport_base", gap);
+    drain();
+    auto padded = makeCity({centre}, 502);
+    EXPECT_TRUE(padded->getCityCrawler()->holdsTeleporter(gap));
+    EXPECT_FALSE(padded->getCityCrawler()->holdsTeleporter(centre));
+    const std::map<HexCoord, int32_t> reached = crawlTileDistances(*padded->getCityCrawler(), testTileList());
+    EXPECT_FALSE(reached.contains(gap));
+    EXPECT_FALSE(reached.contains(beyond));
+    EXPECT_TRUE(reached.contains(at(10, 8))) << "the cell before the pad is still reached";
+}
+
 TEST_F(HexCityCrawlerTest, ABlockedDirectionInspectsTheNeighbourAndTwoLevelsAboveAtTheOwnDistance) {
     const uint64_t wall = tileId("stone_wall");
     for (int z = 2; z <= 4; ++z) terrain->setTile(at(9, 8, z), wall);

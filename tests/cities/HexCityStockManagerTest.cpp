@@ -132,6 +132,26 @@ TEST_F(HexCityStockManagerTest, ACityThatStocksInContainersPrefersTheRoomWithACh
     EXPECT_EQ(stock->getStockTiles(apple), std::set<HexCoord>{at(6, 8)});
 }
 
+// A room's upper storey is reached by its stairs alone: its stock goes into
+// the chests of its lowest level, whatever the type, while one stands there,
+// and onto the floor of its lowest level in a room without a chest.
+TEST_F(HexCityStockManagerTest, AStockInContainersTakesTheChestsOfTheRoomsLowestLevel) {
+    city->setTypeId(humanCityTypeId());
+    addRoom({at(6, 6), at(6, 7), at(6, 8), at(6, 6, 5), at(6, 7, 5), at(6, 8, 5)}, {apple, wheat});
+    chestOn(at(6, 7, 5));
+    chestOn(at(6, 8, 5));
+    chestOn(at(6, 6));
+    EXPECT_EQ(stock->getStockTiles(apple), std::set<HexCoord>{at(6, 6)});
+    EXPECT_EQ(stock->getStockTiles(wheat), std::set<HexCoord>{at(6, 6)});
+
+    // A room without a chest keeps it on the free floor of its lowest level.
+    const uint64_t bread = itemType("bread");
+    addRoom({at(9, 2, 5), at(9, 3, 5), at(9, 4, 5), at(9, 5, 5), at(9, 3), at(9, 4)}, {bread});
+    const std::set<HexCoord> ground = {at(9, 3), at(9, 4)};
+    EXPECT_TRUE(ground.contains(*stock->getStockTiles(bread).begin()));
+    EXPECT_EQ(stock->getStockTiles(bread).size(), 1u);
+}
+
 TEST_F(HexCityStockManagerTest, CountsFollowItemsOnTheTileAndTwoLevelsAboveAndAreClaimed) {
     const HexCoord tile = at(4, 4);
     addRoom({tile}, {apple});

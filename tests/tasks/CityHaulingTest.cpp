@@ -146,6 +146,92 @@ TEST_F(CityHaulingTest, ALoadedCitizenLeavesAPickJobToACitizenWhoCanCarryIt) {
     EXPECT_EQ(handedOut(), (Handed{{freeing, WORKER}, {job, HAULER}}));
 }
 
+// A job of several picks used to go to whoever could hold its first: the
+// later picks then failed when the citizen's hands or load filled up. Now the
+// whole job must fit: every pick a place (a slot of its own, or room in a
+// stack of its type carried or begun by an earlier pick), the load every pick
+// but the last whole and one unit of the last. A job that frees room first
+// asks only for the places.
+TEST_F(CityHaulingTest, AJobOfSeveralPicksGoesOnlyToACitizenWhoCanHoldThemAll) {
+    const auto job = [this](const std::vector<const HexItem*>& items, bool freesRoom) {
+        auto multi = std::make_unique<HexMultiTask>(stocking, CITY, &world, true);
+        if (freesRoom) multi->addTask(add(std::make_unique<HexFreeInventoryTask>(stocking, CITY, 0, &world)));
+        for (const HexItem* item : items) {
+            multi->addTask(add(std::make_unique<HexPickItemTask>(
+                stocking, CITY, item->getId(), item->getProperty(HexItem::CURRENT_STACK_SIZE), &world)));
+        }
+        return add(std::move(multi));
+    };
+    const uint64_t haulerInventory =
+        static_cast<uint64_t>(hauler->getProperty(HexCreature::INVENTORY_ID, flat_world::EFFECTIVE));
+    // Everything but a hand and a generic slot filled with seed.
+    std::vector<HexItem*> fillers;
+    for (int32_t slot = 0; slot < container(haulerInventory)->getNumSlots(); ++slot) {
+        if (slot != 2 && slot != 6) fillers.push_back(makeIn("wheat_seed", haulerInventory, slot, 1));
+    }
+    HexItem* cleaver = makeOn("meat_cleaver", HexCoord(13, 9, 1));
+    HexItem* otherCleaver = makeOn("meat_cleaver", HexCoord(12, 9, 1));
+    HexItem* thirdCleaver = makeOn("meat_cleaver", HexCoord(12, 10, 1));
+    HexItem* wheat = makeOn("wheat", HexCoord(13, 10, 1), 10);
+    HexItem* moreWheat = makeOn("wheat", HexCoord(13, 11, 1), 10);
+    drain();
+
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job({cleaver, otherCleaver}, false), HAULER, &world))
+        << "two free places for two cleavers";
+    const uint64_t threeCleavers = job({cleaver, otherCleaver, thirdCleaver}, false);
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job({cleaver}, false), HAULER, &world));
+    EXPECT_FALSE(TaskExecutorMaker::canBegin(threeCleavers, HAULER, &world)) << "the third has no place";
+    EXPECT_FALSE(TaskExecutorMaker::canBegin(job({cleaver, otherCleaver, thirdCleaver}, true), HAULER, &world))
+        << "freeing the load frees no place";
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job({wheat, moreWheat, cleaver}, false), HAULER, &world))
+        << "the second wheat joins the first one's stack";
+
+    // The load: 100 stamina less what is blocked (the carried seed counts on
+    // top of the base); the wheat stacks weigh 20.
+    setEffective(hauler, HexCreature::BLOCKED_STAMINA, 0);
+    const int32_t carried = hauler->getProperty(HexCreature::BLOCKED_STAMINA, flat_world::EFFECTIVE);
+    setEffective(hauler, HexCreature::BLOCKED_STAMINA, 78 - carried);
+    ASSERT_EQ(hauler->getProperty(HexCreature::BLOCKED_STAMINA, flat_world::EFFECTIVE), 78);
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job({wheat, moreWheat}, false), HAULER, &world))
+        << "the first stack whole and one unit of the second: 22";
+    setEffective(hauler, HexCreature::BLOCKED_STAMINA, 79 - carried);
+    EXPECT_FALSE(TaskExecutorMaker::canBegin(job({wheat, moreWheat}, false), HAULER, &world))
+        << "the first stack would leave the second no unit";
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job({wheat, moreWheat}, true), HAULER, &world))
+        << "a job that frees room first is not asked for the load";
+}
+
+// A stocking job takes the items lying close to its first only as long as
+// they weigh no more than one citizen's load together; the rest wait for the
+// next job.
+TEST_F(CityHaulingTest, AStockingJobHoldsNoMoreThanOneCitizensLoad) {
+    std::vector<HexItem*> hides;
+    for (int q = 5; q <= 9; ++q) hides.push_back(makeOn("leather", HexCoord(q, 9, 1), 1));
+    drain();
+    StockListCrawler& creator = stockCreator("leather", hides.front());
+    for (size_t i = 1; i < hides.size(); ++i) {
+        creator.processCrawlerItem(hides[i]->getId(), 1 + static_cast<int32_t>(i));
+    }
+    const auto picksOf = [this](uint64_t jobId) {
+        int picks = 0;
+        for (uint64_t step : static_cast<HexMultiTask*>(tasks->getTask(jobId))->getAllTasks()) {
+            picks += tasks->getTask(step)->getTaskType() == HexTask::PICK_ITEM ? 1 : 0;
+        }
+        return picks;
+    };
+    creator.createTasks();
+    ASSERT_EQ(pool->getNumAvailableTasks(), 1);
+    const uint64_t first = pool->getAllAvailableTasks().front();
+    EXPECT_EQ(picksOf(first), StockListCrawler::JOB_LOAD / 5);
+    creator.createTasks();
+    ASSERT_EQ(pool->getNumAvailableTasks(), 2);
+    for (uint64_t jobId : pool->getAllAvailableTasks()) {
+        if (jobId != first) {
+            EXPECT_EQ(picksOf(jobId), 1) << "the fifth hide goes to the next job";
+        }
+    }
+}
+
 TEST_F(CityHaulingTest, HarvestedSeedAndWheatReachTheStockPastALoadedCitizen) {
     city->getStockManager()->addStockTile(item_world::itemType("wheat_seed"), seedStock, true);
     city->getStockManager()->addStockTile(item_world::itemType("wheat"), wheatStock, true);

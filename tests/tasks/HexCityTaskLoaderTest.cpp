@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -418,6 +421,38 @@ wheat_in_stock
     itemOn("wheat", at(1, 1, 2), 2);
     recount("wheat");
     EXPECT_FALSE(crafts[0]->checkConditions()) << "wheat is no longer short";
+}
+
+// The shipped human city's kitchen leaves the stock's last sheaf to the
+// workshop's bench, which threshes it for seed: porridge waits for a second
+// sheaf, bread (three sheaves) for a fourth, while the thresher may take the
+// only one.
+TEST_F(HexCityTaskLoaderTest, TheShippedKitchenLeavesTheLastSheafToTheThresher) {
+    std::ifstream file(std::string(QUILLMARSH_SOURCE_DIR) + "/data/city_tasks/human_city.txt");
+    ASSERT_TRUE(file.good());
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    stockWheat(1);
+    fill(text);
+    std::map<std::string, CraftItems*> crafts;
+    for (CraftItems* creator : creators<CraftItems>()) {
+        crafts[HexCraftingLibrary::getInstance()->getCraftingName(creator->getCraftId())] = creator;
+    }
+    ASSERT_TRUE(crafts.contains("porridge") && crafts.contains("bread") && crafts.contains("wheat_seed"));
+    struct Case {
+        int32_t sheaves;
+        bool porridge;
+        bool bread;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, false}, Case{4, true, true}}) {
+        SCOPED_TRACE(c.sheaves);
+        const int32_t now = city->getStockManager()->getCurrentStock(itemType("wheat"));
+        if (c.sheaves > now) itemOn("wheat", at(1, 1, 2), c.sheaves - now);
+        recount("wheat");
+        ASSERT_EQ(city->getStockManager()->getCurrentStock(itemType("wheat")), c.sheaves);
+        EXPECT_EQ(crafts["porridge"]->checkConditions(), c.porridge);
+        EXPECT_EQ(crafts["bread"]->checkConditions(), c.bread);
+        EXPECT_TRUE(crafts["wheat_seed"]->checkConditions()) << "no seed in stock: the bench threshes";
+    }
 }
 
 } // namespace

@@ -118,12 +118,23 @@ void StockListCrawler::createTask() {
         candidates.dropNearest();
         return;
     }
+    int64_t load = 0;
+    bool any = false;
     const std::vector<uint64_t> taken =
-        candidates.take(MAX_CANDIDATES_PER_JOB, [this, itemType, &firstTile](uint64_t itemId) {
+        candidates.take(MAX_CANDIDATES_PER_JOB, [this, itemType, &firstTile, &load, &any](uint64_t itemId) {
             const HexItem* item = world->getItem(itemId);
             const auto [onTile, tile] = HexItemReachabilityCalculator::getItemTile(world, item);
-            return item->getProperty(HexItem::TYPE) == itemType && onTile &&
-                   targetDistance(tile, firstTile) < JOB_RADIUS && !claimedElsewhere(itemId);
+            if (item->getProperty(HexItem::TYPE) != itemType || !onTile ||
+                targetDistance(tile, firstTile) >= JOB_RADIUS || claimedElsewhere(itemId)) {
+                return false;
+            }
+            const int32_t weight = item->getProperty(HexItem::WEIGHT);
+            if (any && load + weight > JOB_LOAD) {
+                return false;
+            }
+            any = true;
+            load += weight;
+            return true;
         });
 
     // Independent steps: a pick that fails leaves the other picks and the

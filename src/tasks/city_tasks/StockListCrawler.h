@@ -2,8 +2,8 @@
 // items of one item list around the city; the creator keeps those that lie
 // outside the stock (and, with `furniture`, off their furniture spots),
 // nearest first, and every 200 ticks turns the nearest one, with the items of
-// its type lying close to it, into one job: pick each of them up, then stock
-// them all. Serves both the item-list and the single-item-type stock entries
+// its type lying close to it (as many as JOB_LOAD allows), into one job: pick
+// each of them up, then stock them all. Serves both the item-list and the single-item-type stock entries
 // of the city task files. An item belongs to at most one open job.
 //
 // With a bound on its open jobs (the entry's max_task_queue_size), a creator
@@ -53,6 +53,10 @@ public:
     static constexpr int32_t PASS_PERIOD = 200;           // ticks between passes
     static constexpr int32_t MAX_CANDIDATES_PER_JOB = 100; // candidates a job looks at
     static constexpr int32_t JOB_RADIUS = 20;             // items of a job lie closer than this to the first
+    // Items after a job's first join it while the job's stacks weigh no more
+    // than this together: about what a villager's back holds beside its
+    // tools, so that one citizen can hold every pick of the job.
+    static constexpr int32_t JOB_LOAD = 20;
     static constexpr uint32_t STALE_JOB_TICKS = 6000;     // an untaken job of a bounded creator is withdrawn after this
     static constexpr uint32_t FAILED_PICK_PAUSE = 50000;  // ticks an unreached item first gets no job
 

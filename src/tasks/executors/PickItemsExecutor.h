@@ -3,12 +3,15 @@
 // slot or the creature's inventory. Fails at once for an item that is gone,
 // lies on no tile, is too heavy, has no place to go or is claimed by another
 // task of the creature's city; completes without a request once the
-// inventory holds the wanted count. Built by the executor maker; canCarry
+// inventory holds the wanted count. A completed pick for a wanted count
+// claims the carried units of that type for its job. Built by the executor maker; canCarry
 // tells beforehand whether a creature could do the pick at all.
 // Main thread only.
 #pragma once
 
 #include "tasks/executors/OnLocationExecutor.h"
+
+#include <vector>
 
 class HexPickItemTask;
 
@@ -30,7 +33,25 @@ public:
     // is not looked at: any creature would fail on that alike.
     static bool canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task);
 
+    // Whether the creature, as it is now, could hold all of a job's picks
+    // done in order. A pick's units go into carried stacks of their type with
+    // room (or one an earlier pick of the list began), the rest into a free
+    // slot of the inventory tree that takes the item, each slot used once.
+    // With checkLoad the load must take every pick but the last whole (a pick
+    // takes as much of its stack as the load allows, which would leave the
+    // next one nothing) and one unit of the last. A pick whose wanted count
+    // is held, or whose item is gone, needs nothing.
+    static bool canHoldAll(HexWorld* world, const HexCreature* creature,
+                           const std::vector<const HexPickItemTask*>& picks, bool checkLoad);
+
 private:
+    // A pick for a wanted count (an ingredient of a crafting job) that is
+    // done: the carried stacks of the wanted type are claimed for the job.
+    // Units taken from a larger stack arrive as an item of their own or in a
+    // stack the creature already carried, which no claim holds; unheld, the
+    // creature's loadout sent them back to the stock before the job could use
+    // them, and the job failed at its last step.
+    void holdCarriedUnits(const HexPickItemTask& task) const;
     static int32_t missingCount(HexWorld* world, const HexPickItemTask& task, const HexCreature* creature);
     // The weight of one unit of the item's stack (integer division).
     static int32_t unitWeight(const HexItem* item);

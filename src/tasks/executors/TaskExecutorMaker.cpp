@@ -20,6 +20,8 @@
 #include "tasks/task_types/HexMultiTask.h"
 #include "tasks/task_types/HexPickItemTask.h"
 
+#include <vector>
+
 namespace {
 
 template <typename Executor>
@@ -67,8 +69,18 @@ bool TaskExecutorMaker::canBegin(uint64_t taskId, uint64_t creatureId, HexWorld*
     if (const auto* multi = dynamic_cast<const HexMultiTask*>(task)) {
         // Multi tasks do not nest: a step that is one is not looked into.
         const uint64_t step = multi->getCurrentTask();
-        return step == 0 || dynamic_cast<const HexMultiTask*>(tasks->getTask(step)) != nullptr ||
-               canBegin(step, creatureId, world);
+        if (step == 0 || dynamic_cast<const HexMultiTask*>(tasks->getTask(step)) != nullptr) return true;
+        if (!canBegin(step, creatureId, world)) return false;
+        std::vector<const HexPickItemTask*> picks;
+        bool freesRoom = false;
+        for (uint64_t ahead : multi->getAllTasks()) {
+            const HexTask* next = tasks->getTask(ahead);
+            freesRoom = freesRoom || next->getTaskType() == HexTask::FREE_INVENTORY;
+            if (const auto* pick = dynamic_cast<const HexPickItemTask*>(next)) picks.push_back(pick);
+        }
+        // A lone pick was judged as the current step, unless room is freed first.
+        if (picks.size() < 2 && !freesRoom) return true;
+        return PickItemsExecutor::canHoldAll(world, world->getCreature(creatureId), picks, !freesRoom);
     }
     if (const auto* pick = dynamic_cast<const HexPickItemTask*>(task)) {
         return PickItemsExecutor::canCarry(world, world->getCreature(creatureId), *pick);

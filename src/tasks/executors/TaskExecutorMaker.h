@@ -24,7 +24,12 @@ public:
     // False when the executor of the task (for a multi task, of its current
     // step) would give the task up at its first look for the creature's own
     // sake, whoever else could do it: so far a pick whose item the creature
-    // has no place or no load left for (PickItemsExecutor::canCarry). True for
-    // every other task, and for an id the task manager does not hold.
+    // has no place or no load left for (PickItemsExecutor::canCarry). For a
+    // multi task also when the creature could not hold all of the picks still
+    // ahead together (PickItemsExecutor::canHoldAll): a job that would fill
+    // its hands before its last pick goes to a citizen who can carry it all.
+    // The load is not asked of a job that frees room first (a crafting job's
+    // first step). True for every other task, and for an id the task manager
+    // does not hold.
     static bool canBegin(uint64_t taskId, uint64_t creatureId, HexWorld* world);
 };

@@ -3,6 +3,7 @@
 // fails.
 #include "ExecutorWorldFixture.h"
 
+#include "items/HexItemReachabilityCalculator.h"
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexCreatureTaskManager.h"
 #include "tasks/executors/DropItemsExecutor.h"
@@ -89,6 +90,59 @@ TEST_F(ItemMovingExecutorsTest, PickTakesOnlyWhatTheCreatureCanCarryAndLeavesThe
     serverTicks(10);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+}
+
+// Units taken from a stock's stack for a recipe arrive as an item of their
+// own, or join a stack the creature already carried: either way the job must
+// hold what it picked, or the creature's loadout sends it back to the stock
+// before the craft. What stays on the ground is free for others.
+TEST_F(ItemMovingExecutorsTest, ACraftingPickHoldsTheUnitsItTookForItsJob) {
+    const uint64_t wheat = item_world::itemType("wheat");
+    for (const bool alreadyCarried : {false, true}) {
+        SCOPED_TRACE(alreadyCarried ? "merged into a carried stack" : "an item of its own");
+        reports.clear();
+        if (alreadyCarried) makeIn("wheat", inventory, 4, 1);
+        HexItem* sheaves = makeOn("wheat", alreadyCarried ? HexCoord(6, 6, 1) : next, 3);
+        drain();
+        const auto before = totals();
+        const uint64_t task = addPick(sheaves, 1);
+        pickTask(task)->wantedCount = alreadyCarried ? 2 : 1;
+        pickTask(task)->wantedItemTypeId = wheat;
+        run(task);
+        untilReport();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
+        EXPECT_EQ(sheaves->getLocationType(), HexItem::ON_TERRAIN);
+        EXPECT_EQ(sheaves->getProperty(HexItem::CURRENT_STACK_SIZE), 2);
+        EXPECT_EQ(claims->getItemClaim(sheaves->getId(), CITY), 0u);
+        int32_t held = 0;
+        HexItemReachabilityCalculator::iterateContainer(&world, inventory, [&](HexItem* carried) {
+            if (static_cast<uint64_t>(carried->getProperty(HexItem::TYPE)) == wheat) {
+                EXPECT_EQ(claims->getItemClaim(carried->getId(), CITY), task);
+                held += carried->getProperty(HexItem::CURRENT_STACK_SIZE);
+            }
+            return false;
+        });
+        EXPECT_EQ(held, alreadyCarried ? 2 : 1);
+        EXPECT_EQ(totals(), before);
+        executor.reset();
+        tasks->removeTask(task);
+        drain();
+        // The job's end ends the hold.
+        HexItemReachabilityCalculator::iterateContainer(&world, inventory, [&](HexItem* carried) {
+            EXPECT_EQ(claims->getItemClaim(carried->getId(), CITY), 0u);
+            return false;
+        });
+        std::vector<uint64_t> carriedWheat;
+        HexItemReachabilityCalculator::iterateContainer(&world, inventory, [&](HexItem* carried) {
+            if (static_cast<uint64_t>(carried->getProperty(HexItem::TYPE)) == wheat) {
+                carriedWheat.push_back(carried->getId());
+            }
+            return false;
+        });
+        for (const uint64_t id : carriedWheat) mover->eraseItem(id);
+        drain();
+    }
 }
 
 TEST_F(ItemMovingExecutorsTest, PickFailsAtOnceForAClaimedOrATooHeavyItem) {
