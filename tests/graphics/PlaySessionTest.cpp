@@ -634,8 +634,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         // The cell is open floor that holds no item (the pointer picks the
         // top item of a cell, and a cell's items may come in another order)
         // with nothing drawn above it (a crop would hide its top from the pointer).
+        // The player standing on it now is no hindrance: it is brought beside it.
         const auto standBeside = [&](const HexCoord& cell, const HexCoord& villager) -> std::optional<HexCoord> {
-            if (!open(cell) || !ground->getTile(cell).getItems().empty() ||
+            const auto& onCell = ground->getTile(cell).getCreatures();
+            const bool free = onCell.empty() || (onCell.size() == 1 && onCell.contains(player.controlled()));
+            if (!ground->isTileWalkable(cell) || !free || !ground->getTile(cell).getItems().empty() ||
                 ground->getTile(cell + HexCoord(0, 0, 1)).getProperty(HexTile::VISIBLE) != 0 ||
                 std::find(spoiled.begin(), spoiled.end(), cell) != spoiled.end()) {
                 return std::nullopt;
