@@ -628,13 +628,13 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         const auto open = [&](const HexCoord& cell) {
             return ground->isTileWalkable(cell) && ground->getTile(cell).getCreatures().empty();
         };
-        // Where the player stands to reach the cell: open floor beside it,
-        // never the villager's own cell.
         std::vector<HexCoord> spoiled; // cells where a spawn did not come to lie on top
-        // The cell is open floor that holds no item (the pointer picks the
-        // top item of a cell, and a cell's items may come in another order)
-        // with nothing drawn above it (a crop would hide its top from the pointer).
-        // The player standing on it now is no hindrance: it is brought beside it.
+        // Where the player stands to reach a cell for a spawn: open floor
+        // beside it, never the villager's own cell. The cell itself is floor
+        // that holds no item (the pointer picks the top item of a cell, and a
+        // cell's items may come in another order) with nothing drawn above it
+        // (a crop would hide its top from the pointer); the player standing
+        // on it now is no hindrance, as it is brought beside it.
         const auto standBeside = [&](const HexCoord& cell, const HexCoord& villager) -> std::optional<HexCoord> {
             const auto& onCell = ground->getTile(cell).getCreatures();
             const bool free = onCell.empty() || (onCell.size() == 1 && onCell.contains(player.controlled()));
