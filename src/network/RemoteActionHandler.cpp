@@ -325,11 +325,20 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
         return;
     }
     case HexEvent::CREATURE_UPDATE_POS_EVENT: {
-        const HexCreature* creature = world->getCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const HexCreature* creature = world->getCreature(creatureId);
         const auto pos = event->getValue<HexCoord>(HexEvent::POS);
         if (creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
             creature->getTargetPos() == pos) {
             return; // the local step already leads there
+        }
+        // A creature the server put down without a step (the console's
+        // teleport, a respawn, a summoned minion) has no local step that
+        // brings it there: it is placed, which announces the move on this bus
+        // from the cell where this copy of the world holds it.
+        if (world->isCreature(creatureId) && creature->getPos() != pos) {
+            world->setCreature(creatureId, pos);
+            return;
         }
         forwardEvent(std::move(event));
         return;

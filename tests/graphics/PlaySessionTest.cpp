@@ -32,6 +32,8 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "crafting/HexCraftingLibrary.h"
+#include "crafting/HexCraftingListLibrary.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/actions/DebugActionMenu.h"
 #include "graphics/hud/DebugMiniMapMenu.h"
@@ -299,7 +301,8 @@ public:
         std::cout << "Pointing at " << cell.toStr() << " failed: samples";
         for (const auto& g : ground) std::cout << " (" << g[0] << "," << g[1] << "," << g[2] << ")";
         std::cout << " target " << xy[0] << "," << xy[1] << " estimate " << estimate.x << "," << estimate.y
-                  << " first cells " << visited << "\n";
+                  << " first cells " << visited << "; selected item " << manager->getInterfaceHandler()->getSelectedItemId()
+                  << ", creature " << manager->getInterfaceHandler()->getSelectedCreatureId() << "\n";
         return false;
     }
     bool pointAtItem(uint64_t itemId) {
@@ -417,13 +420,6 @@ class PlaySessionTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
-        // The session walks a generated village in real time, and the
-        // operator's spawns still land out of the player's reach in some runs;
-        // until they do not, it is played on request rather than in every run.
-        const char* requested = std::getenv("QUILLMARSH_PLAY_SESSION");
-        if (requested == nullptr || std::string(requested) != "1") {
-            GTEST_SKIP() << "the play session runs when QUILLMARSH_PLAY_SESSION=1";
-        }
         root = std::make_shared<GameRoot>();
         previousFolder = std::filesystem::current_path();
         // "server_out" and the key bindings land in the game root.
@@ -504,13 +500,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             for (const std::string& message : messages) text += message + "; ";
             return text;
         };
-        // The ground around the creature has come from the server.
+        // The ground around the creature has come from the server: the floor
+        // it stands on (what lies under that floor may be an empty room).
         ASSERT_TRUE(player.waitFor(
-            [&] {
-                const HexCoord p = player.creature()->getPos();
-                return world->getTerrain()->getTile(p + HexCoord(0, 0, -1)).getProperty(HexTile::VISIBLE) == 1;
-            },
-            std::chrono::seconds(20)));
+            [&] { return world->getTerrain()->isTileWalkable(player.creature()->getPos()); }, std::chrono::seconds(20)))
+            << "the client knows the floor under the creature at " << player.creature()->getPos().toStr();
         EXPECT_EQ(player.creatureName(), characterName);
 
         // ---- Walking: a movement key held for a while moves the creature.
@@ -570,8 +564,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         }
 
         // ---- The operator's hand: a villager of the start village is taken
-        // over and stopped, the player is brought to it, and what the next
-        // steps need is spawned in front of it, one thing at a time.
+        // over and stopped, the player is brought beside the cell in front of
+        // it, and what the next steps need is spawned there, one thing at a
+        // time. Every placement is chosen on the client's own copy of the
+        // world: the cell in front of the villager is open floor, and the
+        // player stands on open floor beside it.
         // The operator's read-outs of the controlled creature's cell, oldest first.
         const auto positions = [&] {
             const std::string out = serverOutput();
@@ -582,41 +579,207 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             }
             return found;
         };
-        // A villager is taken and stopped, and the player brought to it: the
-        // operator's spawns land in front of it. A villager may still finish a walk after its
-        // brain is stopped: a spawn that lands out of the player's reach makes
-        // the operator take another villager.
-        HexCoord villagerCell;
-        bool haveVillager = false;
-        const auto takeVillager = [&]() -> bool {
-            const size_t readOuts = positions().size();
-            for (const char* line : {"control villager", "stop_brain"}) {
-                if (!child->sendConsoleLine(line)) return false;
+        // The creatures the server's console took control of, oldest first.
+        const auto controlledByOperator = [&] {
+            const std::string out = serverOutput();
+            std::vector<uint64_t> found;
+            const std::regex pattern("processCreatureControlEvent:[0-9]+ \\([0-9]+\\) controlled_creature_id: ([0-9]+)");
+            for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
+                found.push_back(std::stoull((*it)[1].str()));
             }
-            player.frames(5);
+            return found;
+        };
+        // The operator takes a creature over and stops its brain. The brain
+        // request names the creature the console controls when the line runs,
+        // so it is sent only once the server has answered the control.
+        const auto takeOver = [&](const std::string& who) -> uint64_t {
+            const size_t before = controlledByOperator().size();
+            if (!child->sendConsoleLine("control " + who)) return 0;
+            if (!player.waitFor([&] { return controlledByOperator().size() > before; }, std::chrono::seconds(10))) {
+                std::cout << "The operator's control of " << who << " was not answered.\n";
+                return 0;
+            }
+            const uint64_t taken = controlledByOperator().back();
+            if (!child->sendConsoleLine("stop_brain")) return 0;
+            return taken;
+        };
+        // A datagram may be lost on a loaded machine: the line is sent again
+        // now and then until the client shows the player on the cell.
+        const auto teleportPlayer = [&](const HexCoord& cell) {
+            const std::string line = "teleport " + characterName + " " + std::to_string(cell.q) + "," +
+                                     std::to_string(cell.r) + "," + std::to_string(cell.z);
+            auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+            return player.waitFor(
+                [&] {
+                    if (player.creature()->getPos() == cell) return true;
+                    if (std::chrono::steady_clock::now() - sent > std::chrono::seconds(3)) {
+                        child->sendConsoleLine(line);
+                        sent = std::chrono::steady_clock::now();
+                    }
+                    return false;
+                },
+                std::chrono::seconds(20));
+        };
+        HexTerrain* ground = world->getTerrain();
+        const auto step = [](const HexCoord& cell, int direction) {
+            return cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(direction)));
+        };
+        // Floor a creature can stand on with nobody on it, as the client knows it.
+        const auto open = [&](const HexCoord& cell) {
+            return ground->isTileWalkable(cell) && ground->getTile(cell).getCreatures().empty();
+        };
+        std::vector<HexCoord> spoiled; // cells where a spawn did not come to lie on top
+        // Where the player stands to reach a cell for a spawn: open floor
+        // beside it, never the villager's own cell. The cell itself is floor
+        // that holds no item (the pointer picks the top item of a cell, and a
+        // cell's items may come in another order) with nothing drawn above it
+        // (a crop would hide its top from the pointer); the player standing
+        // on it now is no hindrance, as it is brought beside it.
+        const auto standBeside = [&](const HexCoord& cell, const HexCoord& villager) -> std::optional<HexCoord> {
+            const auto& onCell = ground->getTile(cell).getCreatures();
+            const bool free = onCell.empty() || (onCell.size() == 1 && onCell.contains(player.controlled()));
+            if (!ground->isTileWalkable(cell) || !free || !ground->getTile(cell).getItems().empty() ||
+                ground->getTile(cell + HexCoord(0, 0, 1)).getProperty(HexTile::VISIBLE) != 0 ||
+                std::find(spoiled.begin(), spoiled.end(), cell) != spoiled.end()) {
+                return std::nullopt;
+            }
+            for (int direction = 0; direction < 6; ++direction) {
+                const HexCoord beside = step(cell, direction);
+                if (HexCoord2d(beside) != HexCoord2d(villager) && (open(beside) || beside == player.creature()->getPos())) {
+                    return beside;
+                }
+            }
+            return std::nullopt;
+        };
+        // Waits until the creature has stood on one cell for a second.
+        const auto standsStill = [&](uint64_t id) {
+            HexCoord last = world->getCreature(id)->getPos();
+            auto since = std::chrono::steady_clock::now();
+            return player.waitFor(
+                [&] {
+                    const HexCoord now = world->getCreature(id)->getPos();
+                    if (now != last) {
+                        last = now;
+                        since = std::chrono::steady_clock::now();
+                    }
+                    return world->isCreature(id) && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+                },
+                std::chrono::seconds(15));
+        };
+        uint64_t villager = 0;
+        std::set<uint64_t> triedVillagers;
+        const uint64_t villagerType = HexCreatureLibrary::getInstance()->getCreatureId("villager");
+        // A villager taken over and stopped: the one nearest to the player's
+        // start in the village that the client sees standing on open ground;
+        // the console's own choice when the client sees none.
+        const auto takeVillager = [&]() -> bool {
+            std::vector<std::pair<int, uint64_t>> seen; // (distance, id), nearest first
+            for (const auto& [id, creature] : world->getAllCreatures()) {
+                if (triedVillagers.contains(id) ||
+                    static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) !=
+                        villagerType ||
+                    creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 1) {
+                    continue;
+                }
+                int openAround = 0;
+                for (int direction = 0; direction < 6; ++direction) openAround += open(step(creature->getPos(), direction));
+                if (openAround < 3) continue;
+                seen.emplace_back(static_cast<int>(distance(creature->getPos(), start)), id);
+            }
+            std::sort(seen.begin(), seen.end());
+            if (!seen.empty()) {
+                triedVillagers.insert(seen.front().second);
+                villager = takeOver(std::to_string(seen.front().second));
+                return villager != 0 && standsStill(villager);
+            }
+            villager = takeOver("villager");
+            if (villager == 0) return false;
+            triedVillagers.insert(villager);
+            const size_t readOuts = positions().size();
             if (!child->sendConsoleLine("pos")) return false;
             if (!player.waitFor([&] { return positions().size() > readOuts; }, std::chrono::seconds(10))) {
                 std::cout << "The operator's pos command was not answered.\n";
                 return false;
             }
-            villagerCell = positions().back();
+            // The player is brought near enough for the client to see the villager.
+            const HexCoord villagerCell = positions().back();
             child->sendConsoleLine("teleport " + characterName + " " + std::to_string(villagerCell.q) + "," +
                                    std::to_string(villagerCell.r) + "," + std::to_string(villagerCell.z));
-            // The villager's own cell is taken: the player stands on it or beside it.
-            if (!player.waitFor([&] { return distance(player.creature()->getPos(), villagerCell) <= 1; },
-                                std::chrono::seconds(15))) {
-                std::cout << "The player at " << player.creature()->getPos().toStr() << " did not reach the villager at "
-                          << villagerCell.toStr() << "; another villager is taken.\n";
+            if (!player.waitFor([&] { return world->isCreature(villager); }, std::chrono::seconds(15))) {
+                std::cout << "The player at " << player.creature()->getPos().toStr() << " does not see villager "
+                          << villager << " at " << villagerCell.toStr() << "; another villager is taken.\n";
                 return false;
             }
-            return true;
+            return standsStill(villager);
+        };
+        // Brings the player beside the cell in front of the stopped villager,
+        // turning the villager first (a step to a neighbouring cell) when that
+        // cell is no open, bare floor: the cell where the operator's next spawn lands.
+        const auto prepareFront = [&]() -> std::optional<HexCoord> {
+            for (int turn = 0; turn < 6; ++turn) {
+                const HexCreature* operatorCreature = world->getCreature(villager);
+                const HexCoord at = operatorCreature->getPos();
+                const int facing =
+                    ((operatorCreature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) % 6) + 6) % 6;
+                const HexCoord front = step(at, facing);
+                if (const std::optional<HexCoord> stand = standBeside(front, at)) {
+                    if (player.creature()->getPos() != *stand && !teleportPlayer(*stand)) {
+                        std::cout << "The player at " << player.creature()->getPos().toStr() << " was not brought to "
+                                  << stand->toStr() << ".\n";
+                        return std::nullopt;
+                    }
+                    // The villager may not have turned or stepped meanwhile.
+                    if (!standsStill(villager) || world->getCreature(villager)->getPos() != at) {
+                        std::cout << "Villager " << villager << " moved from " << at.toStr() << " to "
+                                  << world->getCreature(villager)->getPos().toStr() << ".\n";
+                        continue;
+                    }
+                    return front;
+                }
+                std::cout << "Villager " << villager << " at " << at.toStr() << " faces " << facing << ", towards "
+                          << front.toStr() << " (walkable " << ground->isTileWalkable(front) << ", creatures "
+                          << ground->getTile(front).getCreatures().size() << ").\n";
+                std::optional<HexCoord> next;
+                for (int direction = 0; direction < 6 && !next; ++direction) {
+                    const HexCoord beside = step(at, direction);
+                    const HexCoord ahead = step(beside, direction);
+                    if (open(beside) && beside.z == at.z && standBeside(ahead, beside)) next = beside;
+                }
+                // None: a step anywhere open, and the villager looks again from there.
+                for (int direction = 0; direction < 6 && !next; ++direction) {
+                    const HexCoord beside = step(at, (direction + turn) % 6);
+                    if (open(beside)) next = beside;
+                }
+                if (!next) {
+                    std::cout << "Villager " << villager << " has no open floor around it.\n";
+                    break;
+                }
+                child->sendConsoleLine("goto " + std::to_string(next->q) + "," + std::to_string(next->r) + "," +
+                                       std::to_string(next->z));
+                player.waitFor([&] { return world->getCreature(villager)->getPos() == *next; }, std::chrono::seconds(15));
+                if (!standsStill(villager)) {
+                    std::cout << "Villager " << villager << " does not stand still at "
+                              << world->getCreature(villager)->getPos().toStr() << ".\n";
+                    break;
+                }
+            }
+            return std::nullopt;
         };
         // The item the operator's spawn command made, once it lies within the player's reach; 0 when none did.
         const auto spawnInReach = [&](const std::string& type, const std::string& command) -> uint64_t {
             const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
-            for (int attempt = 0; attempt < 10; ++attempt) {
-                if (!haveVillager && !takeVillager()) continue;
-                haveVillager = true;
+            for (int attempt = 0; attempt < 6; ++attempt) {
+                if (villager == 0 && !takeVillager()) {
+                    villager = 0;
+                    continue;
+                }
+                const std::optional<HexCoord> front = prepareFront();
+                if (!front) {
+                    std::cout << "No open floor in front of villager " << villager << " at "
+                              << world->getCreature(villager)->getPos().toStr() << "; another villager is taken.\n";
+                    villager = 0;
+                    continue;
+                }
                 std::set<uint64_t> earlier;
                 for (const auto& [id, item] : player.world()->getAllItems()) earlier.insert(id);
                 if (!child->sendConsoleLine(command)) return 0;
@@ -632,45 +795,21 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                         return spawned != 0;
                     },
                     std::chrono::seconds(15));
-                if (spawned != 0) {
-                    const HexCoord cell = player.world()->getItem(spawned)->getPosTerrain();
-                    const HexCoord at = player.creature()->getPos();
-                    // Within reach, and lying on open floor (not inside a tile, where no pointer finds it).
-                    if (distance(at, cell) <= 1 && std::abs(cell.z - at.z) <= 1 &&
-                        player.world()->getTerrain()->isTileWalkable(cell)) {
-                        player.frames(10);
-                        return spawned;
-                    }
-                    // The villager walked on before the spawn: the operator
-                    // brings the player beside the item where it lies, on a
-                    // free walkable column (the item's own when none is).
-                    if (player.world()->getTerrain()->isTileWalkable(cell)) {
-                        HexTerrain* ground = player.world()->getTerrain();
-                        HexCoord beside = cell;
-                        for (int direction = 0; direction < 6; ++direction) {
-                            const HexCoord n = cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(
-                                                          static_cast<HexCoord2d::HexDirection>(direction)));
-                            if (ground->isTileWalkable(n) && ground->getTile(n).isFree() &&
-                                ground->getTile(n).getCreatures().empty()) {
-                                beside = n;
-                                break;
-                            }
-                        }
-                        child->sendConsoleLine("teleport " + characterName + " " + std::to_string(beside.q) + "," +
-                                               std::to_string(beside.r) + "," + std::to_string(beside.z));
-                        if (player.waitFor([&] { return player.creature()->getPos() == beside; },
-                                           std::chrono::seconds(10))) {
-                            player.frames(10);
-                            if (player.world()->getItem(spawned)->getLocationType() == HexItem::ON_TERRAIN &&
-                                player.world()->getItem(spawned)->getPosTerrain() == cell) {
-                                return spawned;
-                            }
-                        }
-                    }
-                    std::cout << "The " << type << " landed at " << cell.toStr() << ", out of reach of " << at.toStr()
-                              << "; another villager is taken.\n";
+                if (spawned == 0) continue;
+                const HexCoord cell = player.world()->getItem(spawned)->getPosTerrain();
+                const HexCoord at = player.creature()->getPos();
+                // The pointer picks the top item of a cell: the new one lies on
+                // top of whatever lay there, or the villager turns for another cell.
+                const auto& lying = ground->getTile(cell).getItems();
+                if (distance(at, cell) <= 1 && cell.z == at.z && ground->isTileWalkable(cell) && !lying.empty() &&
+                    lying.back() == spawned) {
+                    player.frames(10);
+                    return spawned;
                 }
-                haveVillager = false;
+                std::cout << "The " << type << " landed at " << cell.toStr() << " under " << lying.size() - 1
+                          << " other items, for " << front->toStr() << " beside the player at " << at.toStr()
+                          << "; the operator tries again.\n";
+                spoiled.push_back(cell);
             }
             return 0;
         };
@@ -792,15 +931,23 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         DebugCraftMenu* cooking = craftWindows->getMenu(craftWindows->getOpenAbilities().front());
         ASSERT_NE(cooking, nullptr);
         player.frames(3);
-        // Bread, then cooked meat: a click on the second row cooks the meat.
-        const HexDraw::vec2d secondRow{static_cast<double>(cooking->getMinX() + 100),
+        // The window lists the cauldron's recipes in the order of its list: a click on the meat's row cooks it.
+        const std::vector<uint64_t>& recipes = HexCraftingListLibrary::getInstance()->getCraftingList(
+            HexCraftingListLibrary::getInstance()->getCraftingListId("cooking"));
+        const auto meatRecipe =
+            std::find(recipes.begin(), recipes.end(), HexCraftingLibrary::getInstance()->getCraftingId("cooked_meat"));
+        ASSERT_NE(meatRecipe, recipes.end()) << "the cauldron cooks meat";
+        const int32_t meatRow = static_cast<int32_t>(meatRecipe - recipes.begin());
+        ASSERT_LT(meatRow, cooking->getMaxShownEntries()) << "the meat's row shows without scrolling";
+        const HexDraw::vec2d rowCentre{static_cast<double>(cooking->getMinX() + 100),
                                        static_cast<double>(cooking->getMaxY() - DebugCraftMenu::LIST_TOP -
-                                                           DebugCraftMenu::ROW_HEIGHT - DebugCraftMenu::ROW_HEIGHT / 2)};
-        player.pointAt(secondRow);
+                                                           meatRow * DebugCraftMenu::ROW_HEIGHT -
+                                                           DebugCraftMenu::ROW_HEIGHT / 2)};
+        player.pointAt(rowCentre);
         player.frames(2);
-        EXPECT_EQ(cooking->getHoveredRow(), 1) << "the pointer is over the second row of the window at x "
-                                               << cooking->getMinX() << ".." << cooking->getMaxX() << ", y "
-                                               << cooking->getMinY() << ".." << cooking->getMaxY();
+        EXPECT_EQ(cooking->getHoveredRow(), meatRow) << "the pointer is over the meat's row of the window at x "
+                                                     << cooking->getMinX() << ".." << cooking->getMaxX() << ", y "
+                                                     << cooking->getMinY() << ".." << cooking->getMaxY();
         player.press(GLFW_MOUSE_BUTTON_LEFT);
         player.release(GLFW_MOUSE_BUTTON_LEFT);
         // A station's product is set down where the station stands.
@@ -812,12 +959,19 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         EXPECT_TRUE(player.waitFor([&] { return player.experience() > experienceBeforeCraft; }, std::chrono::seconds(10)))
             << "the craft's experience is the player's";
 
-        // Not played here yet: fighting a creature with the bar until it dies
-        // and looting its corpse. A human's bar holds no ability that harms
-        // another creature (heals, a jump, a shield, venom for the next blow),
-        // so the kill rests on its melee blows; the weak creatures that leave
-        // a corpse either flee when struck (an alpaca) or fight back (a
-        // goblin), and a kill within a bounded wait is not yet reliable.
+        // The bar offers the player a way to harm another creature: the stone throw.
+        const uint64_t throwType = HexAbilityLibrary::getInstance()->getAbilityId("stone_throw");
+        ASSERT_NE(throwType, 0u);
+        EXPECT_NE(std::find(arrangedBar.begin(), arrangedBar.end(), throwType), arrangedBar.end())
+            << "the bar holds the stone throw";
+
+        // Not played here yet: a creature killed with the bar and its corpse
+        // looted. Every creature that fits falls short in the village: a
+        // human (no brain: it neither runs nor strikes back) was tried, and
+        // the player died before it did, as if the village defended it as one
+        // of its people; an alpaca's corpse holds no container, so its loot is
+        // never made; a goblin takes the player as its target before the
+        // operator can stop its brain, and strikes it from then on.
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();

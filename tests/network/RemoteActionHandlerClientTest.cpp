@@ -93,6 +93,32 @@ TEST_F(RemoteActionHandlerClientTest, CreatureInformationCreatesOnceThenOverwrit
     EXPECT_EQ(world->getTerrain()->getTile(HexCoord(5, 4, 1)).getCreatures().count(ID), 0u);
 }
 
+TEST_F(RemoteActionHandlerClientTest, ACreatureTheServerPutsDownElsewhereStandsThereAndAStepsOwnTargetIsLeftToTheStep) {
+    constexpr uint64_t ID = 5002;
+    const HexCoord from(3, 4, 1);
+    const HexCoord there(9, 2, 1);
+    apply(E::makeCreatureInfoEvent(ID, from, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    HexCreature* creature = world->getCreature(ID);
+    const auto standsOn = [&](const HexCoord& cell) {
+        return world->getTerrain()->getTile(cell).getCreatures().count(ID) == 1;
+    };
+
+    // A teleport on the server: no step, only the new position.
+    apply(E::makeCreatureUpdatePosEvent(ID, from, there));
+    EXPECT_EQ(creature->getPos(), there);
+    EXPECT_TRUE(standsOn(there));
+    EXPECT_FALSE(standsOn(from));
+
+    // The halfway report of a step the client replays already is dropped.
+    const HexCoord next(10, 2, 1);
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    apply(E::makeCreatureStartMoveEvent(ID, there, next, now, now + 100));
+    ASSERT_EQ(creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES), 1);
+    apply(E::makeCreatureUpdatePosEvent(ID, there, next));
+    EXPECT_EQ(creature->getPos(), there) << "the step reaches its target at its own halfway tick";
+    EXPECT_TRUE(standsOn(there));
+}
+
 TEST_F(RemoteActionHandlerClientTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {
     constexpr uint64_t ID = 1200;
     using T = HexContainer::ContainerSlotType;
