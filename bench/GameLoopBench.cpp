@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,25 @@ public:
         manager.tick();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
+    // One tick; its milliseconds, and the milliseconds of processor time the
+    // calling thread spent on it (cpuMs). On a host loaded by other work the
+    // clock also counts the time the tick waited for a processor, which the
+    // thread's own time leaves out.
+    double tick(double& cpuMs) {
+        const double before = threadCpuMs();
+        const double ms = tick();
+        cpuMs = threadCpuMs() - before;
+        return ms;
+    }
     std::size_t size() const { return creatures; }
 
 private:
+    static double threadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     HexWorldManager manager;
     std::size_t creatures = 0;
 };
@@ -86,17 +104,30 @@ static double over10ms(const std::vector<double>& sorted) {
 static void shippedCreaturesTick(benchmark::State& state, bool bands) {
     ShippedCrowd crowd(static_cast<int>(state.range(0)), bands);
     std::vector<double> ticks;
+    std::vector<double> cpu;
+    ticks.reserve(static_cast<std::size_t>(state.max_iterations));
+    cpu.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        ticks.push_back(crowd.tick());
+        double cpuMs = 0;
+        ticks.push_back(crowd.tick(cpuMs));
+        cpu.push_back(cpuMs);
     }
     // The first ticks carry the spawn: every creature hears of all its
     // neighbours at once and watches each of them. The steady figures leave
     // them out, so that the spawn burst does not hide what every later tick
-    // costs.
+    // costs. How the burst falls between the first two ticks depends on how
+    // soon the proximity workers finish, so the spawn is also given whole
+    // (spawn_total_ms), and as the main thread's own processor time
+    // (spawn_cpu_ms). That time leaves out the waits for a processor, which
+    // a loaded host stretches, and the waits for the workers too: it is the
+    // main thread's share of the work, beside the clock's figures, not a
+    // tick's length.
     constexpr std::size_t SPAWN_TICKS = 10;
     if (!ticks.empty()) {
-        state.counters["spawn_ms"] = *std::max_element(
-            ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size())));
+        const auto spawnEnd = static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size()));
+        state.counters["spawn_ms"] = *std::max_element(ticks.begin(), ticks.begin() + spawnEnd);
+        state.counters["spawn_total_ms"] = std::accumulate(ticks.begin(), ticks.begin() + spawnEnd, 0.0);
+        state.counters["spawn_cpu_ms"] = std::accumulate(cpu.begin(), cpu.begin() + spawnEnd, 0.0);
     }
     std::vector<double> steady(ticks.begin() + static_cast<std::ptrdiff_t>(std::min(SPAWN_TICKS, ticks.size())),
                                ticks.end());
@@ -112,6 +143,10 @@ static void shippedCreaturesTick(benchmark::State& state, bool bands) {
         state.counters["steady_worst_ms"] = steady.back();
         state.counters["steady_over_10ms"] = over10ms(steady);
     }
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) {
+        state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+    }
 }
 static void BM_ShippedCreaturesTick(benchmark::State& state) { shippedCreaturesTick(state, false); }
 BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(500);
@@ -120,7 +155,12 @@ BENCHMARK(BM_ShippedCreaturesTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicr
 // a world of 598, so that a creature of 10,000 has as many neighbours in
 // range as one of 1,000 (one block of 10,000 gives each about twice as many,
 // and a creature's cost grows with its neighbours). /1000 is one band on the
-// larger world, the twin of the plain /1000 above.
+// larger world, the twin of the plain /1000 above. Repeat these in fresh
+// processes (one --benchmark_filter per size, run in turn), not with
+// --benchmark_repetitions: a crowd on the second or third world a process
+// makes ticks 1.3 to 2.1 times slower than on its first, where a game makes
+// one world (why is not yet known: the threads of the earlier worlds are
+// gone), so repetitions in one process do not measure a game's crowd.
 static void BM_ShippedCreaturesTickEqualDensity(benchmark::State& state) { shippedCreaturesTick(state, true); }
 BENCHMARK(BM_ShippedCreaturesTickEqualDensity)
     ->Arg(1000)

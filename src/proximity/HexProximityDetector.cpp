@@ -22,6 +22,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+static_assert(sizeof(HexProximityDetector::ProximityResultDef) == 40, "a result takes 40 bytes");
+
 namespace {
 
 constexpr uint32_t CREATURE_KIND = 0;

@@ -93,13 +93,22 @@ public:
         int32_t step = 0;
     };
 
-    // One finding of a worker, applied on the main thread.
+    // One finding of a worker, applied on the main thread. A crowd's first
+    // ticks hold millions of these at once: the kind sits
+    // behind the position, where it fills what would be padding, so that a
+    // record takes 40 bytes instead of 48. Made in the order kind, centre,
+    // subscription, other, position.
     struct ProximityResultDef {
-        uint32_t kind = 0; // 0-5 add/remove creature, item, tile in proximity; 6-11 enter/leave a subscription
         uint64_t creatureId = 0;     // the centre creature
         uint64_t subscriptionId = 0;
         uint64_t otherId = 0;        // creature id, item id, or the watched tile type
         HexCoord pos;                // tile kinds only
+        uint32_t kind = 0; // 0-5 add/remove creature, item, tile in proximity; 6-11 enter/leave a subscription
+
+        ProximityResultDef() = default;
+        ProximityResultDef(uint32_t kind, uint64_t creatureId, uint64_t subscriptionId, uint64_t otherId,
+                           const HexCoord& pos)
+            : creatureId(creatureId), subscriptionId(subscriptionId), otherId(otherId), pos(pos), kind(kind) {}
     };
 
     // Subscribes to the bus and starts the workers.
@@ -212,6 +221,8 @@ private:
     using PosSet = std::set<HexCoord>;
     using TileSubscriptionMap = std::map<uint64_t, TileProximityInfo>;
     // A callback to run once the tables are released, with what its event will say.
+    // Laid out as a result is, in 40 bytes; made in the order subscription,
+    // callback, kind, other, position.
     struct Delivery {
         uint64_t subscriptionId;
         // The subscription's own callback, which lives as long as the
@@ -219,9 +230,13 @@ private:
         // is skipped before it is read. Copying the pointer instead paid two
         // atomic counts per delivery.
         const std::shared_ptr<ProximityCallback>* callback;
-        uint32_t kind;    // the result kind, 6-11
         uint64_t otherId; // creature id, item id, or the watched tile type
         HexCoord pos;     // tile kinds only
+        uint32_t kind;    // the result kind, 6-11
+
+        Delivery(uint64_t subscriptionId, const std::shared_ptr<ProximityCallback>* callback, uint32_t kind,
+                 uint64_t otherId, const HexCoord& pos)
+            : subscriptionId(subscriptionId), callback(callback), otherId(otherId), pos(pos), kind(kind) {}
     };
 
     // Search area.
