@@ -81,6 +81,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <malloc.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -296,6 +297,10 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     if (server) {
         initializeWebServer(debugPort);
     }
+    // Building the world (generation, its region and crawl tables, the
+    // waypoints) freed tens of megabytes that the allocator would keep for a
+    // reuse the running game never makes: the system gets those pages back.
+    malloc_trim(0);
     // The ticks that fell due while the world was built are not run.
     TickHandler::getInstance()->resyncTime();
     std::cout << "World initialization complete.\n" << std::flush;

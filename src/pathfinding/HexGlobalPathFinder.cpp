@@ -406,10 +406,19 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
     };
     int removals = 0;
     while (!open.empty()) {
-        const HexCoord w = open.top().second;
+        const auto [priority, w] = open.top();
         open.pop();
         if (w == end) {
             return true;
+        }
+        const int64_t g = records.at(w).cost;
+        // An entry left behind by a cheaper way to the same waypoint: that way
+        // was expanded already, with the cost that expanding this entry would
+        // use again, so it would change no record. Where rope ends lie close
+        // together such entries are many, and counted they spent the
+        // expansion limit before the search had looked far.
+        if (g + heuristic(w) < priority) {
+            continue;
         }
         if (++removals > routeExpansionLimit) {
             return false;
@@ -418,7 +427,6 @@ bool HexGlobalPathFinder::explorePaths(const HexCoord& start, const HexCoord& en
         if (entry == links.end()) {
             continue;
         }
-        const int64_t g = records.at(w).cost;
         for (const auto& [n, c] : entry->second) {
             // Most links lead to rope ends the budget leaves unlinked. Short
             // and cheap, they would be taken first and spend the expansion

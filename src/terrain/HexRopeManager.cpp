@@ -5,6 +5,7 @@
 #include "abilities/JumpAbility.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "creatures/HexMoveProfileLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -47,6 +48,16 @@ bool mayRise(HexTerrain* terrain, const HexCoord& from, HexCoord2d::HexDirection
         }
     }
     return false;
+}
+
+// A rope is climbed by a creature standing on its anchor: the anchor must be a
+// cell such a creature can stand on, with the rope's headroom above it, like
+// the ledge at its other end. Buried cells of an anchor type (the rock under
+// every cliff of the surface) would otherwise each link up to the ledges
+// above the cliff's foot, although no creature ever stands there.
+bool standsOn(HexTerrain* terrain, const HexCoord& cell) {
+    const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(0);
+    return HexCreatureMovementHandler::isTileWalkableForHeight(terrain, cell, ROPE_CLEARANCE, profile).first;
 }
 
 bool isJump(const HexAbility* ability) { return dynamic_cast<const JumpAbility*>(ability) != nullptr; }
@@ -174,6 +185,9 @@ std::vector<HexCoord> HexRopeManager::collectLinksFrom(const HexCoord& from) con
 std::vector<HexRopeManager::RopeLink> HexRopeManager::findAnchorLinks(const HexCoord& anchor) const {
     std::vector<RopeLink> found;
     HexTerrain* terrain = world->getTerrain();
+    if (!standsOn(terrain, anchor)) {
+        return found;
+    }
     for (const HexCoord2d::HexDirection direction : HexCoord2d::DIRECTIONS) {
         if (!mayRise(terrain, anchor, direction)) {
             continue;

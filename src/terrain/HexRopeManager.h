@@ -1,7 +1,8 @@
 // The rope links of the world. A rope anchor is a tile whose type has
-// ROPE_ANCHOR; from an anchor a creature with a jump ability climbs to a
-// ledge 2 to 6 levels up in a neighbouring column, and climbs back down where
-// the ledge's own jump search lands on the anchor. The manager keeps every
+// ROPE_ANCHOR and that a creature two levels tall can stand on (a buried tile
+// of such a type links nothing); from an anchor a creature with a jump
+// ability climbs to a ledge 2 to 6 levels up in a neighbouring column, and
+// climbs back down where the ledge's own jump search lands on the anchor. The manager keeps every
 // anchor's links current as tile types change and publishes them as one
 // read-only snapshot; path searches take the current snapshot once and keep
 // it for the whole search, so a later change never alters a running search.

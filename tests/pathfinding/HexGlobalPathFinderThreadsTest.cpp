@@ -89,6 +89,20 @@ TEST_F(HexGlobalPathFinderThreadsTest, RoutesPreferChainsOfShortLinksAndRunFromT
     EXPECT_EQ(finder()->findWaypointPath(at(20, 4), at(20, 4), false), Coords{at(20, 4)});
 }
 
+TEST_F(HexGlobalPathFinderThreadsTest, AWaypointReachedAgainMoreCheaplyCostsOneExpansion) {
+    // From (56, 3) the link to (31, 3) is first reached directly, then more
+    // cheaply by way of (38, 5); the direct entry comes up before (8, 5)
+    // does. Expanding it again would change nothing, and the route still
+    // takes three expansions: (56, 3), (38, 5), (31, 3).
+    build(64, picture(64, CHAIN));
+    finder()->setRouteExpansionLimit(3);
+    startAndLink({at(3, 3)});
+    const Coords back = {at(8, 5), at(31, 3), at(38, 5), at(56, 3)};
+    EXPECT_EQ(finder()->findWaypointPath(at(56, 3), at(8, 5), false), back);
+    EXPECT_EQ(finder()->findWaypointPath(at(8, 5), at(56, 3), false),
+              (Coords{at(56, 3), at(38, 5), at(31, 3), at(8, 5)}));
+}
+
 TEST_F(HexGlobalPathFinderThreadsTest, NearbyWaypointIsTheFirstReachableInTheNearestCells) {
     build(64, picture(64, CHAIN));
     startAndLink({at(3, 3)});

@@ -1,6 +1,7 @@
 // Rope anchors and their links on the flat world (grass at height 1 is a
-// rope anchor), the published snapshot, the jump ability that follows ropes,
-// and a creature that climbs a ledge it could never walk onto.
+// rope anchor; the dirt under it is buried and anchors nothing), the
+// published snapshot, the jump ability that follows ropes, and a creature
+// that climbs a ledge it could never walk onto.
 #include "../abilities/BeamWorldFixture.h"
 #include "abilities/JumpAbility.h"
 #include "pathfinding/HexSuperPathFinder.h"
@@ -61,6 +62,30 @@ TEST_F(HexRopeManagerTest, ALedgeTwoToSixLevelsUpLinksBothWays) {
     }
     EXPECT_TRUE(ropes->findAnchorLinks(anchor).empty()) << "level ground links nothing";
     EXPECT_TRUE(ropes->findAnchorLinks(HexCoord(5, 5, 0)).empty()) << "buried dirt links nothing";
+}
+
+TEST_F(HexRopeManagerTest, OnlyACellACreatureStandsOnAnchorsARope) {
+    // The ledge is four levels above the grass and five above the dirt under
+    // it: the jump search from either finds it, but no creature stands in
+    // the dirt, nor in the pillar's own stone below its top.
+    const HexCoord ledge = pillar(6, 5, 5);
+    const HexCoord buried(5, 5, 0);
+    EXPECT_EQ(ropes->findAnchorLinks(anchor), (Links{{anchor, ledge}, {ledge, anchor}}));
+    EXPECT_TRUE(ropes->findAnchorLinks(buried).empty());
+    for (int32_t z = 2; z < 5; ++z) EXPECT_TRUE(ropes->findAnchorLinks(HexCoord(6, 5, z)).empty()) << z;
+
+    ropes->initialize();
+    EXPECT_FALSE(ropes->getAnchorLinks().contains(buried));
+    EXPECT_FALSE(ropes->getRopeLinks()->contains(buried));
+    // Uncovered, the dirt is a floor and anchors its rope; covered again, it does not.
+    terrain->setTile(anchor, tile("air"));
+    drain();
+    ASSERT_TRUE(ropes->getRopeLinks()->contains(buried));
+    EXPECT_EQ(ropes->getRopeLinks()->at(buried), std::vector<HexCoord>{ledge});
+    terrain->setTile(anchor, tile("grass"));
+    drain();
+    EXPECT_FALSE(ropes->getRopeLinks()->contains(buried));
+    EXPECT_TRUE(ropes->getRopeLinks()->contains(anchor));
 }
 
 TEST_F(HexRopeManagerTest, TheSnapshotFollowsTileChangesOnlyOnceInitialized) {
