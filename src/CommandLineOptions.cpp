@@ -14,6 +14,7 @@ namespace {
 // waypoint generation over all of it, which at twice this size took minutes
 // and well over 2 GB; saved terrains up to HexTerrain::MAX_SIZE still load.
 constexpr uint32_t LARGEST_NEW_WORLD_SIZE = 1024;
+constexpr uint32_t LARGEST_PORT = 65535;
 static_assert(LARGEST_NEW_WORLD_SIZE <= static_cast<uint32_t>(HexTerrain::MAX_SIZE));
 
 // An unsigned 32-bit option value. The library's own conversion turns "-1"
@@ -101,6 +102,14 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     options.ip = text("ip");
     options.port = number("port");
     options.debugPort = number("debug_port");
+    for (const char* key : {"port", "debug_port"}) {
+        // A socket's port has 16 bits: a larger number would be cut down to
+        // some other port without a word.
+        if (number(key) > LARGEST_PORT) {
+            throw CommandLineError("the argument ('" + std::to_string(number(key)) + "') for option '--" + key +
+                                   "' is invalid: the largest port is " + std::to_string(LARGEST_PORT));
+        }
+    }
     options.worldSize = number("world_size");
     if (options.worldSize > LARGEST_NEW_WORLD_SIZE) {
         // A larger world would ask for more memory than a machine has, and

@@ -56,3 +56,16 @@ TEST(CommandLineOptionsTest, UnsignedValuesConvertAsDecimalOrFail) {
         }
     }
 }
+
+TEST(CommandLineOptionsTest, PortsAboveSixteenBitsAreRefusedRatherThanCutToAnotherPort) {
+    EXPECT_EQ(parse({"--port", "65535", "--debug_port", "0"}).port, 65535u);
+    for (const char* key : {"--port", "--debug_port"}) {
+        try {
+            parse({key, "188911"});
+            ADD_FAILURE() << key << " 188911 was taken";
+        } catch (const CommandLineError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("the argument ('188911') for option '") + key +
+                                                     "' is invalid: the largest port is 65535");
+        }
+    }
+}
