@@ -911,6 +911,23 @@ private:
         }
         std::memcpy(place, data, size);
     }
+    // An event whose records fit inside the object, given as the whole
+    // record area in four little-endian words, its used bytes (bits 0-15),
+    // field count (bits 16-23) and flags (bits 24-31): the factories compose
+    // the words in registers, so that a new event takes six stores.
+    HexEvent(uint64_t word0, uint64_t word1, uint64_t word2, uint64_t word3, uint32_t counts) noexcept {
+        static_assert(INLINE_BYTES == 32);
+        std::memcpy(inside, &word0, 8);
+        std::memcpy(inside + 8, &word1, 8);
+        std::memcpy(inside + 16, &word2, 8);
+        std::memcpy(inside + 24, &word3, 8);
+        usedBytes = static_cast<uint16_t>(counts);
+        numFields = static_cast<uint8_t>(counts >> 16);
+        flags = static_cast<uint8_t>(counts >> 24);
+    }
+    // The same event made when the thread's pool list is empty, apart from the factories' path.
+    static std::unique_ptr<HexEvent> makeFromWords(uint64_t word0, uint64_t word1, uint64_t word2, uint64_t word3,
+                                                   uint32_t counts);
     // addValue for a key the event does not hold yet.
     template <typename T>
     void addFreshValue(DataType key, const T& value);
