@@ -470,15 +470,20 @@ public:
         // Every key fits a byte; a larger number names no field.
         if (static_cast<uint32_t>(key) > 0xFF) return false;
         const uint8_t keyByte = static_cast<uint8_t>(key);
-        const uint8_t* bytes = area();
-        for (uint32_t offset = 0; offset < usedBytes;) {
-            const uint16_t length = recordLength(bytes + offset);
-            if (bytes[offset] == keyByte) {
-                data = bytes + offset + 3;
+        // Stepped by a pointer: each step waits for one load, the record's
+        // length, and one add. Stepped by an offset it also waited for the
+        // offset's widening and the address sum, and a reader's look-ups
+        // wait on these steps one after the other.
+        const uint8_t* record = area();
+        const uint8_t* const end = record + usedBytes;
+        while (record < end) {
+            const uint16_t length = recordLength(record);
+            if (record[0] == keyByte) {
+                data = record + 3;
                 size = length;
                 return true;
             }
-            offset += 3u + length;
+            record += 3u + length;
         }
         return false;
     }
