@@ -25,10 +25,17 @@ public:
     // any scalar; event object blocks only to the 2 bytes their size allows.
     // Handle blocks are 8-byte aligned.
     static void* allocate(SizeClass sizeClass) {
+        void* block = allocateCached(sizeClass);
+        return block != nullptr ? block : allocateSlow(sizeClass);
+    }
+    // A block from the thread's own list, or null when that list is empty
+    // (allocate then takes the slow way). A caller that has nothing else to
+    // do before the slow way may so keep it out of its own path.
+    static void* allocateCached(SizeClass sizeClass) {
         ThreadLists& lists = threadLists;
         // The lists of a thread not set up yet, or already handed back, are empty.
         void* block = lists.head[sizeClass];
-        if (block == nullptr) return allocateSlow(sizeClass);
+        if (block == nullptr) return nullptr;
         lists.head[sizeClass] = nextOf(block);
         ++lists.room[sizeClass];
         return block;

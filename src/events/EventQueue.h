@@ -1,7 +1,10 @@
 // The first-in first-out queue of the event bus. Owns the events it holds.
 // A ring of event pointers whose size is a power of two: adding and taking an
 // event is a store or a load and a position step, and the ring only grows
-// when it is full. The bus drains it to empty at every main-loop step, so after a
+// when it is full. It grows in place where it can (the heap remaps a large
+// block to a larger one without copying it), and only the events that wrap
+// around its end move, so a burst of a million events into an empty queue
+// moves none. The bus drains it to empty at every main-loop step, so after a
 // burst that grew it far, an emptied ring may be given back (shrinkIfIdle).
 // One thread only (the bus's main thread).
 #pragma once
@@ -11,10 +14,10 @@
 #include <cstddef>
 #include <memory>
 
-class EventQueue {
+class EventQueue final {
 public:
     EventQueue() = default;
-    virtual ~EventQueue() { clear(); }
+    ~EventQueue();
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
 
@@ -59,10 +62,11 @@ private:
     void release();
 
     // The held events, owned, in order from position front to position back
-    // (exclusive). Positions count every event ever added or taken and wrap
-    // only at 2^64; a position's slot is its low bits (mask). The other
-    // slots hold nothing.
-    std::unique_ptr<HexEvent*[]> ring;
+    // (exclusive). Positions count every event added or taken since the ring
+    // last grew and wrap only at 2^64; a position's slot is its low bits
+    // (mask). The other slots hold nothing. The ring comes from malloc, so
+    // that realloc may grow it in place.
+    HexEvent** ring = nullptr;
     std::size_t capacity = 0; // slots of the ring: 0, or a power of two
     std::size_t mask = 0;     // capacity - 1 once the ring is made
     std::size_t front = 0;    // position of the front event

@@ -470,15 +470,20 @@ public:
         // Every key fits a byte; a larger number names no field.
         if (static_cast<uint32_t>(key) > 0xFF) return false;
         const uint8_t keyByte = static_cast<uint8_t>(key);
-        const uint8_t* bytes = area();
-        for (uint32_t offset = 0; offset < usedBytes;) {
-            const uint16_t length = recordLength(bytes + offset);
-            if (bytes[offset] == keyByte) {
-                data = bytes + offset + 3;
+        // Stepped by a pointer: each step waits for one load, the record's
+        // length, and one add. Stepped by an offset it also waited for the
+        // offset's widening and the address sum, and a reader's look-ups
+        // wait on these steps one after the other.
+        const uint8_t* record = area();
+        const uint8_t* const end = record + usedBytes;
+        while (record < end) {
+            const uint16_t length = recordLength(record);
+            if (record[0] == keyByte) {
+                data = record + 3;
                 size = length;
                 return true;
             }
-            offset += 3u + length;
+            record += 3u + length;
         }
         return false;
     }
@@ -911,6 +916,23 @@ private:
         }
         std::memcpy(place, data, size);
     }
+    // An event whose records fit inside the object, given as the whole
+    // record area in four little-endian words, its used bytes (bits 0-15),
+    // field count (bits 16-23) and flags (bits 24-31): the factories compose
+    // the words in registers, so that a new event takes six stores.
+    HexEvent(uint64_t word0, uint64_t word1, uint64_t word2, uint64_t word3, uint32_t counts) noexcept {
+        static_assert(INLINE_BYTES == 32);
+        std::memcpy(inside, &word0, 8);
+        std::memcpy(inside + 8, &word1, 8);
+        std::memcpy(inside + 16, &word2, 8);
+        std::memcpy(inside + 24, &word3, 8);
+        usedBytes = static_cast<uint16_t>(counts);
+        numFields = static_cast<uint8_t>(counts >> 16);
+        flags = static_cast<uint8_t>(counts >> 24);
+    }
+    // The same event made when the thread's pool list is empty, apart from the factories' path.
+    static std::unique_ptr<HexEvent> makeFromWords(uint64_t word0, uint64_t word1, uint64_t word2, uint64_t word3,
+                                                   uint32_t counts);
     // addValue for a key the event does not hold yet.
     template <typename T>
     void addFreshValue(DataType key, const T& value);

@@ -3,7 +3,9 @@
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
 
+#include <bit>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -51,46 +53,87 @@ constexpr bool HexEvent::fitsField() {
 }
 
 template <HexEvent::EventType Kind, int Form, typename... Args>
-std::unique_ptr<HexEvent> HexEvent::build(const Args&... args) {
+[[gnu::always_inline]] inline std::unique_ptr<HexEvent> HexEvent::build(const Args&... args) {
     constexpr const HexEventCatalogue::EventKindRow& row = formRow(Kind, Form);
     static_assert(row.numFields == sizeof...(Args), "a factory must give every field of its kind");
     static_assert(distinctFields(row), "a kind lists each key once, TYPE never");
-    auto event = std::make_unique<HexEvent>(Kind);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        static_assert((fitsField<row.fields[I], Args>() && ...), "a factory argument does not fit its field");
-        // Values of a fixed size that fit beside the TYPE record inside the
-        // object (most events, the commonest of all among them) are written
-        // at offsets known here: the same records appendField would write,
-        // without its checks and calls for every field. fitsField made sure
-        // that each argument encodes to its key's size.
-        using ValueKind = HexEventCatalogue::ValueKind;
-        constexpr uint64_t typeRecord = 3 + sizeof(uint32_t);
-        constexpr bool allFixed = (true && ... && (HexEventCatalogue::DATA_TYPES[row.fields[I]].kind == ValueKind::FIXED));
-        constexpr uint64_t recordBytes = (0 + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
-        if constexpr (allFixed && typeRecord + recordBytes <= INLINE_BYTES) {
-            uint8_t* record = event->inside + typeRecord;
-            auto write = [&record]<std::size_t J, typename Arg>(std::integral_constant<std::size_t, J>,
-                                                                const Arg& arg) {
-                constexpr DataType key = formRow(Kind, Form).fields[J];
-                constexpr uint64_t size = HexEventCatalogue::DATA_TYPES[key].size;
-                writeHeader(record, static_cast<uint8_t>(key), size);
-                if constexpr (isCoord<Arg>) {
-                    const auto components = arg.toArray();
-                    std::memcpy(record + 3, &components, size);
-                } else {
-                    std::memcpy(record + 3, &arg, size);
-                }
-                record += 3 + size;
-            };
-            (write(std::integral_constant<std::size_t, I>{}, args), ...);
-            event->usedBytes = static_cast<uint16_t>(typeRecord + recordBytes);
-            event->numFields = static_cast<uint8_t>(1 + sizeof...(Args));
-            event->flags |= (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I])));
-        } else {
-            (event->addFreshValue(row.fields[I], args), ...);
-        }
+    static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
+        return (fitsField<row.fields[I], Args>() && ...);
+    }(std::index_sequence_for<Args...>{}), "a factory argument does not fit its field");
+    using ValueKind = HexEventCatalogue::ValueKind;
+    constexpr uint64_t typeRecord = 3 + sizeof(uint32_t);
+    constexpr bool allFixed = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (true && ... && (HexEventCatalogue::DATA_TYPES[row.fields[I]].kind == ValueKind::FIXED));
     }(std::index_sequence_for<Args...>{});
-    return event;
+    constexpr uint64_t recordBytes = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (uint64_t{0} + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
+    }(std::index_sequence_for<Args...>{});
+    if constexpr (allFixed && typeRecord + recordBytes <= INLINE_BYTES && std::endian::native == std::endian::little) {
+        // Values of a fixed size that fit beside the TYPE record inside the
+        // object (most events, the commonest of all among them): the records
+        // appendField would write, composed at offsets known here into the
+        // four words of the record area, which then go to the event in four
+        // stores. Written byte by byte they took a dozen stores or more, and
+        // a new event's cost is mostly its stores. fitsField made sure that
+        // each argument encodes to its key's size.
+        uint64_t words[INLINE_BYTES / 8] = {uint64_t{TYPE} | (uint64_t{4} << 8) | (uint64_t{Kind} << 24), 0, 0, 0};
+        // ORs the low bytes of value into the words from byte offset at on.
+        auto place = [&words](uint64_t at, uint64_t value, uint64_t bytes) {
+            const uint64_t shift = (at % 8) * 8;
+            words[at / 8] |= value << shift;
+            if (shift != 0 && shift + bytes * 8 > 64) words[at / 8 + 1] |= value >> (64 - shift);
+        };
+        uint64_t offset = typeRecord;
+        auto write = [&]<std::size_t J, typename Arg>(std::integral_constant<std::size_t, J>, const Arg& arg) {
+            constexpr DataType key = formRow(Kind, Form).fields[J];
+            constexpr uint64_t size = HexEventCatalogue::DATA_TYPES[key].size;
+            static_assert(size <= 16);
+            place(offset, uint64_t{key} | (size << 8), 3);
+            auto putValue = [&](const void* value) {
+                constexpr uint64_t low = size < 8 ? size : 8;
+                uint64_t bytes = 0;
+                std::memcpy(&bytes, value, low);
+                place(offset + 3, bytes, low);
+                if constexpr (size > 8) {
+                    uint64_t high = 0;
+                    std::memcpy(&high, static_cast<const uint8_t*>(value) + 8, size - 8);
+                    place(offset + 11, high, size - 8);
+                }
+            };
+            if constexpr (isCoord<Arg>) {
+                const auto components = arg.toArray();
+                putValue(&components);
+            } else {
+                putValue(&arg);
+            }
+            offset += 3 + size;
+        };
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (write(std::integral_constant<std::size_t, I>{}, args), ...);
+        }(std::index_sequence_for<Args...>{});
+        (void)write;
+        constexpr uint8_t keyBits = []<std::size_t... I>(std::index_sequence<I...>) {
+            return static_cast<uint8_t>(keyBit(TYPE) | (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I]))));
+        }(std::index_sequence_for<Args...>{});
+        constexpr uint32_t counts = static_cast<uint32_t>(typeRecord + recordBytes) |
+                                    (static_cast<uint32_t>(1 + sizeof...(Args)) << 16) | (uint32_t{keyBits} << 24);
+        // The pool's slow way is a call of its own, so that this path keeps
+        // nothing across a call (no registers saved and restored).
+        void* block = EventBlockPool::allocateCached(EventBlockPool::EVENT_OBJECT);
+        if (block == nullptr) [[unlikely]] return makeFromWords(words[0], words[1], words[2], words[3], counts);
+        return std::unique_ptr<HexEvent>(::new (block) HexEvent(words[0], words[1], words[2], words[3], counts));
+    } else {
+        auto event = std::make_unique<HexEvent>(Kind);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (event->addFreshValue(row.fields[I], args), ...);
+        }(std::index_sequence_for<Args...>{});
+        return event;
+    }
+}
+
+std::unique_ptr<HexEvent> HexEvent::makeFromWords(uint64_t word0, uint64_t word1, uint64_t word2, uint64_t word3,
+                                                  uint32_t counts) {
+    return std::unique_ptr<HexEvent>(new HexEvent(word0, word1, word2, word3, counts));
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeVersionCheckRequestEvent() {

@@ -45,3 +45,29 @@ TEST(EventQueueTest, KeepsTheOrderWhileTheRingWrapsAndGrows) {
     queue.addEvent(numbered(9));
     EXPECT_EQ(queue.readEvent()->getValue<uint32_t>(HexEvent::TICK), 9u);
 }
+
+// A full ring grows while its front stands anywhere: at the first slot,
+// before or past the middle, at the last. Whichever part of it moves, the
+// events come out in order and the count stays right, also when it grows
+// again at once.
+TEST(EventQueueTest, GrowsInOrderWhereverItsFrontStands) {
+    constexpr int FIRST_SLOTS = 64; // the ring's first size
+    for (int frontSlot : {0, 1, 31, 32, 33, 63}) {
+        SCOPED_TRACE(frontSlot);
+        EventQueue queue;
+        uint32_t next = 0;
+        for (int i = 0; i < frontSlot; ++i) queue.addEvent(numbered(next++));
+        for (int i = 0; i < frontSlot; ++i) queue.readEvent();
+        uint32_t expected = next;
+        for (int i = 0; i < 3 * FIRST_SLOTS + 1; ++i) queue.addEvent(numbered(next++));
+        ASSERT_EQ(queue.size(), static_cast<size_t>(3 * FIRST_SLOTS + 1));
+        // Half read, then past the next growth, then all.
+        for (int i = 0; i < FIRST_SLOTS; ++i) {
+            ASSERT_EQ(queue.readEvent()->getValue<uint32_t>(HexEvent::TICK), expected++);
+        }
+        for (int i = 0; i < 4 * FIRST_SLOTS; ++i) queue.addEvent(numbered(next++));
+        while (!queue.isEmpty()) ASSERT_EQ(queue.readEvent()->getValue<uint32_t>(HexEvent::TICK), expected++);
+        EXPECT_EQ(expected, next);
+        EXPECT_EQ(queue.size(), 0u);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -220,6 +221,10 @@ TEST(HexEventFactoriesTest, EventsMadeInOneGoEqualThoseMadeFieldByField) {
                              std::pair{HexEvent::PAUSED, true})});
     cases.push_back({"a coordinate", HexEvent::makeTileInfoRequestEvent(pos),
                      byField(HexEvent::TILE_INFO_REQUEST_EVENT, std::pair{HexEvent::POS, pos})});
+    // Twelve bytes that are no coordinate, across the last two words of the record area.
+    cases.push_back({"three floats", HexEvent::makeSetCameraModeEvent(2, {1.5f, -2.25f, 3.0f}),
+                     byField(HexEvent::SET_CAMERA_MODE_EVENT, std::pair{HexEvent::CAMERA_MODE, int32_t{2}},
+                             std::pair{HexEvent::CAMERA_POS, std::array<float, 3>{1.5f, -2.25f, 3.0f}})});
     cases.push_back({"an enum", HexEvent::makeCreatureRotateRequestEvent(1001, HexCoord2d::DIRECTION_4),
                      byField(HexEvent::CREATURE_ROTATE_REQUEST_EVENT, std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
                              std::pair{HexEvent::DIRECTION, HexCoord2d::DIRECTION_4})});
