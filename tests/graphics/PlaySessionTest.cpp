@@ -967,11 +967,17 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
 
         // Not played here yet: a creature killed with the bar and its corpse
         // looted. Every creature that fits falls short in the village: a
-        // human (no brain: it neither runs nor strikes back) was tried, and
-        // the player died before it did, as if the village defended it as one
-        // of its people; an alpaca's corpse holds no container, so its loot is
+        // human (no brain: it does not run) spawned in front of the stopped
+        // villager, made the target and stoned with the bar's key, died once
+        // after some forty throws (two minutes and more, its wounds healing
+        // meanwhile); in other runs the player beside it lost health as fast
+        // as the human did and died first, though no creature the client
+        // knows had the player as its target, and from three cells away no
+        // throw hurt it. An alpaca's corpse holds no container, so its loot is
         // never made; a goblin takes the player as its target before the
-        // operator can stop its brain, and strikes it from then on.
+        // operator can stop its brain, and strikes it from then on. The
+        // pointer picks no creature under an open window (the cooking window
+        // stays open over the middle of the view): the battle list reaches it.
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();
