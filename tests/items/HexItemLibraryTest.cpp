@@ -236,6 +236,10 @@ TEST(HexItemLibraryTest, TheShippedItemsLoadCleanly) {
         EXPECT_NE(library.getItemId(name), 0u) << name;
     }
     EXPECT_GT(value(library, "leather_bag", P::CONTAINER_SIZE), 0);
+    // A creature's loot is made into its corpse: a hunted animal's corpse without a container would leave no meat.
+    for (const char* corpse : {"alpaca_corpse", "mama_llama_corpse"}) {
+        EXPECT_GT(value(library, corpse, P::CONTAINER_SIZE), 0) << corpse;
+    }
     // Every sprite an item names is a shipped sheet.
     for (const std::string& path :
          HexDefinitionLibrary::listRegularFilesSorted(std::string(QUILLMARSH_SOURCE_DIR) + "/data/items")) {
