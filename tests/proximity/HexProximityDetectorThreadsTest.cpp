@@ -849,9 +849,12 @@ TEST_F(HexProximityDetectorThreadsTest, ACrowdsWatchesHoldExactlyTheCreaturesWit
             mover->setProperty(HexCreature::ALIVE, 0, EFFECTIVE);
             world.removeCreatureFromTerrain(mover->getId());
             settle();
+        } else if (mover->getProperty(HexCreature::ALIVE, EFFECTIVE) == 0) {
+            // The game never sets a dead creature on the terrain again (it is
+            // revived first): the dead one stays off it.
         } else if (round % 3 == 0) {
             moveTo(mover, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15)));
-        } else if (mover->getProperty(HexCreature::ALIVE, EFFECTIVE) != 0) {
+        } else {
             const HexCoord2d step = HexCoord2d(pos) + HexCoord2d::HexCoord2dFromDirection(
                                                           static_cast<HexCoord2d::HexDirection>(
                                                               HexRandom::getUniformInt(0, 5)));
