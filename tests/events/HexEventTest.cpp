@@ -417,3 +417,53 @@ TEST(HexEventTest, AddingAHeldKeyReplacesItHoweverItCameIn) {
         EXPECT_EQ(added.getValue<uint32_t>(key), 5u);
     }
 }
+
+// A look-up finds each record whatever the lengths of the records before it,
+// in every storage, also where the TYPE record has another length than its
+// usual 4 bytes and so stands behind the others, and finds nothing for a key
+// the event does not hold: the guard of any shortcut a look-up takes over the
+// commonest layouts.
+TEST(HexEventTest, LookUpsFindEveryRecordWhateverTheLengthsBefore) {
+    const std::vector<uint64_t> lengths = {4, 8, 0, 1, 4, 2, 8, 3, 12, 5, 16, 7, 9, 40, 255, 260};
+    for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{4}, lengths.size()}) {
+        for (const uint64_t typeLength : {uint64_t{4}, uint64_t{2}, uint64_t{0}}) {
+            for (std::size_t shift = 0; shift < lengths.size(); ++shift) {
+                HexEvent event(HexEvent::TICK_EVENT);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::vector<uint8_t> value =
+                        filler(lengths[(i + shift) % lengths.size()], static_cast<uint8_t>(16 * i + 1));
+                    event.setField(static_cast<HexEvent::DataType>(i + 1), value.data(), value.size());
+                }
+                // Another length moves the TYPE record behind the others.
+                const std::vector<uint8_t> type = filler(typeLength, 3);
+                if (typeLength != 4) event.setField(HexEvent::TYPE, type.data(), type.size());
+                SCOPED_TRACE("fields " + std::to_string(count) + " from length " + std::to_string(lengths[shift]) +
+                             ", TYPE of " + std::to_string(typeLength));
+                ASSERT_EQ(event.getField(0).type == HexEvent::TYPE, typeLength == 4);
+                ASSERT_EQ(event.getNumFields(), static_cast<int>(count + 1));
+                for (std::size_t i = 0; i <= count; ++i) {
+                    const HexEvent::FieldData expected = event.getField(i);
+                    const uint8_t* data = nullptr;
+                    uint16_t size = 0;
+                    ASSERT_TRUE(event.findField(expected.type, data, size)) << i;
+                    EXPECT_EQ(data, expected.data) << i;
+                    EXPECT_EQ(size, expected.size) << i;
+                }
+                const uint8_t* untouched = nullptr;
+                uint16_t size = 7;
+                EXPECT_FALSE(event.findField(static_cast<HexEvent::DataType>(count + 1), untouched, size));
+                EXPECT_FALSE(event.findField(static_cast<HexEvent::DataType>(0x109), untouched, size));
+                EXPECT_EQ(untouched, nullptr);
+                EXPECT_EQ(size, 7);
+            }
+        }
+    }
+    // The commonest event's last record stands behind a TYPE, an id and a property.
+    const std::unique_ptr<HexEvent> update = HexEvent::makeCreatureUpdatePropertyEvent(
+        0x0102030405060708, static_cast<HexCreature::Property>(15), HexCreature::EFFECTIVE_PROPERTIES);
+    EXPECT_EQ(update->getValue<uint64_t>(HexEvent::CREATURE_ID), 0x0102030405060708u);
+    EXPECT_EQ(update->getValue<int32_t>(HexEvent::CREATURE_PROPERTY_TYPE), 15);
+    EXPECT_EQ(update->getValue<HexCreature::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE),
+              HexCreature::EFFECTIVE_PROPERTIES);
+    EXPECT_FALSE(update->hasField(HexEvent::ITEM_ID));
+}
