@@ -631,13 +631,14 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
     if (resultCount != 0) {
         // Requests queued earlier in this drain (a spawn's events come before
         // the tick's) may still be worked on, and the table locks below wait
-        // for every reader: the main thread works the queue off beside the
-        // workers instead of sleeping. Their results belong to the next tick
-        // whoever finds them, since this tick's results were taken above.
-        {
-            std::unique_lock<std::mutex> queueLock(queueMutex);
-            workOffQueue(queueLock, false);
-        }
+        // for every reader. The workers take no new share while the tick
+        // holds the queue, so the locks wait only for the shares being
+        // worked on; the rest is worked off after the results are applied,
+        // beside the rest of the drain. Working it all off first, as the main
+        // thread once did here, kept a crowd's first tick waiting some half
+        // a second for scans whose results belong to the next tick anyway,
+        // since this tick's results were taken above.
+        QueueHold hold(*this);
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
             l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
             l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
@@ -1048,7 +1049,7 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
         }
     }
     WorkerWake& wake = wakes[index];
-    while (requestHead == requestQueue.size() && running) {
+    while ((requestHead == requestQueue.size() || tickHolding) && running) {
         // Only the one who takes this worker off the sleepers' list sets
         // woken, so a spurious return from the wait changes nothing.
         sleepingWorkers.push_back(index);
@@ -1066,6 +1067,26 @@ bool HexProximityDetector::getRequestsFromQueue(std::vector<ProximityRequestDef>
     lock.unlock();
     signal(next);
     return true;
+}
+
+HexProximityDetector::QueueHold::QueueHold(HexProximityDetector& detector) : detector(detector) {
+    std::lock_guard<std::mutex> lock(detector.queueMutex);
+    detector.tickHolding = true;
+}
+
+HexProximityDetector::QueueHold::~QueueHold() {
+    // The requests held back meanwhile go in, and one sleeping worker is
+    // woken for what waits; it wakes the next while more wait (takeShare).
+    WorkerWake* wake = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(detector.queueMutex);
+        detector.tickHolding = false;
+        wake = detector.queueHeldRequestsLocked();
+        if (wake == nullptr && detector.requestHead != detector.requestQueue.size()) {
+            wake = detector.claimSleeperLocked();
+        }
+    }
+    signal(wake);
 }
 
 HexProximityDetector::WorkerWake* HexProximityDetector::takeShare(std::vector<ProximityRequestDef>& requests) {

@@ -19,8 +19,9 @@
 // waitEmptyQueue and stop run on the main thread; proximityThread on the four
 // workers. While it waits for the queue to empty, the main thread takes
 // shares of the queued requests and carries them out as a worker would,
-// reading the tables only. Lock order, outermost first: the search lock; the subscriptions
-// locks (creature, item, tile); a terrain column's lock; the proximity,
+// reading the tables only; while the tick handler applies results, the
+// workers take no new share. Lock order, outermost first: the search lock;
+// the subscriptions locks (creature, item, tile); a terrain column's lock; the proximity,
 // watchers and in-range locks in the tick handler's order; the full-check
 // mutex; the queue and result mutexes. Callbacks run after the tick handler
 // released every table lock, so they may subscribe, unsubscribe or change the
@@ -262,6 +263,19 @@ private:
     WorkerWake* claimSleeperLocked();
     // Signals a claimed worker (none when null), with the queue mutex released.
     static void signal(WorkerWake* wake);
+    // While the tick handler applies results, the workers take no new share
+    // of the queue (tickHolding); when the hold ends, the held requests are
+    // queued and one sleeping worker is woken for what waits.
+    class QueueHold {
+    public:
+        explicit QueueHold(HexProximityDetector& detector);
+        ~QueueHold();
+        QueueHold(const QueueHold&) = delete;
+        QueueHold& operator=(const QueueHold&) = delete;
+
+    private:
+        HexProximityDetector& detector;
+    };
     // The main thread takes shares of the queued requests and handles them
     // until none waits, then, when untilDone, waits for those still being
     // handled; lock holds the queue mutex.
@@ -404,6 +418,7 @@ private:
     // when the main thread only asks whether anything is left.
     std::atomic<int32_t> pendingRequests{0};
     std::atomic<bool> running{false};
+    bool tickHolding = false; // guarded by queueMutex; see QueueHold
     std::vector<std::thread> workers;
 
     std::mutex fullCheckMutex;

@@ -895,6 +895,41 @@ TEST_F(HexProximityDetectorThreadsTest, TheWorkersAloneWorkOffEveryBurstOfSteps)
     }
 }
 
+// A tick applies the results handed over before it while requests queued
+// earlier in its own drain still wait: the workers take no new share
+// meanwhile, and once the tick lets go of the queue they alone must work off
+// what waits. Here the waiting requests are creatures reporting again where
+// they stand: no pair is stale at the tick, so no re-measure queued after it
+// wakes a worker, and workers left asleep once the tick lets go of the queue
+// would leave them undone. Every tick still tells every watch exactly the
+// creatures within its range.
+TEST_F(HexProximityDetectorThreadsTest, RequestsQueuedInTheTicksOwnDrainAreWorkedOffOnceItHasApplied) {
+    HexRandom::seed(57);
+    const std::vector<HexCreature*> creatures = placeCrowd(32);
+    const std::vector<std::unique_ptr<CrowdWatch>> watches = watchEveryOther(creatures);
+    serverTick();
+    serverTick();
+    for (int round = 0; round < 20; ++round) {
+        for (HexCreature* creature : creatures) {
+            const HexCoord2d step = HexCoord2d(creature->getPos()) +
+                                    HexCoord2d::HexCoord2dFromDirection(
+                                        static_cast<HexCoord2d::HexDirection>(HexRandom::getUniformInt(0, 5)));
+            world.setCreature(creature, at(std::clamp(step.q, 0, 15), std::clamp(step.r, 0, 15)));
+        }
+        drain();
+        ASSERT_TRUE(detector()->waitForWorkers(std::chrono::seconds(20))) << "round " << round;
+        for (int again = 0; again < 40; ++again) {
+            for (HexCreature* creature : creatures) {
+                const HexCoord pos = creature->getPos();
+                EventHandler::addEvent(HexEvent::makeCreatureUpdatePosEvent(creature->getId(), pos, pos));
+            }
+        }
+        runTick(now() + 1);
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
+        ASSERT_TRUE(detector()->waitForWorkers(std::chrono::seconds(20))) << "round " << round;
+    }
+}
+
 // Two creatures 16 columns apart step toward each other within one tick, to
 // 14 columns. Once both have left, neither stands on the ring that the
 // other's step brings within the search radius; only the columns they left
