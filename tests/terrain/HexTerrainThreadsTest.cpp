@@ -105,7 +105,7 @@ TEST(HexTerrainThreadsTest, RecordsAreReleasedWhileWorkersReadThem) {
         const HexCoord p(step % 4, (step / 4) % 4, 2 + step % 2);
         terrain.addCreatureToTile(100 + step % 3, p);
         terrain.addItemToTile(p, 500 + step % 5, -1);
-        if (p.q == 0 && p.r == 0) terrain.setTileOverlay(p, step % 8 == 0 ? stone : 0);
+        if (p.q == 0 && p.r == 0) terrain.setTileOverlay(p, (step / 16) % 2 == 0 ? stone : 0);
         terrain.removeCreatureFromTile(100 + step % 3, p);
         terrain.removeItemFromTile(p, 500 + step % 5);
         terrain.releaseEmptyTileContents();
@@ -113,6 +113,9 @@ TEST(HexTerrainThreadsTest, RecordsAreReleasedWhileWorkersReadThem) {
     }
     stop = true;
     for (std::thread& t : workers) t.join();
+    terrain.setTileOverlay(HexCoord(0, 0, 2), 0);
+    terrain.removeCreatureFromTile(100, HexCoord(0, 0, 2));
+    terrain.releaseEmptyTileContents();
     EXPECT_GE(reads.load(), 2000u);
     EXPECT_GT(tablesGone, 0u);
     EXPECT_TRUE(terrain.getColumn(HexCoord2d(0, 0)).hasContentsArray());
