@@ -3,7 +3,6 @@
 #include "saving/HexBlueprintFileHandler.h"
 #include "saving/ProfileHandler.h"
 #include "saving/SaveFileHandler.h"
-
 #include "Diagnostics.h"
 #include "DurationLog.h"
 #include "HexIdMaker.h"
@@ -29,6 +28,7 @@
 #include "events/HexEvent.h"
 #include "abilities/HexAbilityClientManager.h"
 #include "control/HexClientManager.h"
+#include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainNetworkLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexAbilityListLibrary.h"
@@ -416,6 +416,10 @@ void HexWorldManager::tick() {
         window->handleInputs();
     }
     EventHandler::getInstance()->processEvents();
+    if (world && world->getTerrain()) {
+        // Between two ticks no caller holds a reference into a tile's contents.
+        world->getTerrain()->releaseEmptyTileContents();
+    }
     durations.addTimePoint();
     if (server) {
         // The waits for the local path, global path and proximity queues.

@@ -40,7 +40,8 @@ uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
 HexColumn::HexColumn() = default;
 
-HexColumn::HexColumn(uint32_t placeholderHeight, unsigned char type) : height(placeholderHeight) {
+HexColumn::HexColumn(uint32_t placeholderHeight, unsigned char type)
+    : height(static_cast<uint16_t>(placeholderHeight)) {
     std::fill(std::begin(state.types), std::end(state.types), type);
 }
 
@@ -392,10 +393,14 @@ bool HexColumn::applyOverlay(int h, unsigned char overlay) {
     unsigned char old = c->overlay.load(std::memory_order_relaxed);
     if (old == overlay) return false;
     c->overlay.store(overlay, std::memory_order_relaxed);
-    if (old == NO_OVERLAY)
-        overlay_count.fetch_add(1, std::memory_order_relaxed);
-    else if (overlay == NO_OVERLAY)
+    if (old == NO_OVERLAY) {
+        // Marked before the count is raised: a reader that sees the raised
+        // count (getTileOverlay) reads records that are no longer released.
+        overlay_seen.store(1, std::memory_order_release);
+        overlay_count.fetch_add(1, std::memory_order_release);
+    } else if (overlay == NO_OVERLAY) {
         overlay_count.fetch_sub(1, std::memory_order_relaxed);
+    }
     return true;
 }
 
@@ -406,7 +411,61 @@ bool HexColumn::setTileOverlay(int h, unsigned char overlay) {
 }
 
 unsigned char HexColumn::getTileOverlay(int h) const {
-    if (overlay_count.load(std::memory_order_relaxed) <= 0) return NO_OVERLAY;
+    // Without a lock: records are released only in columns whose count was
+    // never raised (overlay_seen), so a raised count means they all stay.
+    if (overlay_count.load(std::memory_order_acquire) <= 0) return NO_OVERLAY;
     TileContents* c = findTileContents(h);
     return c ? c->overlay.load(std::memory_order_relaxed) : NO_OVERLAY;
+}
+
+// --- giving back empty records ---
+
+bool HexColumn::releaseTileContentsIfEmpty(int h) {
+    if (!inStorage(h) || overlay_seen.load(std::memory_order_acquire) != 0) return false;
+    ContentsArray* array = tile_contents.load(std::memory_order_acquire);
+    if (!array) return false;
+    TileContents* contents = nullptr;
+    {
+        // Every other thread reads a record only while it holds this mutex.
+        std::lock_guard lock(tileMutex(h));
+        contents = (*array)[h].load(std::memory_order_acquire);
+        if (!contents || !contents->creatures.empty() || !contents->items.empty() ||
+            contents->overlay.load(std::memory_order_relaxed) != NO_OVERLAY) {
+            return false;
+        }
+        (*array)[h].store(nullptr, std::memory_order_release);
+    }
+    delete contents;
+    // Only the main thread adds records, so the others stay as they are read.
+    for (const auto& entry : *array) {
+        if (entry.load(std::memory_order_relaxed) != nullptr) return false;
+    }
+    return true;
+}
+
+std::size_t HexColumn::releaseEmptyContentsArrays(const std::vector<HexColumn*>& columns) {
+    if (columns.empty()) return 0;
+    // A reader finds the table while it holds the mutex of one height; the
+    // heights of a column spread over all 64 mutexes. Nobody holding one of
+    // them waits for another, so taking them in order cannot deadlock.
+    for (std::mutex& m : g_tile_mutexes) m.lock();
+    std::size_t freed = 0;
+    for (HexColumn* column : columns) {
+        if (column->overlay_seen.load(std::memory_order_acquire) != 0) continue;
+        ContentsArray* array = column->tile_contents.load(std::memory_order_acquire);
+        if (!array) continue; // already freed through an earlier entry
+        bool empty = true;
+        for (const auto& entry : *array) {
+            if (entry.load(std::memory_order_relaxed) != nullptr) {
+                empty = false;
+                break;
+            }
+        }
+        if (!empty) continue;
+        column->tile_contents.store(nullptr, std::memory_order_release);
+        delete array;
+        ++freed;
+    }
+    for (auto it = g_tile_mutexes.rbegin(); it != g_tile_mutexes.rend(); ++it) it->unlock();
+    return freed;
 }

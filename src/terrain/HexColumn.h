@@ -1,7 +1,10 @@
 // One hex column of the terrain: a stack of 64 tiles. Per height it stores
-// the tile's type byte and a free bit; for heights that ever need them it
-// also keeps, created on first need, the creatures standing on the tile, the
-// items lying on it in stacking order and an overlay type. Column-wide it
+// the tile's type byte and a free bit; for heights that need them it also
+// keeps, created on first need, the creatures standing on the tile, the
+// items lying on it in stacking order and an overlay type. Creatures wander
+// over ever more of the world, so those records are given back once they are
+// empty again (releaseTileContentsIfEmpty, releaseEmptyContentsArrays), except
+// in a column that has ever held an overlay. Column-wide it
 // keeps the creatures and items anywhere on the column and the creatures
 // that left the column during the current tick; those sets and their mutex
 // are also created on first need, since a world holds a million columns and
@@ -19,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -144,8 +148,9 @@ public:
     bool setTileOverlay(int h, unsigned char overlay);
     unsigned char getTileOverlay(int h) const;
 
-    // Contents of one height; created on first need and kept until the
-    // column is destroyed. Guarded by the height's tile mutex.
+    // Contents of one height; created on first need and kept until it is
+    // empty and released, or the column is destroyed. Guarded by the height's
+    // tile mutex.
     struct TileContents {
         CreatureSet creatures;                     // creatures standing on this tile
         ItemList items;                            // items on this tile, stacking order
@@ -154,8 +159,27 @@ public:
     // Creates the contents of height h when missing; the caller holds the
     // height's tile mutex. Null for a height outside 0..63.
     TileContents* getOrCreateTileContents(int h);
-    // Whether height h has ever needed contents.
+    // Whether height h holds a contents record (it needed one and has not
+    // been released since).
     bool hasTileContents(int h) const { return findTileContents(h) != nullptr; }
+    // Whether the column holds the table of its heights' records.
+    bool hasContentsArray() const { return tile_contents.load(std::memory_order_acquire) != nullptr; }
+
+    // Main thread, at a point where it holds no reference to the tile's
+    // creatures or items (between two ticks): frees the record of height h
+    // when it holds no creature and no item and the column has never held an
+    // overlay. The record is taken away under the height's tile mutex, which
+    // every other thread holds to read it; the overlay byte alone is read
+    // without a lock (getTileOverlay), and only in a column that has held an
+    // overlay. True when a record was freed and the column holds no other
+    // one, so that its table may go too.
+    bool releaseTileContentsIfEmpty(int h);
+    // Main thread, as releaseTileContentsIfEmpty: frees the table of the
+    // columns that no longer hold any record (and never held an overlay).
+    // Other threads find the table under one tile mutex, so all 64 are held
+    // while tables go; one call takes them once for the whole list. Returns
+    // the number of tables freed.
+    static std::size_t releaseEmptyContentsArrays(const std::vector<HexColumn*>& columns);
 
     // The shared tile mutex guarding height h of this column.
     std::mutex& tileMutex(int h) const;
@@ -185,7 +209,10 @@ private:
     ColumnSets& columnSets() const;
 
     HexCoord2d pos;               // the column's (q, r)
-    uint32_t height = 64;         // number of tiles
+    uint16_t height = 64;         // number of tiles
+    // Set, never cleared, when an overlay is first applied: from then on the
+    // column's records stay, since getTileOverlay reads them without a lock.
+    std::atomic<uint8_t> overlay_seen{0};
     std::atomic<int32_t> creature_activity{0}; // creatures plus recent creatures
     std::atomic<int32_t> item_count{0};        // number of items
     std::atomic<int32_t> overlay_count{0};     // heights whose overlay byte is not 255

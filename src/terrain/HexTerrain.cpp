@@ -132,6 +132,7 @@ void HexTerrain::setTileItems(const HexCoord& p, const HexColumn::ItemList& item
     HexColumn& column = getColumn(HexCoord2d(p.q, p.r));
     HexColumn::ItemList old = column.getTileItemsCopy(p.z);
     column.setTileItems(p.z, items);
+    if (items.empty() && !old.empty()) noteLeftTile(p);
     if (items.size() != old.size())
         postTileUpdate(p, HexTile::NUM_ITEMS_CHANGED, static_cast<int32_t>(items.size()));
     auto contains = [](const HexColumn::ItemList& list, uint64_t id) {
@@ -157,13 +158,17 @@ void HexTerrain::removeCreatureFromTile(uint64_t creatureId, const HexCoord& p) 
     column.removeTileCreature(p.z, creatureId);
     // A reserved step target has no creature yet; removing any creature
     // from an empty tile therefore also releases a reservation.
-    if (column.getTileCreatures(p.z).empty()) setTileFree(p, true);
+    if (column.getTileCreatures(p.z).empty()) {
+        setTileFree(p, true);
+        noteLeftTile(p);
+    }
     column.removeCreature(creatureId);
 }
 
 void HexTerrain::clearCreaturesAndItemsOnColumn(const HexCoord2d& p) {
     if (!checkInBounds(p)) return;
     HexColumn& column = getColumn(p);
+    noteLeftTile(HexCoord(p.q, p.r, 0));
     for (int z = 0; z < height; ++z) {
         column.clearTileCreatures(z);
         column.clearTileItems(z);
@@ -174,6 +179,33 @@ void HexTerrain::clearCreaturesAndItemsOnColumn(const HexCoord2d& p) {
     column.clearItems();
 }
 
+void HexTerrain::noteLeftTile(const HexCoord& p) {
+    if (left_tiles.size() < MAX_LEFT_TILES) left_tiles.push_back(p);
+}
+
+void HexTerrain::releaseEmptyTileContents() {
+    if (left_tiles.empty()) return;
+    emptied_columns.clear();
+    for (const HexCoord& p : left_tiles) {
+        if (!checkInBounds(p)) continue;
+        HexColumn& column = getColumn(HexCoord2d(p.q, p.r));
+        if (!column.hasContentsArray()) continue; // released through an earlier entry
+        // Every height of the column: an item's height is not noted, and one
+        // may have fallen from the tile it left. Heights without a record
+        // cost a load each, no lock.
+        bool holdsAny = false;
+        for (int z = 0; z < height; ++z) {
+            if (!column.hasTileContents(z)) continue;
+            column.releaseTileContentsIfEmpty(z);
+            holdsAny = holdsAny || column.hasTileContents(z);
+        }
+        if (!holdsAny) emptied_columns.push_back(&column);
+    }
+    left_tiles.clear();
+    HexColumn::releaseEmptyContentsArrays(emptied_columns);
+    emptied_columns.clear();
+}
+
 void HexTerrain::addItemToColumn(uint64_t itemId, const HexCoord2d& p) {
     if (!checkInBounds(p)) return;
     getColumn(p).addItem(itemId);
@@ -182,6 +214,9 @@ void HexTerrain::addItemToColumn(uint64_t itemId, const HexCoord2d& p) {
 void HexTerrain::removeItemFromColumn(uint64_t itemId, const HexCoord2d& p) {
     if (!checkInBounds(p)) return;
     getColumn(p).removeItem(itemId);
+    // The item left one of the column's tiles (removeItemFromTile, whose
+    // height is not known here); the release looks at every height.
+    noteLeftTile(HexCoord(p.q, p.r, 0));
 }
 
 void HexTerrain::updateTile(const HexCoord& p, const HexColumn::TileState& s) {

@@ -15,6 +15,7 @@
 #include "terrain/HexColumn.h"
 #include "terrain/HexTile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -73,6 +74,11 @@ public:
     void addCreatureToTile(uint64_t creatureId, const HexCoord& p);
     void removeCreatureFromTile(uint64_t creatureId, const HexCoord& p);
     void clearCreaturesAndItemsOnColumn(const HexCoord2d& p);
+    // Main thread, between two ticks: gives back the contents records of the
+    // tiles that creatures or items left since the last call and that are
+    // empty now, and the tables of the columns left without any record (see
+    // HexColumn). What the tiles hold reads the same before and after.
+    void releaseEmptyTileContents();
     // The column's item set; kept in step with the tile lists by the item movement.
     void addItemToColumn(uint64_t itemId, const HexCoord2d& p);
     void removeItemFromColumn(uint64_t itemId, const HexCoord2d& p);
@@ -101,6 +107,12 @@ private:
     bool checkExternalPosition(const HexCoord& p, int line) const;
     void postTileUpdate(const HexCoord& p, HexTile::TileUpdate kind, int32_t value);
     void setAllColumnPositions();
+    // Remembers a tile whose record may be empty now, for the next release;
+    // where nothing releases (a loop that never ticks the world manager),
+    // the list stops growing at MAX_LEFT_TILES and those records simply stay.
+    void noteLeftTile(const HexCoord& p);
+
+    static constexpr std::size_t MAX_LEFT_TILES = 1 << 16;
 
     int32_t size_q = 0;                 // columns along q
     int32_t size_r = 0;                 // columns along r
@@ -108,4 +120,6 @@ private:
     ColumnGrid columns;                 // columns[q][r]
     std::set<HexCoord> region_starts;   // one start position per region
     std::map<HexCoord, int32_t> threat_levels; // threat level per position
+    std::vector<HexCoord> left_tiles;   // tiles a creature or an item left since the last release
+    std::vector<HexColumn*> emptied_columns; // scratch of releaseEmptyTileContents, kept for its capacity
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -371,4 +372,68 @@ TEST(HexColumnTest, BulkTypeWritesMatchSingleWrites) {
     unsigned char bytes[64];
     bulk.getTileTypeBytes(bytes);
     for (int h = 0; h < 64; ++h) EXPECT_EQ(bytes[h], bulk.getTileTypeByte(h));
+}
+
+TEST(HexColumnTest, EmptyRecordsAreReleasedAndTheTableWithTheLast) {
+    HexColumn column;
+    column.addTileCreature(3, 1);
+    column.setTileItems(5, {40, 41});
+
+    // A record that still holds something stays.
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(3));
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(5));
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(9)); // no record at all
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(-1));
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(64));
+    EXPECT_TRUE(column.hasTileContents(3));
+    EXPECT_TRUE(column.hasTileContents(5));
+
+    // Emptied, height 3 goes; the table stays for height 5.
+    column.removeTileCreature(3, 1);
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(3));
+    EXPECT_FALSE(column.hasTileContents(3));
+    EXPECT_TRUE(column.getTileCreatures(3).empty());
+    EXPECT_TRUE(column.getTileCreaturesCopy(3).empty());
+    std::vector<HexColumn*> columns{&column};
+    EXPECT_EQ(HexColumn::releaseEmptyContentsArrays(columns), 0u);
+    EXPECT_TRUE(column.hasContentsArray());
+    EXPECT_EQ(column.getTileItems(5), (Items{40, 41}));
+
+    // The last record goes, then its table; the column reads as a new one.
+    EXPECT_TRUE(column.removeTileItem(5, 40));
+    EXPECT_TRUE(column.removeTileItem(5, 41));
+    EXPECT_TRUE(column.releaseTileContentsIfEmpty(5));
+    columns.push_back(&column); // listed twice: freed once
+    EXPECT_EQ(HexColumn::releaseEmptyContentsArrays(columns), 1u);
+    EXPECT_FALSE(column.hasContentsArray());
+    for (int h = 0; h < 64; ++h) {
+        EXPECT_FALSE(column.hasTileContents(h));
+        EXPECT_EQ(column.getTileNumItems(h), 0);
+        EXPECT_EQ(column.getTileOverlay(h), 255);
+    }
+
+    // Records come back on the next need, in the same order as ever.
+    column.addTileCreature(3, 2);
+    EXPECT_TRUE(column.addTileItem(5, 42, -1));
+    EXPECT_TRUE(column.addTileItem(5, 43, 0));
+    EXPECT_EQ(column.getTileCreaturesCopy(3), (HexColumn::CreatureSet{2}));
+    EXPECT_EQ(column.getTileItems(5), (Items{43, 42}));
+}
+
+TEST(HexColumnTest, AColumnThatHeldAnOverlayKeepsItsRecords) {
+    // Other threads read overlays without a lock, so once a column has held
+    // one its records stay, even after the overlay is gone.
+    HexColumn column;
+    EXPECT_TRUE(column.setTileOverlay(6, 9));
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(6)); // holds the overlay
+    EXPECT_TRUE(column.setTileOverlay(6, HexColumn::NO_OVERLAY));
+    column.addTileCreature(2, 7);
+    column.removeTileCreature(2, 7);
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(6));
+    EXPECT_FALSE(column.releaseTileContentsIfEmpty(2));
+    std::vector<HexColumn*> columns{&column};
+    EXPECT_EQ(HexColumn::releaseEmptyContentsArrays(columns), 0u);
+    EXPECT_TRUE(column.hasTileContents(6));
+    EXPECT_TRUE(column.hasTileContents(2));
+    EXPECT_EQ(column.getTileOverlay(6), 255);
 }

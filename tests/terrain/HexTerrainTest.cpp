@@ -315,3 +315,48 @@ TEST_F(HexTerrainTest, RegionStartsAndThreatLevels) {
     terrain.clearThreatLevels();
     EXPECT_TRUE(terrain.getThreatLevels().empty());
 }
+
+TEST_F(HexTerrainTest, TilesLeftEmptyGiveTheirRecordsBackBetweenTicks) {
+    const HexCoord walked(2, 2, 3), pile(2, 2, 5), dropped(3, 1, 2), listed(0, 0, 1), reserved(5, 5, 4);
+    terrain.addCreatureToTile(1, walked);
+    terrain.addItemToTile(pile, 60, -1);
+    terrain.addItemToTile(dropped, 61, -1);
+    terrain.addItemToColumn(61, HexCoord2d(dropped.q, dropped.r));
+    terrain.setTileItems(listed, {62});
+    drain();
+    terrain.releaseEmptyTileContents(); // nothing was left yet
+    for (const HexCoord& p : {walked, pile, dropped, listed})
+        EXPECT_TRUE(terrain.getColumn(HexCoord2d(p.q, p.r)).hasTileContents(p.z)) << p;
+
+    terrain.removeCreatureFromTile(1, walked);
+    // As the item movement does: off the tile, then off the column.
+    terrain.removeItemFromTile(dropped, 61);
+    terrain.removeItemFromColumn(61, HexCoord2d(dropped.q, dropped.r));
+    terrain.setTileItems(listed, {});
+    terrain.setTileFree(reserved, false);
+    terrain.removeCreatureFromTile(9, reserved); // a reservation: no record to give back
+    const std::vector<Posted> before = drain();
+    terrain.releaseEmptyTileContents();
+    EXPECT_EQ(drain(), std::vector<Posted>{}); // the release announces nothing
+    EXPECT_EQ(before.size(), 6u);
+
+    const HexColumn& shared = terrain.getColumn(HexCoord2d(2, 2));
+    EXPECT_FALSE(shared.hasTileContents(walked.z));
+    EXPECT_TRUE(shared.hasTileContents(pile.z));
+    EXPECT_TRUE(shared.hasContentsArray()); // the pile keeps the table
+    EXPECT_FALSE(terrain.getColumn(HexCoord2d(3, 1)).hasContentsArray());
+    EXPECT_FALSE(terrain.getColumn(HexCoord2d(0, 0)).hasContentsArray());
+    EXPECT_FALSE(terrain.getColumn(HexCoord2d(5, 5)).hasContentsArray());
+
+    // The tiles read as they did before the release.
+    EXPECT_TRUE(terrain.getTile(walked).isFree());
+    EXPECT_TRUE(terrain.getTile(walked).getCreatures().empty());
+    EXPECT_TRUE(terrain.getTile(dropped).getItems().empty());
+    EXPECT_EQ(terrain.getTile(pile).getItems(), (HexColumn::ItemList{60}));
+    EXPECT_TRUE(terrain.getCreaturesOnColumn(HexCoord2d(2, 2)).empty());
+
+    // A creature stepping back on makes a new record.
+    terrain.addCreatureToTile(1, walked);
+    EXPECT_EQ(terrain.getTile(walked).getCreaturesCopy(), (std::set<uint64_t>{1}));
+    EXPECT_FALSE(terrain.getTile(walked).isFree());
+}

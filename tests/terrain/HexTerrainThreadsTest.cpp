@@ -72,3 +72,54 @@ TEST(HexTerrainThreadsTest, WorkersReadWhileTheMainThreadWrites) {
     ticks->setTick(0);
     EXPECT_GE(reads.load(), 1000u);
 }
+
+// Records of tiles that creatures and items leave are freed between ticks
+// while workers read them as path finders and city crawlers do: through the
+// copies (under the tile mutexes) and the overlay byte (without a lock).
+// Column (0, 0) holds overlays now and then, so its records must stay.
+TEST(HexTerrainThreadsTest, RecordsAreReleasedWhileWorkersReadThem) {
+    loadShippedTileTypes();
+    EventHandler::getInstance()->terminate(); // the announcements are not needed here
+    HexTerrain terrain(4);
+    terrain.generateFlatTerrain();
+    const uint64_t stone = HexTileLibrary::getInstance()->getTileId("stone");
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> reads{0};
+    std::atomic<uint64_t> sink{0};
+    auto worker = [&](int seed) {
+        uint64_t sum = 0;
+        for (int i = seed; !stop.load(std::memory_order_relaxed); ++i) {
+            const HexTile tile = terrain.getTile(HexCoord(i % 4, (i / 4) % 4, 2 + i % 2));
+            sum += tile.getCreaturesCopy().size() + tile.getItemsCopy().size();
+            sum += tile.getOverlayTypeId() + tile.getState().overlay;
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+        sink += sum;
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) workers.emplace_back(worker, w * 5);
+
+    std::size_t tablesGone = 0;
+    for (int step = 0; step < 4000 || reads.load() < 2000; ++step) {
+        const HexCoord p(step % 4, (step / 4) % 4, 2 + step % 2);
+        terrain.addCreatureToTile(100 + step % 3, p);
+        terrain.addItemToTile(p, 500 + step % 5, -1);
+        if (p.q == 0 && p.r == 0) terrain.setTileOverlay(p, (step / 16) % 2 == 0 ? stone : 0);
+        terrain.removeCreatureFromTile(100 + step % 3, p);
+        terrain.removeItemFromTile(p, 500 + step % 5);
+        terrain.releaseEmptyTileContents();
+        for (int q = 1; q < 4; ++q) tablesGone += terrain.getColumn(HexCoord2d(q, 0)).hasContentsArray() ? 0 : 1;
+    }
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    terrain.setTileOverlay(HexCoord(0, 0, 2), 0);
+    terrain.removeCreatureFromTile(100, HexCoord(0, 0, 2));
+    terrain.releaseEmptyTileContents();
+    EXPECT_GE(reads.load(), 2000u);
+    EXPECT_GT(tablesGone, 0u);
+    EXPECT_TRUE(terrain.getColumn(HexCoord2d(0, 0)).hasContentsArray());
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < 4; ++r)
+            for (int z : {2, 3}) EXPECT_EQ(terrain.getTile(HexCoord(q, r, z)).getItemsCopy().size(), 0u);
+}
