@@ -966,18 +966,18 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             << "the bar holds the stone throw";
 
         // Not played here yet: a creature killed with the bar and its corpse
-        // looted. Every creature that fits falls short in the village: a
-        // human (no brain: it does not run) spawned in front of the stopped
-        // villager, made the target and stoned with the bar's key, died once
-        // after some forty throws (two minutes and more, its wounds healing
-        // meanwhile); in other runs the player beside it lost health as fast
-        // as the human did and died first, though no creature the client
-        // knows had the player as its target, and from three cells away no
-        // throw hurt it. An alpaca's corpse holds no container, so its loot is
-        // never made; a goblin takes the player as its target before the
-        // operator can stop its brain, and strikes it from then on. The
-        // pointer picks no creature under an open window (the cooking window
-        // stays open over the middle of the view): the battle list reaches it.
+        // looted. The throw's key only arms the crosshair; a click on the
+        // creature sends the stone (a key pressed alone throws nothing, and
+        // a target beside the player is then struck by its fists alone). An
+        // alpaca spawned by the operator, its brain stopped with the console
+        // given back to the villager, dies within a minute to the fists and
+        // the stones, and its kill's experience comes back after the reload.
+        // What keeps it out: the villagers' stocking empties the corpse
+        // within seconds in most runs (its window shows nothing from the
+        // first Open on), and after a fight the cauldron's cooking of a cut
+        // the operator spawned did not take place within the wait in two of
+        // three runs. The cooking window covers the middle of the view and
+        // its close button lies under the ability bar, which takes the click.
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();
