@@ -19,10 +19,10 @@ class EventBlockPool {
 public:
     // The block sizes in use: one class per size, each with its own lists.
     enum SizeClass { EVENT_OBJECT = 0, SMALL_RECORDS = 1, SUBSCRIPTION_OBJECT = 2, NUM_SIZE_CLASSES = 3 };
-    static constexpr std::size_t BLOCK_BYTES[NUM_SIZE_CLASSES] = {38, 176, 64};
+    static constexpr std::size_t BLOCK_BYTES[NUM_SIZE_CLASSES] = {36, 176, 64};
 
     // A block of BLOCK_BYTES[sizeClass] bytes. Record blocks are aligned for
-    // any scalar; event object blocks only to the 2 bytes their size allows.
+    // any scalar; event object blocks only to the 4 bytes their size allows.
     // Handle blocks are 8-byte aligned.
     static void* allocate(SizeClass sizeClass) {
         void* block = allocateCached(sizeClass);
@@ -89,7 +89,7 @@ private:
     static inline thread_local ThreadLists threadLists{};
 
     // A free block links to the next one through its first bytes. Blocks are
-    // only as aligned as their size allows (event objects take 38 bytes), so
+    // only as aligned as their size allows (event objects take 36 bytes), so
     // the link is read and written bytewise.
     static void* nextOf(const void* block) {
         void* next;

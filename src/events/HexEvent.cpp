@@ -20,11 +20,11 @@ HexEvent::HexEvent(const HexEvent& other) : HexEvent(NO_EVENT) { *this = other; 
 
 HexEvent& HexEvent::operator=(const HexEvent& other) {
     if (this == &other) return *this;
-    if (capacity < other.usedBytes) growArea(other.usedBytes);
+    if (areaBytes() < other.usedBytes) growArea(other.usedBytes);
     std::memcpy(area(), other.area(), other.usedBytes);
     usedBytes = other.usedBytes;
     numFields = other.numFields;
-    flags = other.flags;
+    flags = static_cast<uint8_t>((other.flags & ~OUTSIDE) | (flags & OUTSIDE));
     return *this;
 }
 
@@ -50,23 +50,25 @@ void HexEvent::growArea(uint64_t needed) {
         grownCapacity = LOCAL_BYTES;
     } else {
         // Geometric growth keeps repeated appends cheap.
-        grownCapacity = std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t{capacity}, MAX_USED_BYTES));
+        grownCapacity = std::max<uint64_t>(needed, std::min<uint64_t>(2 * uint64_t{areaBytes()}, MAX_USED_BYTES));
         grown = static_cast<uint8_t*>(::operator new(grownCapacity));
     }
     std::memcpy(grown, area(), usedBytes);
     releaseArea();
     setOutside(grown);
-    capacity = static_cast<uint16_t>(grownCapacity);
+    const uint16_t bytes = static_cast<uint16_t>(grownCapacity);
+    std::memcpy(inside + sizeof(uint8_t*), &bytes, sizeof(bytes));
+    flags |= OUTSIDE;
 }
 
 void HexEvent::releaseArea() noexcept {
-    if (capacity == INLINE_BYTES) return;
-    if (capacity == LOCAL_BYTES) {
+    if ((flags & OUTSIDE) == 0) return;
+    if (areaBytes() == LOCAL_BYTES) {
         EventBlockPool::release(EventBlockPool::SMALL_RECORDS, outside());
     } else {
         ::operator delete(outside());
     }
-    capacity = INLINE_BYTES;
+    flags &= static_cast<uint8_t>(~OUTSIDE);
 }
 
 uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
@@ -147,7 +149,7 @@ void HexEvent::eraseField(uint64_t offset, uint64_t size) {
 
 uint8_t* HexEvent::reserveBytes(uint64_t size) {
     const uint64_t needed = usedBytes + size;
-    if (needed > capacity) growArea(needed);
+    if (needed > areaBytes()) growArea(needed);
     if (needed > LOCAL_BYTES) flags |= ON_HEAP;
     return area() + usedBytes;
 }

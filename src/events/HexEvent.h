@@ -11,9 +11,10 @@
 // live inside the object; larger ones move to a pooled block of 176 bytes, and
 // an event whose records pass 176 bytes moves them to a growable heap buffer
 // for good. Event objects come from a pool of their own (EventBlockPool).
-// The object holds no virtual table and no aligned pointer member (the pointer
-// to an outside area is kept in the inline bytes), so it takes 38 bytes: a
-// million queued events cost less than twice their plain-struct twins.
+// The object holds no virtual table, no aligned pointer member and no size of
+// its record area (the address and size of an outside area are kept in the
+// inline bytes, a flag tells which area holds the records), so it takes 36
+// bytes: a million queued events cost less than twice their plain-struct twins.
 #pragma once
 
 #include <array>
@@ -440,7 +441,7 @@ public:
     HexEvent(const HexEvent& other);
     HexEvent& operator=(const HexEvent& other);
     ~HexEvent() {
-        if (capacity != INLINE_BYTES) releaseArea();
+        if ((flags & OUTSIDE) != 0) releaseArea();
     }
 
     // Event objects are pooled: making and dropping one costs no heap call.
@@ -839,15 +840,23 @@ private:
             record[2] = static_cast<uint8_t>(size >> 8);
         }
     }
-    // The outside area's address, kept in the first inline bytes while capacity exceeds INLINE_BYTES.
+    // The outside area's address, kept in the first inline bytes while OUTSIDE is set.
     uint8_t* outside() const {
         uint8_t* pointer;
         std::memcpy(&pointer, inside, sizeof(pointer));
         return pointer;
     }
     void setOutside(uint8_t* pointer) { std::memcpy(inside, &pointer, sizeof(pointer)); }
-    const uint8_t* area() const { return capacity > INLINE_BYTES ? outside() : inside; }
-    uint8_t* area() { return capacity > INLINE_BYTES ? outside() : inside; }
+    const uint8_t* area() const { return (flags & OUTSIDE) != 0 ? outside() : inside; }
+    uint8_t* area() { return (flags & OUTSIDE) != 0 ? outside() : inside; }
+    // The record area's size: INLINE_BYTES inside, else kept in the inline
+    // bytes behind the outside area's address.
+    uint16_t areaBytes() const {
+        if ((flags & OUTSIDE) == 0) return INLINE_BYTES;
+        uint16_t bytes;
+        std::memcpy(&bytes, inside + sizeof(uint8_t*), sizeof(bytes));
+        return bytes;
+    }
     // Moves the records to an area of at least needed bytes.
     void growArea(uint64_t needed);
     void releaseArea() noexcept;
@@ -858,7 +867,7 @@ private:
     // fields, all distinct): prepareField without the search.
     uint8_t* appendField(DataType key, uint64_t size) {
         const uint64_t total = usedBytes + size + 3;
-        if (total > capacity || numFields == MAX_FIELDS) return appendFieldSlow(key, size);
+        if (total > areaBytes() || numFields == MAX_FIELDS) return appendFieldSlow(key, size);
         uint8_t* record = area() + usedBytes;
         writeHeader(record, static_cast<uint8_t>(key), size);
         usedBytes = static_cast<uint16_t>(total);
@@ -869,11 +878,11 @@ private:
     }
     // The same when the record needs a larger area, or fails.
     uint8_t* appendFieldSlow(DataType key, uint64_t size);
-    // The bit of a key byte in the key summary of flags. The two base-7
-    // digits are mixed so that keys a multiple of 7 apart seldom share a bit.
+    // The bit of a key byte in the key summary of flags (six bits). The two
+    // base-7 digits are mixed so that keys a multiple of 7 apart seldom share a bit.
     static constexpr uint8_t keyBit(uint8_t keyByte) {
         const uint32_t k = keyByte;
-        return static_cast<uint8_t>(1u << ((k + k / 7) % 7));
+        return static_cast<uint8_t>(1u << ((k + k / 7) % 6));
     }
     // Whether the event may hold a record of the key byte: false only when it holds none.
     bool mayHold(uint8_t keyByte) const { return (flags & keyBit(keyByte)) != 0; }
@@ -900,7 +909,7 @@ private:
                 }
             }
             const uint64_t total = usedBytes + size + 3;
-            if (!found && total <= capacity && numFields != MAX_FIELDS) {
+            if (!found && total <= areaBytes() && numFields != MAX_FIELDS) {
                 uint8_t* record = bytes + usedBytes;
                 writeHeader(record, keyByte, size);
                 usedBytes = static_cast<uint16_t>(total);
@@ -941,22 +950,24 @@ private:
     static void warnListTruncated(uint64_t count);
     static uint64_t cutString(std::string_view text, uint64_t maxSize);
 
-    // The record area while capacity is INLINE_BYTES; beyond that it holds the
-    // address of the outside area (see outside()). It comes first, apart from
+    // The record area while OUTSIDE is clear; while it is set, the address of
+    // the outside area and its size (see outside(), areaBytes()). It comes first, apart from
     // the counts below: the compiler merges neighbouring stores of a new
     // event, and a store that spanned both the counts and the first record
     // would keep the first read of a record length from being served by it.
     uint8_t inside[INLINE_BYTES];
     uint16_t usedBytes = 0;              // bytes of records in the record area
     uint8_t numFields = 0;               // number of records
-    // ON_HEAP: the records have passed LOCAL_BYTES (never cleared). The other
-    // seven bits summarise the keys held (keyBit): a key whose bit is clear is
+    // ON_HEAP: the records have passed LOCAL_BYTES (never cleared). OUTSIDE:
+    // the records are in an outside area, a pooled block or the heap (set and
+    // cleared as they move). The low six bits summarise the keys held
+    // (keyBit): a key whose bit is clear is
     // not in the event, so adding it needs no look for an older record of it.
     // Bits are only ever set; a removed record leaves its bit.
     uint8_t flags = 0;
-    uint16_t capacity = INLINE_BYTES;    // bytes of the record area: inside, a pooled block or the heap
 
     static constexpr uint8_t ON_HEAP = 0x80;
+    static constexpr uint8_t OUTSIDE = 0x40;
 };
 
 template <typename T>
