@@ -1,5 +1,6 @@
 #include "events/SubscriberSlots.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,7 +77,15 @@ uint32_t SubscriberSlots::takeSlot() {
         return slot;
     }
     if ((slotCount >> CHUNK_BITS) == chunks.size()) {
-        freeSlots.reserve((chunks.size() + 1) << CHUNK_BITS);
+        // The room grows by doubling: reserving exactly one more chunk's
+        // worth each time made a new block of the whole size for every 256
+        // records, and with the heap on huge pages each such block's first
+        // touch cleared a fresh 2 MB page (a crowd's first ticks make
+        // millions of watches, a fifth of their main-thread time went so).
+        const std::size_t needed = (chunks.size() + 1) << CHUNK_BITS;
+        if (freeSlots.capacity() < needed) {
+            freeSlots.reserve(std::max(needed, 2 * freeSlots.capacity()));
+        }
         chunks.push_back(std::make_unique<Slot[]>(CHUNK_MASK + 1));
     }
     return slotCount++;
