@@ -247,14 +247,18 @@ public:
     // a few Newton steps bring the ground point under the pointer to the
     // cell's centre (each measuring how the ground point moves with the
     // pointer there), then widening rings around that point are tried.
+    // A window under the pointer takes the clicks (an empty action menu, a
+    // click on the window), whatever the world picks behind it: the thing
+    // counts as pointed at only where no window covers it.
     bool pointAtWorld(const HexCoord& cell, const std::function<bool()>& picked) {
+        const auto inView = [&] { return !manager->getInterface()->isMouseOverMenu() && picked(); };
         // It may lie under the pointer already.
         frame();
-        if (picked()) return true;
+        if (inView()) return true;
         // What a wall hides from one side shows from another: the player
         // turns the camera (the arrow keys, 60 degrees a press) and looks again.
         for (int turn = 0; turn < 6; ++turn) {
-            if (pointAtWorldFromHere(cell, picked)) return true;
+            if (pointAtWorldFromHere(cell, inView)) return true;
             key(GLFW_KEY_RIGHT);
             frames(3);
         }
