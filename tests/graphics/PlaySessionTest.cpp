@@ -8,10 +8,12 @@
 // server child on the loopback address, shows its progress and joins it; the
 // character is created in its window; the creature walks with the movement
 // keys and a minimap click, picks up and equips an item, arranges the
-// shortcut bar and cooks a cut of meat at a cauldron. Where the world holds nothing next to the player
-// for the next step, the server's operator types a console command into the
-// child's standard input (spawn, teleport): that is the operator's hand, not
-// the player's. Closing the window saves; Load World brings the creature back.
+// shortcut bar, kills an alpaca with the bar's stone throw, loots its corpse
+// and cooks a cut of meat at a cauldron. Where the world holds nothing next
+// to the player for the next step, the server's operator types a console
+// command into the child's standard input (spawn, control, stop_brain,
+// teleport): that is the operator's hand, not the player's. Closing the
+// window saves; Load World brings the creature back with the kill's experience.
 #include "HexWorldManager.h"
 
 #include "GameProcess.h"
@@ -30,6 +32,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "abilities/HexAbility.h"
+#include "combat/HexCombatHandler.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "crafting/HexCraftingLibrary.h"
@@ -139,6 +142,7 @@ public:
         frame();
     }
     void press(int button, int mods = 0) {
+        if (button == GLFW_MOUSE_BUTTON_LEFT) lastLeftPress = std::chrono::steady_clock::now();
         window()->mouseButtonCallback(button, GLFW_PRESS, mods);
         frame();
     }
@@ -156,20 +160,28 @@ public:
     // button events arrive with one poll, as they would from the window.
     void doubleClick(HexDraw::vec2d point) {
         pointAt(point);
+        lastLeftPress = std::chrono::steady_clock::now();
         for (int i = 0; i < 2; ++i) {
             window()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
             window()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
         }
         frame();
     }
-    // Press on one point, move in steps to the other, release there.
-    void drag(HexDraw::vec2d from, HexDraw::vec2d to) {
+    // Press on one point, move in steps to the other, release there; a
+    // modifier held with the press (Shift) takes part of a stack. A press
+    // within the double-click time of the one before is a double click
+    // wherever the pointer is, which grabs what the press took into the
+    // inventory on top of the drag, so the drag's press waits that long, as
+    // a hand moving from one window to another takes that long anyway.
+    void drag(HexDraw::vec2d from, HexDraw::vec2d to, int mods = 0) {
         pointAt(from);
-        press(GLFW_MOUSE_BUTTON_LEFT);
+        const auto fresh = lastLeftPress + HexInterfaceHandler::DOUBLE_CLICK_TIME + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < fresh) frame();
+        press(GLFW_MOUSE_BUTTON_LEFT, mods);
         for (int step = 1; step <= 4; ++step) {
             pointAt({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
         }
-        release(GLFW_MOUSE_BUTTON_LEFT);
+        release(GLFW_MOUSE_BUTTON_LEFT, mods);
     }
     void keyDown(int key) {
         window()->keyCallback(key, 0, GLFW_PRESS, 0);
@@ -235,11 +247,18 @@ public:
     // a few Newton steps bring the ground point under the pointer to the
     // cell's centre (each measuring how the ground point moves with the
     // pointer there), then widening rings around that point are tried.
+    // A window under the pointer takes the clicks (an empty action menu, a
+    // click on the window), whatever the world picks behind it: the thing
+    // counts as pointed at only where no window covers it.
     bool pointAtWorld(const HexCoord& cell, const std::function<bool()>& picked) {
+        const auto inView = [&] { return !manager->getInterface()->isMouseOverMenu() && picked(); };
+        // It may lie under the pointer already.
+        frame();
+        if (inView()) return true;
         // What a wall hides from one side shows from another: the player
         // turns the camera (the arrow keys, 60 degrees a press) and looks again.
         for (int turn = 0; turn < 6; ++turn) {
-            if (pointAtWorldFromHere(cell, picked)) return true;
+            if (pointAtWorldFromHere(cell, inView)) return true;
             key(GLFW_KEY_RIGHT);
             frames(3);
         }
@@ -325,7 +344,10 @@ public:
         press(GLFW_MOUSE_BUTTON_RIGHT);
         release(GLFW_MOUSE_BUTTON_RIGHT);
         auto* menu = find<DebugActionMenu>();
+        offered = "no menu";
         if (menu == nullptr || !menu->isOpen()) return false;
+        offered.clear();
+        for (const auto& [shown, centre] : menu->getActiveActions()) offered += std::to_string(shown) + " ";
         for (const auto& [shown, centre] : menu->getActiveActions()) {
             if (shown == action) {
                 click(centre);
@@ -368,17 +390,6 @@ public:
         }
         return units;
     }
-    // A valid item of the type lying on the ground, 0 for none.
-    uint64_t onGround(const std::string& type) const {
-        const uint64_t typeId = HexItemLibrary::getInstance()->getItemId(type);
-        for (const auto& [id, item] : world()->getAllItems()) {
-            if (item->getProperty(HexItem::VALID) == 1 && item->getLocationType() == HexItem::ON_TERRAIN &&
-                typeOf(id) == typeId) {
-                return id;
-            }
-        }
-        return 0;
-    }
     // The interface centre of a slot of the inventory window, when it shows the slot.
     std::optional<HexDraw::vec2d> inventorySlot(int32_t slot) const {
         auto* window = find<DebugInventoryMenu>();
@@ -414,6 +425,8 @@ public:
     std::string program;
     char* argv[2];
     std::unique_ptr<HexWorldManager> manager;
+    std::string offered; // the actions the last action menu offered
+    std::chrono::steady_clock::time_point lastLeftPress; // of the left button
 };
 
 class PlaySessionTest : public testing::Test {
@@ -903,21 +916,267 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             << "the dragged ability now sits on the first slot";
         const std::vector<uint64_t> arrangedBar = player.barTypes();
 
-        // ---- A craft at a station: a cut of raw meat is picked up and cooked
-        // at a cauldron through its crafting window. The meat comes first, so
-        // that the cauldron lies by the player even when the operator has to
-        // take another villager for it.
-        const uint64_t meat = spawnInReach("raw_meat", "spawn_item raw_meat");
-        ASSERT_NE(meat, 0u) << "the raw meat landed within reach";
-        ASSERT_TRUE(player.pointAtItem(meat)) << "the pointer finds the meat";
-        player.doubleClick(player.manager->getInterface()->getMousePos());
+        // ---- The fight: an alpaca is killed with the bar's stone throw.
+        // The operator spawns it in front of its villager, takes it over just
+        // long enough to stop its brain (it neither grazes off nor runs from
+        // the blows; a creature the console controls counts as the server's
+        // own player, so the console goes back to the villager before the
+        // kill) and the player stands beside it. A double click makes it the
+        // player's target, and the throw's key arms the crosshair, whose
+        // click on the alpaca sends the stone; the player's fists strike the
+        // target beside it on their own, as every creature's weapon does.
+        const uint64_t throwType = HexAbilityLibrary::getInstance()->getAbilityId("stone_throw");
+        const auto throwAt = std::find(arrangedBar.begin(), arrangedBar.end(), throwType);
+        ASSERT_NE(throwAt, arrangedBar.end()) << "the bar holds the stone throw";
+        const int32_t throwSlot = static_cast<int32_t>(throwAt - arrangedBar.begin());
+        ASSERT_LT(throwSlot, 10) << "the stone throw sits on a slot with a key";
+        const int throwKey = throwSlot == 9 ? GLFW_KEY_0 : GLFW_KEY_1 + throwSlot;
+        const auto alive = [&](uint64_t id) {
+            return world->isCreature(id) &&
+                   world->getCreature(id)->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1;
+        };
+        const auto health = [&](uint64_t id) {
+            return world->isCreature(id)
+                       ? world->getCreature(id)->getProperty(HexCreature::CURRENT_HEALTH,
+                                                             HexCreature::EFFECTIVE_PROPERTIES)
+                       : 0;
+        };
+        const uint64_t alpacaType = HexCreatureLibrary::getInstance()->getCreatureId("alpaca");
+        const uint64_t corpseType = HexItemLibrary::getInstance()->getItemId("alpaca_corpse");
+        auto* lootWindows = player.find<DebugContainerMenuHandler>();
+        ASSERT_NE(lootWindows, nullptr);
+        const int32_t bagSlot = slotHolding("leather_bag");
+        ASSERT_GE(bagSlot, 0);
         const auto carriedUnits = [&](const std::string& type) {
             const auto units = player.carriedTypes();
             const auto it = units.find(type);
             return it == units.end() ? 0 : it->second;
         };
-        ASSERT_TRUE(player.waitFor([&] { return carriedUnits("raw_meat") == 1; }, std::chrono::seconds(15)))
-            << "the double click picked the meat up; messages: " << messagesText();
+        std::string looted; // the type of the unit taken from a corpse
+        for (int hunt = 0; hunt < 3 && looted.empty(); ++hunt) {
+            uint64_t quarry = 0;
+            for (int attempt = 0; attempt < 4 && quarry == 0; ++attempt) {
+                if (villager == 0 && !takeVillager()) {
+                    villager = 0;
+                    continue;
+                }
+                if (!prepareFront()) {
+                    villager = 0;
+                    continue;
+                }
+                std::set<uint64_t> earlier;
+                for (const auto& [id, creature] : world->getAllCreatures()) earlier.insert(id);
+                ASSERT_TRUE(child->sendConsoleLine("spawn_creature alpaca"));
+                player.waitFor(
+                    [&] {
+                        for (const auto& [id, creature] : world->getAllCreatures()) {
+                            const auto type = static_cast<uint64_t>(
+                                creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES));
+                            if (!earlier.contains(id) && alive(id) && type == alpacaType) {
+                                quarry = id;
+                            }
+                        }
+                        return quarry != 0;
+                    },
+                    std::chrono::seconds(15));
+                if (quarry == 0) {
+                    std::cout << "No alpaca came into the player's sight; the operator tries again.\n";
+                    continue;
+                }
+                const uint64_t stopped = takeOver(std::to_string(quarry));
+                const uint64_t back = takeOver(std::to_string(villager));
+                if (stopped != quarry || back != villager) {
+                    std::cout << "The operator's control of alpaca " << quarry << " (" << stopped << ") or of villager "
+                              << villager << " (" << back << ") was not answered.\n";
+                    villager = 0;
+                    quarry = 0;
+                    continue;
+                }
+                // The player stands beside it, on its level or one step off; it
+                // may have grazed a step away before its brain stopped.
+                if (!standsStill(quarry)) {
+                    std::cout << "The alpaca " << quarry << " does not stand still.\n";
+                    quarry = 0;
+                    continue;
+                }
+                const HexCoord at = world->getCreature(quarry)->getPos();
+                const HexCoord here = player.creature()->getPos();
+                if (distance(here, at) == 1 && std::abs(here.z - at.z) <= 1) break;
+                std::optional<HexCoord> beside;
+                for (int rise : {0, 1, -1}) {
+                    for (int direction = 0; direction < 6 && !beside; ++direction) {
+                        const HexCoord cell = step(at, direction) + HexCoord(0, 0, rise);
+                        if (open(cell)) beside = cell;
+                    }
+                }
+                if (!beside || !teleportPlayer(*beside)) {
+                    std::cout << "The player was not brought beside the alpaca at " << at.toStr() << ".\n";
+                    quarry = 0;
+                }
+            }
+            ASSERT_NE(quarry, 0u) << "the operator's alpaca stood still beside the player";
+            // What the player's blows did, as the server reports them to its client.
+            int32_t stonesLanded = 0;
+            std::string blowsOnPlayer;
+            auto blowWatch = [&](HexEvent* event) {
+                const uint64_t attacker = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+                const uint64_t target = event->getValue<uint64_t>(HexEvent::TARGET_ID);
+                const auto source = event->getValue<HexCombatHandler::AttackSource>(HexEvent::ATTACK_SOURCE);
+                if (attacker == player.controlled() && target == quarry &&
+                    source == HexCombatHandler::ABILITY_ATTACK_SOURCE) {
+                    ++stonesLanded;
+                }
+                if (target == player.controlled() && event->getType() == HexEvent::DAMAGE_EVENT) {
+                    blowsOnPlayer += std::to_string(attacker) + ":" +
+                                     std::to_string(event->getValue<int32_t>(HexEvent::DAMAGE_VALUE)) + " ";
+                }
+            };
+            auto damageWatch = EventHandler::subscribeToEvent(HexEvent::DAMAGE_EVENT, blowWatch, "PlaySessionTest:damage");
+            auto defenceWatch =
+                EventHandler::subscribeToEvent(HexEvent::DEFENSE_EVENT, blowWatch, "PlaySessionTest:defence");
+
+            // A double click on the alpaca makes it the target.
+            ASSERT_TRUE(player.pointAtCreature(quarry))
+                << "the pointer finds the alpaca at " << world->getCreature(quarry)->getPos().toStr();
+            player.doubleClick(player.manager->getInterface()->getMousePos());
+            ASSERT_TRUE(player.waitFor([&] { return player.creature()->getTarget() == quarry; }, std::chrono::seconds(10)))
+                << "the double click made the alpaca the target; messages: " << messagesText();
+            const int32_t experienceBeforeKill = player.experience();
+            const HexCoord quarryCell = world->getCreature(quarry)->getPos();
+            // The alpaca's corpse where it fell: the client may learn of the
+            // death through the corpse before the alpaca's own news arrives.
+            // (An earlier hunt's corpse may lie there too.)
+            std::set<uint64_t> earlierItems;
+            for (const auto& [id, item] : world->getAllItems()) earlierItems.insert(id);
+            uint64_t corpse = 0;
+            const auto findCorpse = [&] {
+                for (const auto& [id, item] : world->getAllItems()) {
+                    if (!earlierItems.contains(id) && item->getProperty(HexItem::VALID) == 1 &&
+                        item->getLocationType() == HexItem::ON_TERRAIN && player.typeOf(id) == corpseType &&
+                        distance(item->getPosTerrain(), quarryCell) <= 1) {
+                        corpse = id;
+                    }
+                }
+                return corpse != 0;
+            };
+            const auto fighting = [&] { return alive(quarry) && !findCorpse(); };
+            int clicks = 0;
+            std::string fightLog;
+            const auto fightStart = std::chrono::steady_clock::now();
+            const auto fightEnd = fightStart + GameProcess::timeLimit(std::chrono::seconds(180));
+            while (fighting() && alive(player.controlled()) && std::chrono::steady_clock::now() < fightEnd) {
+                // The player waits for the bar to show the throw ready; a throw
+                // the server refuses (stamina) is tried again a moment later.
+                if (bar->getCooldownFraction(throwSlot).has_value()) {
+                    player.waitFor([&] { return !fighting() || !bar->getCooldownFraction(throwSlot).has_value(); },
+                                   std::chrono::seconds(5));
+                    continue;
+                }
+                if (bar->getTargetSlot() != throwSlot) player.key(throwKey);
+                // The pointer may lose the alpaca (the camera turned, a window
+                // opened over it); the player looks for it again.
+                if (player.manager->getInterfaceHandler()->getSelectedCreatureId() != quarry &&
+                    !player.pointAtCreature(quarry)) {
+                    continue;
+                }
+                player.press(GLFW_MOUSE_BUTTON_LEFT);
+                player.release(GLFW_MOUSE_BUTTON_LEFT);
+                ++clicks;
+                player.waitFor([&] { return !fighting() || bar->getCooldownFraction(throwSlot).has_value(); },
+                               std::chrono::seconds(1));
+                fightLog += std::to_string(health(quarry)) + "/" + std::to_string(health(player.controlled())) + " ";
+            }
+            damageWatch.reset();
+            defenceWatch.reset();
+            // The player lowers the crosshair the throw's key raised (Escape),
+            // so that the next clicks do not throw.
+            if (bar->getTargetSlot() >= 0) player.key(GLFW_KEY_ESCAPE);
+            EXPECT_EQ(bar->getTargetSlot(), -1) << "Escape lowered the crosshair";
+            const auto fightTime = std::chrono::steady_clock::now() - fightStart;
+            std::cout << "The fight took " << clicks << " throws in "
+                      << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count()
+                      << " s, " << stonesLanded << " of them reached the alpaca; blows on the player: " << blowsOnPlayer
+                      << "\n";
+            ASSERT_FALSE(fighting()) << "the alpaca died; health after each throw (the alpaca's/the player's): "
+                                        << fightLog << "; blows on the player: " << blowsOnPlayer
+                                        << "; messages: " << messagesText();
+            EXPECT_TRUE(alive(player.controlled())) << "blows on the player: " << blowsOnPlayer;
+            EXPECT_GT(stonesLanded, 0) << "a stone from the bar reached the alpaca";
+
+            // ---- The loot: the alpaca's corpse lies where it fell; Open from
+            // the action menu opens its window at once, and what it shows is
+            // taken, one unit of a stack (Shift) dragged onto the bag in the
+            // player's hand. A villager on its way to hunt the same alpaca (the
+            // village hunts animals while its cooked meat runs short) ends its
+            // hunt with the death, whoever struck it, and picks up what the
+            // corpse holds; when it was first, the player hunts another alpaca.
+            ASSERT_TRUE(player.waitFor(findCorpse, std::chrono::seconds(15))) << "the alpaca left its corpse";
+            const uint64_t corpseContainer = world->getItem(corpse)->getContainerId();
+            ASSERT_NE(corpseContainer, 0u) << "the corpse holds a container";
+            // The slot of an item the corpse's window shows, meat first; -1 for none.
+            const auto shownLoot = [&]() -> int32_t {
+                if (lootWindows->getMenu(corpseContainer) == nullptr) return -1;
+                HexContainer* held = containers->getContainer(corpseContainer);
+                int32_t found = -1;
+                for (int32_t slot = 0; slot < held->getNumSlots(); ++slot) {
+                    const uint64_t id = held->getItemOnSlot(slot);
+                    if (id == 0 || !world->isItem(id)) continue;
+                    const bool meat = HexItemLibrary::getInstance()->getItemName(player.typeOf(id)) == "raw_meat";
+                    if (found < 0 || meat) found = slot;
+                }
+                return found;
+            };
+            ASSERT_TRUE(player.pointAtItem(corpse)) << "the pointer finds the corpse";
+            ASSERT_TRUE(player.chooseAction(DebugActionMenu::OPEN))
+                << "the corpse offers Open; offered: " << player.offered;
+            ASSERT_TRUE(player.waitFor([&] { return lootWindows->getMenu(corpseContainer) != nullptr; },
+                                       std::chrono::seconds(10)))
+                << "the corpse's window opens; messages: " << messagesText();
+            // What the window shows may go to a villager while the player's
+            // hand is on its way: the player takes what is left.
+            for (int take = 0; take < 3 && looted.empty(); ++take) {
+                if (!player.waitFor([&] { return shownLoot() >= 0; }, std::chrono::seconds(take == 0 ? 5 : 1))) break;
+                const int32_t lootSlot = shownLoot();
+                const uint64_t loot = containers->getContainer(corpseContainer)->getItemOnSlot(lootSlot);
+                const std::string type = HexItemLibrary::getInstance()->getItemName(player.typeOf(loot));
+                const int32_t before = carriedUnits(type);
+                DebugContainerMenu* lootWindow = lootWindows->getMenu(corpseContainer);
+                const auto bagAt = player.inventorySlot(bagSlot);
+                ASSERT_LT(static_cast<size_t>(lootSlot), lootWindow->getSlotCentres().size());
+                ASSERT_TRUE(bagAt) << "the inventory window shows the bag";
+                player.drag(lootWindow->getSlotCentres()[static_cast<size_t>(lootSlot)], *bagAt, GLFW_MOD_SHIFT);
+                if (player.waitFor([&] { return carriedUnits(type) > before; }, std::chrono::seconds(5))) {
+                    EXPECT_EQ(carriedUnits(type), before + 1) << "Shift takes one unit of the stack";
+                    looted = type;
+                } else {
+                    std::cout << "The drag took no " << type << " from the corpse; messages: " << messagesText() << "\n";
+                }
+            }
+            if (looted.empty()) {
+                std::cout << "The villagers emptied the alpaca's corpse first; the player hunts another.\n";
+            }
+            EXPECT_TRUE(
+                player.waitFor([&] { return player.experience() > experienceBeforeKill; }, std::chrono::seconds(10)))
+                << "the kill's experience is the player's";
+            // The corpse's window is closed again with Open, out of the way of the craft.
+            if (lootWindows->getMenu(corpseContainer) != nullptr && player.pointAtItem(corpse) &&
+                player.chooseAction(DebugActionMenu::OPEN)) {
+                player.waitFor([&] { return lootWindows->getMenu(corpseContainer) == nullptr; }, std::chrono::seconds(5));
+            }
+        }
+        ASSERT_FALSE(looted.empty()) << "the player took a unit of an alpaca's loot";
+
+        // ---- A craft at a station: a cut of raw meat is cooked at a
+        // cauldron through its crafting window: the alpaca's, or one the
+        // operator spawns when the corpse held none.
+        if (carriedUnits("raw_meat") == 0) {
+            const uint64_t meat = spawnInReach("raw_meat", "spawn_item raw_meat");
+            ASSERT_NE(meat, 0u) << "the raw meat landed within reach";
+            ASSERT_TRUE(player.pointAtItem(meat)) << "the pointer finds the meat";
+            player.doubleClick(player.manager->getInterface()->getMousePos());
+            ASSERT_TRUE(player.waitFor([&] { return carriedUnits("raw_meat") == 1; }, std::chrono::seconds(15)))
+                << "the double click picked the meat up; messages: " << messagesText();
+        }
         const uint64_t cauldron = spawnInReach("cauldron", "spawn_item cauldron");
         ASSERT_NE(cauldron, 0u) << "the cauldron landed within reach";
         const int32_t experienceBeforeCraft = player.experience();
@@ -925,7 +1184,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         auto* craftWindows = player.find<DebugCraftMenuHandler>();
         ASSERT_NE(craftWindows, nullptr);
         ASSERT_TRUE(player.pointAtItem(cauldron)) << "the pointer finds the cauldron";
-        ASSERT_TRUE(player.chooseAction(DebugActionMenu::USE)) << "the cauldron offers Use";
+        ASSERT_TRUE(player.chooseAction(DebugActionMenu::USE))
+            << "the cauldron offers Use; offered: " << player.offered << "; selected item "
+            << player.manager->getInterfaceHandler()->getSelectedItemId() << ", creature "
+            << player.manager->getInterfaceHandler()->getSelectedCreatureId();
         ASSERT_TRUE(player.waitFor([&] { return !craftWindows->getOpenAbilities().empty(); }, std::chrono::seconds(10)))
             << "the crafting window opens; messages: " << messagesText();
         DebugCraftMenu* cooking = craftWindows->getMenu(craftWindows->getOpenAbilities().front());
@@ -948,36 +1210,34 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         EXPECT_EQ(cooking->getHoveredRow(), meatRow) << "the pointer is over the meat's row of the window at x "
                                                      << cooking->getMinX() << ".." << cooking->getMaxX() << ", y "
                                                      << cooking->getMinY() << ".." << cooking->getMaxY();
+        // The cut the craft takes and the product it sets down where the
+        // station stands, told from what was there before.
+        const int32_t rawBeforeCraft = carriedUnits("raw_meat");
+        std::set<uint64_t> cookedBefore;
+        for (const auto& [id, item] : world->getAllItems()) {
+            if (HexItemLibrary::getInstance()->getItemName(player.typeOf(id)) == "cooked_meat") cookedBefore.insert(id);
+        }
+        const auto cookedAtCauldron = [&]() -> uint64_t {
+            const HexCoord2d station(world->getItem(cauldron)->getPosTerrain());
+            for (const auto& [id, item] : world->getAllItems()) {
+                if (!cookedBefore.contains(id) && item->getProperty(HexItem::VALID) == 1 &&
+                    item->getLocationType() == HexItem::ON_TERRAIN &&
+                    HexItemLibrary::getInstance()->getItemName(player.typeOf(id)) == "cooked_meat" &&
+                    HexCoord2d(item->getPosTerrain()) == station) {
+                    return id;
+                }
+            }
+            return 0;
+        };
         player.press(GLFW_MOUSE_BUTTON_LEFT);
         player.release(GLFW_MOUSE_BUTTON_LEFT);
-        // A station's product is set down where the station stands.
-        ASSERT_TRUE(player.waitFor([&] { return player.onGround("cooked_meat") != 0 && carriedUnits("raw_meat") == 0; },
-                                   std::chrono::seconds(15)))
-            << "the meat was cooked; messages: " << messagesText();
-        EXPECT_EQ(HexCoord2d(player.world()->getItem(player.onGround("cooked_meat"))->getPosTerrain()),
-                  HexCoord2d(player.world()->getItem(cauldron)->getPosTerrain()));
+        ASSERT_TRUE(player.waitFor(
+            [&] { return cookedAtCauldron() != 0 && carriedUnits("raw_meat") == rawBeforeCraft - 1; },
+            std::chrono::seconds(15)))
+            << "the meat was cooked; messages: " << messagesText() << "; cooked at the cauldron "
+            << cookedAtCauldron() << " raw meat carried " << carriedUnits("raw_meat") << " of " << rawBeforeCraft;
         EXPECT_TRUE(player.waitFor([&] { return player.experience() > experienceBeforeCraft; }, std::chrono::seconds(10)))
             << "the craft's experience is the player's";
-
-        // The bar offers the player a way to harm another creature: the stone throw.
-        const uint64_t throwType = HexAbilityLibrary::getInstance()->getAbilityId("stone_throw");
-        ASSERT_NE(throwType, 0u);
-        EXPECT_NE(std::find(arrangedBar.begin(), arrangedBar.end(), throwType), arrangedBar.end())
-            << "the bar holds the stone throw";
-
-        // Not played here yet: a creature killed with the bar and its corpse
-        // looted. The throw's key only arms the crosshair; a click on the
-        // creature sends the stone (a key pressed alone throws nothing, and
-        // a target beside the player is then struck by its fists alone). An
-        // alpaca spawned by the operator, its brain stopped with the console
-        // given back to the villager, dies within a minute to the fists and
-        // the stones, and its kill's experience comes back after the reload.
-        // What keeps it out: the villagers' stocking empties the corpse
-        // within seconds in most runs (its window shows nothing from the
-        // first Open on), and after a fight the cauldron's cooking of a cut
-        // the operator spawned did not take place within the wait in two of
-        // three runs. The cooking window covers the middle of the view and
-        // its close button lies under the ability bar, which takes the click.
 
         // What must come back after the quit and the load.
         carriedBefore = player.carriedTypes();
