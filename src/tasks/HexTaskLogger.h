@@ -26,16 +26,17 @@ class EventSubscription;
 class HexEvent;
 class HexWorld;
 
-// One record of a task log.
+// One record of a task log. A city log keeps up to 100000 of them, so the
+// 32-bit fields sit together, leaving no padding.
 struct TaskInfo {
     uint64_t orderCount = 0; // the logger's running count when the record was made, from 1
     uint64_t id = 0;         // the task id
     uint64_t parentId = 0;   // the multi task of a subtask's record; 0 otherwise
     uint64_t creatureId = 0; // the creature named by the assignment; 0 when none
     uint64_t cityId = 0;     // the city named by the assignment; 0 when none
-    HexTask::TaskType type = HexTask::NO_TASK;
     uint64_t taskClass = 0;          // interned class name
     std::optional<HexCoord> pos;     // the task's place; empty when it has none
+    HexTask::TaskType type = HexTask::NO_TASK;
     uint32_t startTick = 0;          // game tick at which the record was made
     uint32_t endTick = 0;            // game tick of the finish or erasure; 0 while open
     TaskExecutor::TaskResult result = TaskExecutor::TASK_WAITING; // WAITING/ONGOING while open

@@ -36,6 +36,15 @@ bool inStorage(int h) { return h >= 0 && h < HexColumn::TILES_PER_COLUMN; }
 
 uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
+// The column mutexes live apart from the sets they guard, so that the sets can
+// be freed while a worker waits for the mutex. Neighbouring columns take
+// neighbouring entries, each on a cache line of its own.
+struct alignas(64) ColumnMutex {
+    std::recursive_mutex mutex;
+};
+constexpr std::size_t COLUMN_MUTEXES = 256;
+std::array<ColumnMutex, COLUMN_MUTEXES> g_column_mutexes;
+
 } // namespace
 
 HexColumn::HexColumn() = default;
@@ -158,15 +167,18 @@ uint64_t HexColumn::getHeightsOfType(uint64_t id) const {
 
 // --- column-wide sets ---
 
-HexColumn::ColumnSets& HexColumn::columnSets() const {
+std::recursive_mutex& HexColumn::columnMutex() const {
+    const auto index = reinterpret_cast<std::uintptr_t>(this) / sizeof(HexColumn);
+    return g_column_mutexes[index % COLUMN_MUTEXES].mutex;
+}
+
+HexColumn::ColumnSets& HexColumn::columnSets() {
     ColumnSets* sets = column_sets.load(std::memory_order_acquire);
     if (sets) return *sets;
-    // The main thread's writers and the workers' lockColumn may race to
-    // create the sets: the first one published wins, so that every holder of
-    // the mutex guards the same sets.
-    auto* fresh = new ColumnSets;
-    if (column_sets.compare_exchange_strong(sets, fresh, std::memory_order_acq_rel)) return *fresh;
-    delete fresh;
+    // Published under the column mutex: a reader holding it sees no sets or
+    // whole ones.
+    sets = new ColumnSets;
+    column_sets.store(sets, std::memory_order_release);
     return *sets;
 }
 
@@ -194,8 +206,8 @@ const HexColumn::ItemSet& HexColumn::getItems() const {
 
 void HexColumn::addCreature(uint64_t id) {
     uint32_t now = currentTick();
+    std::lock_guard lock(columnMutex());
     ColumnSets& sets = columnSets();
-    std::lock_guard lock(sets.mutex);
     sets.creatures.insert(id);
     refreshRecentTick(sets.recent_creatures, sets.recent_tick, now);
     creature_activity.store(static_cast<int32_t>(sets.creatures.size() + sets.recent_creatures.size()),
@@ -206,7 +218,7 @@ void HexColumn::removeCreature(uint64_t id) {
     ColumnSets* sets = findColumnSets();
     if (!sets) return; // never held a creature
     uint32_t now = currentTick();
-    std::lock_guard lock(sets->mutex);
+    std::lock_guard lock(columnMutex());
     if (sets->creatures.erase(id) == 0) return;
     refreshRecentTick(sets->recent_creatures, sets->recent_tick, now);
     sets->recent_creatures.push_back(id);
@@ -216,7 +228,7 @@ void HexColumn::removeCreature(uint64_t id) {
 
 void HexColumn::clearCreatures() {
     if (ColumnSets* sets = findColumnSets()) {
-        std::lock_guard lock(sets->mutex);
+        std::lock_guard lock(columnMutex());
         sets->creatures.clear();
         sets->recent_creatures.clear();
     }
@@ -228,7 +240,7 @@ const std::vector<uint64_t>& HexColumn::getRecentCreatures() {
     if (!sets) return empty_vector; // no creature ever left it
     uint32_t now = currentTick();
     if (sets->recent_tick.load(std::memory_order_acquire) == now) return sets->recent_creatures;
-    std::unique_lock lock(sets->mutex, std::try_to_lock);
+    std::unique_lock lock(columnMutex(), std::try_to_lock);
     if (!lock.owns_lock()) return empty_vector;
     sets->recent_creatures.clear();
     sets->recent_tick.store(now, std::memory_order_release);
@@ -237,8 +249,8 @@ const std::vector<uint64_t>& HexColumn::getRecentCreatures() {
 }
 
 void HexColumn::addItem(uint64_t id) {
+    std::lock_guard lock(columnMutex());
     ColumnSets& sets = columnSets();
-    std::lock_guard lock(sets.mutex);
     sets.items.insert(id);
     item_count.store(static_cast<int32_t>(sets.items.size()), std::memory_order_relaxed);
 }
@@ -246,21 +258,43 @@ void HexColumn::addItem(uint64_t id) {
 void HexColumn::removeItem(uint64_t id) {
     ColumnSets* sets = findColumnSets();
     if (!sets) return; // never held an item
-    std::lock_guard lock(sets->mutex);
+    std::lock_guard lock(columnMutex());
     sets->items.erase(id);
     item_count.store(static_cast<int32_t>(sets->items.size()), std::memory_order_relaxed);
 }
 
 void HexColumn::clearItems() {
     if (ColumnSets* sets = findColumnSets()) {
-        std::lock_guard lock(sets->mutex);
+        std::lock_guard lock(columnMutex());
         sets->items.clear();
     }
     item_count.store(0, std::memory_order_relaxed);
 }
 
 std::unique_lock<std::recursive_mutex> HexColumn::lockColumn() const {
-    return std::unique_lock<std::recursive_mutex>(columnSets().mutex);
+    // A column without sets reads as empty under the lock as well: only the
+    // main thread makes them, holding this mutex.
+    return std::unique_lock<std::recursive_mutex>(columnMutex());
+}
+
+HexColumn::ColumnSetsRelease HexColumn::releaseColumnSetsIfEmpty() {
+    ColumnSets* sets = findColumnSets();
+    if (!sets) return ColumnSetsRelease::GONE;
+    {
+        std::lock_guard lock(columnMutex());
+        if (!sets->creatures.empty() || !sets->items.empty()) return ColumnSetsRelease::IN_USE;
+        // Who left during this tick is read by this tick's proximity checks.
+        if (!sets->recent_creatures.empty() && sets->recent_tick.load(std::memory_order_relaxed) == currentTick()) {
+            return ColumnSetsRelease::RECENT;
+        }
+        column_sets.store(nullptr, std::memory_order_release);
+        // What is left of the activity are creatures that left on an
+        // earlier tick, which no reader is given any more.
+        creature_activity.store(0, std::memory_order_relaxed);
+        item_count.store(0, std::memory_order_relaxed);
+    }
+    delete sets;
+    return ColumnSetsRelease::GONE;
 }
 
 // --- per-height contents ---

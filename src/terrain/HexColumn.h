@@ -6,9 +6,11 @@
 // empty again (releaseTileContentsIfEmpty, releaseEmptyContentsArrays), except
 // in a column that has ever held an overlay. Column-wide it
 // keeps the creatures and items anywhere on the column and the creatures
-// that left the column during the current tick; those sets and their mutex
-// are also created on first need, since a world holds a million columns and
-// most of them never see a creature or an item.
+// that left the column during the current tick; those sets are also created
+// on first need, since a world holds a million columns and most of them never
+// see a creature or an item, and given back once they are empty again
+// (releaseColumnSetsIfEmpty). Their mutex is one of a shared pool, so that it
+// outlives them.
 //
 // Threads: only the main thread changes a column. Path-finding workers read
 // type bytes and free bits without locks (they are accessed atomically, one
@@ -123,10 +125,24 @@ public:
     int32_t getItemCount() const { return item_count.load(std::memory_order_relaxed); }
     int32_t getOverlayCount() const { return overlay_count.load(std::memory_order_relaxed); }
 
-    // Holds the column mutex until the lock is dropped (creating the
-    // column-wide sets if need be). The mutex is recursive so that a holder
-    // may still call getRecentCreatures.
+    // Holds the column mutex until the lock is dropped. The mutex is
+    // recursive so that a holder may still call getRecentCreatures; it is
+    // shared with a few other columns, and a holder locks no other column.
     std::unique_lock<std::recursive_mutex> lockColumn() const;
+
+    // What releaseColumnSetsIfEmpty found.
+    enum class ColumnSetsRelease {
+        GONE,   // the column holds no sets (any it held are freed now)
+        IN_USE, // they hold a creature or an item
+        RECENT, // empty, but creatures left during the current tick: try on a later tick
+    };
+    // Main thread, at a point where it holds no reference to the column-wide
+    // sets: frees them when they hold no creature and no item and no creature
+    // left during the current tick (workers may still read who left). They
+    // go under the column mutex, which every other reader holds.
+    ColumnSetsRelease releaseColumnSetsIfEmpty();
+    // Whether the column holds its column-wide sets (made on first need).
+    bool hasColumnSets() const { return findColumnSets() != nullptr; }
 
     // Per-height contents. Heights outside 0..63 are ignored (reads give the
     // empty placeholders).
@@ -193,20 +209,22 @@ private:
     HexColumn(uint32_t height, unsigned char type);
 
     using ContentsArray = std::array<std::atomic<TileContents*>, TILES_PER_COLUMN>;
-    // The column-wide sets, created by the first writer or locked reader.
+    // The column-wide sets, created by the first writer and guarded by the
+    // column mutex.
     struct ColumnSets {
         CreatureSet creatures;                  // every creature standing anywhere on the column
         std::vector<uint64_t> recent_creatures; // creatures that left during recent_tick
         std::atomic<uint32_t> recent_tick{0};   // the tick recent_creatures belongs to
         ItemSet items;                          // every item lying anywhere on the column
-        std::recursive_mutex mutex;             // guards all of the above
     };
 
     TileContents* findTileContents(int h) const;
     bool applyOverlay(int h, unsigned char overlay); // caller holds the tile mutex
     ColumnSets* findColumnSets() const { return column_sets.load(std::memory_order_acquire); }
-    // Any thread: the sets, created when missing (the first one published wins).
-    ColumnSets& columnSets() const;
+    // Main thread, holding the column mutex: the sets, created when missing.
+    ColumnSets& columnSets();
+    // The column's entry of the shared pool of column mutexes.
+    std::recursive_mutex& columnMutex() const;
 
     HexCoord2d pos;               // the column's (q, r)
     uint16_t height = 64;         // number of tiles
@@ -218,7 +236,7 @@ private:
     std::atomic<int32_t> overlay_count{0};     // heights whose overlay byte is not 255
     TilesState state;             // type bytes and free mask (the network record)
     std::atomic<ContentsArray*> tile_contents{nullptr}; // null until some height needs contents
-    mutable std::atomic<ColumnSets*> column_sets{nullptr}; // null until the column-wide sets are needed
+    std::atomic<ColumnSets*> column_sets{nullptr}; // null until the column-wide sets are needed, and once emptied
 };
 
 static_assert(sizeof(HexColumn::TileState) == 3, "TileState travels as 3 raw bytes");

@@ -184,11 +184,25 @@ void HexTerrain::noteLeftTile(const HexCoord& p) {
 }
 
 void HexTerrain::releaseEmptyTileContents() {
-    if (left_tiles.empty()) return;
+    if (left_tiles.empty() && recently_left_columns.empty()) return;
     emptied_columns.clear();
+    // The column-wide sets of a column that creatures left during this tick
+    // wait for a later call: this tick's proximity workers may still read
+    // who left.
+    retried_columns.swap(recently_left_columns);
+    recently_left_columns.clear();
+    for (HexColumn* column : retried_columns) {
+        if (column->releaseColumnSetsIfEmpty() == HexColumn::ColumnSetsRelease::RECENT)
+            recently_left_columns.push_back(column);
+    }
+    retried_columns.clear();
     for (const HexCoord& p : left_tiles) {
         if (!checkInBounds(p)) continue;
         HexColumn& column = getColumn(HexCoord2d(p.q, p.r));
+        if (column.releaseColumnSetsIfEmpty() == HexColumn::ColumnSetsRelease::RECENT &&
+            (recently_left_columns.empty() || recently_left_columns.back() != &column)) {
+            recently_left_columns.push_back(&column);
+        }
         if (!column.hasContentsArray()) continue; // released through an earlier entry
         // Every height of the column: an item's height is not noted, and one
         // may have fallen from the tile it left. Heights without a record
@@ -204,6 +218,10 @@ void HexTerrain::releaseEmptyTileContents() {
     left_tiles.clear();
     HexColumn::releaseEmptyContentsArrays(emptied_columns);
     emptied_columns.clear();
+    // A column left several times in the tick is listed once.
+    std::sort(recently_left_columns.begin(), recently_left_columns.end());
+    recently_left_columns.erase(std::unique(recently_left_columns.begin(), recently_left_columns.end()),
+                                recently_left_columns.end());
 }
 
 void HexTerrain::addItemToColumn(uint64_t itemId, const HexCoord2d& p) {

@@ -76,8 +76,9 @@ public:
     void clearCreaturesAndItemsOnColumn(const HexCoord2d& p);
     // Main thread, between two ticks: gives back the contents records of the
     // tiles that creatures or items left since the last call and that are
-    // empty now, and the tables of the columns left without any record (see
-    // HexColumn). What the tiles hold reads the same before and after.
+    // empty now, the tables of the columns left without any record, and the
+    // column-wide sets of those columns once empty (see HexColumn). What the
+    // tiles and columns hold reads the same before and after.
     void releaseEmptyTileContents();
     // The column's item set; kept in step with the tile lists by the item movement.
     void addItemToColumn(uint64_t itemId, const HexCoord2d& p);
@@ -122,4 +123,6 @@ private:
     std::map<HexCoord, int32_t> threat_levels; // threat level per position
     std::vector<HexCoord> left_tiles;   // tiles a creature or an item left since the last release
     std::vector<HexColumn*> emptied_columns; // scratch of releaseEmptyTileContents, kept for its capacity
+    std::vector<HexColumn*> recently_left_columns; // emptied columns whose sets wait for the next release
+    std::vector<HexColumn*> retried_columns;       // scratch of releaseEmptyTileContents, kept for its capacity
 };

@@ -198,8 +198,8 @@ TEST(HexColumnTest, ColumnItemSetKeepsItsCount) {
 }
 
 // The column-wide sets are made on first need: a column that never held a
-// creature or an item answers empty and takes removals and clears without
-// making them, and the sets a locked reader makes are those writers fill.
+// creature or an item answers empty and takes removals, clears and a locked
+// reader without making them.
 TEST(HexColumnTest, ColumnWideSetsAreMadeOnFirstNeed) {
     TickScope tick(5);
     HexColumn column;
@@ -215,7 +215,9 @@ TEST(HexColumnTest, ColumnWideSetsAreMadeOnFirstNeed) {
     {
         auto lock = column.lockColumn();
         EXPECT_TRUE(column.getCreatures().empty());
+        EXPECT_TRUE(column.getRecentCreatures().empty());
     }
+    EXPECT_FALSE(column.hasColumnSets());
     column.addCreature(7);
     column.addItem(8);
     column.addCreature(9);
@@ -227,8 +229,8 @@ TEST(HexColumnTest, ColumnWideSetsAreMadeOnFirstNeed) {
     EXPECT_EQ(column.getCreatureActivity(), 2);
 }
 
-// A worker locking a fresh column and the main thread adding to it race to
-// make its sets: both must end up with the same ones, so no creature added
+// A worker locking a fresh column while the main thread makes its sets and
+// adds to them: the worker sees no sets or whole ones, and no creature added
 // meanwhile is lost.
 TEST(HexColumnThreadsTest, FirstLockerAndFirstWriterShareTheColumnSets) {
     for (int round = 0; round < 40; ++round) {
@@ -252,6 +254,57 @@ TEST(HexColumnThreadsTest, FirstLockerAndFirstWriterShareTheColumnSets) {
         EXPECT_EQ(column.getCreatures().size(), 50u);
         EXPECT_LE(seen, 50u);
     }
+}
+
+// Emptied column-wide sets are freed, but not during a tick in which a
+// creature left (that tick's readers still learn who left); the column then
+// reads as one that never held anything, and makes them again on need.
+TEST(HexColumnTest, EmptyColumnSetsAreReleasedAfterTheTickACreatureLeft) {
+    using Release = HexColumn::ColumnSetsRelease;
+    TickScope tick(30);
+    HexColumn column;
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::GONE); // none made yet
+    column.addCreature(1);
+    column.addItem(2);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::IN_USE);
+    column.removeItem(2);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::IN_USE); // the creature
+    column.removeCreature(1);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::RECENT);
+    {
+        auto lock = column.lockColumn();
+        EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{1}));
+        EXPECT_EQ(column.getCreatureActivity(), 1);
+    }
+
+    tick.set(31);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::GONE);
+    EXPECT_FALSE(column.hasColumnSets());
+    EXPECT_EQ(column.getCreatureActivity(), 0);
+    EXPECT_EQ(column.getItemCount(), 0);
+    {
+        auto lock = column.lockColumn();
+        EXPECT_TRUE(column.getCreatures().empty());
+        EXPECT_TRUE(column.getRecentCreatures().empty());
+        EXPECT_TRUE(column.getItems().empty());
+    }
+    EXPECT_FALSE(column.hasColumnSets()); // a locked reader made none
+
+    // An item alone keeps them; gone with it, they go at once (no creature left).
+    column.addItem(3);
+    EXPECT_EQ(column.getItemCount(), 1);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::IN_USE);
+    column.removeItem(3);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::GONE);
+
+    // Made again on need, and a departure of this tick counts as before.
+    column.addCreature(5);
+    column.addCreature(6);
+    column.removeCreature(6);
+    auto lock = column.lockColumn();
+    EXPECT_EQ(column.getCreatures(), (HexColumn::CreatureSet{5}));
+    EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{6}));
+    EXPECT_EQ(column.getCreatureActivity(), 2);
 }
 
 TEST(HexColumnTest, HeightsOfType) {

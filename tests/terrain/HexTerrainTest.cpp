@@ -1,4 +1,5 @@
 #include "TerrainTestSupport.h"
+#include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "random/HexRandom.h"
@@ -359,4 +360,44 @@ TEST_F(HexTerrainTest, TilesLeftEmptyGiveTheirRecordsBackBetweenTicks) {
     terrain.addCreatureToTile(1, walked);
     EXPECT_EQ(terrain.getTile(walked).getCreaturesCopy(), (std::set<uint64_t>{1}));
     EXPECT_FALSE(terrain.getTile(walked).isFree());
+}
+
+// The column-wide sets of a column that creatures and items left go with the
+// release after the tick they left in; a column still holding an item keeps
+// them, and the release never announces anything.
+TEST_F(HexTerrainTest, ColumnsLeftEmptyGiveTheirSetsBackOnTheNextTick) {
+    TickHandler* clock = TickHandler::getInstance();
+    const HexCoord walked(2, 2, 3), lying(4, 1, 2);
+    clock->setTick(40);
+    terrain.addCreatureToTile(1, walked);
+    terrain.addItemToTile(lying, 70, -1);
+    terrain.addItemToColumn(70, HexCoord2d(lying.q, lying.r));
+    terrain.addItemToColumn(71, HexCoord2d(lying.q, lying.r));
+    drain();
+
+    clock->setTick(41);
+    terrain.removeCreatureFromTile(1, walked);
+    terrain.removeItemFromTile(lying, 70);
+    terrain.removeItemFromColumn(70, HexCoord2d(lying.q, lying.r));
+    drain();
+    terrain.releaseEmptyTileContents();
+    const HexColumn& left = terrain.getColumn(HexCoord2d(walked.q, walked.r));
+    const HexColumn& holding = terrain.getColumn(HexCoord2d(lying.q, lying.r));
+    EXPECT_TRUE(left.hasColumnSets()); // tick 41's readers still learn who left
+    EXPECT_EQ(left.getCreatureActivity(), 1);
+    EXPECT_TRUE(holding.hasColumnSets());
+
+    clock->setTick(42);
+    terrain.releaseEmptyTileContents(); // nothing left during tick 42
+    EXPECT_EQ(drain(), std::vector<Posted>{});
+    EXPECT_FALSE(left.hasColumnSets());
+    EXPECT_EQ(left.getCreatureActivity(), 0);
+    EXPECT_TRUE(terrain.getCreaturesOnColumn(HexCoord2d(walked.q, walked.r)).empty());
+    EXPECT_TRUE(holding.hasColumnSets());
+    EXPECT_EQ(holding.getItems(), (HexColumn::ItemSet{71}));
+
+    terrain.removeItemFromColumn(71, HexCoord2d(lying.q, lying.r));
+    terrain.releaseEmptyTileContents();
+    EXPECT_FALSE(holding.hasColumnSets());
+    clock->setTick(0);
 }

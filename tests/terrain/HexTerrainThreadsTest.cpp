@@ -123,3 +123,58 @@ TEST(HexTerrainThreadsTest, RecordsAreReleasedWhileWorkersReadThem) {
         for (int r = 0; r < 4; ++r)
             for (int z : {2, 3}) EXPECT_EQ(terrain.getTile(HexCoord(q, r, z)).getItemsCopy().size(), 0u);
 }
+
+// Column-wide sets of columns that creatures and items left are freed between
+// ticks while workers read them as proximity workers do: under the column
+// lock, idle columns too (a creature watching for tile types scans every
+// column of its area), a freed column reading as empty.
+TEST(HexTerrainThreadsTest, ColumnSetsAreReleasedWhileWorkersReadThem) {
+    loadShippedTileTypes();
+    EventHandler::getInstance()->terminate(); // the announcements are not needed here
+    HexTerrain terrain(4);
+    terrain.generateFlatTerrain();
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> reads{0};
+    std::atomic<uint64_t> strays{0};
+    auto worker = [&](int seed) {
+        for (int i = seed; !stop.load(std::memory_order_relaxed); ++i) {
+            HexColumn& column = terrain.getColumn(HexCoord2d(i % 4, (i / 4) % 4));
+            const bool scanAll = i % 3 == 0;
+            if (!scanAll && column.getCreatureActivity() <= 0 && column.getItemCount() <= 0) continue;
+            auto lock = column.lockColumn();
+            for (uint64_t id : column.getCreatures()) strays += id >= 100 && id < 103 ? 0 : 1;
+            for (uint64_t id : column.getRecentCreatures()) strays += id >= 100 && id < 103 ? 0 : 1;
+            for (uint64_t id : column.getItems()) strays += id >= 500 && id < 505 ? 0 : 1;
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w) workers.emplace_back(worker, w * 5);
+
+    TickHandler* clock = TickHandler::getInstance();
+    std::size_t setsGone = 0;
+    for (int step = 0; step < 4000 || reads.load() < 2000; ++step) {
+        clock->setTick(static_cast<uint32_t>(step));
+        const HexCoord p(step % 4, (step / 4) % 4, 2);
+        const HexCoord2d c(p.q, p.r);
+        terrain.addCreatureToTile(100 + step % 3, p);
+        terrain.addItemToTile(p, 500 + step % 5, -1);
+        terrain.addItemToColumn(500 + step % 5, c);
+        terrain.removeCreatureFromTile(100 + step % 3, p);
+        terrain.removeItemFromTile(p, 500 + step % 5);
+        terrain.removeItemFromColumn(500 + step % 5, c);
+        terrain.releaseEmptyTileContents();
+        for (int q = 0; q < 4; ++q) setsGone += terrain.getColumn(HexCoord2d(q, 1)).hasColumnSets() ? 0 : 1;
+    }
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    clock->setTick(clock->getTick() + 1);
+    terrain.releaseEmptyTileContents();
+    clock->setTick(0);
+    EXPECT_GE(reads.load(), 2000u);
+    EXPECT_EQ(strays.load(), 0u);
+    EXPECT_GT(setsGone, 0u);
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < 4; ++r) EXPECT_FALSE(terrain.getColumn(HexCoord2d(q, r)).hasColumnSets()) << q << r;
+}
