@@ -204,8 +204,12 @@ TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheGlobalPathWorkersAr
     }
     gate->opened.notify_all();
     EXPECT_EQ(clock->getTick(), first + 120);
-    EXPECT_LT(spent, std::chrono::seconds(10));
-    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a tick waits about one tick's length at most";
+    EXPECT_LT(spent, std::chrono::seconds(15)) << "a loop that waited would take the gate's 20 s";
+    // A tick that waited for the held search would last until the gate opens
+    // by itself (20 s); the bound leaves room for a thread kept off the
+    // processors of a loaded host (a tick of 0.96 s was seen under
+    // ThreadSanitizer at a load of 50 on 8 cores).
+    EXPECT_LT(longest, std::chrono::seconds(5)) << "a tick never waits for the held search";
     EXPECT_EQ(delivered, 0);
 
     // Released, the late search ends and is delivered at a following tick.
@@ -264,8 +268,12 @@ TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheLocalPathWorkersAre
     }
     gate->opened.notify_all();
     EXPECT_EQ(clock->getTick(), first + 120);
-    EXPECT_LT(spent, std::chrono::seconds(10));
-    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a tick waits about one tick's length at most";
+    EXPECT_LT(spent, std::chrono::seconds(15)) << "a loop that waited would take the gate's 20 s";
+    // A tick that waited for the held search would last until the gate opens
+    // by itself (20 s); the bound leaves room for a thread kept off the
+    // processors of a loaded host (a tick of 0.96 s was seen under
+    // ThreadSanitizer at a load of 50 on 8 cores).
+    EXPECT_LT(longest, std::chrono::seconds(5)) << "a tick never waits for the held search";
     EXPECT_EQ(delivered, 0);
 
     // Released, the late search ends and its path is delivered at a following tick.
