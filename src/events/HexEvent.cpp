@@ -25,6 +25,8 @@ HexEvent& HexEvent::operator=(const HexEvent& other) {
     usedBytes = other.usedBytes;
     numFields = other.numFields;
     flags = static_cast<uint8_t>((other.flags & ~OUTSIDE) | (flags & OUTSIDE));
+    // The kind's places are places inside the object.
+    if ((flags & OUTSIDE) != 0) flags &= static_cast<uint8_t>(~KIND_LAYOUT);
     return *this;
 }
 
@@ -58,7 +60,7 @@ void HexEvent::growArea(uint64_t needed) {
     setOutside(grown);
     const uint16_t bytes = static_cast<uint16_t>(grownCapacity);
     std::memcpy(inside + sizeof(uint8_t*), &bytes, sizeof(bytes));
-    flags |= OUTSIDE;
+    flags = static_cast<uint8_t>((flags & ~KIND_LAYOUT) | OUTSIDE);
 }
 
 void HexEvent::releaseArea() noexcept {
@@ -78,6 +80,7 @@ uint8_t* HexEvent::prepareField(DataType key, uint64_t size) {
     const uint8_t keyByte = static_cast<uint8_t>(key);
     uint8_t* bytes = area();
     bool replaced = false;
+    flags &= static_cast<uint8_t>(~KIND_LAYOUT);
     // A key whose summary bit is clear has no record to replace.
     const uint64_t scanned = mayHold(keyByte) ? usedBytes : 0;
     for (uint64_t offset = 0; offset < scanned;) {
@@ -102,6 +105,7 @@ uint8_t* HexEvent::appendFieldSlow(DataType key, uint64_t size) {
         throw std::runtime_error("Error: event is too large to store. Size: " + std::to_string(total));
     }
     uint8_t* record = reserveBytes(size + 3);
+    flags &= static_cast<uint8_t>(~KIND_LAYOUT);
     writeHeader(record, keyByte, size);
     usedBytes = static_cast<uint16_t>(total);
     ++numFields;
@@ -141,6 +145,7 @@ HexEvent::FieldData HexEvent::getField(uint64_t index) const {
 }
 
 void HexEvent::eraseField(uint64_t offset, uint64_t size) {
+    flags &= static_cast<uint8_t>(~KIND_LAYOUT);
     uint8_t* bytes = area();
     std::memmove(bytes + offset, bytes + offset + size, usedBytes - offset - size);
     usedBytes = static_cast<uint16_t>(usedBytes - size);
@@ -148,6 +153,8 @@ void HexEvent::eraseField(uint64_t offset, uint64_t size) {
 }
 
 uint8_t* HexEvent::reserveBytes(uint64_t size) {
+    // The caller writes records behind the kind's.
+    flags &= static_cast<uint8_t>(~KIND_LAYOUT);
     const uint64_t needed = usedBytes + size;
     if (needed > areaBytes()) growArea(needed);
     if (needed > LOCAL_BYTES) flags |= ON_HEAP;

@@ -11,6 +11,9 @@
 // live inside the object; larger ones move to a pooled block of 176 bytes, and
 // an event whose records pass 176 bytes moves them to a growable heap buffer
 // for good. Event objects come from a pool of their own (EventBlockPool).
+// An event that a factory composed whole inside the object keeps a mark of it
+// until one of its records changes; a look-up in such an event takes the key's
+// place from a table of its kind instead of walking the records.
 // The object holds no virtual table, no aligned pointer member and no size of
 // its record area (the address and size of an outside area are kept in the
 // inline bytes, a flag tells which area holds the records), so it takes 36
@@ -470,6 +473,18 @@ public:
     bool findField(DataType key, const uint8_t*& data, uint16_t& size) const {
         // Every key fits a byte; a larger number names no field.
         if (static_cast<uint32_t>(key) > 0xFF) return false;
+        if ((flags & KIND_LAYOUT) != 0) {
+            // The records are the ones the kind's factory wrote: each key's
+            // place is known without a walk, and a key the kind lacks is not here.
+            if (static_cast<uint32_t>(key) >= NUM_DATA_TYPES) return false;
+            uint32_t type;
+            std::memcpy(&type, inside + 3, sizeof(type));
+            const uint8_t offset = KIND_VALUE_OFFSETS[type][key];
+            if (offset == 0) return false;
+            data = inside + offset;
+            size = recordLength(inside + offset - 3);
+            return true;
+        }
         const uint8_t keyByte = static_cast<uint8_t>(key);
         // Stepped by a pointer: each step waits for one load, the record's
         // length, and one add. Stepped by an offset it also waited for the
@@ -872,17 +887,17 @@ private:
         writeHeader(record, static_cast<uint8_t>(key), size);
         usedBytes = static_cast<uint16_t>(total);
         ++numFields;
-        flags |= keyBit(static_cast<uint8_t>(key));
+        flags = static_cast<uint8_t>((flags & ~KIND_LAYOUT) | keyBit(static_cast<uint8_t>(key)));
         if (total > LOCAL_BYTES) flags |= ON_HEAP;
         return record + 3;
     }
     // The same when the record needs a larger area, or fails.
     uint8_t* appendFieldSlow(DataType key, uint64_t size);
-    // The bit of a key byte in the key summary of flags (six bits). The two
+    // The bit of a key byte in the key summary of flags (five bits). The two
     // base-7 digits are mixed so that keys a multiple of 7 apart seldom share a bit.
     static constexpr uint8_t keyBit(uint8_t keyByte) {
         const uint32_t k = keyByte;
-        return static_cast<uint8_t>(1u << ((k + k / 7) % 6));
+        return static_cast<uint8_t>(1u << ((k + k / 7) % 5));
     }
     // Whether the event may hold a record of the key byte: false only when it holds none.
     bool mayHold(uint8_t keyByte) const { return (flags & keyBit(keyByte)) != 0; }
@@ -923,6 +938,7 @@ private:
             setField(key, data, size);
             return;
         }
+        flags &= static_cast<uint8_t>(~KIND_LAYOUT);
         std::memcpy(place, data, size);
     }
     // An event whose records fit inside the object, given as the whole
@@ -960,14 +976,23 @@ private:
     uint8_t numFields = 0;               // number of records
     // ON_HEAP: the records have passed LOCAL_BYTES (never cleared). OUTSIDE:
     // the records are in an outside area, a pooled block or the heap (set and
-    // cleared as they move). The low six bits summarise the keys held
-    // (keyBit): a key whose bit is clear is
-    // not in the event, so adding it needs no look for an older record of it.
-    // Bits are only ever set; a removed record leaves its bit.
+    // cleared as they move). KIND_LAYOUT: the records are inside the object,
+    // exactly as the factory of their kind wrote them (set by the factories
+    // that compose a whole event at once, cleared by every change of a
+    // record). The low five bits summarise the keys held (keyBit): a key
+    // whose bit is clear is not in the event, so adding it needs no look for
+    // an older record of it. Key bits are only ever set; a removed record
+    // leaves its bit.
     uint8_t flags = 0;
 
     static constexpr uint8_t ON_HEAP = 0x80;
     static constexpr uint8_t OUTSIDE = 0x40;
+    static constexpr uint8_t KIND_LAYOUT = 0x20;
+    // Where each key's value starts in the record area of an event of each
+    // kind as its factory writes it, for the kinds whose factory composes the
+    // whole event inside the object (in the first form where a kind has two);
+    // 0 where the kind has no such key. Read while KIND_LAYOUT is set.
+    static const std::array<std::array<uint8_t, NUM_DATA_TYPES>, NUM_EVENT_TYPES> KIND_VALUE_OFFSETS;
 };
 
 template <typename T>

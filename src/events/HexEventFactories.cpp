@@ -29,7 +29,39 @@ constexpr bool distinctFields(const HexEventCatalogue::EventKindRow& row) {
     return true;
 }
 
+// Whether the factories compose an event of the row's fields whole, in
+// registers, inside the object: values of a fixed size that fit beside the
+// TYPE record (most events, the commonest of all among them).
+constexpr bool composedWhole(const HexEventCatalogue::EventKindRow& row) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    uint64_t bytes = 3 + sizeof(uint32_t);
+    for (std::size_t i = 0; i < row.numFields; ++i) {
+        const HexEventCatalogue::DataTypeRow& field = HexEventCatalogue::DATA_TYPES[row.fields[i]];
+        if (field.kind != HexEventCatalogue::ValueKind::FIXED) return false;
+        bytes += 3 + field.size;
+    }
+    return bytes <= HexEvent::INLINE_BYTES;
+}
+
+constexpr std::array<std::array<uint8_t, HexEvent::NUM_DATA_TYPES>, HexEvent::NUM_EVENT_TYPES> kindValueOffsets() {
+    std::array<std::array<uint8_t, HexEvent::NUM_DATA_TYPES>, HexEvent::NUM_EVENT_TYPES> offsets{};
+    for (const HexEventCatalogue::EventKindRow& row : HexEventCatalogue::EVENT_KINDS) {
+        if (!composedWhole(row)) continue;
+        // The places build writes the records at: TYPE, then the fields in wire order.
+        offsets[row.type][HexEvent::TYPE] = 3;
+        uint64_t record = 3 + sizeof(uint32_t);
+        for (std::size_t i = 0; i < row.numFields; ++i) {
+            offsets[row.type][row.fields[i]] = static_cast<uint8_t>(record + 3);
+            record += 3 + HexEventCatalogue::DATA_TYPES[row.fields[i]].size;
+        }
+    }
+    return offsets;
+}
+
 } // namespace
+
+constinit const std::array<std::array<uint8_t, HexEvent::NUM_DATA_TYPES>, HexEvent::NUM_EVENT_TYPES>
+    HexEvent::KIND_VALUE_OFFSETS = kindValueOffsets();
 
 // True when an argument of type Arg encodes to the value kind of the key, so
 // that a factory cannot put a value of the wrong size under a key.
@@ -60,20 +92,14 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
     static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
         return (fitsField<row.fields[I], Args>() && ...);
     }(std::index_sequence_for<Args...>{}), "a factory argument does not fit its field");
-    using ValueKind = HexEventCatalogue::ValueKind;
     constexpr uint64_t typeRecord = 3 + sizeof(uint32_t);
-    constexpr bool allFixed = []<std::size_t... I>(std::index_sequence<I...>) {
-        return (true && ... && (HexEventCatalogue::DATA_TYPES[row.fields[I]].kind == ValueKind::FIXED));
-    }(std::index_sequence_for<Args...>{});
-    constexpr uint64_t recordBytes = []<std::size_t... I>(std::index_sequence<I...>) {
-        return (uint64_t{0} + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
-    }(std::index_sequence_for<Args...>{});
-    if constexpr (allFixed && typeRecord + recordBytes <= INLINE_BYTES && std::endian::native == std::endian::little) {
-        // Values of a fixed size that fit beside the TYPE record inside the
-        // object (most events, the commonest of all among them): the records
-        // appendField would write, composed at offsets known here into the
-        // four words of the record area, which then go to the event in four
-        // stores. Written byte by byte they took a dozen stores or more, and
+    if constexpr (composedWhole(row)) {
+        constexpr uint64_t recordBytes = []<std::size_t... I>(std::index_sequence<I...>) {
+            return (uint64_t{0} + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
+        }(std::index_sequence_for<Args...>{});
+        // The records appendField would write, composed at offsets known
+        // here into the four words of the record area, which then go to the
+        // event in four stores. Written byte by byte they took a dozen stores or more, and
         // a new event's cost is mostly its stores. fitsField made sure that
         // each argument encodes to its key's size.
         uint64_t words[INLINE_BYTES / 8] = {uint64_t{TYPE} | (uint64_t{4} << 8) | (uint64_t{Kind} << 24), 0, 0, 0};
@@ -115,8 +141,11 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
         constexpr uint8_t keyBits = []<std::size_t... I>(std::index_sequence<I...>) {
             return static_cast<uint8_t>(keyBit(TYPE) | (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I]))));
         }(std::index_sequence_for<Args...>{});
+        // The first form's places are the ones in KIND_VALUE_OFFSETS.
+        constexpr uint8_t layout = Form == 0 ? KIND_LAYOUT : 0;
         constexpr uint32_t counts = static_cast<uint32_t>(typeRecord + recordBytes) |
-                                    (static_cast<uint32_t>(1 + sizeof...(Args)) << 16) | (uint32_t{keyBits} << 24);
+                                    (static_cast<uint32_t>(1 + sizeof...(Args)) << 16) |
+                                    (uint32_t{static_cast<uint8_t>(keyBits | layout)} << 24);
         // The pool's slow way is a call of its own, so that this path keeps
         // nothing across a call (no registers saved and restored).
         void* block = EventBlockPool::allocateCached(EventBlockPool::EVENT_OBJECT);

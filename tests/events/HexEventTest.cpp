@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +27,28 @@ std::vector<uint8_t> filler(uint64_t n, uint8_t seed) {
     std::vector<uint8_t> bytes(n);
     for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(seed + i);
     return bytes;
+}
+
+// Every key's first record is found where the walk by index finds it, and no
+// key the event does not hold is found.
+void expectLookUpsMatchRecords(const HexEvent& event) {
+    std::vector<bool> held(256, false);
+    for (int i = 0; i < event.getNumFields(); ++i) {
+        const HexEvent::FieldData field = event.getField(static_cast<uint64_t>(i));
+        if (held[field.type]) continue;
+        held[field.type] = true;
+        const uint8_t* data = nullptr;
+        uint16_t size = 0;
+        ASSERT_TRUE(event.findField(field.type, data, size)) << "key " << field.type;
+        EXPECT_EQ(data, field.data) << "key " << field.type;
+        EXPECT_EQ(size, field.size) << "key " << field.type;
+    }
+    for (uint32_t key = 0; key < held.size(); ++key) {
+        if (held[key]) continue;
+        const uint8_t* data = nullptr;
+        uint16_t size = 0;
+        EXPECT_FALSE(event.findField(static_cast<HexEvent::DataType>(key), data, size)) << "key " << key;
+    }
 }
 
 } // namespace
@@ -466,4 +490,58 @@ TEST(HexEventTest, LookUpsFindEveryRecordWhateverTheLengthsBefore) {
     EXPECT_EQ(update->getValue<HexCreature::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE),
               HexCreature::EFFECTIVE_PROPERTIES);
     EXPECT_FALSE(update->hasField(HexEvent::ITEM_ID));
+}
+
+// The factories that compose a whole event inside the object mark it, and
+// look-ups then take each key's place from its kind; every change of a record
+// must end that, wherever the change moves the records.
+TEST(HexEventTest, FactoryEventsAreFoundWhereverTheirRecordsMove) {
+    const auto made = [] {
+        std::vector<std::unique_ptr<HexEvent>> events;
+        events.push_back(HexEvent::makeCreatureUpdatePropertyEvent(0x0102030405060708, static_cast<HexCreature::Property>(15),
+                                                                   HexCreature::EFFECTIVE_PROPERTIES));
+        events.push_back(HexEvent::makeTickEvent(77));
+        events.push_back(HexEvent::makeServerTickEvent(78, true)); // a kind's second form
+        events.push_back(HexEvent::makeMouseMoveEvent(-3, 9));
+        events.push_back(HexEvent::makeCreatureEndMoveEvent(5));
+        events.push_back(HexEvent::makeItemStackUpdateOnTerrainEvent(6, HexCoord(1, -2, 3), 4, 5));
+        // Too large to be composed inside the object.
+        events.push_back(HexEvent::makeDamageEvent(1, 2, 3, 4, HexCombatHandler::RANGED_DICE,
+                                                   HexCombatHandler::WEAPON_ATTACK_SOURCE, true));
+        events.push_back(HexEvent::makeChatMessageEvent(7, "hello"));
+        return events;
+    };
+    const auto rewriteFirstField = [](HexEvent& event, uint64_t extraBytes) {
+        const HexEvent::FieldData field = event.getField(1);
+        const std::vector<uint8_t> value = filler(field.size + extraBytes, 0x50);
+        event.setField(field.type, value.data(), value.size());
+    };
+    const std::vector<std::pair<std::string, std::function<void(HexEvent&)>>> changes = {
+        {"none", [](HexEvent&) {}},
+        {"first field rewritten in place", [&](HexEvent& event) { rewriteFirstField(event, 0); }},
+        {"first field lengthened, so moved behind the others", [&](HexEvent& event) { rewriteFirstField(event, 1); }},
+        {"a key of no kind added", [](HexEvent& event) { event.addValue<uint64_t>(HexEvent::SEED, 11); }},
+        {"TYPE rewritten in place", [](HexEvent& event) { event.addValue<uint32_t>(HexEvent::TYPE, HexEvent::DAMAGE_EVENT); }},
+        {"TYPE set in place", [](HexEvent& event) {
+             const uint32_t kind = HexEvent::MOUSE_MOVE_EVENT;
+             event.setField(HexEvent::TYPE, &kind, sizeof(kind));
+         }},
+        {"TYPE lengthened", [](HexEvent& event) { event.addValue<uint64_t>(HexEvent::TYPE, 3); }},
+        {"TYPE record erased", [](HexEvent& event) { event.eraseField(0, 7); }},
+        {"records moved out of the object", [](HexEvent& event) { event.addValue(HexEvent::TEXT, std::string(200, 'x')); }},
+    };
+    for (const auto& [name, change] : changes) {
+        for (const std::unique_ptr<HexEvent>& event : made()) {
+            SCOPED_TRACE(name + " on " + std::to_string(event->getValue<uint32_t>(HexEvent::TYPE)));
+            change(*event);
+            expectLookUpsMatchRecords(*event);
+            // Copies, into an event inside its object and onto one whose records are outside.
+            const HexEvent copy(*event);
+            expectLookUpsMatchRecords(copy);
+            HexEvent wide;
+            wide.addValue(HexEvent::TEXT, std::string(200, 'y'));
+            wide = *event;
+            expectLookUpsMatchRecords(wide);
+        }
+    }
 }
