@@ -16,29 +16,11 @@ namespace {
 
 uint32_t now() { return TickHandler::getInstance()->getTick(); }
 
-bool isOpen(const TaskInfo& info) {
-    return info.result == TaskExecutor::TASK_WAITING || info.result == TaskExecutor::TASK_ONGOING;
-}
-
-// Puts the record under its task id, then evicts the smallest task ids past the limit.
-void storeRecord(HexTaskLogger::TaskBuffer& buffer, const TaskInfo& info, std::size_t limit) {
-    buffer.insert_or_assign(info.id, info);
-    while (buffer.size() > limit) {
-        buffer.erase(buffer.begin());
-    }
-}
-
 // Closes the log's record of the task as failed when it is still open.
 void failOpenRecord(std::unordered_map<uint64_t, HexTaskLogger::TaskBuffer>& buffers, uint64_t ownerId,
                     uint64_t taskId) {
-    const auto buffer = buffers.find(ownerId);
-    if (buffer == buffers.end()) {
-        return;
-    }
-    const auto record = buffer->second.find(taskId);
-    if (record != buffer->second.end() && isOpen(record->second)) {
-        record->second.result = TaskExecutor::TASK_FAILED;
-        record->second.endTick = now();
+    if (const auto buffer = buffers.find(ownerId); buffer != buffers.end()) {
+        buffer->second.close(taskId, TaskExecutor::TASK_FAILED, now(), true);
     }
 }
 
@@ -62,23 +44,23 @@ HexTaskLogger::~HexTaskLogger() {
 }
 
 const HexTaskLogger::TaskBuffer& HexTaskLogger::getCityTaskLog(uint64_t cityId) const {
-    static const TaskBuffer emptyBuffer;
+    static const TaskBuffer emptyBuffer(0);
     const auto found = cityBuffers.find(cityId);
     return found != cityBuffers.end() ? found->second : emptyBuffer;
 }
 
 HexTaskLogger::TaskBuffer HexTaskLogger::getCreatureTaskLog(uint64_t creatureId) const {
-    TaskBuffer log;
+    TaskBuffer log(SIZE_MAX);
     if (const HexCityInhabitantTracker* inhabitants = world->getCityInhabitantTracker()) {
-        for (const auto& [taskId, info] : getCityTaskLog(inhabitants->getCreatureCity(creatureId))) {
+        for (const TaskInfo& info : getCityTaskLog(inhabitants->getCreatureCity(creatureId))) {
             if (info.creatureId == creatureId) {
-                log.emplace(taskId, info);
+                log.put(info);
             }
         }
     }
     if (const auto own = creatureBuffers.find(creatureId); own != creatureBuffers.end()) {
-        for (const auto& [taskId, info] : own->second) {
-            log.insert_or_assign(taskId, info);
+        for (const TaskInfo& info : own->second) {
+            log.put(info);
         }
     }
     return log;
@@ -106,12 +88,18 @@ void HexTaskLogger::processTaskFinishedEvent(HexEvent* event) {
     const auto cityId = event->getValue<uint64_t>(HexEvent::CITY_ID);
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const auto result = static_cast<TaskExecutor::TaskResult>(event->getValue<uint32_t>(HexEvent::TASK_RESULT));
-    TaskInfo& info = findTaskInfo(cityId, creatureId, taskId);
-    if (info.id == 0) {
+    // A record of task id 0 reads as none found: it is never closed.
+    if (taskId == 0) {
         return;
     }
-    info.result = result;
-    info.endTick = now();
+    // The city's record when its log holds one, else the creature's.
+    if (const auto city = cityBuffers.find(cityId);
+        city != cityBuffers.end() && city->second.close(taskId, result, now(), false)) {
+        return;
+    }
+    if (const auto creature = creatureBuffers.find(creatureId); creature != creatureBuffers.end()) {
+        creature->second.close(taskId, result, now(), false);
+    }
 }
 
 void HexTaskLogger::processCreatureDestroyedEvent(HexEvent* event) {
@@ -155,11 +143,11 @@ void HexTaskLogger::logTask(TaskInfo info) {
 }
 
 void HexTaskLogger::addTaskToBuffer(const TaskInfo& info, uint64_t cityId) {
-    storeRecord(cityBuffers[cityId], info, MAX_CITY_RECORDS);
+    cityBuffers.try_emplace(cityId, MAX_CITY_RECORDS).first->second.put(info);
 }
 
 void HexTaskLogger::addTaskToCreatureBuffer(const TaskInfo& info, uint64_t creatureId) {
-    storeRecord(creatureBuffers[creatureId], info, MAX_CREATURE_RECORDS);
+    creatureBuffers.try_emplace(creatureId, MAX_CREATURE_RECORDS).first->second.put(info);
 }
 
 void HexTaskLogger::watchErasure(uint64_t cityId, uint64_t creatureId, uint64_t taskId) {
@@ -169,20 +157,4 @@ void HexTaskLogger::watchErasure(uint64_t cityId, uint64_t creatureId, uint64_t 
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
         [this, cityId, creatureId, taskId](HexEvent*) { processTaskErasedEvent(cityId, creatureId, taskId); },
         subscriptionLabel());
-}
-
-TaskInfo& HexTaskLogger::findTaskInfo(uint64_t cityId, uint64_t creatureId, uint64_t taskId) {
-    // Never written: callers leave a record of id 0 alone.
-    static TaskInfo invalidInfo;
-    if (const auto city = cityBuffers.find(cityId); city != cityBuffers.end()) {
-        if (const auto record = city->second.find(taskId); record != city->second.end()) {
-            return record->second;
-        }
-    }
-    if (const auto creature = creatureBuffers.find(creatureId); creature != creatureBuffers.end()) {
-        if (const auto record = creature->second.find(taskId); record != creature->second.end()) {
-            return record->second;
-        }
-    }
-    return invalidInfo;
 }

@@ -9,16 +9,11 @@
 // request threads only while the main thread is parked, so there is no lock.
 #pragma once
 
-#include "geometry/HexCoord.h"
-#include "tasks/HexTask.h"
-#include "tasks/TaskExecutor.h"
+#include "tasks/HexTaskLog.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,27 +21,10 @@ class EventSubscription;
 class HexEvent;
 class HexWorld;
 
-// One record of a task log. A city log keeps up to 100000 of them, so the
-// 32-bit fields sit together, leaving no padding.
-struct TaskInfo {
-    uint64_t orderCount = 0; // the logger's running count when the record was made, from 1
-    uint64_t id = 0;         // the task id
-    uint64_t parentId = 0;   // the multi task of a subtask's record; 0 otherwise
-    uint64_t creatureId = 0; // the creature named by the assignment; 0 when none
-    uint64_t cityId = 0;     // the city named by the assignment; 0 when none
-    uint64_t taskClass = 0;          // interned class name
-    std::optional<HexCoord> pos;     // the task's place; empty when it has none
-    HexTask::TaskType type = HexTask::NO_TASK;
-    uint32_t startTick = 0;          // game tick at which the record was made
-    uint32_t endTick = 0;            // game tick of the finish or erasure; 0 while open
-    TaskExecutor::TaskResult result = TaskExecutor::TASK_WAITING; // WAITING/ONGOING while open
-    std::string description;         // the task's description when the record was made
-};
-
 class HexTaskLogger {
 public:
-    // Task id -> record, in ascending task id.
-    using TaskBuffer = std::map<uint64_t, TaskInfo>;
+    // One log: a record per task id, read in ascending task id.
+    using TaskBuffer = HexTaskLog;
 
     static constexpr std::size_t MAX_CITY_RECORDS = 100000;
     static constexpr std::size_t MAX_CREATURE_RECORDS = 1000;
@@ -60,7 +38,7 @@ public:
     // The reference stays valid until the main thread runs on.
     const TaskBuffer& getCityTaskLog(uint64_t cityId) const;
     // A new log of every record that concerns the creature: the records of its
-    // city's log that name it, overlaid by its own log.
+    // city's log that name it, overlaid by its own log. It has no limit.
     TaskBuffer getCreatureTaskLog(uint64_t creatureId) const;
 
     // A record for each subtask of a multi task (made first), then one for the
@@ -82,9 +60,6 @@ private:
     void addTaskToBuffer(const TaskInfo& info, uint64_t cityId);
     void addTaskToCreatureBuffer(const TaskInfo& info, uint64_t creatureId);
     void watchErasure(uint64_t cityId, uint64_t creatureId, uint64_t taskId);
-    // The task's record in the city's log, else in the creature's log, else
-    // the shared invalid record (id 0).
-    TaskInfo& findTaskInfo(uint64_t cityId, uint64_t creatureId, uint64_t taskId);
 
     HexWorld* world;         // not owned
     uint64_t orderCount = 0; // records made so far

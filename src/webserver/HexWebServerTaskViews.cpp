@@ -78,7 +78,7 @@ std::string HexWebServer::getCityTasksJson(uint64_t cityId) {
 std::string HexWebServer::getCityTaskLogJson(uint64_t cityId) {
     JsonData data;
     if (const HexTaskLogger* logger = world->getTaskLogger()) {
-        for (const auto& [taskId, info] : logger->getCityTaskLog(cityId)) {
+        for (const TaskInfo& info : logger->getCityTaskLog(cityId)) {
             data["tasks"].push_back(createJsonTaskInfo(info));
         }
     }
@@ -88,7 +88,7 @@ std::string HexWebServer::getCityTaskLogJson(uint64_t cityId) {
 std::string HexWebServer::getCreatureTaskLogJson(uint64_t creatureId) {
     JsonData data;
     if (const HexTaskLogger* logger = world->getTaskLogger()) {
-        for (const auto& [taskId, info] : logger->getCreatureTaskLog(creatureId)) {
+        for (const TaskInfo& info : logger->getCreatureTaskLog(creatureId)) {
             data["tasks"].push_back(createJsonTaskInfo(info));
         }
     }

@@ -35,7 +35,7 @@ protected:
     }
     static std::vector<uint64_t> ids(const HexTaskLogger::TaskBuffer& log) {
         std::vector<uint64_t> out;
-        for (const auto& [id, info] : log) out.push_back(id);
+        for (const TaskInfo& info : log) out.push_back(info.id);
         return out;
     }
 
@@ -141,13 +141,15 @@ TEST_F(HexTaskLoggerTest, LogsKeepTheLargestTaskIdsUpToTheirLimits) {
     drain();
     const HexTaskLogger::TaskBuffer creatureLog = logger->getCreatureTaskLog(LONER);
     ASSERT_EQ(creatureLog.size(), HexTaskLogger::MAX_CREATURE_RECORDS);
-    EXPECT_EQ(creatureLog.begin()->first, FIRST + 1);
-    EXPECT_EQ(creatureLog.begin()->second.type, HexTask::NO_TASK);
-    EXPECT_EQ(creatureLog.begin()->second.description, "HexTask");
+    const TaskInfo oldest = *creatureLog.begin();
+    EXPECT_EQ(oldest.id, FIRST + 1);
+    EXPECT_EQ(oldest.type, HexTask::NO_TASK);
+    EXPECT_EQ(oldest.description, "HexTask");
     const HexTaskLogger::TaskBuffer& cityLog = logger->getCityTaskLog(CITY);
     ASSERT_EQ(cityLog.size(), HexTaskLogger::MAX_CITY_RECORDS);
-    EXPECT_EQ(cityLog.begin()->first, FIRST + 1);
-    EXPECT_EQ(cityLog.rbegin()->first, FIRST + HexTaskLogger::MAX_CITY_RECORDS);
+    const std::vector<uint64_t> cityIds = ids(cityLog);
+    EXPECT_EQ(cityIds.front(), FIRST + 1);
+    EXPECT_EQ(cityIds.back(), FIRST + HexTaskLogger::MAX_CITY_RECORDS);
 }
 
 TEST_F(HexTaskLoggerTest, ACreatureLogJoinsItsCityRecordsAndItsOwnTasks) {
