@@ -33,4 +33,16 @@ std::size_t closeHole(std::size_t hole, std::size_t mask, Occupied occupied, Hom
     return hole;
 }
 
+// The slots a table should hold after an erase left `used` entries in `size`
+// slots: 0 once it is empty, so that it holds no block; a quarter to half full
+// once it fell below an eighth (never under minSlots); else `size`. Growth is
+// at half full, so no run of changes about one size rebuilds the table back
+// and forth.
+inline std::size_t sizeAfterErase(std::size_t used, std::size_t size, std::size_t minSlots) {
+    if (used == 0) return 0;
+    if (size <= minSlots || used * 8 >= size) return size;
+    while (size > minSlots && used * 4 < size) size /= 2;
+    return size;
+}
+
 } // namespace linear_probing

@@ -9,7 +9,9 @@
 //
 // Open addressing with linear probing, at most half full; an erased id moves
 // its followers up (the shared rule of LinearProbing.h), so no tombstones
-// build up. An empty set holds no block. Not locked: the detector's in-range
+// build up. A set that falls to an eighth full is rebuilt at a quarter to
+// half full, so that a crowd that passed leaves no large block behind, and
+// an empty set holds no block. Not locked: the detector's in-range
 // locks guard it.
 #pragma once
 
@@ -56,6 +58,7 @@ public:
             [this](std::size_t from, std::size_t to) { slots[to] = slots[from]; });
         slots[hole] = 0;
         --used;
+        shrinkIfSparse();
         return 1;
     }
     std::size_t count(uint64_t id) const {
@@ -69,13 +72,27 @@ public:
 
     std::size_t size() const { return used + (hasZero ? 1 : 0); }
     bool empty() const { return size() == 0; }
+    // Slots held, used or free.
+    std::size_t capacity() const { return slots.size(); }
 
 private:
+    static constexpr std::size_t MIN_SLOTS = 16;
+
     std::size_t home(uint64_t id) const { return linear_probing::idHome(id, mask); }
-    void grow() {
+    void grow() { rehash(slots.empty() ? MIN_SLOTS : slots.size() * 2); }
+    void shrinkIfSparse() {
+        const std::size_t size = linear_probing::sizeAfterErase(used, slots.size(), MIN_SLOTS);
+        if (size == 0) {
+            std::vector<uint64_t>().swap(slots);
+            mask = 0;
+        } else if (size != slots.size()) {
+            rehash(size);
+        }
+    }
+    void rehash(std::size_t size) {
         std::vector<uint64_t> old;
         old.swap(slots);
-        slots.assign(old.empty() ? 16 : old.size() * 2, 0);
+        slots.assign(size, 0);
         mask = slots.size() - 1;
         for (uint64_t id : old) {
             if (id == 0) continue;

@@ -8,8 +8,12 @@
 //
 // Open addressing with linear probing, at most half full; an erased entry
 // moves its followers up (the shared rule of LinearProbing.h), so no
-// tombstones build up. Values move when the table grows or an entry is
-// erased: a pointer to a value holds only until the next insert or erase.
+// tombstones build up. A table that falls to an eighth full is rebuilt at a
+// quarter to half full, and one that empties gives its block back: a
+// creature's tables grow with the largest crowd it met, and a long game
+// meets many crowds that disperse again. Values move when the table grows
+// or an entry is erased: a pointer to a value holds only until the next
+// insert or erase.
 // Its one walk (forEach) serves changes whose order cannot matter, so its
 // order decides nothing. Not locked: the detector's table locks guard it.
 #pragma once
@@ -102,6 +106,7 @@ public:
         slots[hole].id = 0;
         slots[hole].value = Value();
         --used;
+        shrinkIfSparse();
         return 1;
     }
 
@@ -117,6 +122,8 @@ public:
 
     std::size_t size() const { return used + (zeroValue ? 1 : 0); }
     bool empty() const { return size() == 0; }
+    // Slots held, used or free.
+    std::size_t capacity() const { return slots.size(); }
 
 private:
     struct Slot {
@@ -124,11 +131,23 @@ private:
         Value value{};
     };
 
+    static constexpr std::size_t MIN_SLOTS = 64;
+
     std::size_t home(uint64_t id) const { return linear_probing::idHome(id, mask); }
-    void grow() {
+    void grow() { rehash(slots.empty() ? MIN_SLOTS : slots.size() * 2); }
+    void shrinkIfSparse() {
+        const std::size_t size = linear_probing::sizeAfterErase(used, slots.size(), MIN_SLOTS);
+        if (size == 0) {
+            std::vector<Slot>().swap(slots);
+            mask = 0;
+        } else if (size != slots.size()) {
+            rehash(size);
+        }
+    }
+    void rehash(std::size_t size) {
         std::vector<Slot> old;
         old.swap(slots);
-        slots.resize(old.empty() ? 64 : old.size() * 2);
+        slots.resize(size);
         mask = slots.size() - 1;
         for (Slot& slot : old) {
             if (slot.id == 0) continue;

@@ -69,6 +69,7 @@ public:
                 ++i;
             }
         }
+        shrinkIfSparse();
         return removed;
     }
     // Whether the id is in the set, settled or not. The ids added last are
@@ -115,6 +116,7 @@ public:
         const auto firstMoved = ids.begin() + static_cast<std::ptrdiff_t>(from == 0 ? 0 : from - 1);
         ids.erase(std::unique(firstMoved, ids.end()), ids.end());
         settledCount = ids.size();
+        shrinkIfSparse();
     }
 
     // For a settled set only.
@@ -123,9 +125,20 @@ public:
     std::size_t size() const { return ids.size(); }
     const_iterator begin() const { return ids.begin(); }
     const_iterator end() const { return ids.end(); }
+    // Ids the block has room for.
+    std::size_t capacity() const { return ids.capacity(); }
 
 private:
     static constexpr std::size_t FEW = 8;
+    // Blocks of up to this many ids are kept whatever the set holds.
+    static constexpr std::size_t KEPT_CAPACITY = 64;
+
+    // A set that a crowd filled, or that took a crowd's repeats, keeps no
+    // block four times its size once the crowd passed: a creature meets many
+    // crowds in a long game.
+    void shrinkIfSparse() {
+        if (ids.capacity() > KEPT_CAPACITY && ids.size() * 4 < ids.capacity()) ids.shrink_to_fit();
+    }
 
     // Into the settled ids, unless there already.
     void insertSorted(uint64_t id) {

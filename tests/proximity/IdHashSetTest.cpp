@@ -58,4 +58,35 @@ TEST(IdHashSetTest, AnswersAsANodeSetThroughLongRunsOfChanges) {
     }
 }
 
+// What a subscription was told of shrinks back once a crowd has gone: a set
+// an eighth full is rebuilt smaller, an empty one holds no block, and every id
+// left is still found. Between half and an eighth full it keeps its size.
+TEST(IdHashSetTest, ASetTheCrowdLeftGivesItsSlotsBack) {
+    IdHashSet ids;
+    for (uint64_t id = 1; id <= 3000; ++id) {
+        ASSERT_TRUE(ids.insert(id * 104729));
+    }
+    EXPECT_EQ(ids.capacity(), 8192u);
+    for (uint64_t id = 31; id <= 3000; ++id) {
+        ASSERT_EQ(ids.erase(id * 104729), 1u) << id;
+    }
+    EXPECT_EQ(ids.capacity(), 128u); // rebuilt on the way down, then 30 ids: above an eighth
+    for (uint64_t id = 1; id <= 3000; ++id) {
+        ASSERT_EQ(ids.count(id * 104729), id <= 30 ? 1u : 0u) << id;
+    }
+    for (uint64_t id = 30; id > 16; --id) {
+        ASSERT_EQ(ids.erase(id * 104729), 1u) << id;
+    }
+    EXPECT_EQ(ids.capacity(), 128u) << "16 of 128 slots is not below an eighth";
+    ASSERT_TRUE(ids.insert(0)); // id 0 lives apart and holds no slot
+    for (uint64_t id = 1; id <= 16; ++id) {
+        ASSERT_EQ(ids.erase(id * 104729), 1u) << id;
+    }
+    EXPECT_EQ(ids.capacity(), 0u);
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids.count(104729), 0u);
+    EXPECT_TRUE(ids.insert(104729));
+    EXPECT_EQ(ids.capacity(), 16u);
+}
+
 } // namespace

@@ -117,4 +117,43 @@ TEST(IdKeyedTableTest, ATableMovedFromIsEmptyAndTakesEntriesAgain) {
     }
 }
 
+// A creature's tables grow with the largest crowd it met: once the crowd has
+// gone, a table an eighth full is rebuilt smaller and an empty one holds no
+// block, every entry still found with its value. Between half and an eighth
+// full the table keeps its size, so changes about one size rebuild nothing.
+TEST(IdKeyedTableTest, ATableTheCrowdLeftGivesItsSlotsBack) {
+    IdKeyedTable<SortedIdSet> table;
+    for (uint64_t id = 1; id <= 5000; ++id) {
+        table[id * 7919].insert(id);
+    }
+    EXPECT_EQ(table.capacity(), 16384u);
+    for (uint64_t id = 101; id <= 5000; ++id) {
+        ASSERT_EQ(table.erase(id * 7919), 1u) << id;
+    }
+    EXPECT_EQ(table.capacity(), 256u); // 100 entries: between a quarter and half full
+    for (uint64_t id = 1; id <= 100; ++id) {
+        const SortedIdSet* value = table.find(id * 7919);
+        ASSERT_NE(value, nullptr) << id;
+        EXPECT_EQ(contents(*value), std::vector<uint64_t>{id}) << id;
+    }
+    for (uint64_t id = 101; id <= 200; ++id) {
+        table[id * 7919].insert(id);
+    }
+    EXPECT_EQ(table.capacity(), 512u);
+    for (uint64_t id = 200; id > 64; --id) {
+        ASSERT_EQ(table.erase(id * 7919), 1u) << id;
+    }
+    EXPECT_EQ(table.capacity(), 512u) << "64 of 512 slots is not below an eighth";
+    table[0].insert(1); // id 0 lives apart and holds no slot
+    for (uint64_t id = 1; id <= 64; ++id) {
+        ASSERT_EQ(table.erase(id * 7919), 1u) << id;
+    }
+    EXPECT_EQ(table.capacity(), 0u);
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.find(7919), nullptr);
+    EXPECT_EQ(table.erase(7919), 0u);
+    EXPECT_TRUE(table.try_emplace(7919).second);
+    EXPECT_EQ(table.capacity(), 64u);
+}
+
 } // namespace

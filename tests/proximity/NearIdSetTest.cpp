@@ -84,4 +84,32 @@ TEST(NearIdSetTest, ASetMovedFromIsEmptyAndSettled) {
     EXPECT_EQ(contents(ids), (std::vector<uint64_t>{1, 3, 5, 9}));
 }
 
+// A near set that a crowd filled, repeats and all, keeps no block four times
+// its size once it settles or loses the crowd; what it holds is unchanged.
+TEST(NearIdSetTest, ASetTheCrowdLeftGivesItsBlockBack) {
+    NearIdSet ids;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (uint64_t id = 1; id <= 100; ++id) {
+            ids.add(id);
+        }
+    }
+    ids.settle(); // 400 additions settle to 100 ids
+    EXPECT_EQ(ids.size(), 100u);
+    EXPECT_LE(ids.capacity(), 400u);
+    for (uint64_t id = 1; id <= 90; ++id) {
+        ASSERT_EQ(ids.erase(id), 1u) << id;
+    }
+    EXPECT_EQ(contents(ids), (std::vector<uint64_t>{91, 92, 93, 94, 95, 96, 97, 98, 99, 100}));
+    EXPECT_LE(ids.capacity(), 64u);
+    for (uint64_t id = 1; id <= 50; ++id) {
+        ids.add(id);
+    }
+    for (uint64_t id = 1; id <= 50; ++id) {
+        ASSERT_EQ(ids.erase(id), 1u) << id; // from the unsettled additions
+    }
+    EXPECT_LE(ids.capacity(), 64u);
+    ids.settle();
+    EXPECT_EQ(ids.size(), 10u);
+}
+
 } // namespace
