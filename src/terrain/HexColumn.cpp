@@ -282,10 +282,21 @@ HexColumn::ColumnSetsRelease HexColumn::releaseColumnSetsIfEmpty() {
     if (!sets) return ColumnSetsRelease::GONE;
     {
         std::lock_guard lock(columnMutex());
-        if (!sets->creatures.empty() || !sets->items.empty()) return ColumnSetsRelease::IN_USE;
+        if (!sets->creatures.empty()) return ColumnSetsRelease::IN_USE;
         // Who left during this tick is read by this tick's proximity checks.
         if (!sets->recent_creatures.empty() && sets->recent_tick.load(std::memory_order_relaxed) == currentTick()) {
             return ColumnSetsRelease::RECENT;
+        }
+        if (!sets->items.empty()) {
+            // Items keep the sets for as long as they lie here, and items
+            // pile up over a game. Who left on an earlier tick is read by no
+            // one any more, so that list gives its block back: kept, it held
+            // a few dozen bytes in every such column creatures had crossed.
+            if (sets->recent_creatures.capacity() != 0) {
+                std::vector<uint64_t>().swap(sets->recent_creatures);
+                creature_activity.store(0, std::memory_order_relaxed);
+            }
+            return ColumnSetsRelease::IN_USE;
         }
         column_sets.store(nullptr, std::memory_order_release);
         // What is left of the activity are creatures that left on an

@@ -134,12 +134,13 @@ public:
     enum class ColumnSetsRelease {
         GONE,   // the column holds no sets (any it held are freed now)
         IN_USE, // they hold a creature or an item
-        RECENT, // empty, but creatures left during the current tick: try on a later tick
+        RECENT, // no creature on it, but creatures left during the current tick: try on a later tick
     };
     // Main thread, at a point where it holds no reference to the column-wide
     // sets: frees them when they hold no creature and no item and no creature
     // left during the current tick (workers may still read who left). They
-    // go under the column mutex, which every other reader holds.
+    // go under the column mutex, which every other reader holds. Sets that
+    // only items keep lose the block of an earlier tick's departures.
     ColumnSetsRelease releaseColumnSetsIfEmpty();
     // Whether the column holds its column-wide sets (made on first need).
     bool hasColumnSets() const { return findColumnSets() != nullptr; }

@@ -307,6 +307,46 @@ TEST(HexColumnTest, EmptyColumnSetsAreReleasedAfterTheTickACreatureLeft) {
     EXPECT_EQ(column.getCreatureActivity(), 2);
 }
 
+// Items keep the column-wide sets for as long as they lie there; the list of
+// who left does not outlive its tick's readers in them. A column creatures
+// only crossed (its items stay) once kept that list's block for good.
+TEST(HexColumnTest, ItemsKeepTheSetsButNotAnEarlierTicksDepartures) {
+    using Release = HexColumn::ColumnSetsRelease;
+    TickScope tick(50);
+    HexColumn column;
+    column.addItem(9);
+    for (uint64_t id = 1; id <= 40; ++id) column.addCreature(id);
+    for (uint64_t id = 1; id <= 40; ++id) column.removeCreature(id);
+    // This tick's readers still learn who left, so the release comes back.
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::RECENT);
+    {
+        auto lock = column.lockColumn();
+        EXPECT_EQ(column.getRecentCreatures().size(), 40u);
+        EXPECT_EQ(column.getCreatureActivity(), 40);
+    }
+
+    tick.set(51);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::IN_USE);
+    EXPECT_EQ(column.getCreatureActivity(), 0);
+    EXPECT_EQ(column.getItemCount(), 1);
+    {
+        auto lock = column.lockColumn();
+        EXPECT_EQ(column.getItems(), (HexColumn::ItemSet{9}));
+        EXPECT_TRUE(column.getRecentCreatures().empty());
+        EXPECT_EQ(column.getRecentCreatures().capacity(), 0u);
+    }
+
+    // A creature standing there keeps the list as it is, and departures
+    // are recorded afresh.
+    column.addCreature(41);
+    column.removeCreature(41);
+    column.addCreature(42);
+    EXPECT_EQ(column.releaseColumnSetsIfEmpty(), Release::IN_USE);
+    auto lock = column.lockColumn();
+    EXPECT_EQ(column.getRecentCreatures(), (std::vector<uint64_t>{41}));
+    EXPECT_EQ(column.getCreatureActivity(), 2);
+}
+
 TEST(HexColumnTest, HeightsOfType) {
     HexColumn column;
     column.setTileType(0, 3);

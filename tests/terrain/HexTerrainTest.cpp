@@ -377,6 +377,10 @@ TEST_F(HexTerrainTest, ColumnsLeftEmptyGiveTheirSetsBackOnTheNextTick) {
 
     clock->setTick(41);
     terrain.removeCreatureFromTile(1, walked);
+    // A creature crosses the column that keeps an item.
+    const HexCoord crossing(lying.q, lying.r, lying.z + 3);
+    terrain.addCreatureToTile(2, crossing);
+    terrain.removeCreatureFromTile(2, crossing);
     terrain.removeItemFromTile(lying, 70);
     terrain.removeItemFromColumn(70, HexCoord2d(lying.q, lying.r));
     drain();
@@ -395,6 +399,7 @@ TEST_F(HexTerrainTest, ColumnsLeftEmptyGiveTheirSetsBackOnTheNextTick) {
     EXPECT_TRUE(terrain.getCreaturesOnColumn(HexCoord2d(walked.q, walked.r)).empty());
     EXPECT_TRUE(holding.hasColumnSets());
     EXPECT_EQ(holding.getItems(), (HexColumn::ItemSet{71}));
+    EXPECT_EQ(holding.getCreatureActivity(), 0); // who crossed it on tick 41 is forgotten
 
     terrain.removeItemFromColumn(71, HexCoord2d(lying.q, lying.r));
     terrain.releaseEmptyTileContents();
