@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
+#include "PageBuffer.h"
 #include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "RegularFile.h"
@@ -45,11 +46,12 @@ uint8_t keyAtLevel(const std::array<uint8_t, 256>& keyOfByte, const unsigned cha
 }
 
 // The tile type keys of the given levels in one pass over the grid:
-// index k * size * size + q * size + r for the k-th level of the list.
-std::vector<uint8_t> readLevelKeys(HexTerrain* terrain, int size, const std::vector<int>& levels) {
+// index k * size * size + q * size + r for the k-th level of the list. Some
+// megabytes at each autosave, so they come from the system and go back to it.
+PageBuffer readLevelKeys(HexTerrain* terrain, int size, const std::vector<int>& levels) {
     const std::array<uint8_t, 256> keyOfByte = typeKeysOfBytes();
     const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    std::vector<uint8_t> keys(cells * levels.size());
+    PageBuffer keys(cells * levels.size());
     unsigned char bytes[HexColumn::TILES_PER_COLUMN];
     for (int q = 0; q < size; ++q) {
         for (int r = 0; r < size; ++r) {
@@ -123,7 +125,7 @@ bool HexTerrainFileLoader::saveToDisk(const std::filesystem::path& folder, HexTe
                 block.push_back(blockEnd);
             }
         }
-        const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, block);
+        const PageBuffer keys = readLevelKeys(terrain, size.q, block);
         const uint8_t* levelKeys = nullptr;
         for (std::size_t read = 0; level < blockEnd; ++level) {
             const std::filesystem::path file = folder / levelFileName(level);
@@ -161,7 +163,7 @@ bool HexTerrainFileLoader::saveTerrainLevelToDisk(const std::filesystem::path& f
         std::printf("Error. Could not save file %s: the terrain has no columns.\n", file.string().c_str());
         return false;
     }
-    const std::vector<uint8_t> keys = readLevelKeys(terrain, size.q, {level});
+    const PageBuffer keys = readLevelKeys(terrain, size.q, {level});
     return writeLevelImage(file, keys.data(), size.q);
 }
 
