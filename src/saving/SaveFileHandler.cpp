@@ -556,8 +556,17 @@ bool SaveFileHandler::prepareSaveFolder() {
     if (!recovered.empty()) {
         std::cout << recovered << '\n' << std::flush;
     }
-    if (!isFolder(saveFolder) || isRegularFile(saveFolder / RELATIVE_PATH_TO_WORLD_FILE)) {
+    const fs::path worldFile = saveFolder / RELATIVE_PATH_TO_WORLD_FILE;
+    if (!isFolder(saveFolder) || isRegularFile(worldFile)) {
         return saveFileExists();
+    }
+    // Something other than a file stands at the world file's place (a FIFO,
+    // a link to a device, a folder, a broken link): the save is damaged, not
+    // absent, and is left as it is for its owner to look at, like any other
+    // file of a save that is not a regular file.
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(worldFile, ignored)) || fs::is_symlink(fs::symlink_status(worldFile, ignored))) {
+        throw std::runtime_error("Error. Could not open file " + worldFile.string() + ": not a regular file.");
     }
     // A folder without its world file was never a complete save (a first
     // save cut short by an older version, or only player folders written
