@@ -31,6 +31,7 @@
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
@@ -722,7 +723,7 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
     try {
         SavedFileLimits::requireWithin(creaturesPath, RELATIVE_PATH_TO_CREATURES_FILE,
                                        SavedFileLimits::worldSizeOf(*world));
-        const HexFileLoader::FileContents creatures = loadSavedFileContents(creaturesPath);
+        const HexFileLoader::FileContents creatures = SavedEntityFile::load(creaturesPath, *world);
         for (const auto& section : creatures) {
             const SavedReadPlace::Section place(section.first);
             ids.push_back(SavedReference::sectionId(section.first));
