@@ -13,9 +13,31 @@ namespace {
 // The largest world the command line creates. Building a world starts with
 // waypoint generation over all of it, which at twice this size took minutes
 // and well over 2 GB; saved terrains up to HexTerrain::MAX_SIZE still load.
-constexpr uint32_t LARGEST_NEW_WORLD_SIZE = 1024;
+constexpr uint32_t LARGEST_NEW_WORLD_SIZE = CommandLineOptions::LARGEST_WORLD_SIZE;
 constexpr uint32_t LARGEST_PORT = 65535;
 static_assert(LARGEST_NEW_WORLD_SIZE <= static_cast<uint32_t>(HexTerrain::MAX_SIZE));
+
+// The one line for a world size the game cannot make, whatever is wrong with
+// it: not a number, negative, too large for 32 bits or outside the range.
+CommandLineRangeError badWorldSize(const std::string& text) {
+    return CommandLineRangeError("Error. The option --world_size takes a whole number from " +
+                                 std::to_string(CommandLineOptions::SMALLEST_WORLD_SIZE) + " to " +
+                                 std::to_string(LARGEST_NEW_WORLD_SIZE) + "; '" + text + "' is not one.");
+}
+
+// The text given for the world size, when the command line gives one.
+std::string givenWorldSize(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        const std::string word = argv[i];
+        if (word == "--world_size" && i + 1 < argc && argv[i + 1] != nullptr) {
+            text = argv[++i];
+        } else if (word.rfind("--world_size=", 0) == 0) {
+            text = word.substr(std::string("--world_size=").size());
+        }
+    }
+    return text;
+}
 
 // An unsigned 32-bit option value. The library's own conversion turns "-1"
 // into 4294967295; a port or a world size written with a minus sign is a
@@ -89,6 +111,11 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     try {
         po::store(po::parse_command_line(argc, argv, table), values);
         po::notify(values);
+    } catch (const po::invalid_option_value& error) {
+        if (error.get_option_name() == "--world_size") {
+            throw badWorldSize(givenWorldSize(argc, argv));
+        }
+        throw CommandLineError(error.what());
     } catch (const po::error& error) {
         throw CommandLineError(error.what());
     }
@@ -111,12 +138,11 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
         }
     }
     options.worldSize = number("world_size");
-    if (options.worldSize > LARGEST_NEW_WORLD_SIZE) {
-        // A larger world would ask for more memory than a machine has, and
-        // no saved terrain of that size could be loaded again.
-        throw CommandLineError("the argument ('" + std::to_string(options.worldSize) +
-                               "') for option '--world_size' is invalid: the largest world size is " +
-                               std::to_string(LARGEST_NEW_WORLD_SIZE));
+    if (options.worldSize < SMALLEST_WORLD_SIZE || options.worldSize > LARGEST_NEW_WORLD_SIZE) {
+        // A world of no columns has nowhere to start and nothing to save; a
+        // larger one would ask for more memory than a machine has, and no
+        // saved terrain of that size could be loaded again.
+        throw badWorldSize(givenWorldSize(argc, argv));
     }
     options.worldSizeGiven = !values["world_size"].defaulted();
     options.printTimes = on("print_times");

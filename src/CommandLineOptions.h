@@ -14,7 +14,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value that converts but that the option cannot take, or one that does not
+// convert for an option whose range is known (the world size): what() is the
+// whole "Error." line, printed alone, without the option table.
+class CommandLineRangeError : public CommandLineError {
+public:
+    using CommandLineError::CommandLineError;
+};
+
 struct CommandLineOptions {
+    // The sizes of a new world the command line accepts. A world needs a
+    // column to stand on and a middle column to start from; a larger one
+    // would ask for more memory than a machine has, and could not be saved
+    // and loaded again.
+    static constexpr uint32_t SMALLEST_WORLD_SIZE = 1;
+    static constexpr uint32_t LARGEST_WORLD_SIZE = 1024;
+
+
     bool help = false;               // "help,h"
     std::string ip;                  // server address to connect to
     uint32_t port = 6083;
@@ -43,7 +59,8 @@ struct CommandLineOptions {
     bool loopbackOnly = false;       // the game port is bound to 127.0.0.1 (a title screen's server child)
 
     // Parses the arguments (argv[0] is the program and is skipped). Throws
-    // CommandLineError on a command line the table does not accept.
+    // CommandLineError on a command line the table does not accept, and
+    // CommandLineRangeError for a world size outside its range.
     static CommandLineOptions parse(int argc, char** argv);
 
     // The option table as the help text shows it, ending with a line feed.

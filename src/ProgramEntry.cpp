@@ -53,6 +53,10 @@ int quillmarsh_main(int argc, char** argv) {
     CommandLineOptions options;
     try {
         options = CommandLineOptions::parse(argc, argv);
+    } catch (const CommandLineRangeError& error) {
+        // The option and its range say all there is to say.
+        std::cerr << error.what() << '\n' << std::flush;
+        return 1;
     } catch (const CommandLineError& error) {
         std::cerr << error.what() << "\n\n" << CommandLineOptions::describe() << "\n" << std::flush;
         return 1;

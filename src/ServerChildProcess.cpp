@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <poll.h>
 #include <signal.h>
@@ -40,6 +41,16 @@ void closeFd(int& fd) {
     }
 }
 
+// The file the program's path leads to. The system names a process after
+// the last part of the path it was started from: a link such as
+// /proc/self/exe would show the game as "exe" in ps and top. A path that
+// cannot be followed is used as given.
+std::string followedProgramPath(const std::string& program) {
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(program, error);
+    return error ? program : file.string();
+}
+
 } // namespace
 
 ServerChildProcess::~ServerChildProcess() { stop(std::chrono::seconds(60)); }
@@ -69,6 +80,7 @@ void ServerChildProcess::start(const std::string& program, const std::string& ar
         throw std::system_error(error, std::generic_category(), "Error. Could not make the server's output pipe");
     }
 
+    const std::string executable = followedProgramPath(program);
     std::vector<std::string> words;
     words.push_back(argv0);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -103,7 +115,7 @@ void ServerChildProcess::start(const std::string& program, const std::string& ar
             [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
             ::_exit(127);
         }
-        ::execve(program.c_str(), argv.data(), environ);
+        ::execve(executable.c_str(), argv.data(), environ);
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
         ::_exit(127);

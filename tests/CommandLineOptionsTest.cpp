@@ -69,3 +69,25 @@ TEST(CommandLineOptionsTest, PortsAboveSixteenBitsAreRefusedRatherThanCutToAnoth
         }
     }
 }
+
+// A world size the game cannot make is one line naming the option and its
+// range, whatever is wrong with the text; the bounds themselves are taken.
+TEST(CommandLineOptionsTest, WorldSizesOutsideTheRangeAreOneLineNamingTheOptionAndTheRange) {
+    EXPECT_EQ(parse({"--world_size", "1"}).worldSize, 1u);
+    EXPECT_EQ(parse({"--world_size=1024"}).worldSize, 1024u);
+    for (const std::string text : {"0", "-1", "abc", "1025", "4294967456", "12x"}) {
+        for (const std::vector<std::string>& form :
+             {std::vector<std::string>{"--world_size", text}, std::vector<std::string>{"--world_size=" + text}}) {
+            try {
+                parse(form);
+                ADD_FAILURE() << "'" << text << "' was taken";
+            } catch (const CommandLineRangeError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Error. The option --world_size takes a whole number from 1 to 1024; '" + text +
+                              "' is not one.");
+            } catch (const CommandLineError& error) {
+                ADD_FAILURE() << "'" << text << "' gave the parser's text: " << error.what();
+            }
+        }
+    }
+}

@@ -609,7 +609,10 @@ TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogIn
     std::filesystem::create_directories(saveFolder("w") / "players" / uid);
     for (const char* file : {"abilities.txt", "experience_stats.txt", "containers.txt", "items.txt"})
         std::ofstream(saveFolder("w") / "players" / uid / file) << "";
-    std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt") << "100\n{\n}\n";
+    std::string zeros = "0";
+    for (int i = 1; i < 88; ++i) zeros += ",0";
+    std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt")
+        << "100\n{\n    base: " + zeros + "\n    active: " + zeros + "\n    pos: 0,0,0\n}\n";
     EXPECT_EQ(server.logInPlayerCreature(uid), 100u);
     EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},
                                            {HexEvent::CREATURE_INFO_EVENT, 100}}));

@@ -56,7 +56,7 @@ TEST(ProgramEntryTest, BadCommandLinesPrintTheErrorAndTheTableOnStandardError) {
     const std::vector<Case> cases = {
         {{"--no_such_option"}, "unrecognised option '--no_such_option'"},
         {{"--port", "-1"}, "the argument ('-1') for option '--port' is invalid"},
-        {{"--world_size", "12x"}, "the argument ('12x') for option '--world_size' is invalid"},
+        {{"--debug_port", "12x"}, "the argument ('12x') for option '--debug_port' is invalid"},
         {{"--seed", "4294967296"}, "the argument ('4294967296') for option '--seed' is invalid"},
         {{"--seed"}, "the required argument for option '--seed' is missing"},
     };
@@ -66,6 +66,18 @@ TEST(ProgramEntryTest, BadCommandLinesPrintTheErrorAndTheTableOnStandardError) {
         EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
         EXPECT_NE(err.find("\n\nAllowed options:"), std::string::npos) << err;
         EXPECT_TRUE(out.empty()) << out;
+    }
+}
+
+TEST(ProgramEntryTest, ABadWorldSizeIsOneErrorLineNamingTheOptionAndTheRange) {
+    for (const std::string size : {"-1", "abc", "1025", "4294967456", "0"}) {
+        auto root = std::make_shared<GameRoot>();
+        GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", size}, root);
+        EXPECT_EQ(game.wait(), 1) << size;
+        EXPECT_EQ(game.errors(), "Error. The option --world_size takes a whole number from 1 to 1024; '" + size +
+                                     "' is not one.\n");
+        EXPECT_EQ(game.output(), "") << size;
+        EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world")) << size;
     }
 }
 
@@ -275,6 +287,38 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
     EXPECT_TRUE(std::filesystem::exists(server.workingFolder().saves() / "default_world" / "world.txt"));
     EXPECT_EQ(out.find("Error"), std::string::npos) << "the shipped data loads cleanly:\n" << out;
     EXPECT_TRUE(server.errors().empty()) << server.errors();
+}
+
+// A headless server controls no creature: the console commands that act
+// through one say so, one line each, and place nothing. Before, a spawn
+// landed beside the placeholder outside the world, and the save written on
+// "stop" could not be loaded again.
+TEST(ProgramEntryTest, AHeadlessServersConsoleNeverMakesASaveThatCannotLoad) {
+    auto root = std::make_shared<GameRoot>();
+    GameProcess server(serverWith({"--seed", "7", "--world_name", "console"}), root);
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.\n")) << server.output() << server.errors();
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"spawn_creature villager", "spawn_creature: no creature is controlled\n"},
+        {"spawn_item apple", "spawn_item: no creature is controlled\n"},
+        {"goto 3,3,1", "goto: no creature is controlled\n"},
+        {"goto 99,3,1", "goto: (99,3,1) is outside the world\n"},
+        {"start_brain", "start_brain: no creature is controlled\n"},
+        {"stop_brain", "stop_brain: no creature is controlled\n"},
+        {"control 0", "control: '0' is no creature id (a whole number from 1)\n"},
+        {"control -1", "control: '-1' is no creature id (a whole number from 1)\n"},
+        {"skill melee 2147483647", "skill: the level is a whole number from 0 to 100, not 2147483647\n"},
+        {"speed_fast 1 2 3", "usage: speed_fast (it takes no arguments)\n"},
+    };
+    for (const auto& [line, answer] : lines) {
+        server.send(line + "\n");
+        EXPECT_TRUE(server.waitForOutput(answer)) << line << "\n" << server.output();
+    }
+    server.send("stop\n");
+    ASSERT_EQ(server.wait(), 0) << server.errors();
+
+    GameProcess again(serverWith({"--seed", "7", "--world_name", "console", "--create_only"}), root);
+    EXPECT_EQ(again.wait(), 0) << again.output() << again.errors();
+    EXPECT_TRUE(again.errors().empty()) << again.errors();
 }
 
 // A game that ticks restarts itself once with glibc's huge-page heap on,

@@ -173,4 +173,24 @@ time.sleep(60)
     EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(saved); })) << "the child was told to stop";
 }
 
+// The game starts its child through a link to its own file (/proc/self/exe);
+// ps and top must show the child under the file's name, not the link's.
+TEST_F(ServerChildProcessTest, AChildStartedThroughALinkIsNamedAfterTheFile) {
+    const std::string server = program("quillmarsh", R"(
+print("World initialization complete.", flush=True)
+for line in sys.stdin:
+    if line.strip() == "stop":
+        sys.exit(0)
+)");
+    const std::string link = folder.file("exe");
+    std::filesystem::create_symlink(server, link);
+    testing::internal::CaptureStdout();
+    child.start(link, link, {}, folder.file("server_out"));
+    ASSERT_TRUE(waitFor([&] { return child.isReady(); }));
+    const std::string name = TemporaryFolder::read("/proc/" + std::to_string(child.getPid()) + "/comm");
+    child.stop(std::chrono::seconds(10));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(name, "quillmarsh\n");
+}
+
 } // namespace

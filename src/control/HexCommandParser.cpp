@@ -223,6 +223,19 @@ std::optional<HexCoord> HexCommandParser::readCell(const std::string& word) {
     return HexCoord(*q, *r, *z);
 }
 
+bool HexCommandParser::refuseArguments(const char* command, const Arguments& arguments) {
+    // A number after a speed command reads as a speed it does not take
+    // (speed_fast 2 is not twice the speed): it is refused rather than
+    // dropped, and the speed stays as it was. Other commands ignore words
+    // they do not use ("stop now" stops).
+    // Blanks after the word are no argument.
+    if (std::all_of(arguments.begin(), arguments.end(), [](const std::string& word) { return word.empty(); })) {
+        return false;
+    }
+    answer(std::string("usage: ") + command + " (it takes no arguments)");
+    return true;
+}
+
 void HexCommandParser::stop(const Arguments&) {
     hex_running = false;
 }
@@ -231,11 +244,13 @@ void HexCommandParser::save(const Arguments&) {
     force_save = true;
 }
 
-void HexCommandParser::speedFast(const Arguments&) {
+void HexCommandParser::speedFast(const Arguments& arguments) {
+    if (refuseArguments("speed_fast", arguments)) return;
     speed_fast = true;
 }
 
-void HexCommandParser::speedNormal(const Arguments&) {
+void HexCommandParser::speedNormal(const Arguments& arguments) {
+    if (refuseArguments("speed_normal", arguments)) return;
     // The ticks that fell due while running fast are not caught up.
     TickHandler::getInstance()->resyncTime();
     speed_fast = false;
@@ -270,15 +285,14 @@ void HexCommandParser::processSkill(const Arguments& arguments) {
     if (!level) {
         return answer("skill: '" + arguments[1] + "' is not a level (a whole number)");
     }
-    if (world == nullptr) {
-        return answer("skill: no world is running");
+    if (*level < 0 || *level > MAX_SKILL_LEVEL) {
+        return answer("skill: the level is a whole number from 0 to " + std::to_string(MAX_SKILL_LEVEL) + ", not " +
+                      std::to_string(*level));
     }
-    // Without a registered controlled creature the world would hand out its
-    // shared placeholder, which every unknown id must keep seeing unchanged.
-    if (world->getAllCreatures().count(controlledCreatureId()) == 0) {
-        return answer("skill: no creature is controlled");
+    HexCreature* creature = controlledCreature("skill");
+    if (creature == nullptr) {
+        return;
     }
-    HexCreature* creature = world->getCreature(controlledCreatureId());
     creature->setProperty(property, *level, HexCreature::BASE_PROPERTIES);
     creature->setProperty(property, *level, HexCreature::EFFECTIVE_PROPERTIES);
 }
@@ -297,7 +311,16 @@ void HexCommandParser::processControl(const Arguments& arguments) {
     };
     const std::string& word = arguments[0];
     if (const std::optional<uint64_t> id = readUint64(word)) {
-        // Whether such a creature exists is for the server to judge.
+        // Id 0 is no creature, and a minus sign makes no id of one. A server
+        // knows its creatures; a client's copy may lack one the server has,
+        // so there whether the creature exists is for the server to judge.
+        const bool negative = word.find('-') < word.find_first_of("0123456789");
+        if (*id == 0 || negative) {
+            return answer("control: '" + word + "' is no creature id (a whole number from 1)");
+        }
+        if (world->isServer() && !isCreatureInWorld(*id)) {
+            return answer("control: no creature has the id " + std::to_string(*id));
+        }
         requestControl(*id);
         return;
     }
@@ -387,6 +410,12 @@ void HexCommandParser::processGoto(const Arguments& arguments) {
     if (!cell) {
         return answer("goto: '" + arguments[0] + "' is not a cell q,r,z");
     }
+    if (refuseOutsideWorld("goto", *cell)) {
+        return;
+    }
+    if (controlledCreature("goto") == nullptr) {
+        return;
+    }
     EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(controlledCreatureId(), *cell));
 }
 
@@ -401,14 +430,51 @@ void HexCommandParser::processSpawnCreature(const Arguments& arguments) {
     if (typeId == 0) {
         return answer("spawn_creature: no creature type is named '" + arguments[0] + "'");
     }
-    world->createCreature(typeId, cellInFrontOfControlledCreature());
+    if (controlledCreature("spawn_creature") == nullptr) {
+        return;
+    }
+    // A creature off the grid stands on no column and no save could load it.
+    const HexCoord cell = cellInFrontOfControlledCreature();
+    if (refuseOutsideWorld("spawn_creature", cell)) {
+        return;
+    }
+    world->createCreature(typeId, cell);
 }
 
 HexCoord HexCommandParser::cellInFrontOfControlledCreature() const {
     const HexCreature* creature = world->getCreature(controlledCreatureId());
-    const auto direction = static_cast<HexCoord2d::HexDirection>(
-        creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES));
+    const int32_t orientation = creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
+    // An orientation outside 0 to 5 steps like the nearest valid one rather
+    // than off the table of directions.
+    const auto direction = static_cast<HexCoord2d::HexDirection>(((orientation % 6) + 6) % 6);
     return creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
+}
+
+HexCreature* HexCommandParser::controlledCreature(const char* command) {
+    if (world == nullptr) {
+        answer(std::string(command) + ": no world is running");
+        return nullptr;
+    }
+    // Without a registered controlled creature the world would hand out its
+    // shared placeholder, which every unknown id must keep seeing unchanged,
+    // and whose place is no place in the world.
+    if (!isCreatureInWorld(controlledCreatureId())) {
+        answer(std::string(command) + ": no creature is controlled");
+        return nullptr;
+    }
+    return world->getCreature(controlledCreatureId());
+}
+
+bool HexCommandParser::isCreatureInWorld(uint64_t creatureId) const {
+    return creatureId != 0 && world != nullptr && world->getAllCreatures().count(creatureId) != 0;
+}
+
+bool HexCommandParser::refuseOutsideWorld(const char* command, const HexCoord& cell) {
+    if (world != nullptr && world->getTerrain() != nullptr && world->getTerrain()->checkInBounds(cell)) {
+        return false;
+    }
+    answer(std::string(command) + ": " + cell.toStr() + " is outside the world");
+    return true;
 }
 
 void HexCommandParser::processSpawnItem(const Arguments& arguments) {
@@ -439,12 +505,15 @@ void HexCommandParser::processSpawnItem(const Arguments& arguments) {
         answer("spawn_item: count " + std::to_string(count) + " lowered to the stack size " + std::to_string(largest));
         count = largest;
     }
-    const HexCreature* creature = world->getCreature(controlledCreatureId());
+    const HexCreature* creature = controlledCreature("spawn_item");
+    if (creature == nullptr) {
+        return;
+    }
     const int32_t orientation = creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES);
-    // An orientation outside 0 to 5 (a placeholder creature reads 0) steps
-    // like the nearest valid one rather than off the table of directions.
-    const auto direction = static_cast<HexCoord2d::HexDirection>(((orientation % 6) + 6) % 6);
-    const HexCoord target = creature->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
+    const HexCoord target = cellInFrontOfControlledCreature();
+    if (refuseOutsideWorld("spawn_item", target)) {
+        return;
+    }
 
     std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(world, typeId, true);
     item->setProperty(HexItem::ORIENTATION, orientation);
@@ -507,10 +576,12 @@ std::optional<uint64_t> HexCommandParser::readUint64(const std::string& word) {
 }
 
 void HexCommandParser::startBrain(const Arguments&) {
+    if (controlledCreature("start_brain") == nullptr) return;
     EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(controlledCreatureId()));
 }
 
 void HexCommandParser::stopBrain(const Arguments&) {
+    if (controlledCreature("stop_brain") == nullptr) return;
     EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(controlledCreatureId()));
 }
 

@@ -46,6 +46,11 @@ public:
     // The longest console line run, in bytes without the newline; no command
     // needs a tenth of it, and the reader keeps no more than this of a line.
     static constexpr size_t MAX_LINE_BYTES = 4096;
+    // The highest dice level "skill" sets. A level is the number of sides of
+    // the bonus die its creature rolls with every attack of that kind; level-
+    // ups raise it one at a time, and a bonus beyond this would outweigh any
+    // attack of the game. Levels below 0 mean nothing.
+    static constexpr int32_t MAX_SKILL_LEVEL = 100;
 
     // Reads standard input, discarding lines queued for an earlier parser.
     HexCommandParser(HexWorld* world, NetworkHandler* networkHandler);
@@ -112,6 +117,16 @@ private:
     void subscribe();
     // The one line a refused command answers, on standard output.
     static void answer(const std::string& text);
+    // For the speed commands, which take no arguments: answers and returns
+    // true when one was given some.
+    static bool refuseArguments(const char* command, const Arguments& arguments);
+    // The controlled creature as a registered creature of the world; without
+    // one (no world, none controlled, one that has gone) the command is
+    // answered and the result is null.
+    HexCreature* controlledCreature(const char* command);
+    bool isCreatureInWorld(uint64_t creatureId) const;
+    // Answers and returns true for a cell outside the world's terrain.
+    bool refuseOutsideWorld(const char* command, const HexCoord& cell);
 
     void stop(const Arguments& arguments);
     void save(const Arguments& arguments);

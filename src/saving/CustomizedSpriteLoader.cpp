@@ -3,10 +3,12 @@
 #include "HexWorld.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/SpriteManager.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -55,25 +57,30 @@ bool CustomizedSpriteLoader::saveCustomSpritesToDisk(const std::string& path) {
 }
 
 void CustomizedSpriteLoader::loadCustomSpritesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     SpriteManager* sprites = SpriteManager::getInstance();
     CustomizedSpriteHandler* handler = world->getCustomizedSpriteHandler();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
+        SavedEntityFile::requireKeys(entries, {"parent_name", "colors"});
         uint64_t parentId = 0;
         std::vector<Color> colors;
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
             if (key == "parent_name") {
                 parentId = sprites->getImageId(value);
+                // The writer's own word for a base sprite the registry has no
+                // name for: the sprite is skipped, as it always was. Any other
+                // name of nothing is damage: dropped, every creature and item
+                // drawn with it would lose its colours for good at the next save.
+                if (parentId == 0 && value != SpriteManager::INVALID_NAME) {
+                    throw std::runtime_error("Error. Custom sprite " + name + " has no valid parent image.");
+                }
             } else if (key == "colors") {
                 appendColors(value, colors);
             }
         }
-        if (parentId == 0) {
-            std::printf("Error. Custom sprite %s has no valid parent image.\n", name.c_str());
-            std::fflush(stdout);
-        } else if (!colors.empty() && handler != nullptr) {
+        if (parentId != 0 && !colors.empty() && handler != nullptr) {
             handler->addCustomSpriteDefinition(sprites->getUniqueGraphicsId(), parentId, colors);
         }
     }

@@ -1,5 +1,6 @@
 #include "saving/HexAbilityLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
@@ -29,6 +30,9 @@ bool isImplicit(const HexAbility* ability) {
 }
 
 std::string typeName(uint64_t typeId) { return HexAbilityLibrary::getInstance()->getAbilityName(typeId); }
+
+// What the library's getAbilityName gives for a type it holds no name for.
+const std::string UNNAMED_TYPE = "invalid";
 
 // Applies the saved state of the ability's kind, pair by pair in file order.
 void applyState(HexAbility* ability, const HexFileLoader::Entries& entries) {
@@ -142,11 +146,12 @@ void HexAbilityLoader::saveItemsAbilitiesRecursive(uint64_t containerId, HexFile
 }
 
 void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     const HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        SavedEntityFile::requireKeys(entries, {"type"});
         uint64_t typeId = 0;
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
@@ -159,8 +164,13 @@ void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
                 break;
             }
             typeId = library->getAbilityId(value);
-            if (typeId == 0) {
-                std::cout << "Error: invalid ability: " << value << "." << std::endl;
+            // The writer's own word for a type the library cannot name (an
+            // item's ability of a type made at run time) is skipped as it
+            // always was: the item makes it anew. Any other name that names
+            // nothing is damage: dropped, the ability would leave its
+            // creature pointing at nothing, and the next save without it.
+            if (typeId == 0 && value != UNNAMED_TYPE) {
+                throw std::runtime_error("Error: no ability type is named " + value + ".");
             }
         }
         if (typeId == 0) {

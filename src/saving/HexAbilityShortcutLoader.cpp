@@ -10,6 +10,7 @@
 #include "saving/SavedReadPlace.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -85,6 +86,15 @@ void HexAbilityShortcutLoader::loadShortcutsFromDisk(const std::string& path) {
         }
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
+            // Counted before anything is made of them: a bar of a hundred
+            // thousand slots is no bar a player has built.
+            const std::size_t slots = value.empty() ? 0 : static_cast<std::size_t>(
+                                                              std::count(value.begin(), value.end(), ',')) + 1;
+            if (slots > MAX_SAVED_SLOTS &&
+                (key == ABILITY_IDS || key == ITEM_IDS || key == ABILITY_TYPES || key == ITEM_TYPES)) {
+                throw std::runtime_error("Error: " + std::to_string(slots) + " slots, more than the " +
+                                         std::to_string(MAX_SAVED_SLOTS) + " a bar may have.");
+            }
             if (key == ABILITY_IDS) {
                 abilityIds = SaveSerializer::stringToIdVector(value);
             } else if (key == ITEM_IDS) {

@@ -5,6 +5,7 @@
 // the world for each save and load. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@ class HexAbilityShortcutLoader {
 public:
     static constexpr const char* NO_TYPE = "-";  // a slot without a type in the name lists
     static constexpr uint64_t INVALID_ID = 0;     // a slot without an id in the id lists
+    // The most slots a saved bar may hold. The bar has a slot for each
+    // ability and item its player put on it and the empty ones between;
+    // no creature comes near this many.
+    static constexpr std::size_t MAX_SAVED_SLOTS = 1000;
 
     explicit HexAbilityShortcutLoader(HexWorld* world);
     virtual ~HexAbilityShortcutLoader() = default;

@@ -2,11 +2,13 @@
 
 #include "HexWorld.h"
 #include "cities/HexCity.h"
+#include "cities/HexCityLibrary.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
 #include "cities/HexRoom.h"
 #include "items/HexItemLibrary.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -128,7 +130,12 @@ void HexCityLoader::createCityEntries(const HexCity& city, HexFileLoader::FileCo
 }
 
 void HexCityLoader::loadCitiesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
+    // Every section says what it is: a city, a room or a plot.
+    for (const auto& [name, entries] : sections) {
+        const SavedReadPlace::Section place(name);
+        SavedEntityFile::requireKeys(entries, {TYPE});
+    }
     loadPlots(sections);
     loadRooms(sections);
     loadCities(sections);
@@ -219,7 +226,13 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
     for (const auto& [key, value] : entries) {
         const SavedReadPlace::Entry at(key, value);
         if (key == "city_type_id") {
-            city->setTypeId(SaveSerializer::stringToUnsigned64(value));
+            // 0 for a city without a type; any other number names a type
+            // of the city library, or the city would be rebuilt as nothing.
+            const uint64_t typeId = SaveSerializer::stringToUnsigned64(value);
+            if (typeId != 0 && HexCityLibrary::getInstance()->getCityName(typeId) == "invalid") {
+                throw std::runtime_error("Error: no city type has the id " + std::to_string(typeId) + ".");
+            }
+            city->setTypeId(typeId);
         } else if (key == "ground_tile_id") {
             city->setGroundType(SaveSerializer::stringToUnsigned64(value));
         } else if (key == "road_tile_id") {

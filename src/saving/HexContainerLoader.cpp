@@ -1,5 +1,6 @@
 #include "saving/HexContainerLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
@@ -94,11 +95,12 @@ void HexContainerLoader::saveContainerRecursive(uint64_t containerId, HexFileLoa
 }
 
 void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexContainerManager* manager = world->getContainerManager();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        SavedEntityFile::requireOneOf(entries, {OWNER_ITEM_KEY, OWNER_CREATURE_KEY});
         if (id == 0) {
             // Id 0 means "no container" to every reader of the properties;
             // a container filed under it would stand in for that.

@@ -1,5 +1,6 @@
 #include "saving/HexCreatureLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexStringLibrary.h"
 #include "HexIdMaker.h"
@@ -18,6 +19,7 @@
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
 #include "saving/SaveSerializer.h"
+#include "saving/PlainPathComponent.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
 
@@ -172,10 +174,11 @@ bool HexCreatureLoader::savePlayerCreaturesToDisk(const std::string& path, const
 }
 
 void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        SavedEntityFile::requireKeys(entries, {"base", "active", "pos"});
         auto creature = std::make_unique<HexCreature>(id, Properties{});
         HexCoord pos(0, 0, 0);
         bool mainCreature = false;
@@ -206,6 +209,12 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
             } else {
                 const bool base = key.rfind(BASE_PREFIX, 0) == 0;
                 const std::string plain = base ? key.substr(BASE_PREFIX.size()) : key;
+                // A name is shown, typed in commands and sent to every
+                // player: one plain name, or none. Path pieces ("../../x"),
+                // separators and control characters are no name anyone gave.
+                if (plain == "name" && !value.empty() && !isPlainPathComponent(value)) {
+                    throw std::runtime_error("Error: invalid creature name.");
+                }
                 for (const NamedProperty& named : NAMED_PROPERTIES) {
                     if (plain == named.key) {
                         creature->setProperty(named.property, propertyOf(named.read(value)), base ? BASE : EFFECTIVE);

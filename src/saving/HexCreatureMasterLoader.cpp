@@ -1,5 +1,6 @@
 #include "saving/HexCreatureMasterLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -60,11 +61,12 @@ bool HexCreatureMasterLoader::savePlayerCreatureMastersToDisk(const std::string&
 }
 
 void HexCreatureMasterLoader::loadCreatureMastersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexCreatureMasterManager* masters = world->getControlCreatureManager();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t slaveId = SavedReference::sectionId(name);
+        SavedEntityFile::requireKeys(entries, {"master_id"});
         uint64_t masterId = 0;
         uint64_t brainId = 0;
         ManaCosts costs{};

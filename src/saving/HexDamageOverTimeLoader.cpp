@@ -3,6 +3,7 @@
 #include "HexWorld.h"
 #include "events/EventSubscription.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -112,11 +113,14 @@ bool HexDamageOverTimeLoader::saveDamageOverTimeToDisk(const std::string& path) 
 }
 
 void HexDamageOverTimeLoader::loadDamageOverTimeFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexDamageOverTimeManager* manager = world->getDamageOverTimeManager();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        // The creature it hurts; the other fields have the values of an
+        // older save's effect when they are missing.
+        SavedEntityFile::requireKeys(entries, {"creature_id"});
         Instance saved;
         saved.causes_blood = true; // a section without the flag makes its creature bleed
         for (const auto& [key, value] : entries) {

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -47,7 +48,7 @@ bool HexEffectLoader::saveEffectsToDisk(const std::string& path) {
 }
 
 void HexEffectLoader::loadEffectsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);

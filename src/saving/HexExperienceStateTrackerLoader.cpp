@@ -1,5 +1,6 @@
 #include "saving/HexExperienceStateTrackerLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
@@ -84,7 +85,7 @@ bool HexExperienceStateTrackerLoader::savePlayerExperienceStatsToDisk(const std:
 }
 
 void HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexExperienceStatTracker* tracker = world->getExperienceStatTracker();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);

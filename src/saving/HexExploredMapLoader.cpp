@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 // The words are written and read as they lie in memory, one block each way.
@@ -43,11 +44,11 @@ void HexExploredMapLoader::loadFromDisk(const std::string& path) {
     }
     if (!in.read(reinterpret_cast<char*>(&count), sizeof(count)) || size % sizeof(uint64_t) != 0 ||
         count != (size - sizeof(count)) / sizeof(uint64_t)) {
-        // The map stays as it was: the player only sees less of the world explored.
-        std::printf("Error. The explored map file %s is damaged (%ju bytes, not 8 bytes and 8 per column word): "
-                    "it is not read.\n",
-                    path.c_str(), size);
-        return;
+        // The file was written whole or not at all: a length that does not
+        // fit its count means damage, and going on would write the map of
+        // this session over what the player had explored.
+        throw std::runtime_error("Error. The explored map file " + path + " is damaged (" + std::to_string(size) +
+                                 " bytes, not 8 bytes and 8 per column word); the save is left as it is.");
     }
     // Words for another terrain would be refused: they are not read, so a
     // file of any length costs no more than the map of this world.

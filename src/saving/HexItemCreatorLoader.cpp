@@ -1,6 +1,7 @@
 #include "saving/HexItemCreatorLoader.h"
 
 #include "HexFileLoader.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexWorld.h"
 #include "items/HexItemCreatorManager.h"
@@ -26,11 +27,12 @@ void HexItemCreatorLoader::loadItemCreatorsFromDisk(const std::string& path) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
         return;
     }
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexItemCreatorManager* creators = world->getItemCreatorManager();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t itemId = SavedReference::sectionId(name);
+        SavedEntityFile::requireKeys(entries, {"creator_id"});
         uint64_t creatorId = 0;
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);

@@ -1,5 +1,6 @@
 #include "saving/HexItemLoader.h"
 
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "HexIdMaker.h"
 #include "HexWorld.h"
@@ -106,7 +107,12 @@ bool HexItemLoader::saveItemsToDisk(const std::string& path) {
         const bool leaving = item->getLocationType() == HexItem::ON_CONTAINER &&
                              HexContainerLoader::isLeavingWorld(world, item->getPosContainerId());
         if (item->getProperty(HexItem::VALID) != 0 && !leaving) {
-            sections[std::to_string(id)] = createItemEntry(item.get());
+            // An item lost from its cell has no place to be written with:
+            // it is left out rather than written as a section without keys.
+            HexFileLoader::Entries entries = createItemEntry(item.get());
+            if (!entries.empty()) {
+                sections[std::to_string(id)] = std::move(entries);
+            }
         }
     }
     return HexFileLoader::saveFileContents(path, sections);
@@ -140,16 +146,15 @@ void HexItemLoader::addImplicitAbility(HexItem* item) {
 }
 
 void HexItemLoader::loadItemsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexTerrain* terrain = world->getTerrain();
     HexItemMovementHandler* movement = world->getItemMovementHandler();
     std::set<HexCoord> placeholderCells;
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
-        if (entries.empty()) {
-            continue;
-        }
+        // The item's whole state; its type and place are read from what follows.
+        SavedEntityFile::requireKeys(entries, {"properties"});
         HexItem::Properties properties{};
         HexCoord pos(0, 0, 0);
         uint64_t containerId = 0;

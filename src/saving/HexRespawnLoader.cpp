@@ -2,9 +2,21 @@
 
 #include "HexWorld.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+namespace {
+
+// A checkpoint's reach: never negative, and within the signed 32 bits it is kept in.
+constexpr uint64_t MAX_CHECKPOINT_DIST = INT32_MAX;
+
+} // namespace
 
 HexRespawnLoader::HexRespawnLoader(HexWorld* world) : world(world) {}
 
@@ -29,7 +41,7 @@ bool HexRespawnLoader::saveRespawnsToDisk(const std::string& path) {
 }
 
 void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexRespawnManager* respawns = world->getRespawnManager();
     struct Link {
         std::string section; // the section that holds the link
@@ -40,6 +52,11 @@ void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        SavedEntityFile::requireOneOf(entries, {"pos", "creature_id"});
+        // A checkpoint has its reach, a creature's link its checkpoint.
+        const bool checkpoint = std::any_of(entries.begin(), entries.end(),
+                                            [](const HexFileLoader::Entry& entry) { return entry.first == "pos"; });
+        SavedEntityFile::requireKeys(entries, {checkpoint ? "dist" : "checkpoint_id"});
         HexRespawnManager::RespawnCheckpointDef def{HexCoord(0, 0, 0), 0};
         uint64_t creatureId = 0;
         uint64_t checkpointId = 0;
@@ -48,8 +65,13 @@ void HexRespawnLoader::loadRespawnsFromDisk(const std::string& path) {
             if (key == "pos") {
                 def.pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "dist") {
-                // Written signed; the low 32 bits of the wrapped number give a negative distance back.
-                def.dist = static_cast<int32_t>(static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value)));
+                // A negative reach (a wrapped number) would take no creature.
+                const uint64_t dist = SaveSerializer::stringToUnsigned64(value);
+                if (value.find('-') != std::string::npos || dist > MAX_CHECKPOINT_DIST) {
+                    throw std::runtime_error("Error: the distance is a whole number from 0 to " +
+                                             std::to_string(MAX_CHECKPOINT_DIST) + ".");
+                }
+                def.dist = static_cast<int32_t>(dist);
             } else if (key == "creature_id") {
                 creatureId = SavedReference::valueId(value);
             } else if (key == "checkpoint_id") {

@@ -5,6 +5,7 @@
 #include "creatures/HexCreatureManager.h"
 #include "creatures/HexSpawnManager.h"
 #include "saving/SaveSerializer.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
@@ -12,6 +13,21 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+namespace {
+
+// The spawner's limits come from the spawn definitions, whose reader takes
+// signed 32-bit numbers; a larger value (4294967295 is a wrapped -1) is no
+// limit any definition gives and would let a spawner fill the world.
+uint32_t definitionNumber(const std::string& value) {
+    const uint32_t number = SaveSerializer::stringToUnsigned32(value);
+    if (number > static_cast<uint32_t>(INT32_MAX)) {
+        throw std::runtime_error("Error: the number is more than " + std::to_string(INT32_MAX) + ".");
+    }
+    return number;
+}
+
+} // namespace
 
 HexSpawnLoader::HexSpawnLoader(HexWorld* world) : world(world) {}
 
@@ -42,12 +58,13 @@ bool HexSpawnLoader::saveSpawnsToDisk(const std::string& path) {
 }
 
 void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = loadSavedFileContents(path);
+    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
     HexSpawnManager* spawners = world->getSpawnManager();
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        SavedEntityFile::requireKeys(entries, {"pos", "num_creatures", "max_population", "spawn_delay", "next_spawn_tick"});
         HexCoord pos(0, 0, 0);
         std::vector<HexCreatureManager::SpawnDef> defs;
         std::vector<uint64_t> creatureIds;
@@ -62,11 +79,11 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
             if (key == "pos") {
                 pos = SavedReference::cellInWorld(*world, value);
             } else if (key == "num_creatures") {
-                numCreatures = SaveSerializer::stringToUnsigned32(value);
+                numCreatures = definitionNumber(value);
             } else if (key == "max_population") {
-                maxPopulation = SaveSerializer::stringToUnsigned32(value);
+                maxPopulation = definitionNumber(value);
             } else if (key == "spawn_delay") {
-                spawnDelay = SaveSerializer::stringToUnsigned32(value);
+                spawnDelay = definitionNumber(value);
             } else if (key == "next_spawn_tick") {
                 nextSpawnTick = static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(value));
             } else if (key == "spawn") {

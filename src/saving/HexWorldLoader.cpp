@@ -8,6 +8,7 @@
 #include "saving/UniqueIdText.h"
 
 #include <optional>
+#include <utility>
 
 HexWorldLoader::HexWorldLoader(HexWorld* world) : world(world) {}
 
@@ -61,6 +62,20 @@ void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
                 }
             }
         }
+    }
+    // A save of a later major version is in a format this program cannot
+    // read: loaded, it would be written back in the older format and lose
+    // whatever the newer one holds. Version numbers are never negative.
+    for (const auto& [key, number] : {std::pair<const char*, int32_t>{"major", version.major},
+                                      {"minor", version.minor}, {"patch", version.patch}}) {
+        if (number < 0) {
+            SavedNumber::fail(path, "version", key, "is negative");
+        }
+    }
+    if (version.major > HEX_OWN_VERSION.major) {
+        SavedNumber::fail(path, "version", "major",
+                          "is " + std::to_string(version.major) + ", a later format than this program's " +
+                              std::to_string(HEX_OWN_VERSION.major) + "; the save cannot be read");
     }
     // The version may be missing (an older save); seed and uid never are.
     if (!seed) {

@@ -31,6 +31,7 @@
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
 #include "saving/SaveFolderSwap.h"
+#include "saving/SavedEntityFile.h"
 #include "saving/SavedFileLimits.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
@@ -556,8 +557,17 @@ bool SaveFileHandler::prepareSaveFolder() {
     if (!recovered.empty()) {
         std::cout << recovered << '\n' << std::flush;
     }
-    if (!isFolder(saveFolder) || isRegularFile(saveFolder / RELATIVE_PATH_TO_WORLD_FILE)) {
+    const fs::path worldFile = saveFolder / RELATIVE_PATH_TO_WORLD_FILE;
+    if (!isFolder(saveFolder) || isRegularFile(worldFile)) {
         return saveFileExists();
+    }
+    // Something other than a file stands at the world file's place (a FIFO,
+    // a link to a device, a folder, a broken link): the save is damaged, not
+    // absent, and is left as it is for its owner to look at, like any other
+    // file of a save that is not a regular file.
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(worldFile, ignored)) || fs::is_symlink(fs::symlink_status(worldFile, ignored))) {
+        throw std::runtime_error("Error. Could not open file " + worldFile.string() + ": not a regular file.");
     }
     // A folder without its world file was never a complete save (a first
     // save cut short by an older version, or only player folders written
@@ -713,7 +723,7 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
     try {
         SavedFileLimits::requireWithin(creaturesPath, RELATIVE_PATH_TO_CREATURES_FILE,
                                        SavedFileLimits::worldSizeOf(*world));
-        const HexFileLoader::FileContents creatures = loadSavedFileContents(creaturesPath);
+        const HexFileLoader::FileContents creatures = SavedEntityFile::load(creaturesPath, *world);
         for (const auto& section : creatures) {
             const SavedReadPlace::Section place(section.first);
             ids.push_back(SavedReference::sectionId(section.first));

@@ -234,7 +234,9 @@ int HexWebServer::genericHandler(mg_connection* connection, void* callbackData) 
     if (name.size() > 2 && endsWith(name, ".js")) {
         return fileHandler(connection, callbackData);
     }
-    if (name.size() >= 7 && name.compare(0, 7, "getInfo") == 0) {
+    // Only the name itself: a longer one (getInfoXYZ) is an unknown page,
+    // not the same view under another address.
+    if (name == "getInfo") {
         return getInfo(connection, callbackData);
     }
     DiagnosticLine("HexWebServer", "genericHandler", __LINE__);

@@ -121,6 +121,18 @@ TEST_F(HexCommandParserTest, MainLoopCommandsSetTheirFlags) {
     EXPECT_TRUE(hex_running);
     parser->processCommand("stop");
     EXPECT_FALSE(hex_running);
+
+    // A speed command takes no number: one is refused with a line, and the
+    // speed stays as it was.
+    for (const char* line : {"speed_fast 1 2 3", "speed_fast 2", "speed_normal 1"}) {
+        const bool before = speed_fast;
+        testing::internal::CaptureStdout();
+        parser->processCommand(line);
+        const std::string answer = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(speed_fast, before) << line;
+        EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << line << ": " << answer;
+        EXPECT_EQ(answer.rfind("usage: speed_", 0), 0u) << line << ": " << answer;
+    }
 }
 
 TEST_F(HexCommandParserTest, DrawOrderTogglesAndSaysWhichWay) {
@@ -185,7 +197,7 @@ TEST_F(HexCommandParserTest, ThreadsReaderOutlivingTheParserTouchesNothing) {
     EXPECT_TRUE(hex_running) << "a line read after the parser died must not run";
 }
 
-TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell) {
+TEST_F(HexCommandParserTest, GotoWithoutAWorldIsRefusedWithOneLine) {
     std::vector<std::pair<uint64_t, HexCoord>> requests;
     auto subscription = EventHandler::subscribeToEvent(
         HexEvent::CREATURE_PATH_MOVE_REQUEST,
@@ -194,39 +206,27 @@ TEST_F(HexCommandParserTest, GotoAsksForAPathMoveOfTheControlledCreatureToACell)
                                   event->getValue<HexCoord>(HexEvent::POS));
         },
         "HexCommandParserTest:1");
-    // Without a world no creature is controlled: the requests name creature 0.
+    // Without a world there is nowhere to go: even a well-formed cell is
+    // refused (the world's own cases are in the world's tests).
     auto parser = parserReading("");
 
-    // (line, whether a request to (3, 4, 0) follows)
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"goto 3,4,0", true},      {"goto 3,4,0,", true},    {"goto 3,4", false},   {"goto 3,4,0,1", false},
-        {"goto 3,x,0", false},     {"goto  3,4,0", false},   {"goto 3, 4, 0", false}, {"goto", false},
-        {"goto 3,4,99999999999", false},
+    const std::vector<std::string> cases = {
+        "goto 3,4,0",   "goto 3,4,0,",  "goto 3,4",     "goto 3,4,0,1",          "goto 3,x,0",
+        "goto  3,4,0",  "goto 3, 4, 0", "goto",         "goto 3,4,99999999999",
     };
-    for (const auto& [line, posts] : cases) {
+    for (const std::string& line : cases) {
         testing::internal::CaptureStdout();
         parser->processCommand(line);
         EventHandler::getInstance()->processEvents();
         const std::string answer = testing::internal::GetCapturedStdout();
-        if (posts) {
-            ASSERT_EQ(requests.size(), 1u) << line;
-            EXPECT_EQ(requests[0], std::make_pair(uint64_t{0}, HexCoord(3, 4, 0))) << line;
-            EXPECT_EQ(answer, "") << line;
-        } else {
-            EXPECT_TRUE(requests.empty()) << line;
-            // A refusal says why, in one line.
-            EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << line << ": " << answer;
-            EXPECT_NE(answer.find("goto"), std::string::npos) << line << ": " << answer;
-        }
-        requests.clear();
+        EXPECT_TRUE(requests.empty()) << line;
+        // A refusal says why, in one line.
+        EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << line << ": " << answer;
+        EXPECT_NE(answer.find("goto"), std::string::npos) << line << ": " << answer;
     }
     testing::internal::CaptureStdout();
     parser->processCommand("goto a,b,c");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "goto: 'a,b,c' is not a cell q,r,z\n");
-    parser->processCommand("goto -2,7,-1");
-    EventHandler::getInstance()->processEvents();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].second, HexCoord(-2, 7, -1));
 }
 
 // A line without a newline would otherwise grow the reader's buffer without

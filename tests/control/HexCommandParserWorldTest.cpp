@@ -95,8 +95,15 @@ TEST_F(HexCommandParserWorldTest, SkillSetsADiceLevelInBothArraysOrExplainsItsel
         {"skill Melee 3", "unknown skill Melee\n", C::MEELE_DICE_LEVEL, 0},
         {"skill melee high", "skill: 'high' is not a level (a whole number)\n", C::MEELE_DICE_LEVEL, 0},
         {"skill magic 4", "", C::SPELL_DICE_LEVEL, 4},
-        {"skill ranged -2", "", C::RANGED_DICE_LEVEL, -2},
         {"skill melee 7th ignored", "", C::MEELE_DICE_LEVEL, 7},
+        {"skill ranged 100", "", C::RANGED_DICE_LEVEL, 100},
+        // A level is the sides of a bonus die: none below 0, none past the cap.
+        {"skill ranged -2", "skill: the level is a whole number from 0 to 100, not -2\n", C::RANGED_DICE_LEVEL, 0},
+        {"skill melee 101", "skill: the level is a whole number from 0 to 100, not 101\n", C::MEELE_DICE_LEVEL, 0},
+        {"skill melee 2147483647", "skill: the level is a whole number from 0 to 100, not 2147483647\n",
+         C::MEELE_DICE_LEVEL, 0},
+        {"skill magic -2147483648", "skill: the level is a whole number from 0 to 100, not -2147483648\n",
+         C::SPELL_DICE_LEVEL, 0},
     };
     for (const Case& c : cases) {
         for (C::Property p : {C::MEELE_DICE_LEVEL, C::RANGED_DICE_LEVEL, C::SPELL_DICE_LEVEL}) {
@@ -120,9 +127,22 @@ TEST_F(HexCommandParserWorldTest, SkillSetsADiceLevelInBothArraysOrExplainsItsel
 
 TEST_F(HexCommandParserWorldTest, ControlRequestsAnIdANamedCreatureOrOneOfAType) {
     loadShippedCreatureTypes();
-    // An id is requested whether or not such a creature exists.
-    EXPECT_EQ(controlRequests("control 1234"), (std::vector<uint64_t>{1234}));
-    EXPECT_EQ(controlRequests("control 12abc"), (std::vector<uint64_t>{12}));
+    // An id is requested when the server holds such a creature; digits
+    // followed by letters read as the id.
+    EXPECT_EQ(controlRequests("control 3001"), (std::vector<uint64_t>{3001}));
+    EXPECT_EQ(controlRequests("control 3001abc"), (std::vector<uint64_t>{3001}));
+    // No creature 0, no negative ids, none the server does not hold: one line each.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"control 0", "control: '0' is no creature id (a whole number from 1)\n"},
+        {"control -1", "control: '-1' is no creature id (a whole number from 1)\n"},
+        {"control -3001", "control: '-3001' is no creature id (a whole number from 1)\n"},
+        {"control 1234", "control: no creature has the id 1234\n"},
+    };
+    for (const auto& [line, answer] : refused) {
+        EventRecorder requests({HexEvent::CREATURE_CONTROL_REQUEST_EVENT});
+        EXPECT_EQ(run(line), answer) << line;
+        EXPECT_TRUE(requests.take().empty()) << line;
+    }
     EXPECT_TRUE(controlRequests("control").empty());
     EXPECT_TRUE(controlRequests("control nobody").empty());
     EXPECT_EQ(run("control"), "usage: control <id or name>\n");
@@ -269,4 +289,61 @@ TEST_F(HexCommandParserWorldTest, CellsOffTheGridDoNoHarm) {
     drain();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ann->getPos(), HexCoord(6, 6, 1));
+}
+
+// Commands that act through the controlled creature refuse, with one line,
+// when there is none (a headless server's usual state): the world's
+// placeholder stands nowhere in the world, and a creature made beside it
+// would be saved where no save can load it.
+TEST_F(HexCommandParserWorldTest, CommandsThatNeedAControlledCreatureSaySoWhenThereIsNone) {
+    loadShippedCreatureTypes();
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
+    drain();
+    const size_t creatures = world.getAllCreatures().size();
+    for (const std::string command : {"goto", "start_brain", "stop_brain", "spawn_creature", "skill"}) {
+        const std::string line = command == "goto"             ? "goto 5,6,1"
+                                 : command == "spawn_creature" ? "spawn_creature goblin"
+                                 : command == "skill"          ? "skill melee 3"
+                                                               : command;
+        EventRecorder posted({HexEvent::CREATURE_PATH_MOVE_REQUEST, HexEvent::CREATURE_BRAIN_START_REQUEST_EVENT,
+                              HexEvent::CREATURE_BRAIN_STOP_REQUEST_EVENT, HexEvent::CREATURE_CREATED_EVENT});
+        EXPECT_EQ(run(line), command + ": no creature is controlled\n") << line;
+        EXPECT_TRUE(posted.take().empty()) << line;
+    }
+    EXPECT_EQ(world.getAllCreatures().size(), creatures);
+    EXPECT_EQ(world.getCreature(0)->getProperty(C::MEELE_DICE_LEVEL, C::EFFECTIVE_PROPERTIES), 0);
+
+    // A controlled creature that has gone is no controlled creature either.
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 987654));
+    drain();
+    EXPECT_EQ(run("start_brain"), "start_brain: no creature is controlled\n");
+}
+
+// Nothing the console asks for leaves the world: a goto to a cell outside
+// it, or a spawn on the far side of the edge the creature faces.
+TEST_F(HexCommandParserWorldTest, GotoAndSpawnsStayInsideTheWorld) {
+    loadShippedCreatureTypes();
+    {
+        EventRecorder requests({HexEvent::CREATURE_PATH_MOVE_REQUEST});
+        EXPECT_EQ(run("goto 7,5,1"), "");
+        const std::vector<Recorded> posted = requests.take();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].event->getValue<uint64_t>(HexEvent::CREATURE_ID), 3001u);
+        EXPECT_EQ(posted[0].event->getValue<HexCoord>(HexEvent::POS), HexCoord(7, 5, 1));
+    }
+    const int32_t size = terrain->getSize().q;
+    for (const HexCoord& cell : {HexCoord(-1, 5, 1), HexCoord(size, 5, 1), HexCoord(5, 5, 64), HexCoord(5, 5, -1)}) {
+        const std::string where = std::to_string(cell.q) + "," + std::to_string(cell.r) + "," + std::to_string(cell.z);
+        EventRecorder requests({HexEvent::CREATURE_PATH_MOVE_REQUEST});
+        EXPECT_EQ(run("goto " + where), "goto: " + cell.toStr() + " is outside the world\n") << where;
+        EXPECT_TRUE(requests.take().empty()) << where;
+    }
+
+    // On the last column, facing out of the world.
+    world.setCreature(3001, HexCoord(size - 1, 5, 1));
+    player->setProperty(C::ORIENTATION, HexCoord2d::DIRECTION_1, C::EFFECTIVE_PROPERTIES); // step (1, 0)
+    const size_t creatures = world.getAllCreatures().size();
+    EXPECT_EQ(run("spawn_creature goblin"),
+              "spawn_creature: " + HexCoord(size, 5, 1).toStr() + " is outside the world\n");
+    EXPECT_EQ(world.getAllCreatures().size(), creatures);
 }

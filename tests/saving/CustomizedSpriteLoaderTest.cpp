@@ -95,16 +95,33 @@ TEST_F(CustomizedSpriteLoaderTest, ColourPiecesAreTakenFourAtATimeAsBytes) {
                                      "b\n{\n    parent_name: alpaca.png\n    colors: 255,0,0,255,9\n}\n"
                                      "c\n{\n    parent_name: alpaca.png\n    colors: 300,-1,1,2\n"
                                      "    colors: 3,4,5,6\n}\n"
-                                     "d\n{\n}\n"
-                                     "e\n{\n    parent_name: nobody.png\n    colors: 1,2,3,4\n}\n"
                                      "f\n{\n    colors: 1,2,3,4\n    parent_name: goblin.png\n}\n");
-    EXPECT_EQ(printed, "Error. Custom sprite d has no valid parent image.\n"
-                       "Error. Custom sprite e has no valid parent image.\n");
+    EXPECT_EQ(printed, "");
     const auto made = madeAfter(before);
-    ASSERT_EQ(made.size(), 3u) << "a: no whole colour; d, e: no parent";
+    ASSERT_EQ(made.size(), 3u) << "a: no whole colour";
     EXPECT_EQ(made[0].colors, (Colors{{255, 0, 0, 255}}));
     EXPECT_EQ(made[1].colors, (Colors{{44, 255, 1, 2}, {3, 4, 5, 6}}));
     EXPECT_EQ(made[2].baseId, goblin);
+}
+
+// A sprite without its parent would leave every creature and item drawn
+// with it colourless for good at the next save: it stops the load.
+TEST_F(CustomizedSpriteLoaderTest, ASpriteWithoutAParentThatExistsStopsTheLoad) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"d\n{\n    parent_name: nobody.png\n    colors: 1,2,3,4\n}\n",
+         "Error. Custom sprite d has no valid parent image."},
+        {"d\n{\n    colors: 1,2,3,4\n}\n", "Error: key \"parent_name\" is missing."},
+        {"d\n{\n}\n", "Error. " + folder.file("in.txt") + ": section \"d\" holds no keys; the file is damaged."},
+    };
+    for (const auto& [section, error] : cases) {
+        const uint64_t before = sprites->getUniqueGraphicsId();
+        EXPECT_EQ(errorText([&] { load(section); }), error) << section;
+        EXPECT_TRUE(madeAfter(before).empty()) << section;
+    }
+    // The writer's own word for a base the registry cannot name is passed over quietly.
+    const uint64_t before = sprites->getUniqueGraphicsId();
+    EXPECT_EQ(load("e\n{\n    parent_name: invalid\n    colors: 1,2,3,4\n}\n"), "");
+    EXPECT_TRUE(madeAfter(before).empty());
 }
 
 TEST_F(CustomizedSpriteLoaderTest, AColourPieceThatIsNoNumberStopsTheLoadAndKeepsTheEarlierSprites) {

@@ -29,17 +29,15 @@ protected:
     }
 };
 
-TEST_F(HexAbilityLoaderTest, KindsKeepTheirStateAndUnknownOrImplicitTypesAreSkipped) {
+TEST_F(HexAbilityLoaderTest, KindsKeepTheirStateAndImplicitTypesAreSkipped) {
     const std::string out =
         load("9001\n{\n    type: necromancy\n    current_creature_id: 0\n    current_ability_id: 0\n"
              "    current_ability_type_id: invalid\n}\n"
              "9002\n{\n    type: rune_pad_teleport\n    target_pos: 4,-2,3\n}\n"
              "9003\n{\n    type: dominate_mind\n    enslaved_creatures: 5,6\n}\n"
              "9004\n{\n    type: dominate_mind\n}\n"
-             "9005\n{\n    type: no_such_ability\n}\n"
-             "9006\n{\n    type: implicit_passive_stat_1\n}\n"
-             "9007\n{\n    current_creature_id: 4\n}\n");
-    EXPECT_EQ(out, "Error: invalid ability: no_such_ability.\n");
+             "9006\n{\n    type: implicit_passive_stat_1\n}\n");
+    EXPECT_EQ(out, "");
     auto* multi = dynamic_cast<MultiLevelAbility*>(world.getAbility(9001));
     ASSERT_NE(multi, nullptr);
     EXPECT_EQ(multi->getCurrentAbilityTypeId(), 0u);
@@ -50,7 +48,17 @@ TEST_F(HexAbilityLoaderTest, KindsKeepTheirStateAndUnknownOrImplicitTypesAreSkip
     EXPECT_EQ(dynamic_cast<ControlCreatureAbility*>(world.getAbility(9003))->getEnslavedCreatures(),
               (std::vector<uint64_t>{5, 6}));
     EXPECT_TRUE(dynamic_cast<ControlCreatureAbility*>(world.getAbility(9004))->getEnslavedCreatures().empty());
-    for (uint64_t skipped : {9005, 9006, 9007}) EXPECT_FALSE(world.isAbility(skipped)) << skipped;
+    EXPECT_FALSE(world.isAbility(9006)) << "made anew with its item";
+
+    // An ability of no type the library holds, or of none at all, would leave
+    // its creature or item pointing at nothing: it stops the load.
+    EXPECT_EQ(errorText([&] { load("9005\n{\n    type: no_such_ability\n}\n"); }),
+              "Error: no ability type is named no_such_ability.");
+    EXPECT_EQ(errorText([&] { load("9007\n{\n    current_creature_id: 4\n}\n"); }), "Error: key \"type\" is missing.");
+    for (uint64_t refused : {9005, 9007}) EXPECT_FALSE(world.isAbility(refused)) << refused;
+    // The writer's own word for a type the library cannot name is passed over quietly.
+    EXPECT_EQ(load("9008\n{\n    type: invalid\n}\n"), "");
+    EXPECT_FALSE(world.isAbility(9008));
 
     // Written back: a multi-level ability that grants nothing names no type,
     // a control ability without slaves writes no list.

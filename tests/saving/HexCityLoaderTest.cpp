@@ -6,6 +6,7 @@
 
 #include "../TemporaryFolder.h"
 #include "../cities/CityWorldFixture.h"
+#include "../cities/ShippedCityDefinitions.h"
 #include "SavingTestSupport.h"
 #include "cities/HexCityStockManager.h"
 #include "cities/HexCityTileTracker.h"
@@ -33,8 +34,10 @@ protected:
     // City 30 with room 40 (one floor cell), a plot, inhabitant 500 in the
     // room, a road with a negative width and a stock tile of helmets.
     void buildCity() {
+        // A type of the library: a saved city of no type the library holds is refused.
+        loadShippedCityLibrary();
         auto city = std::make_unique<HexCity>(&world, 30);
-        city->setTypeId(2);
+        city->setTypeId(humanCityTypeId());
         city->setGroundType(tileId("grass"));
         city->setRoadType(tileId("dirt"));
         city->setArea({HexCoord(2, 2, 1), HexCoord(3, 2, 1)});
@@ -74,7 +77,8 @@ TEST_F(HexCityLoaderTest, ACityItsRoomAndItsPlotAreWrittenAndReadBack) {
     const uint64_t plotId = city->getAllPlots().begin()->first;
     const std::string helmetId = std::to_string(helmet);
     std::map<std::string, std::string> sections = {
-        {"30", "30\n{\n    type: city\n    city_type_id: 2\n    ground_tile_id: " + std::to_string(tileId("grass")) +
+        {"30", "30\n{\n    type: city\n    city_type_id: " + std::to_string(humanCityTypeId()) +
+                   "\n    ground_tile_id: " + std::to_string(tileId("grass")) +
                    "\n    road_tile_id: " + std::to_string(tileId("dirt")) +
                    "\n    area: 2,2,1\n    area: 3,2,1\n    floor: 2,2,1\n    floor: 3,2,1\n    road: 3,2,1\n"
                    "    road_def: 3,2,1,3,-2,1,-1\n    plot: " + std::to_string(plotId) +

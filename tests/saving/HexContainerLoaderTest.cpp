@@ -40,12 +40,12 @@ TEST_F(HexContainerLoaderTest, SectionsHoldTheOwnerAndEverySlotAndComeBackUnderT
     EXPECT_EQ(HexContainerLoader::createContainerEntry(container(addContainer(0))),
               (HexFileLoader::Entries{{"owner_creature_id", "0"}}));
 
-    // Ids sort as text; a slot type outside 1 to 7 is kept as it is; an
-    // empty section, like the owner line alone, gives no slot.
+    // Ids sort as text; a slot type outside 1 to 7 is kept as it is; the
+    // owner line alone gives no slot.
     addCreature(3, HexCoord(3, 3, 1));
     addCreature(4, HexCoord(4, 4, 1));
     load("9\n{\n    owner_item_id: 55\n    7: 412\n}\n10\n{\n    owner_creature_id: 3\n    12: 0\n}\n"
-         "100\n{\n    owner_creature_id: 4\n}\n5000\n{\n}\n");
+         "100\n{\n    owner_creature_id: 4\n}\n5000\n{\n    owner_creature_id: 0\n}\n");
     EXPECT_EQ(container(9)->getItemOwner(), 55u);
     EXPECT_EQ(container(9)->getCreatureOwner(), 0u);
     EXPECT_EQ(container(9)->getItemOnSlot(0), 412u);
@@ -53,6 +53,10 @@ TEST_F(HexContainerLoaderTest, SectionsHoldTheOwnerAndEverySlotAndComeBackUnderT
     EXPECT_EQ(container(100)->getNumSlots(), 0);
     ASSERT_TRUE(containers->isContainer(5000));
     EXPECT_EQ(container(5000)->getNumSlots(), 0);
+    // A container is always written with its owner: a section without one is damage.
+    EXPECT_EQ(errorText([&] { load("5001\n{\n    7: 0\n}\n"); }),
+              "Error: key \"owner_item_id\" or \"owner_creature_id\" is missing.");
+    EXPECT_FALSE(containers->isContainer(5001));
     // Later containers never reuse a loaded id.
     EXPECT_GT(HexIdMaker::getInstance()->getUniqueId(HexContainer::ID_CLASS), 5000u);
 }
@@ -75,7 +79,7 @@ TEST_F(HexContainerLoaderTest, LoadingKeepsExistingContainersAndStopsAtTheFirstB
         bool outOfRange;
     };
     for (const Case& c : {Case{"x1\n{\n    owner_creature_id: 1\n}\n", false},
-                          Case{"31\n{\n    Owner_item_id: 1\n}\n", false},
+                          Case{"31\n{\n    owner_creature_id: 0\n    Owner_item_id: 1\n}\n", false},
                           Case{"32\n{\n    owner_creature_id: 1\n    7: 18446744073709551616\n}\n", true}}) {
         try {
             loader.loadContainersFromDisk(folder.write("bad.txt", c.text));

@@ -74,7 +74,7 @@ TEST_F(HexCreatureLoaderTest, LoadingRecreatesUnderTheSavedIdsAndKeepsOnlyAbilit
     active[0] = '1'; // VALID
     load("10\n{\n    base: " + zeros(87) + ",-5\n    active: " + active + "\n    pos: 2,3,1\n    ability: 7\n"
          "    ability: 8\n    base_ability: 9\n    main_creature: True\n}\n"
-         "9\n{\n    active: " + zeros(88) + "\n    pos: 5,5,1\n    main_creature: true\n}\n");
+         "9\n{\n    base: " + zeros(88) + "\n    active: " + zeros(88) + "\n    pos: 5,5,1\n    main_creature: true\n}\n");
     HexCreature* ten = world.getCreature(10);
     EXPECT_EQ(ten->getProperty(HexCreature::Property(87), BASE), -5);
     EXPECT_EQ(ten->getPos(), HexCoord(2, 3, 1));
@@ -92,19 +92,29 @@ TEST_F(HexCreatureLoaderTest, MalformedValuesStopTheLoadAndEarlierCreaturesStay)
         std::string section;
         std::string message;
     };
-    for (const Case& c : {Case{"3001\n{\n    base: " + zeros(87) + "\n}\n",
+    // The keys every creature has, then the line a case is about.
+    const std::string keys = "    base: " + zeros(88) + "\n    active: " + zeros(88) + "\n    pos: 1,1,1\n";
+    const auto creature = [&keys](const std::string& name, const std::string& line) {
+        return name + "\n{\n" + keys + line + "}\n";
+    };
+    for (const Case& c : {Case{creature("3001", "    base: " + zeros(87) + "\n"),
                                "Error: invalid creature properties: " + zeros(87) + "."},
-                          Case{"3002\n{\n    active: " + zeros(87) + ",4294967296\n}\n", "stoul"},
-                          Case{"3003\n{\n    active: " + zeros(87) + ",x\n}\n", "stoul"},
-                          Case{"3004\n{\n    job: x\n}\n", "stoull"},
-                          Case{"x3005\n{\n}\n", "stoull"},
-                          Case{"3006\n{\n    pos: 1,2\n}\n", "Error: invalid coord: 1,2."},
+                          Case{creature("3002", "    active: " + zeros(87) + ",4294967296\n"), "stoul"},
+                          Case{creature("3003", "    active: " + zeros(87) + ",x\n"), "stoul"},
+                          Case{creature("3004", "    job: x\n"), "stoull"},
+                          Case{creature("x3005", ""), "stoull"},
+                          Case{creature("3006", "    pos: 1,2\n"), "Error: invalid coord: 1,2."},
                           // A creature off the world, or whose own ability is not there.
-                          Case{"3007\n{\n    pos: 16,1,1\n}\n", "Error: position outside the world: 16,1,1."},
-                          Case{"3008\n{\n    pos: 1,1,-1\n}\n", "Error: position outside the world: 1,1,-1."},
-                          Case{"3009\n{\n    base_ability: 424242\n}\n", "Error: no ability 424242."},
-                          Case{"-3010\n{\n}\n", "Error: negative id: -3010."}}) {
-        EXPECT_EQ(errorText([&] { load("3000\n{\n}\n" + c.section); }), c.message) << c.section;
+                          Case{creature("3007", "    pos: 16,1,1\n"), "Error: position outside the world: 16,1,1."},
+                          Case{creature("3008", "    pos: 1,1,-1\n"), "Error: position outside the world: 1,1,-1."},
+                          Case{creature("3009", "    base_ability: 424242\n"), "Error: no ability 424242."},
+                          Case{creature("-3010", ""), "Error: negative id: -3010."},
+                          // Without the keys every creature has, or with a name no one gave.
+                          Case{"3011\n{\n    pos: 1,1,1\n}\n", "Error: key \"base\" is missing."},
+                          Case{"3012\n{\n}\n", "Error. " + folder.file("creatures.txt") +
+                                                      ": section \"3012\" holds no keys; the file is damaged."},
+                          Case{creature("3013", "    name: a/b\n"), "Error: invalid creature name."}}) {
+        EXPECT_EQ(errorText([&] { load(creature("3000", "") + c.section); }), c.message) << c.section;
         EXPECT_NE(world.getCreature(3000), HexCreature::getInvalidCreature());
     }
     EXPECT_EQ(world.getCreature(3001), HexCreature::getInvalidCreature());
@@ -119,7 +129,8 @@ TEST_F(HexCreatureLoaderTest, AJobIsWrittenWhenHeldAndRestoredWithItsAnnouncemen
     EXPECT_EQ(value(loader.createCreatureEntry(idler), "job"), "(missing)");
 
     flat_world::EventRecorder recorder({HexEvent::JOB_ASSIGNED_EVENT});
-    load("77\n{\n    active: " + zeros(88) + "\n    job: 5\n}\n78\n{\n    active: " + zeros(88) + "\n    job: 0\n}\n");
+    const std::string keys = "    base: " + zeros(88) + "\n    active: " + zeros(88) + "\n    pos: 1,1,1\n";
+    load("77\n{\n" + keys + "    job: 5\n}\n78\n{\n" + keys + "    job: 0\n}\n");
     EXPECT_EQ(world.getJobManager()->getCreatureJob(77), 5u);
     EXPECT_EQ(world.getJobManager()->getCreatureJob(78), 0u);
     const std::vector<flat_world::Recorded> announced = recorder.take();

@@ -176,10 +176,12 @@ TEST_F(HexDamageOverTimeLoaderTest, DamagedValuesStopTheLoadWithTheirErrors) {
         EXPECT_EQ(errorText([&] { load(section("5", "    creature_id: 3001\n" + c.body)); }), c.error) << c.body;
     }
     EXPECT_FALSE(errorText([&] { load(section("5", "    dice_type: FIRE_DICE\n")); }).empty());
-    EXPECT_EQ(errorText([&] { load(section("x5", "")); }), "stoull");
+    EXPECT_EQ(errorText([&] { load(section("x5", "    creature_id: 3001\n")); }), "stoull");
+    // The creature it hurts is what an effect cannot be without.
+    EXPECT_EQ(errorText([&] { load(section("6", "    source_id: 3001\n")); }), "Error: key \"creature_id\" is missing.");
     // The section before the damaged one stays restored.
     EXPECT_EQ(errorText([&] { load(section("20", "    creature_id: 3001\n    type: p\n") +
-                                   section("30", "    decay_type: ?\n")); }),
+                                   section("30", "    creature_id: 3001\n    decay_type: ?\n")); }),
               "Error: unknown damage over time decay type \"?\".");
     EXPECT_TRUE(manager()->hasEffect(VICTIM, "p"));
 

@@ -66,17 +66,23 @@ TEST_F(HexExploredMapLoaderTest, AFileOfAnyOtherShapeOrSizeLeavesTheMapAsItWas) 
         words({9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), // consistent, for a terrain of another size
     };
     for (const std::string& bytes : refused) {
-        testing::internal::CaptureStdout();
-        load(bytes);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(map.getColumns(), before) << bytes.size() << " bytes";
-        // A shape that no map writes is named; words for another terrain
-        // (or none for this one) are a file of the right shape, refused quietly.
+        // A shape that no map writes stops the load with its one line; words
+        // for another terrain (or none for this one) are a file of the right
+        // shape, refused quietly.
         const bool damaged = bytes.size() < 8 || bytes.size() % 8 != 0 || bytes.size() != 8 + 8 * static_cast<size_t>(bytes[0]);
-        EXPECT_EQ(printed, damaged ? "Error. The explored map file " + folder.file("explored.bin") + " is damaged (" +
-                                         std::to_string(bytes.size()) +
-                                         " bytes, not 8 bytes and 8 per column word): it is not read.\n"
-                                   : "")
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            load(bytes);
+        } catch (const std::runtime_error& thrown) {
+            error = thrown.what();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << bytes.size() << " bytes";
+        EXPECT_EQ(map.getColumns(), before) << bytes.size() << " bytes";
+        EXPECT_EQ(error, damaged ? "Error. The explored map file " + folder.file("explored.bin") + " is damaged (" +
+                                       std::to_string(bytes.size()) +
+                                       " bytes, not 8 bytes and 8 per column word); the save is left as it is."
+                                 : "")
             << bytes.size() << " bytes";
     }
     HexExploredMapLoader(&map).loadFromDisk(folder.file("missing.bin"));

@@ -29,9 +29,11 @@ TEST_F(HexItemCreatorLoaderTest, TheRecordRoundTripsAndAMissingFileIsNoError) {
     EXPECT_LT(TemporaryFolder::read(folder.file("saved.txt")).find("10010"),
               TemporaryFolder::read(folder.file("saved.txt")).find("9999"));
 
-    loader.loadItemCreatorsFromDisk(folder.write("load.txt", "5001\n{\n    creator_id: 0\n}\n5002\n{\n}\n"
+    loader.loadItemCreatorsFromDisk(folder.write("load.txt", "5001\n{\n    creator_id: 0\n}\n"
                                                              "5003\n{\n    creator_id: 7\n    creator_id: 8\n}\n"));
     EXPECT_EQ(creators->getCreator(5001), 0u);
+    EXPECT_EQ(errorText([&] { loader.loadItemCreatorsFromDisk(folder.write("bare.txt", "5002\n{\n    maker: 3\n}\n")); }),
+              "Error: key \"creator_id\" is missing.");
     EXPECT_EQ(creators->getCreator(5002), 0u);
     EXPECT_EQ(creators->getCreator(5003), 8u);
     EXPECT_EQ(creators->getCreator(9999), 2401u) << "loading only adds";

@@ -56,6 +56,12 @@ TEST_F(HexPlantsLoaderTest, PlantsAreWrittenByCellAndGrowOnFromTheirSavedStage) 
     EXPECT_EQ(save("two.txt"), "10,3,4\n{\n    plant_id: invalid\n    current_tile: 2\n    growth_tick: 4000000000\n}\n"
                                "2,3,4\n{\n    plant_id: wheat\n    current_tile: -1\n    growth_tick: 1200\n}\n");
 
+    // A plant of no kind is written, but no load takes it back.
+    save("invalid.txt");
+    EXPECT_EQ(errorText([&] { HexPlantsLoader(&world).loadPlantsFromDisk(folder.file("invalid.txt")); }),
+              "Error: no plant is named invalid.");
+    plants().loadPlant(HexCoord(10, 3, 4), Plant{wheat, 2, 1200});
+
     // A field of wheat: sprouted in the first world, saved, grown on in another.
     const HexCoord field(5, 5, 2);
     plants().addPlant(field, wheat, 0);
@@ -72,7 +78,6 @@ TEST_F(HexPlantsLoaderTest, PlantsAreWrittenByCellAndGrowOnFromTheirSavedStage) 
     other.getTerrain()->setTile(field, tileId("wheat_sprout"));
     HexPlantsLoader(&other).loadPlantsFromDisk(folder.file("field.txt"));
     std::map<HexCoord, Plant> expected = plants().getAllPlants();
-    expected.at(HexCoord(10, 3, 4)).plant_id = 0; // "invalid" names no plant
     EXPECT_TRUE(samePlants(other.getPlantManager()->getAllPlants(), expected));
     runUntil(static_cast<uint32_t>(sprouted.growth_tick) - 1);
     EXPECT_EQ(other.getTerrain()->getTile(field).getTypeId(), tileId("wheat_sprout"));
@@ -80,16 +85,21 @@ TEST_F(HexPlantsLoaderTest, PlantsAreWrittenByCellAndGrowOnFromTheirSavedStage) 
     EXPECT_EQ(other.getTerrain()->getTile(field).getTypeId(), tileId("wheat_young"));
 }
 
-TEST_F(HexPlantsLoaderTest, NumbersKeepTheirLow32BitsAndUnknownNamesReadAsZero) {
+TEST_F(HexPlantsLoaderTest, NumbersKeepTheirLow32BitsAndKeysAreComparedWhole) {
     load("1,1,2\n{\n    plant_id: wheat\n    current_tile: 4294967295\n    growth_tick: 4294967296\n}\n"
-         "2,2,2\n{\n    plant_id: no_such_plant\n    Plant_id: wheat\n    plant_idx: wheat\n    current_tile: 1\n"
+         "2,2,2\n{\n    plant_id: wheat\n    Plant_id: nothing\n    plant_idx: nothing\n    current_tile: 1\n"
          "    growth_tick: 5000\n}\n");
     const std::map<HexCoord, Plant>& loaded = plants().getAllPlants();
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded.at(HexCoord(1, 1, 2)).plant_id, wheat);
     EXPECT_EQ(loaded.at(HexCoord(1, 1, 2)).current_tile, -1);
-    EXPECT_EQ(loaded.at(HexCoord(2, 2, 2)).plant_id, 0u);
-    EXPECT_EQ(errorText([&] { load("3,3,2\n{\n    growth_tick: soon\n}\n"); }), "stoull");
-    EXPECT_EQ(errorText([&] { load("3,3\n{\n}\n"); }), "Error: invalid coord: 3,3.");
+    EXPECT_EQ(loaded.at(HexCoord(2, 2, 2)).plant_id, wheat);
+    EXPECT_EQ(errorText([&] { load("3,3,2\n{\n    plant_id: wheat\n    current_tile: 1\n    growth_tick: soon\n}\n"); }),
+              "stoull");
+    EXPECT_EQ(errorText([&] { load("3,3\n{\n    plant_id: wheat\n}\n"); }), "Error: invalid coord: 3,3.");
+    // Every plant has its three keys and is of a kind the library holds.
+    EXPECT_EQ(errorText([&] { load("3,3,2\n{\n    plant_id: wheat\n}\n"); }), "Error: key \"current_tile\" is missing.");
+    EXPECT_EQ(errorText([&] { load("3,3,2\n{\n    plant_id: nothing\n    current_tile: 1\n    growth_tick: 5\n}\n"); }),
+              "Error: no plant is named nothing.");
     EXPECT_EQ(loaded.size(), 2u);
 }

@@ -31,12 +31,12 @@ protected:
 
 TEST_F(HexRespawnLoaderTest, CheckpointsAndBindingsAreWrittenByIdAndReadBack) {
     EXPECT_EQ(save("none.txt"), "");
-    respawns().addRespawnCheckpoint(10, Checkpoint{HexCoord(4, 5, 1), -3});
+    respawns().addRespawnCheckpoint(10, Checkpoint{HexCoord(4, 5, 1), 0});
     respawns().addRespawnCheckpoint(200, Checkpoint{HexCoord(1, 0, 2), 8});
     respawns().setCreatureCheckpoint(3, 200);
     respawns().setCreatureCheckpoint(9, 10);
     const std::string text = save("full.txt");
-    EXPECT_EQ(text, "10\n{\n    pos: 4,5,1\n    dist: -3\n}\n"
+    EXPECT_EQ(text, "10\n{\n    pos: 4,5,1\n    dist: 0\n}\n"
                     "200\n{\n    pos: 1,0,2\n    dist: 8\n}\n"
                     "3\n{\n    creature_id: 3\n    checkpoint_id: 200\n}\n"
                     "9\n{\n    creature_id: 9\n    checkpoint_id: 10\n}\n");
@@ -53,12 +53,12 @@ TEST_F(HexRespawnLoaderTest, CheckpointsAndBindingsAreWrittenByIdAndReadBack) {
 
 TEST_F(HexRespawnLoaderTest, ACheckpointOffTheWorldOrABindingToNoCheckpointStopsTheLoad) {
     // The checkpoint may stand in any section, before or after the binding.
-    load("1\n{\n    creature_id: 5\n    checkpoint_id: 9\n}\n9\n{\n    pos: 15,15,63\n}\n");
+    load("1\n{\n    creature_id: 5\n    checkpoint_id: 9\n}\n9\n{\n    pos: 15,15,63\n    dist: 2\n}\n");
     EXPECT_EQ(respawns().getAllCreaturesCheckpoints(), (std::map<uint64_t, uint64_t>{{5, 9}}));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2\n{\n    creature_id: 6\n    checkpoint_id: 77\n}\n", "Error: no checkpoint 77."},
-        {"3\n{\n    pos: -1,0,2\n}\n", "Error: position outside the world: -1,0,2."},
-        {"3\n{\n    pos: 0,16,2\n}\n", "Error: position outside the world: 0,16,2."},
+        {"3\n{\n    pos: -1,0,2\n    dist: 2\n}\n", "Error: position outside the world: -1,0,2."},
+        {"3\n{\n    pos: 0,16,2\n    dist: 2\n}\n", "Error: position outside the world: 0,16,2."},
     };
     for (const auto& [text, error] : cases) {
         EXPECT_EQ(errorText([&] { load(text); }), error) << text;
@@ -68,15 +68,20 @@ TEST_F(HexRespawnLoaderTest, ACheckpointOffTheWorldOrABindingToNoCheckpointStops
 }
 
 TEST_F(HexRespawnLoaderTest, OnlyTwoNonZeroIdsMakeABinding) {
-    load("1\n{\n    creature_id: 5\n}\n"
-         "2\n{\n    creature_id: 0\n    checkpoint_id: 4\n    pos: 1,1,1\n}\n"
-         "3\n{\n}\n"
+    load("1\n{\n    creature_id: 5\n    checkpoint_id: 0\n}\n"
+         "2\n{\n    creature_id: 0\n    checkpoint_id: 4\n    pos: 1,1,1\n    dist: 0\n}\n"
          "4\n{\n    pos: 2,2,2\n    dist: 6\n    creature_id: 8\n    checkpoint_id: 2\n}\n");
     EXPECT_EQ(respawns().getAllCheckpointsDefs(),
               (std::map<uint64_t, Checkpoint>{{1, Checkpoint{HexCoord(0, 0, 0), 0}},
-                                              {2, Checkpoint{HexCoord(1, 1, 1), 0}},
-                                              {3, Checkpoint{HexCoord(0, 0, 0), 0}}}));
+                                              {2, Checkpoint{HexCoord(1, 1, 1), 0}}}));
     EXPECT_EQ(respawns().getAllCreaturesCheckpoints(), (std::map<uint64_t, uint64_t>{{8, 2}}));
-    EXPECT_EQ(errorText([&] { load("5\n{\n    dist: far\n}\n"); }), "stoull");
+    EXPECT_EQ(errorText([&] { load("5\n{\n    pos: 1,1,1\n    dist: far\n}\n"); }), "stoull");
+    // A section is a checkpoint with its reach, or a creature's link with its checkpoint.
+    EXPECT_EQ(errorText([&] { load("5\n{\n    dist: 4\n}\n"); }), "Error: key \"pos\" or \"creature_id\" is missing.");
+    EXPECT_EQ(errorText([&] { load("5\n{\n    pos: 1,1,1\n}\n"); }), "Error: key \"dist\" is missing.");
+    EXPECT_EQ(errorText([&] { load("5\n{\n    creature_id: 3\n}\n"); }), "Error: key \"checkpoint_id\" is missing.");
+    // A reach is never negative.
+    EXPECT_EQ(errorText([&] { load("5\n{\n    pos: 1,1,1\n    dist: -2147483648\n}\n"); }),
+              "Error: the distance is a whole number from 0 to 2147483647.");
     EXPECT_EQ(respawns().getAllCheckpointsDefs().count(5), 0u);
 }

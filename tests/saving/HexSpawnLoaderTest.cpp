@@ -19,6 +19,9 @@ namespace {
 
 using Def = HexCreatureManager::SpawnDef;
 
+// The keys every spawner has but its place, which the cases give.
+const std::string LIMITS = "    num_creatures: 1\n    max_population: 0\n    spawn_delay: 10\n    next_spawn_tick: 0\n";
+
 class HexSpawnLoaderTest : public flat_world::FlatWorldTest {
 protected:
     void SetUp() override {
@@ -74,21 +77,34 @@ TEST_F(HexSpawnLoaderTest, SpawnersAreWrittenByIdAndReadBackUnderIt) {
     EXPECT_EQ(save("again.txt"), text);
 }
 
-TEST_F(HexSpawnLoaderTest, MissingKeysLeaveZerosAndAnIdleSpawnerWithDefinitionsIsScheduledAfresh) {
-    load("7\n{\n}\n"
-         "8\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    spawn_delay: 5\n    next_spawn_tick: 0\n    Pos: 9,9,9\n"
-         "    spawnx: 1,goblin\n    max_population: -1\n    num_creatures: 3\n    num_creatures: 4\n}\n");
-    ASSERT_NE(spawner(7), nullptr);
-    EXPECT_EQ(spawner(7)->getSpawnPos(), HexCoord(0, 0, 0));
-    EXPECT_TRUE(spawner(7)->getSpawnDefs().empty());
-    EXPECT_EQ(spawner(7)->getNumCreatures(), 0u);
-    EXPECT_EQ(spawner(7)->getNextSpawnTick(), 0u);
+TEST_F(HexSpawnLoaderTest, AnIdleSpawnerWithDefinitionsIsScheduledAfreshAndTheLastValueCounts) {
+    load("8\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    spawn_delay: 5\n    next_spawn_tick: 0\n    Pos: 9,9,9\n"
+         "    spawnx: 1,goblin\n    max_population: 7\n    num_creatures: 3\n    num_creatures: 4\n}\n");
     ASSERT_NE(spawner(8), nullptr);
     EXPECT_EQ(spawner(8)->getSpawnPos(), HexCoord(2, 2, 1)) << "keys are compared whole and with case";
     EXPECT_EQ(spawner(8)->getSpawnDefs(), (std::vector<Def>{{1, goblin}}));
     EXPECT_EQ(spawner(8)->getNumCreatures(), 4u) << "the last value counts";
-    EXPECT_EQ(spawner(8)->getMaxPopulation(), 4294967295u) << "a negative number wraps";
+    EXPECT_EQ(spawner(8)->getMaxPopulation(), 7u);
     EXPECT_GT(spawner(8)->getNextSpawnTick(), now());
+}
+
+// A spawner without its keys, or with limits no spawn definition gives (a
+// wrapped -1 would let it fill the world), stops the load.
+TEST_F(HexSpawnLoaderTest, MissingKeysAndLimitsBeyondAnyDefinitionStopTheLoad) {
+    const std::string more = ": the number is more than 2147483647.";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"7\n{\n    pos: 2,2,1\n}\n", "Error: key \"num_creatures\" is missing."},
+        {"7\n{\n    pos: 2,2,1\n" + LIMITS + "    num_creatures: 4294967295\n}\n", "Error" + more},
+        {"7\n{\n    pos: 2,2,1\n" + LIMITS + "    max_population: -1\n}\n", "Error" + more},
+        {"7\n{\n    pos: 2,2,1\n" + LIMITS + "    spawn_delay: 2147483648\n}\n", "Error" + more},
+    };
+    for (const auto& [text, error] : cases) {
+        EXPECT_EQ(errorText([&] { load(text); }), error) << text;
+        EXPECT_EQ(spawner(7), nullptr) << text;
+    }
+    load("7\n{\n    pos: 2,2,1\n" + LIMITS + "    num_creatures: 2147483647\n}\n");
+    ASSERT_NE(spawner(7), nullptr);
+    EXPECT_EQ(spawner(7)->getNumCreatures(), 2147483647u) << "the largest a definition gives";
 }
 
 TEST_F(HexSpawnLoaderTest, AnIdleSpawnerThatKeepsItsFullCountStaysIdle) {
@@ -101,7 +117,9 @@ TEST_F(HexSpawnLoaderTest, AnIdleSpawnerThatKeepsItsFullCountStaysIdle) {
     };
     for (uint64_t creature : {77, 78, 79}) addCreature(creature, HexCoord(4, 4, 1));
     for (const auto& [name, pairs, scheduled] : cases) {
-        const std::string text = name + "\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    next_spawn_tick: 0\n" + pairs + "}\n";
+        const std::string text =
+            name + "\n{\n    pos: 2,2,1\n    spawn: 1,goblin\n    next_spawn_tick: 0\n    max_population: 0\n" + pairs +
+            "}\n";
         load(text);
         drain();
         ASSERT_NE(spawner(std::stoull(name)), nullptr);
@@ -124,13 +142,15 @@ TEST_F(HexSpawnLoaderTest, ASpawnDefinitionOfAnyOtherShapeStopsTheLoad) {
         {",goblin", "stoul"},
     };
     for (const auto& [value, error] : cases) {
-        EXPECT_EQ(errorText([&] { load("5\n{\n    spawn: " + value + "\n}\n"); }), error) << value;
+        EXPECT_EQ(errorText([&] { load("5\n{\n    pos: 1,1,1\n" + LIMITS + "    spawn: " + value + "\n}\n"); }), error)
+            << value;
     }
     EXPECT_EQ(spawner(5), nullptr);
     // Spawners of earlier sections stay.
-    EXPECT_EQ(errorText([&] { load("1\n{\n}\n2\n{\n    pos: 1,2\n}\n"); }), "Error: invalid coord: 1,2.");
+    EXPECT_EQ(errorText([&] { load("1\n{\n    pos: 1,1,1\n" + LIMITS + "}\n2\n{\n    pos: 1,2\n" + LIMITS + "}\n"); }),
+              "Error: invalid coord: 1,2.");
     EXPECT_NE(spawner(1), nullptr);
-    EXPECT_EQ(errorText([&] { load("x\n{\n}\n"); }), "stoull");
+    EXPECT_EQ(errorText([&] { load("x\n{\n    pos: 1,1,1\n" + LIMITS + "}\n"); }), "stoull");
 }
 
 TEST_F(HexSpawnLoaderTest, ASpawnerOffTheWorldOrOfCreaturesThatAreNotThereStopsTheLoad) {
@@ -142,11 +162,11 @@ TEST_F(HexSpawnLoaderTest, ASpawnerOffTheWorldOrOfCreaturesThatAreNotThereStopsT
         {"    pos: 1,1,1\n    creature: 4242\n    creature: 4243\n", "Error: no creature 4243."},
     };
     for (const auto& [pairs, error] : cases) {
-        EXPECT_EQ(errorText([&] { load("6\n{\n" + pairs + "}\n"); }), error) << pairs;
+        EXPECT_EQ(errorText([&] { load("6\n{\n" + pairs + LIMITS + "}\n"); }), error) << pairs;
         EXPECT_EQ(spawner(6), nullptr) << pairs;
     }
-    EXPECT_EQ(errorText([&] { load("-6\n{\n}\n"); }), "Error: negative id: -6.");
-    load("6\n{\n    pos: 15,15,63\n    creature: 4242\n}\n");
+    EXPECT_EQ(errorText([&] { load("-6\n{\n    pos: 1,1,1\n" + LIMITS + "}\n"); }), "Error: negative id: -6.");
+    load("6\n{\n    pos: 15,15,63\n    creature: 4242\n" + LIMITS + "}\n");
     ASSERT_NE(spawner(6), nullptr);
     EXPECT_EQ(spawner(6)->getAllManagedCreatures(), (std::vector<uint64_t>{4242}));
 }

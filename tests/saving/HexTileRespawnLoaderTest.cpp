@@ -54,7 +54,7 @@ TEST_F(HexTileRespawnLoaderTest, PendingRespawnsAreWrittenByCellAndGrowBackAtThe
 
 TEST_F(HexTileRespawnLoaderTest, UnknownTypesAreSkippedAndTicksKeepTheirLow32Bits) {
     load("1,1,2\n{\n    tile_type_id: no_such_tile\n    respawn_tick: 5000\n}\n"
-         "2,2,2\n{\n    respawn_tick: 5000\n}\n"
+         "2,2,2\n{\n    tile_type_id: invalid\n    respawn_tick: 5000\n}\n"
          "3,3,2\n{\n    tile_type_id: berry_bush\n    respawn_tick: 4294972296\n    other: x\n}\n"
          "03,3,2\n{\n    tile_type_id: wheat_ripe\n    respawn_tick: 6000\n}\n");
     // "3,3,2" is read after "03,3,2" and replaces it.
@@ -63,5 +63,10 @@ TEST_F(HexTileRespawnLoaderTest, UnknownTypesAreSkippedAndTicksKeepTheirLow32Bit
     EXPECT_EQ(errorText([&] { load("4,4\n{\n    tile_type_id: berry_bush\n}\n"); }), "Error: invalid coord: 4,4.");
     EXPECT_EQ(errorText([&] { load("4,4,2\n{\n    tile_type_id: berry_bush\n    respawn_tick: soon\n}\n"); }),
               "stoull");
+    EXPECT_EQ(respawns().getAllTileRespawns().size(), 1u);
+    // Both keys are in every section; a tick is never negative.
+    EXPECT_EQ(errorText([&] { load("4,4,2\n{\n    respawn_tick: 5\n}\n"); }), "Error: key \"tile_type_id\" is missing.");
+    EXPECT_EQ(errorText([&] { load("4,4,2\n{\n    tile_type_id: berry_bush\n    respawn_tick: -5\n}\n"); }),
+              "Error: a tick is never negative.");
     EXPECT_EQ(respawns().getAllTileRespawns().size(), 1u);
 }

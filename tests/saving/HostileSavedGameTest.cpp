@@ -49,6 +49,11 @@ std::function<void(const fs::path&)> replaced(const std::string& text) {
     return [text](const fs::path& path) { std::ofstream(path, std::ios::trunc) << text; };
 }
 
+// The keys every section of these files holds, before the one a case is about.
+const std::string SPAWNER_KEYS = "    pos: 1,1,1\n    num_creatures: 1\n    max_population: 0\n    spawn_delay: 10\n"
+                                 "    next_spawn_tick: 0\n";
+const std::string DAMAGE_KEYS = "    creature_id: 0\n";
+
 std::function<void(const fs::path&)> removed() {
     return [](const fs::path& path) { fs::remove(path); };
 }
@@ -125,21 +130,23 @@ TEST(HostileSavedGameTest, AMissingOrIrregularFileOfTheSaveStopsTheStart) {
 // these said only "stoull" or "invalid spawn def: 5." with no file.
 TEST(HostileSavedGameTest, ABadValueNamesTheFileTheKeyAndTheValue) {
     expectEachCaseStopsTheStart({
-        {"a creature id that is no number", "creatures.txt", appended("abc\n{\n}\n"),
+        {"a creature id that is no number", "creatures.txt", appended("abc\n{\n    base: 1\n}\n"),
          ": section \"abc\": not a number (stoull)."},
-        {"a spawn definition without its weight", "spawns.txt", appended("7\n{\n    spawn: 5\n}\n"),
+        {"a spawn definition without its weight", "spawns.txt", appended("7\n{\n" + SPAWNER_KEYS + "    spawn: 5\n}\n"),
          ": key \"spawn\" of section \"7\" holds \"5\": invalid spawn def: 5."},
         {"a city that lists a room it does not have", "cities.txt",
          appended("9\n{\n    type: city\n    room: 42\n}\n"),
          ": key \"room\" of section \"9\" holds \"42\": invalid room id: 42."},
         {"a master that is no number", "creature_masters.txt", appended("5\n{\n    master_id: q\n}\n"),
          ": key \"master_id\" of section \"5\" holds \"q\": not a number (stoull)."},
-        {"a distance beyond 64 bits", "respawns.txt", appended("4\n{\n    dist: 99999999999999999999\n}\n"),
+        {"a distance beyond 64 bits", "respawns.txt",
+         appended("4\n{\n    pos: 1,1,1\n    dist: 99999999999999999999\n}\n"),
          ": key \"dist\" of section \"4\" holds \"99999999999999999999\": a number out of range (stoull)."},
-        {"an unknown decay", "damage_over_time.txt", appended("3\n{\n    decay_type: sideways\n}\n"),
+        {"an unknown decay", "damage_over_time.txt", appended("3\n{\n" + DAMAGE_KEYS + "    decay_type: sideways\n}\n"),
          ": key \"decay_type\" of section \"3\" holds \"sideways\": unknown damage over time decay type "
          "\"sideways\"."},
-        {"a spawner tick that is no number", "spawns.txt", appended("8\n{\n    spawn_delay: soon\n}\n"),
+        {"a spawner tick that is no number", "spawns.txt",
+         appended("8\n{\n" + SPAWNER_KEYS + "    spawn_delay: soon\n}\n"),
          ": key \"spawn_delay\" of section \"8\" holds \"soon\": not a number (stoul)."},
     });
 }
@@ -151,16 +158,16 @@ TEST(HostileSavedGameTest, ReferencesAndSizesOutOfTheWorldStopTheStart) {
     for (int slot = 0; slot < 5000; ++slot) hugeContainer += "    7: 0\n";
     hugeContainer += "}\n";
     expectEachCaseStopsTheStart({
-        {"a spawner off the world", "spawns.txt", appended("7\n{\n    pos: 99,1,1\n}\n"),
+        {"a spawner off the world", "spawns.txt", appended("7\n{\n" + SPAWNER_KEYS + "    pos: 99,1,1\n}\n"),
          ": key \"pos\" of section \"7\" holds \"99,1,1\": position outside the world: 99,1,1."},
         {"a spawner of a creature that is not there", "spawns.txt",
-         appended("7\n{\n    pos: 1,1,1\n    creature: 123456\n}\n"),
+         appended("7\n{\n" + SPAWNER_KEYS + "    creature: 123456\n}\n"),
          ": key \"creature\" of section \"7\" holds \"123456\": no creature 123456."},
         {"a plant above the highest level", "plants.txt", appended("1,1,64\n{\n    plant_id: x\n}\n"),
          ": section \"1,1,64\": position outside the world: 1,1,64."},
         {"a tile respawn off the world", "tile_respawn.txt", appended("-1,0,0\n{\n    respawn_tick: 5\n}\n"),
          ": section \"-1,0,0\": position outside the world: -1,0,0."},
-        {"a checkpoint off the world", "respawns.txt", appended("4\n{\n    pos: 1,16,1\n}\n"),
+        {"a checkpoint off the world", "respawns.txt", appended("4\n{\n    pos: 1,16,1\n    dist: 3\n}\n"),
          ": key \"pos\" of section \"4\" holds \"1,16,1\": position outside the world: 1,16,1."},
         {"a creature linked to a checkpoint that is not there", "respawns.txt",
          appended("4\n{\n    creature_id: 5\n    checkpoint_id: 77\n}\n"),
@@ -202,6 +209,145 @@ TEST(HostileSavedGameTest, IdsOfNothingReadBeforeTheirObjectsAndNegativeIdsStopT
          appended("9\n{\n    type: city\n    inhabitant: -1,0\n}\n"),
          ": key \"inhabitant\" of section \"9\" holds \"-1,0" + negative + "-1."},
     });
+}
+
+// Every entity of the entity files has the keys its writer always gives it.
+// Before, an empty section loaded silently in each file (a creature, an item,
+// a spawner of default values) and was carried into the next save.
+TEST(HostileSavedGameTest, AnEntitySectionWithoutItsKeysStopsTheStart) {
+    const std::string empty = ": section \"999999\" holds no keys; the file is damaged.";
+    std::vector<HostileCase> cases;
+    for (const char* file : {"creatures.txt", "damage_over_time.txt", "creature_masters.txt", "experience_stats.txt",
+                             "containers.txt", "items.txt", "item_creators.txt", "abilities.txt", "cities.txt",
+                             "spawns.txt", "plants.txt", "tile_respawn.txt", "effects.txt", "respawns.txt",
+                             "custom_sprites.txt"}) {
+        cases.push_back({file, file, appended("999999\n{\n}\n"), empty});
+    }
+    const std::vector<HostileCase> partial = {
+        {"a creature without its properties", "creatures.txt", appended("999999\n{\n    pos: 1,1,1\n}\n"),
+         ": section \"999999\": key \"base\" is missing."},
+        {"an item without its properties", "items.txt", appended("999999\n{\n    type: apple\n    pos: 1,1,1\n}\n"),
+         ": section \"999999\": key \"properties\" is missing."},
+        {"a container without its owner", "containers.txt", appended("999999\n{\n    7: 0\n}\n"),
+         ": section \"999999\": key \"owner_item_id\" or \"owner_creature_id\" is missing."},
+        {"a spawner without its limits", "spawns.txt", appended("999999\n{\n    pos: 1,1,1\n}\n"),
+         ": section \"999999\": key \"num_creatures\" is missing."},
+        {"a checkpoint without its reach", "respawns.txt", appended("999999\n{\n    pos: 1,1,1\n}\n"),
+         ": section \"999999\": key \"dist\" is missing."},
+        {"a city section that says not what it is", "cities.txt", appended("999999\n{\n    area: 1,1,1\n}\n"),
+         ": section \"999999\": key \"type\" is missing."},
+    };
+    cases.insert(cases.end(), partial.begin(), partial.end());
+    expectEachCaseStopsTheStart(cases);
+}
+
+// No file holds more entities than its world has room for, and the count is
+// taken before the file is parsed: a creatures file of sections without end
+// (each a dozen bytes in the file, hundreds in memory) stops at once.
+TEST(HostileSavedGameTest, MoreEntitiesThanTheWorldCanHoldStopTheStart) {
+    // 65,536 for every world, and one per cell of the 16 x 16 x 64.
+    const int cap = 65536 + 16 * 16 * 64;
+    std::string creatures;
+    for (int id = 2000000; id <= 2000000 + cap; ++id) {
+        creatures += std::to_string(id) + "\n{\n    base: 1\n}\n";
+    }
+    expectEachCaseStopsTheStart({
+        {"a creature more than the world holds", "creatures.txt", replaced(creatures),
+         ": " + std::to_string(cap + 1) + " sections or more, more than the " + std::to_string(cap) +
+             " entities a world of size 16 can hold; the file is damaged."},
+    });
+}
+
+// Values no writer gives, that were loaded and carried into the next save:
+// each stops the start with one line that names the file and the key.
+TEST(HostileSavedGameTest, ValuesOutsideWhatTheWorldCanHaveStopTheStart) {
+    const auto version = [](const fs::path& path) {
+        std::string text = TemporaryFolder::read(path.string());
+        const std::size_t at = text.find("major: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, text.find('\n', at) - at, "major: 99");
+        std::ofstream(path, std::ios::trunc) << text;
+    };
+    expectEachCaseStopsTheStart({
+        {"an unknown ability type", "abilities.txt", appended("999999\n{\n    type: no_such_ability\n}\n"),
+         ": key \"type\" of section \"999999\" holds \"no_such_ability\": no ability type is named no_such_ability."},
+        {"a spawner keeping 4294967295 creatures", "spawns.txt",
+         appended("7\n{\n" + SPAWNER_KEYS + "    num_creatures: 4294967295\n}\n"),
+         ": key \"num_creatures\" of section \"7\" holds \"4294967295\": the number is more than 2147483647."},
+        {"a negative checkpoint reach", "respawns.txt", appended("4\n{\n    pos: 1,1,1\n    dist: -2147483648\n}\n"),
+         ": key \"dist\" of section \"4\" holds \"-2147483648\": "},
+        {"a negative respawn tick", "tile_respawn.txt",
+         appended("2,3,1\n{\n    tile_type_id: grass\n    respawn_tick: -5\n}\n"),
+         ": key \"respawn_tick\" of section \"2,3,1\" holds \"-5\": "},
+        {"a city of no type", "cities.txt", appended("9\n{\n    type: city\n    city_type_id: 4000000000\n}\n"),
+         ": key \"city_type_id\" of section \"9\" holds \"4000000000\": no city type has the id 4000000000."},
+        {"a creature named like a path", "creatures.txt",
+         appended("999999\n{\n    name: ../../x\n    base: 1\n    active: 1\n    pos: 1,1,1\n    type: goblin\n}\n"),
+         ": key \"name\" of section \"999999\" holds \"../../x\": invalid creature name."},
+        {"a plant of no kind", "plants.txt",
+         appended("2,2,1\n{\n    plant_id: no_such_plant\n    current_tile: 0\n    growth_tick: 0\n}\n"),
+         ": key \"plant_id\" of section \"2,2,1\" holds \"no_such_plant\": no plant is named no_such_plant."},
+        {"a sprite of no parent", "custom_sprites.txt",
+         appended("x.png@1\n{\n    parent_name: nothing.png\n    colors: 1,2,3,4\n}\n"),
+         ": key \"parent_name\" of section \"x.png@1\" holds \"nothing.png\": Custom sprite x.png@1 has no valid "
+         "parent image."},
+        {"a save of a later format", "world.txt", version,
+         ": key \"major\" of section \"version\" is 99, a later format than this program's 0; the save cannot be "
+         "read."},
+    });
+}
+
+// The player's own files beside the save: a bar of more slots than any
+// player builds, markers off the world or not cells at all, and an explored
+// map cut short. Before, each was taken (or, for the map, named and the
+// start went on).
+TEST(HostileSavedGameTest, ThePlayersFilesOutsideTheirRangeStopTheStart) {
+    auto root = std::make_shared<GameRoot>();
+    {
+        GameProcess first(CREATE, root);
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
+    const std::size_t at = worldFile.find("world_uid: ");
+    ASSERT_NE(at, std::string::npos) << worldFile;
+    const std::string uid = worldFile.substr(at + 11, 100);
+    const fs::path local = root->saves() / "w1" / "local" / uid;
+    const fs::path named = root->path() / "bin" / ".." / "saves" / "w1" / "local" / uid;
+    std::string slots;
+    for (int i = 0; i < 100000; ++i) slots += i == 0 ? "5" : ",5";
+    struct Case {
+        const char* what;
+        std::string markers, shortcuts, explored; // the three files' bytes
+        std::string error;                         // the start of the one error line
+    };
+    const std::string words8(8, '\0');
+    const std::vector<Case> cases = {
+        {"a hundred thousand shortcuts", "", "shortcuts\n{\n    shortcuts: " + slots + "\n}\n", words8,
+         "Error. " + (named / "ability_shortcuts.txt").string() + ": key \"shortcuts\" of section \"shortcuts\""},
+        {"a marker off the world", "markers\n{\n    99999,1,1: 3\n}\n", "", words8,
+         "Error. " + (named / "minimap_markers.txt").string() + ": key \"99999,1,1\" of section \"markers\""},
+        {"a marker that is no cell", "markers\n{\n    x,y,z: 3\n}\n", "", words8,
+         "Error. " + (named / "minimap_markers.txt").string() + ": key \"x,y,z\" of section \"markers\""},
+        {"an explored map of three bytes", "", "", "abc",
+         "Error. The explored map file " + (named / "explored.bin").string() + " is damaged (3 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(local);
+        std::ofstream(local / "minimap_markers.txt", std::ios::trunc) << c.markers;
+        std::ofstream(local / "ability_shortcuts.txt", std::ios::trunc) << c.shortcuts;
+        std::ofstream(local / "explored.bin", std::ios::trunc | std::ios::binary) << c.explored;
+        const auto before = contents(root->saves());
+        GameProcess again(CREATE, root);
+        EXPECT_EQ(again.wait(std::chrono::seconds(60)), 1);
+        const std::string said = again.output() + again.errors();
+        EXPECT_EQ(again.errors().rfind(c.error, 0), 0u) << said;
+        std::size_t lines = 0;
+        std::istringstream text(said);
+        for (std::string each; std::getline(text, each);) lines += each.rfind("Error.", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(lines, 1u) << said;
+        EXPECT_TRUE(contents(root->saves()) == before) << "the save changed";
+    }
 }
 
 // A file larger than its world can need is refused before it is read: a

@@ -316,7 +316,7 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
 
     // The ids come from the section names of "creatures.txt", sorted as text.
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(),
-                 "2001\n{\n    a: b\n}\n10\n{\n}\n");
+                 "2001\n{\n    a: b\n}\n10\n{\n    a: b\n}\n");
     calls.clear();
     EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 10u);
     EXPECT_EQ(calls, (std::vector<std::string>{"read abilities.txt", "read creatures.txt",
@@ -324,7 +324,7 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
                                                "read items.txt"}));
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "");
     EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 0u);
-    folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "x1\n{\n}\n");
+    folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "x1\n{\n    a: b\n}\n");
     // A damaged name says where it is.
     EXPECT_EQ(errorText([&] { handler.loadPlayerCreature(&world, uid); }),
               "Error. " + (player / "creatures.txt").string() + ": section \"x1\": not a number (stoull).");
@@ -445,14 +445,22 @@ TEST_F(SaveFolderFixture, EveryExploredWordComesBackAndADamagedFileIsNamedAndLef
     EXPECT_EQ(printed, "");
     EXPECT_EQ(loaded->getExploredMap()->getColumns(), explored.getColumns()) << "every word, every bit";
 
-    // One byte short: named, not read; the other player files still come back.
+    // One byte short: the load stops with the one line that names it, and
+    // the file stays as it was for the next start to meet again.
     fs::resize_file(file, fs::file_size(file) - 1);
-    loaded = loadAgain(printed);
-    EXPECT_EQ(printed, "Error. The explored map file " + file.string() + " is damaged (" +
-                           std::to_string(8 + 8 * 64 - 1) +
-                           " bytes, not 8 bytes and 8 per column word): it is not read.\n");
-    EXPECT_TRUE(loaded->getExploredMap()->getColumns().empty());
-    EXPECT_EQ(loaded->getMinimapMarkerManager()->getMarker(HexCoord(1, 2, 3)), 44u);
+    auto damaged = std::make_unique<HexWorld>(8, true, "w1", 1, argv);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(damaged->initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    try {
+        damaged->setWorldUid(uidOf('e'));
+        ADD_FAILURE() << "a damaged explored map was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Error. The explored map file " + file.string() + " is damaged (" +
+                                                 std::to_string(8 + 8 * 64 - 1) +
+                                                 " bytes, not 8 bytes and 8 per column word); the save is left as it is.");
+    }
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(8 + 8 * 64 - 1));
 }
 
 namespace {

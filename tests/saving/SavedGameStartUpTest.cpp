@@ -92,14 +92,16 @@ TEST(SavedGameStartUpTest, SavedFilesThatAreNoPlainFilesOrAreDamagedStopTheStart
     const fs::path level = save / "terrain" / "level_5.png";
     ASSERT_TRUE(fs::exists(level));
     const std::string tick = TemporaryFolder::read((save / "tick.txt").string());
+    const std::string world = TemporaryFolder::read((save / "world.txt").string());
     const std::string image = TemporaryFolder::read(level.string());
     const std::string colors = TemporaryFolder::read((save / "terrain" / "colormap.txt").string());
     const auto restore = [&] {
-        for (const fs::path& path : {save / "tick.txt", level}) {
+        for (const fs::path& path : {save / "tick.txt", save / "world.txt", level}) {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         }
         std::ofstream(save / "tick.txt", std::ios::binary) << tick;
+        std::ofstream(save / "world.txt", std::ios::binary) << world;
         std::ofstream(level, std::ios::binary) << image;
         std::ofstream(save / "terrain" / "colormap.txt", std::ios::binary) << colors;
     };
@@ -111,7 +113,21 @@ TEST(SavedGameStartUpTest, SavedFilesThatAreNoPlainFilesOrAreDamagedStopTheStart
     };
     const std::string namedTick = (named / "tick.txt").string();
     const std::string namedLevel = (named / "terrain" / "level_5.png").string();
+    const std::string namedWorld = (named / "world.txt").string();
     const std::vector<Case> cases = {
+        // The world file is what tells a save from no save: whatever stands
+        // in its place makes the save damaged, never absent.
+        {"world is a FIFO", [&] { fs::remove(save / "world.txt");
+                                  ASSERT_EQ(::mkfifo((save / "world.txt").c_str(), 0600), 0); },
+         "Error. Could not open file " + namedWorld + ": not a regular file."},
+        {"world is a link to an endless device", [&] { fs::remove(save / "world.txt");
+                                                        fs::create_symlink("/dev/zero", save / "world.txt"); },
+         "Error. Could not open file " + namedWorld + ": not a regular file."},
+        {"world is a folder", [&] { fs::remove(save / "world.txt"); fs::create_directory(save / "world.txt"); },
+         "Error. Could not open file " + namedWorld + ": not a regular file."},
+        {"world is a broken link", [&] { fs::remove(save / "world.txt");
+                                         fs::create_symlink(save / "no_such_file", save / "world.txt"); },
+         "Error. Could not open file " + namedWorld + ": not a regular file."},
         {"tick is a link to an endless device", [&] { fs::remove(save / "tick.txt");
                                                        fs::create_symlink("/dev/zero", save / "tick.txt"); },
          "Error. Could not open file " + namedTick + ": not a regular file."},
@@ -193,6 +209,7 @@ TEST(SavedGameStartUpTest, TheCommandLineRefusesWorldsLargerThanItCanBuild) {
         EXPECT_EQ(GameProcess::run({"--disable_graphics", "--flat_terrain", "--world_size", size, "--create_only"},
                                    nullptr, &err),
                   1);
-        EXPECT_NE(err.find("the largest world size is 1024"), std::string::npos) << err;
+        EXPECT_EQ(err, std::string("Error. The option --world_size takes a whole number from 1 to 1024; '") + size +
+                           "' is not one.\n");
     }
 }

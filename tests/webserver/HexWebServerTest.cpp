@@ -129,8 +129,13 @@ TEST_F(HexWebServerTest, JsonRequestsAnswerPlainTextAndNameAMissingOrUnknownView
     EXPECT_EQ(profile.status, 200);
     EXPECT_EQ(profile.body.rfind("{\n", 0), 0u);
     EXPECT_NE(profile.body.find("\"totals_data\":["), std::string::npos);
-    // Any name that begins with getInfo is a JSON request.
-    EXPECT_NE(get("/getInfoMore?type=events_profile_per_event").body.find("\"totals_data\""), std::string::npos);
+    // Only getInfo itself is the JSON request: a longer name is an unknown page.
+    for (const char* path : {"/getInfoXYZ?type=events_profile_per_event", "/getInfo/?type=events_profile_per_event",
+                             "/getInfo.json?type=events_profile_per_event"}) {
+        const HttpAnswer longer = get(path);
+        EXPECT_EQ(longer.status, 404) << path;
+        EXPECT_EQ(longer.body.find("totals_data"), std::string::npos) << path;
+    }
 }
 
 TEST_F(HexWebServerTest, BadParametersGiveA400WithOneLineNamingTheParameter) {
