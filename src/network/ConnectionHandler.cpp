@@ -83,8 +83,8 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     try {
         handleRemoteEvent(std::move(event));
     } catch (const PeerRequestCheck::Refused& refusal) {
-        throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
-                                 ": " + refusal.what() + ".");
+        throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
+                                 std::to_string(peer.port) + ": " + refusal.what() + ".");
     }
     lastHeardTime = std::chrono::steady_clock::now();
     updateTimeout();

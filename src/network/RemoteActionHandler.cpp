@@ -615,8 +615,8 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::CHAT_MESSAGE_EVENT: {
         // Whatever the server relays, this terminal and window get no control character.
         const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-        forwardEvent(
-            HexEvent::makeChatMessageEvent(creatureId, HexUtf8::keepShown(event->getValue<std::string>(HexEvent::TEXT))));
+        const std::string text = HexUtf8::keepShown(event->getValue<std::string>(HexEvent::TEXT));
+        forwardEvent(HexEvent::makeChatMessageEvent(creatureId, text));
         return;
     }
     default:

@@ -602,8 +602,8 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
         // A store cut short may have left the folder under its work name.
         recoverPlayerFolder(profileUid);
     } catch (const std::exception& error) {
-        std::cout << "Error. Could not finish storing a player's creatures: " << withoutUniqueId(error.what(), profileUid)
-                  << ".\n" << std::flush;
+        std::cout << "Error. Could not finish storing a player's creatures: "
+                  << withoutUniqueId(error.what(), profileUid) << ".\n" << std::flush;
     }
     std::error_code error;
     fs::directory_iterator it(players, error);

@@ -183,7 +183,9 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
              bob.send(E::makeCreaturePathMoveRequestEvent(annCreature, annPos + HexCoord(3, 0, 0)), address);
          }},
         {"control of another player's creature",
-         [&] { bob.send(E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), annCreature, 1, "Bob"), address); }},
+         [&] {
+             bob.send(E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), annCreature, 1, "Bob"), address);
+         }},
         {"a second new creature",
          [&] { bob.send(E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), 0, 1, "Bob"), address); }},
         {"direct damage of its own creature",

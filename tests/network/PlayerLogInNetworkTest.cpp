@@ -145,7 +145,8 @@ TEST(PlayerLogInNetworkTest, AMalformedProfileUidIsRefusedBeforeAnythingIsMadeAn
         ASSERT_TRUE(player.join());
         player.send(E::makeProfileSetupRequestEvent(uid, 0));
         player.send(E::makeCreatureControlRequestEvent(0, uid, 0, human, "Mallory"));
-        const std::string refusal = "Refused a packet from 127.0.0.1:" + std::to_string(player.port()) + ": " + REFUSED_UID;
+        const std::string refusal =
+            "Refused a packet from 127.0.0.1:" + std::to_string(player.port()) + ": " + REFUSED_UID;
         EXPECT_TRUE(waitForError(server.process, refusal)) << server.process.errors();
         EXPECT_EQ(player.waitFor(E::CREATURE_SETUP_REQUEST_EVENT, 300ms), nullptr);
         EXPECT_EQ(player.waitFor(E::CREATURE_CONTROL_EVENT, 300ms), nullptr);
@@ -229,7 +230,8 @@ TEST(PlayerLogInNetworkTest, ANewPlayerGetsOnlyTheKindTheCreationWindowOffersUnd
     ASSERT_NE(info, nullptr);
     const auto properties = info->getValue<HexCreature::Properties>(E::CREATURE_PROPERTIES);
     EXPECT_EQ(static_cast<uint64_t>(properties[HexCreature::TYPE]), creatureType("human"));
-    player.send(E::makeStringInfoRequestEvent(static_cast<uint64_t>(static_cast<uint32_t>(properties[HexCreature::NAME]))));
+    const auto nameId = static_cast<uint64_t>(static_cast<uint32_t>(properties[HexCreature::NAME]));
+    player.send(E::makeStringInfoRequestEvent(nameId));
     const HexEvent* name = player.waitFor(E::STRING_INFO_EVENT);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getValue<std::string>(E::TEXT), "]0;ownedEveton");

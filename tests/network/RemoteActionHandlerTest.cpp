@@ -86,8 +86,8 @@ TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) 
     EXPECT_EQ(passed(ownCreatureRequests(OWN), OWN).size(), 11u);
     EXPECT_TRUE(passed(ownCreatureRequests(OTHER), OWN).empty());
     ASSERT_EQ(refusals.size(), 11u) << "each costs a refusal line";
-    EXPECT_EQ(refusals[0], "a request of type " + std::to_string(static_cast<uint32_t>(E::CREATURE_MOVE_REQUEST_EVENT)) +
-                               " for creature 4102 from the connection of creature 4101");
+    const std::string moveType = std::to_string(static_cast<uint32_t>(E::CREATURE_MOVE_REQUEST_EVENT));
+    EXPECT_EQ(refusals[0], "a request of type " + moveType + " for creature 4102 from the connection of creature 4101");
     // A connection that controls no creature speaks for none, not even for id 0.
     EXPECT_TRUE(passed(ownCreatureRequests(0), 0).empty());
     EXPECT_TRUE(passed(ownCreatureRequests(OWN), 0).empty());

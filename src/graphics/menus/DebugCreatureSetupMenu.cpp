@@ -347,7 +347,8 @@ void DebugCreatureSetupMenu::processInputActionEvent(HexEvent* event) {
 
 void DebugCreatureSetupMenu::executeAction(const std::string& action) {
     if (action == "create_character_button") {
-        const uint64_t creatureType = HexCreatureLibrary::getInstance()->getCreatureId(RemoteCreatureHandler::NEW_PLAYER_KIND);
+        const uint64_t creatureType =
+            HexCreatureLibrary::getInstance()->getCreatureId(RemoteCreatureHandler::NEW_PLAYER_KIND);
         const TextField* nameField = getTextField("name_field");
         const std::string name = nameField != nullptr ? nameField->getText() : std::string();
         std::string profileUid;
