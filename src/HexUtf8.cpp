@@ -87,6 +87,31 @@ bool HexUtf8::isPrintable(uint32_t cp) {
     return cp <= 0x10FFFF;
 }
 
+bool HexUtf8::isShown(uint32_t cp) {
+    if (!isPrintable(cp)) return false;
+    const bool directionControl = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                                  (cp >= 0x2066 && cp <= 0x2069);
+    return !directionControl;
+}
+
+std::string HexUtf8::keepShown(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t start = position;
+        uint32_t codePoint = 0;
+        if (!decodeOne(text, position, codePoint)) {
+            position = start + 1;
+            continue;
+        }
+        if (isShown(codePoint)) {
+            kept.append(text.substr(start, position - start));
+        }
+    }
+    return kept;
+}
+
 size_t HexUtf8::length(std::string_view text) {
     size_t count = 0;
     for (char c : text) {

@@ -30,6 +30,15 @@ public:
 
     // False for control characters (below 32, 127 to 159), surrogates and values above 0x10FFFF.
     static bool isPrintable(uint32_t codePoint);
+    // Printable and no direction control (U+061C, U+200E, U+200F, U+202A to
+    // U+202E, U+2066 to U+2069): a text of such code points, shown in a window
+    // or printed on a terminal, cannot move the cursor, ring, clear a line or
+    // turn the text around it.
+    static bool isShown(uint32_t codePoint);
+    // The text with every code point that isShown refuses dropped, and every
+    // byte that starts no well-formed sequence dropped too. For text a peer
+    // sends (chat) before it is shown or printed.
+    static std::string keepShown(std::string_view text);
 
     // The following do not validate: every byte that is not a continuation
     // byte starts a character.

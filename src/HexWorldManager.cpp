@@ -1,5 +1,6 @@
 #include "HexWorldManager.h"
 
+#include "saving/CarriedContainerWalk.h"
 #include "saving/HexBlueprintFileHandler.h"
 #include "saving/ProfileHandler.h"
 #include "saving/SaveFileHandler.h"
@@ -23,6 +24,8 @@
 #include "control/InputHandler.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreature.h"
+#include "items/HexItem.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -337,10 +340,12 @@ void HexWorldManager::answerNewPlayerSetup(const std::string& profileUid) {
             if (server && connectionId != 0) {
                 return;
             }
+            // The server's own player may be of any kind; a server gives a
+            // remote player only the kind its creation window offers.
             const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
             uint64_t typeId = creatures->getCreatureId(playerName);
-            if (typeId == 0) {
-                typeId = creatures->getCreatureId("human");
+            if (typeId == 0 || (!server && !RemoteCreatureHandler::isNewPlayerKind(typeId))) {
+                typeId = creatures->getCreatureId(RemoteCreatureHandler::NEW_PLAYER_KIND);
             }
             EventHandler::addEvent(
                 HexEvent::makeCreatureControlRequestEvent(connectionId, profileUid, 0, typeId, playerName));
@@ -479,12 +484,17 @@ void HexWorldManager::waitForNextTick() {
     }
 }
 
+std::string HexWorldManager::getServerRefusal() const {
+    return networkHandler ? networkHandler->getVersionRejection() : std::string();
+}
+
 void HexWorldManager::runMainLoopWithoutWindow() {
     TickHandler* clock = TickHandler::getInstance();
     // An interrupt or termination ends the loop as "stop" does, between two
     // ticks; the caller's shutdown saves.
-    auto stopOnSignal = [] {
-        if (stop_signal.load() != 0) hex_running = false;
+    // A client the server refused has nothing to play: it ends as well.
+    auto stopOnSignal = [this] {
+        if (stop_signal.load() != 0 || (!server && !getServerRefusal().empty())) hex_running = false;
     };
     stopOnSignal();
     while (hex_running) {
@@ -797,7 +807,14 @@ void HexWorldManager::disconnectAllRemotePlayers() {
             // A copy: each log-out ends in a destruction that leaves the registry.
             const std::set<uint64_t> players = remote->getAllRemoteCreatures();
             for (uint64_t creatureId : players) {
-                world->disconnectPlayerCreature(creatureId);
+                // A player that cannot be stored stays in the world, which
+                // is saved all the same.
+                try {
+                    world->disconnectPlayerCreature(creatureId);
+                } catch (const std::exception& error) {
+                    std::cout << "Error. A player creature could not be logged out; it stays in the world: "
+                              << error.what() << '\n' << std::flush;
+                }
             }
         }
     }
@@ -832,11 +849,81 @@ void HexWorldManager::terminate() {
 }
 
 bool HexWorldManager::shutdown() {
+    std::set<uint64_t> groups;
     if (server) {
+        groups = remotePlayerGroups();
         disconnectAllRemotePlayers();
     } else {
         sendDisconnectRequest();
     }
     terminate();
+    eraseStoredPlayers(groups);
     return saveWorld();
+}
+
+std::set<uint64_t> HexWorldManager::remotePlayerGroups() const {
+    std::set<uint64_t> groups;
+    const RemoteCreatureHandler* remote = world ? world->getRemoteCreatureHandler() : nullptr;
+    if (remote == nullptr) {
+        return groups;
+    }
+    const HexCreatureMasterManager* masters = world->getControlCreatureManager();
+    for (uint64_t creatureId : remote->getAllRemoteCreatures()) {
+        groups.insert(creatureId);
+        if (masters != nullptr) {
+            const std::set<uint64_t> slaves = masters->getAllSlaves(creatureId);
+            groups.insert(slaves.begin(), slaves.end());
+        }
+    }
+    return groups;
+}
+
+void HexWorldManager::eraseStoredPlayers(const std::set<uint64_t>& groups) {
+    const RemoteCreatureHandler* remote = world ? world->getRemoteCreatureHandler() : nullptr;
+    if (remote == nullptr || groups.empty()) {
+        return;
+    }
+    // A player whose store failed is still registered: its group stays in the
+    // world. A stored one was destroyed, which took it out of the registry.
+    std::set<uint64_t> kept;
+    for (uint64_t creatureId : remote->getAllRemoteCreatures()) {
+        kept.insert(creatureId);
+        if (const HexCreatureMasterManager* masters = world->getControlCreatureManager()) {
+            const std::set<uint64_t> slaves = masters->getAllSlaves(creatureId);
+            kept.insert(slaves.begin(), slaves.end());
+        }
+    }
+    std::set<uint64_t> stored;
+    for (uint64_t creatureId : groups) {
+        if (kept.count(creatureId) == 0 && world->isCreature(creatureId)) {
+            stored.insert(creatureId);
+        }
+    }
+    std::vector<uint64_t> items;
+    std::vector<uint64_t> abilities;
+    CarriedContainerWalk walk(world.get(), {}, [&](HexItem* item) {
+        items.push_back(item->getId());
+        abilities.insert(abilities.end(), item->getAbilities().begin(), item->getAbilities().end());
+    });
+    try {
+        walk.walkCreatures(stored);
+    } catch (const std::exception& error) {
+        // Damaged nesting: the world keeps them until their erasure is due.
+        std::cout << error.what() << '\n' << std::flush;
+        return;
+    }
+    for (uint64_t creatureId : stored) {
+        const std::vector<uint64_t>& own = world->getCreature(creatureId)->getBaseAbilities();
+        abilities.insert(abilities.end(), own.begin(), own.end());
+    }
+    // The erasures the world would run 1000 ticks after the log-outs.
+    for (uint64_t creatureId : stored) {
+        world->eraseCreature(nullptr, creatureId);
+    }
+    for (uint64_t itemId : items) {
+        world->eraseItemDelayed(nullptr, itemId);
+    }
+    for (uint64_t abilityId : abilities) {
+        world->eraseAbilityDelayed(nullptr, abilityId);
+    }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,11 @@ public:
     // The main loop without a window, while hex_running is set: the due ticks
     // (all of them back to back while speed_fast is set), then a sleep until
     // the next one is due. A stop signal (stop_signal) clears hex_running
-    // between two ticks, as "stop" would.
+    // between two ticks, as "stop" would; so does the server's refusal of
+    // this client's version.
     void runMainLoopWithoutWindow();
+    // Client: why the server refused this client's version; empty while it has not.
+    std::string getServerRefusal() const;
     // The main loop with a window, while hex_running is set and the window
     // is not asked to close: the due ticks (cut short after FRAME_BUDGET),
     // then a frame, then a sleep until the next tick is due. Closing the
@@ -160,6 +164,14 @@ public:
     bool saveBlueprint();
     // Logs out the remote players and dispatches the queued events.
     void disconnectAllRemotePlayers();
+    // The creatures of the stored players' groups (each player's creature and
+    // its slaves) leave the world at once, with what they carry and its
+    // abilities, instead of 1000 ticks later: a last save then holds them only
+    // in their player folders. Only once no worker thread looks them up.
+    // Players still registered (their store failed) stay.
+    void eraseStoredPlayers(const std::set<uint64_t>& groups);
+    // The remote players' creatures and all their slaves.
+    std::set<uint64_t> remotePlayerGroups() const;
     // A client tells its server that it leaves, and dispatches at once.
     void sendDisconnectRequest();
     // Closes the event bus, stops a server's worker pools, waits 100 ms.

@@ -197,8 +197,13 @@ int quillmarsh_main(int argc, char** argv) {
     if (const int signalNumber = stop_signal.load()) {
         std::cout << "Stopping on signal " << signalNumber << ".\n" << std::flush;
     }
+    const std::string refusal = manager->getServerRefusal();
     const bool saved = manager->shutdown();
     manager.reset();
+    if (!refusal.empty()) {
+        std::cerr << "Error. The server refused this client: " << refusal << ".\n" << std::flush;
+        return 1;
+    }
     if (!saved) {
         // What is on disk is not what was played: a caller (a script, a
         // service manager) must see that the session was not kept.

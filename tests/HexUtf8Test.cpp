@@ -66,6 +66,26 @@ TEST(HexUtf8Test, PrintableExcludesControlsSurrogatesAndOutOfRange) {
     }
 }
 
+TEST(HexUtf8Test, ShownTextKeepsNoControlDirectionOverrideOrMalformedByte) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain words", "plain words"},
+        {"\x1b[31mred\x1b[0m", "[31mred[0m"},
+        {std::string("a\r\nb\x07" "c") + '\0' + "d\x7f", "abcd"},
+        {"\xc2\x9b" "2J\xc2\x85", "2J"},                                 // C1 controls
+        {"left\xe2\x80\xae" "thgir\xe2\x81\xa6x\xe2\x80\x8f", "leftthgirx"}, // direction controls
+        {"\xC3\xA9t\xC3\xA9 \xE2\x80\x83 \xF0\x9F\x99\x82", "\xC3\xA9t\xC3\xA9 \xE2\x80\x83 \xF0\x9F\x99\x82"},
+        {"a\xC3\x28" "b\x80" "c\xED\xA0\x80" "d", "a(bcd"}, // malformed bytes alone are dropped
+    };
+    for (const Case& c : cases) EXPECT_EQ(HexUtf8::keepShown(c.text), c.shown) << c.text;
+    EXPECT_TRUE(HexUtf8::isShown(U'A'));
+    EXPECT_FALSE(HexUtf8::isShown(0x202E));
+    EXPECT_FALSE(HexUtf8::isShown(0x1B));
+}
+
 TEST(HexUtf8Test, CharacterPositionsCountNonContinuationBytes) {
     const std::string text = "\xC3\xA9\x41"; // é A
     EXPECT_EQ(HexUtf8::length(text), 2u);

@@ -18,6 +18,7 @@
 #include "items/HexItemMovementHandler.h"
 #include "random/HexRandom.h"
 #include "saving/SaveFileHandler.h"
+#include "saving/UniqueIdText.h"
 #include "tasks/ItemGrabber.h"
 #include "terrain/HexTerrain.h"
 
@@ -45,9 +46,24 @@ RemoteCreatureHandler::RemoteCreatureHandler(int argc, char** argv, HexWorld* wo
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::PROFILE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processProfileSetupRequestEvent(event); },
         label(__LINE__)));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::DISCONNECT_EVENT, [this](HexEvent* event) { processDisconnectEvent(event); }, label(__LINE__)));
+}
+
+void RemoteCreatureHandler::processDisconnectEvent(HexEvent* event) {
+    const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    for (auto& [creatureId, playing] : player_connections) {
+        if (playing == connectionId) {
+            playing = 0;
+        }
+    }
 }
 
 RemoteCreatureHandler::~RemoteCreatureHandler() = default;
+
+bool RemoteCreatureHandler::isNewPlayerKind(uint64_t creatureTypeId) {
+    return creatureTypeId != 0 && creatureTypeId == HexCreatureLibrary::getInstance()->getCreatureId(NEW_PLAYER_KIND);
+}
 
 void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t creatureId) {
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(connectionId, creatureId));
@@ -62,8 +78,15 @@ bool RemoteCreatureHandler::isStoredPlayerCreature(const std::string& profileUid
 void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
     const auto profileUid = event->getValue<std::string>(HexEvent::PROFILE_UID);
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    if (connectionId != 0 && !isUniqueIdText(profileUid)) {
+        return; // refused by the network already; nothing is looked up for it
+    }
     if (const uint64_t playing = getProfileCreature(profileUid); playing != 0) {
-        if (player_connections[playing] == connectionId) {
+        uint64_t& playedOn = player_connections[playing];
+        if (playedOn == connectionId || playedOn == 0) {
+            // Its own repeat, or a player whose creature stayed in the world
+            // when its connection closed (the store failed): it plays again.
+            playedOn = connectionId;
             announceControl(connectionId, playing);
         } else {
             DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
@@ -83,10 +106,7 @@ void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
         // A stored player that cannot be read is left on disk as it is. The
         // uid proves ownership of that creature: it is cut out of the error,
         // whose path names the player's folder.
-        std::string reason = error.what();
-        for (size_t at = reason.find(profileUid); at != std::string::npos; at = reason.find(profileUid, at)) {
-            reason.replace(at, profileUid.size(), "<profile>");
-        }
+        const std::string reason = withoutUniqueId(error.what(), profileUid);
         DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
                 .value("connection_id", connectionId)
             << "Error. The stored player creature could not be loaded: " << reason;
@@ -128,6 +148,11 @@ void RemoteCreatureHandler::processCreatureControlRequestEvent(HexEvent* event) 
 
     if (creatureId == 0) {
         if (connectionId != 0) {
+            // The network refuses these before they get here; a malformed uid
+            // would leave a creature whose log-out can never store it.
+            if (!isUniqueIdText(profileUid) || !isNewPlayerKind(creatureTypeId)) {
+                return;
+            }
             if (const uint64_t playing = getProfileCreature(profileUid); playing != 0) {
                 if (player_connections[playing] == connectionId) {
                     announceControl(connectionId, playing); // a repeated request: its creature again

@@ -40,6 +40,12 @@ class HexWorld;
 
 class RemoteCreatureHandler {
 public:
+    // The kind of creature the character creation window makes: the only kind
+    // a remote player's new creature may be (the server's own player, on its
+    // command line, may choose another).
+    static constexpr const char* NEW_PLAYER_KIND = "human";
+    static bool isNewPlayerKind(uint64_t creatureTypeId);
+
     RemoteCreatureHandler(int argc, char** argv, HexWorld* world);
     virtual ~RemoteCreatureHandler();
     RemoteCreatureHandler(const RemoteCreatureHandler&) = delete;
@@ -52,6 +58,9 @@ public:
     // CREATURE_CONTROL_REQUEST_EVENT: creature id 0 asks for a new creature of
     // the requested type; any other id for control of that existing creature.
     void processCreatureControlRequestEvent(HexEvent* event);
+    // DISCONNECT_EVENT: a registered creature still in the world (its store
+    // failed) no longer plays on that connection; its profile may log in again.
+    void processDisconnectEvent(HexEvent* event);
     // The registered creature leaves the registry.
     void processCreatureDestroyedEvent(HexEvent* event);
     // A trace of proximity, city stock and theft events; not subscribed.
@@ -94,5 +103,5 @@ private:
     std::map<uint64_t, std::unique_ptr<EventSubscription>> destroyed_subscriptions; // by creature id
     std::set<uint64_t> remote_creatures;                  // creature ids of remote players
     std::map<uint64_t, std::string> profile_uids;         // creature id -> profile uid
-    std::map<uint64_t, uint64_t> player_connections;      // creature id -> connection that plays it
+    std::map<uint64_t, uint64_t> player_connections;      // creature id -> connection that plays it, 0 when closed
 };

@@ -10,6 +10,7 @@
 #include "events/SubscriptionLabel.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
+#include "network/PeerRequestCheck.h"
 #include "network/RemoteActionHandler.h"
 #include "network/UdpSocket.h"
 #include "HexIdMaker.h"
@@ -79,7 +80,12 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
                                  ": " + problem + ".");
     }
-    handleRemoteEvent(std::move(event));
+    try {
+        handleRemoteEvent(std::move(event));
+    } catch (const PeerRequestCheck::Refused& refusal) {
+        throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
+                                 std::to_string(peer.port) + ": " + refusal.what() + ".");
+    }
     lastHeardTime = std::chrono::steady_clock::now();
     updateTimeout();
 }
@@ -172,11 +178,11 @@ void ConnectionHandler::processVersionCheckEvent(HexEvent* event) {
     const auto minor = event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
     const auto patch = event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER);
     versionRejected = true;
+    versionRejection = "server version " + HexVersion::getVersionString(major, minor, patch) +
+                       " does not match client version " + HexVersion::getOwnVersionString();
     mainSubscriptions.clear();
     heartbeatSubscription.reset();
-    DiagnosticLine::warning("ConnectionHandler", __LINE__)
-        << "Server rejected the connection, server version " << HexVersion::getVersionString(major, minor, patch)
-        << " does not match client version " << HexVersion::getOwnVersionString();
+    DiagnosticLine::warning("ConnectionHandler", __LINE__) << "Server rejected the connection, " << versionRejection;
 }
 
 // ---------------------------------------------------------------- heartbeat and time-out

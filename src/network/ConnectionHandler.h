@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 class EventSubscription;
@@ -68,6 +69,9 @@ public:
     const NetworkEndpoint& getPeer() const { return peer; }
     bool isVersionAccepted() const { return versionAccepted; }
     bool isVersionRejected() const { return versionRejected; }
+    // Why the server refused this client ("server version ... does not match
+    // client version ..."); empty while it has not.
+    const std::string& getVersionRejection() const { return versionRejection; }
 
     // Numbers the event (its COUNT is overwritten), serializes it and sends
     // it as one datagram. An event too large for a packet or a socket error
@@ -169,6 +173,7 @@ private:
     bool server;
     bool versionAccepted = false;
     bool versionRejected = false; // the server refused this client (client side)
+    std::string versionRejection;  // the versions that did not match, once refused
     std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
     // Creatures near the controlled one, with the subscriptions that mirror their events.

@@ -160,6 +160,15 @@ uint64_t NetworkHandler::getConnectionId() const {
     return connections.begin()->first;
 }
 
+std::string NetworkHandler::getVersionRejection() const {
+    for (const auto& [id, connection] : connections) {
+        if (!server && connection->isVersionRejected()) {
+            return connection->getVersionRejection();
+        }
+    }
+    return {};
+}
+
 ConnectionHandler* NetworkHandler::getConnection(const NetworkEndpoint& endpoint) const {
     const auto it = endpoints.find(endpoint);
     if (it == endpoints.end()) {

@@ -67,6 +67,8 @@ public:
     void processDisconnectEvent(HexEvent* event);
 
     // On a client, the id of its connection to the server; 0 otherwise.
+    // Client: why the server refused this client's version; empty while it has not.
+    std::string getVersionRejection() const;
     uint64_t getConnectionId() const;
     // The connection to the peer, or none.
     ConnectionHandler* getConnection(const NetworkEndpoint& endpoint) const;

@@ -6,6 +6,7 @@
 #include "TickHandler.h"
 #include "abilities/HexAbilityManager.h"
 #include "behavior/HexCreaturePathMoveManager.h"
+#include "control/RemoteCreatureHandler.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexActiveWeaponManager.h"
 #include "events/EventHandler.h"
@@ -34,26 +35,94 @@
 namespace {
 void forwardEvent(std::unique_ptr<HexEvent> event) { EventHandler::addEvent(std::move(event)); }
 
+// Refuses the request, saying which creature it spoke for and which one its
+// connection controls.
+[[noreturn]] void refuseRequest(const HexEvent& request, uint64_t controlledCreatureId, const std::string& reason) {
+    std::string speaker = "no creature";
+    if (request.hasField(HexEvent::CREATURE_ID)) {
+        try {
+            speaker = "creature " + std::to_string(request.getValue<uint64_t>(HexEvent::CREATURE_ID));
+        } catch (const std::exception&) {
+            speaker = "a malformed creature id";
+        }
+    }
+    const std::string owner = controlledCreatureId == 0
+                                  ? "a connection that controls no creature"
+                                  : "the connection of creature " + std::to_string(controlledCreatureId);
+    throw PeerRequestCheck::Refused("a request of type " + std::to_string(static_cast<uint32_t>(request.getType())) +
+                                    " for " + speaker + " from " + owner + reason);
+}
+
 // Posts the request when it speaks for the connection's own creature.
 void processRequestEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId) {
-    if (PeerRequestCheck::speaksForOwnCreature(*event, controlledCreatureId)) {
-        forwardEvent(std::move(event));
+    if (!PeerRequestCheck::speaksForOwnCreature(*event, controlledCreatureId)) {
+        refuseRequest(*event, controlledCreatureId, "");
     }
+    forwardEvent(std::move(event));
 }
 
 // Posts the request when the manager that handles it would take it from a peer.
 void processCheckedRequest(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId,
                            bool (*mayPeerRequest)(const HexEvent&, uint64_t)) {
-    if (mayPeerRequest(*event, controlledCreatureId)) {
-        forwardEvent(std::move(event));
+    if (!PeerRequestCheck::speaksForOwnCreature(*event, controlledCreatureId)) {
+        refuseRequest(*event, controlledCreatureId, "");
+    }
+    if (!mayPeerRequest(*event, controlledCreatureId)) {
+        refuseRequest(*event, controlledCreatureId, ": its fields do not make a request a peer may send");
+    }
+    forwardEvent(std::move(event));
+}
+
+// The profile uid names the player's folder and proves who owns a stored
+// creature: one that could name no folder is refused before anything is
+// looked up or made for it. The uid itself is never repeated.
+void requireProfileUid(const HexEvent& request) {
+    if (!isUniqueIdText(request.getValue<std::string>(HexEvent::PROFILE_UID))) {
+        throw PeerRequestCheck::Refused("a profile uid that is not " + std::to_string(UNIQUE_ID_LENGTH) +
+                                        " letters a to z");
     }
 }
 
-void processDisconnectRequestEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId, HexWorld* world) {
-    if (controlledCreatureId != 0 && world != nullptr && world->isServer()) {
-        world->disconnectPlayerCreature(controlledCreatureId);
+// A new creature is one of the kind the creation window makes, under a name
+// cleaned as a rename cleans it; control of an existing one only of the
+// connection's own creature.
+void processCreatureControlRequest(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (creatureId != 0) {
+        if (creatureId != controlledCreatureId) {
+            refuseRequest(*event, controlledCreatureId, "");
+        }
+        forwardEvent(std::move(event));
+        return;
     }
+    if (controlledCreatureId != 0) {
+        return; // a repeat of its own request, sent before its creature's control arrived
+    }
+    requireProfileUid(*event);
+    const auto creatureType = event->getValue<uint64_t>(HexEvent::CREATURE_TYPE);
+    if (!RemoteCreatureHandler::isNewPlayerKind(creatureType)) {
+        throw PeerRequestCheck::Refused("a new creature of type " + std::to_string(creatureType) +
+                                        ", which the character creation offers no player");
+    }
+    event->getValue<std::string>(HexEvent::PASSWORD); // required, as the handler reads it
+    forwardEvent(HexEvent::makeCreatureControlRequestEvent(
+        event->getValue<uint64_t>(HexEvent::CONNECTION_ID), event->getValue<std::string>(HexEvent::PROFILE_UID), 0,
+        creatureType, RemoteActionHandler::cleanName(event->getValue<std::string>(HexEvent::NAME))));
+}
+
+void processDisconnectRequestEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId, HexWorld* world) {
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    if (controlledCreatureId != 0 && world != nullptr && world->isServer()) {
+        // The connection closes whatever became of the player's creature:
+        // one that could not be stored stays in the world (and its saves).
+        try {
+            world->disconnectPlayerCreature(controlledCreatureId);
+        } catch (const std::exception& error) {
+            DiagnosticLine("RemoteActionHandler", "processDisconnectRequestEvent", __LINE__)
+                    .value("creature_id", controlledCreatureId)
+                << "Error. The player creature could not be logged out; it stays in the world: " << error.what();
+        }
+    }
     EventHandler::addEvent(HexEvent::makeDisconnectEvent(connectionId));
 }
 
@@ -211,12 +280,18 @@ void RemoteActionHandler::processServerEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::CREATURE_ROTATE_REQUEST_EVENT:
     case HexEvent::CREATURE_STOP_REQUEST_EVENT:
     case HexEvent::CRAFT_REQUEST_EVENT:
-    case HexEvent::CHAT_MESSAGE_REQUEST_EVENT:
     case HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT:
     case HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT:
     case HexEvent::PAUSE_GAME_REQUEST_EVENT:
         processRequestEvent(std::move(event), controlledCreatureId);
         return;
+    case HexEvent::CHAT_MESSAGE_REQUEST_EVENT: {
+        // What others are shown or have printed carries no control character.
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const std::string text = HexUtf8::keepShown(event->getValue<std::string>(HexEvent::TEXT));
+        processRequestEvent(HexEvent::makeChatMessageRequestEvent(creatureId, text), controlledCreatureId);
+        return;
+    }
     case HexEvent::CREATURE_PATH_MOVE_REQUEST:
         processCheckedRequest(std::move(event), controlledCreatureId, HexCreaturePathMoveManager::mayPeerRequestPathMove);
         return;
@@ -251,16 +326,12 @@ void RemoteActionHandler::processServerEvents(std::unique_ptr<HexEvent> event, u
         processCheckedRequest(std::move(event), controlledCreatureId, HexActiveWeaponManager::mayPeerRequestActiveWeapon);
         return;
     case HexEvent::PROFILE_SETUP_REQUEST_EVENT:
+        requireProfileUid(*event);
         forwardEvent(std::move(event));
         return;
-    case HexEvent::CREATURE_CONTROL_REQUEST_EVENT: {
-        // A new creature while the connection has none, or its own one again.
-        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-        if (creatureId == 0 ? controlledCreatureId == 0 : creatureId == controlledCreatureId) {
-            forwardEvent(std::move(event));
-        }
+    case HexEvent::CREATURE_CONTROL_REQUEST_EVENT:
+        processCreatureControlRequest(std::move(event), controlledCreatureId);
         return;
-    }
     case HexEvent::DISCONNECT_REQUEST_EVENT:
         processDisconnectRequestEvent(std::move(event), controlledCreatureId, world);
         return;
@@ -534,7 +605,6 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::EXPERIENCE_STAT_SCORE_EVENT:
     case HexEvent::BEHAVIOR_INFO_EVENT:
     case HexEvent::OPEN_CRAFTING_EVENT:
-    case HexEvent::CHAT_MESSAGE_EVENT:
     case HexEvent::INFO_MESSAGE_EVENT:
     case HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT:
     case HexEvent::PAUSE_GAME_EVENT:
@@ -542,6 +612,13 @@ void RemoteActionHandler::processClientEvents(std::unique_ptr<HexEvent> event, u
     case HexEvent::OPEN_RULER_EVENT:
         forwardEvent(std::move(event));
         return;
+    case HexEvent::CHAT_MESSAGE_EVENT: {
+        // Whatever the server relays, this terminal and window get no control character.
+        const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+        const std::string text = HexUtf8::keepShown(event->getValue<std::string>(HexEvent::TEXT));
+        forwardEvent(HexEvent::makeChatMessageEvent(creatureId, text));
+        return;
+    }
     default:
         refuse("processClientEvents", __LINE__, *event);
         return;
@@ -554,7 +631,7 @@ std::string RemoteActionHandler::cleanName(const std::string& name) {
     }
     std::vector<uint32_t> kept;
     for (uint32_t codePoint : HexUtf8::decode(name)) {
-        if (HexUtf8::isPrintable(codePoint)) {
+        if (HexUtf8::isShown(codePoint)) {
             kept.push_back(codePoint);
         }
     }

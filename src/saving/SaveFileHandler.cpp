@@ -191,6 +191,12 @@ void readEntry(HexWorld& world, const LoadStep& step, const fs::path& path) {
     }
 }
 
+// Makes the folder (and its parents) and closes it to everyone but its owner.
+void keepPrivate(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
@@ -606,7 +612,8 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
         // A store cut short may have left the folder under its work name.
         recoverPlayerFolder(profileUid);
     } catch (const std::exception& error) {
-        std::cout << "Error. Could not finish storing " << profileUid << ": " << error.what() << ".\n" << std::flush;
+        std::cout << "Error. Could not finish storing a player's creatures: "
+                  << withoutUniqueId(error.what(), profileUid) << ".\n" << std::flush;
     }
     std::error_code error;
     fs::directory_iterator it(players, error);
@@ -646,7 +653,9 @@ bool SaveFileHandler::savePlayerCreatures(HexWorld* world, const fs::path& folde
 
 SaveFolderSwap SaveFileHandler::playerFolderSwap(const std::string& profileUid) const {
     const fs::path player = getPlayerFolder(profileUid);
-    return SaveFolderSwap(player, player.parent_path() / PLAYER_WORK_FOLDER, profileUid);
+    SaveFolderSwap swap(player, player.parent_path() / PLAYER_WORK_FOLDER, profileUid);
+    swap.hideUniqueId(profileUid);
+    return swap;
 }
 
 void SaveFileHandler::recoverPlayerFolder(const std::string& profileUid) const {
@@ -660,7 +669,9 @@ void SaveFileHandler::recoverPlayerFolder(const std::string& profileUid) const {
 bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, const CreatureSet& slaves,
                                          const std::string& profileUid) {
     const fs::path player = getPlayerFolder(profileUid);
-    if (!playerWritersReady(player)) {
+    // The uid proves who owns the creature: no line names its folder.
+    const fs::path shownPlayer = withoutUniqueId(player.string(), profileUid);
+    if (!playerWritersReady(shownPlayer)) {
         return false;
     }
     // The player's creature and its slaves are one group: the whole folder,
@@ -670,8 +681,8 @@ bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, c
         return storePlayerFolder(*world, creatureId, slaves, profileUid);
     } catch (const std::exception& error) {
         // The caller takes the group out of the world only after a store.
-        std::cout << "Error. Could not store creatures in " << player.string() << ": " << error.what() << ".\n"
-                  << std::flush;
+        std::cout << "Error. Could not store creatures in " << shownPlayer.string() << ": "
+                  << withoutUniqueId(error.what(), profileUid) << ".\n" << std::flush;
         return false;
     }
 }
@@ -679,6 +690,9 @@ bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, c
 bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
                                         const std::string& profileUid) {
     const fs::path player = getPlayerFolder(profileUid);
+    const fs::path shownPlayer = withoutUniqueId(player.string(), profileUid);
+    // Folder names hold the uids: only this user may list or enter them.
+    keepPrivate(player.parent_path());
     SaveFolderSwap swap = playerFolderSwap(profileUid);
     const std::string recovered = swap.describe(swap.recover());
     if (!recovered.empty()) {
@@ -686,16 +700,17 @@ bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, co
     }
     swap.beginStaging();
     const fs::path staging = swap.stagingFolder();
+    keepPrivate(staging);
     try {
         // The new slaves folder waits under a dotted name while the old
         // folder's other entries are linked in.
         const fs::path newSlaves = staging / ".slaves";
-        bool written = writeSteps(world, player, staging, orders.playerSave, CreatureSet{creatureId});
+        bool written = writeSteps(world, shownPlayer, staging, orders.playerSave, CreatureSet{creatureId});
         if (written && !slaves.empty()) {
             std::vector<SaveStep> steps = orders.playerSave;
             steps.push_back(orders.slaveMastersSave);
             fs::create_directory(newSlaves);
-            written = writeSteps(world, player, newSlaves, steps, slaves);
+            written = writeSteps(world, shownPlayer, newSlaves, steps, slaves);
         }
         if (!written) {
             swap.discardStaging();

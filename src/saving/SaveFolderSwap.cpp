@@ -1,6 +1,7 @@
 #include "saving/SaveFolderSwap.h"
 
 #include "FileFaultHook.h"
+#include "saving/UniqueIdText.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -88,6 +89,9 @@ void linkInto(const fs::path& from, const fs::path& to) {
         for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
             linkInto(entry.path(), to / entry.path().filename());
         }
+        // A folder kept private (the players' folders) stays private.
+        fs::permissions(to, status.permissions(), fs::perm_options::replace, error);
+        if (error) fail("cannot set the permissions of", to, error.value());
     } else if (fs::is_regular_file(status)) {
         if (int fault = FileFaultHook::check(Operation::LINK, to.string())) fail("cannot link", from, to, fault);
         if (::link(from.c_str(), to.c_str()) != 0) {
@@ -237,7 +241,11 @@ std::string SaveFolderSwap::describe(Recovery recovery) const {
         append("Could not remove " + path.string() + ", a replaced save of " + target.string() +
                (reason.empty() ? "" : " (" + reason + ")") + "; trying again at the next start.");
     }
-    return line;
+    return hidden.empty() ? line : withoutUniqueId(line, hidden);
+}
+
+void SaveFolderSwap::print(const std::string& line) const {
+    std::cout << (hidden.empty() ? line : withoutUniqueId(line, hidden)) << '\n' << std::flush;
 }
 
 void SaveFolderSwap::beginStaging() {
@@ -280,7 +288,7 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
         if (int failed = renamePath(staging, ready)) fail("cannot rename", staging, ready, failed);
         if (int failed = syncFolder(workFolder)) fail("cannot flush folder", workFolder, failed);
     } catch (const std::exception& error) {
-        std::cout << "Error. " << error.what() << ".\n" << std::flush;
+        print("Error. " + std::string(error.what()) + ".");
         discardStaging();
         std::error_code ignored;
         fs::remove_all(ready, ignored);
@@ -302,8 +310,8 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
     const fs::path targetParent = parentOf(target);
     if (!entryExists(target)) {
         if (int failed = renamePath(ready, target)) {
-            std::cout << "Error. Could not move " << ready.string() << " to " << target.string() << ": "
-                      << std::generic_category().message(failed) << ".\n" << std::flush;
+            print("Error. Could not move " + ready.string() + " to " + target.string() + ": " +
+                  std::generic_category().message(failed) + ".");
             dropReady();
             return Commit::FAILED_TARGET_KEPT;
         }
@@ -325,8 +333,8 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
         return Commit::SWAPPED;
     }
     if (!exchangeUnsupported(failed)) {
-        std::cout << "Error. Could not exchange " << ready.string() << " with " << target.string() << ": "
-                  << std::generic_category().message(failed) << ".\n" << std::flush;
+        print("Error. Could not exchange " + ready.string() + " with " + target.string() + ": " +
+              std::generic_category().message(failed) + ".");
         dropReady();
         return Commit::FAILED_TARGET_KEPT;
     }
@@ -336,14 +344,14 @@ SaveFolderSwap::Commit SaveFolderSwap::commit() {
         discardQuietly(retired);
     }
     if ((failed = renamePath(target, retired)) != 0) {
-        std::cout << "Error. Could not move " << target.string() << " aside: "
-                  << std::generic_category().message(failed) << ".\n" << std::flush;
+        print("Error. Could not move " + target.string() + " aside: " + std::generic_category().message(failed) +
+              ".");
         dropReady();
         return Commit::FAILED_TARGET_KEPT;
     }
     if ((failed = renamePath(ready, target)) != 0) {
-        std::cout << "Error. Could not move " << ready.string() << " to " << target.string() << ": "
-                  << std::generic_category().message(failed) << ".\n" << std::flush;
+        print("Error. Could not move " + ready.string() + " to " + target.string() + ": " +
+              std::generic_category().message(failed) + ".");
         if (renamePath(retired, target) == 0) {
             dropReady();
             return Commit::FAILED_TARGET_KEPT;

@@ -82,7 +82,13 @@ public:
 
     const std::filesystem::path& getTarget() const { return target; }
 
+    // A profile uid that names the folder: the lines this swap prints and
+    // describes say "<profile>" in its place (errors it throws still hold it).
+    void hideUniqueId(const std::string& uid) { hidden = uid; }
+
 private:
+    // One line on standard output, the hidden uid left out.
+    void print(const std::string& line) const;
     void flushTree(const std::filesystem::path& folder);
     // Removes a leftover folder; one that cannot be removed (a file in it is
     // immutable, a folder read-only) is moved aside as a leftover instead,
@@ -96,6 +102,7 @@ private:
     void retryLeftovers();
 
     std::string name;
+    std::string hidden; // never printed; empty when nothing is hidden
 
     std::filesystem::path target;
     std::filesystem::path workFolder;

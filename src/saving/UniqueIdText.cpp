@@ -21,3 +21,14 @@ void requireUniqueIdText(std::string_view what, std::string_view text) {
                                  std::to_string(UNIQUE_ID_LENGTH) + " letters a to z.");
     }
 }
+
+std::string withoutUniqueId(std::string text, std::string_view uid) {
+    if (uid.empty()) {
+        return text;
+    }
+    static constexpr std::string_view standIn = "<profile>";
+    for (size_t at = text.find(uid); at != std::string::npos; at = text.find(uid, at + standIn.size())) {
+        text.replace(at, uid.size(), standIn);
+    }
+    return text;
+}

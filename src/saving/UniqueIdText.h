@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 inline constexpr std::size_t UNIQUE_ID_LENGTH = 100;
@@ -16,3 +17,7 @@ bool isUniqueIdText(std::string_view text);
 // Throws std::runtime_error "Error: invalid <what>: it must be exactly 100
 // letters a to z." unless isUniqueIdText. The text itself is not shown.
 void requireUniqueIdText(std::string_view what, std::string_view text);
+
+// The text with every occurrence of the uid replaced by "<profile>", for a
+// line about a player's folder that others may read (a console, a log).
+std::string withoutUniqueId(std::string text, std::string_view uid);

@@ -1,7 +1,7 @@
 // The player acts through the window of a client joined to a headless server
 // on the loopback address: the test process hosts the windowed client, the
 // server is a child process, and a raw peer joins beside them as a second
-// player whose creature is a wolf. The window's clicks and keys arrive
+// player, a human named wolf (a new remote player is always a human). The window's clicks and keys arrive
 // through its callbacks; the mouse cell comes as the renderer announces it
 // and the inventory slot as the inventory window does. What the server made
 // of each request is read back from the server: its saved items, the "view"
@@ -47,17 +47,9 @@ namespace {
 using namespace std::chrono_literals;
 using E = HexEvent;
 
-// A game root with its own copy of the data and one creature type more: a
-// wolf without a description, whose look is "You see a wolf". Every process
-// of the test loads the same data, so the type ids agree.
-std::shared_ptr<GameRoot> rootWithWolf() {
-    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
-    std::ofstream wolves(root->path() / "data" / "creatures" / "wolves.txt");
-    wolves << "wolf\n{\n    NAME: wolf\n    GRAPHICS: alpaca.png\n    MOVE_DELAY: 100\n    MAX_HEALTH: 20\n"
-              "    FULL_HEALTH_REGEN_TIME: 12000\n    MAX_STAMINA: 20\n    ATTACK_TYPE: MEELE_ATTACK_TYPE\n"
-              "    ATTACK_DAMAGE: 1d4\n    DEFENSE: 1d4\n}\n";
-    return root;
-}
+// A game root of the shipped data. Every process of the test loads the
+// same data, so the type ids agree.
+std::shared_ptr<GameRoot> rootWithWolf() { return std::make_shared<GameRoot>(); }
 
 size_t countOf(const std::string& text, const std::string& piece) {
     size_t count = 0;
@@ -65,7 +57,7 @@ size_t countOf(const std::string& text, const std::string& piece) {
     return count;
 }
 
-// The second player: a raw peer that joins with a wolf and keeps its
+// The second player: a raw peer that joins as a human named wolf and keeps its
 // connection alive, collecting the chat lines the server sends it.
 class WolfPeer {
 public:
@@ -279,7 +271,7 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
     WindowedClient& client = *owned;
     HexWorld* world = client.world();
     ASSERT_NE(client.interface(), nullptr) << "the windowed world has its pointer logic";
-    const uint64_t wolfType = HexCreatureLibrary::getInstance()->getCreatureId("wolf");
+    const uint64_t wolfType = HexCreatureLibrary::getInstance()->getCreatureId("human");
     ASSERT_NE(wolfType, 0u);
 
     // What the client hears: answers to its player, and the chat.
@@ -427,7 +419,7 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
     EventHandler::addEvent(E::makeLookAtCreatureRequestEvent(wolf));
     client.runTicks(2);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, "You see a wolf");
+    EXPECT_EQ(messages[0].first, "A villager of the marsh.");
     EXPECT_EQ(messages[0].second, HexLookManager::COLOR_R);
 
     // P pauses the server's world and the client's clock follows; P again resumes.

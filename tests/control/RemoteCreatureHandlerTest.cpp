@@ -226,8 +226,10 @@ TEST_F(RemoteCreatureHandlerTest, AStoredPlayerLogsInAndANewOneIsAskedToSetUp) {
     build();
     using Events = std::vector<std::pair<E::EventType, uint64_t>>;
     EXPECT_EQ(answer(E::makeProfileSetupRequestEvent(PLAYER_A, 3)), (Events{{E::CREATURE_SETUP_REQUEST_EVENT, 3}}));
-    EXPECT_EQ(answer(E::makeProfileSetupRequestEvent("../etc", 4)), (Events{{E::CREATURE_SETUP_REQUEST_EVENT, 4}}))
-        << "a uid that names no player folder is a new player";
+    EXPECT_TRUE(answer(E::makeProfileSetupRequestEvent("../etc", 4)).empty())
+        << "a remote uid that could name no player folder gets nothing: its creature could never be stored";
+    EXPECT_TRUE(answer(newCreature(4, "../etc")).empty());
+    EXPECT_TRUE(answer(newCreature(4, PLAYER_B, "skeleton")).empty()) << "a remote player starts as a human";
 
     // The player leaves: its creature is stored under its uid and leaves the registry.
     const uint64_t player = makePlayer(3, PLAYER_A, "Bo");

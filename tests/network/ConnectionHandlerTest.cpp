@@ -8,6 +8,8 @@
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "network/RemoteActionHandler.h"
@@ -182,8 +184,11 @@ TEST_F(ConnectionHandlerTest, BeforeItsVersionAClientIsHeardForNothingElseButIts
 TEST_F(ConnectionHandlerTest, AClientSpeaksOnlyForItsOwnConnection) {
     ConnectionHandler& server = makeServerSide();
     server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
-    server.handleRemoteEvent(numbered(E::makeProfileSetupRequestEvent("uid", 424242), 2));
-    server.handleRemoteEvent(numbered(E::makeCreatureControlRequestEvent(777, "uid", 0, 1, "Ann"), 3));
+    const std::string uid(100, 'u');
+    loadShippedCreatureTypes();
+    const uint64_t human = HexCreatureLibrary::getInstance()->getCreatureId("human");
+    server.handleRemoteEvent(numbered(E::makeProfileSetupRequestEvent(uid, 424242), 2));
+    server.handleRemoteEvent(numbered(E::makeCreatureControlRequestEvent(777, uid, 0, human, "Ann"), 3));
     server.handleRemoteEvent(numbered(E::makeDisconnectRequestEvent(999), 4));
     drain();
     ASSERT_EQ(postedTypes(), (std::vector<E::EventType>{E::PROFILE_SETUP_REQUEST_EVENT,

@@ -54,7 +54,10 @@ protected:
     uint64_t joinWithCreature(NetworkTestPeer& peer, const std::string& name) {
         peer.send(E::makeVersionCheckRequestEvent(), address);
         const uint64_t human = HexCreatureLibrary::getInstance()->getCreatureId("human");
-        peer.send(E::makeCreatureControlRequestEvent(0, "uid-" + name, 0, human, name), address);
+        // A profile uid of 100 letters, one per player name.
+        peer.send(E::makeCreatureControlRequestEvent(0, std::string(100, static_cast<char>('a' + name[0] % 26)), 0,
+                                                     human, name),
+                  address);
         for (int attempt = 0; attempt < 200; ++attempt) {
             ticks(1);
             while (auto event = peer.receive(std::chrono::milliseconds(1))) {
@@ -180,9 +183,11 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
              bob.send(E::makeCreaturePathMoveRequestEvent(annCreature, annPos + HexCoord(3, 0, 0)), address);
          }},
         {"control of another player's creature",
-         [&] { bob.send(E::makeCreatureControlRequestEvent(0, "uid-Bob", annCreature, 1, "Bob"), address); }},
+         [&] {
+             bob.send(E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), annCreature, 1, "Bob"), address);
+         }},
         {"a second new creature",
-         [&] { bob.send(E::makeCreatureControlRequestEvent(0, "uid-Bob", 0, 1, "Bob"), address); }},
+         [&] { bob.send(E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), 0, 1, "Bob"), address); }},
         {"direct damage of its own creature",
          [&] {
              ann.send(E::makeDirectDamageRequestEvent(annCreature, annCreature, 50, HexCombatHandler::DiceType{},

@@ -4,8 +4,11 @@
 #include "network/RemoteActionHandler.h"
 
 #include "HexWorld.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "network/PeerRequestCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@ constexpr uint64_t OTHER = 4102; // another player's creature
 class RemoteActionHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        loadShippedCreatureTypes();
         EventHandler* bus = EventHandler::getInstance();
         bus->reset();
         bus->initialize();
@@ -39,7 +43,14 @@ protected:
                 static_cast<E::EventType>(type), [&types](HexEvent* event) { types.push_back(event->getType()); },
                 "Test:2"));
         }
-        for (auto& event : events) gate.processEvent(std::move(event), controlled);
+        refusals.clear();
+        for (auto& event : events) {
+            try {
+                gate.processEvent(std::move(event), controlled);
+            } catch (const PeerRequestCheck::Refused& refusal) {
+                refusals.push_back(refusal.what());
+            }
+        }
         EventHandler::getInstance()->processEvents();
         recorders.clear();
         return types;
@@ -64,12 +75,19 @@ protected:
     HexWorld world{16, true, "gate_world", 0, nullptr};
     RemoteActionHandler gate{&world};
     std::vector<std::unique_ptr<EventSubscription>> recorders;
+    std::vector<std::string> refusals; // why each request of the last passed() was refused
 };
+
+const std::string UID(100, 'u');
+uint64_t human() { return HexCreatureLibrary::getInstance()->getCreatureId("human"); }
 
 TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
     EXPECT_TRUE(gate.isServer());
     EXPECT_EQ(passed(ownCreatureRequests(OWN), OWN).size(), 11u);
     EXPECT_TRUE(passed(ownCreatureRequests(OTHER), OWN).empty());
+    ASSERT_EQ(refusals.size(), 11u) << "each costs a refusal line";
+    const std::string moveType = std::to_string(static_cast<uint32_t>(E::CREATURE_MOVE_REQUEST_EVENT));
+    EXPECT_EQ(refusals[0], "a request of type " + moveType + " for creature 4102 from the connection of creature 4101");
     // A connection that controls no creature speaks for none, not even for id 0.
     EXPECT_TRUE(passed(ownCreatureRequests(0), 0).empty());
     EXPECT_TRUE(passed(ownCreatureRequests(OWN), 0).empty());
@@ -77,8 +95,8 @@ TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) 
 
 TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
     std::vector<std::unique_ptr<HexEvent>> events;
-    events.push_back(E::makeProfileSetupRequestEvent("uid", 55));
-    events.push_back(E::makeCreatureControlRequestEvent(55, "uid", 0, 1, "Ann"));
+    events.push_back(E::makeProfileSetupRequestEvent(UID, 55));
+    events.push_back(E::makeCreatureControlRequestEvent(55, UID, 0, human(), "Ann"));
     EXPECT_EQ(passed(std::move(events), 0),
               (std::vector<E::EventType>{E::PROFILE_SETUP_REQUEST_EVENT, E::CREATURE_CONTROL_REQUEST_EVENT}));
 
@@ -89,10 +107,56 @@ TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureO
     for (const Case& c : {Case{0, 0, true}, Case{0, OWN, false}, Case{OWN, OWN, true}, Case{OTHER, OWN, false},
                           Case{OTHER, 0, false}}) {
         std::vector<std::unique_ptr<HexEvent>> request;
-        request.push_back(E::makeCreatureControlRequestEvent(55, "uid", c.requested, 1, "Ann"));
+        request.push_back(E::makeCreatureControlRequestEvent(55, UID, c.requested, human(), "Ann"));
         EXPECT_EQ(passed(std::move(request), c.controlled).size(), c.passes ? 1u : 0u)
             << c.requested << " by " << c.controlled;
     }
+}
+
+TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
+    struct Case {
+        std::string label;
+        std::string uid;
+        uint64_t type;
+        std::string refusal; // empty: it passes
+    };
+    const std::string uidRefusal = "a profile uid that is not 100 letters a to z";
+    const uint64_t skeleton = HexCreatureLibrary::getInstance()->getCreatureId("skeleton");
+    ASSERT_NE(skeleton, 0u);
+    const std::vector<Case> cases = {
+        {"a human", UID, human(), ""},
+        {"an empty uid", "", human(), uidRefusal},
+        {"99 letters", std::string(99, 'u'), human(), uidRefusal},
+        {"capitals", std::string(100, 'U'), human(), uidRefusal},
+        {"a path", "../" + std::string(97, 'u'), human(), uidRefusal},
+        {"a skeleton", UID, skeleton,
+         "a new creature of type " + std::to_string(skeleton) + ", which the character creation offers no player"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<HexEvent>> events;
+        events.push_back(E::makeCreatureControlRequestEvent(55, c.uid, 0, c.type, "Ann"));
+        if (c.uid != UID) events.push_back(E::makeProfileSetupRequestEvent(c.uid, 55));
+        const std::vector<E::EventType> types = passed(std::move(events), 0);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(types, std::vector<E::EventType>{E::CREATURE_CONTROL_REQUEST_EVENT}) << c.label;
+            EXPECT_TRUE(refusals.empty()) << c.label;
+        } else {
+            EXPECT_TRUE(types.empty()) << c.label;
+            EXPECT_EQ(refusals, std::vector<std::string>(c.uid != UID ? 2 : 1, c.refusal)) << c.label;
+        }
+    }
+}
+
+TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
+    HexWorld clientWorld{16, false, "client_world", 0, nullptr};
+    RemoteActionHandler client{&clientWorld};
+    std::string shown;
+    auto watch = EventHandler::subscribeToEvent(
+        E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
+        "Test:5");
+    client.processEvent(E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae"), 0);
+    EventHandler::getInstance()->processEvents();
+    EXPECT_EQ(shown, "[2Jhiall");
 }
 
 TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {

@@ -5,6 +5,7 @@
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -346,7 +347,8 @@ void DebugCreatureSetupMenu::processInputActionEvent(HexEvent* event) {
 
 void DebugCreatureSetupMenu::executeAction(const std::string& action) {
     if (action == "create_character_button") {
-        const uint64_t creatureType = HexCreatureLibrary::getInstance()->getCreatureId("human");
+        const uint64_t creatureType =
+            HexCreatureLibrary::getInstance()->getCreatureId(RemoteCreatureHandler::NEW_PLAYER_KIND);
         const TextField* nameField = getTextField("name_field");
         const std::string name = nameField != nullptr ? nameField->getText() : std::string();
         std::string profileUid;

@@ -1,0 +1,391 @@
+// A headless server as a child process and players on the loopback address:
+// raw peers that speak the wire format (so that they can send what no real
+// client sends) and real headless clients. What a player may log in with,
+// what a log-out leaves behind, whom a player may speak for and what others
+// are shown of it.
+#include "GameProcess.h"
+#include "NetworkTestPeer.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+#include "network/HexVersion.h"
+#include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <span>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using E = HexEvent;
+namespace fs = std::filesystem;
+
+const std::string REFUSED_UID = "a profile uid that is not 100 letters a to z";
+
+// A player that speaks the wire format itself. Every event it receives is
+// kept, so that a wait for one kind loses none of the others.
+class RawPlayer {
+public:
+    explicit RawPlayer(uint16_t serverPort) : server{NetworkTestPeer::LOOPBACK, serverPort} {}
+
+    void send(std::unique_ptr<HexEvent> event) { peer.send(std::move(event), server); }
+    uint16_t port() const { return peer.port(); }
+
+    // The server accepted this peer's version.
+    bool join() {
+        send(E::makeVersionCheckRequestEvent());
+        const HexEvent* verdict = waitFor(E::VERSION_CHECK_EVENT);
+        return verdict != nullptr && verdict->getValue<bool>(E::VERSION_ACCEPTED);
+    }
+    // Joins as a new player of the uid with a creature of the type; the
+    // creature's id, 0 when none came.
+    uint64_t logIn(const std::string& uid, uint64_t creatureType, const std::string& name) {
+        if (!join()) return 0;
+        send(E::makeProfileSetupRequestEvent(uid, 0));
+        if (waitFor(E::CREATURE_SETUP_REQUEST_EVENT) == nullptr) return 0;
+        send(E::makeCreatureControlRequestEvent(0, uid, 0, creatureType, name));
+        const HexEvent* control = waitFor(E::CREATURE_CONTROL_EVENT);
+        return control != nullptr ? control->getValue<uint64_t>(E::CREATURE_ID) : 0;
+    }
+
+    // The first event of the kind received so far or within the wait (a
+    // tick request now and then keeps the connection heard).
+    const HexEvent* waitFor(E::EventType type, std::chrono::milliseconds wait = 5s) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(wait);
+        do {
+            for (const auto& event : received) {
+                if (event->getType() == type) return event.get();
+            }
+            while (auto event = peer.receive(20ms)) received.push_back(std::move(event));
+        } while (std::chrono::steady_clock::now() < end);
+        for (const auto& event : received) {
+            if (event->getType() == type) return event.get();
+        }
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<HexEvent>> received;
+
+private:
+    NetworkTestPeer peer;
+    NetworkEndpoint server;
+};
+
+// The players' processes load the same data, so the type ids agree.
+uint64_t creatureType(const std::string& name) {
+    loadShippedCreatureTypes();
+    return HexCreatureLibrary::getInstance()->getCreatureId(name);
+}
+
+// True once standard error holds the text.
+bool waitForError(const GameProcess& process, const std::string& text, std::chrono::milliseconds wait = 5s) {
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(wait);
+    while (std::chrono::steady_clock::now() < end) {
+        if (process.errors().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+struct Server {
+    explicit Server(const std::string& world)
+        : port(std::to_string(NetworkTestPeer::freeUdpPort())),
+          process({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", world, "--port",
+                   port}) {}
+    bool started() { return process.waitForOutput("World initialization complete."); }
+    uint16_t udpPort() const { return static_cast<uint16_t>(std::stoi(port)); }
+    std::string port;
+    GameProcess process;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The section names of a saved file: one id per "name\n{" block.
+std::vector<std::string> sectionNames(const fs::path& path) {
+    std::vector<std::string> names;
+    const std::string text = readFile(path);
+    const std::regex section("(^|\n)([0-9]+)\n\\{");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), section); it != std::sregex_iterator(); ++it) {
+        names.push_back((*it)[2]);
+    }
+    return names;
+}
+
+TEST(PlayerLogInNetworkTest, AMalformedProfileUidIsRefusedBeforeAnythingIsMadeAndTheWorldIsStillSaved) {
+    Server server("uid_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    const uint64_t human = creatureType("human");
+
+    const std::vector<std::pair<std::string, std::string>> malformed = {
+        {"empty", ""},
+        {"99 letters", std::string(99, 'a')},
+        {"101 letters", std::string(101, 'a')},
+        {"capitals", std::string(100, 'A')},
+        {"a path", "../x" + std::string(96, 'a')},
+    };
+    for (const auto& [label, uid] : malformed) {
+        SCOPED_TRACE(label);
+        RawPlayer player(server.udpPort());
+        ASSERT_TRUE(player.join());
+        player.send(E::makeProfileSetupRequestEvent(uid, 0));
+        player.send(E::makeCreatureControlRequestEvent(0, uid, 0, human, "Mallory"));
+        const std::string refusal =
+            "Refused a packet from 127.0.0.1:" + std::to_string(player.port()) + ": " + REFUSED_UID;
+        EXPECT_TRUE(waitForError(server.process, refusal)) << server.process.errors();
+        EXPECT_EQ(player.waitFor(E::CREATURE_SETUP_REQUEST_EVENT, 300ms), nullptr);
+        EXPECT_EQ(player.waitFor(E::CREATURE_CONTROL_EVENT, 300ms), nullptr);
+        // Leaving frees the connection.
+        player.send(E::makeDisconnectRequestEvent(0));
+        EXPECT_TRUE(server.process.waitForOutput("Connection closed 127.0.0.1:" + std::to_string(player.port()) + "\n",
+                                                 5s))
+            << server.process.output();
+    }
+    EXPECT_EQ(server.process.errors().find("aaaaaaaaaaaaaaaaaaaa"), std::string::npos) << "a uid is never repeated";
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+    EXPECT_NE(server.process.output().find("Saving world...done."), std::string::npos) << server.process.output();
+}
+
+TEST(PlayerLogInNetworkTest, APlayerWhoseCreatureCannotBeStoredLeavesAndPlaysItAgainWithoutItsUidPrinted) {
+    Server server("store_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    const std::string uid(100, 'q');
+    RawPlayer first(server.udpPort());
+    const uint64_t creature = first.logIn(uid, creatureType("human"), "Quinn");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+
+    // Where the players' folders would go stands a file: the store fails.
+    const fs::path saveFolder = server.process.workingFolder().saves() / "store_server";
+    fs::create_directories(saveFolder);
+    std::ofstream(saveFolder / "players") << "not a folder\n";
+    first.send(E::makeDisconnectRequestEvent(0));
+    ASSERT_TRUE(server.process.waitForOutput("Connection closed 127.0.0.1:" + std::to_string(first.port()) + "\n", 5s))
+        << server.process.output();
+    EXPECT_NE(server.process.output().find("Error. Could not store creatures in "), std::string::npos)
+        << server.process.output();
+
+    // The creature stayed in the world; its player takes it up again.
+    RawPlayer again(server.udpPort());
+    ASSERT_TRUE(again.join());
+    again.send(E::makeProfileSetupRequestEvent(uid, 0));
+    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
+    ASSERT_NE(control, nullptr) << server.process.output();
+    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+
+    fs::remove(saveFolder / "players");
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+    for (const std::string& text : {server.process.output(), server.process.errors()}) {
+        EXPECT_EQ(text.find(uid), std::string::npos) << text;
+    }
+}
+
+TEST(PlayerLogInNetworkTest, ANewPlayerGetsOnlyTheKindTheCreationWindowOffersUnderACleanName) {
+    Server server("kind_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer player(server.udpPort());
+    ASSERT_TRUE(player.join());
+    const std::string uid(100, 'k');
+    player.send(E::makeProfileSetupRequestEvent(uid, 0));
+    ASSERT_NE(player.waitFor(E::CREATURE_SETUP_REQUEST_EVENT), nullptr);
+
+    const uint64_t skeleton = creatureType("skeleton");
+    ASSERT_NE(skeleton, 0u);
+    player.send(E::makeCreatureControlRequestEvent(0, uid, 0, skeleton, "Bones"));
+    EXPECT_TRUE(waitForError(server.process, "Refused a packet from 127.0.0.1:" + std::to_string(player.port()) +
+                                                 ": a new creature of type " + std::to_string(skeleton)))
+        << server.process.errors();
+    EXPECT_EQ(player.waitFor(E::CREATURE_CONTROL_EVENT, 500ms), nullptr);
+
+    // A human it may have; control characters and a direction override
+    // leave its name.
+    player.send(E::makeCreatureControlRequestEvent(0, uid, 0, creatureType("human"),
+                                                   "\x1b]0;owned\x07" "Eve\r\n\xe2\x80\xae" "ton"));
+    const HexEvent* control = player.waitFor(E::CREATURE_CONTROL_EVENT);
+    ASSERT_NE(control, nullptr) << server.process.errors();
+    const uint64_t creature = control->getValue<uint64_t>(E::CREATURE_ID);
+    const HexEvent* info = nullptr;
+    for (const auto& event : player.received) {
+        if (event->getType() == E::CREATURE_INFO_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == creature) {
+            info = event.get();
+        }
+    }
+    ASSERT_NE(info, nullptr);
+    const auto properties = info->getValue<HexCreature::Properties>(E::CREATURE_PROPERTIES);
+    EXPECT_EQ(static_cast<uint64_t>(properties[HexCreature::TYPE]), creatureType("human"));
+    const auto nameId = static_cast<uint64_t>(static_cast<uint32_t>(properties[HexCreature::NAME]));
+    player.send(E::makeStringInfoRequestEvent(nameId));
+    const HexEvent* name = player.waitFor(E::STRING_INFO_EVENT);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getValue<std::string>(E::TEXT), "]0;ownedEveton");
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+}
+
+TEST(PlayerLogInNetworkTest, ChatReachesOthersWithoutControlCharacters) {
+    Server server("chat_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer speaker(server.udpPort());
+    const uint64_t creature = speaker.logIn(std::string(100, 's'), creatureType("human"), "Sam");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+
+    speaker.send(E::makeChatMessageRequestEvent(
+        creature, std::string("hi\x1b[2J\r\nthere\x07") + '\0' + "\xe2\x80\xae" "end\xc2\x9b"));
+    const HexEvent* chat = speaker.waitFor(E::CHAT_MESSAGE_EVENT);
+    ASSERT_NE(chat, nullptr) << server.process.errors();
+    EXPECT_EQ(chat->getValue<uint64_t>(E::CREATURE_ID), creature);
+    EXPECT_EQ(chat->getValue<std::string>(E::TEXT), "hi[2Jthereend");
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+}
+
+TEST(PlayerLogInNetworkTest, ARequestForAnotherPlayersCreatureIsDroppedWithARefusalLine) {
+    Server server("other_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer ann(server.udpPort());
+    RawPlayer bob(server.udpPort());
+    const uint64_t annCreature = ann.logIn(std::string(100, 'n'), creatureType("human"), "Ann");
+    const uint64_t bobCreature = bob.logIn(std::string(100, 'b'), creatureType("human"), "Bob");
+    ASSERT_NE(annCreature, 0u);
+    ASSERT_NE(bobCreature, 0u);
+
+    const std::string from = "Refused a packet from 127.0.0.1:" + std::to_string(bob.port()) + ": a request of type ";
+    const std::string speaker = " for creature " + std::to_string(annCreature) + " from the connection of creature " +
+                                std::to_string(bobCreature) + ".";
+    using Make = std::function<std::unique_ptr<HexEvent>()>;
+    const std::vector<std::pair<std::string, Make>> requests = {
+        {"a chat", [&] { return E::makeChatMessageRequestEvent(annCreature, "I am Ann"); }},
+        {"a step", [&] { return E::makeCreatureMoveRequestEvent(annCreature, HexCoord2d::DIRECTION_1); }},
+        {"control",
+         [&] {
+             return E::makeCreatureControlRequestEvent(0, std::string(100, 'b'), annCreature, creatureType("human"),
+                                                       "Bob");
+         }},
+    };
+    for (const auto& [label, make] : requests) {
+        SCOPED_TRACE(label);
+        std::unique_ptr<HexEvent> request = make();
+        const std::string line = from + std::to_string(static_cast<uint32_t>(request->getType())) + speaker;
+        bob.send(std::move(request));
+        EXPECT_TRUE(waitForError(server.process, line)) << server.process.errors();
+    }
+    ann.received.clear();
+    EXPECT_EQ(ann.waitFor(E::CHAT_MESSAGE_EVENT, 300ms), nullptr) << "nobody spoke as Ann";
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+}
+
+TEST(PlayerLogInNetworkTest, AStoppedServerKeepsALoggedInPlayerOnlyInItsPrivatePlayerFolder) {
+    Server server("stop_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", server.port, "--world_size", "32"});
+    // The client's console tells its creature's id once it has one.
+    std::string creature;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(20s);
+    const std::regex controlled("view controlled ([1-9][0-9]*) pos");
+    while (creature.empty() && std::chrono::steady_clock::now() < end) {
+        client.send("view 0\n");
+        std::this_thread::sleep_for(200ms);
+        std::smatch match;
+        const std::string out = client.output();
+        if (std::regex_search(out, match, controlled)) creature = match[1].str();
+    }
+    ASSERT_FALSE(creature.empty()) << client.output() << client.errors();
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(20s), 0) << client.errors();
+
+    const fs::path save = server.process.workingFolder().saves() / "stop_server";
+    ASSERT_TRUE(fs::is_directory(save / "players")) << server.process.output();
+    std::vector<fs::path> players;
+    for (const auto& entry : fs::directory_iterator(save / "players")) {
+        if (entry.path().filename().string()[0] != '.') players.push_back(entry.path());
+    }
+    ASSERT_EQ(players.size(), 1u);
+    const std::vector<std::string> stored = sectionNames(players[0] / "creatures.txt");
+    ASSERT_EQ(stored, std::vector<std::string>{creature});
+    const std::vector<std::string> carried = sectionNames(players[0] / "items.txt");
+    EXPECT_FALSE(carried.empty()) << "a new player starts with a bag and a manual";
+
+    // The world holds none of it.
+    const std::vector<std::string> worldCreatures = sectionNames(save / "creatures.txt");
+    const std::vector<std::string> worldItems = sectionNames(save / "items.txt");
+    EXPECT_EQ(std::count(worldCreatures.begin(), worldCreatures.end(), creature), 0);
+    for (const std::string& item : carried) {
+        EXPECT_EQ(std::count(worldItems.begin(), worldItems.end(), item), 0) << "item " << item;
+    }
+
+    // The folders that bear uids are the server user's alone.
+    for (const fs::path& folder : {save / "players", players[0]}) {
+        const fs::perms perms = fs::status(folder).permissions();
+        EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << folder;
+    }
+    const std::string uid = players[0].filename().string();
+    EXPECT_EQ(server.process.output().find(uid), std::string::npos);
+}
+
+TEST(PlayerLogInNetworkTest, AHeadlessClientRefusedForItsVersionEndsWithOneErrorLine) {
+    // A socket in the server's place that refuses the version it is asked about.
+    UdpSocket refusing;
+    refusing.bind(0, NetworkTestPeer::LOOPBACK);
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(refusing.getLocalPort()),
+                        "--world_size", "16"});
+    NetworkEndpoint clientEndpoint;
+    bool asked = false;
+    std::array<uint8_t, 1400> buffer;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(20s);
+    while (!asked && std::chrono::steady_clock::now() < end) {
+        if (auto length = refusing.receive(buffer, clientEndpoint)) {
+            std::unique_ptr<HexEvent> request;
+            HexEventSerializer::unserializeEvent(request, buffer.data(), buffer.data() + *length);
+            asked = request->getType() == E::VERSION_CHECK_REQUEST_EVENT;
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ASSERT_TRUE(asked) << client.output() << client.errors();
+    auto verdict = E::makeVersionCheckEvent(false);
+    const int32_t otherPatch = 9999;
+    const uint32_t number = 1;
+    verdict->setField(E::VERSION_PATCH_NUMBER, &otherPatch, 4);
+    verdict->setField(E::COUNT, &number, 4);
+    const uint8_t* last = HexEventSerializer::serializeEvent(*verdict, buffer.data(), buffer.data() + buffer.size());
+    refusing.send(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(last - buffer.data())),
+                  clientEndpoint);
+
+    EXPECT_EQ(client.wait(20s, true), 1) << client.output() << client.errors();
+    const std::string errors = client.errors();
+    size_t errorLines = 0;
+    for (size_t at = errors.find("Error."); at != std::string::npos; at = errors.find("Error.", at + 1)) ++errorLines;
+    EXPECT_EQ(errorLines, 1u) << errors;
+    const std::string own = HexVersion::getOwnVersionString();
+    const std::string other = own.substr(0, own.rfind('.') + 1) + "9999";
+    EXPECT_NE(errors.find("Error. The server refused this client: server version " + other +
+                          " does not match client version " + own + ".\n"),
+              std::string::npos)
+        << errors;
+}
+
+} // namespace
