@@ -8,11 +8,13 @@
 // server and client print on their consoles.
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
+#include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <sstream>
@@ -99,6 +101,56 @@ std::string differences(const std::string& mine, const std::string& theirs) {
     return text;
 }
 
+// Passes datagrams between one client and the server, and drops all that
+// the server sends while a blackout lasts (started by the test): a loss that
+// the client must notice and recover from.
+class LossyRelay {
+public:
+    explicit LossyRelay(const NetworkEndpoint& server) : server(server) {
+        front.bind(0, NetworkTestPeer::LOOPBACK);
+        worker = std::thread([this] { run(); });
+    }
+    ~LossyRelay() {
+        stopping = true;
+        worker.join();
+    }
+    uint16_t port() const { return front.getLocalPort(); }
+    uint64_t dropped() const { return droppedCount; }
+    void setBlackout(bool on) { blackout = on; }
+
+private:
+    void run() {
+        std::array<uint8_t, 1400> buffer;
+        NetworkEndpoint client{};
+        while (!stopping) {
+            bool idle = true;
+            NetworkEndpoint from;
+            if (auto length = front.receive(buffer, from)) {
+                client = from;
+                back.send(std::span<const uint8_t>(buffer.data(), *length), server);
+                idle = false;
+            }
+            if (auto length = back.receive(buffer, from)) {
+                if (blackout) {
+                    ++droppedCount;
+                } else if (client.port != 0) {
+                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                }
+                idle = false;
+            }
+            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    NetworkEndpoint server;
+    UdpSocket front;
+    UdpSocket back;
+    std::thread worker;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> blackout{false};
+    std::atomic<uint64_t> droppedCount{0};
+};
+
 TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersCreaturesAndItemsAfterWalking) {
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", port});
@@ -141,6 +193,41 @@ TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersC
     // Nothing lost on the way: the client saw every packet the server numbered.
     EXPECT_EQ(countOf(client.output(), "lost packet"), 0u) << client.output().substr(0, 4000);
     EXPECT_EQ(countOf(server.output(), "lost packet"), 0u);
+
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(30s), 0) << client.errors();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(120s), 0) << server.errors();
+}
+
+// Packets lost on the way to the client (here by a relay that drops all for
+// a few seconds while the creature walks off) are never sent again: the
+// client sees the gap and asks for the area around its creature anew, after
+// which its copy holds the server's creatures and items again.
+TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCopy) {
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
+    GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", std::to_string(port)});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 240s)) << server.output() << server.errors();
+    LossyRelay relay({NetworkTestPeer::LOOPBACK, port});
+
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port())});
+    ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
+    auto [clientView, serverView] = agreedViews(client, server, 60s);
+    ASSERT_FALSE(controlledId(clientView).empty()) << client.output() << client.errors();
+    const std::array<int, 3> start = *controlledCell(clientView);
+
+    // The creature walks away while nothing reaches the client.
+    relay.setBlackout(true);
+    client.send("goto " + std::to_string(start[0] + 6) + "," + std::to_string(start[1]) + "," +
+                std::to_string(start[2]) + "\n");
+    std::this_thread::sleep_for(GameProcess::timeLimit(4s));
+    relay.setBlackout(false);
+    EXPECT_GT(relay.dropped(), 0u);
+    ASSERT_TRUE(client.waitForOutput("lost packet", 30s)) << client.output();
+
+    std::tie(clientView, serverView) = agreedViews(client, server, 60s);
+    EXPECT_EQ(clientView, serverView) << differences(clientView, serverView);
+    EXPECT_NE(client.output().find("asking again for the area around the player"), std::string::npos);
 
     client.send("stop\n");
     EXPECT_EQ(client.wait(30s), 0) << client.errors();
