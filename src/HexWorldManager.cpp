@@ -409,6 +409,12 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
     if (!playerCreatesCharacter) {
         answerNewPlayerSetup(profileUid);
     }
+    // What a gap lost is not sent again: the copy around the player is asked for anew.
+    networkHandler->setGapHandler([this] {
+        if (terrainNetworkLoader) {
+            terrainNetworkLoader->requestResync();
+        }
+    });
     networkHandler->startClient(address, port);
 }
 
@@ -508,6 +514,7 @@ void HexWorldManager::runMainLoopWithoutWindow() {
             waitForNextTick();
         }
         updatePendingWorldStart();
+        returnToTitleIfDisconnected();
         stopOnSignal();
     }
 }
@@ -534,6 +541,7 @@ void HexWorldManager::runMainLoopWithWindow() {
         }
         draw();
         updatePendingWorldStart();
+        returnToTitleIfDisconnected();
         // A frame shows the state of a tick, so no more than one is drawn
         // per tick: the loop sleeps instead of drawing the same picture again.
         if (!speed_fast) {
@@ -620,6 +628,57 @@ void HexWorldManager::updatePendingWorldStart() {
     if (titleFlows) {
         titleFlows->updatePendingWorldStart();
     }
+}
+
+void HexWorldManager::returnToTitleIfDisconnected() {
+    if (server || !world || !networkHandler || !networkHandler->hasLostServer()) {
+        return;
+    }
+    std::string message = CONNECTION_LOST_MESSAGE;
+    if (!networkHandler->getServerLostReason().empty()) {
+        message += '\n' + networkHandler->getServerLostReason();
+    }
+    std::cout << message << '\n' << std::flush;
+    if (!window) {
+        // No title screen to go back to: the process ends as on "stop".
+        hex_running = false;
+        return;
+    }
+    saveWorld();
+    leaveWorld();
+    // A world started from the title screen ran its own server child.
+    if (titleFlows) {
+        titleFlows->stopServerSubprocess();
+    }
+    if (DebugInterface* shown = getInterface()) {
+        shown->setTitleMenuFailureMessage(message);
+        shown->setTitleMenuState(TitleMenu::WORLD_START_FAILED);
+    }
+}
+
+void HexWorldManager::leaveWorld() {
+    EventHandler* bus = EventHandler::getInstance();
+    terminate();
+    commandParser.reset();
+    releaseClientSide();
+    interfaceHandler.reset();
+    movementHandler.reset();
+    visualEffectManager.reset();
+    networkHandler.reset();
+    remoteActionHandler.reset();
+    if (renderer) {
+        renderer->setWorld(nullptr);
+    }
+    world.reset();
+    bus->reset();
+    subscribeToEvents();
+    SpriteManager::getInstance()->subscribeToEvents();
+    if (window) {
+        createInterface();
+    }
+    bus->initialize();
+    // The server's pause, if it held one, went with it.
+    TickHandler::getInstance()->resumeTicking();
 }
 
 void HexWorldManager::initializeWorldGraphics() {
@@ -853,6 +912,10 @@ bool HexWorldManager::shutdown() {
     if (server) {
         groups = remotePlayerGroups();
         disconnectAllRemotePlayers();
+        // The clients learn at once that their server has gone.
+        if (networkHandler) {
+            networkHandler->disconnectAllPeers();
+        }
     } else {
         sendDisconnectRequest();
     }

@@ -82,6 +82,15 @@ public:
     // One step of a world start asked for on the title screen (the main loop
     // calls it after every frame or wait).
     void updatePendingWorldStart();
+    // The first line shown when a client's server has gone.
+    static constexpr const char* CONNECTION_LOST_MESSAGE = "Lost the connection to the server.";
+    // A client whose connection to its server has ended (the server's
+    // disconnect, or the time-out) says so with the server's reason, if any:
+    // with a window it saves its player's files, leaves the world and shows
+    // the title screen with the message; without one it ends the main loop.
+    // Nothing while the connection lives. The main loops call it after every
+    // frame or wait.
+    void returnToTitleIfDisconnected();
     // The player of the next world chooses a character in the character
     // creation window instead of having the set-up answered at once.
     void setPlayerCreatesCharacter(bool value) { playerCreatesCharacter = value; }
@@ -212,6 +221,9 @@ private:
     uint64_t controlledCreatureId() const;
     // Drops what only a client holds, all of it bound to the current world.
     void releaseClientSide();
+    // Drops the world and everything bound to it and starts a clean event
+    // bus with a new interface, as before the first world.
+    void leaveWorld();
     // Answers the set-up request of a new player of this process at once
     // with a creature of the player's kind (or a human): no character
     // creation screen is shown.

@@ -626,6 +626,8 @@ void HexCommandParser::printView(const Arguments& arguments) {
     const HexCoord centre = world->getCreature(controlled)->getPos();
     HexTerrain* terrain = world->getTerrain();
     std::set<uint64_t> creatureIds;
+    std::set<std::pair<uint64_t, HexCoord>> items;  // item id and the tile that lists it
+    std::set<std::pair<uint64_t, HexCoord>> strays; // creature id and a tile that lists it elsewhere
     uint64_t checksum = 1469598103934665603ULL; // FNV-1a over the tiles of the columns
     int32_t columns = 0;
     for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(centre.q, centre.r))) {
@@ -640,6 +642,20 @@ void HexCommandParser::printView(const Arguments& arguments) {
         }
         const std::set<uint64_t>& standing = terrain->getCreaturesOnColumn(column);
         creatureIds.insert(standing.begin(), standing.end());
+        // What each tile lists: an item on the ground, or a creature listed on
+        // a tile other than its own cell (a copy drawn twice).
+        for (int32_t level = 0; level < HexColumn::TILES_PER_COLUMN; ++level) {
+            const HexCoord cell(column.q, column.r, level);
+            const HexTile tile = terrain->getTile(cell);
+            for (uint64_t itemId : tile.getItemsCopy()) {
+                items.emplace(itemId, cell);
+            }
+            for (uint64_t creatureId : tile.getCreaturesCopy()) {
+                if (world->getCreature(creatureId)->getPos() != cell) {
+                    strays.emplace(creatureId, cell);
+                }
+            }
+        }
     }
     std::ostringstream out;
     out << "view controlled " << controlled << " pos " << centre.toStr() << '\n';
@@ -648,6 +664,12 @@ void HexCommandParser::printView(const Arguments& arguments) {
         out << "view creature " << creatureId << " pos " << creature->getPos().toStr() << " health "
             << creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '/'
             << creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << '\n';
+    }
+    for (const auto& [creatureId, cell] : strays) {
+        out << "view stray creature " << creatureId << " listed at " << cell.toStr() << '\n';
+    }
+    for (const auto& [itemId, cell] : items) {
+        out << "view item " << itemId << " pos " << cell.toStr() << '\n';
     }
     out << "view columns " << columns << " checksum " << checksum << '\n' << "view end\n";
     std::cout << out.str() << std::flush;

@@ -145,8 +145,10 @@ private:
     // a server and on its client when the client's copy is up to date:
     // "view controlled", one "view creature" line per creature on the columns
     // within the radius (default 10) in ascending id (around the creature
-    // whose id is the second argument, when given), "view columns" with the
-    // number of columns and a checksum of their tiles, then "view end".
+    // whose id is the second argument, when given), a "view stray creature"
+    // line for each tile that lists a creature standing elsewhere, one
+    // "view item" line per item lying on those columns, "view columns" with
+    // the number of columns and a checksum of their tiles, then "view end".
     void printView(const Arguments& arguments);
     void printInfoCommand(const Arguments& arguments) { printInfo(arguments); }
     void printPopulationCommand(const Arguments&) { printPopulation(); }

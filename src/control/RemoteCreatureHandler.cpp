@@ -65,6 +65,17 @@ bool RemoteCreatureHandler::isNewPlayerKind(uint64_t creatureTypeId) {
     return creatureTypeId != 0 && creatureTypeId == HexCreatureLibrary::getInstance()->getCreatureId(NEW_PLAYER_KIND);
 }
 
+void RemoteCreatureHandler::refuseProfileInUse(uint64_t connectionId) {
+    if (connectionId == 0) {
+        return;
+    }
+    // The connection ends with the reason, which its peer shows its player;
+    // asking again would only be refused again.
+    std::unique_ptr<HexEvent> disconnect = HexEvent::makeDisconnectEvent(connectionId);
+    disconnect->addValue(HexEvent::TEXT, std::string(PROFILE_IN_USE_MESSAGE));
+    EventHandler::addEvent(std::move(disconnect));
+}
+
 void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t creatureId) {
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(connectionId, creatureId));
 }
@@ -92,6 +103,7 @@ void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {
             DiagnosticLine("RemoteCreatureHandler", "processProfileSetupRequestEvent", __LINE__)
                     .value("connection_id", connectionId)
                 << "Refused a log-in of a profile that already plays on another connection.";
+            refuseProfileInUse(connectionId);
         }
         return;
     }
@@ -156,6 +168,8 @@ void RemoteCreatureHandler::processCreatureControlRequestEvent(HexEvent* event) 
             if (const uint64_t playing = getProfileCreature(profileUid); playing != 0) {
                 if (player_connections[playing] == connectionId) {
                     announceControl(connectionId, playing); // a repeated request: its creature again
+                } else {
+                    refuseProfileInUse(connectionId);
                 }
                 return;
             }

@@ -17,7 +17,8 @@
 //
 // One profile plays on one connection at a time: a log-in or a new-creature
 // request of a profile whose creature another connection plays is refused
-// (the first player keeps playing), and the same connection asking again
+// (the first player keeps playing; the refused connection is ended with the
+// reason, so its player is told and stops asking), and the same connection asking again
 // (its answer was lost) is told its creature again. A remote profile gets a
 // new creature only while it has none, stored or playing.
 //
@@ -45,6 +46,11 @@ public:
     // command line, may choose another).
     static constexpr const char* NEW_PLAYER_KIND = "human";
     static bool isNewPlayerKind(uint64_t creatureTypeId);
+
+    // Why a remote player whose profile already plays elsewhere is refused;
+    // its connection is ended with this text for the player to read.
+    static constexpr const char* PROFILE_IN_USE_MESSAGE =
+        "This profile already plays on another connection to the server.";
 
     RemoteCreatureHandler(int argc, char** argv, HexWorld* world);
     virtual ~RemoteCreatureHandler();
@@ -95,6 +101,8 @@ private:
     bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid,
                                      uint64_t creatureId) const;
     static void announceControl(uint64_t connectionId, uint64_t creatureId);
+    // Ends the remote connection with PROFILE_IN_USE_MESSAGE as its reason.
+    static void refuseProfileInUse(uint64_t connectionId);
 
     int argc;                 // the command line, to find the saved-games folder
     char** argv;

@@ -51,13 +51,58 @@ ConnectionHandler::~ConnectionHandler() = default;
 
 // ---------------------------------------------------------------- packets
 
-void ConnectionHandler::transmitEvent(HexEvent* event) {
+void ConnectionHandler::transmitEvent(HexEvent* event) { transmit(event, false); }
+
+void ConnectionHandler::transmit(HexEvent* event, bool now) {
     ++lastSentNumber;
     const uint32_t number = lastSentNumber;
     event->setField(HexEvent::COUNT, &number, sizeof(number));
     std::array<uint8_t, PACKET_SIZE> buffer;
     const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
-    socket->send(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), peer);
+    const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    if (now) {
+        socket->send(datagram, peer);
+    } else {
+        sendOrQueue(datagram);
+    }
+}
+
+// ---------------------------------------------------------------- pacing
+
+bool ConnectionHandler::takeSendShare() {
+    const uint32_t steadyTick = TickHandler::getInstance()->getSteadyTick();
+    if (steadyTick != shareTick) {
+        shareTick = steadyTick;
+        sentInTick = 0;
+    }
+    if (sentInTick >= PACKETS_PER_TICK) {
+        return false;
+    }
+    ++sentInTick;
+    return true;
+}
+
+void ConnectionHandler::sendOrQueue(std::span<const uint8_t> datagram) {
+    if (outgoing.empty() && takeSendShare()) {
+        socket->send(datagram, peer);
+        return;
+    }
+    if (outgoingBytes + datagram.size() > MAX_QUEUED_BYTES) {
+        ++droppedPackets;
+        return;
+    }
+    outgoing.emplace_back(datagram.begin(), datagram.end());
+    outgoingBytes += datagram.size();
+}
+
+void ConnectionHandler::sendQueuedPackets() {
+    while (!outgoing.empty() && takeSendShare()) {
+        // Off the queue first: a datagram the socket refuses is not tried forever.
+        const std::vector<uint8_t> datagram = std::move(outgoing.front());
+        outgoing.pop_front();
+        outgoingBytes -= datagram.size();
+        socket->send(datagram, peer);
+    }
 }
 
 void ConnectionHandler::transmitFromBus(HexEvent* event) {
@@ -93,10 +138,15 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
 void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     const auto type = static_cast<HexEvent::EventType>(event->getValue<uint32_t>(HexEvent::TYPE));
     const auto number = event->getValue<uint32_t>(HexEvent::COUNT);
-    if (static_cast<uint32_t>(lastReceivedNumber + 1) != number && mayReportGap()) {
-        std::cout << "lost packet: " << static_cast<int32_t>(lastReceivedNumber) << " -> "
-                  << static_cast<int32_t>(number) << '\n'
-                  << std::flush;
+    if (static_cast<uint32_t>(lastReceivedNumber + 1) != number) {
+        if (mayReportGap()) {
+            std::cout << "lost packet: " << static_cast<int32_t>(lastReceivedNumber) << " -> "
+                      << static_cast<int32_t>(number) << '\n'
+                      << std::flush;
+        }
+        if (!server && gapHandler) {
+            gapHandler();
+        }
     }
     lastReceivedNumber = number;
 
@@ -123,6 +173,11 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     case HexEvent::DISCONNECT_REQUEST_EVENT:
         event->setField(HexEvent::CONNECTION_ID, &connectionId, sizeof(connectionId));
         sendDisconnectEvent();
+        break;
+    case HexEvent::DISCONNECT_EVENT:
+        if (!server) {
+            adoptServerDisconnect(*event);
+        }
         break;
     default:
         if (answerRequest(*event)) {
@@ -232,7 +287,21 @@ void ConnectionHandler::processTimeoutTickEvent() {
     handleRemoteEvent(std::move(request));
 }
 
-void ConnectionHandler::sendDisconnectEvent() { transmitEvent(HexEvent::makeDisconnectEvent(connectionId).get()); }
+void ConnectionHandler::sendDisconnectEvent(const std::string& reason) {
+    // The link ends: what still waits for its share would never go.
+    outgoing.clear();
+    outgoingBytes = 0;
+    std::unique_ptr<HexEvent> disconnect = HexEvent::makeDisconnectEvent(connectionId);
+    if (!reason.empty()) {
+        disconnect->addValue(HexEvent::TEXT, reason);
+    }
+    // Past the tick's share: the connection is deleted before the next tick.
+    transmit(disconnect.get(), true);
+}
+
+void ConnectionHandler::adoptServerDisconnect(HexEvent& event) const {
+    event.setField(HexEvent::CONNECTION_ID, &connectionId, sizeof(connectionId));
+}
 
 // ---------------------------------------------------------------- server lists
 

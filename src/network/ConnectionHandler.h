@@ -23,6 +23,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +59,14 @@ public:
     // A server mirrors to its client what happens within this distance of the
     // client's creature.
     static constexpr int32_t MIRROR_RANGE = 25;
+    // Datagrams sent to the peer in one steady tick at most; the rest wait in
+    // order for the next ticks. A burst (a join in a crowded place answers
+    // hundreds of creatures at once) then never outruns the peer's receive
+    // buffer, whose overflow UDP drops without a word.
+    static constexpr uint32_t PACKETS_PER_TICK = 48;
+    // Bytes that may wait to be sent; what comes beyond is dropped with its
+    // number spent, so that the peer sees the gap and catches up.
+    static constexpr std::size_t MAX_QUEUED_BYTES = 4 * 1024 * 1024;
 
     ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, bool isServer, HexWorld* world,
                       RemoteActionHandler* remoteActionHandler);
@@ -93,7 +103,21 @@ public:
     void processTimeoutTickEvent();
     // Replaces TIMEOUT_KEEP_TIME for this connection (0: every deadline ends a silent peer).
     void setTimeoutKeepTime(std::chrono::steady_clock::duration time) { timeoutKeepTime = time; }
-    void sendDisconnectEvent();
+    // Drops what waits to be sent (the link ends) and sends DISCONNECT_EVENT
+    // with this connection's id at once; a reason, when given, goes with it
+    // as its TEXT, for the peer's player to read.
+    void sendDisconnectEvent(const std::string& reason = {});
+
+    // Sends what waits, up to this tick's share; the network handler calls it
+    // on every tick.
+    void sendQueuedPackets();
+    std::size_t getQueuedPacketCount() const { return outgoing.size(); }
+    // Packets dropped because the queue was full.
+    uint64_t getDroppedPacketCount() const { return droppedPackets; }
+    // Called when a gap in the peer's numbering is seen (client side): what
+    // was lost is not sent again, so the client's copy must be brought back
+    // in line by asking anew.
+    void setGapHandler(std::function<void()> handler) { gapHandler = std::move(handler); }
 
     // The server lists, subscribed once the peer's version is accepted.
     void subscribeToServerEvents();
@@ -153,6 +177,17 @@ public:
     void sendColumnInfoEvents(const HexCoord2d& column);
 
 private:
+    // transmitEvent, sent at once past the tick's share when now is set.
+    void transmit(HexEvent* event, bool now);
+    // Sends the datagram now when nothing waits and the tick's share allows,
+    // else queues it (or drops it when the queue is full).
+    void sendOrQueue(std::span<const uint8_t> datagram);
+    // Takes one datagram of this steady tick's share; false when it is spent.
+    bool takeSendShare();
+    // On a client, the server's DISCONNECT_EVENT names the server's own id
+    // for the link: it is made to name this connection, which it ends.
+    void adoptServerDisconnect(HexEvent& event) const;
+
     // transmitEvent as a bus callback: a mirrored event that cannot be sent
     // is reported and dropped, the bus goes on.
     void transmitFromBus(HexEvent* event);
@@ -191,6 +226,12 @@ private:
     std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
     std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
     std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick
+    std::deque<std::vector<uint8_t>> outgoing; // numbered datagrams waiting for a share of a tick
+    std::size_t outgoingBytes = 0;
+    uint64_t droppedPackets = 0;
+    uint32_t shareTick = 0;   // steady tick of the share counted in sentInTick
+    uint32_t sentInTick = 0;  // datagrams sent in that steady tick
+    std::function<void()> gapHandler;
     HexWorld* world;                           // not owned
     RemoteActionHandler* remoteActionHandler;  // not owned
 };

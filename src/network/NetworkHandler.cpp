@@ -40,6 +40,8 @@ void NetworkHandler::startServer(uint32_t serverPort, uint32_t address) {
     server = true;
     auto opened = std::make_shared<UdpSocket>();
     opened->bind(bindPort, address);
+    opened->growReceiveBuffer(SOCKET_BUFFER_BYTES);
+    opened->growSendBuffer(SOCKET_BUFFER_BYTES);
     socket = std::move(opened);
     subscribeToEvents();
 }
@@ -49,13 +51,20 @@ void NetworkHandler::startClient(const std::string& host, uint32_t serverPort) {
     port = serverPort;
     client = true;
     socket = std::make_shared<UdpSocket>();
+    socket->growReceiveBuffer(SOCKET_BUFFER_BYTES);
+    socket->growSendBuffer(SOCKET_BUFFER_BYTES);
     subscribeToEvents();
+    serverLost = false;
+    serverLostReason.clear();
     addConnection(serverEndpoint);
 }
 
 ConnectionHandler* NetworkHandler::addConnection(const NetworkEndpoint& endpoint) {
     auto connection = std::make_unique<ConnectionHandler>(endpoint, socket, server, world, remoteActionHandler);
     ConnectionHandler* added = connection.get();
+    if (client && gapHandler) {
+        added->setGapHandler(gapHandler);
+    }
     const uint64_t id = connection->getConnectionId();
     connections[id] = std::move(connection);
     endpoints[endpoint] = id;
@@ -70,7 +79,42 @@ void NetworkHandler::subscribeToEvents() {
         HexEvent::DISCONNECT_EVENT, [this](HexEvent* event) { processDisconnectEvent(event); }, subscriptionLabel()));
 }
 
-void NetworkHandler::processTickEvent(HexEvent*) { receiveData(); }
+void NetworkHandler::processTickEvent(HexEvent*) {
+    sendQueuedPackets();
+    receiveData();
+}
+
+void NetworkHandler::sendQueuedPackets() {
+    for (auto& [id, connection] : connections) {
+        try {
+            connection->sendQueuedPackets();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n' << std::flush;
+        }
+    }
+}
+
+void NetworkHandler::setGapHandler(std::function<void()> handler) {
+    gapHandler = std::move(handler);
+    if (client) {
+        for (auto& [id, connection] : connections) {
+            connection->setGapHandler(gapHandler);
+        }
+    }
+}
+
+void NetworkHandler::disconnectAllPeers() {
+    if (!server) {
+        return;
+    }
+    for (auto& [id, connection] : connections) {
+        try {
+            connection->sendDisconnectEvent();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n' << std::flush;
+        }
+    }
+}
 
 void NetworkHandler::receiveData() {
     if (!socket) {
@@ -141,6 +185,18 @@ void NetworkHandler::processDisconnectEvent(HexEvent* event) {
     const auto found = connections.find(connectionId);
     if (found == connections.end()) {
         return;
+    }
+    if (server && event->hasField(HexEvent::TEXT)) {
+        // Ended for a reason the peer's player must read (a refused log-in).
+        try {
+            found->second->sendDisconnectEvent(event->getValue<std::string>(HexEvent::TEXT));
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n' << std::flush;
+        }
+    }
+    if (client) {
+        serverLost = true;
+        serverLostReason = event->hasField(HexEvent::TEXT) ? event->getValue<std::string>(HexEvent::TEXT) : "";
     }
     connections.erase(found);
     for (auto it = endpoints.begin(); it != endpoints.end(); ++it) {

@@ -21,6 +21,7 @@
 #include "network/UdpSocket.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -44,6 +45,10 @@ public:
     static constexpr std::size_t MAX_DATAGRAMS_PER_TICK = 128;
     // Error lines printed in one tick at most; a count of the rest follows.
     static constexpr std::size_t MAX_REPORTS_PER_TICK = 8;
+    // The socket buffers asked for: a join's first burst, paced as it is,
+    // must fit while a client is busy drawing or building its world. The
+    // system grants what its limits allow.
+    static constexpr std::size_t SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 
     NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler);
     virtual ~NetworkHandler();
@@ -65,6 +70,16 @@ public:
     // Handles the datagrams that wait, up to the per-tick cap.
     void receiveData();
     void processDisconnectEvent(HexEvent* event);
+    // A server ends every connection, telling each peer (at its exit).
+    void disconnectAllPeers();
+    // What waits on each connection goes out, up to the tick's share.
+    void sendQueuedPackets();
+    // On a client: called when a gap is seen in the server's numbering.
+    void setGapHandler(std::function<void()> handler);
+    // On a client: its connection to the server has ended (a disconnect from
+    // the server or the time-out), with the reason the server gave, if any.
+    bool hasLostServer() const { return serverLost; }
+    const std::string& getServerLostReason() const { return serverLostReason; }
 
     // On a client, the id of its connection to the server; 0 otherwise.
     // Client: why the server refused this client's version; empty while it has not.
@@ -94,6 +109,9 @@ private:
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     HexWorld* world;                          // not owned
     RemoteActionHandler* remoteActionHandler; // not owned; given to every connection
+    std::function<void()> gapHandler;         // client only; given to its connection
+    bool serverLost = false;                  // client only
+    std::string serverLostReason;             // client only
     std::size_t reportsThisTick = 0;          // error lines printed in the current poll
     std::size_t unreportedThisTick = 0;       // errors past the cap in the current poll
 };

@@ -45,6 +45,36 @@ uint16_t UdpSocket::getLocalPort() const {
     return error ? 0 : local.port();
 }
 
+std::size_t UdpSocket::growReceiveBuffer(std::size_t bytes) {
+    boost::system::error_code ignored;
+    if (getReceiveBufferSize() < bytes) {
+        impl->socket.set_option(boost::asio::socket_base::receive_buffer_size(static_cast<int>(bytes)), ignored);
+    }
+    return getReceiveBufferSize();
+}
+
+std::size_t UdpSocket::growSendBuffer(std::size_t bytes) {
+    boost::system::error_code ignored;
+    if (getSendBufferSize() < bytes) {
+        impl->socket.set_option(boost::asio::socket_base::send_buffer_size(static_cast<int>(bytes)), ignored);
+    }
+    return getSendBufferSize();
+}
+
+std::size_t UdpSocket::getReceiveBufferSize() const {
+    boost::asio::socket_base::receive_buffer_size option;
+    boost::system::error_code error;
+    impl->socket.get_option(option, error);
+    return error ? 0 : static_cast<std::size_t>(option.value());
+}
+
+std::size_t UdpSocket::getSendBufferSize() const {
+    boost::asio::socket_base::send_buffer_size option;
+    boost::system::error_code error;
+    impl->socket.get_option(option, error);
+    return error ? 0 : static_cast<std::size_t>(option.value());
+}
+
 void UdpSocket::send(std::span<const uint8_t> bytes, const NetworkEndpoint& peer) {
     impl->socket.send_to(boost::asio::buffer(bytes.data(), bytes.size()), toAsio(peer));
     ++traffic.datagramsSent;

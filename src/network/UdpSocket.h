@@ -32,6 +32,15 @@ public:
     // The local port, once bound or after the first send; 0 before.
     uint16_t getLocalPort() const;
 
+    // Asks the system for buffers of the given bytes; it grants what its
+    // limits allow (on Linux up to net.core.rmem_max / wmem_max), and a
+    // refusal leaves the buffer as it was. Returns what was granted.
+    std::size_t growReceiveBuffer(std::size_t bytes);
+    std::size_t growSendBuffer(std::size_t bytes);
+    // The buffer sizes the system reports now.
+    std::size_t getReceiveBufferSize() const;
+    std::size_t getSendBufferSize() const;
+
     // Sends the bytes as one datagram.
     void send(std::span<const uint8_t> bytes, const NetworkEndpoint& peer);
     // Receives one waiting datagram into the buffer (a longer one is cut to

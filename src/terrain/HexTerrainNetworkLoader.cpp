@@ -112,3 +112,30 @@ void HexTerrainNetworkLoader::processConfirmationTickEvent() {
     }
     scheduleRequestStep();
 }
+
+void HexTerrainNetworkLoader::requestResync() {
+    if (controlledCreatureId == 0 || resyncSubscription) {
+        return;
+    }
+    // Steady ticks: the game tick follows the server's and may jump.
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    uint32_t due = now + RESYNC_DELAY_STEADY_TICKS;
+    if (resyncCount > 0 && static_cast<int32_t>(lastResyncSteadyTick + RESYNC_STEADY_TICKS - due) > 0) {
+        due = lastResyncSteadyTick + RESYNC_STEADY_TICKS;
+    }
+    resyncSubscription = EventHandler::subscribeToSteadyTickEvent(
+        due, [this](HexEvent*) { processResyncTickEvent(); }, subscriptionLabel());
+}
+
+void HexTerrainNetworkLoader::processResyncTickEvent() {
+    // The handle whose callback runs stays alive until it returns.
+    std::unique_ptr<EventSubscription> running = std::move(resyncSubscription);
+    lastResyncSteadyTick = TickHandler::getInstance()->getSteadyTick();
+    ++resyncCount;
+    DiagnosticLine("HexTerrainNetworkLoader", "processResyncTickEvent", __LINE__)
+        << "Packets from the server were lost: asking again for the area around the player.";
+    queueArea(world->getCreature(controlledCreatureId)->getPos());
+    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
+        scheduleRequestStep();
+    }
+}

@@ -11,6 +11,14 @@
 // server. A column that is never answered is asked again CONFIRMATION_TICKS
 // after the queue last ran empty, without limit.
 //
+// A gap in the server's numbering means that events were lost, which the
+// server never sends again: the client's copy around its creature may then
+// hold creatures and items the server no longer has, or lack some it has. On
+// requestResync the load area around the creature is asked for anew (after
+// RESYNC_DELAY_STEADY_TICKS, so that one resync covers a whole burst of
+// losses, and at most once per RESYNC_STEADY_TICKS); each column's answer
+// first clears what the copy held on it.
+//
 // Clients only; main thread only.
 #pragma once
 
@@ -32,6 +40,8 @@ public:
     static constexpr uint32_t STEP_TICKS = 3;
     static constexpr int REQUESTS_PER_STEP = 10;
     static constexpr uint32_t CONFIRMATION_TICKS = 200;
+    static constexpr uint32_t RESYNC_DELAY_STEADY_TICKS = 10;
+    static constexpr uint32_t RESYNC_STEADY_TICKS = 300;
 
     explicit HexTerrainNetworkLoader(HexWorld* world);
     virtual ~HexTerrainNetworkLoader();
@@ -47,6 +57,11 @@ public:
     void processColumnInfoEvent(HexEvent* event);
     void processTickEvent();
     void processConfirmationTickEvent();
+    // Asks for the load area around the controlled creature again, soon
+    // (see above); nothing before a creature is controlled.
+    void requestResync();
+    bool isResyncScheduled() const { return resyncSubscription != nullptr; }
+    uint32_t getResyncCount() const { return resyncCount; }
 
     const std::deque<HexCoord2d>& getRequestQueue() const { return requestQueue; }
     const std::set<HexCoord2d>& getPending() const { return pending; }
@@ -57,6 +72,7 @@ private:
     // Queues every in-terrain column of the load area around the position.
     void queueArea(const HexCoord& centre);
     void scheduleRequestStep();
+    void processResyncTickEvent();
 
     HexWorld* world; // not owned
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
@@ -67,4 +83,7 @@ private:
     std::deque<HexCoord2d> requestQueue; // a column may stand here more than once
     std::set<HexCoord2d> pending;        // requested, not yet answered
     uint32_t nextRequestTick = 0;        // 0 while no request step is scheduled
+    std::unique_ptr<EventSubscription> resyncSubscription; // a resync waiting for its steady tick
+    uint32_t lastResyncSteadyTick = 0;
+    uint32_t resyncCount = 0; // resyncs done
 };

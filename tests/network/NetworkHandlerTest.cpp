@@ -3,6 +3,8 @@
 // and a table of hostile datagrams that each leave the world as it was.
 #include "network/NetworkHandler.h"
 
+#include "network/ConnectionHandler.h"
+
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "NetworkTestPeer.h"
@@ -123,10 +125,16 @@ TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumber
     }
     busy.receiveAll(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Each request handled is one answer, sent or waiting for the tick's
+    // share of the connection's sending.
+    const ConnectionHandler* connection = network->getConnection(busy.endpoint());
+    ASSERT_NE(connection, nullptr);
     server->tick();
-    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), NetworkHandler::MAX_DATAGRAMS_PER_TICK);
+    std::size_t answered = busy.receiveAll(std::chrono::milliseconds(100)).size();
+    EXPECT_EQ(answered + connection->getQueuedPacketCount(), NetworkHandler::MAX_DATAGRAMS_PER_TICK);
     server->tick();
-    EXPECT_EQ(busy.receiveAll(std::chrono::milliseconds(100)).size(), 50u);
+    answered += busy.receiveAll(std::chrono::milliseconds(100)).size();
+    EXPECT_EQ(answered + connection->getQueuedPacketCount(), NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50);
 }
 
 TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServing) {

@@ -141,3 +141,36 @@ TEST_F(HexTerrainNetworkLoaderTest, AStepQueuesTheSideOfTheAreaItUncoversAndAJum
 }
 
 } // namespace
+
+// A gap in the server's numbers lost events for good: the whole area around
+// the creature is asked for again, once for a burst of gaps, and not more
+// often than the spacing allows; nothing is asked before a creature is controlled.
+TEST_F(HexTerrainNetworkLoaderTest, AGapAsksForTheWholeAreaAgainOncePerBurstAndSpacedOut) {
+    loader->requestResync();
+    EXPECT_FALSE(loader->isResyncScheduled()) << "no creature, no area";
+
+    control(HexCoord(32, 32, 1));
+    std::size_t initial = 0;
+    for (const auto& tick : requestsOver(400)) initial += tick.size();
+    ASSERT_EQ(initial, 1027u);
+
+    for (int gap = 0; gap < 3; ++gap) loader->requestResync();
+    std::size_t early = 0;
+    for (const auto& tick : requestsOver(HexTerrainNetworkLoader::RESYNC_DELAY_STEADY_TICKS - 1)) early += tick.size();
+    EXPECT_EQ(early, 0u);
+    EXPECT_EQ(loader->getResyncCount(), 0u);
+    std::set<HexCoord2d> asked;
+    for (const auto& tick : requestsOver(2)) asked.insert(tick.begin(), tick.end());
+    ASSERT_EQ(loader->getResyncCount(), 1u);
+
+    // A gap right after waits for the spacing; meanwhile the area goes out
+    // again (ten columns every three ticks).
+    loader->requestResync();
+    for (const auto& tick : requestsOver(HexTerrainNetworkLoader::RESYNC_STEADY_TICKS - 10)) {
+        asked.insert(tick.begin(), tick.end());
+    }
+    EXPECT_EQ(loader->getResyncCount(), 1u);
+    for (const auto& tick : requestsOver(20)) asked.insert(tick.begin(), tick.end());
+    EXPECT_EQ(loader->getResyncCount(), 2u);
+    EXPECT_EQ(asked.size(), 1027u);
+}

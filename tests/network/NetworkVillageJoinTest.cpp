@@ -1,0 +1,238 @@
+// A client joins the start village of the world of seed 7 over the loopback
+// address, where hundreds of events reach it at once (every villager near
+// its creature, their items, the columns around it), and walks about. No
+// packet may be lost on loopback, and the client's copy around its creature
+// must hold what the server holds: the same creatures on the same cells, no
+// creature listed on a cell where it does not stand (a copy drawn twice), and
+// the same items on the ground. Both are read through the "view" record that
+// server and client print on their consoles.
+#include "GameProcess.h"
+#include "NetworkTestPeer.h"
+#include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The area compared around the player's creature.
+constexpr const char* RADIUS = "8";
+
+size_t countOf(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// Sends "view <arguments>" and returns the record it printed; empty when none came in time.
+std::string view(GameProcess& process, const std::string& arguments) {
+    const size_t before = countOf(process.output(), "view end\n");
+    process.send("view " + arguments + "\n");
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string out = process.output();
+        if (countOf(out, "view end\n") > before) {
+            const size_t stop = out.rfind("view end\n");
+            const size_t start = out.rfind("view controlled", stop);
+            return out.substr(start, stop + 9 - start);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
+}
+
+std::string controlledId(const std::string& record) {
+    std::smatch match;
+    static const std::regex line("view controlled ([0-9]+) pos");
+    return std::regex_search(record, match, line) ? match[1].str() : std::string();
+}
+
+std::optional<std::array<int, 3>> controlledCell(const std::string& record) {
+    std::smatch match;
+    static const std::regex line("view controlled [0-9]+ pos \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)");
+    if (!std::regex_search(record, match, line)) return std::nullopt;
+    return std::array<int, 3>{std::stoi(match[1].str()), std::stoi(match[2].str()), std::stoi(match[3].str())};
+}
+
+// The client's record and the server's record around the client's creature,
+// polled until they agree or the time runs out; the last pair.
+std::pair<std::string, std::string> agreedViews(GameProcess& client, GameProcess& server, std::chrono::seconds limit) {
+    std::pair<std::string, std::string> views;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
+    while (std::chrono::steady_clock::now() < end) {
+        views.first = view(client, RADIUS);
+        const std::string id = controlledId(views.first);
+        if (!id.empty() && id != "0") {
+            views.second = view(server, std::string(RADIUS) + " " + id);
+            if (views.first == views.second) break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return views;
+}
+
+// The lines of the record that differ from the other's, for the failure message.
+std::string differences(const std::string& mine, const std::string& theirs) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    };
+    const std::vector<std::string> a = lines(mine);
+    const std::vector<std::string> b = lines(theirs);
+    std::string text;
+    for (const std::string& line : a)
+        if (std::find(b.begin(), b.end(), line) == b.end()) text += "client only: " + line + "\n";
+    for (const std::string& line : b)
+        if (std::find(a.begin(), a.end(), line) == a.end()) text += "server only: " + line + "\n";
+    return text;
+}
+
+// Passes datagrams between one client and the server, and drops all that
+// the server sends while a blackout lasts (started by the test): a loss that
+// the client must notice and recover from.
+class LossyRelay {
+public:
+    explicit LossyRelay(const NetworkEndpoint& server) : server(server) {
+        front.bind(0, NetworkTestPeer::LOOPBACK);
+        worker = std::thread([this] { run(); });
+    }
+    ~LossyRelay() {
+        stopping = true;
+        worker.join();
+    }
+    uint16_t port() const { return front.getLocalPort(); }
+    uint64_t dropped() const { return droppedCount; }
+    void setBlackout(bool on) { blackout = on; }
+
+private:
+    void run() {
+        std::array<uint8_t, 1400> buffer;
+        NetworkEndpoint client{};
+        while (!stopping) {
+            bool idle = true;
+            NetworkEndpoint from;
+            if (auto length = front.receive(buffer, from)) {
+                client = from;
+                back.send(std::span<const uint8_t>(buffer.data(), *length), server);
+                idle = false;
+            }
+            if (auto length = back.receive(buffer, from)) {
+                if (blackout) {
+                    ++droppedCount;
+                } else if (client.port != 0) {
+                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                }
+                idle = false;
+            }
+            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    NetworkEndpoint server;
+    UdpSocket front;
+    UdpSocket back;
+    std::thread worker;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> blackout{false};
+    std::atomic<uint64_t> droppedCount{0};
+};
+
+TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersCreaturesAndItemsAfterWalking) {
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 240s)) << server.output() << server.errors();
+
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", port});
+    ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
+    auto [clientView, serverView] = agreedViews(client, server, 60s);
+    ASSERT_FALSE(controlledId(clientView).empty()) << client.output() << client.errors();
+    EXPECT_EQ(clientView, serverView) << differences(clientView, serverView);
+    // A village: the creature has neighbours to be compared.
+    EXPECT_GE(countOf(serverView, "view creature "), 2u) << serverView;
+
+    // It walks to a few cells around its start, going on from wherever it got to.
+    const std::array<int, 3> start = *controlledCell(clientView);
+    const std::vector<std::array<int, 2>> offsets{{4, 0}, {0, 4}, {-4, 0}, {0, -4}, {3, -3}, {-3, 3}};
+    std::array<int, 3> at = start;
+    int moves = 0;
+    for (const auto& [dq, dr] : offsets) {
+        client.send("goto " + std::to_string(at[0] + dq) + "," + std::to_string(at[1] + dr) + "," +
+                    std::to_string(at[2]) + "\n");
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(6s);
+        std::array<int, 3> last = at;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(500ms);
+            const std::optional<std::array<int, 3>> now = controlledCell(view(client, "0"));
+            if (!now) break;
+            // Still: arrived, or no way there.
+            if (*now == last && *now != at) break;
+            last = *now;
+        }
+        if (last != at) ++moves;
+        at = last;
+    }
+    ASSERT_GE(moves, 2) << "the creature hardly walked from (" << start[0] << "," << start[1] << "," << start[2]
+                        << ")";
+
+    std::tie(clientView, serverView) = agreedViews(client, server, 60s);
+    EXPECT_EQ(clientView, serverView) << differences(clientView, serverView);
+    // Nothing lost on the way: the client saw every packet the server numbered.
+    EXPECT_EQ(countOf(client.output(), "lost packet"), 0u) << client.output().substr(0, 4000);
+    EXPECT_EQ(countOf(server.output(), "lost packet"), 0u);
+
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(30s), 0) << client.errors();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(120s), 0) << server.errors();
+}
+
+// Packets lost on the way to the client (here by a relay that drops all for
+// a few seconds while the creature walks off) are never sent again: the
+// client sees the gap and asks for the area around its creature anew, after
+// which its copy holds the server's creatures and items again.
+TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCopy) {
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
+    GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", std::to_string(port)});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 240s)) << server.output() << server.errors();
+    LossyRelay relay({NetworkTestPeer::LOOPBACK, port});
+
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port())});
+    ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
+    auto [clientView, serverView] = agreedViews(client, server, 60s);
+    ASSERT_FALSE(controlledId(clientView).empty()) << client.output() << client.errors();
+    const std::array<int, 3> start = *controlledCell(clientView);
+
+    // The creature walks away while nothing reaches the client.
+    relay.setBlackout(true);
+    client.send("goto " + std::to_string(start[0] + 6) + "," + std::to_string(start[1]) + "," +
+                std::to_string(start[2]) + "\n");
+    std::this_thread::sleep_for(GameProcess::timeLimit(4s));
+    relay.setBlackout(false);
+    EXPECT_GT(relay.dropped(), 0u);
+    ASSERT_TRUE(client.waitForOutput("lost packet", 30s)) << client.output();
+
+    std::tie(clientView, serverView) = agreedViews(client, server, 60s);
+    EXPECT_EQ(clientView, serverView) << differences(clientView, serverView);
+    EXPECT_NE(client.output().find("asking again for the area around the player"), std::string::npos);
+
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(30s), 0) << client.errors();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(120s), 0) << server.errors();
+}
+
+} // namespace
