@@ -265,7 +265,11 @@ void ConnectionHandler::processCreatureControlEvent(HexEvent* event) {
     if (event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != connectionId) {
         return;
     }
+    const uint64_t previous = controlledCreatureId;
     controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (previous != 0 && previous != controlledCreatureId) {
+        forgetWatchedCreatures();
+    }
     try {
         sendCreatureInfoEvent(controlledCreatureId, HexCreature::EFFECTIVE_PROPERTIES);
         sendCreatureMasterInfoEvents(controlledCreatureId);
@@ -329,6 +333,23 @@ void ConnectionHandler::subscribeToCreatureEvents(uint64_t creatureId) {
 void ConnectionHandler::unsubscribeFromCreatureEvents(uint64_t creatureId) {
     watchedCreatures.erase(creatureId);
     pendingCreatureUpdates.erase(creatureId);
+}
+
+void ConnectionHandler::forgetWatchedCreatures() {
+    std::vector<uint64_t> forgotten;
+    for (const auto& [creatureId, subscriptions] : watchedCreatures) {
+        if (creatureId != controlledCreatureId) {
+            forgotten.push_back(creatureId);
+        }
+    }
+    for (uint64_t creatureId : forgotten) {
+        unsubscribeFromCreatureEvents(creatureId);
+        try {
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    }
 }
 
 void ConnectionHandler::processCreatureProximityEvent(HexEvent* event) {

@@ -104,6 +104,10 @@ public:
     // Watching a creature mirrors its events to the peer; once per creature.
     void subscribeToCreatureEvents(uint64_t creatureId);
     void unsubscribeFromCreatureEvents(uint64_t creatureId);
+    // Stops watching every creature but the controlled one, telling the peer
+    // each is out of range: the surroundings of a creature no longer
+    // controlled are not mirrored (the new creature's are watched anew).
+    void forgetWatchedCreatures();
     void processCreatureProximityEvent(HexEvent* event);
     // Sends the event when its POS lies within MIRROR_RANGE of the controlled creature.
     void transmitPosFilterEvent(HexEvent* event);
