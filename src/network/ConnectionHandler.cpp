@@ -74,7 +74,7 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     std::unique_ptr<HexEvent> event;
     HexEventSerializer::unserializeEvent(event, packet.data(), packet.data() + packet.size());
     const std::string problem = server ? PeerEventCheck::checkFromClient(*event, world ? static_cast<int32_t>(world->getSize()) : 0)
-                                       : PeerEventCheck::checkFromServer(*event);
+                                       : PeerEventCheck::checkFromServer(*event, clientTerrainSize());
     if (!problem.empty()) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
                                  ": " + problem + ".");
@@ -82,6 +82,13 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     handleRemoteEvent(std::move(event));
     lastHeardTime = std::chrono::steady_clock::now();
     updateTimeout();
+}
+
+int32_t ConnectionHandler::clientTerrainSize() const {
+    // The copy's terrain, sized by the server's answer: a cell outside it
+    // could not be held, and would reach the coordinate arithmetic unbounded.
+    const HexTerrain* terrain = world ? world->getTerrain() : nullptr;
+    return terrain ? terrain->getSize().q : 0;
 }
 
 void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {

@@ -160,6 +160,8 @@ private:
     bool answerRequest(const HexEvent& request);
     // Whether a gap may still be reported in this steady tick.
     bool mayReportGap();
+    // Columns a side of a client's copy of the terrain; 0 without one.
+    int32_t clientTerrainSize() const;
     // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
     // otherwise notes the tick of this request.
     static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);
