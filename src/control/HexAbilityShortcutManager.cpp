@@ -20,6 +20,7 @@ size_t HexAbilityShortcutManager::getFreeSlot() const {
 }
 
 void HexAbilityShortcutManager::assignItem(uint64_t slot, uint64_t itemId, uint64_t itemTypeId) {
+    if (slot >= MAX_SLOTS) return;
     ensureSize(static_cast<size_t>(slot) + 1);
     const HexAbilityShortcut old = shortcuts[slot];
     shortcuts[slot] = HexAbilityShortcut{HexAbilityShortcut::ITEM, 0, 0, itemId, itemTypeId};
@@ -36,6 +37,7 @@ void HexAbilityShortcutManager::assignItem(uint64_t slot, uint64_t itemId, uint6
 }
 
 void HexAbilityShortcutManager::swap(uint64_t a, uint64_t b) {
+    if (a >= MAX_SLOTS || b >= MAX_SLOTS) return;
     ensureSize(static_cast<size_t>(std::max(a, b)) + 1);
     std::swap(shortcuts[a], shortcuts[b]);
     trim();

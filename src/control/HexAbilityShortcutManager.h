@@ -54,6 +54,10 @@ public:
 
     // The bar never shrinks below this many slots through its own operations.
     static constexpr size_t MIN_SLOTS = 10;
+    // The editing operations take no slot at or past this one (more than a
+    // screen shows): a slot number from an event must not grow the bar to
+    // gigabytes.
+    static constexpr uint64_t MAX_SLOTS = 100;
 
     HexAbilityShortcutManager() = default;
     virtual ~HexAbilityShortcutManager() = default;
@@ -67,8 +71,10 @@ public:
     // Puts the item into the slot (the bar grows to cover it). An ability
     // that held the slot moves to the first empty slot (a new one at the end
     // when none is empty); an item that held it is replaced. Then trims.
+    // Does nothing for a slot from MAX_SLOTS on.
     void assignItem(uint64_t slot, uint64_t itemId, uint64_t itemTypeId);
     // Exchanges two slots whole (the bar grows to cover both), then trims.
+    // Does nothing when either slot lies from MAX_SLOTS on.
     void swap(uint64_t a, uint64_t b);
     // Empties the slot when it exists, then trims.
     void clear(uint64_t slot);

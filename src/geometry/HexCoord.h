@@ -19,7 +19,15 @@
 struct HexCoord;
 
 namespace hex_coord_detail {
-constexpr int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
+constexpr int64_t absolute(int64_t v) { return v < 0 ? -v : v; }
+
+// Half the sum of three absolute cube differences, worked in 64 bits and held
+// to the largest 32-bit value: coordinates far apart (a hostile peer's, or the
+// edges of the 32-bit range) give a long distance, never an overflow.
+constexpr int32_t halfCubeSum(int64_t dq, int64_t dr) {
+    const int64_t sum = (absolute(dq) + absolute(dr) + absolute(dq + dr)) / 2;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
 
 // Unit steps of the directions 0..5.
 constexpr int32_t STEP_Q[6] = {1, 1, 0, -1, -1, 0};
@@ -74,16 +82,13 @@ struct HexCoord2d {
     // The implied third cube coordinate.
     constexpr int32_t getS() const { return -q - r; }
 
-    // Number of column steps between this column and another.
+    // Number of column steps between this column and another; at most
+    // INT32_MAX (for columns further apart than that).
     constexpr int32_t getDistance(const HexCoord2d& o) const {
-        using hex_coord_detail::absolute;
-        return (absolute(q - o.q) + absolute(r - o.r) + absolute((q + r) - (o.q + o.r))) / 2;
+        return hex_coord_detail::halfCubeSum(static_cast<int64_t>(q) - o.q, static_cast<int64_t>(r) - o.r);
     }
-    // Distance from the column (0, 0).
-    constexpr int32_t getModule() const {
-        using hex_coord_detail::absolute;
-        return (absolute(q) + absolute(r) + absolute(q + r)) / 2;
-    }
+    // Distance from the column (0, 0), held to INT32_MAX like getDistance.
+    constexpr int32_t getModule() const { return hex_coord_detail::halfCubeSum(q, r); }
 
     // One turn about (0, 0): positive turns direction d's step into d + 1,
     // negative into d - 1.

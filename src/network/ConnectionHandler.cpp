@@ -120,7 +120,7 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     std::unique_ptr<HexEvent> event;
     HexEventSerializer::unserializeEvent(event, packet.data(), packet.data() + packet.size());
     const std::string problem = server ? PeerEventCheck::checkFromClient(*event, world ? static_cast<int32_t>(world->getSize()) : 0)
-                                       : PeerEventCheck::checkFromServer(*event);
+                                       : PeerEventCheck::checkFromServer(*event, clientTerrainSize());
     if (!problem.empty()) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
                                  ": " + problem + ".");
@@ -133,6 +133,13 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     }
     lastHeardTime = std::chrono::steady_clock::now();
     updateTimeout();
+}
+
+int32_t ConnectionHandler::clientTerrainSize() const {
+    // The copy's terrain, sized by the server's answer: a cell outside it
+    // could not be held, and would reach the coordinate arithmetic unbounded.
+    const HexTerrain* terrain = world ? world->getTerrain() : nullptr;
+    return terrain ? terrain->getSize().q : 0;
 }
 
 void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
@@ -340,7 +347,11 @@ void ConnectionHandler::processCreatureControlEvent(HexEvent* event) {
     if (event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != connectionId) {
         return;
     }
+    const uint64_t previous = controlledCreatureId;
     controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (previous != 0 && previous != controlledCreatureId) {
+        forgetWatchedCreatures();
+    }
     try {
         sendCreatureInfoEvent(controlledCreatureId, HexCreature::EFFECTIVE_PROPERTIES);
         sendCreatureMasterInfoEvents(controlledCreatureId);
@@ -404,6 +415,23 @@ void ConnectionHandler::subscribeToCreatureEvents(uint64_t creatureId) {
 void ConnectionHandler::unsubscribeFromCreatureEvents(uint64_t creatureId) {
     watchedCreatures.erase(creatureId);
     pendingCreatureUpdates.erase(creatureId);
+}
+
+void ConnectionHandler::forgetWatchedCreatures() {
+    std::vector<uint64_t> forgotten;
+    for (const auto& [creatureId, subscriptions] : watchedCreatures) {
+        if (creatureId != controlledCreatureId) {
+            forgotten.push_back(creatureId);
+        }
+    }
+    for (uint64_t creatureId : forgotten) {
+        unsubscribeFromCreatureEvents(creatureId);
+        try {
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    }
 }
 
 void ConnectionHandler::processCreatureProximityEvent(HexEvent* event) {

@@ -132,6 +132,10 @@ public:
     // Watching a creature mirrors its events to the peer; once per creature.
     void subscribeToCreatureEvents(uint64_t creatureId);
     void unsubscribeFromCreatureEvents(uint64_t creatureId);
+    // Stops watching every creature but the controlled one, telling the peer
+    // each is out of range: the surroundings of a creature no longer
+    // controlled are not mirrored (the new creature's are watched anew).
+    void forgetWatchedCreatures();
     void processCreatureProximityEvent(HexEvent* event);
     // Sends the event when its POS lies within MIRROR_RANGE of the controlled creature.
     void transmitPosFilterEvent(HexEvent* event);
@@ -195,6 +199,8 @@ private:
     bool answerRequest(const HexEvent& request);
     // Whether a gap may still be reported in this steady tick.
     bool mayReportGap();
+    // Columns a side of a client's copy of the terrain; 0 without one.
+    int32_t clientTerrainSize() const;
     // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
     // otherwise notes the tick of this request.
     static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);

@@ -3,10 +3,12 @@
 #include "HexUtf8.h"
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
+#include "terrain/HexTerrain.h"
 
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -105,9 +107,10 @@ bool positionInRange(const HexCoord& pos, int32_t terrainSize) {
     return terrainSize <= 0 || (pos.q >= 0 && pos.q < terrainSize && pos.r >= 0 && pos.r < terrainSize);
 }
 
-// Values whose range the receiving managers would otherwise have to trust.
-std::string checkClientValues(const HexEvent& event, int32_t terrainSize) {
-    for (HexEvent::DataType key : {HexEvent::POS, HexEvent::TARGET_POS}) {
+// Why a position field of the event lies outside the world; empty when none does.
+std::string checkPositions(const HexEvent& event, std::initializer_list<HexEvent::DataType> keys,
+                           int32_t terrainSize) {
+    for (HexEvent::DataType key : keys) {
         if (event.hasField(key) && !positionInRange(event.getValue<HexCoord>(key), terrainSize)) {
             return "field " + std::string(Catalogue::dataType(key).name) + " lies outside the world";
         }
@@ -117,6 +120,15 @@ std::string checkClientValues(const HexEvent& event, int32_t terrainSize) {
         if (terrainSize > 0 && (column.q < 0 || column.q >= terrainSize || column.r < 0 || column.r >= terrainSize)) {
             return "field POS2D lies outside the world";
         }
+    }
+    return {};
+}
+
+// Values whose range the receiving managers would otherwise have to trust.
+std::string checkClientValues(const HexEvent& event, int32_t terrainSize) {
+    if (std::string problem = checkPositions(event, {HexEvent::POS, HexEvent::TARGET_POS}, terrainSize);
+        !problem.empty()) {
+        return problem;
     }
     if (event.hasField(HexEvent::DIRECTION)) {
         const auto direction = event.getValue<int32_t>(HexEvent::DIRECTION);
@@ -174,7 +186,7 @@ std::string PeerEventCheck::checkFromClient(const HexEvent& event, int32_t terra
     return checkClientValues(event, terrainSize);
 }
 
-std::string PeerEventCheck::checkFromServer(const HexEvent& event) {
+std::string PeerEventCheck::checkFromServer(const HexEvent& event, int32_t terrainSize) {
     std::bitset<HexEvent::NUM_DATA_TYPES> seen;
     if (std::string problem = checkRecords(event, seen); !problem.empty()) {
         return problem;
@@ -187,5 +199,7 @@ std::string PeerEventCheck::checkFromServer(const HexEvent& event) {
     if (!sentByServers) {
         return kindName(type) + " is not sent by a server";
     }
-    return {};
+    // Every cell a server names lies in its world, the old cell of a move too.
+    return checkPositions(event, {HexEvent::POS, HexEvent::TARGET_POS, HexEvent::OLD_POS},
+                          terrainSize > 0 ? terrainSize : HexTerrain::MAX_SIZE);
 }

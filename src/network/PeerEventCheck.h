@@ -8,7 +8,9 @@
 // size, texts well-formed UTF-8, directions, faces and positions in range;
 // other kinds pass this check with sound records only, for the remote action
 // handler to refuse by their type. A client takes from its server only the kinds a server sends, with
-// known fields of valid sizes; it does not question their values.
+// known fields of valid sizes and, as a server does, positions inside its
+// terrain: a cell far outside would reach the client's coordinate arithmetic
+// and drawing. It does not question the other values.
 //
 // Pure functions of the event; any thread.
 #pragma once
@@ -26,6 +28,9 @@ public:
     // Positions must lie inside a terrain of terrainSize columns a side
     // (levels 0 to 63); a terrainSize of 0 checks levels only.
     static std::string checkFromClient(const HexEvent& event, int32_t terrainSize);
-    // Empty when a client may take the event from its server; otherwise why not.
-    static std::string checkFromServer(const HexEvent& event);
+    // Empty when a client may take the event from its server; otherwise why
+    // not. Positions must lie inside a terrain of terrainSize columns a side
+    // (levels 0 to 63); a terrainSize of 0 (not yet told) holds them to the
+    // largest terrain.
+    static std::string checkFromServer(const HexEvent& event, int32_t terrainSize);
 };

@@ -367,7 +367,7 @@ std::string HexWebServer::getInfoJson(const std::string& infoType, const std::st
 HexWebServer::InfoAnswer HexWebServer::getInfoAnswer(const std::string& infoType, const std::string& query) {
     std::unique_lock<std::mutex> lock(requestMutex);
     ++pendingRequests;
-    mainParkedCondition.wait(lock, [this] { return mainParked || stopping; });
+    mainParkedCondition.wait(lock, [this] { return (mainParked && stayOpen) || stopping; });
     InfoAnswer answer{503, "Error: the server is stopping."};
     if (!stopping) {
         DiagnosticLine("HexWebServer", "getInfoJson", __LINE__).value("info_type", infoType);
@@ -387,6 +387,10 @@ HexWebServer::InfoAnswer HexWebServer::getInfoAnswer(const std::string& infoType
         }
     }
     --pendingRequests;
+    ++servedThisStay;
+    if (servedThisStay >= requestsPerStay || std::chrono::steady_clock::now() - stayStart >= stayBudget) {
+        stayOpen = false;
+    }
     requestDoneCondition.notify_all();
     return answer;
 }
@@ -492,10 +496,25 @@ int32_t HexWebServer::getPendingRequests() {
 
 void HexWebServer::processTickEvent(HexEvent* /*event*/) {
     std::unique_lock<std::mutex> lock(requestMutex);
+    if (pendingRequests == 0) {
+        return;
+    }
     mainParked = true;
-    while (pendingRequests != 0) {
+    stayOpen = true;
+    servedThisStay = 0;
+    stayStart = std::chrono::steady_clock::now();
+    // A request closes the stay when it finishes past the bounds; the ones
+    // still waiting then keep their place for the next tick.
+    while (pendingRequests != 0 && stayOpen) {
         mainParkedCondition.notify_all();
         requestDoneCondition.wait(lock);
     }
     mainParked = false;
+    stayOpen = false;
+}
+
+void HexWebServer::setStayLimits(int32_t requests, std::chrono::microseconds budget) {
+    std::lock_guard<std::mutex> lock(requestMutex);
+    requestsPerStay = std::max(requests, 1);
+    stayBudget = budget;
 }

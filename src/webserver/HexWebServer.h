@@ -8,10 +8,15 @@
 // read only inside getInfoJson, and only while the main thread is parked in
 // processTickEvent (the TICK_EVENT handler): a request counts itself pending,
 // waits for the main thread to park, builds its view holding requestMutex and
-// lets the main thread go on when no request is pending. The views are public
-// so tests can call them on the main thread directly.
+// lets the main thread go on when no request is pending. One stay of the main
+// thread serves at most a few requests or a few milliseconds (the first
+// request is always served, however long its view takes); requests left
+// waiting are served in the next ticks, so a crowd of pages never stalls the
+// game's ticks. The views are public so tests can call them on the main
+// thread directly.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +57,12 @@ public:
     // An answer at least this long leaves the memory it took to the system
     // once sent: the request threads' heaps would keep it otherwise.
     static constexpr size_t LARGE_ANSWER_BYTES = 1 << 20;
+    // One stay of the main thread in its tick handler takes no new request
+    // once it has served this many, or once this much time has passed since
+    // it parked: sixteen pages polling a large minimap held the ticks for
+    // seconds at a time when a stay served every request waiting.
+    static constexpr int32_t DEFAULT_REQUESTS_PER_STAY = 4;
+    static constexpr std::chrono::microseconds DEFAULT_STAY_BUDGET{4000};
 
     // The answer to a JSON request: 200 with the view's text; 400 with a
     // one-line reason for a request that names no view or gives a bad
@@ -90,6 +101,8 @@ public:
     std::string getInfoJson(const std::string& infoType, const std::string& query);
     // The main-thread side of the hand-over, on every TICK_EVENT.
     void processTickEvent(HexEvent* event);
+    // The bounds of one stay (at least one request is served per stay).
+    void setStayLimits(int32_t requestsPerStay, std::chrono::microseconds budget);
 
     // The pool of open tasks of a city; null when the city has none.
     using CityTaskPoolLookup = std::function<const HexCityTaskManager*(uint64_t cityId)>;
@@ -183,12 +196,17 @@ private:
     HexWorld* world; // not owned
     CityTaskPoolLookup cityTaskPoolLookup = [](uint64_t) -> const HexCityTaskManager* { return nullptr; };
     std::vector<std::unique_ptr<EventSubscription>> subscriptions; // the TICK_EVENT handler
-    std::mutex requestMutex; // guards the three fields below; held by a request while its view runs
+    std::mutex requestMutex; // guards the fields down to stayBudget; held by a request while its view runs
     std::condition_variable mainParkedCondition; // notified by the parked main thread
     std::condition_variable requestDoneCondition; // notified by a request when it has finished
     int32_t pendingRequests = 0; // JSON requests counted in and not yet finished
     bool mainParked = false;     // the main thread is inside processTickEvent
     bool stopping = false;       // the server is being destroyed: waiting requests give up
+    bool stayOpen = false;       // the parked main thread still takes requests in this stay
+    int32_t servedThisStay = 0;  // requests whose views were built in the current stay
+    std::chrono::steady_clock::time_point stayStart; // when the main thread parked
+    int32_t requestsPerStay = DEFAULT_REQUESTS_PER_STAY;
+    std::chrono::microseconds stayBudget = DEFAULT_STAY_BUDGET;
     uint32_t port;
     mg_context* context = nullptr; // null until initialize, and when the HTTP server could not start
     std::filesystem::path documentRoot; // the page folder; empty until initialize

@@ -49,6 +49,13 @@ ProfileTotals<Key> sumOverTicks(const std::vector<EventProfiler::TickEventData>&
     return totals;
 }
 
+// A share in percent, 0 of a whole that is 0: an event of no calls or a
+// tick of no time must not print "nan" or "inf".
+template <typename Share>
+std::string percent(double whole, Share share) {
+    return decimal(whole > 0.0 ? share() : 0.0);
+}
+
 JsonRecord totalsRecord(double time, uint64_t calls) {
     return {{"total_time", decimal(time)}, {"total_call_count", std::to_string(calls)}};
 }
@@ -85,9 +92,10 @@ std::string HexWebServer::getTickEventsProfileJson(uint32_t tick) {
                 {{"callback", label},
                  {"time", decimal(entry.time)},
                  {"callback_count", std::to_string(entry.count)},
-                 {"% time", decimal(entry.time * 100.0 / record.totalTime)},
-                 {"% calls", decimal(static_cast<double>(entry.count) * 100.0 /
-                                     static_cast<double>(record.totalEventCount))}});
+                 {"% time", percent(record.totalTime, [&] { return entry.time * 100.0 / record.totalTime; })},
+                 {"% calls", percent(record.totalEventCount, [&] {
+                      return static_cast<double>(entry.count) * 100.0 / static_cast<double>(record.totalEventCount);
+                  })}});
         }
         break;
     }
@@ -103,8 +111,10 @@ std::string HexWebServer::getEventsProfilePerEventJson() {
             {{"event_type", HexEventPrinter::printEventType(type)},
              {"time", decimal(entry.time)},
              {"callback_count", std::to_string(entry.count)},
-             {"% time", decimal(entry.time * (100.0 / totals.time))},
-             {"% calls", decimal(static_cast<double>(entry.count) * (100.0 / static_cast<double>(totals.calls)))}});
+             {"% time", percent(totals.time, [&] { return entry.time * (100.0 / totals.time); })},
+             {"% calls", percent(static_cast<double>(totals.calls), [&] {
+                  return static_cast<double>(entry.count) * (100.0 / static_cast<double>(totals.calls));
+              })}});
     }
     data["totals_data"].push_back(totalsRecord(totals.time, totals.calls));
     return dataToJson(data);
@@ -119,9 +129,10 @@ std::string HexWebServer::getEventsProfilePerCallbackJson() {
             {{"callback", label},
              {"time", decimal(entry.time)},
              {"callback_count", std::to_string(entry.count)},
-             {"% time", decimal((entry.time * 100.0) * (1.0 / totals.time))},
-             {"% calls", decimal((static_cast<double>(entry.count) * 100.0) *
-                                 (1.0 / static_cast<double>(totals.calls)))}});
+             {"% time", percent(totals.time, [&] { return (entry.time * 100.0) * (1.0 / totals.time); })},
+             {"% calls", percent(static_cast<double>(totals.calls), [&] {
+                  return (static_cast<double>(entry.count) * 100.0) * (1.0 / static_cast<double>(totals.calls));
+              })}});
     }
     data["totals_data"].push_back(totalsRecord(totals.time, totals.calls));
     return dataToJson(data);

@@ -2,14 +2,31 @@
 
 namespace {
 
-// Values keep every character but the line feed, which would break the
-// one-field-per-line layout the pages rely on.
-void appendValue(std::string& out, const std::string& value) {
-    for (char c : value) {
-        if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
+// A name or value as the inside of a JSON string: quotes, backslashes and
+// every control character are escaped, so a player who names a creature
+// Q"uo\te cannot break the answer. Bytes from 0x80 on pass as they are
+// (text is UTF-8).
+void appendEscaped(std::string& out, const std::string& text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\u00";
+                out += HEX[byte >> 4];
+                out += HEX[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
         }
     }
 }
@@ -23,9 +40,9 @@ void appendRecord(std::string& out, const JsonRecord& record) {
         }
         first = false;
         out += '"';
-        out += name;
+        appendEscaped(out, name);
         out += "\":\"";
-        appendValue(out, value);
+        appendEscaped(out, value);
         out += '"';
     }
     if (!record.empty()) {
@@ -45,7 +62,7 @@ std::string dataToJson(const JsonData& data) {
         }
         firstList = false;
         out += '"';
-        out += name;
+        appendEscaped(out, name);
         out += "\":[\n";
         bool firstRecord = true;
         for (const JsonRecord& record : records) {

@@ -18,7 +18,8 @@ using JsonRecord = std::map<std::string, std::string>;
 using JsonData = std::map<std::string, std::vector<JsonRecord>>;
 
 // The JSON text of the data, without a line break at its end. Every value is
-// a quoted string; only line feeds inside values are escaped (as \n).
+// a quoted string; in names and values, quotes, backslashes and control
+// characters are escaped (a line feed as \n), so the text is always JSON.
 std::string dataToJson(const JsonData& data);
 
 // A value the pages show as a link: "__link__" target "__name__" label.

@@ -103,6 +103,27 @@ TEST(HexAbilityShortcutManagerTest, AssigningAnItemMovesTheAbilityItDisplaces) {
     EXPECT_EQ(grows.getShortcuts()[14], itemSlot(7, 70));
 }
 
+// A slot number comes from an event: one far past the screen must not grow
+// the bar (2,147,483,647 once asked for gigabytes).
+TEST(HexAbilityShortcutManagerTest, SlotsPastTheLastAreRefused) {
+    const uint64_t last = Manager::MAX_SLOTS - 1;
+    for (const uint64_t slot : {Manager::MAX_SLOTS, uint64_t{2147483647}, ~uint64_t{0}}) {
+        Manager bar;
+        bar.ensureSize(10);
+        bar.assignItem(slot, 7, 70);
+        bar.swap(2, slot);
+        bar.swap(slot, 2);
+        EXPECT_EQ(bar.getShortcuts(), std::vector<Slot>(10)) << slot;
+    }
+    Manager bar;
+    bar.assignItem(last, 7, 70);
+    ASSERT_EQ(bar.getShortcuts().size(), Manager::MAX_SLOTS);
+    EXPECT_EQ(bar.getShortcuts()[last], itemSlot(7, 70));
+    bar.swap(last, 0);
+    EXPECT_EQ(bar.getShortcuts()[0], itemSlot(7, 70));
+    EXPECT_EQ(bar.getShortcuts().size(), 10u);
+}
+
 TEST(HexAbilityShortcutManagerTest, ClearAndSwapTrimEmptySlotsPastTheTenth) {
     Manager bar;
     std::vector<Slot> slots(14);

@@ -142,6 +142,37 @@ TEST(HexCoordTest, ArithmeticAndDistances) {
     EXPECT_EQ(HexCoord(0, 0, -9).getDistance2d({0, 0, 9}), 0);
 }
 
+// Coordinates arrive from peers and files: a distance across the whole
+// 32-bit range must come out long and positive, never overflow.
+TEST(HexCoordTest, DistancesAtTheEdgesOfTheRangeDoNotOverflow) {
+    constexpr int32_t MAX = 2147483647;
+    constexpr int32_t MIN = -2147483647 - 1;
+    const struct {
+        HexCoord2d a;
+        HexCoord2d b;
+        int32_t distance;
+    } cases[] = {
+        {{MAX, 0}, {0, 0}, MAX},
+        {{MAX, 0}, {10, 10}, MAX - 10},
+        {{MIN, 0}, {0, 0}, MAX},     // 2^31 steps, held to the largest value
+        {{MAX, 0}, {MIN, 0}, MAX},   // 2^32 - 1 steps
+        {{MAX, MIN}, {MIN, MAX}, MAX},
+        {{MAX, MIN}, {0, 0}, MAX},   // a cell far in two axes that cancel in the third
+        {{MAX, -MAX}, {MAX - 3, -MAX + 3}, 3},
+        {{MIN, MIN}, {MIN, MIN}, 0},
+        {{2047, 2047}, {0, 0}, 4094},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.getDistance(c.b), c.distance) << c.a << " to " << c.b;
+        EXPECT_EQ(c.b.getDistance(c.a), c.distance) << c.b << " to " << c.a;
+        EXPECT_EQ(HexCoord(c.a.q, c.a.r, 0).getDistance2d(HexCoord(c.b.q, c.b.r, 63)), c.distance);
+    }
+    EXPECT_EQ(HexCoord2d(MAX, MAX).getModule(), MAX);
+    EXPECT_EQ(HexCoord2d(MIN, 0).getModule(), MAX);
+    EXPECT_EQ(HexCoord2d(MAX, MIN).getModule(), MAX);
+    EXPECT_EQ(HexCoord2d(-5, 2).getModule(), 5);
+}
+
 TEST(HexCoordTest, ConstructorsAndArrays) {
     EXPECT_EQ(HexCoord(), HexCoord(0, 0, 0));
     EXPECT_EQ(HexCoord(HexCoord2d(4, -2)), HexCoord(4, -2, 0));

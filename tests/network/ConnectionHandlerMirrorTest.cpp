@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -114,6 +115,26 @@ TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheC
     EXPECT_EQ(received(), (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::CREATURE_CONTROL_EVENT}));
     EXPECT_EQ(connection->getControlledCreatureId(), PLAYER);
     EXPECT_TRUE(connection->isWatching(PLAYER));
+}
+
+// A player who takes control of another creature no longer sees around the
+// old one: its watches end and the client is told the creatures left.
+TEST_F(ConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCreature) {
+    takeControl();
+    ASSERT_TRUE(connection->isWatching(PLAYER));
+    world->setCreature(OTHER, HexCoord(50, 50, 1));
+    drain();
+    received();
+    EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId(), OTHER));
+    drain();
+    const std::vector<E::EventType> told = received();
+    EXPECT_NE(std::find(told.begin(), told.end(), E::CREATURE_OUT_OF_RANGE_EVENT), told.end());
+    EXPECT_FALSE(connection->isWatching(PLAYER));
+    EXPECT_TRUE(connection->isWatching(OTHER));
+    // The old creature walks: nothing of it reaches the client any more.
+    EventHandler::addEvent(E::makeCreatureStartMoveEvent(PLAYER, HOME, HexCoord(6, 30, 1), 1000, 1010));
+    drain();
+    EXPECT_TRUE(received().empty());
 }
 
 TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {

@@ -48,8 +48,8 @@ TEST(PeerEventCheckTest, WellFormedRequestsOfEveryShapePass) {
         EXPECT_EQ(PeerEventCheck::checkFromClient(*numbered(std::move(event)), WORLD), "") << type;
     }
     // A server's answers, at the client.
-    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeServerTickEvent(5, false))), "");
-    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeVersionCheckEvent(true))), "");
+    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeServerTickEvent(5, false)), WORLD), "");
+    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeVersionCheckEvent(true)), WORLD), "");
 }
 
 TEST(PeerEventCheckTest, HostileEventsAreRefusedWithAReason) {
@@ -125,10 +125,53 @@ TEST(PeerEventCheckTest, HostileEventsAreRefusedWithAReason) {
 
 TEST(PeerEventCheckTest, AClientTakesOnlyWhatAServerSends) {
     EXPECT_NE(PeerEventCheck::checkFromServer(*numbered(E::makeAbilityUseRequestEvent(4, 9, {1, 1, 1},
-                                                                                       HexFace::FACE_TOP, 0))),
+                                                                                       HexFace::FACE_TOP, 0)),
+                                              WORLD),
               "");
-    EXPECT_NE(PeerEventCheck::checkFromServer(*numbered(E::makeKeyEvent(65, 0, 1, 0))), "");
-    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeDisconnectEvent(3))), "");
+    EXPECT_NE(PeerEventCheck::checkFromServer(*numbered(E::makeKeyEvent(65, 0, 1, 0)), WORLD), "");
+    EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeDisconnectEvent(3)), WORLD), "");
+}
+
+// A server's cell far outside the client's terrain once froze the client in
+// its coordinate arithmetic: the client holds a server to its world as the
+// server holds a client.
+TEST(PeerEventCheckTest, AClientTakesCellsOnlyInsideItsTerrain) {
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<HexEvent>()> make;
+        int32_t terrainSize;
+        std::string reason; // empty: taken
+    };
+    const HexCoord inside{15, 15, 63};
+    const std::vector<Case> cases = {
+        {"a step inside", [&] { return E::makeCreatureUpdatePosEvent(4, {0, 0, 0}, inside); }, WORLD, ""},
+        {"the largest cell", [&] { return E::makeCreatureUpdatePosEvent(4, {1, 1, 0}, {2147483647, 0, 0}); }, WORLD,
+         "POS lies outside"},
+        {"the smallest cell", [&] { return E::makeCreatureUpdatePosEvent(4, {1, 1, 0}, {0, -2147483647 - 1, 0}); },
+         WORLD, "POS lies outside"},
+        {"an old cell outside", [&] { return E::makeCreatureUpdatePosEvent(4, {16, 0, 0}, inside); }, WORLD,
+         "OLD_POS lies outside"},
+        {"a level past the column", [&] { return E::makeCreatureInfoEvent(4, {1, 1, 64}, {}, HexCreature::EFFECTIVE_PROPERTIES); },
+         WORLD, "POS lies outside"},
+        {"a level below", [&] { return E::makeItemPlacedEvent(9, {1, 1, -1}); }, WORLD, "POS lies outside"},
+        {"a step to beyond", [&] { return E::makeCreatureStartMoveEvent(4, inside, {16, 15, 1}, 5, 9); }, WORLD,
+         "TARGET_POS lies outside"},
+        {"a flight from beyond", [&] { return E::makeVisualEffectProjectileEvent({-1, 0, 1}, inside, 5, 9, 3); },
+         WORLD, "POS lies outside"},
+        {"a column beyond", [&] { return E::makeColumnInfoEvent(HexCoord2d(16, 0), {}); }, WORLD,
+         "POS2D lies outside"},
+        {"before the size: the largest terrain", [&] { return E::makeTileItemsEvent({2047, 2047, 0}, {}); }, 0, ""},
+        {"before the size: past the largest", [&] { return E::makeTileItemsEvent({2048, 0, 0}, {}); }, 0,
+         "POS lies outside"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = PeerEventCheck::checkFromServer(*numbered(c.make()), c.terrainSize);
+        if (c.reason.empty()) {
+            EXPECT_EQ(reason, "") << c.name;
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "webserver/HexWebServer.h"
 
+#include "HexStringLibrary.h"
+
 #include "FlatWorldFixture.h"
 #include "abilities/HexAbility.h"
 #include "abilities/ManaColor.h"
@@ -103,6 +105,14 @@ TEST_F(HexWebServerCreatureViewsTest, InfoOfAStandingCreatureWithoutCityOrTarget
     EXPECT_EQ(valueOf(rows, "brain"), "__link__show_info.html?type=creature_brain&creature_id=5001__name__brain");
     EXPECT_EQ(valueOf(rows, "training"),
               "__link__show_info.html?type=creature_training&creature_id=5001__name__training");
+}
+
+// A player names a creature as they like: the answer stays JSON.
+TEST_F(HexWebServerCreatureViewsTest, ANameWithQuotesAndBackslashesIsEscaped) {
+    const uint64_t name = HexStringLibrary::getInstance()->addString("Q\"uo\\te\x01");
+    creature->setProperty(HexCreature::NAME, static_cast<int32_t>(name), EFFECTIVE);
+    const std::string json = server.getCreatureInfoJson(5001);
+    EXPECT_NE(json.find("\"02_value\":\"Q\\\"uo\\\\te\\u0001\""), std::string::npos) << json;
 }
 
 TEST_F(HexWebServerCreatureViewsTest, MovingCreatureWithTargetCityAndRoomGetsTheExtraRows) {

@@ -98,3 +98,20 @@ TEST_F(HexWebServerEventProfileViewsTest, TotalsPerEventTypeAndPerSubscriberOver
         << perCallback;
     EXPECT_NE(perCallback.find("\"total_call_count\":\"3\",\n\"total_time\":\"0.004000\""), std::string::npos);
 }
+
+// Rows of no calls and ticks of no time give shares of 0, never "nan" or "inf".
+TEST_F(HexWebServerEventProfileViewsTest, SharesOfNothingAreZero) {
+    profiler->setProfileDuration(2);
+    profiler->reportSingleEvent(20, HexEvent::TICK_EVENT, 0, 0.0);
+    profiler->reportSingleCall(20, "A:1", 0.0);
+    profiler->reportEventsTotals(20, 0, 0.0);
+    const std::string views[] = {server.getTickEventsProfileJson(20), server.getEventsProfilePerEventJson(),
+                                 server.getEventsProfilePerCallbackJson()};
+    for (const std::string& view : views) {
+        EXPECT_EQ(view.find("nan"), std::string::npos) << view;
+        EXPECT_EQ(view.find("inf"), std::string::npos) << view;
+        EXPECT_NE(view.find("\"% time\":\"0.000000\""), std::string::npos) << view;
+    }
+    EXPECT_NE(views[0].find("\"% calls\":\"0.000000\""), std::string::npos) << views[0];
+    EXPECT_NE(views[1].find("\"% calls\":\"0.000000\""), std::string::npos) << views[1];
+}

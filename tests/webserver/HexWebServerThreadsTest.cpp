@@ -110,6 +110,8 @@ TEST_F(HexWebServerThreadsTest, ConcurrentRequestsAreAllAnsweredWhileTheMainThre
 }
 
 TEST_F(HexWebServerThreadsTest, RequestsPendingWhenTheMainThreadParksAreServedInOneTick) {
+    // Within the bounds of one stay (a slow build must not close it early).
+    server->setStayLimits(HexWebServer::DEFAULT_REQUESTS_PER_STAY, std::chrono::seconds(20));
     std::future<HttpAnswer> first = request("/getInfo?type=creature_info&creature_id=7001");
     std::future<HttpAnswer> second = request("/getInfo?type=events_profile_per_tick");
     ASSERT_TRUE(waitForPending(2));
@@ -122,6 +124,44 @@ TEST_F(HexWebServerThreadsTest, RequestsPendingWhenTheMainThreadParksAreServedIn
     EXPECT_NE(first.get().body.find("\"01_info\""), std::string::npos);
     EXPECT_NE(second.get().body.find("\"tick_data\""), std::string::npos);
     EXPECT_EQ(TickHandler::getInstance()->getTick(), tick + 1);
+}
+
+// A crowd of waiting requests must not hold one tick: each stay serves a few
+// (at least one) and the rest keep waiting for the next ticks, in which they
+// are all served.
+TEST_F(HexWebServerThreadsTest, EachTickServesABoundedShareOfTheWaitingRequests) {
+    const struct {
+        int32_t requestsPerStay;
+        std::chrono::microseconds budget;
+        int32_t servedPerTick;
+    } cases[] = {
+        {2, std::chrono::seconds(20), 2}, // bounded by the count
+        {1000, std::chrono::microseconds(0), 1}, // bounded by the time: only the first request
+    };
+    for (const auto& c : cases) {
+        server->setStayLimits(c.requestsPerStay, c.budget);
+        std::vector<std::future<HttpAnswer>> answers;
+        for (int i = 0; i < 5; ++i) {
+            answers.push_back(request("/getInfo?type=minimap&radius=150"));
+        }
+        ASSERT_TRUE(waitForPending(5));
+        int32_t pending = 5;
+        int ticks = 0;
+        while (pending > 0) {
+            web_test::runOneTick();
+            ++ticks;
+            const int32_t left = server->getPendingRequests();
+            EXPECT_EQ(left, std::max(pending - c.servedPerTick, 0)) << "tick " << ticks;
+            pending = left;
+            ASSERT_LT(ticks, 10);
+        }
+        for (auto& answer : answers) {
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            const HttpAnswer got = answer.get();
+            EXPECT_EQ(got.status, 200);
+            EXPECT_NE(got.body.find('{'), std::string::npos);
+        }
+    }
 }
 
 TEST_F(HexWebServerThreadsTest, StoppingReleasesARequestThatWaitsForATick) {

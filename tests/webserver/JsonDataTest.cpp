@@ -24,10 +24,29 @@ TEST(JsonDataTest, EmptyDataListAndRecord) {
     EXPECT_EQ(dataToJson(emptyRecord), "{\n\"a\":[\n{\n}\n],\n\"b\":[\n{\n\"x\":\"\"\n}\n]\n}");
 }
 
-TEST(JsonDataTest, OnlyLineFeedsAreEscaped) {
-    JsonData data;
-    data["l"].push_back({{"v", "one\r\ntwo \"quoted\" back\\slash\ttab"}});
-    EXPECT_EQ(dataToJson(data), "{\n\"l\":[\n{\n\"v\":\"one\r\\ntwo \"quoted\" back\\slash\ttab\"\n}\n]\n}");
+// Every value must survive JSON parsing: a player may name a creature with
+// quotes, backslashes or control characters.
+TEST(JsonDataTest, QuotesBackslashesAndControlCharactersAreEscaped) {
+    const struct {
+        std::string value;
+        std::string written;
+    } cases[] = {
+        {"Q\"uo\\te", "Q\\\"uo\\\\te"},
+        {"one\r\ntwo", "one\\r\\ntwo"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0bel\a", 8), "nul\\u0000bel\\u0007"},
+        {"\x1b[31m\b\f\x7f", "\\u001b[31m\\b\\f\\u007f"},
+        {"caf\xc3\xa9 \xe2\x80\xae", "caf\xc3\xa9 \xe2\x80\xae"}, // UTF-8 passes as it is
+        {"plain (1,2,3)", "plain (1,2,3)"},
+    };
+    for (const auto& c : cases) {
+        JsonData data;
+        data["l"].push_back({{"v", c.value}});
+        EXPECT_EQ(dataToJson(data), "{\n\"l\":[\n{\n\"v\":\"" + c.written + "\"\n}\n]\n}") << c.written;
+    }
+    JsonData names;
+    names["a\"b"].push_back({{"c\\d", "e"}});
+    EXPECT_EQ(dataToJson(names), "{\n\"a\\\"b\":[\n{\n\"c\\\\d\":\"e\"\n}\n]\n}");
 }
 
 TEST(JsonDataTest, NamesComeOutInByteOrderWhateverTheInsertOrder) {

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+int32_t boundedDuration(int32_t duration) { return std::min(duration, ProjectileVisualEffect::MAX_DURATION_TICKS); }
+} // namespace
+
 ProjectileVisualEffect::ProjectileVisualEffect(const WorldPoint& startPosition, const WorldPoint& targetPosition,
                                                uint64_t spriteId, int32_t duration)
-    : HexVisualEffect(duration), startPosition(startPosition), targetPosition(targetPosition), spriteId(spriteId),
-      duration(duration), startTick(TickHandler::getInstance()->getTick()) {
+    : HexVisualEffect(boundedDuration(duration)), startPosition(startPosition), targetPosition(targetPosition),
+      spriteId(spriteId), duration(boundedDuration(duration)), startTick(TickHandler::getInstance()->getTick()) {
     const float radians = std::atan2(static_cast<float>(targetPosition.y - startPosition.y),
                                      static_cast<float>(targetPosition.x - startPosition.x));
     // The sprite points up its sheet: a flight along +x is a quarter turn clockwise.

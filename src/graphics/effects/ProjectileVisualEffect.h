@@ -12,6 +12,11 @@
 
 class ProjectileVisualEffect : public HexVisualEffect {
 public:
+    // The longest flight, in ticks: the duration comes from the server's
+    // start and end ticks, and a flight of months would never end (a real
+    // one takes a few hundred ticks). A longer one is flown in this time.
+    static constexpr int32_t MAX_DURATION_TICKS = 3000;
+
     ProjectileVisualEffect(const WorldPoint& startPosition, const WorldPoint& targetPosition, uint64_t spriteId,
                            int32_t duration);
 

@@ -10,6 +10,7 @@
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/renderer/DrawRules.h"
 #include "graphics/text/DebugTextDrawer.h"
 
 #include <GL/gl.h>
@@ -133,10 +134,9 @@ void DebugInterfaceCreatureMenu::drawMenuContent() {
 }
 
 void DebugInterfaceCreatureMenu::drawCreatureLifeBar(HexCreature* creature, double x0, double y) {
-    const double health = creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
-    const double maxHealth = creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
-    // A creature without health has an empty bar rather than a bar of no number.
-    const double fraction = maxHealth > 0 ? health / maxHealth : 0;
+    const double fraction =
+        DrawRules::lifeBarFraction(creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES),
+                                   creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES));
     const double w = maxX - minX;
     glPushMatrix();
     glTranslated(x0 + 35, y - 28, 0);

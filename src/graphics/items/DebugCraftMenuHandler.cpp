@@ -61,6 +61,7 @@ void DebugCraftMenuHandler::addCraft(uint64_t abilityId, uint64_t itemId, uint64
     menus.add(abilityId, std::move(menu));
     abilityItems[abilityId] = itemId;
     auto& handles = itemSubscriptions[itemId];
+    if (!handles.empty()) return; // another window on this item already watches it
     for (const auto type : {HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_REMOVED_EVENT}) {
         handles.push_back(EventHandler::subscribeToFilteredEvent<unsigned long long>(
             type, HexEvent::ITEM_ID, itemId, [this](HexEvent* event) { processItemMoveEvent(event); },
@@ -75,8 +76,13 @@ void DebugCraftMenuHandler::removeCraft(uint64_t abilityId) {
     menus.erase(abilityId);
     auto item = abilityItems.find(abilityId);
     if (item == abilityItems.end()) return;
-    itemSubscriptions.erase(item->second);
+    const uint64_t itemId = item->second;
     abilityItems.erase(item);
+    // The item's watch stays while another window still stands on it.
+    for (const auto& [otherAbility, otherItem] : abilityItems) {
+        if (otherItem == itemId) return;
+    }
+    itemSubscriptions.erase(itemId);
 }
 
 void DebugCraftMenuHandler::removeUnreachableCrafts() {

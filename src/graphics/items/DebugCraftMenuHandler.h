@@ -7,8 +7,7 @@
 // such an item is placed, removed or deleted.
 //
 // Item subscriptions are held per item: two windows of abilities on one item
-// share them, and closing either drops them for both (the other is then
-// tested only when the creature moves). Main thread only.
+// share one set, which goes with the last of them. Main thread only.
 #pragma once
 
 #include "graphics/interface/DebugInterfaceMenuI.h"

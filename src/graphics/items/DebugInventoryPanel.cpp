@@ -32,6 +32,13 @@ DebugInventoryPanel::DebugInventoryPanel(HexWorld* world, DebugInterface* interf
 }
 
 DebugInventoryPanel::~DebugInventoryPanel() {
+    // A panel that goes from under the pointer takes its slot with it: the
+    // listeners would otherwise keep a slot no window shows.
+    if (hoveredContainer != 0) {
+        hoveredContainer = 0;
+        hoveredIndex = 0;
+        SlotHoverAnnouncer::announce(this, 0, 0);
+    }
     SlotHoverAnnouncer::forget(this);
     containerSubscription.reset();
     subscriptions.clear();

@@ -80,7 +80,9 @@ float lifeBarFraction(int32_t currentHealth, int32_t maxHealth) {
     if (maxHealth <= 0) {
         return 0.0f;
     }
-    return static_cast<float>(currentHealth) / static_cast<float>(maxHealth);
+    // Health can lie outside 0..maximum (a buff that ended, a peer's values):
+    // the bar never reaches out of its frame or backwards.
+    return std::clamp(static_cast<float>(currentHealth) / static_cast<float>(maxHealth), 0.0f, 1.0f);
 }
 
 HexFace::Face getMouseTileFace(const HexDraw::vec3d& point, const HexCoord& cell) {

@@ -47,8 +47,9 @@ uint32_t getItemAnimationStep(int rows, uint32_t tick);
 // The row of a creature: 0 standing, 1 to 4 through the quarters of a step
 // longer than three ticks.
 uint32_t getCreatureAnimationStep(const HexCreature& creature, uint32_t tick);
-// Current over maximum health; 0 when the maximum is not positive, so that
-// a creature without health draws an empty bar rather than an undefined one.
+// Current over maximum health, held to 0..1; 0 when the maximum is not
+// positive, so that a creature without health draws an empty bar rather than
+// an undefined one.
 float lifeBarFraction(int32_t currentHealth, int32_t maxHealth);
 
 // The face of the tile at cell on which the point lies: the top face when

@@ -324,6 +324,7 @@ std::vector<DrawInfo> sortDrawInfoList(const std::vector<DrawInfo>& list, const 
     struct DrawKey {
         uint64_t primary;
         uint64_t secondary;
+        uint64_t thingId; // the creature or item drawn: two creatures on one cell keep their order
         uint32_t index;
     };
     std::vector<DrawKey> keys;
@@ -336,10 +337,15 @@ std::vector<DrawInfo> sortDrawInfoList(const std::vector<DrawInfo>& list, const 
         const auto itemIndex = static_cast<uint64_t>(std::clamp(info.itemIndex, 0, 65535));
         keys.push_back({packCoordKey(info.cell, centre, direction) * 8 + rank,
                         (packCoordKey(info.source, centre, direction) * 8 + info.kind) * 65536 + itemIndex,
-                        static_cast<uint32_t>(i)});
+                        info.creatureId != 0 ? info.creatureId : info.itemId, static_cast<uint32_t>(i)});
     }
+    // Ties end on the thing's id, then on the list order: the same scene
+    // gives the same order every frame, whatever order its entries came in.
     std::sort(keys.begin(), keys.end(), [](const DrawKey& a, const DrawKey& b) {
-        return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+        if (a.primary != b.primary) return a.primary < b.primary;
+        if (a.secondary != b.secondary) return a.secondary < b.secondary;
+        if (a.thingId != b.thingId) return a.thingId < b.thingId;
+        return a.index < b.index;
     });
     std::vector<DrawInfo> sorted;
     sorted.reserve(list.size());

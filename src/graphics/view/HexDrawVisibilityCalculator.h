@@ -68,8 +68,9 @@ uint64_t packCoordKey(const HexCoord& cell, const HexCoord& reference, HexCoord2
 
 // The entries in drawing order: by the key of their cell and their kind's
 // rank (an overlay's back graphics rank with creatures), then by the key of
-// their source cell, their kind and their item index. Entries equal in all
-// of these come out in no defined order.
+// their source cell, their kind and their item index, then by the id of the
+// creature or item drawn; entries equal in all of these keep their order in
+// the list.
 std::vector<DrawInfo> sortDrawInfoList(const std::vector<DrawInfo>& list, const HexCoord& centre,
                                        HexCoord2d::HexDirection direction);
 

@@ -82,6 +82,22 @@ TEST_F(VisualEffectKindsTest, AProjectileFliesStraightAndSpreadsItsFramesOverThe
     EXPECT_EQ(instant.getFrameRow(4, 100), 3);
 }
 
+// A server's end tick far after its start must not make a flight that never
+// ends: it lands, and the effect finishes, within the longest flight.
+TEST_F(VisualEffectKindsTest, AProjectileFlightIsBoundedInTime) {
+    const uint32_t last = 100 + ProjectileVisualEffect::MAX_DURATION_TICKS;
+    for (const int32_t duration : {ProjectileVisualEffect::MAX_DURATION_TICKS + 1, 2147483647}) {
+        ProjectileVisualEffect arrow(WorldPoint{0, 0, 0}, WorldPoint{4, 0, 2}, 7, duration);
+        EXPECT_EQ(arrow.getPosition(last, 0.0f), (WorldPoint{4, 0, 2})) << duration;
+        EXPECT_EQ(arrow.getFrameRow(4, last), 3) << duration;
+        runTick(last - 1);
+        EXPECT_FALSE(arrow.isFinished()) << duration;
+        runTick(last);
+        EXPECT_TRUE(arrow.isFinished()) << duration;
+        TickHandler::getInstance()->setTick(100);
+    }
+}
+
 TEST_F(VisualEffectKindsTest, AnAnimationShowsEachRowForTheSameNumberOfTicks) {
     ImageAnimationVisualEffect puff(WorldPoint{0, 0, 1}, WorldPoint{0, 0, 1}, 3, 30);
     const std::pair<uint32_t, int32_t> rowAt[] = {{100, 0}, {106, 0}, {107, 1}, {114, 2}, {120, 2}, {121, 3}, {129, 3}};

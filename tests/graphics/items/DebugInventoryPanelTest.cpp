@@ -73,6 +73,24 @@ TEST_F(DebugInventoryPanelTest, ReportsSlotsAndShowsTheEmptySlotKindAfterFortyTi
     EXPECT_TRUE(panel.getTooltipTexts().empty());
 }
 
+// A panel closed under the pointer must not leave its slot announced: a
+// drag let go afterwards would fall into a window that is gone.
+TEST_F(DebugInventoryPanelTest, APanelDestroyedWhileHoveredAnnouncesThatThePointerLeft) {
+    auto panel = std::make_unique<DebugInventoryPanel>(&world, interface.get(), me->getId(), inventoryOf(me));
+    panel->updateCenter({500, 500});
+    hoverSlot(*panel, 3);
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{inventoryOf(me), 3}}));
+    panel.reset();
+    drain();
+    EXPECT_EQ(takeSlots(), (std::vector<Slot>{{0, 0}}));
+
+    // One that was not hovered says nothing.
+    panel = std::make_unique<DebugInventoryPanel>(&world, interface.get(), me->getId(), inventoryOf(me));
+    panel.reset();
+    drain();
+    EXPECT_TRUE(takeSlots().empty());
+}
+
 TEST_F(DebugInventoryPanelTest, TheActiveWeaponIsMarkedOnlyWithWeaponsInTwoHands) {
     DebugInventoryPanel panel(&world, interface.get(), me->getId(), inventoryOf(me));
     me->setProperty(HexCreature::ACTIVE_WEAPON_SLOT, 5, HexCreature::BASE_PROPERTIES);

@@ -158,6 +158,29 @@ TEST_F(ItemWindowHandlersTest, ACraftingWindowTogglesAndClosesWhenItsItemIsOutOf
     EXPECT_TRUE(handler.getOpenAbilities().empty());
 }
 
+// Two crafting windows on one workbench share its watch: closing one must
+// leave the other watching, so that the bench carried off still closes it.
+TEST_F(ItemWindowHandlersTest, ClosingOneCraftingWindowKeepsTheWatchOfAnotherOnTheSameItem) {
+    DebugCraftMenuHandler handler(&world, interface.get(), me->getId());
+    HexItem* bench = makeOn("wooden_chest", {6, 5, 1});
+    const auto toggleCraft = [&](uint64_t ability) {
+        EventHandler::addEvent(HexEvent::makeOpenCraftingEvent(me->getId(), bench->getId(), ability, 1));
+        drain();
+    };
+    toggleCraft(31);
+    toggleCraft(33);
+    EXPECT_EQ(handler.countItemSubscriptions(bench->getId()), 3u) << "one set for the item";
+    toggleCraft(31);
+    ASSERT_EQ(handler.getMenu(31), nullptr);
+    ASSERT_NE(handler.getMenu(33), nullptr);
+    EXPECT_EQ(handler.countItemSubscriptions(bench->getId()), 3u);
+    // The bench goes far away while the creature stands still.
+    mover->moveItem(bench->getId(), 1, HexCoord(5, 12, 1), 0);
+    drain();
+    EXPECT_EQ(handler.getMenu(33), nullptr);
+    EXPECT_EQ(handler.countItemSubscriptions(bench->getId()), 0u);
+}
+
 TEST_F(ItemWindowHandlersTest, BookWindowsToggleAndPrintWhatTheyDo) {
     DebugBookMenuHandler handler(&world, interface.get(), me->getId());
     HexItem* manual = make("adventuring_manual");

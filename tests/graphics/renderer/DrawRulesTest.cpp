@@ -113,4 +113,17 @@ TEST_F(DrawRulesTest, ALifeBarOfACreatureWithoutHealthIsEmpty) {
     EXPECT_FLOAT_EQ(DrawRules::lifeBarFraction(3, -4), 0.0f);
 }
 
+TEST_F(DrawRulesTest, ALifeBarStaysWithinItsFrame) {
+    const struct {
+        int32_t current;
+        int32_t maximum;
+        float fraction;
+    } cases[] = {
+        {15, 10, 1.0f}, {-5, 10, 0.0f}, {2147483647, 1, 1.0f}, {-2147483647 - 1, 1, 0.0f}, {0, 10, 0.0f}, {1, 4, 0.25f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(DrawRules::lifeBarFraction(c.current, c.maximum), c.fraction) << c.current << "/" << c.maximum;
+    }
+}
+
 } // namespace

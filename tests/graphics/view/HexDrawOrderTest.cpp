@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace HexDrawVisibilityCalculator;
 using Dir = HexCoord2d::HexDirection;
 
@@ -93,4 +95,32 @@ TEST(HexDrawOrderTest, EntriesSortFarToNearThenUpwardsThenByKindRankSourceAndIte
     // into 6 and sort the overlay back after the creature.
     const std::vector<DrawInfo> clamped = {entry(here, CREATURE, here, 0, 7), entry(here, OV_BACK, here, 70000)};
     EXPECT_EQ(sortDrawInfoList(clamped, centre, dir)[0].kind, OV_BACK);
+}
+
+// Creatures sharing a cell tie on every key of the cell: they must not swap
+// from one frame to the next, whatever order the frame listed them in.
+TEST(HexDrawOrderTest, CreaturesOnOneCellAreDrawnInTheSameOrderEveryFrame) {
+    const HexCoord centre(10, 10, 5);
+    const HexCoord here(10, 11, 5);
+    std::vector<DrawInfo> list;
+    for (uint64_t id : {905u, 17u, 402u, 3u, 77u, 650u, 12u, 999u, 58u, 240u, 31u, 111u, 8u, 500u, 61u, 700u, 2u}) {
+        DrawInfo info;
+        info.cell = here;
+        info.source = here;
+        info.kind = CREATURE;
+        info.creatureId = id;
+        list.push_back(info);
+    }
+    std::vector<uint64_t> first;
+    for (const DrawInfo& info : sortDrawInfoList(list, centre, HexCoord2d::DIRECTION_2)) first.push_back(info.creatureId);
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    for (int turn = 0; turn < 6; ++turn) {
+        std::rotate(list.begin(), list.begin() + 5, list.end());
+        std::reverse(list.begin(), list.begin() + turn + 2);
+        std::vector<uint64_t> again;
+        for (const DrawInfo& info : sortDrawInfoList(list, centre, HexCoord2d::DIRECTION_2)) {
+            again.push_back(info.creatureId);
+        }
+        EXPECT_EQ(again, first) << "turn " << turn;
+    }
 }
