@@ -35,6 +35,15 @@ uint64_t lootIdOf(const std::string& name) {
 
 namespace {
 
+// The entry, once its formula compiles: a ground tile's formula is not used,
+// but one that is no formula (a word, a typing error) is as wrong there.
+HexBiomeLibrary::TileDef checkedFormula(HexBiomeLibrary::TileDef entry) {
+    te_node* compiled = te_compile(entry.formula.c_str(), FORMULA_VARIABLES, 2, nullptr);
+    if (compiled == nullptr) throw std::runtime_error("Invalid formula.");
+    te_free(compiled);
+    return entry;
+}
+
 // The keys setBiomeProperties reads.
 const std::set<std::string, std::less<>> BIOME_KEYS = {
     "TOP_TILE",      "INNER_TILE",      "SCENERY",         "MAX_SIZE",       "SURFACE_THREAT_LEVEL",
@@ -68,9 +77,9 @@ void HexBiomeLibrary::setBiomeProperties(BiomeProperties& properties, const HexF
     setDefaultProperties(properties);
     for (const auto& [key, value] : entries) {
         if (key == "TOP_TILE") {
-            properties.topTiles.push_back(loadTileDef(value));
+            properties.topTiles.push_back(checkedFormula(loadTileDef(value)));
         } else if (key == "INNER_TILE") {
-            properties.innerTiles.push_back(loadTileDef(value));
+            properties.innerTiles.push_back(checkedFormula(loadTileDef(value)));
         } else if (key == "SCENERY") {
             properties.scenery.push_back(loadSceneryDef(value));
         } else if (key == "MAX_SIZE") {

@@ -107,6 +107,8 @@ TEST_F(HexBiomeLibraryTest, ABadBlockIsReportedAndDroppedWithoutUsingAnId) {
         {"TOP_TILE: grass", "Error: invalid scenery parameters: grass."},
         {"INNER_TILE: lava, 1", "Error: invalid tile name: lava, 1."},
         {"SCENERY: grass, 1 +", "Invalid formula."},
+        {"TOP_TILE: grass, abc", "Invalid formula."},
+        {"INNER_TILE: grass, 1 +", "Invalid formula."},
         {"SCENERY: grass, , 2", "Invalid formula."},
         {"SCENERY: grass, 1, high", stoi},
         {"MAX_SIZE: huge", stoi},
