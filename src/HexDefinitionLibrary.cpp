@@ -99,9 +99,12 @@ std::string oneLine(std::string_view text) {
 
 std::string HexDefinitionLibrary::reasonOf(std::string_view errorText) {
     std::string text = oneLine(errorText);
-    // The standard number readers name only themselves.
+    // The standard number readers name only themselves, also at the end of
+    // a message that passes their text on.
     for (std::string_view reader : {"stoi", "stol", "stoll", "stoul", "stoull", "stof", "stod"}) {
-        if (text == reader) return text + ": a value is not a number, or out of range.";
+        if (text == reader || text.ends_with(". " + std::string(reader))) {
+            return text + ": a value is not a number, or out of range.";
+        }
     }
     if (!text.empty() && text.back() != '.') text += '.';
     return text;

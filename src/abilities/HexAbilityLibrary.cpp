@@ -191,7 +191,7 @@ void HexAbilityLibrary::reportFailure(const std::string& name, const std::except
     if (error == nullptr) {
         throw;
     }
-    throw std::runtime_error(HexDefinitionMessages::withReason("Failed to parse ability " + name, error->what()));
+    throw std::runtime_error("Failed to parse ability " + name + ". " + error->what());
 }
 
 void HexAbilityLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {

@@ -76,19 +76,18 @@ TEST(HexAbilityLibraryTest, LoadErrorsStopLoadingWithTheirExactText) {
         std::string error; // what leaves the loading
     };
     const std::string entry = "Failed to parse ability it. ability \"it\": ";
-    const std::string stoi = "stoi: a value is not a number, or out of range.";
     const Case cases[] = {
         {"    DESCRIPTION: no type\n", "Failed to parse ability it. Error: ability it missing TYPE."},
         {"    TYPE: heal\n", entry + "Error: unknown ability type: heal."},
-        {"    TYPE: HEAL\n    RANGE: 3\n", entry + "unknown property \"RANGE\"."},
-        {"    TYPE: HEAL\n    TARGET_TYPE: TARGET_SELF\n", entry + "unknown property \"TARGET_TYPE\"."},
+        {"    TYPE: HEAL\n    RANGE: 3\n", entry + "unknown property \"RANGE\""},
+        {"    TYPE: HEAL\n    TARGET_TYPE: TARGET_SELF\n", entry + "unknown property \"TARGET_TYPE\""},
         {"    TYPE: HEAL\n    DELAY_GROUP: potion_group\n", entry + "Error: delay group potion_group is invalid."},
         {"    TYPE: HEAL\n    DICE_TYPE: MAGIC\n", entry + "Error: dice type MAGIC is invalid."},
-        {"    TYPE: HEAL\n    DICE_MULTIPLIER: 0\n", entry + "DICE_MULTIPLIER must be at least 1."},
+        {"    TYPE: HEAL\n    DICE_MULTIPLIER: 0\n", entry + "DICE_MULTIPLIER must be at least 1"},
         {"    TYPE: HEAL\n    PROPERTY: HEALTH\n", entry + "Error: property HEALTH is invalid."},
         // The number conversions' own errors carry only the file-level prefix.
-        {"    TYPE: HEAL\n    USABLE_FROM_INVENTORY: yes\n", "Failed to parse ability it. " + stoi},
-        {"    TYPE: HEAL\n    COOLDOWN: soon\n", "Failed to parse ability it. " + stoi},
+        {"    TYPE: HEAL\n    USABLE_FROM_INVENTORY: yes\n", "Failed to parse ability it. stoi"},
+        {"    TYPE: HEAL\n    COOLDOWN: soon\n", "Failed to parse ability it. stoi"},
     };
     for (const Case& c : cases) {
         OneDefinition loaded(c.body);
