@@ -1,8 +1,12 @@
 #include "HexDefinitionLibrary.h"
 
+#include "DefinitionFileReader.h"
+#include "HexDefinitionMessages.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <utility>
 
 HexDefinitionLibrary::HexDefinitionLibrary(std::string relativeFolder, std::string libraryName)
@@ -22,7 +26,14 @@ void HexDefinitionLibrary::loadFolder(const std::string& folder) {
 void HexDefinitionLibrary::loadFile(const std::string& path) {
     loadingFile = path;
     loadingEntry.clear();
-    loadBlocks(path, HexFileLoader::loadFileContents(path));
+    std::vector<std::string> repeatedNames;
+    loadBlocks(path, loadDefinitionFileContents(path, repeatedNames));
+    // A name given twice in the file keeps its first block, as a name given
+    // again by a later file does.
+    for (const std::string& name : repeatedNames) {
+        loadingEntry = name;
+        reportDuplicate(name);
+    }
 }
 
 void HexDefinitionLibrary::loadBlocks(const std::string& /*path*/, const HexFileLoader::FileContents& contents) {
@@ -53,47 +64,56 @@ void HexDefinitionLibrary::loadBlockOutsideFiles(const std::string& name, const 
 }
 
 void HexDefinitionLibrary::reportDuplicate(const std::string& name) {
-    reportSkipped(name, "the name is defined already; the first definition stays");
+    const HexDefinitionMessages::Messages messages = HexDefinitionMessages::of(libraryName);
+    const std::string message = formatMessage(messages.duplicate, name);
+    if (messages.duplicateStops) throw std::runtime_error(message);
+    reportSkipped(name, message);
 }
 
 void HexDefinitionLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    reportSkipped(name, error != nullptr ? error->what() : "");
+    const std::string message = formatMessage(HexDefinitionMessages::of(libraryName).failure, name);
+    reportSkipped(name, HexDefinitionMessages::withReason(message, error != nullptr ? error->what() : ""));
 }
 
 void HexDefinitionLibrary::reportSkipped(const std::string& name, std::string_view reason) const {
     reportSkippedEntry(libraryName, loadingFile.empty() ? "<program>" : loadingFile, name, reason);
 }
 
-std::string HexDefinitionLibrary::reasonOf(std::string_view errorText) {
-    std::string text(errorText);
-    for (std::string_view prefix : {"Error. ", "Error: "}) {
-        if (text.rfind(prefix, 0) == 0) {
-            text.erase(0, prefix.size());
-            break;
+namespace {
+
+// The text on one line: line breaks become blanks, blanks at the end go.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
         }
     }
-    // Texts that come in several lines are joined into one: "first; second".
-    std::string joined;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string part = text.substr(start, end - start);
-        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-        if (!part.empty()) joined += (joined.empty() ? "" : "; ") + part;
-        start = end + 1;
-    }
-    text = std::move(joined);
-    // The standard number readers name only themselves.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+std::string HexDefinitionLibrary::reasonOf(std::string_view errorText) {
+    std::string text = oneLine(errorText);
+    // The standard number readers name only themselves, also at the end of
+    // a message that passes their text on.
     for (std::string_view reader : {"stoi", "stol", "stoll", "stoul", "stoull", "stof", "stod"}) {
-        if (text == reader) return "a value is not a number in range (" + text + ")";
+        if (text == reader || text.ends_with(". " + std::string(reader))) {
+            return text + ": a value is not a number, or out of range.";
+        }
     }
-    return text.empty() ? "unknown error" : text;
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
 }
 
 std::string HexDefinitionLibrary::describeSkippedEntry(std::string_view library, std::string_view file,
                                                        std::string_view entry, std::string_view reason) {
-    return "Error. " + std::string(library) + " skipped entry " + std::string(entry) + " of " + std::string(file) +
-           ": " + reasonOf(reason) + ".\n";
+    return oneLine(reason) + " [" + std::string(library) + ", entry " + std::string(entry) + " of " +
+           std::string(file) + "]\n";
 }
 
 void HexDefinitionLibrary::reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
@@ -110,8 +130,13 @@ std::string HexDefinitionLibrary::pathBesideProgram(std::string_view programPath
 std::vector<std::string> HexDefinitionLibrary::listRegularFilesSorted(const std::string& folder) {
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code error;  // a broken link is simply not a regular file
-        if (entry.is_regular_file(error)) paths.push_back(entry.path().string());
+        // The type of what the entry leads to, read without opening it (a
+        // FIFO would block); a broken link is no regular file either.
+        std::error_code error;
+        if (!entry.is_regular_file(error)) {
+            throw std::runtime_error("Error. Could not open file " + entry.path().string() + ": not a regular file.");
+        }
+        paths.push_back(entry.path().string());
     }
     std::sort(paths.begin(), paths.end());
     return paths;
@@ -135,18 +160,32 @@ std::string HexDefinitionLibrary::formatMessage(std::string_view format, std::st
 
 std::string HexDefinitionLibrary::describeLoadingError(std::string_view className, const std::exception& error,
                                                        const HexDefinitionLibrary* library) {
-    std::string line = "Error. " + std::string(className);
     if (const auto* folderError = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         // The file system's own text repeats its prefix and brackets the path.
-        return line + " could not read " + folderError->path1().string() + ": " + folderError->code().message() +
-               ".";
+        return "Error. " + std::string(className) + " could not read " + folderError->path1().string() + ": " +
+               folderError->code().message() + ".";
     }
-    if (library != nullptr && !library->loadingFile.empty()) {
-        if (!library->loadingEntry.empty()) line += " stopped at entry " + library->loadingEntry + " of";
+    const std::string text = reasonOf(error.what());
+    std::string file;
+    std::string entry;
+    if (library != nullptr) {
+        file = library->loadingFile;
+        entry = library->loadingEntry;
+    }
+    if (text.rfind("Error. ", 0) == 0 || text.rfind("Error: ", 0) == 0) {
+        // The error's own line first; where loading stood after it.
+        std::string line = text + " [" + std::string(className);
+        if (!entry.empty()) line += ", entry " + entry + " of " + file;
+        else if (!file.empty() && text.find(file) == std::string::npos) line += ", " + file;
+        return line + "]";
+    }
+    std::string line = "Error. " + std::string(className);
+    if (!file.empty()) {
+        if (!entry.empty()) line += " stopped at entry " + entry + " of";
         else line += " stopped in";
-        line += " " + library->loadingFile;
+        line += " " + file;
     } else {
         line += " stopped";
     }
-    return line + ": " + error.what();
+    return line + ": " + text;
 }

@@ -2,18 +2,18 @@
 // items, creatures, brains and the rest): one process-wide instance whose
 // initialize (argc, argv) runs once per process, finds the library's folder
 // relative to the program's own path ("../data/<kind>" beside the executable's
-// folder), reads every regular file of that folder in ascending byte order of
-// the path text with the data-file reader, and hands each block of a file, in
-// block-name order, to the library as one definition. A block whose name is
-// already defined is skipped (the first definition stays); a block whose
-// definition throws is skipped, and loading goes on. Each skipped block prints
-// one line that names the library, the file and the block, and says why
-// (reportSkippedEntry).
-//
+// folder), reads every file of that folder in ascending byte order of the path
+// text with the data-file reader, and hands each block of a file, in block-name
+// order, to the library as one definition. A block whose name is defined
+// already (by an earlier file, or earlier in the same file) is skipped, the
+// first stays; a block whose definition throws is skipped, and loading goes on.
+// Each prints one line: the library's own message first (HexDefinitionMessages)
+// and then where it stands, "[<library>, entry <entry> of <file>]".
+// A folder entry that is no regular file (a folder, a FIFO, a device) stops it.
 // A library derives from this class, implements hasDefinition and
-// addDefinition, and names its folder and itself. Libraries whose files hold
-// more than one kind of block override loadBlocks; libraries whose bad block
-// must stop the start override reportFailure (and rethrow).
+// addDefinition, names its folder and itself, and registers its messages.
+// Libraries whose files hold more than one kind of block override loadBlocks;
+// libraries whose bad block must stop the start override reportFailure.
 //
 // Loading runs on the thread that starts the world manager; afterwards the
 // libraries are only read.
@@ -37,8 +37,8 @@ public:
     // and a file that cannot be opened raise their errors to the caller;
     // definitions loaded before stay.
     void initialize(int argc, char** argv);
-    // Loads every regular file of the folder (symbolic links followed,
-    // sub-folders skipped, any name or extension), in sorted path order. Tests
+    // Loads every file of the folder (symbolic links followed, any name or
+    // extension), in sorted path order; see listRegularFilesSorted. Tests
     // point it at the source tree's data folder or at a temporary folder.
     void loadFolder(const std::string& folder);
     // Loads the definitions of one file.
@@ -49,22 +49,22 @@ public:
     // folder part (then it resolves against the working folder). For every
     // file found beside the executable: the data folder, saves, key bindings.
     static std::string pathBesideProgram(std::string_view programPath, std::string_view relativePath);
-    // The regular files of a folder as path texts, sorted byte by byte.
+    // The files of a folder, sorted byte by byte; throws for one that is no regular file.
     static std::vector<std::string> listRegularFilesSorted(const std::string& folder);
     // format with its first "%s" replaced by first and its second by second.
     static std::string formatMessage(std::string_view format, std::string_view first, std::string_view second = {});
 
-    // The one line printed for an entry left out of a library:
-    // "Error. <library> skipped entry <entry> of <file>: <reason>.\n". The
-    // reason is an error's text made into one sentence (a leading "Error. " or
-    // "Error: " and a final full stop dropped, line breaks joined, a bare
-    // number reader's "stoi" said in words); empty gives "unknown error".
+    // The one line printed for a bad entry of a library: the message (the
+    // library's own text, reason is that message) made one line, then
+    // "[<library>, entry <entry> of <file>]" and a line feed.
+    //
+    //
     static std::string describeSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
                                             std::string_view reason);
     // Prints describeSkippedEntry on standard output.
     static void reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
                                    std::string_view reason);
-    // The error's text as the reason of describeSkippedEntry.
+    // The error's text as one sentence: one line, "stoi" explained, a full stop.
     static std::string reasonOf(std::string_view errorText);
 
     // The library's class name, as its lines name it.
@@ -76,9 +76,9 @@ public:
     const std::string& getLoadingEntry() const { return loadingEntry; }
 
     // The one line that ends start-up for an error that left the initialize of
-    // the library named className: "Error. ", the name, the folder, file and
-    // entry where loading stood (library may be null for a registry that does
-    // not keep them) and the error's own text.
+    // the library named className: an "Error" text of the error's own first,
+    // where loading stood in brackets after it (library may be null); other
+    // texts after "Error. <className> stopped at entry <entry> of <file>: ".
     static std::string describeLoadingError(std::string_view className, const std::exception& error,
                                             const HexDefinitionLibrary* library);
 
@@ -103,14 +103,14 @@ protected:
     // its line names the file "<program>".
     void loadBlockOutsideFiles(const std::string& name, const HexFileLoader::Entries& entries);
 
-    // Prints the skipped-entry line of a name defined already.
+    // The duplicate message of a name defined already; it throws it instead if the library's messages say so.
     virtual void reportDuplicate(const std::string& name);
     // Called inside the catch block of a failed definition (error is null for
-    // an exception that is no std::exception). By default prints the
-    // skipped-entry line with the error's text. Rethrow with `throw;` to stop
-    // loading instead.
+    // an exception that is no std::exception). By default prints the failure
+    // message with the error's text. Rethrow with `throw;` to stop loading
+    // instead.
     virtual void reportFailure(const std::string& name, const std::exception* error);
-    // The skipped-entry line of an entry of the file being read.
+    // The line of a bad entry of the file being read; reason is the message.
     void reportSkipped(const std::string& name, std::string_view reason) const;
 
 private:

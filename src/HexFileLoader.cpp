@@ -1,6 +1,7 @@
 #include "HexFileLoader.h"
 
 #include "AtomicFile.h"
+#include "DefinitionFileReader.h"
 #include "HexStringLibrary.h"
 #include "RegularFile.h"
 #include "saving/SavedFileReader.h"
@@ -45,8 +46,11 @@ std::string_view cutComment(std::string_view line) {
 }
 
 // The reader proper; unfinished, when given, tells whether anything but
-// blanks and comments follows the last block.
-HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated);
+// blanks and comments follows the last block. repeated, when given, receives
+// the first block name met a second time; repeatedNames, when given, every
+// such name, and then the first block of a name stays.
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated,
+                                          std::vector<std::string>* repeatedNames = nullptr);
 
 // Reads the whole file with plain system calls: one allocation, no stream
 // machinery. Only a regular file is read, and only up to the cap (at most
@@ -193,6 +197,11 @@ HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& p
     return parseFileContents(readWholeFile(path));
 }
 
+HexFileLoader::FileContents loadDefinitionFileContents(const std::string& path,
+                                                       std::vector<std::string>& repeatedNames) {
+    return parseSections(readWholeFile(path), nullptr, nullptr, &repeatedNames);
+}
+
 HexFileLoader::FileContents loadSavedFileContents(const std::string& path, uint64_t maxBytes) {
     bool unfinished = false;
     std::string repeated;
@@ -215,9 +224,8 @@ HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view te
 
 namespace {
 
-// unfinished, when given, tells whether a block was left open at the end;
-// repeated, when given, receives the first block name met a second time.
-HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated) {
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated,
+                                          std::vector<std::string>* repeatedNames) {
     using FileContents = HexFileLoader::FileContents;
     using Entries = HexFileLoader::Entries;
     const auto trim = HexFileLoader::trim;
@@ -239,10 +247,15 @@ HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinishe
         }
         if (line == "{") continue;
         if (line == "}") {
-            if (repeated != nullptr && repeated->empty() && result.count(blockName) != 0) {
+            const bool again = result.count(blockName) != 0;
+            if (repeated != nullptr && repeated->empty() && again) {
                 *repeated = blockName;
             }
-            result.insert_or_assign(std::move(blockName), std::move(entries));
+            if (repeatedNames != nullptr && again) {
+                repeatedNames->push_back(std::move(blockName));
+            } else {
+                result.insert_or_assign(std::move(blockName), std::move(entries));
+            }
             blockName.clear();
             entries.clear();
             continue;

@@ -1,6 +1,10 @@
 #include "HexStringListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringLibrary.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -16,7 +20,10 @@ HexStringListLibrary* HexStringListLibrary::getInstance() {
 }
 
 HexStringListLibrary::HexStringListLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_STRING_LISTS_FOLDER), "HexStringListLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_STRING_LISTS_FOLDER), "HexStringListLibrary") {
+    HexDefinitionMessages::set("HexStringListLibrary",
+                               {"Error. Duplicate string list name %s.", "Error. Failed to parse string list %s"});
+}
 
 void HexStringListLibrary::loadStringLists(const std::string& folder) {
     loadFolder(folder);
@@ -31,7 +38,9 @@ std::pair<std::set<uint64_t>, std::vector<uint64_t>> HexStringListLibrary::makeS
     std::pair<std::set<uint64_t>, std::vector<uint64_t>> list;
     list.second.reserve(entries.size());
     HexStringLibrary* strings = HexStringLibrary::getInstance();
-    for (const auto& [word, ignoredValue] : entries) {
+    for (const auto& [word, value] : entries) {
+        // A line is a word alone; "KEY: value" is no line of a list.
+        if (!value.empty()) throw std::runtime_error("Error. Unknown property " + word + ".");
         uint64_t id = strings->addString(word);
         list.first.insert(id);
         list.second.push_back(id);

@@ -1,10 +1,15 @@
 #include "HexDefinitionLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -17,7 +22,9 @@ namespace {
 // one with COUNT "lines" an error of two lines.
 class CountLibrary : public HexDefinitionLibrary {
 public:
-    CountLibrary() : HexDefinitionLibrary("../data/counts", "CountLibrary") {}
+    CountLibrary() : HexDefinitionLibrary("../data/counts", "CountLibrary") {
+        HexDefinitionMessages::set("CountLibrary", {"Error. Duplicate count name %s.", "Error. Failed to parse count %s"});
+    }
 
     std::map<std::string, int> counts;  // name -> value
     std::vector<std::string> order;     // names in load order
@@ -66,7 +73,6 @@ TEST(HexDefinitionLibraryTest, LoadsFilesInSortedOrderAndReportsBadBlocks) {
     folder.write("b.txt", "B\n{\nCOUNT: 2\n}\nA\n{\nCOUNT: 1\n}\n");
     folder.write("a", "C\n{\nCOUNT: 3\n}\nB\n{\nCOUNT: 99\n}\n");  // no extension; B is a duplicate there
     folder.write("c.txt", "BAD\n{\nCOUNT: x\n}\nODD\n{\nCOUNT: boom\n}\nD\n{\nCOUNT: 4\n}\n");
-    folder.write("sub/e.txt", "E\n{\nCOUNT: 5\n}\n");  // sub-folders are not read
     std::filesystem::create_symlink(folder.file("a"), folder.file("link_to_a"));  // links are followed
 
     CountLibrary library;
@@ -77,14 +83,15 @@ TEST(HexDefinitionLibraryTest, LoadsFilesInSortedOrderAndReportsBadBlocks) {
     // Files a, b.txt, c.txt, link_to_a; blocks of a file in name order; the first B wins.
     EXPECT_EQ(library.order, (std::vector<std::string>{"B", "C", "A", "D"}));
     EXPECT_EQ(library.counts["B"], 99);
-    const std::string again = ": the name is defined already; the first definition stays.\n";
-    EXPECT_EQ(output,
-              "Error. CountLibrary skipped entry B of " + folder.file("b.txt") + again +
-              "Error. CountLibrary skipped entry BAD of " + folder.file("c.txt") +
-              ": a value is not a number in range (stoi).\n"
-              "Error. CountLibrary skipped entry ODD of " + folder.file("c.txt") + ": unknown error.\n"
-              "Error. CountLibrary skipped entry B of " + folder.file("link_to_a") + again +
-              "Error. CountLibrary skipped entry C of " + folder.file("link_to_a") + again);
+    const auto line = [&](const std::string& message, const std::string& entry, const std::string& file) {
+        return message + " [CountLibrary, entry " + entry + " of " + folder.file(file) + "]\n";
+    };
+    EXPECT_EQ(output, line("Error. Duplicate count name B.", "B", "b.txt") +
+                          line("Error. Failed to parse count BAD. stoi: a value is not a number, or out of range.",
+                               "BAD", "c.txt") +
+                          line("Error. Failed to parse count ODD", "ODD", "c.txt") +
+                          line("Error. Duplicate count name B.", "B", "link_to_a") +
+                          line("Error. Duplicate count name C.", "C", "link_to_a"));
 }
 
 TEST(HexDefinitionLibraryTest, InitializeRunsOnceAndErrorsReachTheCaller) {
@@ -110,24 +117,75 @@ TEST(HexDefinitionLibraryTest, InitializeRunsOnceAndErrorsReachTheCaller) {
     EXPECT_EQ(strict.order, (std::vector<std::string>{"A"}));
 }
 
-// Each skipped entry is one line that names the library, the file and the
-// entry, whatever the error's text looks like.
-TEST(HexDefinitionLibraryTest, ASkippedEntryIsOneLineNamingLibraryFileAndEntry) {
+// Each bad entry is one line: the library's own message first (the error's
+// text after it, made one sentence), then the library, the entry and the file.
+TEST(HexDefinitionLibraryTest, ABadEntryIsOneLineWithTheMessageFirst) {
     TemporaryFolder folder;
     std::string path = folder.write("a.txt", "TWO\n{\nCOUNT: lines\n}\n");
     CountLibrary library;
     testing::internal::CaptureStdout();
     library.loadFile(path);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error. CountLibrary skipped entry TWO of " + path + ": First line; Second line.\n");
+              "Error. Failed to parse count TWO. Error. First line. Second line. [CountLibrary, entry TWO of " + path +
+                  "]\n");
 
     const std::vector<std::pair<std::string, std::string>> reasons = {
-        {"Error. Unknown room x.", "Unknown room x"}, {"Error: invalid coord: 1,2.", "invalid coord: 1,2"},
-        {"stoul", "a value is not a number in range (stoul)"}, {"", "unknown error"}, {"plain", "plain"},
+        {"Error. Unknown room x.", "M. Error. Unknown room x."},
+        {"Error: invalid coord: 1,2", "M. Error: invalid coord: 1,2."},
+        {"stoul", "M. stoul: a value is not a number, or out of range."},
+        {"", "M"},
     };
-    for (const auto& [text, reason] : reasons) {
-        EXPECT_EQ(HexDefinitionLibrary::reasonOf(text), reason) << text;
+    for (const auto& [text, line] : reasons) {
+        EXPECT_EQ(HexDefinitionMessages::withReason("M", text), line) << text;
     }
-    EXPECT_EQ(HexDefinitionLibrary::describeSkippedEntry("L", "f.txt", "e", "Error. Bad."),
-              "Error. L skipped entry e of f.txt: Bad.\n");
+    EXPECT_EQ(HexDefinitionLibrary::describeSkippedEntry("L", "f.txt", "e", "Error. Bad\nthing."),
+              "Error. Bad thing. [L, entry e of f.txt]\n");
+}
+
+// A name given twice in one file keeps its first block and is reported like
+// a name that an earlier file defined.
+TEST(HexDefinitionLibraryTest, ANameTwiceInOneFileKeepsTheFirstAndIsReported) {
+    TemporaryFolder folder;
+    std::string path = folder.write("a.txt", "A\n{\nCOUNT: 1\n}\nB\n{\nCOUNT: 2\n}\nA\n{\nCOUNT: 3\n}\n"
+                                             "A\n{\nCOUNT: x\n}\n");
+    CountLibrary library;
+    testing::internal::CaptureStdout();
+    library.loadFile(path);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(library.counts, (std::map<std::string, int>{{"A", 1}, {"B", 2}}));
+    const std::string line = "Error. Duplicate count name A. [CountLibrary, entry A of " + path + "]\n";
+    EXPECT_EQ(output, line + line);
+}
+
+// A folder entry that is not a regular file stops loading with a line that
+// names it, before any file is read; nothing waits on a FIFO and nothing
+// reads a device without end.
+TEST(HexDefinitionLibraryTest, AnEntryThatIsNoRegularFileStopsLoadingAndIsNamed) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"fifo.txt", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"zero.txt", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+        {"folder.txt", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+        {"broken.txt", [](const std::filesystem::path& at) { std::filesystem::create_symlink("nowhere", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.write("a.txt", "A\n{\nCOUNT: 1\n}\n");
+        c.make(folder.path() / c.name);
+        CountLibrary library;
+        try {
+            library.loadFolder(folder.path().string());
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Error. Could not open file " + folder.file(c.name) + ": not a regular file.");
+        }
+        EXPECT_TRUE(library.order.empty());
+        // Read on its own, the reader refuses it as well.
+        EXPECT_THROW(library.loadFile(folder.file(c.name)), std::runtime_error);
+    }
 }

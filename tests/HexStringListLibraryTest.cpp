@@ -23,7 +23,6 @@ TEST(HexStringListLibraryTest, ListIdsFollowFileAndBlockOrder) {
     folder.write("b.txt", "FROM_B\n{\n    only\n}\n");
     folder.write("a.txt", "ZEBRA\n{\n    stripes\n}\nAPE\n{\n    banana\n}\n");
     folder.write("c.txt", "APE\n{\n    again\n}\nNEW\n{\n    fresh\n}\n");
-    folder.write("sub/d.txt", "HIDDEN\n{\n    no\n}\n");
     folder.write("stray", "just words without any block braces");
 
     HexStringListLibrary library;
@@ -35,17 +34,22 @@ TEST(HexStringListLibraryTest, ListIdsFollowFileAndBlockOrder) {
     EXPECT_EQ(library.getStringListId("ZEBRA"), 2u);
     EXPECT_EQ(library.getStringListId("FROM_B"), 3u);
     EXPECT_EQ(library.getStringListId("NEW"), 4u);  // no gap after the duplicate
-    EXPECT_EQ(library.getStringListId("HIDDEN"), 0u);
-    EXPECT_EQ(output, "Error. HexStringListLibrary skipped entry APE of " + folder.file("c.txt") +
-                          ": the name is defined already; the first definition stays.\n");
+    EXPECT_EQ(output, "Error. Duplicate string list name APE. [HexStringListLibrary, entry APE of " +
+                          folder.file("c.txt") + "]\n");
     EXPECT_EQ(library.getStringOrderedList(1), (std::vector<uint64_t>{idOf("banana")}));
 }
 
 TEST(HexStringListLibraryTest, WordsAreKeysAndRepeatsStayInTheOrderedList) {
     TemporaryFolder folder;
-    std::string path = folder.write("lists.txt", "WORDS\n{\n    x\n    y: ignored\n    x: 3\n}\n");
+    std::string path = folder.write("lists.txt", "WORDS\n{\n    x\n    y\n    x\n}\nWITH_VALUE\n{\n    y: ignored\n}\n");
     HexStringListLibrary library;
+    testing::internal::CaptureStdout();
     library.loadStringListFile(path);
+    // A line is a word alone: "KEY: value" is no line of a list.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error. Failed to parse string list WITH_VALUE. Error. Unknown property y. [HexStringListLibrary, entry "
+              "WITH_VALUE of " + path + "]\n");
+    EXPECT_EQ(library.getStringListId("WITH_VALUE"), 0u);
 
     uint64_t list = library.getStringListId("WORDS");
     ASSERT_NE(list, 0u);

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -486,51 +489,134 @@ TEST(ProgramEntryTest, SegmentationFaultWritesTheCrashLogAndEndsWithStatusOne) {
 // A bad entry of a definition file is left out and the start goes on; each
 // says so in exactly one line that names the library, the file and the entry
 // (no trace prefix, no second line with the error on its own).
-TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineNamingLibraryFileAndEntry) {
+// Hostile entries across the libraries: each prints exactly one line, the
+// library's own message first, where it stands after it; the start goes on.
+TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineWithTheLibrarysMessageFirst) {
     struct Case {
         std::string folder;  // the library's folder under data
         std::string library; // the class the line names
         std::string text;    // the file zz_probe.txt written into the folder
-        std::string entry;   // the entry left out
+        std::string entry;   // the entry reported
+        std::string message; // the line's start
     };
+    const std::string twice = "twice\n{\n    a\n}\ntwice\n{\n    b\n}\n";
     const std::vector<Case> cases = {
-        {"spawns", "HexSpawnLibrary", "probe\n{\n    BIOME: caves\n    CREATURE: goblin, many\n}\n", "probe"},
-        {"biomes", "HexBiomeLibrary", "probe\n{\n    SCENERY_DENSITY: dense\n}\n", "probe"},
-        {"plants", "HexPlantLibrary", "probe\n{\n    SUBSTRATE: soil\n}\n", "probe"},
-        {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe"},
-        {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food"},
-        {"string_lists", "HexStringListLibrary", "human_names\n{\n    Zed\n}\n", "human_names"},
-        {"cities", "HexCityLibrary", "probe\n{\n    TYPE: ROOM\n    JOB: no_such_job\n}\n", "probe"},
-        {"creatures", "HexCreatureLibrary", "probe\n{\n    MAX_HEALTH: lots\n}\n", "probe"},
-        {"brains", "HexBrainLibrary", "grazer\n{\n    conditionAlways\n}\n", "grazer"},
-        {"crafting", "HexCraftingLibrary", "probe\n{\n    INPUT: spoon\n}\n", "probe"},
+        {"spawns", "HexSpawnLibrary", "probe\n{\n    BIOME: caves\n    CREATURE: goblin, many\n}\n", "probe",
+         "Error. Failed to parse spawn probe. "},
+        {"spawns", "HexSpawnLibrary", "probe_key\n{\n    BIOME: grassland\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe_key",
+         "Error. Failed to parse spawn probe_key. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"biomes", "HexBiomeLibrary", "probe\n{\n    SCENERY_DENSITY: dense\n}\n", "probe",
+         "Error. Failed to parse biome probe. stod: "},
+        {"biomes", "HexBiomeLibrary", "probe_key\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe_key",
+         "Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"plants", "HexPlantLibrary", "probe\n{\n    SUBSTRATE: soil\n}\n", "probe",
+         "Error. Failed to parse plant probe. "},
+        {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe",
+         "Error. Failed to parse tile respawn probe. "},
+        {"tile_actions", "HexTileActionLibrary", "probe\n{\n    TILE_TYPE: grass\n    NO_SUCH_KEY_ZZ: 1\n}\n",
+         "probe", "Error. Failed to parse tile action probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food",
+         "Error. Duplicate item list name herbivore_food."},
+        {"item_lists", "HexItemListLibrary", "probe\n{\n    spoon\n}\n", "probe", "Error. Invalid item name spoon"},
+        {"string_lists", "HexStringListLibrary", "human_names\n{\n    Zed\n}\n", "human_names",
+         "Error. Duplicate string list name human_names."},
+        {"string_lists", "HexStringListLibrary", twice, "twice", "Error. Duplicate string list name twice."},
+        {"string_lists", "HexStringListLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Failed to parse string list probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"jobs", "HexJobLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Failed to parse job probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"jobs", "HexJobLibrary", twice, "twice", "Error. Duplicate job name twice."},
+        {"loadouts", "HexLoadoutLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Failed to parse loadout probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"cities", "HexCityLibrary", "probe\n{\n    TYPE: ROOM\n    JOB: no_such_job\n}\n", "probe",
+         "Error. Failed to parse room probe. "},
+        {"creatures", "HexCreatureLibrary", "probe\n{\n    MAX_HEALTH: lots\n}\n", "probe",
+         "Error. Failed to parse creature probe. stoi: "},
+        {"creatures", "HexCreatureLibrary", "twice\n{\n    MAX_HEALTH: 5\n}\ntwice\n{\n    MAX_HEALTH: 6\n}\n", "twice",
+         "Error. Duplicate creature name twice."},
+        {"brains", "HexBrainLibrary", "grazer\n{\n    conditionAlways\n}\n", "grazer",
+         "Error. Duplicate brain name grazer."},
+        {"crafting", "HexCraftingLibrary", "probe\n{\n    INPUT: spoon\n}\n", "probe",
+         "Error. Failed to parse crafting probe. "},
+        {"path_cost_profiles", "HexPathCostProfileLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Failed to parse path_cost_profile probe. "},
+        {"palettes", "PaletteLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"graphics", "SpriteManager", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"tiles", "HexTileLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"loots", "HexLootLibrary", "probe\n{\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"items", "HexItemLibrary", "probe\n{\n    WEIGHT: 1\n}\nprobe\n{\n    WEIGHT: 2\n}\n", "probe",
+         "Error. Duplicate item name probe."},
     };
+    // Cases of one folder go to files of their own.
+    std::map<std::string, int> perFolder;
+    std::vector<std::string> files;
     auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
     for (const Case& c : cases) {
-        std::ofstream(root->data() / c.folder / "zz_probe.txt") << c.text;
+        const std::string name = "zz_probe" + std::to_string(perFolder[c.folder]++) + ".txt";
+        files.push_back((root->data() / c.folder / name).string());
+        std::ofstream(files.back()) << c.text;
     }
     GameProcess process(serverWith({"--create_only"}), root);
     ASSERT_EQ(process.wait(std::chrono::seconds(120)), 0) << process.errors();
     const std::vector<std::string> printed = lines(process.output());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
-        const std::string file = (root->data() / c.folder / "zz_probe.txt").string();
-        const std::string start = "Error. " + c.library + " skipped entry " + c.entry + " of " + file + ": ";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(files[i]);
+        const std::string end = " [" + c.library + ", entry " + c.entry + " of " + files[i] + "]";
         size_t naming = 0;
         for (const std::string& line : printed) {
-            if (line.find(file) != std::string::npos) {
+            if (line.find(files[i] + "]") != std::string::npos) {
                 ++naming;
-                EXPECT_EQ(line.rfind(start, 0), 0u) << line;
-                EXPECT_EQ(line.back(), '.') << line;
+                EXPECT_EQ(line.rfind(c.message, 0), 0u) << line;
+                EXPECT_TRUE(line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+                    << line;
             }
         }
         EXPECT_EQ(naming, 1u) << process.output();
     }
     for (const std::string& line : printed) {
         EXPECT_EQ(line.find("loadSpawnFile"), std::string::npos) << line;
-        EXPECT_EQ(line.find("Failed to parse"), std::string::npos) << line;
+        // Every error line says where it stands.
+        if (line.rfind("Error", 0) == 0) {
+            EXPECT_EQ(line.back(), ']') << line;
+        }
     }
     EXPECT_EQ(process.errors(), "");
+}
+
+// A definition file that is no regular file stops the start with one line
+// that names it: a FIFO is not waited on, a device link not read.
+TEST(ProgramEntryTest, ADefinitionFileThatIsNoRegularFileStopsTheStart) {
+    struct Case {
+        std::string file; // under data
+        std::string kind; // fifo, zero or folder
+    };
+    const std::vector<Case> cases = {
+        {"items/food.txt", "fifo"}, {"jobs/jobs.txt", "fifo"},   {"creatures/zz_zero.txt", "zero"},
+        {"brains/zz_folder.txt", "folder"}, {"palettes/zz_fifo.txt", "fifo"}, {"graphics/zz_zero.txt", "zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+        const std::filesystem::path at = root->data() / c.file;
+        std::filesystem::remove(at);
+        if (c.kind == "fifo") {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        }
+        if (c.kind == "zero") std::filesystem::create_symlink("/dev/zero", at);
+        if (c.kind == "folder") std::filesystem::create_directory(at);
+        GameProcess process(serverWith({"--create_only"}), root);
+        ASSERT_EQ(process.wait(std::chrono::seconds(60)), 1) << process.output();
+        const std::vector<std::string> errors = lines(process.errors());
+        ASSERT_EQ(errors.size(), 1u) << process.errors();
+        EXPECT_EQ(errors[0].rfind("Error. Could not open file " + at.string() + ": not a regular file.", 0), 0u)
+            << errors[0];
+        EXPECT_EQ(process.output().find("World initialization"), std::string::npos);
+    }
 }
 
 TEST(ProgramEntryTest, WorldsThatCannotBeStartedYetEndWithAClearError) {
@@ -599,10 +685,10 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
         {"graphics", "", "Error. SpriteManager could not read <data>/graphics" + missing},
         {"string_lists", "", "Error. HexStringListLibrary could not read <data>/string_lists" + missing},
         {"tiles", "broken\n{\n    WALKABLE: yes\n}\n",
-         "Error. HexTileLibrary stopped at entry broken of <data>/tiles/zz_broken.txt: stoi\n"},
+         "Error. HexTileLibrary stopped at entry broken of <data>/tiles/zz_broken.txt: stoi: a value is not a number, "
+         "or out of range.\n"},
         {"tiles", "broken\n{\n    DRAW_TYPE: sprite\n}\n",
-         "Error. HexTileLibrary stopped at entry broken of <data>/tiles/zz_broken.txt: "
-         "Error: draw type sprite is invalid.\n"},
+         "Error: draw type sprite is invalid. [HexTileLibrary, entry broken of <data>/tiles/zz_broken.txt]\n"},
         {"tile_lists", "", "Error. HexTileListLibrary could not read <data>/tile_lists" + missing},
         {"move_profiles", "", "Error. HexMoveProfileLibrary could not read <data>/move_profiles" + missing},
         {"effects", "", "Error. HexVisualEffectLibrary could not read <data>/effects" + missing},
@@ -612,7 +698,7 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
          "Failed to parse ability broken. ability \"broken\": Error: unknown ability type: heal.\n"},
         {"abilities", "broken\n{\n    TYPE: HEAL\n    COOLDOWN: soon\n}\n",
          "Error. HexAbilityLibrary stopped at entry broken of <data>/abilities/zz_broken.txt: "
-         "Failed to parse ability broken. stoi\n"},
+         "Failed to parse ability broken. stoi: a value is not a number, or out of range.\n"},
         {"abilities", "minor_heal\n{\n    TYPE: HEAL\n}\n",
          "Error. HexAbilityLibrary stopped in <data>/abilities/zz_broken.txt: Duplicate ability name minor_heal.\n"},
         {"ability_lists", "", "Error. HexAbilityListLibrary could not read <data>/ability_lists" + missing},
@@ -621,7 +707,7 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
         {"crafting_lists", "", "Error. HexCraftingListLibrary could not read <data>/crafting_lists" + missing},
         {"loots", "", "Error. HexLootLibrary could not read <data>/loots" + missing},
         {"loots", "broken\n{\n    LOOT: spoon, 1\n}\n",
-         "Error. HexLootLibrary stopped at entry broken of <data>/loots/zz_broken.txt: Error: invalid item name: spoon.\n"},
+         "Error: invalid item name: spoon. [HexLootLibrary, entry broken of <data>/loots/zz_broken.txt]\n"},
         {"creatures", "", "Error. HexCreatureLibrary could not read <data>/creatures" + missing},
         {"creature_lists", "", "Error. HexCreatureListLibrary could not read <data>/creature_lists" + missing},
     };

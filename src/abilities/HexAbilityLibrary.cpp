@@ -1,5 +1,7 @@
 #include "abilities/HexAbilityLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
 #include "abilities/AbilityGrantAbility.h"
@@ -171,15 +173,16 @@ HexAbilityLibrary* HexAbilityLibrary::getInstance() {
 }
 
 HexAbilityLibrary::HexAbilityLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITIES_FOLDER), "HexAbilityLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITIES_FOLDER), "HexAbilityLibrary") {
+    HexDefinitionMessages::set("HexAbilityLibrary", {"Duplicate ability name %s.", "Failed to parse ability %s", true});
+}
 
 // ---------------------------------------------------------------- loading
 
 void HexAbilityLibrary::loadBlocks(const std::string& /*path*/, const HexFileLoader::FileContents& contents) {
     for (const auto& [name, entries] : contents) {
-        if (hasDefinition(name)) {
-            throw std::runtime_error(formatMessage("Duplicate ability name %s.", name));
-        }
+        // A name defined twice stops loading (the library's messages say so).
+        if (hasDefinition(name)) reportDuplicate(name);
         loadBlock(name, entries);
     }
 }

@@ -1,8 +1,9 @@
 #include "abilities/HexAbilityListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "abilities/HexAbilityLibrary.h"
 
-#include <iostream>
 #include <utility>
 
 HexAbilityListLibrary* HexAbilityListLibrary::getInstance() {
@@ -12,7 +13,10 @@ HexAbilityListLibrary* HexAbilityListLibrary::getInstance() {
 
 HexAbilityListLibrary::HexAbilityListLibrary(const HexAbilityLibrary* abilities)
     : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ABILITY_LISTS_FOLDER), "HexAbilityListLibrary"),
-      abilities(abilities) {}
+      abilities(abilities) {
+    HexDefinitionMessages::set("HexAbilityListLibrary",
+                               {"Error. Duplicate ability list name %s.", "Error. Failed to parse ability list %s"});
+}
 
 void HexAbilityListLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     addAbilityList(name, makeAbilityList(entries));
@@ -24,7 +28,7 @@ std::set<uint64_t> HexAbilityListLibrary::makeAbilityList(const HexFileLoader::E
         if (const uint64_t id = abilities->getAbilityId(key); id != 0) {
             list.insert(id);
         } else {
-            std::cout << formatMessage("Error. Invalid ability name %s\n", key) << std::flush;
+            reportSkipped(getLoadingEntry(), formatMessage("Error. Invalid ability name %s", key));
         }
     }
     return list;

@@ -1,5 +1,7 @@
 #include "behavior/HexBrainLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "Diagnostics.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
@@ -156,7 +158,10 @@ HexBrainLibrary* HexBrainLibrary::getInstance() {
 }
 
 HexBrainLibrary::HexBrainLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BRAINS_FOLDER), "HexBrainLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BRAINS_FOLDER), "HexBrainLibrary") {
+    HexDefinitionMessages::set("HexBrainLibrary",
+                               {"Error. Duplicate brain name %s.", "Error. Failed to parse brain %s"});
+}
 
 void HexBrainLibrary::initialize(int argc, char** argv) {
     HexDefinitionLibrary::initialize(argc, argv);
@@ -221,10 +226,10 @@ void HexBrainLibrary::loadBrainEntry(const std::string& name, const HexFileLoade
 }
 
 void HexBrainLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    std::cout << "Error. " << getLibraryName() << " cut entry " << name << " of " << getLoadingFile()
-              << " short at a bad line, keeping the lines before it: " << reasonOf(error != nullptr ? error->what() : "")
-              << ".\n"
-              << std::flush;
+    // The brain keeps the lines before the bad one; its line says so.
+    reportSkipped(name, HexDefinitionMessages::withReason("Error. Failed to parse brain " + name,
+                                                          error != nullptr ? error->what() : "") +
+                            " The lines before the bad one stay.");
 }
 
 uint64_t HexBrainLibrary::lookUpPathCostProfile(const std::string& name) {
@@ -271,7 +276,8 @@ void HexBrainLibrary::refuseSelfContainingBrains() {
     for (uint64_t brainId : refused) {
         const std::string name = getBrainName(brainId);
         reportSkippedEntry(getLibraryName(), brain_files[brainId], name,
-                           "the brain contains itself through its sub brains");
+                           "Error. Failed to parse brain " + name + ". Error. Brain " + name +
+                               " contains itself through its sub brains.");
         brain_behaviors.erase(brainId);
         brain_sub_brains.erase(brainId);
     }

@@ -1,5 +1,7 @@
 #include "cities/HexCityLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringListLibrary.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
@@ -52,7 +54,9 @@ HexCityLibrary* HexCityLibrary::getInstance() {
 }
 
 HexCityLibrary::HexCityLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "HexCityLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITIES_FOLDER), "HexCityLibrary") {
+    HexDefinitionMessages::set("HexCityLibrary", {"Error. Duplicate city name %s.", "Error. Failed to parse city %s"});
+}
 
 uint64_t HexCityLibrary::getCityTypeId(const std::string& name) const {
     auto found = cityTypeIds.find(name);
@@ -224,7 +228,8 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
         try {
             rooms.emplace(name, loadRoomEntry(name, entries));
         } catch (const std::exception& error) {
-            reportSkippedEntry(getLibraryName(), path, name, error.what());
+            reportSkippedEntry(getLibraryName(), path, name,
+                               HexDefinitionMessages::withReason("Error. Failed to parse room " + name, error.what()));
         }
     }
 
@@ -250,7 +255,8 @@ void HexCityLibrary::loadBlocks(const std::string& path, const HexFileLoader::Fi
     // A room that failed was reported already; one line per entry.
     for (const auto& [name, room] : rooms) {
         if (!used.contains(name)) {
-            reportSkippedEntry(getLibraryName(), path, name, "no city of the file uses the room");
+            reportSkippedEntry(getLibraryName(), path, name,
+                               formatMessage("Error. Room %s in %s is not used by any city.", name, path));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "crafting/HexCraftingLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "graphics/HexVisualEffectLibrary.h"
 #include "items/HexItemLibrary.h"
 
@@ -25,7 +27,10 @@ HexCraftingLibrary* HexCraftingLibrary::getInstance() {
 }
 
 HexCraftingLibrary::HexCraftingLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_FOLDER), "HexCraftingLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_FOLDER), "HexCraftingLibrary") {
+    HexDefinitionMessages::set("HexCraftingLibrary",
+                               {"Error. Duplicate crafting name %s.", "Error. Failed to parse crafting %s"});
+}
 
 bool HexCraftingLibrary::hasDefinition(const std::string& name) const { return craftingIds.contains(name); }
 

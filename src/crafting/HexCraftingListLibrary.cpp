@@ -1,9 +1,10 @@
 #include "crafting/HexCraftingListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "crafting/HexCraftingLibrary.h"
 
 #include <algorithm>
-#include <iostream>
 
 HexCraftingListLibrary* HexCraftingListLibrary::getInstance() {
     static HexCraftingListLibrary instance;
@@ -12,7 +13,10 @@ HexCraftingListLibrary* HexCraftingListLibrary::getInstance() {
 
 HexCraftingListLibrary::HexCraftingListLibrary(const HexCraftingLibrary* recipes)
     : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CRAFTING_LISTS_FOLDER), "HexCraftingListLibrary"),
-      recipes(recipes) {}
+      recipes(recipes) {
+    HexDefinitionMessages::set("HexCraftingListLibrary",
+                               {"Error. Duplicate crafting list name %s.", "Error. Failed to parse crafting list %s"});
+}
 
 std::vector<uint64_t> HexCraftingListLibrary::makeCraftingList(const HexFileLoader::Entries& entries) const {
     const HexCraftingLibrary* library = recipes != nullptr ? recipes : HexCraftingLibrary::getInstance();
@@ -20,9 +24,9 @@ std::vector<uint64_t> HexCraftingListLibrary::makeCraftingList(const HexFileLoad
     for (const auto& [name, ignoredValue] : entries) {
         const uint64_t id = library->getCraftingId(name);
         if (id == 0) {
-            std::cout << "Error. Invalid crafting name " << name << '\n' << std::flush;
+            reportSkipped(getLoadingEntry(), "Error. Invalid crafting name " + name);
         } else if (std::find(list.begin(), list.end(), id) != list.end()) {
-            std::cout << "Error. Duplicate crafting name " << name << '\n' << std::flush;
+            reportSkipped(getLoadingEntry(), "Error. Duplicate crafting name " + name);
         } else {
             list.push_back(id);
         }

@@ -1,5 +1,7 @@
 #include "creatures/HexCreatureLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
 #include "HexStringLibrary.h"
@@ -123,7 +125,10 @@ HexCreatureLibrary* HexCreatureLibrary::getInstance() {
 }
 
 HexCreatureLibrary::HexCreatureLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "HexCreatureLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURES_FOLDER), "HexCreatureLibrary") {
+    HexDefinitionMessages::set("HexCreatureLibrary",
+                               {"Error. Duplicate creature name %s.", "Error. Failed to parse creature %s"});
+}
 
 void HexCreatureLibrary::setDefaultProperties(Properties& values) {
     values[slot(P::MOVE_DELAY)] = 100;
@@ -180,7 +185,6 @@ void HexCreatureLibrary::setCreatureProperty(Properties& values, HexCreature::Pr
         break;
     }
     case ValueKind::NOT_READ:
-        std::cout << "Error. Creature property " << static_cast<int32_t>(property) << " can't be read.\n";
         break;
     }
 }
@@ -215,6 +219,8 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
     uint64_t alternativesId = 0;
 
     std::string description = HexFileLoader::joinPropertyValues(entries, "DESCRIPTION");
+    // Said once the entry is defined: an entry that fails says only that.
+    std::vector<std::string> notRead;
 
     for (const auto& [key, value] : entries) {
         if (key == "DESCRIPTION") continue;
@@ -237,7 +243,13 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
         } else if (key == "GRAPHICS_ALTERNATIVES") {
             alternativesId = HexStringListLibrary::getInstance()->getStringListId(value);
         } else {
-            setCreatureProperty(values, HexFileLoader::readCreatureProperty(key), value, diceTypeSeen);
+            const HexCreature::Property property = HexFileLoader::readCreatureProperty(key);
+            if (valueKind(property) == ValueKind::NOT_READ) {
+                notRead.push_back("Error. Creature property " + std::to_string(static_cast<int32_t>(property)) +
+                                  " can't be read.");
+            } else {
+                setCreatureProperty(values, property, value, diceTypeSeen);
+            }
         }
     }
 
@@ -255,6 +267,7 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
     if (paletteSetId != 0) paletteSets[typeId] = paletteSetId;
     if (alternativesId != 0) spriteAlternatives[typeId] = alternativesId;
     ++nextId;
+    for (const std::string& message : notRead) reportSkipped(name, message);
 }
 
 bool HexCreatureLibrary::hasDefinition(const std::string& name) const {

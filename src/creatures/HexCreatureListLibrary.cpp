@@ -1,11 +1,12 @@
 #include "creatures/HexCreatureListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringLibrary.h"
 #include "HexStringListLibrary.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "graphics/SpriteManager.h"
 
-#include <iostream>
 
 namespace {
 
@@ -20,14 +21,17 @@ HexCreatureListLibrary* HexCreatureListLibrary::getInstance() {
 
 HexCreatureListLibrary::HexCreatureListLibrary(const HexCreatureLibrary& creatures)
     : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CREATURE_LISTS_FOLDER), "HexCreatureListLibrary"),
-      creatures(creatures) {}
+      creatures(creatures) {
+    HexDefinitionMessages::set("HexCreatureListLibrary",
+                               {"Error. Duplicate creature list name %s.", "Error. Failed to parse creature list %s"});
+}
 
 std::set<uint64_t> HexCreatureListLibrary::makeCreatureList(const HexFileLoader::Entries& entries) const {
     std::set<uint64_t> types;
     for (const auto& [name, ignoredValue] : entries) {
         uint64_t typeId = creatures.getCreatureId(name);
         if (typeId == 0) {
-            std::cout << "Error. Invalid creature name " << name << '\n';
+            reportSkipped(getLoadingEntry(), "Error. Invalid creature name " + name);
             continue;
         }
         types.insert(typeId);

@@ -1,5 +1,7 @@
 #include "creatures/HexMoveProfileLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "terrain/HexTileLibrary.h"
 
 #include <stdexcept>
@@ -10,7 +12,10 @@ HexMoveProfileLibrary* HexMoveProfileLibrary::getInstance() {
 }
 
 HexMoveProfileLibrary::HexMoveProfileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_MOVE_PROFILES_FOLDER), "HexMoveProfileLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_MOVE_PROFILES_FOLDER), "HexMoveProfileLibrary") {
+    HexDefinitionMessages::set("HexMoveProfileLibrary",
+                               {"Error. Duplicate move_profile name %s.", "Error. Failed to parse move_profile %s"});
+}
 
 bool HexMoveProfileLibrary::hasDefinition(const std::string& name) const { return names.count(name) != 0; }
 

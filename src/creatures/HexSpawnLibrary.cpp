@@ -1,6 +1,8 @@
 #include "creatures/HexSpawnLibrary.h"
 
+#include "DefinitionFileReader.h"
 #include "HexDefinitionLibrary.h"
+#include "HexDefinitionMessages.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain_generation/HexBiomeLibrary.h"
@@ -77,16 +79,24 @@ HexSpawnLibrary::SpawnList HexSpawnLibrary::loadSpawnTypes(const std::string& fo
 
 HexSpawnLibrary::SpawnList HexSpawnLibrary::loadSpawnFile(const std::string& path) {
     SpawnList spawns;
-    for (const auto& [name, entries] : HexFileLoader::loadFileContents(path)) {
+    std::vector<std::string> repeatedNames;
+    for (const auto& [name, entries] : loadDefinitionFileContents(path, repeatedNames)) {
+        const std::string message = "Error. Failed to parse spawn " + name;
         try {
             SpawnProperties properties;
             setSpawnProperties(properties, entries);
             spawns.push_back(std::move(properties));
         } catch (const std::exception& error) {
-            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name, error.what());
+            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name,
+                                                     HexDefinitionMessages::withReason(message, error.what()));
         } catch (...) {
-            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name, "");
+            HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name, message);
         }
+    }
+    // Blocks of one name would silently stand in for each other.
+    for (const std::string& name : repeatedNames) {
+        HexDefinitionLibrary::reportSkippedEntry("HexSpawnLibrary", path, name,
+                                                 "Error. Duplicate spawn name " + name + ".");
     }
     return spawns;
 }
@@ -108,6 +118,8 @@ void HexSpawnLibrary::setSpawnProperties(SpawnProperties& properties, const HexF
             properties.maxPopulation = readInt(value);
         } else if (key == "SPAWN_DELAY") {
             properties.spawnDelay = readInt(value);
+        } else {
+            throw std::runtime_error("Error. Unknown property " + key + ".");
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "graphics/HexVisualEffectLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "graphics/SpriteManager.h"
 
 #include <stdexcept>
@@ -18,7 +20,10 @@ HexVisualEffectLibrary* HexVisualEffectLibrary::getInstance() {
 }
 
 HexVisualEffectLibrary::HexVisualEffectLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_EFFECTS_FOLDER), "HexVisualEffectLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_EFFECTS_FOLDER), "HexVisualEffectLibrary") {
+    HexDefinitionMessages::set("HexVisualEffectLibrary",
+                               {"Error. Duplicate visual effect name %s.", "Error. Failed to parse visual effect %s"});
+}
 
 HexVisualEffectLibrary::EffectType HexVisualEffectLibrary::readEffectType(const std::string& text) {
     if (text == "IMAGE_ANIMATION") return IMAGE_ANIMATION;

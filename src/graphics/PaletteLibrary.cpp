@@ -1,5 +1,6 @@
 #include "graphics/PaletteLibrary.h"
 
+#include "DefinitionFileReader.h"
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
 #include "HexIdMaker.h"
@@ -70,8 +71,9 @@ void PaletteLibrary::loadPalettes(const std::string& folder) {
 
 void PaletteLibrary::loadPaletteFile(const std::string& path) {
     HexFileLoader::FileContents contents;
+    std::vector<std::string> repeatedNames;
     try {
-        contents = HexFileLoader::loadFileContents(path);
+        contents = loadDefinitionFileContents(path, repeatedNames);
     } catch (const std::exception& e) {
         // One unreadable file costs its own sets, not the start of the game.
         printError(e.what());
@@ -82,13 +84,13 @@ void PaletteLibrary::loadPaletteFile(const std::string& path) {
         std::map<int32_t, std::vector<Color>> slots;
         for (const auto& [key, value] : entries) {
             if (key != "COLOR") {
+                HexDefinitionLibrary::reportSkippedEntry("PaletteLibrary", path, setName,
+                                                         "Error. Unknown property " + key + ".");
                 continue;
             }
             const std::vector<std::string> pieces = HexFileLoader::splitString(value, ',');
-            if (pieces.size() != 2) {
-                continue;
-            }
             try {
+                if (pieces.size() != 2) throw std::runtime_error("two pieces expected");
                 const auto [slot, color] = parseColorLine(pieces[0], pieces[1]);
                 slots[slot].push_back(color);
             } catch (const std::exception&) {
@@ -107,6 +109,11 @@ void PaletteLibrary::loadPaletteFile(const std::string& path) {
         // Unlike most libraries the later definition of a name wins; the
         // earlier set stays stored under its id.
         setNames[setName] = addPaletteSet(std::move(paletteIds));
+    }
+    // Within one file the first set of a name stays.
+    for (const std::string& name : repeatedNames) {
+        HexDefinitionLibrary::reportSkippedEntry("PaletteLibrary", path, name,
+                                                 "Error. Duplicate palette set name " + name + ".");
     }
 }
 

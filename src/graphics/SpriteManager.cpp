@@ -1,5 +1,6 @@
 #include "graphics/SpriteManager.h"
 
+#include "DefinitionFileReader.h"
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
 #include "events/EventHandler.h"
@@ -86,7 +87,8 @@ void SpriteManager::loadImages(const std::filesystem::path& folder) {
 }
 
 void SpriteManager::loadImageConfigFile(const std::string& path) {
-    for (const auto& [blockName, entries] : HexFileLoader::loadFileContents(path)) {
+    std::vector<std::string> repeatedNames;
+    for (const auto& [blockName, entries] : loadDefinitionFileContents(path, repeatedNames)) {
         DebugSpriteDrawer::WallMasks masks;
         std::string outline;
         for (const auto& [key, value] : entries) {
@@ -95,6 +97,9 @@ void SpriteManager::loadImageConfigFile(const std::string& path) {
             } else if (auto connection = maskConnection(key)) {
                 std::string maskPath = resolveMaskPath(blockName, key, value);
                 if (!maskPath.empty()) masks[*connection] = std::move(maskPath);
+            } else {
+                HexDefinitionLibrary::reportSkippedEntry("SpriteManager", path, blockName,
+                                                         "Error. Unknown property " + key + ".");
             }
         }
         if (!masks.empty()) wallMasks[blockName] = std::move(masks);
@@ -102,6 +107,11 @@ void SpriteManager::loadImageConfigFile(const std::string& path) {
             auto image = imageIds.find(blockName);
             if (image != imageIds.end()) outlineIds[image->second] = getImageId(outline);
         }
+    }
+    // Within one file the first block of an image name stays.
+    for (const std::string& name : repeatedNames) {
+        HexDefinitionLibrary::reportSkippedEntry("SpriteManager", path, name,
+                                                 "Error. Duplicate image name " + name + ".");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "items/HexItemLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
 #include "HexStackTracer.h"
@@ -68,7 +70,9 @@ HexItemLibrary* HexItemLibrary::getInstance() {
 }
 
 HexItemLibrary::HexItemLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "HexItemLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEMS_FOLDER), "HexItemLibrary") {
+    HexDefinitionMessages::set("HexItemLibrary", {"Error. Duplicate item name %s.", "Error. Failed to parse item %s"});
+}
 
 uint64_t HexItemLibrary::defineItem(const std::string& name, const HexFileLoader::Entries& entries) {
     loadItemEntry(name, entries);
@@ -89,8 +93,9 @@ void HexItemLibrary::setDefaultProperties(Properties& values) {
 bool HexItemLibrary::hasDefinition(const std::string& name) const { return itemIds.count(name) != 0; }
 
 void HexItemLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    const std::string text = error != nullptr ? error->what() : "unknown error";
-    throw std::runtime_error(formatMessage("Error. Failed to parse item %s. %s", name, text));
+    throw std::runtime_error(
+        HexDefinitionMessages::withReason("Error. Failed to parse item " + name,
+                                          error != nullptr ? error->what() : ""));
 }
 
 void HexItemLibrary::setItemProperties(Definition& definition, uint64_t typeId, const HexFileLoader::Entries& entries) {

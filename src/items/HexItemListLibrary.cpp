@@ -1,8 +1,9 @@
 #include "items/HexItemListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "items/HexItemLibrary.h"
 
-#include <iostream>
 
 namespace {
 
@@ -19,7 +20,10 @@ HexItemListLibrary* HexItemListLibrary::getInstance() {
 
 HexItemListLibrary::HexItemListLibrary(const HexItemLibrary* items)
     : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_ITEM_LISTS_FOLDER), "HexItemListLibrary"),
-      items(items) {}
+      items(items) {
+    HexDefinitionMessages::set("HexItemListLibrary",
+                               {"Error. Duplicate item list name %s.", "Error. Failed to parse item list %s"});
+}
 
 uint64_t HexItemListLibrary::defineItemList(const std::string& name, const HexFileLoader::Entries& entries) {
     loadItemListEntry(name, entries);
@@ -33,7 +37,7 @@ std::pair<std::set<uint64_t>, std::vector<uint64_t>> HexItemListLibrary::makeIte
     for (const auto& [name, ignoredValue] : entries) {
         const uint64_t typeId = library->getItemId(name);
         if (typeId == 0) {
-            std::cout << "Error. Invalid item name " << name << '\n' << std::flush;
+            reportSkipped(getLoadingEntry(), "Error. Invalid item name " + name);
             continue;
         }
         list.first.insert(typeId);

@@ -1,5 +1,7 @@
 #include "items/HexLootLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "graphics/HexVisualEffectLibrary.h"
@@ -41,7 +43,9 @@ HexLootLibrary* HexLootLibrary::getInstance() {
 }
 
 HexLootLibrary::HexLootLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOOTS_FOLDER), "HexLootLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOOTS_FOLDER), "HexLootLibrary") {
+    HexDefinitionMessages::set("HexLootLibrary", {"Error. Duplicate loot name %s.", "Error. Failed to parse loot %s"});
+}
 
 uint64_t HexLootLibrary::defineLoot(const std::string& name, const HexFileLoader::Entries& entries) {
     loadLootEntry(name, entries);
@@ -99,7 +103,7 @@ HexLootLibrary::Definition HexLootLibrary::loadLootDef(const HexFileLoader::Entr
         } else if (key == "MIN_THREAT_LEVEL") {
             definition.minThreat = std::stoi(value);
         } else {
-            std::cout << "Error. Unknown property " << key << ".\n" << std::flush;
+            reportSkipped(getLoadingEntry(), "Error. Unknown property " + key + ".");
         }
     }
     return definition;

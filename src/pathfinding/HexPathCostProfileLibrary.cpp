@@ -1,5 +1,7 @@
 #include "pathfinding/HexPathCostProfileLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "terrain/HexTileLibrary.h"
 
 #include <cmath>
@@ -12,7 +14,11 @@ HexPathCostProfileLibrary* HexPathCostProfileLibrary::getInstance() {
 }
 
 HexPathCostProfileLibrary::HexPathCostProfileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PATH_COST_PROFILES_FOLDER), "HexPathCostProfileLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PATH_COST_PROFILES_FOLDER), "HexPathCostProfileLibrary") {
+    HexDefinitionMessages::set("HexPathCostProfileLibrary",
+                               {"Error. Duplicate path_cost_profile name %s.",
+                                "Error. Failed to parse path_cost_profile %s"});
+}
 
 uint64_t HexPathCostProfileLibrary::definePathCostProfile(const std::string& name,
                                                           const HexFileLoader::Entries& entries) {

@@ -1,5 +1,7 @@
 #include "plants/HexPlantLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
 
@@ -11,7 +13,10 @@ HexPlantLibrary* HexPlantLibrary::getInstance() {
 }
 
 HexPlantLibrary::HexPlantLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PLANTS_FOLDER), "HexPlantLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_PLANTS_FOLDER), "HexPlantLibrary") {
+    HexDefinitionMessages::set("HexPlantLibrary",
+                               {"Error. Duplicate plant name %s.", "Error. Failed to parse plant %s"});
+}
 
 HexPlantLibrary::PlantDef HexPlantLibrary::loadPlantDef(const HexFileLoader::Entries& entries) const {
     PlantDef plant;

@@ -1,5 +1,7 @@
 #include "tasks/HexCityTaskLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringLibrary.h"
 #include "tasks/HexCityTaskLoader.h"
 
@@ -11,7 +13,10 @@ HexCityTaskLibrary* HexCityTaskLibrary::getInstance() {
 }
 
 HexCityTaskLibrary::HexCityTaskLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITY_TASKS_FOLDER), "HexCityTaskLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_CITY_TASKS_FOLDER), "HexCityTaskLibrary") {
+    HexDefinitionMessages::set("HexCityTaskLibrary",
+                               {"Error. Duplicate city task %s.", "Error. Failed to parse city task %s"});
+}
 
 std::string HexCityTaskLibrary::namedSet(const std::string& entryName) {
     const std::vector<std::string> parts = HexFileLoader::splitString(entryName, ':');

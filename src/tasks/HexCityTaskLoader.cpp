@@ -1,5 +1,7 @@
 #include "tasks/HexCityTaskLoader.h"
 
+#include "HexDefinitionLibrary.h"
+#include "HexDefinitionMessages.h"
 #include "HexStringLibrary.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "crafting/HexCraftingLibrary.h"
@@ -319,9 +321,12 @@ void HexCityTaskLoader::loadTasks() {
         try {
             loadSingleTask(name);
         } catch (const std::exception& error) {
-            HexDefinitionLibrary::reportSkippedEntry("HexCityTaskLibrary", file, name, error.what());
+            HexDefinitionLibrary::reportSkippedEntry(
+                "HexCityTaskLibrary", file, name,
+                HexDefinitionMessages::withReason("Error. Failed to parse city task " + name, error.what()));
         } catch (...) {
-            HexDefinitionLibrary::reportSkippedEntry("HexCityTaskLibrary", file, name, "");
+            HexDefinitionLibrary::reportSkippedEntry("HexCityTaskLibrary", file, name,
+                                                     "Error. Failed to parse city task " + name);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "terrain/HexTileActionLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "creatures/HexCreatureLibrary.h"
 #include "plants/HexPlantLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -25,7 +27,10 @@ HexTileActionLibrary* HexTileActionLibrary::getInstance() {
 }
 
 HexTileActionLibrary::HexTileActionLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_ACTIONS_FOLDER), "HexTileActionLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_ACTIONS_FOLDER), "HexTileActionLibrary") {
+    HexDefinitionMessages::set("HexTileActionLibrary",
+                               {"Error. Duplicate tile action %s.", "Error. Failed to parse tile action %s"});
+}
 
 uint64_t HexTileActionLibrary::readTileType(const std::string& name) {
     const uint64_t id = HexTileLibrary::getInstance()->getTileId(name);
@@ -82,6 +87,8 @@ void HexTileActionLibrary::addDefinition(const std::string& name, const HexFileL
             definition.parameters[NO_COVER] = static_cast<int32_t>(std::stoi(value));
         } else if (key == "SPREAD_RANGE") {
             definition.parameters[SPREAD_RANGE] = static_cast<int32_t>(std::stoi(value));
+        } else {
+            throw std::runtime_error("Error. Unknown property " + key + ".");
         }
     }
     if (tileType == 0) {

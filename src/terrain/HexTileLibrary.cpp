@@ -1,5 +1,7 @@
 #include "terrain/HexTileLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "Diagnostics.h"
 #include "HexFileLoader.h"
 #include "HexStringLibrary.h"
@@ -72,7 +74,9 @@ HexTileLibrary* HexTileLibrary::getInstance() {
 }
 
 HexTileLibrary::HexTileLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILES_FOLDER), "HexTileLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILES_FOLDER), "HexTileLibrary") {
+    HexDefinitionMessages::set("HexTileLibrary", {"Error. Duplicate tile name %s.", "Error. Failed to parse tile %s"});
+}
 
 HexTileLibrary::~HexTileLibrary() = default;
 
@@ -103,7 +107,7 @@ void HexTileLibrary::addDefinition(const std::string& name, const HexFileLoader:
     // Id 255 is the invalid tile's row; a type there would make every
     // off-grid tile read as that type.
     if (next_id > MAX_TILE_TYPE_ID) {
-        reportSkipped(name, "no tile type id is left");
+        reportSkipped(name, "Error. No tile type id left for tile " + name + ", tile type skipped.");
         return;
     }
     HexTile::PropertyRow row{};
@@ -128,7 +132,7 @@ void HexTileLibrary::setTileProperties(HexTile::PropertyRow& row, const HexFileL
         if (key == "DESCRIPTION") continue;
         const Keyword* keyword = findKeyword(key);
         if (!keyword) {
-            std::cout << "Error. Unknown property " << key << ".\n";
+            reportSkipped(getLoadingEntry(), "Error. Unknown property " + key + ".");
             continue;
         }
         int32_t& target = row[keyword->slot];
@@ -144,8 +148,8 @@ void HexTileLibrary::setTileProperties(HexTile::PropertyRow& row, const HexFileL
 
     // Step delays are divided by the walk speed.
     if (row[HexTile::WALK_SPEED] <= 0) {
-        std::cout << "Error. WALK_SPEED " << row[HexTile::WALK_SPEED]
-                  << " is not positive, walk speed 100 used instead.\n";
+        reportSkipped(getLoadingEntry(), "Error. WALK_SPEED " + std::to_string(row[HexTile::WALK_SPEED]) +
+                                           " is not positive, walk speed 100 used instead.");
         row[HexTile::WALK_SPEED] = 100;
     }
 }

@@ -1,8 +1,9 @@
 #include "terrain/HexTileListLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "terrain/HexTileLibrary.h"
 
-#include <iostream>
 
 namespace {
 
@@ -20,18 +21,17 @@ HexTileListLibrary* HexTileListLibrary::getInstance() {
 }
 
 HexTileListLibrary::HexTileListLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_LISTS_FOLDER), "HexTileListLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_LISTS_FOLDER), "HexTileListLibrary") {
+    HexDefinitionMessages::set("HexTileListLibrary",
+                               {"Error. Duplicate tile list name %s.", "Error. Failed to parse tile list %s"});
+}
 
 std::set<uint64_t> HexTileListLibrary::makeTileList(const HexFileLoader::Entries& entries) {
     std::set<uint64_t> list;
     const HexTileLibrary* tiles = HexTileLibrary::getInstance();
     for (const auto& [name, ignoredValue] : entries) {
         uint64_t id = tiles->getTileId(name);
-        if (id == 0) {
-            std::cout << "Error. Invalid tile name " << name << "\n" << std::flush;
-            continue;
-        }
-        list.insert(id);
+        if (id != 0) list.insert(id);
     }
     return list;
 }
@@ -42,6 +42,11 @@ bool HexTileListLibrary::hasDefinition(const std::string& name) const {
 
 void HexTileListLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     std::set<uint64_t> list = makeTileList(entries);
+    // A name no tile type has is left out of the list.
+    const HexTileLibrary* tiles = HexTileLibrary::getInstance();
+    for (const auto& [tileName, ignoredValue] : entries) {
+        if (tiles->getTileId(tileName) == 0) reportSkipped(name, "Error. Invalid tile name " + tileName);
+    }
     uint64_t id = nextId;
     lists[id] = std::move(list);
     names[name] = id;

@@ -1,5 +1,7 @@
 #include "terrain/HexTileRespawnLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "terrain/HexTileLibrary.h"
 
 #include <stdexcept>
@@ -12,7 +14,10 @@ HexTileRespawnLibrary* HexTileRespawnLibrary::getInstance() {
 }
 
 HexTileRespawnLibrary::HexTileRespawnLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_RESPAWNS_FOLDER), "HexTileRespawnLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_TILE_RESPAWNS_FOLDER), "HexTileRespawnLibrary") {
+    HexDefinitionMessages::set("HexTileRespawnLibrary",
+                               {"Error. Duplicate tile respawn %s.", "Error. Failed to parse tile respawn %s"});
+}
 
 void HexTileRespawnLibrary::addDefinition(const std::string& /*name*/, const HexFileLoader::Entries& entries) {
     // Each line is stored as soon as it is read: a bad line ends the block

@@ -1,5 +1,7 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexFormula.h"
 #include "items/HexLootLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -30,13 +33,36 @@ uint64_t lootIdOf(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+// The entry, once its formula compiles: a ground tile's formula is not used,
+// but one that is no formula (a word, a typing error) is as wrong there.
+HexBiomeLibrary::TileDef checkedFormula(HexBiomeLibrary::TileDef entry) {
+    te_node* compiled = te_compile(entry.formula.c_str(), FORMULA_VARIABLES, 2, nullptr);
+    if (compiled == nullptr) throw std::runtime_error("Invalid formula.");
+    te_free(compiled);
+    return entry;
+}
+
+// The keys setBiomeProperties reads.
+const std::set<std::string, std::less<>> BIOME_KEYS = {
+    "TOP_TILE",      "INNER_TILE",      "SCENERY",         "MAX_SIZE",       "SURFACE_THREAT_LEVEL",
+    "CHANCE_WEIGHT", "SPAWNER_DENSITY", "DEAD_END_SPAWNER_DENSITY", "SCENERY_DENSITY", "LOOT",
+    "CONTAINER_LOOT",
+};
+
+}  // namespace
+
 HexBiomeLibrary* HexBiomeLibrary::getInstance() {
     static HexBiomeLibrary instance;
     return &instance;
 }
 
 HexBiomeLibrary::HexBiomeLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BIOMES_FOLDER), "HexBiomeLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_BIOMES_FOLDER), "HexBiomeLibrary") {
+    HexDefinitionMessages::set("HexBiomeLibrary",
+                               {"Error. Duplicate biome_name name %s.", "Error. Failed to parse biome %s"});
+}
 
 void HexBiomeLibrary::setDefaultProperties(BiomeProperties& properties) {
     properties.maxSize = 1000000000;
@@ -51,9 +77,9 @@ void HexBiomeLibrary::setBiomeProperties(BiomeProperties& properties, const HexF
     setDefaultProperties(properties);
     for (const auto& [key, value] : entries) {
         if (key == "TOP_TILE") {
-            properties.topTiles.push_back(loadTileDef(value));
+            properties.topTiles.push_back(checkedFormula(loadTileDef(value)));
         } else if (key == "INNER_TILE") {
-            properties.innerTiles.push_back(loadTileDef(value));
+            properties.innerTiles.push_back(checkedFormula(loadTileDef(value)));
         } else if (key == "SCENERY") {
             properties.scenery.push_back(loadSceneryDef(value));
         } else if (key == "MAX_SIZE") {
@@ -72,9 +98,8 @@ void HexBiomeLibrary::setBiomeProperties(BiomeProperties& properties, const HexF
             properties.loot = lootIdOf(value);
         } else if (key == "CONTAINER_LOOT") {
             properties.containerLoot.push_back(lootIdOf(value));
-        } else {
-            std::cout << "Error. Unknown property " << key << ".\n" << std::flush;
         }
+        // Any other key is reported by addDefinition and otherwise ignored.
     }
 }
 
@@ -115,6 +140,9 @@ bool HexBiomeLibrary::hasDefinition(const std::string& name) const {
 void HexBiomeLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
     BiomeProperties properties;
     setBiomeProperties(properties, entries);
+    for (const auto& [key, value] : entries) {
+        if (!BIOME_KEYS.contains(key)) reportSkipped(name, "Error. Unknown property " + key + ".");
+    }
     totalBiomesWeights += properties.chanceWeight;
     biomeIds[name] = currentId;
     biomes[currentId] = std::move(properties);

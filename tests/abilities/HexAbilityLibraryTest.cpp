@@ -42,14 +42,12 @@ TEST(HexAbilityLibraryTest, TypeIdsFollowFileOrderThenBlockNameOrder) {
     TemporaryFolder folder;
     folder.write("a.txt", std::string("zeta\n") + HEAL + "alpha\n" + HEAL);
     folder.write("b.txt", std::string("beta\n") + HEAL);
-    folder.write("sub/c.txt", std::string("gamma\n") + HEAL); // sub-folders are not read
     folder.write("empty.txt", "# nothing defined here\n");
     HexAbilityLibrary library;
     ASSERT_EQ(loadError(library, folder), "");
     EXPECT_EQ(library.getAbilityId("alpha"), 1u);
     EXPECT_EQ(library.getAbilityId("zeta"), 2u);
     EXPECT_EQ(library.getAbilityId("beta"), 3u);
-    EXPECT_EQ(library.getAbilityId("gamma"), 0u);
     EXPECT_EQ(library.getAbilityName(3), "beta");
     EXPECT_EQ(library.getAbilityName(0), "invalid");
     EXPECT_EQ(library.getAbilityKind(1), "HEAL");

@@ -58,8 +58,9 @@ TEST(HexAbilityListLibraryTest, ListsLoadInOrderAndReportWhatTheyCannotUse) {
     testing::internal::CaptureStdout();
     lists.loadAbilityLists(folder.path().string());
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(withFileNamesOnly(printed), "Error. Invalid ability name prayer\n" +
-                                              skippedLine("HexAbilityListLibrary", "b.txt", "healing", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(printed),
+              skippedLine("HexAbilityListLibrary", "a.txt", "healing", "Error. Invalid ability name prayer") +
+                  skippedLine("HexAbilityListLibrary", "b.txt", "healing", "Error. Duplicate ability list name healing."));
 
     const uint64_t heal = abilities.library.getAbilityId("heal");
     const uint64_t mend = abilities.library.getAbilityId("mend");

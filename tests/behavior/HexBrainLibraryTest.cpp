@@ -45,7 +45,8 @@ protected:
 TEST_F(HexBrainLibraryTest, IdsFollowSectionNamesWithinAFileAndFileNamesAcrossFiles) {
     folder.write("brains/b.txt", "alpha\n{\n    conditionAlways\n}\nbeta\n{\n    conditionHasTarget\n}\n");
     folder.write("brains/a.txt", "zeta\n{\n    conditionAlways\n}\nalpha\n{\n    conditionHasTarget\n}\n");
-    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexBrainLibrary", "b.txt", "alpha", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(load()),
+              skippedLine("HexBrainLibrary", "b.txt", "alpha", "Error. Duplicate brain name alpha."));
     EXPECT_EQ(library.getBrainId("alpha"), 1u);  // a.txt, the smaller section name first
     EXPECT_EQ(library.getBrainId("zeta"), 2u);
     EXPECT_EQ(library.getBrainId("beta"), 3u) << "the duplicate took no id";
@@ -61,8 +62,8 @@ TEST_F(HexBrainLibraryTest, AFailingEntryKeepsTheEntriesBeforeItAndTheBrainsId) 
     folder.write("brains/a.txt",
                  "broken\n{\n    conditionAlways\n    conditionHasTarget\n    conditionNope: 3\n"
                  "    conditionAlways\n    conditionAlways\n}\nnext\n{\n    conditionHasPathToTarget\n}\n");
-    EXPECT_EQ(load(), "Error. HexBrainLibrary cut entry broken of " + folder.file("brains/a.txt") +
-                          " short at a bad line, keeping the lines before it: Unknown behavior: conditionNope.\n");
+    EXPECT_EQ(load(), "Error. Failed to parse brain broken. Error. Unknown behavior: conditionNope. The lines before "
+                      "the bad one stay. [HexBrainLibrary, entry broken of " + folder.file("brains/a.txt") + "]\n");
     EXPECT_EQ(library.getBrainId("broken"), 1u);
     EXPECT_EQ(library.getBrainId("next"), 2u);
     EXPECT_EQ(names(*make(1)), (std::vector<std::string>{"ConditionAlways", "ConditionHasTarget"}));
@@ -71,8 +72,8 @@ TEST_F(HexBrainLibraryTest, AFailingEntryKeepsTheEntriesBeforeItAndTheBrainsId) 
 
 TEST_F(HexBrainLibraryTest, PathCostProfilesThatNameNoProfileFailTheSection) {
     folder.write("brains/a.txt", "walker\n{\n    conditionAlways\n    pathCostProfile: roads\n    conditionAlways\n}\n");
-    EXPECT_EQ(load(), "Error. HexBrainLibrary cut entry walker of " + folder.file("brains/a.txt") +
-                          " short at a bad line, keeping the lines before it: Unknown path cost profile roads.\n");
+    EXPECT_EQ(load(), "Error. Failed to parse brain walker. Error. Unknown path cost profile roads. The lines before "
+                      "the bad one stay. [HexBrainLibrary, entry walker of " + folder.file("brains/a.txt") + "]\n");
     EXPECT_EQ(names(*make(1)), (std::vector<std::string>{"ConditionAlways"}));
     EXPECT_EQ(library.getPathCostProfileId(1), 0u);
 }
@@ -197,10 +198,12 @@ TEST_F(HexBrainLibraryTest, BrainsThatContainThemselvesAreRefusedAtLoad) {
                  "outside\n{\n    subBrain: conditionAlways(), loop_a\n}\n"
                  "plain\n{\n    conditionAlways\n}\n"
                  "self\n{\n    subBrain: conditionHasTarget(), self\n}\n");
-    const std::string loop = "the brain contains itself through its sub brains";
-    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexBrainLibrary", "a.txt", "loop_a", loop) +
-                                             skippedLine("HexBrainLibrary", "a.txt", "loop_b", loop) +
-                                             skippedLine("HexBrainLibrary", "a.txt", "self", loop));
+    const auto loop = [](const std::string& name) {
+        return skippedLine("HexBrainLibrary", "a.txt", name,
+                           "Error. Failed to parse brain " + name + ". Error. Brain " + name +
+                               " contains itself through its sub brains.");
+    };
+    EXPECT_EQ(withFileNamesOnly(load()), loop("loop_a") + loop("loop_b") + loop("self"));
     EXPECT_TRUE(make(library.getBrainId("loop_a"))->getAllBehaviors().empty());
     EXPECT_TRUE(make(library.getBrainId("self"))->getAllBehaviors().empty());
     // A brain that only reaches the circle keeps its entries; the refused brain inside is empty.
@@ -215,7 +218,8 @@ TEST_F(HexBrainLibraryTest, BrainsThatContainThemselvesAreRefusedAtLoad) {
     const uint64_t late = library.defineBrain("late", {{"subBrain", "conditionAlways(), later"}});
     library.defineBrain("later", {{"subBrain", "conditionAlways(), late"}});
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("Error. HexBrainLibrary skipped entry late of <program>: the brain contains itself"),
+    EXPECT_NE(output.find("Error. Failed to parse brain late. Error. Brain late contains itself through its sub brains. "
+                          "[HexBrainLibrary, entry late of <program>]"),
               std::string::npos)
         << output;
     EXPECT_TRUE(make(late)->getAllBehaviors().empty());

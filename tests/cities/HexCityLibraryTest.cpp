@@ -109,18 +109,22 @@ TEST_F(HexCityLibraryTest, EveryBadEntryIsReportedInOrderAndLeftOut) {
                  "city_f\n{\n    TYPE: CITY\n    CRAWL_LIMIT: many\n}\n"
                  "city_g\n{\n    TYPE: CITY\n    ROOM: good_room\n    ROOM: first\n}\n"
                  "notes\n{\n    TYPE: NOTE\n}\n");
-    // One line per entry left out, naming the library, the file and the
-    // entry: the room that failed is not reported again as unused.
-    auto line = [](const std::string& entry, const std::string& reason) {
-        return skippedLine("HexCityLibrary", "b.txt", entry, reason);
+    // One line per bad entry, the library's message first: the room that
+    // failed is not reported again as unused.
+    auto room = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexCityLibrary", "b.txt", entry, "Error. Failed to parse room " + entry + ". " + reason);
+    };
+    auto city = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexCityLibrary", "b.txt", entry, "Error. Failed to parse city " + entry + ". " + reason);
     };
     EXPECT_EQ(withFileNamesOnly(load()),
-              line("bad_citizen", "Wrong number of parameters for CITIZEN") +
-                  line("greedy", "Room greedy forbids its own furniture") +
-                  line("lonely", "Invalid job name no_such_job") + line("city_a", "Unknown room bad_citizen") +
-                  line("city_b", "Unknown room greedy") + line("city_c", notANumber("stoi")) +
-                  line("city_d", "Unknown property COLOUR") + line("city_e", "Invalid tile_list_id no_such_list") +
-                  line("city_f", notANumber("stoul")) + line("first", DEFINED_ALREADY));
+              room("bad_citizen", "Error. Wrong number of parameters for CITIZEN.") +
+                  room("greedy", "Error. Room greedy forbids its own furniture.") +
+                  room("lonely", "Error. Invalid job name no_such_job.") +
+                  city("city_a", "Error. Unknown room bad_citizen.") + city("city_b", "Error. Unknown room greedy.") +
+                  city("city_c", notANumber("stoi")) + city("city_d", "Error. Unknown property COLOUR.") +
+                  city("city_e", "Error. Invalid tile_list_id no_such_list.") + city("city_f", notANumber("stoul")) +
+                  skippedLine("HexCityLibrary", "b.txt", "first", "Error. Duplicate city name first."));
 
     // The failed cities' names resolve to no city.
     EXPECT_EQ(library.getAllCities().size(), 2u);
@@ -139,8 +143,9 @@ TEST_F(HexCityLibraryTest, AFailedCitysNameResolvesToNothingAndStaysTaken) {
     folder.write("a.txt", "a1\n{\n    TYPE: CITY\n}\na2\n{\n    TYPE: CITY\n    STOCK_IN_CONTAINERS: x\n}\n"
                           "a3\n{\n    TYPE: CITY\n    TASKS_TYPE: THIRD\n}\n");
     folder.write("b.txt", "a2\n{\n    TYPE: CITY\n    TASKS_TYPE: LATE\n}\n");
-    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexCityLibrary", "a.txt", "a2", notANumber("stoi")) +
-                                             skippedLine("HexCityLibrary", "b.txt", "a2", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(load()),
+              skippedLine("HexCityLibrary", "a.txt", "a2", "Error. Failed to parse city a2. " + notANumber("stoi")) +
+                  skippedLine("HexCityLibrary", "b.txt", "a2", "Error. Duplicate city name a2."));
     EXPECT_EQ(library.getCityTypeId("a1"), 1u);
     EXPECT_EQ(library.getCityTypeId("a2"), 0u);
     EXPECT_EQ(library.getCityTypeId("a3"), 2u);
@@ -152,7 +157,8 @@ TEST_F(HexCityLibraryTest, AFailedCitysNameResolvesToNothingAndStaysTaken) {
 TEST_F(HexCityLibraryTest, ARoomOfAnotherFileIsUnknown) {
     folder.write("a.txt", "shared\n{\n    TYPE: ROOM\n}\nowner\n{\n    TYPE: CITY\n    ROOM: shared\n}\n");
     folder.write("b.txt", "borrower\n{\n    TYPE: CITY\n    ROOM: shared\n}\n");
-    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexCityLibrary", "b.txt", "borrower", "Unknown room shared"));
+    EXPECT_EQ(withFileNamesOnly(load()), skippedLine("HexCityLibrary", "b.txt", "borrower",
+                                                     "Error. Failed to parse city borrower. Error. Unknown room shared."));
     EXPECT_NE(library.getCityTypeId("owner"), 0u);
     EXPECT_TRUE(library.getCityDef(library.getCityTypeId("borrower")).rooms.empty());
 }

@@ -38,16 +38,15 @@ TEST_F(HexCraftingLibraryTest, RecipesAreReadAsWrittenAndBadOnesAreSkipped) {
                             "bad_key\n{\n    input: leather\n}\nbad_effect\n{\n    EFFECT: boom\n}\n"
                             "empty_input\n{\n    INPUT:\n}\n"},
                   {"c.txt", "a\n{\n    OUTPUT: apple\n}\n"}});
-    auto line = [](const std::string& file, const std::string& entry, const std::string& reason) {
-        return skippedLine("HexCraftingLibrary", file, entry, reason);
+    auto line = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexCraftingLibrary", "b.txt", entry, "Error. Failed to parse crafting " + entry + ". " + reason);
     };
-    EXPECT_EQ(withFileNamesOnly(out), line("b.txt", "bad_both", notANumber("stoi")) +
-                                          line("b.txt", "bad_count", notANumber("stoi")) +
-                                          line("b.txt", "bad_effect", "Unknown effect boom") +
-                                          line("b.txt", "bad_item", "Unknown item spoon") +
-                                          line("b.txt", "bad_key", "Unknown property input") +
-                                          line("b.txt", "empty_input", "Unknown item") +
-                                          line("c.txt", "a", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(out), line("bad_both", notANumber("stoi")) + line("bad_count", notANumber("stoi")) +
+                                          line("bad_effect", "Error. Unknown effect boom.") +
+                                          line("bad_item", "Error. Unknown item spoon.") +
+                                          line("bad_key", "Error. Unknown property input.") +
+                                          line("empty_input", "Error. Unknown item .") +
+                                          skippedLine("HexCraftingLibrary", "c.txt", "a", "Error. Duplicate crafting name a."));
     EXPECT_EQ(recipes.getCraftingId("a"), 1u);
     EXPECT_EQ(recipes.getCraftingId("b"), 2u);
     EXPECT_EQ(recipes.getCraftingId("c"), 3u) << "failed blocks take no id";
@@ -79,8 +78,10 @@ TEST_F(HexCraftingLibraryTest, ListsResolveRecipeNamesInOrderWithoutRepeats) {
     const std::string out = load(lists, {{"a.txt", "b\n{\n    x\n    y: anything\n    x\n}\n"
                                                    "a\n{\n    nothing\n}\n"},
                                          {"b.txt", "b\n{\n    y\n}\n"}});
-    EXPECT_EQ(withFileNamesOnly(out), "Error. Invalid crafting name nothing\nError. Duplicate crafting name x\n" +
-                                          skippedLine("HexCraftingListLibrary", "b.txt", "b", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(out),
+              skippedLine("HexCraftingListLibrary", "a.txt", "a", "Error. Invalid crafting name nothing") +
+                  skippedLine("HexCraftingListLibrary", "a.txt", "b", "Error. Duplicate crafting name x") +
+                  skippedLine("HexCraftingListLibrary", "b.txt", "b", "Error. Duplicate crafting list name b."));
     EXPECT_EQ(lists.getCraftingListId("a"), 1u);
     EXPECT_TRUE(lists.getCraftingList(1).empty());
     EXPECT_EQ(lists.getCraftingList(2), (std::vector<uint64_t>{recipes.getCraftingId("x"), recipes.getCraftingId("y")}));

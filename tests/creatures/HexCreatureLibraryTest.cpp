@@ -35,7 +35,8 @@ std::string load(HexCreatureLibrary& library, const std::string& text) {
 
 // The line of a creature entry of that file left out for the reason.
 std::string skipped(const std::string& entry, const std::string& reason) {
-    return "Error. HexCreatureLibrary skipped entry " + entry + " of <file>: " + reason + ".\n";
+    return "Error. Failed to parse creature " + entry + ". " + reason + " [HexCreatureLibrary, entry " + entry +
+           " of <file>]\n";
 }
 
 }  // namespace
@@ -113,18 +114,19 @@ TEST(HexCreatureLibraryTest, LoadErrorsNameTheCreatureAndFailedEntriesGiveUpThei
                               "n_range\n{\n    MAX_HEALTH: 99999999999\n}\n"
                               "o_nutrition\n{\n    NUTRITION_REGEN: 1e9\n}\n"
                               "p_nutrition\n{\n    NUTRITION_REGEN: nan\n}\n");
-    const std::string notANumber = "a value is not a number in range (";
-    EXPECT_EQ(output.substr(0, output.find("Error. HexCreatureLibrary skipped entry l_dice")),
-              "Error. Creature property 15 can't be read.\n" + skipped("goblin", "property SPEED is invalid") +
-                  skipped("i_number", notANumber + "stoi)") +
-                  skipped("j_slot", "container slot type TAIL_SLOT is invalid") +
-                  skipped("k_attack", "attack type BITE is invalid"));
-    EXPECT_NE(output.find("Error. HexCreatureLibrary skipped entry l_dice of <file>: "), std::string::npos);
-    EXPECT_NE(output.find(skipped("m_nutrition", notANumber + "stod)")), std::string::npos);
-    EXPECT_NE(output.find(skipped("n_range", notANumber + "stoi)")), std::string::npos);
+    const std::string stoi = "stoi: a value is not a number, or out of range.";
+    const std::string stod = "stod: a value is not a number, or out of range.";
+    EXPECT_EQ(output.substr(0, output.find("Error. Failed to parse creature l_dice")),
+              "Error. Creature property 15 can't be read. [HexCreatureLibrary, entry b_current of <file>]\n" +
+                  skipped("goblin", "Error: property SPEED is invalid.") + skipped("i_number", stoi) +
+                  skipped("j_slot", "Error: container slot type TAIL_SLOT is invalid.") +
+                  skipped("k_attack", "Error: attack type BITE is invalid."));
+    EXPECT_NE(output.find("Error. Failed to parse creature l_dice. "), std::string::npos);
+    EXPECT_NE(output.find(skipped("m_nutrition", stod)), std::string::npos);
+    EXPECT_NE(output.find(skipped("n_range", stoi)), std::string::npos);
     // A nutrition rate no 32-bit slot can hold fails the entry rather than wrapping.
-    EXPECT_NE(output.find(skipped("o_nutrition", notANumber + "stod)")), std::string::npos);
-    EXPECT_NE(output.find(skipped("p_nutrition", notANumber + "stod)")), std::string::npos);
+    EXPECT_NE(output.find(skipped("o_nutrition", stod)), std::string::npos);
+    EXPECT_NE(output.find(skipped("p_nutrition", stod)), std::string::npos);
     EXPECT_EQ(library.getCreatureId("o_nutrition"), 0u);
 
     EXPECT_EQ(library.getCreatureId("a_first"), 1u);
@@ -148,9 +150,8 @@ TEST(HexCreatureLibraryTest, DuplicateNamesKeepTheFirstFile) {
     HexCreatureLibrary library;
     testing::internal::CaptureStdout();
     library.loadCreatures(folder.path().string());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error. HexCreatureLibrary skipped entry wolf of " +
-                                                          folder.file("b.txt") +
-                                                          ": the name is defined already; the first definition stays.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error. Duplicate creature name wolf. [HexCreatureLibrary, entry wolf of " + folder.file("b.txt") + "]\n");
     EXPECT_EQ(value(library, "wolf", P::MAX_HEALTH), 5);
     EXPECT_EQ(library.getCreatureId("yak"), 2u);
 }

@@ -56,11 +56,14 @@ TEST_F(HexCreatureListLibraryTest, UnknownNamesAreSkippedAndDuplicatesUseNoId) {
     folder.write("creature_lists/b.txt", "pets\n{\n    ant\n}\nzoo\n{\n    bee\n}\n");
     HexCreatureListLibrary lists(creatures);
     EXPECT_EQ(loadLists(lists),
-              "Error. Invalid creature name wraith\n"
-              "Error. Invalid creature name ghoul\n"
-              "Error. Invalid creature name dragon\n"
-              "Error. HexCreatureListLibrary skipped entry pets of " + folder.file("creature_lists/b.txt") +
-                  ": the name is defined already; the first definition stays.\n");
+              "Error. Invalid creature name wraith [HexCreatureListLibrary, entry ghosts of " +
+                  folder.file("creature_lists/a.txt") + "]\n" +
+                  "Error. Invalid creature name ghoul [HexCreatureListLibrary, entry ghosts of " +
+                  folder.file("creature_lists/a.txt") + "]\n" +
+                  "Error. Invalid creature name dragon [HexCreatureListLibrary, entry pets of " +
+                  folder.file("creature_lists/a.txt") + "]\n" +
+                  "Error. Duplicate creature list name pets. [HexCreatureListLibrary, entry pets of " +
+                  folder.file("creature_lists/b.txt") + "]\n");
     EXPECT_EQ(lists.getCreatureListId("ghosts"), 1u);
     EXPECT_TRUE(lists.getCreatureList(1).empty());
     EXPECT_EQ(lists.getCreatureListId("pets"), 2u);

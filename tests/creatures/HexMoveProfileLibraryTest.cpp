@@ -48,15 +48,16 @@ TEST_F(HexMoveProfileLibraryTest, BadBlocksAreReportedAndUseNoId) {
                           "f_huge\n{\n    water: 99999999999\n}\n"
                           "g_empty\n{\n}\n");
     folder.write("b.txt", "a_trailing\n{\n    water: 1\n}\n");
-    const std::string a = "Error. HexMoveProfileLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
-    const std::string stoi = "a value is not a number in range (stoi)";
-    EXPECT_EQ(load(), HexDefinitionLibrary::formatMessage(a, "b_word", stoi) +
-                          HexDefinitionLibrary::formatMessage(a, "c_unknown", "Unknown tile lava") +
-                          HexDefinitionLibrary::formatMessage(a, "d_zero", "Speed 0 of tile water is not above 0") +
-                          HexDefinitionLibrary::formatMessage(a, "e_negative", "Speed -20 of tile water is not above 0") +
-                          HexDefinitionLibrary::formatMessage(a, "f_huge", stoi) +
-                          "Error. HexMoveProfileLibrary skipped entry a_trailing of " + folder.file("b.txt") +
-                          ": the name is defined already; the first definition stays.\n");
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return "Error. Failed to parse move_profile " + entry + ". " + reason + " [HexMoveProfileLibrary, entry " +
+               entry + " of " + folder.file("a.txt") + "]\n";
+    };
+    const std::string stoi = "stoi: a value is not a number, or out of range.";
+    EXPECT_EQ(load(), line("b_word", stoi) + line("c_unknown", "Error. Unknown tile lava.") +
+                          line("d_zero", "Error. Speed 0 of tile water is not above 0.") +
+                          line("e_negative", "Error. Speed -20 of tile water is not above 0.") + line("f_huge", stoi) +
+                          "Error. Duplicate move_profile name a_trailing. [HexMoveProfileLibrary, entry a_trailing of " +
+                          folder.file("b.txt") + "]\n");
     EXPECT_EQ(library.getMoveProfile(1).at(tile("water")), 150);
     EXPECT_EQ(library.getMoveProfileId("c_unknown"), 0u);
     EXPECT_EQ(library.getMoveProfileId("g_empty"), 2u) << "failed blocks use no id";

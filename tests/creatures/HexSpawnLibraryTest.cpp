@@ -49,23 +49,31 @@ TEST_F(HexSpawnLibraryTest, KeysFillADefinitionAndBadBlocksAreSkippedWithTheirMe
     const std::string out = load({{"a.txt",
                                    "a_good\n{\n    BIOME: caves\n    CREATURE: goblin, 3\n    CREATURE: skeleton, 1\n"
                                    "    THREAT_LEVEL: 2\n    THREAT_LEVEL: 7\n    MAX_CREATURES: 4\n"
-                                   "    MAX_POPULATION: 20\n    SPAWN_DELAY: 300\n    max_creatures: 9\n}\n"
+                                   "    MAX_POPULATION: 20\n    SPAWN_DELAY: 300\n}\n"
                                    "b_no_comma\n{\n    BIOME: caves\n    CREATURE: goblin 3\n}\n"
                                    "c_two_commas\n{\n    BIOME: caves\n    CREATURE: goblin, 3, 4\n}\n"
                                    "d_bad_weight\n{\n    BIOME: caves\n    CREATURE: dragon, many\n}\n"
                                    "e_unknown_type\n{\n    BIOME: caves\n    CREATURE: dragon, 2\n}\n"
                                    "f_bad_biome\n{\n    BIOME: moon\n    CREATURE: goblin, 2\n}\n"
                                    "g_big\n{\n    BIOME: caves\n    SPAWN_DELAY: 99999999999\n}\n"
-                                   "h_no_biome\n{\n    CREATURE: goblin, 2\n    SPAWN_DELAY: 12 ticks\n}\n"}});
-    // One line each, naming the library, the file and the entry; no trace prefix.
-    const std::string a = "Error. HexSpawnLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
-    const std::string stoi = "a value is not a number in range (stoi)";
-    EXPECT_EQ(out, HexDefinitionLibrary::formatMessage(a, "b_no_comma", "invalid spawn parameters: goblin 3") +
-                       HexDefinitionLibrary::formatMessage(a, "c_two_commas", "invalid spawn parameters: goblin, 3, 4") +
-                       HexDefinitionLibrary::formatMessage(a, "d_bad_weight", stoi) +
-                       HexDefinitionLibrary::formatMessage(a, "e_unknown_type", "invalid spawn parameters: dragon, 2") +
-                       HexDefinitionLibrary::formatMessage(a, "f_bad_biome", "invalid biome name: moon") +
-                       HexDefinitionLibrary::formatMessage(a, "g_big", stoi));
+                                   "h_no_biome\n{\n    CREATURE: goblin, 2\n    SPAWN_DELAY: 12 ticks\n}\n"
+                                   "i_lower_case\n{\n    BIOME: caves\n    max_creatures: 9\n}\n"
+                                   "b_no_comma\n{\n    BIOME: caves\n}\n"}});
+    // One line each, the library's message first; no trace prefix.
+    const std::string a = "Error. Failed to parse spawn %s. %s [HexSpawnLibrary, entry %s of " + folder.file("a.txt") +
+                          "]\n";
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return HexDefinitionLibrary::formatMessage(HexDefinitionLibrary::formatMessage(a, entry, reason), entry);
+    };
+    const std::string stoi = "stoi: a value is not a number, or out of range.";
+    EXPECT_EQ(out, line("b_no_comma", "Error: invalid spawn parameters: goblin 3.") +
+                       line("c_two_commas", "Error: invalid spawn parameters: goblin, 3, 4.") +
+                       line("d_bad_weight", stoi) +
+                       line("e_unknown_type", "Error: invalid spawn parameters: dragon, 2.") +
+                       line("f_bad_biome", "Error: invalid biome name: moon.") + line("g_big", stoi) +
+                       line("i_lower_case", "Error. Unknown property max_creatures.") +
+                       "Error. Duplicate spawn name b_no_comma. [HexSpawnLibrary, entry b_no_comma of " +
+                       folder.file("a.txt") + "]\n");
 
     ASSERT_EQ(library.getAllSpawns().size(), 2u) << "caves and the blocks without a biome";
     const std::vector<Spawn>& caves = library.getAllSpawns().at(biome("caves"));

@@ -74,7 +74,9 @@ TEST(HexVisualEffectLibraryTest, TrailingLettersAreIgnoredButLeadingOnesFail) {
     std::string output = loadCapturing(library, folder.path().string());
     EXPECT_EQ(library.getVisualEffectProperties(library.getVisualEffectId("a_good")).duration, 12);
     EXPECT_EQ(library.getVisualEffectId("b_bad"), 0u);
-    EXPECT_EQ(withFileNamesOnly(output), skippedLine("HexVisualEffectLibrary", "effects.txt", "b_bad", notANumber("stoi")));
+    EXPECT_EQ(withFileNamesOnly(output),
+              skippedLine("HexVisualEffectLibrary", "effects.txt", "b_bad",
+                          "Error. Failed to parse visual effect b_bad. " + notANumber("stoi")));
 }
 
 TEST(HexVisualEffectLibraryTest, FailedAndDuplicateBlocksUseNoId) {
@@ -87,15 +89,16 @@ TEST(HexVisualEffectLibraryTest, FailedAndDuplicateBlocksUseNoId) {
     HexVisualEffectLibrary library;
     std::string output = loadCapturing(library, folder.path().string());
 
-    auto line = [](const std::string& file, const std::string& entry, const std::string& reason) {
-        return skippedLine("HexVisualEffectLibrary", file, entry, reason);
+    auto line = [](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexVisualEffectLibrary", "a.txt", entry,
+                           "Error. Failed to parse visual effect " + entry + ". " + reason);
     };
-    EXPECT_EQ(withFileNamesOnly(output), line("a.txt", "a_broken", "unknown property \"SIZE\"") +
-                                             line("a.txt", "c_kind", "unknown visual effect type \"SPARKLE\"") +
-                                             line("a.txt", "d_anchor", "unknown visual effect anchor type \"SKY\"") +
-                                             line("a.txt", "e_float", notANumber("stof")) +
-                                             line("a.txt", "f_range", notANumber("stoi")) +
-                                             line("b.txt", "b_fine", DEFINED_ALREADY));
+    EXPECT_EQ(withFileNamesOnly(output), line("a_broken", "unknown property \"SIZE\".") +
+                                             line("c_kind", "unknown visual effect type \"SPARKLE\".") +
+                                             line("d_anchor", "unknown visual effect anchor type \"SKY\".") +
+                                             line("e_float", notANumber("stof")) + line("f_range", notANumber("stoi")) +
+                                             skippedLine("HexVisualEffectLibrary", "b.txt", "b_fine",
+                                                         "Error. Duplicate visual effect name b_fine."));
     EXPECT_EQ(library.getVisualEffectId("a_broken"), 0u);
     EXPECT_EQ(library.getVisualEffectId("b_fine"), 1u);  // the id the broken block would have had
     EXPECT_EQ(library.getVisualEffectId("c_next"), 2u);

@@ -97,8 +97,10 @@ TEST_F(PaletteLibraryTest, BadLinesAreSkippedAndMalformedNumbersReported) {
     const std::vector<uint64_t>& set = library.getPaletteSet(library.getPaletteSetId("SET"));
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(library.getPalette(set[0]), (std::vector<Color>{rgb(0x0000ff)}));
-    // Three malformed numbers, three lines, each naming the set and the value.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    // Two lines of the wrong shape, three malformed numbers and an unknown key:
+    // a line each.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+    EXPECT_NE(out.find("Error. Unknown property OTHER. [PaletteLibrary, entry SET of "), std::string::npos) << out;
     EXPECT_NE(out.find("Error. Palette set SET"), std::string::npos) << out;
     EXPECT_NE(out.find("x, 0x00ff00"), std::string::npos) << out;
     EXPECT_NE(out.find("1, 0xffffffffff"), std::string::npos) << out;

@@ -36,8 +36,6 @@ protected:
 TEST_F(SpriteManagerTest, ImagesTakeIdsInByteOrderOfTheirFileNames) {
     for (const char* name : {"b.png", "a.png", "Z.png", "invalid.png", "a.png.txt", "C.PNG", "notes.md", "_x.png"})
         folder.write(name, "");
-    std::filesystem::create_directories(folder.path() / "sub.png");
-    folder.write("sub.png/inner.png", "");
     EXPECT_EQ(load(), "");
 
     // Upper case before '_' before lower case, as bytes; peers rely on it.
@@ -48,8 +46,8 @@ TEST_F(SpriteManagerTest, ImagesTakeIdsInByteOrderOfTheirFileNames) {
     EXPECT_EQ(sprites.getImageId("invalid.png"), 5u);
     EXPECT_EQ(sprites.getImageName(3), "a.png");
     EXPECT_EQ(sprites.getImagePath(3), fullPath("a.png"));
-    // Neither images nor in the table: wrong case, other extensions, folders.
-    for (const char* name : {"C.PNG", "a.png.txt", "notes.md", "sub.png", "inner.png", "A.png"})
+    // Neither images nor in the table: wrong case, other extensions.
+    for (const char* name : {"C.PNG", "a.png.txt", "notes.md", "A.png"})
         EXPECT_EQ(sprites.getImageId(name), 0u) << name;
     EXPECT_EQ(sprites.getImageName(0), "invalid");
     EXPECT_EQ(sprites.getImageName(6), "invalid");
@@ -88,7 +86,9 @@ TEST_F(SpriteManagerTest, ConfigurationFilesSetWallMasksAndOutlines) {
                  "door.png\n{\n    OUTLINE: wall_outline.png\n}\n"
                  "gone.png\n{\n    MASK_DIR_1: gone_mask.png\n    OUTLINE: wall_outline.png\n}\n"
                  "wall_outline.png\n{\n    OUTLINE: nothing.png\n}\n");
-    EXPECT_EQ(load(), "");
+    // Keys it does not know are named, and the rest of the block is read.
+    const std::string where = " [SpriteManager, entry wall.png of " + fullPath("a_walls.txt") + "]\n";
+    EXPECT_EQ(load(), "Error. Unknown property mask_top." + where + "Error. Unknown property COLOR." + where);
 
     using W = DebugSpriteDrawer;
     const auto& masks = sprites.getWallMasks();

@@ -119,8 +119,8 @@ TEST(HexItemLibraryTest, IdsFollowFileAndBlockOrderAndDuplicatesTakeNoId) {
     const std::string out = load(library, {{"a.txt", block("zeta") + block("alpha")},
                                            {"b.txt", block("beta") + block("alpha", "    WEIGHT: 9\n")},
                                            {"c.txt", block("gamma")}});
-    EXPECT_EQ(out.rfind("Error. HexItemLibrary skipped entry alpha of ", 0), 0u) << out;
-    EXPECT_TRUE(out.ends_with("/b.txt: the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_EQ(out.rfind("Error. Duplicate item name alpha. [HexItemLibrary, entry alpha of ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with("/b.txt]\n")) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(library.getItemId("alpha"), 1u);
     EXPECT_EQ(library.getItemId("zeta"), 2u);

@@ -37,9 +37,11 @@ TEST_F(HexItemListLibraryTest, ListsKeepTheirOrderAndRepeatsBesideTheSet) {
     const std::string out = load({{"a.txt", "weapons\n{\n    sword\n    axe\n    sword: 5\n}\n"
                                             "junk\n{\n    spoon\n}\n"},
                                   {"b.txt", "weapons\n{\n    bow\n}\nranged\n{\n    bow\n}\n"}});
-    EXPECT_EQ(out.rfind("Error. Invalid item name spoon\nError. HexItemListLibrary skipped entry weapons of ", 0), 0u)
+    EXPECT_EQ(out.rfind("Error. Invalid item name spoon [HexItemListLibrary, entry junk of ", 0), 0u) << out;
+    EXPECT_NE(out.find("/a.txt]\nError. Duplicate item list name weapons. [HexItemListLibrary, entry weapons of "),
+              std::string::npos)
         << out;
-    EXPECT_TRUE(out.ends_with("/b.txt: the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_TRUE(out.ends_with("/b.txt]\n")) << out;
     // Blocks load by name within a file: junk 1, weapons 2; then ranged 3.
     EXPECT_EQ(lists.getItemListId("junk"), 1u);
     EXPECT_EQ(lists.getItemListId("weapons"), 2u);

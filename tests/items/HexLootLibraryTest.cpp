@@ -3,6 +3,8 @@
 
 #include "HexStringLibrary.h"
 
+#include "SkippedEntryLines.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -67,7 +69,8 @@ TEST_F(HexLootLibraryTest, EntriesAndSettingsAreReadAsWritten) {
                                             "}\n"
                                             "bare\n{\n    WHATEVER: 1\n}\n"
                                             "off\n{\n    CUSTOMIZE: 0\n}\n"}});
-    EXPECT_EQ(out, "Error. Unknown property WHATEVER.\nError. Unknown property COLOUR.\n");
+    EXPECT_EQ(withFileNamesOnly(out), "Error. Unknown property WHATEVER. [HexLootLibrary, entry bare of a.txt]\n"
+                                      "Error. Unknown property COLOUR. [HexLootLibrary, entry table of a.txt]\n");
     // Blocks load by name: bare 1, off 2, table 3.
     const uint64_t id = loots.getLootId("table");
     ASSERT_EQ(id, 3u);
@@ -118,8 +121,8 @@ TEST_F(HexLootLibraryTest, EntriesAndSettingsAreReadAsWritten) {
 TEST_F(HexLootLibraryTest, DuplicatesKeepTheFirstAndTakeNoId) {
     const std::string out = load({{"a.txt", "same\n{\n    LOOT: apple, 1\n}\n"},
                                   {"b.txt", "same\n{\n    LOOT: bread, 1\n}\nzz\n{\n}\n"}});
-    EXPECT_EQ(out.rfind("Error. HexLootLibrary skipped entry same of ", 0), 0u) << out;
-    EXPECT_TRUE(out.ends_with("/b.txt: the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_EQ(out.rfind("Error. Duplicate loot name same. [HexLootLibrary, entry same of ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with("/b.txt]\n")) << out;
     EXPECT_EQ(loots.getLootId("same"), 1u);
     EXPECT_EQ(loots.getLootDef(1)[0].item_type_id, item("apple"));
     EXPECT_EQ(loots.getLootId("zz"), 2u);

@@ -56,9 +56,12 @@ TEST(ItemStartUpTest, ABadItemDefinitionStopsTheWorldManagerWithItsLine) {
         // The start-up names the library, the entry and its file in front of
         // the library's own line.
         const std::string what = error.what();
-        EXPECT_EQ(what.rfind("Error. HexItemLibrary stopped at entry club of ", 0), 0u) << what;
-        EXPECT_TRUE(what.ends_with("/data/items/b.txt: Error. Failed to parse item club. Error. Unknown property: SPIKES."))
+        EXPECT_EQ(what.rfind("Error. Failed to parse item club. Error. Unknown property: SPIKES. [HexItemLibrary, entry "
+                             "club of ",
+                             0),
+                  0u)
             << what;
+        EXPECT_TRUE(what.ends_with("/data/items/b.txt]")) << what;
         EXPECT_NE(out.find("Initializing HexItemLibrary\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("Initializing HexItemListLibrary\n"), std::string::npos) << "nothing after the items";
     }
@@ -72,8 +75,11 @@ TEST(ItemStartUpTest, TheProgramPrintsTheLineAndEndsWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string err = TemporaryFolder::read(root.file("err.txt"));
-    EXPECT_EQ(err.rfind("Error. HexItemLibrary stopped at entry club of ", 0), 0u) << err;
-    EXPECT_TRUE(err.ends_with("/data/items/b.txt: Error. Failed to parse item club. Error. Unknown property: SPIKES.\n"))
+    EXPECT_EQ(err.rfind("Error. Failed to parse item club. Error. Unknown property: SPIKES. [HexItemLibrary, entry club "
+                        "of ",
+                        0),
+              0u)
         << err;
+    EXPECT_TRUE(err.ends_with("/data/items/b.txt]\n")) << err;
     EXPECT_EQ(TemporaryFolder::read(root.file("out.txt")).find("World initialization complete."), std::string::npos);
 }

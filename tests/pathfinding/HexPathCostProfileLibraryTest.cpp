@@ -89,14 +89,16 @@ TEST_F(HexPathCostProfileLibraryTest, BadProfilesAndDuplicatesAreReportedAndTake
                           "d_negative\n{\n    water: -1\n}\n"
                           "e_after\n{\n    dirt: 1\n}\n");
     folder.write("b.txt", "a_first\n{\n    water: 5\n}\n");
-    const std::string a = "Error. HexPathCostProfileLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
-    EXPECT_EQ(load(), HexDefinitionLibrary::formatMessage(a, "b_unknown", "Unknown tile lava") +
-                          HexDefinitionLibrary::formatMessage(a, "c_word", "a value is not a number in range (stof)") +
-                          HexDefinitionLibrary::formatMessage(a, "d_negative",
-                                                              "Invalid path cost -1, expected a non negative number "
-                                                              "of steps or never") +
-                          "Error. HexPathCostProfileLibrary skipped entry a_first of " + folder.file("b.txt") +
-                          ": the name is defined already; the first definition stays.\n");
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return "Error. Failed to parse path_cost_profile " + entry + ". " + reason +
+               " [HexPathCostProfileLibrary, entry " + entry + " of " + folder.file("a.txt") + "]\n";
+    };
+    EXPECT_EQ(load(), line("b_unknown", "Error. Unknown tile lava.") +
+                          line("c_word", "stof: a value is not a number, or out of range.") +
+                          line("d_negative", "Error. Invalid path cost -1, expected a non negative number of steps "
+                                             "or never.") +
+                          "Error. Duplicate path_cost_profile name a_first. [HexPathCostProfileLibrary, entry a_first "
+                          "of " + folder.file("b.txt") + "]\n");
     EXPECT_EQ(library.getPathCostProfileId("a_first"), 1u);
     EXPECT_EQ(library.getPathCostProfile(1)[tile("water")], 100) << "the first definition stays";
     EXPECT_EQ(library.getPathCostProfileId("b_unknown"), 0u);
@@ -106,7 +108,7 @@ TEST_F(HexPathCostProfileLibraryTest, BadProfilesAndDuplicatesAreReportedAndTake
     EXPECT_EQ(library.definePathCostProfile("e_after", {}), 0u);
     EXPECT_EQ(library.definePathCostProfile("f_new", {{"water", "2"}}), 3u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error. HexPathCostProfileLibrary skipped entry e_after of <program>: the name is defined already; the first definition stays.\n");
+              "Error. Duplicate path_cost_profile name e_after. [HexPathCostProfileLibrary, entry e_after of <program>]\n");
 }
 
 TEST_F(HexPathCostProfileLibraryTest, MissingFolderRaisesAndInitializeLoadsOnce) {

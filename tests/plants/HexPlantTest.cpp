@@ -74,14 +74,17 @@ TEST_F(HexPlantLibraryTest, StagesAndSubstrateAreReadAndBadPlantsAreSkipped) {
     folder.write("b.txt", "wheat\n{\n    PLANT_TILE: wheat_ripe\n}\nrootless\n{\n    PLANT_TILE: wheat_ripe\n}\n");
     testing::internal::CaptureStdout();
     plants.loadPlants(folder.path().string());
-    const std::string a = "Error. HexPlantLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return "Error. Failed to parse plant " + entry + ". " + reason + " [HexPlantLibrary, entry " + entry + " of " +
+               folder.file("a.txt") + "]\n";
+    };
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              HexDefinitionLibrary::formatMessage(a, "bad_key", "Unknown property plant_tile") +
-                  HexDefinitionLibrary::formatMessage(a, "bad_list", "Invalid tile_list_id clouds") +
-                  HexDefinitionLibrary::formatMessage(a, "bad_tile", "Invalid tile_id roses, 5") +
-                  HexDefinitionLibrary::formatMessage(a, "bad_time", "a value is not a number in range (stoi)") +
-                  HexDefinitionLibrary::formatMessage(a, "bare", "A plant needs at least one PLANT_TILE") +
-                  "Error. HexPlantLibrary skipped entry wheat of " + folder.file("b.txt") + ": the name is defined already; the first definition stays.\n");
+              line("bad_key", "Error. Unknown property plant_tile.") +
+                  line("bad_list", "Error. Invalid tile_list_id clouds.") +
+                  line("bad_tile", "Error. Invalid tile_id roses, 5.") +
+                  line("bad_time", "stoi: a value is not a number, or out of range.") +
+                  line("bare", "Error. A plant needs at least one PLANT_TILE.") +
+                  "Error. Duplicate plant name wheat. [HexPlantLibrary, entry wheat of " + folder.file("b.txt") + "]\n");
     EXPECT_EQ(plants.getPlantId("wheat"), 1u);
     EXPECT_EQ(plants.getPlantId("rootless"), 2u);
     const HexPlantLibrary::PlantDef& wheat = plants.getPlantDef(1);

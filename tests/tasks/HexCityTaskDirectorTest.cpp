@@ -44,8 +44,6 @@ TEST(HexCityTaskLibraryTest, EachFileIsOneSetNamedByItsFirstTwoPartEntryName) {
     folder.write("c.txt", "b: LIB_SET_FIRST\n{\n}\nc: LIB_SET_SECOND\n{\n}\n");
     folder.write("d.txt", "  y   :   LIB_SET_A  \n{\n}\nnew_task\n{\n type: StockList\n}\n");
     folder.write("e.txt", "z: lib_set_a\n{\n}\n");
-    std::filesystem::create_directory(folder.path() / "sub");
-    folder.write("sub/f.txt", "z: LIB_SET_SUB\n{\n}\n");
 
     HexCityTaskLibrary library;
     testing::internal::CaptureStdout();
@@ -54,7 +52,7 @@ TEST(HexCityTaskLibraryTest, EachFileIsOneSetNamedByItsFirstTwoPartEntryName) {
               "Loading city type LIB_SET_A\nLoading city type LIB_SET_FIRST\nLoading city type LIB_SET_A\n"
               "Loading city type lib_set_a\n");
 
-    EXPECT_EQ(library.getAllTaskSets().size(), 3u) << "b.txt names no set; the sub-folder is not entered";
+    EXPECT_EQ(library.getAllTaskSets().size(), 3u) << "b.txt names no set";
     EXPECT_EQ(entryNames(library, "LIB_SET_A"), (std::vector<std::string>{"new_task", "y   :   LIB_SET_A"}))
         << "the later file replaces the earlier one as a whole";
     EXPECT_EQ(entryNames(library, "LIB_SET_FIRST"), (std::vector<std::string>{"b: LIB_SET_FIRST", "c: LIB_SET_SECOND"}));

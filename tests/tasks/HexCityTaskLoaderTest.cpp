@@ -125,13 +125,15 @@ h_good
 }
 )");
     auto line = [](const std::string& entry, const std::string& reason) {
-        return "Error. HexCityTaskLibrary skipped entry " + entry + " of tasks.txt: " + reason + ".\n";
+        return "Error. Failed to parse city task " + entry + ". " + reason + " [HexCityTaskLibrary, entry " + entry +
+               " of tasks.txt]\n";
     };
-    const std::string stoi = "a value is not a number in range (stoi)";
-    EXPECT_EQ(out, line("a_no_type", "No type provided") + line("b_unknown", "Unknown type GrowWings") +
-                       line("c_queue_in_words", stoi) + line("d_missing_condition", "Condition nowhere not found") +
-                       line("f_good", "Unknown condition type FurnitureMoreThan") +
-                       line("g_bad_condition_kind", "Unknown type FurnitureMoreThan") + line("h_good", stoi))
+    const std::string stoi = "stoi: a value is not a number, or out of range.";
+    EXPECT_EQ(out, line("a_no_type", "Error. No type provided.") + line("b_unknown", "Error. Unknown type GrowWings.") +
+                       line("c_queue_in_words", stoi) +
+                       line("d_missing_condition", "Error. Condition nowhere not found.") +
+                       line("f_good", "Error. Unknown condition type FurnitureMoreThan.") +
+                       line("g_bad_condition_kind", "Error. Unknown type FurnitureMoreThan.") + line("h_good", stoi))
         << "the naming entry and an unused condition entry are silent; a bad amount is read only when named";
     EXPECT_EQ(pool->getTaskCreators().size(), 0u);
 
@@ -212,8 +214,10 @@ with_ability
     max_task_queue_size: 4
 }
 )");
-    EXPECT_EQ(out.rfind("Error. HexCityTaskLibrary skipped entry by_hand of tasks.txt: tile ", 0), 0u) << out;
-    EXPECT_TRUE(out.ends_with(" is not lootable by hand and needs an ability.\n")) << out;
+    EXPECT_EQ(out.rfind("Error. Failed to parse city task by_hand. Error: tile ", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(" is not lootable by hand and needs an ability. [HexCityTaskLibrary, entry by_hand of "
+                              "tasks.txt]\n"))
+        << out;
     const std::vector<UseTiles*> tiles = creators<UseTiles>();
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_NE(tiles[0]->getAbilityTypeId(), 0u);
@@ -275,12 +279,12 @@ g_sow
 }
 )");
     EXPECT_EQ(out,
-              "Error. HexCityTaskLibrary skipped entry a_feed_nobody of tasks.txt: FeedCreatures task has invalid "
-              "targets: Citizens.\n"
-              "Error. HexCityTaskLibrary skipped entry c_heal_with_nothing of tasks.txt: UseAbilityOnCreatures task "
-              "has an invalid ability: no_such_heal.\n"
-              "Error. HexCityTaskLibrary skipped entry e_fields_without_area of tasks.txt: a value is not a number in "
-              "range (stoi).\n")
+              "Error. Failed to parse city task a_feed_nobody. Error: FeedCreatures task has invalid targets: "
+              "Citizens. [HexCityTaskLibrary, entry a_feed_nobody of tasks.txt]\n"
+              "Error. Failed to parse city task c_heal_with_nothing. Error: UseAbilityOnCreatures task has an invalid "
+              "ability: no_such_heal. [HexCityTaskLibrary, entry c_heal_with_nothing of tasks.txt]\n"
+              "Error. Failed to parse city task e_fields_without_area. stoi: a value is not a number, or out of "
+              "range. [HexCityTaskLibrary, entry e_fields_without_area of tasks.txt]\n")
         << "the ability is checked before the queue size is read";
     EXPECT_EQ(pool->getTaskCreators().size(), 4u);
 }

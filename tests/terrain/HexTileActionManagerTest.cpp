@@ -67,7 +67,7 @@ protected:
 
 TEST_F(HexTileActionTest, DefinitionsAreBoundToTheirTileTypeAndBadBlocksAreDropped) {
     const std::string out = load("a_spread\n{\n    TILE_TYPE: dirt\n    ACTION: SPREAD_TILE\n    TARGET_TILE_TYPE: grass\n"
-                                 "    RATE_FACTOR: 12abc\n    COLOUR: green\n}\n"
+                                 "    RATE_FACTOR: 12abc\n}\n"
                                  "b_convert\n{\n    TILE_TYPE: dirt\n    ACTION: CONVERT_TILE\n    TARGET_TILE_TYPE: stone\n}\n"
                                  "c_rate\n{\n    TILE_TYPE: dirt\n    RATE_FACTOR: abc\n}\n"
                                  "d_tile\n{\n    TILE_TYPE: marble\n}\n"
@@ -77,16 +77,19 @@ TEST_F(HexTileActionTest, DefinitionsAreBoundToTheirTileTypeAndBadBlocksAreDropp
                                  "h_none\n{\n    ACTION: CONVERT_TILE\n}\n"
                                  "i_big\n{\n    TILE_TYPE: grass\n    SPREAD_RANGE: 99999999999\n}\n"
                                  "j_nest\n{\n    TILE_TYPE: grass\n    ACTION: SPAWN_CREATURE\n    CREATURE: alpaca\n"
-                                 "    PLANT: wheat\n    NO_COVER: 2\n}\n");
+                                 "    PLANT: wheat\n    NO_COVER: 2\n}\n"
+                                 "k_colour\n{\n    TILE_TYPE: dirt\n    COLOUR: green\n}\n");
     auto line = [](const std::string& entry, const std::string& reason) {
-        return skippedLine("HexTileActionLibrary", "actions.txt", entry, reason);
+        return skippedLine("HexTileActionLibrary", "actions.txt", entry,
+                           "Error. Failed to parse tile action " + entry + ". " + reason);
     };
     EXPECT_EQ(withFileNamesOnly(out), line("c_rate", notANumber("stoi")) +
-                                          line("d_tile", "Invalid tile type name marble") +
-                                          line("e_kind", "Invalid tile action type GROW") +
-                                          line("f_plant", "Invalid plant name cactus") +
-                                          line("g_creature", "Invalid creature name dragon") +
-                                          line("h_none", "No tile type defined") + line("i_big", notANumber("stoi")));
+                                          line("d_tile", "Invalid tile type name marble.") +
+                                          line("e_kind", "Invalid tile action type GROW.") +
+                                          line("f_plant", "Invalid plant name cactus.") +
+                                          line("g_creature", "Invalid creature name dragon.") +
+                                          line("h_none", "No tile type defined.") + line("i_big", notANumber("stoi")) +
+                                          line("k_colour", "Error. Unknown property COLOUR."));
     const std::vector<const Def*> dirt = defsOf("dirt");
     ASSERT_EQ(dirt.size(), 2u) << "both actions of one type stay, in block order";
     EXPECT_EQ(dirt[0]->name, "a_spread");

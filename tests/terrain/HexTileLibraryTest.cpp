@@ -3,6 +3,8 @@
 #include "terrain/HexTile.h"
 #include "terrain/HexTileLibrary.h"
 
+#include "SkippedEntryLines.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,10 +76,8 @@ TEST_F(HexTileLibraryTest, DuplicateNameKeepsTheFirstAndUsesNoId) {
     write("a.txt", block("stone", "WALKABLE: 1\n"));
     write("b.txt", block("stone", "WALKABLE: 0\n") + block("wood"));
     const std::string out = load();
-    EXPECT_EQ(out.rfind("Error. HexTileLibrary skipped entry stone of " + (folder / "data" / "tiles").string() + "/", 0),
-              0u)
-        << out;
-    EXPECT_TRUE(out.ends_with(": the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_EQ(out, "Error. Duplicate tile name stone. [HexTileLibrary, entry stone of " +
+                       (folder / "data" / "tiles" / "b.txt").string() + "]\n");
     EXPECT_EQ(library.getTileId("stone"), 1u);
     EXPECT_EQ(library.getTileTypeProperty(1, HexTile::WALKABLE), 1);
     EXPECT_EQ(library.getTileId("wood"), 2u);
@@ -105,7 +105,7 @@ TEST_F(HexTileLibraryTest, ValuesOfEveryKind) {
                                  "DRAW_TYPE: SPRITE\nLAYER: OVERLAY\nLADDER: 2\nROPE_ANCHOR: -1\n"
                                  "LOOTABLE: 1\nWALKABLE: 0\nWALKABLE: 1\nGRAPHICS: no_such_image.png\n"
                                  "DOOR_TO: door\nCOLOUR: red\n"));
-    EXPECT_EQ(load(), "Error. Unknown property COLOUR.\n");
+    EXPECT_EQ(withFileNamesOnly(load()), "Error. Unknown property COLOUR. [HexTileLibrary, entry door of a.txt]\n");
     uint64_t id = library.getTileId("door");
     EXPECT_EQ(library.getTileDescription(id), "Old\ndoor");
     EXPECT_EQ(library.getTileTypeProperty(id, HexTile::WALK_SPEED), 50);
@@ -146,7 +146,8 @@ TEST_F(HexTileLibraryTest, MalformedValuesStopLoading) {
 
 TEST_F(HexTileLibraryTest, NonPositiveWalkSpeedIsRefused) {
     write("a.txt", block("glue", "WALK_SPEED: 0\n"));
-    EXPECT_EQ(load(), "Error. WALK_SPEED 0 is not positive, walk speed 100 used instead.\n");
+    EXPECT_EQ(withFileNamesOnly(load()),
+              "Error. WALK_SPEED 0 is not positive, walk speed 100 used instead. [HexTileLibrary, entry glue of a.txt]\n");
     EXPECT_EQ(library.getTileTypeProperty(1, HexTile::WALK_SPEED), 100);
 }
 
@@ -206,8 +207,9 @@ TEST_F(HexTileLibraryTest, CapacityIsReportedAndTheInvalidRowIsNeverOverwritten)
     testing::internal::CaptureStdout();
     third.loadTiles((folder / "data" / "tiles").string());
     out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(" skipped entry t254 of "), std::string::npos) << out;
-    EXPECT_NE(out.find(": no tile type id is left.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error. No tile type id left for tile t254, tile type skipped. [HexTileLibrary, entry t254 of "),
+              std::string::npos)
+        << out;
     EXPECT_EQ(third.getTileId("t254"), 0u);
     EXPECT_EQ(third.getNextId(), 255u);
     EXPECT_EQ(HexTile::getTypeProperties(255)[HexTile::WALKABLE], 0);

@@ -52,7 +52,9 @@ TEST_F(HexTileListLibraryTest, UnknownTileNamesAreReportedAndLeftOut) {
     folder.write("lists.txt",
                  "mixed\n{\n    no_such_tile\n    dirt\n}\n"
                  "unknown\n{\n    nothing_here\n}\n");
-    EXPECT_EQ(load(), "Error. Invalid tile name no_such_tile\nError. Invalid tile name nothing_here\n");
+    EXPECT_EQ(load(), "Error. Invalid tile name no_such_tile [HexTileListLibrary, entry mixed of " +
+                          folder.file("lists.txt") + "]\nError. Invalid tile name nothing_here [HexTileListLibrary, "
+                          "entry unknown of " + folder.file("lists.txt") + "]\n");
     EXPECT_EQ(library.getTileList(library.getTileListId("mixed")), (std::set<uint64_t>{dirt}));
     uint64_t unknown = library.getTileListId("unknown");
     EXPECT_NE(unknown, 0u);
@@ -63,8 +65,8 @@ TEST_F(HexTileListLibraryTest, TheFileThatSortsFirstKeepsADuplicateName) {
     folder.write("b.txt", "walls\n{\n    dirt\n}\nlater\n{\n    dirt\n}\n");
     folder.write("a.txt", "walls\n{\n    stone_wall\n}\n");
     const std::string out = load();
-    EXPECT_EQ(out.rfind("Error. HexTileListLibrary skipped entry walls of " + folder.path().string() + "/", 0), 0u) << out;
-    EXPECT_TRUE(out.ends_with(": the name is defined already; the first definition stays.\n")) << out;
+    EXPECT_EQ(out, "Error. Duplicate tile list name walls. [HexTileListLibrary, entry walls of " + folder.file("b.txt") +
+                       "]\n");
     EXPECT_EQ(library.getTileListId("walls"), 1u);
     EXPECT_EQ(library.getTileList(1), (std::set<uint64_t>{stoneWall}));
     // The skipped block used no id.

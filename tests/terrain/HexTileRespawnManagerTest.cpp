@@ -49,10 +49,13 @@ TEST_F(HexTileRespawnLibraryTest, LinesNameATileAndItsDelayAndAnErrorEndsOnlyIts
                                    "c\n{\n    nothing, 12\n}\n"
                                    "d\n{\n    wheat_ripe, 40\n    berry_bush, 200\n}\n"},
                                   {"b.txt", "x\n{\n    wheat_ripe, 50: comment after a colon\n}\n"}});
-    const std::string a = "Error. HexTileRespawnLibrary skipped entry %s of " + folder.file("a.txt") + ": %s.\n";
-    EXPECT_EQ(out, HexDefinitionLibrary::formatMessage(a, "a", "Unknown entry stone") +
-                       HexDefinitionLibrary::formatMessage(a, "b", "a value is not a number in range (stoi)") +
-                       HexDefinitionLibrary::formatMessage(a, "c", "Invalid tile name nothing"));
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return "Error. Failed to parse tile respawn " + entry + ". " + reason + " [HexTileRespawnLibrary, entry " +
+               entry + " of " + folder.file("a.txt") + "]\n";
+    };
+    EXPECT_EQ(out, line("a", "Error. Unknown entry stone.") +
+                       line("b", "stoi: a value is not a number, or out of range.") +
+                       line("c", "Error. Invalid tile name nothing."));
     EXPECT_EQ(delayOf("apple_tree"), 0xFFFFFFFFu) << "kept as its unsigned pattern";
     EXPECT_FALSE(library.isTileRespawnable(tile("grass"))) << "after the bad line";
     EXPECT_FALSE(library.isTileRespawnable(tile("dirt")));

@@ -127,19 +127,20 @@ TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {
     GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "16"}, root);
     ASSERT_EQ(game.wait(std::chrono::seconds(300)), 0) << game.errors();
     const std::string out = game.output();
-    // One line for each entry left out, naming the library, the file and the entry.
-    const std::string skipped = "Error. HexBiomeLibrary skipped entry %s of " +
-                                (root->data() / "biomes" / "zz_broken.txt").string() + ": %s.\n";
+    // One line for each bad entry, the library's message first.
+    const std::string file = (root->data() / "biomes" / "zz_broken.txt").string();
+    const auto line = [&](const std::string& message, const std::string& entry) {
+        return message + " [HexBiomeLibrary, entry " + entry + " of " + file + "]\n";
+    };
     EXPECT_NE(out.find("Initializing HexBiomeLibrary\n" +
-                       HexDefinitionLibrary::formatMessage(skipped, "bad_formula", "Invalid formula") +
-                       HexDefinitionLibrary::formatMessage(skipped, "bad_loot",
-                                                           "invalid loot name: treasure_of_nowhere") +
-                       HexDefinitionLibrary::formatMessage(skipped, "bad_tile", "invalid tile name: marble, 1") +
-                       HexDefinitionLibrary::formatMessage(skipped, "grassland",
-                                                           "the name is defined already; the first definition stays") +
-                       HexDefinitionLibrary::formatMessage(skipped, "no_formula",
-                                                           "invalid scenery parameters: stone") +
-                       "Error. Unknown property WEATHER.\n"),
+                       line("Error. Failed to parse biome bad_formula. Invalid formula.", "bad_formula") +
+                       line("Error. Failed to parse biome bad_loot. Error: invalid loot name: treasure_of_nowhere.",
+                            "bad_loot") +
+                       line("Error. Failed to parse biome bad_tile. Error: invalid tile name: marble, 1.", "bad_tile") +
+                       line("Error. Duplicate biome_name name grassland.", "grassland") +
+                       line("Error. Failed to parse biome no_formula. Error: invalid scenery parameters: stone.",
+                            "no_formula") +
+                       line("Error. Unknown property WEATHER.", "odd_key")),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("World initialization complete.\n"), std::string::npos) << out;

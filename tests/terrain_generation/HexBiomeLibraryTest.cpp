@@ -102,18 +102,20 @@ TEST_F(HexBiomeLibraryTest, ABadBlockIsReportedAndDroppedWithoutUsingAnId) {
         std::string line;    // the one line of the bad block
         std::string reason;  // why the one line printed says it was skipped
     };
-    const std::string stoi = "a value is not a number in range (stoi)";
+    const std::string stoi = "stoi: a value is not a number, or out of range.";
     const std::vector<Case> cases = {
-        {"TOP_TILE: grass", "invalid scenery parameters: grass"},
-        {"INNER_TILE: lava, 1", "invalid tile name: lava, 1"},
-        {"SCENERY: grass, 1 +", "Invalid formula"},
-        {"SCENERY: grass, , 2", "Invalid formula"},
+        {"TOP_TILE: grass", "Error: invalid scenery parameters: grass."},
+        {"INNER_TILE: lava, 1", "Error: invalid tile name: lava, 1."},
+        {"SCENERY: grass, 1 +", "Invalid formula."},
+        {"TOP_TILE: grass, abc", "Invalid formula."},
+        {"INNER_TILE: grass, 1 +", "Invalid formula."},
+        {"SCENERY: grass, , 2", "Invalid formula."},
         {"SCENERY: grass, 1, high", stoi},
         {"MAX_SIZE: huge", stoi},
-        {"SCENERY_DENSITY: dense", "a value is not a number in range (stod)"},
+        {"SCENERY_DENSITY: dense", "stod: a value is not a number, or out of range."},
         {"CHANCE_WEIGHT: 99999999999", stoi},
-        {"LOOT: no_such_loot", "invalid loot name: no_such_loot"},
-        {"CONTAINER_LOOT: nope", "invalid loot name: nope"},
+        {"LOOT: no_such_loot", "Error: invalid loot name: no_such_loot."},
+        {"CONTAINER_LOOT: nope", "Error: invalid loot name: nope."},
     };
     for (const Case& c : cases) {
         TemporaryFolder files;
@@ -122,7 +124,8 @@ TEST_F(HexBiomeLibraryTest, ABadBlockIsReportedAndDroppedWithoutUsingAnId) {
         testing::internal::CaptureStdout();
         fresh.loadBiomes(files.path().string());
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Error. HexBiomeLibrary skipped entry bad of " + files.file("biomes.txt") + ": " + c.reason + ".\n")
+                  "Error. Failed to parse biome bad. " + c.reason + " [HexBiomeLibrary, entry bad of " +
+                      files.file("biomes.txt") + "]\n")
             << c.line;
         EXPECT_EQ(fresh.getBiomeId("bad"), 0u) << c.line;
         EXPECT_EQ(fresh.getBiomeId("a_first"), 1u) << c.line;
@@ -134,11 +137,12 @@ TEST_F(HexBiomeLibraryTest, DuplicatesKeepTheFirstAndUnknownKeysAreOnlyReported)
     folder.write("a.txt", block("marsh", "    TOP_TILE: grass, 1\n    COLOUR: green\n") +
                               block("rocks", "    LOOT: missing\n"));
     folder.write("b.txt", block("marsh", "    TOP_TILE: stone, 1\n") + block("rocks", "    TOP_TILE: stone, 1\n"));
-    EXPECT_EQ(load(), "Error. Unknown property COLOUR.\n"
-                      "Error. HexBiomeLibrary skipped entry rocks of " + folder.file("a.txt") +
-                          ": invalid loot name: missing.\n"
-                          "Error. HexBiomeLibrary skipped entry marsh of " + folder.file("b.txt") +
-                          ": the name is defined already; the first definition stays.\n");
+    EXPECT_EQ(load(), "Error. Unknown property COLOUR. [HexBiomeLibrary, entry marsh of " + folder.file("a.txt") +
+                          "]\n"
+                          "Error. Failed to parse biome rocks. Error: invalid loot name: missing. [HexBiomeLibrary, "
+                          "entry rocks of " + folder.file("a.txt") + "]\n"
+                          "Error. Duplicate biome_name name marsh. [HexBiomeLibrary, entry marsh of " +
+                          folder.file("b.txt") + "]\n");
     EXPECT_EQ(library.getBiome(library.getBiomeId("marsh")).topTiles[0].tileId, grass);
     // The dropped "rocks" of a.txt leaves the name free for b.txt.
     EXPECT_EQ(library.getBiomeId("rocks"), 2u);

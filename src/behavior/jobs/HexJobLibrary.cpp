@@ -1,6 +1,10 @@
 #include "behavior/jobs/HexJobLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexStringLibrary.h"
+
+#include <stdexcept>
 
 HexJobLibrary* HexJobLibrary::getInstance() {
     static HexJobLibrary job_library;
@@ -8,7 +12,9 @@ HexJobLibrary* HexJobLibrary::getInstance() {
 }
 
 HexJobLibrary::HexJobLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_JOBS_FOLDER), "HexJobLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_JOBS_FOLDER), "HexJobLibrary") {
+    HexDefinitionMessages::set("HexJobLibrary", {"Error. Duplicate job name %s.", "Error. Failed to parse job %s"});
+}
 
 bool HexJobLibrary::hasDefinition(const std::string& name) const { return jobIds.contains(name); }
 
@@ -16,7 +22,9 @@ void HexJobLibrary::addDefinition(const std::string& name, const HexFileLoader::
     JobDef def;
     def.name = name;
     HexStringLibrary* strings = HexStringLibrary::getInstance();
-    for (const auto& [taskClass, ignoredValue] : entries) {
+    for (const auto& [taskClass, value] : entries) {
+        // A line is a task class alone; "KEY: value" is no line of a job.
+        if (!value.empty()) throw std::runtime_error("Error. Unknown property " + taskClass + ".");
         def.taskClasses.push_back(strings->addString(taskClass));
     }
     const uint64_t id = nextJobId;

@@ -1,5 +1,7 @@
 #include "behavior/jobs/HexLoadoutLibrary.h"
 
+#include "HexDefinitionMessages.h"
+
 #include "HexFileLoader.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "items/HexItem.h"
@@ -25,7 +27,10 @@ HexLoadoutLibrary* HexLoadoutLibrary::getInstance() {
 }
 
 HexLoadoutLibrary::HexLoadoutLibrary()
-    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOADOUTS_FOLDER), "HexLoadoutLibrary") {}
+    : HexDefinitionLibrary(std::string(RELATIVE_PATH_TO_LOADOUTS_FOLDER), "HexLoadoutLibrary") {
+    HexDefinitionMessages::set("HexLoadoutLibrary",
+                               {"Error. Duplicate loadout name %s.", "Error. Failed to parse loadout %s"});
+}
 
 bool HexLoadoutLibrary::hasDefinition(const std::string& name) const { return loadoutIds.contains(name); }
 
@@ -39,7 +44,7 @@ void HexLoadoutLibrary::addDefinition(const std::string& name, const HexFileLoad
             continue;
         }
         if (key != "EQUIP" && key != "INVENTORY") {
-            continue;
+            throw std::runtime_error("Error. Unknown property " + key + ".");
         }
         // Without a value there is no list name to read.
         if (value.empty()) {

@@ -15,13 +15,14 @@ uint64_t stringId(const std::string& text) { return HexStringLibrary::getInstanc
 
 TEST(HexJobLibraryTest, JobsTakeIdsByFileThenNameAndKeepEveryTaskClassInOrder) {
     TemporaryFolder folder;
-    folder.write("b_jobs.txt", "zeta\n{\n    A\n    B: ignored\n    A\n}\nalpha\n{\n}\n");
+    folder.write("b_jobs.txt", "zeta\n{\n    A\n    B\n    A\n}\nalpha\n{\n}\nbad\n{\n    B: a value\n}\n");
     folder.write("a_jobs.txt", "miner\n{\n    DIGGING\n}\nalpha\n{\n    COOKING\n}\n");
     HexJobLibrary jobs;
     testing::internal::CaptureStdout();
     jobs.loadFolder(folder.path().string());
     EXPECT_EQ(withFileNamesOnly(testing::internal::GetCapturedStdout()),
-              skippedLine("HexJobLibrary", "b_jobs.txt", "alpha", DEFINED_ALREADY));
+              skippedLine("HexJobLibrary", "b_jobs.txt", "alpha", "Error. Duplicate job name alpha.") +
+                  skippedLine("HexJobLibrary", "b_jobs.txt", "bad", "Error. Failed to parse job bad. Error. Unknown property B."));
 
     EXPECT_EQ(jobs.getJobId("alpha"), 1u);
     EXPECT_EQ(jobs.getJobId("miner"), 2u);

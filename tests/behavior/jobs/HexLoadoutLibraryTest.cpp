@@ -73,19 +73,23 @@ TEST_F(HexLoadoutLibraryTest, ABadNumberOrAnEmptyEntryFailsOnlyItsOwnLoadout) {
         "alpha\n{\n    INVENTORY: weapons, x\n}\n"
         "beta\n{\n    EQUIP:\n}\n"
         "gamma\n{\n    INVENTORY: weapons, 99999999999\n}\n"
-        "omega\n{\n    JOB: farmer\n    EQUIP: weapons\n    equip: armour\n    COLOUR: red\n}\n");
+        "delta\n{\n    JOB: farmer\n    equip: armour\n}\n"
+        "omega\n{\n    JOB: farmer\n    EQUIP: weapons\n}\n");
     const std::string printedFile = withFileNamesOnly(printed);
-    const std::string file = printedFile.substr(printedFile.find(" of ") + 4, printedFile.find(": ") - printedFile.find(" of ") - 4);
-    EXPECT_EQ(printedFile, skippedLine("HexLoadoutLibrary", file, "alpha", notANumber("stoi")) +
-                               skippedLine("HexLoadoutLibrary", file, "beta", "EQUIP needs an item list name") +
-                               skippedLine("HexLoadoutLibrary", file, "gamma", notANumber("stoi")));
+    const size_t of = printedFile.find(", entry alpha of ") + 17;
+    const std::string file = printedFile.substr(of, printedFile.find("]") - of);
+    const auto line = [&](const std::string& entry, const std::string& reason) {
+        return skippedLine("HexLoadoutLibrary", file, entry, "Error. Failed to parse loadout " + entry + ". " + reason);
+    };
+    EXPECT_EQ(printedFile, line("alpha", notANumber("stoi")) + line("beta", "EQUIP needs an item list name.") +
+                               line("delta", "Error. Unknown property equip.") + line("gamma", notANumber("stoi")));
     // Failed blocks take no id and link no job.
     EXPECT_EQ(loadouts.getLoadoutId("alpha"), 0u);
     EXPECT_EQ(loadouts.getLoadoutId("omega"), 1u);
     EXPECT_EQ(loadouts.getAllLoadouts().size(), 1u);
     const auto& omega = loadouts.getLoadoutDef(1);
     EXPECT_EQ(omega.jobId, jobId("farmer"));
-    EXPECT_EQ(omega.entries.size(), 1u); // the lower-case key and the unknown one are ignored
+    EXPECT_EQ(omega.entries.size(), 1u);
 }
 
 TEST_F(HexLoadoutLibraryTest, TheLoadoutRegisteredLastServesItsJob) {
