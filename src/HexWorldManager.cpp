@@ -16,6 +16,7 @@
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
 #include "control/HexCommandParser.h"
+#include "control/PlayerConsoleCommands.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
 #include "control/HexInterfaceHandler.h"
@@ -572,9 +573,10 @@ void HexWorldManager::enableGraphics() {
     window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
     createInterface();
     SpriteManager::getInstance()->initializeGraphics();
-    // The window's console runs its slash lines through the current world's command parser.
+    // The window's console runs the player's commands, which never change
+    // the world: a client's copy changes only through its server.
     DebugConsoleMenu::setCommandRunner([this](const std::string& line) {
-        if (commandParser) commandParser->processCommand(line);
+        return PlayerConsoleCommands::run(world.get(), line);
     });
 }
 
