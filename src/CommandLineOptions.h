@@ -15,6 +15,14 @@ public:
 };
 
 struct CommandLineOptions {
+    // The largest world the command line and the title screen create.
+    // Building a world starts with waypoint generation over all of it, which
+    // at twice this size took minutes and well over 2 GB; saved terrains up
+    // to the terrain's largest size still load.
+    static constexpr uint32_t LARGEST_NEW_WORLD_SIZE = 1024;
+    // A socket's port has 16 bits.
+    static constexpr uint32_t LARGEST_PORT = 65535;
+
     bool help = false;               // "help,h"
     std::string ip;                  // server address to connect to
     uint32_t port = 6083;

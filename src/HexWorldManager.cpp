@@ -384,6 +384,11 @@ void HexWorldManager::initializeWebServer(uint32_t port) {
     webServer.reset();
     webServer = std::make_unique<HexWebServer>(world.get(), port);
     webServer->initialize(argc, argv);
+    // A port of 0 leaves the choice to the system: the pages are found only by this line.
+    if (webServer->isServing()) {
+        std::cout << "Debug pages: http://" << HexWebServer::LISTEN_ADDRESS << ':' << webServer->getPort() << "/\n"
+                  << std::flush;
+    }
 }
 
 void HexWorldManager::initializeNetworking(const std::string& address, uint32_t port) {
