@@ -10,11 +10,8 @@ namespace po = boost::program_options;
 
 namespace {
 
-// The largest world the command line creates. Building a world starts with
-// waypoint generation over all of it, which at twice this size took minutes
-// and well over 2 GB; saved terrains up to HexTerrain::MAX_SIZE still load.
-constexpr uint32_t LARGEST_NEW_WORLD_SIZE = CommandLineOptions::LARGEST_WORLD_SIZE;
-constexpr uint32_t LARGEST_PORT = 65535;
+constexpr uint32_t LARGEST_NEW_WORLD_SIZE = CommandLineOptions::LARGEST_NEW_WORLD_SIZE;
+constexpr uint32_t LARGEST_PORT = CommandLineOptions::LARGEST_PORT;
 static_assert(LARGEST_NEW_WORLD_SIZE <= static_cast<uint32_t>(HexTerrain::MAX_SIZE));
 
 // The one line for a world size the game cannot make, whatever is wrong with

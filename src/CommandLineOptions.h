@@ -23,13 +23,15 @@ public:
 };
 
 struct CommandLineOptions {
-    // The sizes of a new world the command line accepts. A world needs a
-    // column to stand on and a middle column to start from; a larger one
-    // would ask for more memory than a machine has, and could not be saved
-    // and loaded again.
+    // The sizes of a new world the command line and the title screen accept.
+    // A world needs a column to stand on and a middle column to start from;
+    // building one starts with waypoint generation over all of it, which at
+    // twice the largest size took minutes and well over 2 GB. Saved terrains
+    // up to the terrain's largest size still load.
     static constexpr uint32_t SMALLEST_WORLD_SIZE = 1;
-    static constexpr uint32_t LARGEST_WORLD_SIZE = 1024;
-
+    static constexpr uint32_t LARGEST_NEW_WORLD_SIZE = 1024;
+    // A socket's port has 16 bits.
+    static constexpr uint32_t LARGEST_PORT = 65535;
 
     bool help = false;               // "help,h"
     std::string ip;                  // server address to connect to

@@ -17,6 +17,7 @@
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
 #include "control/HexCommandParser.h"
+#include "control/PlayerConsoleCommands.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexInputLibrary.h"
 #include "control/HexInterfaceHandler.h"
@@ -388,6 +389,11 @@ void HexWorldManager::initializeWebServer(uint32_t port) {
     webServer.reset();
     webServer = std::make_unique<HexWebServer>(world.get(), port);
     webServer->initialize(argc, argv);
+    // A port of 0 leaves the choice to the system: the pages are found only by this line.
+    if (webServer->isServing()) {
+        std::cout << "Debug pages: http://" << HexWebServer::LISTEN_ADDRESS << ':' << webServer->getPort() << "/\n"
+                  << std::flush;
+    }
 }
 
 void HexWorldManager::initializeNetworking(const std::string& address, uint32_t port) {
@@ -590,9 +596,10 @@ void HexWorldManager::enableGraphics() {
     window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
     createInterface();
     SpriteManager::getInstance()->initializeGraphics();
-    // The window's console runs its slash lines through the current world's command parser.
+    // The window's console runs the player's commands, which never change
+    // the world: a client's copy changes only through its server.
     DebugConsoleMenu::setCommandRunner([this](const std::string& line) {
-        if (commandParser) commandParser->processCommand(line);
+        return PlayerConsoleCommands::run(world.get(), line);
     });
 }
 

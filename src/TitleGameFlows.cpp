@@ -109,7 +109,7 @@ void TitleGameFlows::processJoinGameRequestEvent(HexEvent* event) {
     pending.checkVersion = true;
     pending.address = address;
     pending.port = port;
-    pending.debugPort = JOIN_DEBUG_PORT;
+    pending.debugPort = CLIENT_DEBUG_PORT;
     pending.playerName = "Player";
 }
 

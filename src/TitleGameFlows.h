@@ -43,10 +43,12 @@ public:
         std::function<void()> hideTitleMenu;
     };
 
-    // The server child's debug web port, and the one a client keeps for itself.
-    static constexpr uint32_t CHILD_DEBUG_PORT = 8888;
-    static constexpr uint32_t CLIENT_DEBUG_PORT = 8889;
-    static constexpr uint32_t JOIN_DEBUG_PORT = 8888;
+    // The server child's debug web port: 0, a free one the system picks, so
+    // that another program holding a fixed port cannot stop the child (it
+    // prints where its pages are). A client serves no debug pages: its port
+    // is none (0).
+    static constexpr uint32_t CHILD_DEBUG_PORT = 0;
+    static constexpr uint32_t CLIENT_DEBUG_PORT = 0;
     // The program the child runs: this process's own executable.
     static constexpr const char* OWN_PROGRAM = "/proc/self/exe";
     // The file in the working folder that receives a copy of the child's output.

@@ -84,6 +84,49 @@ TEST_F(TitleGameFlowsTest, TheChildIsTheGameItselfWithTheWorldNameAsOneArgument)
                                         "--loopback_only"}));
 }
 
+// A stand-in server that takes its debug port as a real server does, alone,
+// and stops with an error when another program holds it.
+const char* const DEBUG_PORT_SERVER = R"(
+import socket
+port = int(sys.argv[sys.argv.index("--debug_port") + 1])
+web = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+try:
+    web.bind(("127.0.0.1", port))
+    web.listen(1)
+except OSError as error:
+    print("Error. The debug port", port, "is taken:", error, flush=True)
+    sys.exit(1)
+print("World initialization complete.", flush=True)
+sys.stdin.readline()
+)";
+
+TEST_F(TitleGameFlowsTest, TwoGamesOnOneMachineStartTheirServersWithoutAFixedDebugPortBetweenThem) {
+    program(DEBUG_PORT_SERVER);
+    // A second game's title screen, whose server child starts first.
+    TitleGameFlows other(nullptr, 1, argv);
+    std::string otherFailure;
+    other.setTitleScreen(TitleGameFlows::TitleScreen{
+        [](double, const std::string&) {}, [&otherFailure](const std::string& message) { otherFailure = message; },
+        [] {}});
+    other.setServerProgram(folder.file("server"));
+    testing::internal::CaptureStdout();
+    EventHandler::addEvent(HexEvent::makeNewGameRequestEvent("Player", "first", 200, 7, 6083));
+    bus->processEvents();
+    ASSERT_NE(flows->getServerChild(), nullptr);
+    ASSERT_NE(other.getServerChild(), nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end &&
+           !(flows->getServerChild()->isReady() && other.getServerChild()->isReady()) && failure.empty() &&
+           otherFailure.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool bothReady = flows->getServerChild()->isReady() && other.getServerChild()->isReady();
+    const std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bothReady) << "both children took a debug port of their own: " << lines;
+    other.stopServerSubprocess();
+    flows->stopServerSubprocess();
+}
+
 TEST_F(TitleGameFlowsTest, AWorldNameThatCannotNameAFolderStartsNoChild) {
     for (const std::string name : {"../escape", "a/b", "", " padded", ".."}) {
         failure.clear();

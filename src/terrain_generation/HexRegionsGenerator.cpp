@@ -7,6 +7,7 @@
 #include "geometry/HexGeometry.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTileLibrary.h"
 #include "terrain_generation/HexCathedralDungeonGenerator.h"
 #include "terrain_generation/HexCaveDungeonGenerator.h"
 #include "terrain_generation/HexDeepCaveDungeonGenerator.h"
@@ -72,6 +73,9 @@ bool HexRegionsGenerator::generateRegions() {
             return false;
         }
         regionStarts.insert(output.regionStart);
+        if (index == 0) {
+            villageStart = output.regionStart;
+        }
         labelNewRegions(tracker, step.label);
         if (index == 0) {
             for (const std::set<HexCoord>& area : output.exitAreas) {
@@ -87,7 +91,32 @@ bool HexRegionsGenerator::generateRegions() {
         }
     }
     HexLoadingProgress::report(0.8, "Checking regions");
-    return !checkRegionsBreached(tracker);
+    if (checkRegionsBreached(tracker)) {
+        return false;
+    }
+    markSurfaceAroundVillage(tracker, villageStart);
+    return true;
+}
+
+void HexRegionsGenerator::markSurfaceAroundVillage(const HexRegionTracker& tracker, const HexCoord& village) const {
+    HexTerrain* terrain = world->getTerrain();
+    const uint64_t air = HexTileLibrary::getInstance()->getAirTileId();
+    std::map<HexCoord, int32_t>& threats = terrain->getThreatLevels();
+    const HexCoord2d centre(village);
+    for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(SURFACE_SPAWN_RADIUS, centre)) {
+        const auto distance = static_cast<int32_t>(column.getDistance(centre));
+        if (distance < SURFACE_SPAWN_CLEARANCE || !terrain->checkInBounds(column)) {
+            continue;
+        }
+        // The column's top tile: a tree or a roof on it is no ground to stand on.
+        int32_t top = HexTerrain::TERRAIN_HEIGHT - 1;
+        while (top >= 0 && terrain->getTile(HexCoord(column.q, column.r, top)).getTypeId() == air) --top;
+        const HexCoord ground(column.q, column.r, top);
+        if (top < 0 || !terrain->isTileWalkable(ground) || tracker.getRegion(ground) != 0) {
+            continue;
+        }
+        threats[ground] = distance;
+    }
 }
 
 void HexRegionsGenerator::labelNewRegions(const HexRegionTracker& tracker, const std::string& label) {

@@ -55,6 +55,20 @@ public:
     // Marks cells as part of an exit area handed on to the next region.
     void addHandedOverExits(const std::set<HexCoord>& area);
 
+    // How far around the start village (in columns) its surface is given
+    // creatures, and the nearest column that gets them: the village's own
+    // streets and yards stay free of spawners.
+    static constexpr int32_t SURFACE_SPAWN_RADIUS = 45;
+    static constexpr int32_t SURFACE_SPAWN_CLEARANCE = 12;
+    // Gives the terrain's threat map the open ground of the surface around
+    // the village: each column's top tile within SURFACE_SPAWN_RADIUS that
+    // is walkable and belongs to no region, with its distance from the
+    // village as its level. The spawn manager turns the map into the
+    // surface's spawners once the world is built, so the grazers stand near
+    // the village and the raiders farther out. No random draw is made here:
+    // the generation's draws stay as they were.
+    void markSurfaceAroundVillage(const HexRegionTracker& tracker, const HexCoord& village) const;
+
 private:
     std::string getLabel(const HexRegionTracker& tracker, const HexCoord& cell) const;
 
@@ -63,4 +77,5 @@ private:
     std::set<HexCoord> regionStarts;             // the start of every region built so far
     std::map<uint64_t, std::string> regionLabels; // region id -> the step that made it
     std::set<HexCoord> handedOverExits;           // every exit area passed from one step to the next
+    HexCoord villageStart;                        // the start village's own start (the first region's)
 };

@@ -338,7 +338,7 @@ TEST_F(HexThreatMapSpawnerTest, ASampleOfWalkableCellsBecomesSpawnersOfTheirRela
         const HexCoord pos = spawner->getSpawnPos();
         ASSERT_EQ(pos.z, 1);
         // 10 of a highest 10 reads as 10 / 12 of the grassland's top level,
-        // which picks its level-5 raiders; 0 picks the herds.
+        // which picks its level-8 raiders; 0 picks the herds.
         const bool raiders = spawner->getSpawnDefs() == std::vector<SpawnDef>{{1, goblin}};
         EXPECT_EQ(raiders, pos.q % 2 == 0) << pos.q << "," << pos.r;
         EXPECT_NE(spawner->getNextSpawnTick(), 0u);

@@ -8,11 +8,13 @@
 // server child on the loopback address, shows its progress and joins it; the
 // character is created in its window; the creature walks with the movement
 // keys and a minimap click, picks up and equips an item, arranges the
-// shortcut bar, kills an alpaca with the bar's stone throw, loots its corpse
-// and cooks a cut of meat at a cauldron. Where the world holds nothing next
-// to the player for the next step, the server's operator types a console
-// command into the child's standard input (spawn, control, stop_brain,
-// teleport): that is the operator's hand, not the player's. Closing the
+// shortcut bar, kills one of the alpacas that the world put on the surface
+// around the village with the bar's stone throw, loots its corpse and cooks a
+// cut of meat at a cauldron. Where the world holds nothing next to the
+// player for the next step, and to bring the player to the alpaca and keep
+// it still, the server's operator types a console command into the child's
+// standard input (spawn, control, stop_brain, teleport): that is the
+// operator's hand, not the player's. Closing the
 // window saves; Load World brings the creature back with the kill's experience.
 #include "HexWorldManager.h"
 
@@ -917,8 +919,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         const std::vector<uint64_t> arrangedBar = player.barTypes();
 
         // ---- The fight: an alpaca is killed with the bar's stone throw.
-        // The operator spawns it in front of its villager, takes it over just
-        // long enough to stop its brain (it neither grazes off nor runs from
+        // The world put it on the surface around the village; the operator
+        // takes it over just long enough to stop its brain (it neither grazes off nor runs from
         // the blows; a creature the console controls counts as the server's
         // own player, so the console goes back to the villager before the
         // kill) and the player stands beside it. A double click makes it the
@@ -941,7 +943,6 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                                                              HexCreature::EFFECTIVE_PROPERTIES)
                        : 0;
         };
-        const uint64_t alpacaType = HexCreatureLibrary::getInstance()->getCreatureId("alpaca");
         const uint64_t corpseType = HexItemLibrary::getInstance()->getItemId("alpaca_corpse");
         auto* lootWindows = player.find<DebugContainerMenuHandler>();
         ASSERT_NE(lootWindows, nullptr);
@@ -956,42 +957,42 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         for (int hunt = 0; hunt < 3 && looted.empty(); ++hunt) {
             uint64_t quarry = 0;
             for (int attempt = 0; attempt < 4 && quarry == 0; ++attempt) {
+                // The console goes back to a villager once it has stopped the alpaca.
                 if (villager == 0 && !takeVillager()) {
                     villager = 0;
                     continue;
                 }
-                if (!prepareFront()) {
-                    villager = 0;
+                // One of the alpacas that graze the surface around the
+                // village: the operator takes one over (the console picks
+                // among the creatures of the type), reads where it stands
+                // and goes back to the villager.
+                const uint64_t stopped = takeOver("alpaca");
+                if (stopped == 0) {
+                    std::cout << "The operator found no alpaca in the world to take over.\n";
                     continue;
                 }
-                std::set<uint64_t> earlier;
-                for (const auto& [id, creature] : world->getAllCreatures()) earlier.insert(id);
-                ASSERT_TRUE(child->sendConsoleLine("spawn_creature alpaca"));
-                player.waitFor(
-                    [&] {
-                        for (const auto& [id, creature] : world->getAllCreatures()) {
-                            const auto type = static_cast<uint64_t>(
-                                creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES));
-                            if (!earlier.contains(id) && alive(id) && type == alpacaType) {
-                                quarry = id;
-                            }
-                        }
-                        return quarry != 0;
-                    },
-                    std::chrono::seconds(15));
-                if (quarry == 0) {
-                    std::cout << "No alpaca came into the player's sight; the operator tries again.\n";
+                const size_t readOuts = positions().size();
+                if (!child->sendConsoleLine("pos") ||
+                    !player.waitFor([&] { return positions().size() > readOuts; }, std::chrono::seconds(10))) {
+                    std::cout << "The operator's pos command was not answered.\n";
                     continue;
                 }
-                const uint64_t stopped = takeOver(std::to_string(quarry));
+                const HexCoord grazing = positions().back();
                 const uint64_t back = takeOver(std::to_string(villager));
-                if (stopped != quarry || back != villager) {
-                    std::cout << "The operator's control of alpaca " << quarry << " (" << stopped << ") or of villager "
-                              << villager << " (" << back << ") was not answered.\n";
+                if (back != villager) {
+                    std::cout << "The operator's control of villager " << villager << " (" << back
+                              << ") was not answered.\n";
                     villager = 0;
-                    quarry = 0;
                     continue;
                 }
+                // The player is brought to it, near enough for the client to see it.
+                if (!teleportPlayer(grazing) ||
+                    !player.waitFor([&] { return alive(stopped); }, std::chrono::seconds(15))) {
+                    std::cout << "The player at " << player.creature()->getPos().toStr() << " does not see alpaca "
+                              << stopped << " at " << grazing.toStr() << ".\n";
+                    continue;
+                }
+                quarry = stopped;
                 // The player stands beside it, on its level or one step off; it
                 // may have grazed a step away before its brain stopped.
                 if (!standsStill(quarry)) {
@@ -1014,7 +1015,7 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                     quarry = 0;
                 }
             }
-            ASSERT_NE(quarry, 0u) << "the operator's alpaca stood still beside the player";
+            ASSERT_NE(quarry, 0u) << "one of the world's alpacas stood still beside the player";
             // What the player's blows did, as the server reports them to its client.
             int32_t stonesLanded = 0;
             std::string blowsOnPlayer;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ TEST(GeneratedWorldTest, CreatingWithoutFlatTerrainGeneratesTheSurfaceReproducib
                                "@progress 0.700 Generating dragon caves\n@progress 0.800 Checking regions\n"
                                "@progress 0.850 Spawning creatures\n";
     EXPECT_NE(out.find(stages), std::string::npos) << out;
+    // The open ground of the surface (levels 39 to 60) around the start
+    // village has spawners of the grassland's grazers: game for a new player
+    // and for the village's hunters, where the caves' creatures live at
+    // level 31 and below.
+    const std::string spawns = TemporaryFolder::read((firstRoot->saves() / "gen" / "spawns.txt").string());
+    int surfaceGrazers = 0;
+    const std::regex spawner("pos: [0-9]+,[0-9]+,([0-9]+)\n[^}]*spawn: [0-9]+,alpaca\n");
+    for (auto it = std::sregex_iterator(spawns.begin(), spawns.end(), spawner); it != std::sregex_iterator(); ++it) {
+        surfaceGrazers += std::stoi((*it)[1].str()) >= 39 ? 1 : 0;
+    }
+    EXPECT_GE(surfaceGrazers, 3) << "alpaca spawners on the surface";
     // After the tiles and loot tables its entries name.
     const std::size_t biomes = out.find("Initializing HexBiomeLibrary\n");
     ASSERT_NE(biomes, std::string::npos) << out;

@@ -223,7 +223,7 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
         if (!open) return;
         const std::string line = textField->getText();
         if (commandRunner() && !line.empty() && line.front() == COMMAND_PREFIX) {
-            commandRunner()(line.substr(1));
+            for (const std::string& answer : commandRunner()(line.substr(1))) addMessage(answer);
         } else {
             EventHandler::addEvent(HexEvent::makeChatMessageRequestEvent(mainCreatureId, line));
         }

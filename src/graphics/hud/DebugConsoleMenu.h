@@ -8,10 +8,10 @@
 // The log keeps the newest MAX_MESSAGES messages. A hidden console never
 // keeps the keyboard: a click on the place of its input line does not give
 // the hidden field the typing, so keys meant for the game are not swallowed.
-// A line that begins with COMMAND_PREFIX ("/") is a console command: it goes,
-// without the prefix, to the command runner (the world's console command
-// parser, set by whoever owns it) instead of the chat. Without a runner every
-// line is chat.
+// A line that begins with COMMAND_PREFIX ("/") is a command: it goes,
+// without the prefix, to the command runner (set by whoever owns the world)
+// instead of the chat, and the runner's answer lines are logged here, where
+// the player typed the line. Without a runner every line is chat.
 //
 // Main thread only; drawing needs the GL context current.
 #pragma once
@@ -36,8 +36,9 @@ public:
     static constexpr int32_t LINE_HEIGHT = 20; // px
     static constexpr char COMMAND_PREFIX = '/';
 
-    // Runs one console command line; empty: no commands, every line is chat.
-    using CommandRunner = std::function<void(const std::string& line)>;
+    // Runs one command line and gives the lines to log as its answer;
+    // empty: no commands, every line is chat.
+    using CommandRunner = std::function<std::vector<std::string>(const std::string& line)>;
     static void setCommandRunner(CommandRunner runner);
 
     DebugConsoleMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId);

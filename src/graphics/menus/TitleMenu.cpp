@@ -9,12 +9,18 @@
 #include "graphics/interface/DebugButton.h"
 #include "graphics/interface/TextField.h"
 #include "graphics/text/DebugTextDrawer.h"
+#include "CommandLineOptions.h"
+#include "HexFileLoader.h"
+#include "HexUtf8.h"
+#include "terrain_generation/HexRegionsGenerator.h"
 #include "network/HexVersion.h"
 #include "saving/SaveFileHandler.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -59,9 +65,24 @@ const LetterPattern* findPattern(char letter) {
     return nullptr;
 }
 
-// The decimal conversion the forms read their numbers with; a failure
-// carries the library's own text ("stoi").
-uint32_t parseNumber(const std::string& text) { return static_cast<uint32_t>(std::stoi(text)); }
+// A number of a form: decimal digits only (blanks around them allowed), from
+// least to most. Anything else throws the reason, which names the field, so
+// that no number the world cannot take (a port of 99999, a world too small
+// to generate) starts a server that fails.
+uint32_t readField(const std::string& field, const std::string& text, uint64_t least, uint64_t most) {
+    const std::string digits = HexFileLoader::trim(text);
+    const bool number = !digits.empty() && digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos;
+    const uint64_t value = number ? std::stoull(digits) : 0;
+    if (number && value >= least && value <= most) {
+        return static_cast<uint32_t>(value);
+    }
+    constexpr size_t SHOWN = 16; // code points of the wrong text quoted
+    const std::string shown = HexUtf8::length(text) > SHOWN ? HexUtf8::substr(text, 0, SHOWN) + "..." : text;
+    throw std::invalid_argument("The " + field + " must be a whole number from " + std::to_string(least) + " to " +
+                                std::to_string(most) + ", not \"" + shown + "\".");
+}
+
+uint32_t readPort(const std::string& text) { return readField("port", text, 1, CommandLineOptions::LARGEST_PORT); }
 
 } // namespace
 
@@ -275,25 +296,97 @@ void TitleMenu::createStatusText(const std::string& text) {
     addLabel("status_field", text, W / 10, 9 * W / 10, H / 2);
 }
 
+std::vector<std::string> TitleMenu::wrapText(const std::string& text, int32_t columns) {
+    if (columns <= 0 || HexUtf8::length(text) <= static_cast<size_t>(columns)) {
+        return {text};
+    }
+    const auto width = static_cast<size_t>(columns);
+    std::vector<std::string> rows;
+    std::string row;
+    size_t rowLength = 0;
+    for (const std::string& word : HexFileLoader::splitString(text, ' ')) {
+        std::string rest = word;
+        size_t restLength = HexUtf8::length(rest);
+        // A word joins the row when it fits after a blank; otherwise the row
+        // is full, and a word wider than a whole row is cut into pieces.
+        if (rowLength > 0 && rowLength + 1 + restLength <= width) {
+            row += ' ' + rest;
+            rowLength += 1 + restLength;
+            continue;
+        }
+        if (rowLength > 0) {
+            rows.push_back(row);
+            row.clear();
+            rowLength = 0;
+        }
+        while (restLength > width) {
+            rows.push_back(HexUtf8::substr(rest, 0, width));
+            rest = HexUtf8::substr(rest, width, restLength - width);
+            restLength -= width;
+        }
+        row = rest;
+        rowLength = restLength;
+    }
+    if (rowLength > 0 || rows.empty()) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 void TitleMenu::createWorldStartFailedElements() {
     const int32_t W = maxX - minX;
     const int32_t H = maxY - minY;
-    // The first line is the message; a failed server's last lines follow it,
-    // one row each, in a smaller type.
-    size_t start = 0;
-    size_t end = failureMessage.find('\n');
-    createStatusText(failureMessage.substr(0, end));
-    for (int row = 1; end != std::string::npos; ++row) {
-        start = end + 1;
-        end = failureMessage.find('\n', start);
-        const std::string line = failureMessage.substr(start, end == std::string::npos ? end : end - start);
-        const int32_t y = H / 2 - H / 36 - row * (H / 27);
-        auto field = std::make_unique<TextField>(line, false);
+    // The message's first line stands in the status type, wrapped to the
+    // screen's width; a failed server's last lines follow it in a smaller
+    // type, each wrapped too, so that every word of the failure shows.
+    struct Row {
+        std::string text;
+        bool large;
+    };
+    const auto columnsOf = [&](int32_t height) {
+        TextField measure("", false);
+        measure.setBorders(W / 10, 9 * W / 10, 0, height);
+        return measure.getVisibleCount();
+    };
+    const std::vector<std::string> lines = HexFileLoader::splitString(failureMessage, '\n');
+    std::vector<Row> rows;
+    for (size_t i = 0; i < std::max<size_t>(lines.size(), 1); ++i) {
+        const bool large = i == 0;
+        const std::string line = i < lines.size() ? lines[i] : std::string();
+        for (std::string& piece : wrapText(line, columnsOf(large ? 2 * (H / 36) : 2 * (H / 54)))) {
+            rows.push_back({std::move(piece), large});
+        }
+    }
+    // From the middle of the screen down to the "Back" button, moved up as
+    // far as the top when the rows need it; what still does not fit drops
+    // the oldest of the server's lines, as the last ones say why it ended.
+    const int32_t largeStep = H / 18;
+    const int32_t smallStep = H / 27;
+    const int32_t top = H - H / 36;
+    const int32_t bottom = H / 10 + H / 36 + H / 54;
+    const auto heightOf = [&](const std::vector<Row>& shown) {
+        int32_t height = 0;
+        for (const Row& row : shown) height += row.large ? largeStep : smallStep;
+        return height;
+    };
+    size_t firstSmall = 0;
+    while (firstSmall < rows.size() && rows[firstSmall].large) ++firstSmall;
+    while (heightOf(rows) > top - bottom && rows.size() > firstSmall) {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(firstSmall));
+    }
+    int32_t upper = std::max(H / 2 + H / 36, std::min(top, bottom + heightOf(rows)));
+    int row = 0;
+    for (const Row& shown : rows) {
+        const int32_t half = shown.large ? H / 36 : H / 54;
+        const int32_t y = upper - half;
+        upper -= shown.large ? largeStep : smallStep;
+        auto field = std::make_unique<TextField>(shown.text, false);
         field->setDrawBorders(false);
         field->setDrawBackground(false);
         field->setAlignment(TextField::LEFT);
-        field->setBorders(W / 10, 9 * W / 10, y - H / 54, y + H / 54);
-        fields["status_field_" + std::to_string(row)] = std::move(field);
+        field->setBorders(W / 10, 9 * W / 10, y - half, y + half);
+        fields[row == 0 ? std::string("status_field") : "status_field_" + std::to_string(row)] = std::move(field);
+        ++row;
     }
     addTextButton("cancel_world_start_failed", "Back", {static_cast<double>(W / 3), static_cast<double>(H / 18)},
                   {static_cast<double>(W / 2), static_cast<double>(H / 10)}, 3.0);
@@ -389,26 +482,65 @@ void TitleMenu::executeAction(const std::string& action) {
                 if (std::find(saved.begin(), saved.end(), worldName) != saved.end()) {
                     return;
                 }
-                const uint32_t worldSize = parseNumber(getField("world_size_field")->getText());
-                const uint32_t seed = parseNumber(getField("seed_field")->getText());
-                const uint32_t port = parseNumber(getField("port_field")->getText());
+                const uint32_t worldSize =
+                    readField("world size", getField("world_size_field")->getText(),
+                              HexRegionsGenerator::SMALLEST_WORLD_SIZE, CommandLineOptions::LARGEST_NEW_WORLD_SIZE);
+                const uint32_t seed = readField("seed", getField("seed_field")->getText(), 0, UINT32_MAX);
+                const uint32_t port = readPort(getField("port_field")->getText());
                 EventHandler::addEvent(HexEvent::makeNewGameRequestEvent("Player", worldName, worldSize, seed, port));
                 updateState(CREATING_WORLD);
             } else if (action == "join_world") {
                 const std::string address = getField("ip_field")->getText();
-                const uint32_t port = parseNumber(getField("port_field")->getText());
+                if (HexFileLoader::trim(address).empty()) {
+                    throw std::invalid_argument("The address is empty: type the address of the server to join.");
+                }
+                const uint32_t port = readPort(getField("port_field")->getText());
                 EventHandler::addEvent(HexEvent::makeJoinGameRequestEvent(address, port));
                 updateState(JOINING_WORLD);
             } else {
                 const std::string worldName = action.substr(11);
                 DiagnosticLine("TitleMenu", "executeAction", __LINE__).value("world_name", worldName);
-                const uint32_t port = parseNumber(getField("port_field")->getText());
+                const uint32_t port = readPort(getField("port_field")->getText());
                 EventHandler::addEvent(HexEvent::makeLoadGameRequestEvent("Player", worldName, port));
                 updateState(LOADING_WORLD);
             }
         } catch (const std::exception& error) {
-            std::cout << "Failed to parse world settings. " << error.what() << "\n" << std::flush;
+            const std::string message = std::string("Failed to parse world settings. ") + error.what();
+            std::cout << message << "\n" << std::flush;
+            showFormError(message);
         }
+    }
+}
+
+void TitleMenu::showFormError(const std::string& message) {
+    const int32_t W = maxX - minX;
+    const int32_t H = maxY - minY;
+    // Under the form's last row, above its buttons, in rows of the failure
+    // screen's smaller type, as many as the whole reason needs.
+    int32_t y = state == LOAD_WORLD ? (4 * H) / 16 : state == JOIN_WORLD ? H / 2 : (3 * H) / 10;
+    TextField measure("", false);
+    measure.setBorders(W / 10, 9 * W / 10, 0, 2 * (H / 54));
+    int row = 0;
+    for (const std::string& piece : wrapText(message, measure.getVisibleCount())) {
+        auto field = std::make_unique<TextField>(piece, false);
+        field->setDrawBorders(false);
+        field->setDrawBackground(false);
+        field->setAlignment(TextField::LEFT);
+        field->setBorders(W / 10, 9 * W / 10, y - H / 54, y + H / 54);
+        fields[row == 0 ? std::string(FORM_ERROR_FIELD) : FORM_ERROR_FIELD + ("_" + std::to_string(row))] =
+            std::move(field);
+        y -= H / 27;
+        ++row;
+    }
+}
+
+std::string TitleMenu::getFormError() const {
+    std::string shown;
+    for (int row = 0;; ++row) {
+        const TextField* field =
+            getField(row == 0 ? std::string(FORM_ERROR_FIELD) : FORM_ERROR_FIELD + ("_" + std::to_string(row)));
+        if (field == nullptr) return shown;
+        shown += (row == 0 ? "" : " ") + field->getText();
     }
 }
 

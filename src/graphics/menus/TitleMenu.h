@@ -73,8 +73,21 @@ public:
     // Shown the next time the failure state is entered. Its lines after the
     // first (a failed server's last output) stand under it, one row each.
     void setFailureMessage(const std::string& text);
-    // Runs the action of a clicked button's key.
+    // Runs the action of a clicked button's key. A form whose field holds
+    // what the world cannot take (a number outside its field's range, an
+    // empty address to join) posts nothing, stays as typed and says which
+    // field is wrong in FORM_ERROR_FIELD.
     void executeAction(const std::string& action);
+
+    // The label under a form that says why it was refused; a reason wider
+    // than the screen goes on in FORM_ERROR_FIELD "_1", "_2"...
+    static constexpr const char* FORM_ERROR_FIELD = "form_error_field";
+    // The reason under the form as it is shown, its rows joined by blanks;
+    // empty when the form shows none.
+    std::string getFormError() const;
+    // The text cut into rows of at most columns code points, at blanks where
+    // it can be (a longer word is cut inside); columns of 0 or less: one row.
+    static std::vector<std::string> wrapText(const std::string& text, int32_t columns);
 
     // The default world name: "Quillmarsh World <i>" for the first i from 1
     // that names no saved world (i stops at 9999).
@@ -113,6 +126,7 @@ private:
     void createJoinWorldElements();
     void createWorldStartFailedElements();
     void createStatusText(const std::string& text);
+    void showFormError(const std::string& message);
     void createTitleText();
 
     void addTextButton(const std::string& key, const std::string& label, HexDraw::vec2d size, HexDraw::vec2d centre,

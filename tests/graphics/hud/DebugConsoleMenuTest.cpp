@@ -130,15 +130,21 @@ TEST_F(DebugConsoleMenuTest, ChatIsLoggedWithTheSendersName) {
 namespace hud_test {
 namespace {
 
-TEST_F(DebugConsoleMenuTest, ALineBeginningWithASlashGoesToTheCommandRunnerInsteadOfTheChat) {
+TEST_F(DebugConsoleMenuTest, ALineBeginningWithASlashGoesToTheCommandRunnerAndItsAnswerIsLogged) {
     std::vector<std::string> commands;
-    DebugConsoleMenu::setCommandRunner([&commands](const std::string& line) { commands.push_back(line); });
+    DebugConsoleMenu::setCommandRunner([&commands](const std::string& line) {
+        commands.push_back(line);
+        return line == "pos" ? std::vector<std::string>{"pos = (1,2,3)", "second line"} : std::vector<std::string>{};
+    });
     record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT});
     action(HexInputLibrary::CONSOLE, 0);
     for (const char* line : {"/pos", "plain chat", "/"}) {
         console->getTextField().setText(line);
         action(HexInputLibrary::CHAT, 0);
     }
+    ASSERT_GE(console->getMessages().size(), 2u);
+    EXPECT_EQ(console->getMessages()[0], "pos = (1,2,3)") << "the answer stands in the log, where the line was typed";
+    EXPECT_EQ(console->getMessages()[1], "second line");
     DebugConsoleMenu::setCommandRunner({});
     console->getTextField().setText("/pos");
     action(HexInputLibrary::CHAT, 0);

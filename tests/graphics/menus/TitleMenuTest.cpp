@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -123,23 +124,106 @@ TEST_F(TitleMenuTest, TheNewWorldFormProposesTheFirstFreeDefaultNameAndPostsTheR
     EXPECT_EQ(title->getField("status_field")->getText(), "Creating world...");
 }
 
-TEST_F(TitleMenuTest, AnEmptyPortFailsToParseInEveryFormAndTheFormStays) {
+TEST_F(TitleMenuTest, AnEmptyPortFailsToParseInEveryFormAndTheFormSaysSo) {
     saveWorld("kept");
     struct Case {
         TitleMenu::TitleMenuState form;
         std::string button;
     };
+    const std::string reason = "Failed to parse world settings. The port must be a whole number from 1 to 65535, not \"\".";
     for (const Case& c : {Case{TitleMenu::CREATE_WORLD, "Create World"}, Case{TitleMenu::LOAD_WORLD, "load_world kept"},
                           Case{TitleMenu::JOIN_WORLD, "join_world"}}) {
         title->updateState(c.form);
+        if (TextField* address = title->getField("ip_field")) address->setText("127.0.0.1");
         title->getField("port_field")->setText("");
         testing::internal::CaptureStdout();
         clickButton(c.button);
         const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_NE(printed.find("Failed to parse world settings. stoi\n"), std::string::npos) << c.button << printed;
+        EXPECT_NE(printed.find(reason + "\n"), std::string::npos) << c.button << printed;
         EXPECT_EQ(title->getState(), c.form) << c.button;
+        EXPECT_EQ(title->getFormError(), reason) << c.button << ": the form shows why";
+        for (const auto& [key, field] : title->getFields()) {
+            if (key.rfind(TitleMenu::FORM_ERROR_FIELD, 0) != 0) continue;
+            EXPECT_LE(field->textLength(), field->getVisibleCount()) << key << " shows its whole row";
+        }
+        EXPECT_EQ(title->getField("port_field")->getText(), "") << "the form stays as typed";
     }
     EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(TitleMenuTest, EachFieldOfTheNewWorldFormTakesOnlyWhatTheWorldCanTakeAndTheFormNamesTheWrongOne) {
+    struct Case {
+        std::string field, text, named; // the field, its text, what the refusal names ("" accepted)
+    };
+    const std::vector<Case> cases = {
+        {"port_field", "99999", "The port must be a whole number from 1 to 65535, not \"99999\"."},
+        {"port_field", "0", "The port"},
+        {"port_field", "65535", ""},
+        {"port_field", "1", ""},
+        {"world_size_field", "159", "The world size must be a whole number from 160 to 1024, not \"159\"."},
+        {"world_size_field", "1025", "The world size"},
+        {"world_size_field", "160", ""},
+        {"world_size_field", "1024", ""},
+        {"seed_field", "4294967296", "The seed must be a whole number from 0 to 4294967295"},
+        {"seed_field", "-1", "The seed"},
+        {"seed_field", "12ab", "The seed"},
+        {"seed_field", "4294967295", ""},
+        {"seed_field", "0", ""},
+    };
+    for (const Case& c : cases) {
+        requests.clear();
+        title->updateState(TitleMenu::CREATE_WORLD);
+        title->getField("world_name_field")->setText("fresh");
+        title->getField("world_size_field")->setText("200");
+        title->getField("seed_field")->setText("7");
+        title->getField(c.field)->setText(c.text);
+        testing::internal::CaptureStdout();
+        clickButton("Create World");
+        testing::internal::GetCapturedStdout();
+        if (c.named.empty()) {
+            EXPECT_EQ(requests.size(), 1u) << c.field << " " << c.text << " is taken";
+            EXPECT_EQ(title->getState(), TitleMenu::CREATING_WORLD) << c.field << " " << c.text;
+            continue;
+        }
+        EXPECT_TRUE(requests.empty()) << c.field << " " << c.text << " starts nothing";
+        EXPECT_EQ(title->getState(), TitleMenu::CREATE_WORLD);
+        EXPECT_NE(title->getFormError().find(c.named), std::string::npos) << title->getFormError();
+        EXPECT_EQ(title->getField(c.field)->getText(), c.text) << "the form stays as typed";
+    }
+    // The numbers that were taken went out as typed.
+    title->updateState(TitleMenu::CREATE_WORLD);
+    title->getField("world_name_field")->setText("fresh");
+    title->getField("seed_field")->setText("4294967295");
+    title->getField("port_field")->setText("65535");
+    requests.clear();
+    clickButton("Create World");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].seed, 4294967295u);
+    EXPECT_EQ(requests[0].port, 65535u);
+}
+
+TEST_F(TitleMenuTest, JoinRefusesAnEmptyAddressAtOnceAndLoadRefusesABadPort) {
+    for (const char* address : {"", "   "}) {
+        title->updateState(TitleMenu::JOIN_WORLD);
+        title->getField("ip_field")->setText(address);
+        testing::internal::CaptureStdout();
+        clickButton("join_world");
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(requests.empty()) << "'" << address << "' joins nothing";
+        EXPECT_EQ(title->getState(), TitleMenu::JOIN_WORLD);
+        EXPECT_EQ(title->getFormError(),
+                  "Failed to parse world settings. The address is empty: type the address of the server to join.");
+        EXPECT_NE(printed.find("Failed to parse world settings. The address is empty"), std::string::npos);
+    }
+    saveWorld("kept");
+    title->updateState(TitleMenu::LOAD_WORLD);
+    title->getField("port_field")->setText("70000");
+    testing::internal::CaptureStdout();
+    clickButton("load_world kept");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(title->getState(), TitleMenu::LOAD_WORLD);
+    EXPECT_NE(title->getFormError().find("The port"), std::string::npos) << title->getFormError();
 }
 
 TEST_F(TitleMenuTest, LoadAndJoinPostTheirRequests) {
@@ -153,12 +237,13 @@ TEST_F(TitleMenuTest, LoadAndJoinPostTheirRequests) {
     EXPECT_EQ(requests[0].worldName, "old world");
     EXPECT_EQ(title->getState(), TitleMenu::LOADING_WORLD);
 
-    // An empty address goes out as typed.
+    // The address goes out as typed.
     title->updateState(TitleMenu::JOIN_WORLD);
+    title->getField("ip_field")->setText(" example.org");
     clickButton("join_world");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].type, HexEvent::JOIN_GAME_REQUEST_EVENT);
-    EXPECT_EQ(requests[1].ip, "");
+    EXPECT_EQ(requests[1].ip, " example.org");
     EXPECT_EQ(title->getState(), TitleMenu::JOINING_WORLD);
     EXPECT_EQ(title->getField("status_field")->getText(), "Joining world...");
 
@@ -226,6 +311,47 @@ TEST_F(TitleMenuTest, TheFailureScreenShowsTheMessageAndTheLinesUnderIt) {
     EXPECT_LT(title->getField("status_field_2")->getMaxY(), title->getField("status_field_1")->getMinY() + 1);
     clickButton("cancel_world_start_failed");
     EXPECT_EQ(title->getState(), TitleMenu::TITLE);
+}
+
+TEST_F(TitleMenuTest, ALongFailureShowsEveryWordWrappedToTheScreenAboveTheBackButton) {
+    EXPECT_EQ(TitleMenu::wrapText("one two three", 7), (std::vector<std::string>{"one two", "three"}));
+    EXPECT_EQ(TitleMenu::wrapText("abcdefghij", 4), (std::vector<std::string>{"abcd", "efgh", "ij"}));
+    EXPECT_EQ(TitleMenu::wrapText("\xc3\xa9\xc3\xa9\xc3\xa9", 2), (std::vector<std::string>{"\xc3\xa9\xc3\xa9", "\xc3\xa9"}))
+        << "a character is never cut";
+    EXPECT_EQ(TitleMenu::wrapText("short", 0), (std::vector<std::string>{"short"}));
+
+    // The world name's rule, far wider than one row, and a server's long last lines.
+    std::string longLine = "Error.";
+    for (int i = 0; i < 40; ++i) longLine += " word" + std::to_string(i);
+    const std::string message = "Error. Invalid world name \"a/b\": a world name is 1 to 64 bytes of UTF-8 without "
+                                "/, \\ or control characters, not . or .., with no blank at either end.\n" +
+                                longLine + "\nlast line";
+    title->setFailureMessage(message);
+    title->updateState(TitleMenu::WORLD_START_FAILED);
+    std::string shown;
+    int32_t lowest = 720;
+    int32_t highest = 0;
+    for (const auto& [key, field] : title->getFields()) {
+        if (key.rfind("status_field", 0) != 0) continue;
+        EXPECT_LE(field->textLength(), field->getVisibleCount()) << key << " shows its whole row: " << field->getText();
+        lowest = std::min(lowest, field->getMinY());
+        highest = std::max(highest, field->getMaxY());
+    }
+    // The rows in order, top to bottom, hold every word of the message.
+    std::vector<std::pair<int32_t, std::string>> rows;
+    for (const auto& [key, field] : title->getFields()) {
+        if (key.rfind("status_field", 0) == 0) rows.emplace_back(-field->getMaxY(), field->getText());
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [y, text] : rows) shown += text + " ";
+    std::string expected = message;
+    std::replace(expected.begin(), expected.end(), '\n', ' ');
+    EXPECT_EQ(shown, expected + " ");
+    EXPECT_EQ(title->getField("status_field")->getText().rfind("Error. Invalid world name", 0), 0u);
+    DebugButton* back = title->getButton("cancel_world_start_failed");
+    ASSERT_NE(back, nullptr);
+    EXPECT_GT(lowest, back->getPos().y + 720 / 36) << "no row under the Back button";
+    EXPECT_LE(highest, 720);
 }
 
 TEST_F(TitleMenuTest, TheTitleWordIsCentredAndOutlinedAlongEachLetterOnly) {

@@ -2,15 +2,21 @@
 // green cells and their lighter look under the pointer, the black screen
 // around them (the screen draws no backdrop), and the loading bar filled to
 // its fraction.
+#include "TestPaths.h"
+#include "control/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/interface/DebugButton.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/menus/TitleMenu.h"
+#include "graphics/text/DebugTextDrawer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -83,6 +89,41 @@ TEST_F(TitleScreenRenderTest, TheLoadingBarIsFilledToItsFraction) {
     title.updateState(TitleMenu::JOINING_WORLD);
     frame(gl, title);
     EXPECT_TRUE(near(gl.pixel(300, 288), 0, 0, 0)) << "joining shows no bar";
+}
+
+TEST_F(TitleScreenRenderTest, ARefusedFormShowsWhyUnderItsLastRow) {
+    GL_TEST_CONTEXT(gl, WIDTH, HEIGHT);
+    const std::string font = std::string(QUILLMARSH_SOURCE_DIR) + "/data/fonts/" + DebugTextDrawer::FONT_FILE;
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "no font at " << font;
+    DebugTextDrawer::initializeFromFile(font);
+    TitleMenu title(0, nullptr);
+    title.setBorders(0, WIDTH, 0, HEIGHT);
+    title.updateState(TitleMenu::CREATE_WORLD);
+    title.getField("port_field")->setText("99999");
+    // The band under the port's row, above the buttons: empty until a refusal.
+    const auto lit = [&gl] {
+        int count = 0;
+        for (int y = 3 * HEIGHT / 10 - 15; y < 3 * HEIGHT / 10 + 15; ++y) {
+            for (int x = WIDTH / 10; x < 9 * WIDTH / 10; x += 2) {
+                const GlTestContext::Rgba p = gl.pixel(x, y);
+                count += p[0] + p[1] + p[2] > 300 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    frame(gl, title);
+    EXPECT_EQ(lit(), 0);
+    // The player's click on "Create World", as the window reports it.
+    const HexDraw::vec2d create = title.getButton("Create World")->getPos();
+    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(create.x), static_cast<int32_t>(create.y)));
+    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 1, 0));
+    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
+    testing::internal::CaptureStdout();
+    EventHandler::getInstance()->processEvents();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(title.getState(), TitleMenu::CREATE_WORLD);
+    frame(gl, title);
+    EXPECT_GT(lit(), 200) << "the reason is drawn under the form";
 }
 
 } // namespace
