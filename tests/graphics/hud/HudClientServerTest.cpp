@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -244,7 +245,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
         EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 800, H - 625}))
             << "in the right column under the selector, the status and the inventory windows";
         EXPECT_EQ(rectOf(*find<DebugMiniMapMenu>()), (Rect{5, 205, H - 205, H - 5}));
-        EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, 1300, 10, 160}));
+        EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, std::min(1300, W - 215), 10, 160}))
+            << "the console stays on the screen, left of the right-hand column";
         const auto* info = find<DebugInfoMessageMenu>();
         EXPECT_EQ(rectOf(*info), (Rect{W / 2, W / 2, H / 2, H / 2}));
         EXPECT_NE(find<DebugRulerMenuHandler>(), nullptr);
