@@ -24,6 +24,13 @@ std::string label(int line) { return "HexInterfaceHandler:" + std::to_string(lin
 constexpr int32_t KEY_RELEASE = 0;
 constexpr int32_t KEY_PRESS = 1;
 
+// Said when a drop onto a bag finds no place in it, in the colour of the item
+// movement handler's refusals.
+constexpr const char* NO_ROOM_IN_CONTAINER = "There's no room for it in there";
+constexpr uint8_t NO_ROOM_R = 40;
+constexpr uint8_t NO_ROOM_G = 185;
+constexpr uint8_t NO_ROOM_B = 40;
+
 std::chrono::nanoseconds readSteadyClock() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
@@ -291,8 +298,7 @@ void HexInterfaceHandler::endDragging() {
             return;
         }
         if (const uint64_t inner = containerItemOnSlot(mouseSlotContainer, mouseSlotIndex); inner != 0) {
-            ItemGrabber::moveItemToContainer(world->getCreature(controlledCreature), world->getItem(draggedItem),
-                                             dragAmount, inner, world);
+            dropIntoContainerItem(inner);
             return;
         }
         const auto targetSlot = static_cast<uint32_t>(mouseSlotIndex);
@@ -320,4 +326,44 @@ void HexInterfaceHandler::endDragging() {
     }
     EventHandler::addEvent(HexEvent::makeItemDragRequestEvent(controlledCreature, draggedItem, dragSourceCell,
                                                               mouseCell, mouseFace, dragAmount));
+}
+
+void HexInterfaceHandler::dropIntoContainerItem(uint64_t containerId) {
+    HexContainerManager* containers = world->getContainerManager();
+    if (containers == nullptr) {
+        return;
+    }
+    // The server's world holds every container; a client learns the slots
+    // of a carried bag only when it asks for them.
+    if (containers->getContainer(containerId)->getNumSlots() != 0 || world->isServer()) {
+        putIntoContainer(draggedItem, dragAmount, containerId);
+        return;
+    }
+    pendingDrop = {draggedItem, dragAmount, containerId};
+    pendingDropWatch = EventHandler::subscribeToFilteredEvent<unsigned long long>(
+        HexEvent::CONTAINER_INFO_EVENT, HexEvent::CONTAINER_ID, containerId,
+        [this](HexEvent*) {
+            // Only the first answer finishes the drop; the watch stays until the next one replaces it.
+            if (pendingDrop.containerId == 0) return;
+            const PendingDrop drop = pendingDrop;
+            pendingDrop = {};
+            putIntoContainer(drop.itemId, drop.amount, drop.containerId);
+        },
+        label(__LINE__));
+    EventHandler::addEvent(HexEvent::makeContainerInfoRequestEvent(containerId));
+}
+
+void HexInterfaceHandler::putIntoContainer(uint64_t itemId, int32_t amount, uint64_t containerId) {
+    const HexItem* item = world->getItem(itemId);
+    const bool stackable = item->getProperty(HexItem::MAX_STACK_SIZE) > 1;
+    const bool stacks =
+        stackable &&
+        !ItemGrabber::getTargetStack(containerId, static_cast<uint64_t>(item->getProperty(HexItem::TYPE)), world).empty();
+    const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+    if (!stacks && ItemGrabber::getGrabTargetContainer(containerId, slotType, world).first == 0) {
+        EventHandler::addEvent(HexEvent::makeInfoMessageEvent(controlledCreature, NO_ROOM_IN_CONTAINER, NO_ROOM_R,
+                                                              NO_ROOM_G, NO_ROOM_B));
+        return;
+    }
+    ItemGrabber::moveItemToContainer(world->getCreature(controlledCreature), item, amount, containerId, world);
 }

@@ -10,9 +10,12 @@
 // Control the larger half of the stack) and drops on its release: onto an
 // ability bar slot, a container slot, a container item or the ground, each
 // turned into the one request the item movement handler (or the ability bar)
-// judges; on the server for a client. The first mouse move of a drag shows
-// the item as the cursor. Two SELECT presses less than 400 ms apart grab the
-// item into the inventory, or make the selected creature the target.
+// judges; on the server for a client. A drop onto a container item puts the
+// item where it fits in that container (its slots asked of the server first
+// when the client has not seen them), or tells the player there is no room.
+// The first mouse move of a drag shows the item as the cursor. Two SELECT
+// presses less than 400 ms apart grab the item into the inventory, or make
+// the selected creature the target.
 // PATH_MOVE walks to the cell under the mouse on release (Shift: turns
 // towards it), PAUSE asks for pause, CANCEL clears the target.
 //
@@ -101,6 +104,13 @@ private:
     uint64_t topItemOf(const HexCoord& cell);
     // The own container of the item on the slot, 0 when the slot holds no container item.
     uint64_t containerItemOnSlot(uint64_t containerId, int32_t slot);
+    // The dragged item dropped onto a slot that holds a container item: into
+    // that container when the client knows its slots; otherwise they are
+    // asked for and the drop finishes when they arrive.
+    void dropIntoContainerItem(uint64_t containerId);
+    // Puts the item into the container where it fits, or tells the player
+    // that there is no room.
+    void putIntoContainer(uint64_t itemId, int32_t amount, uint64_t containerId);
     // The drag's item as the cursor shows it.
     uint64_t dragCursorGraphics();
     void doubleClick();
@@ -129,5 +139,13 @@ private:
     bool mouseOverMinimap = false;
     bool mouseOverWindow = false;
     std::chrono::nanoseconds lastSelectPress{0}; // clock reading; 0: no press yet
+    // A drop into a container whose slots the client has asked for.
+    struct PendingDrop {
+        uint64_t itemId = 0;
+        int32_t amount = 0;
+        uint64_t containerId = 0;
+    };
+    PendingDrop pendingDrop;
+    std::unique_ptr<EventSubscription> pendingDropWatch; // its container's CONTAINER_INFO_EVENT
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

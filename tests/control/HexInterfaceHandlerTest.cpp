@@ -409,6 +409,53 @@ TEST_F(HexInterfaceHandlerTest, EachDropSendsTheOneRequestOfItsSourceAndDestinat
     EXPECT_EQ(handler->getDraggedItemId(), 0u);
 }
 
+TEST_F(HexInterfaceHandlerTest, ADropOntoABagPutsTheItemInItOrSaysWhyNot) {
+    const uint64_t bag = slotItem(INVENTORY, 2, 1);
+    world.getContainerManager()->addContainer(std::make_unique<HexContainer>(BAG_CONTAINER, 2, &world));
+    world.getItem(bag)->setProperty(HexItem::CONTAINER_ID, static_cast<int32_t>(BAG_CONTAINER));
+    const uint64_t lying = groundItem(GROUND, 1);
+    EventRecorder said({E::INFO_MESSAGE_EVENT});
+    recording->take();
+    const auto dropOntoTheBag = [&] {
+        now += 1s;
+        slotUnderMouse(0, 0);
+        mouseAt(GROUND);
+        act(HexInputLibrary::SELECT, PRESS);
+        slotUnderMouse(INVENTORY, 2);
+        act(HexInputLibrary::SELECT, RELEASE);
+    };
+
+    dropOntoTheBag();
+    std::vector<Recorded> sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].type, E::ITEM_PICK_REQUEST_EVENT);
+    EXPECT_EQ(sent[0].event->getValue<uint64_t>(E::ITEM_ID), lying);
+    EXPECT_EQ(sent[0].event->getValue<uint64_t>(E::CONTAINER_TARGET_ID), BAG_CONTAINER);
+    EXPECT_EQ(sent[0].event->getValue<int32_t>(E::CONTAINER_TARGET_INDEX), 0);
+    for (const Recorded& entry : said.take()) {
+        EXPECT_NE(entry.event->getValue<std::string>(E::TEXT), "There's no room for it in there");
+    }
+
+    // A bag full of items of other kinds: the player is told, nothing is sent.
+    HexContainer* bagContainer = world.getContainerManager()->getContainer(BAG_CONTAINER);
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        if (bagContainer->getItemOnSlot(slot) != 0) continue;
+        const uint64_t filler = slotItem(BAG_CONTAINER, slot, 1);
+        world.getItem(filler)->setProperty(HexItem::TYPE, 2);
+    }
+    const uint64_t another = groundItem(GROUND, 1);
+    world.getItem(another)->setProperty(HexItem::TYPE, 3);
+    recording->take();
+    said.take();
+    dropOntoTheBag();
+    ASSERT_EQ(handler->getDraggedItemId(), another);
+    EXPECT_TRUE(requests().empty());
+    const std::vector<Recorded> told = said.take();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0].event->getValue<uint64_t>(E::CREATURE_ID), PLAYER);
+    EXPECT_EQ(told[0].event->getValue<std::string>(E::TEXT), "There's no room for it in there");
+}
+
 TEST_F(HexInterfaceHandlerTest, TwoPressesWithin400MillisecondsTargetTheSelectedCreatureOrGrabTheItem) {
     mouseAt(OTHER_CELL);
     ASSERT_EQ(handler->getSelectedCreatureId(), OTHER);

@@ -17,6 +17,7 @@
 #include "graphics/actions/HexAbilityTargetResolver.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -176,6 +177,18 @@ std::array<double, 4> DebugActionMenu::getMenuSkinBorderSize() const {
 }
 
 void DebugActionMenu::openMenu() {
+    // A right click that comes in one batch with the move onto a window is
+    // read before that move's announcements, which wait behind it in the
+    // queue; the interface and the slot windows already know where the
+    // pointer is, so the click belongs to the window whatever the frame rate.
+    if (interface != nullptr && interface->isMouseOverMenu()) {
+        mouseOverMenu = true;
+        const auto [hoveredContainer, hoveredIndex] = SlotHoverAnnouncer::getHoveredSlot();
+        if (slotContainer == 0 && hoveredContainer != 0) {
+            slotContainer = hoveredContainer;
+            slotIndex = hoveredIndex;
+        }
+    }
     menuTile = pointedTile;
     menuFace = pointedFace;
     menuMinimap = minimap;
@@ -533,6 +546,11 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
             }
             return;
         }
+        open = false;
+        return;
+    }
+    if (action == HexInputLibrary::CANCEL && keyAction == 0) {
+        // Escape cancels: an open menu closes without acting.
         open = false;
         return;
     }

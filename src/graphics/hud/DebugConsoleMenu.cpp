@@ -222,12 +222,22 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
     } else if (action == HexInputLibrary::CHAT && keyAction == 0) {
         if (!open) return;
         const std::string line = textField->getText();
+        if (line.empty() && !textField->hasTextFocus()) {
+            // Enter on an idle console takes the keyboard for the next line.
+            textField->setFocused(true);
+            EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, true));
+            return;
+        }
         if (commandRunner() && !line.empty() && line.front() == COMMAND_PREFIX) {
             for (const std::string& answer : commandRunner()(line.substr(1))) addMessage(answer);
         } else {
             EventHandler::addEvent(HexEvent::makeChatMessageRequestEvent(mainCreatureId, line));
         }
         textField->setText("");
+        // The line is sent: the keyboard goes back to the game, so the
+        // movement keys walk again while the console stays shown.
+        textField->setFocused(false);
+        EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, false));
     } else if (action == HexInputLibrary::CONSOLE && keyAction == 0) {
         setOpen(!open);
         EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, open));

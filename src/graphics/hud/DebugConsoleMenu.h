@@ -2,8 +2,10 @@
 // ("Name: text") and the information messages addressed to the player's own
 // creature (lines joined, each ending in a full stop), shows the log wrapped
 // to its width with a scroll bar, and sends the line typed in its input field
-// as a chat request on CHAT (Enter). CONSOLE (Tab) shows and hides it, CANCEL
-// (Escape) and the close button hide it; it keeps logging while hidden.
+// as a chat request on CHAT (Enter). Sending gives the keyboard back to the
+// game and leaves the console shown; Enter on the shown console with an empty
+// idle field takes the keyboard again. CONSOLE (Tab) shows and hides it,
+// CANCEL (Escape) and the close button hide it; it keeps logging while hidden.
 //
 // The log keeps the newest MAX_MESSAGES messages. A hidden console never
 // keeps the keyboard: a click on the place of its input line does not give

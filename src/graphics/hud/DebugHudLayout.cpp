@@ -3,6 +3,7 @@
 #include "graphics/hud/DebugHudWindowKinds.h"
 #include "graphics/interface/DebugInterface.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -16,6 +17,16 @@ std::unique_ptr<DebugInterfaceMenuI> make(DebugInterface& interface, Kind kind) 
 }
 
 } // namespace
+
+std::pair<int32_t, int32_t> DebugHudLayout::consoleRange(int32_t screenWidth) {
+    constexpr int32_t LEFT = 300;
+    constexpr int32_t RIGHT = 1300;
+    constexpr int32_t NARROWEST = 300;
+    const int32_t right = std::min(RIGHT, screenWidth - 215);
+    if (right - LEFT >= NARROWEST) return {LEFT, right};
+    const int32_t left = std::min(LEFT, std::max(screenWidth / 4, 0));
+    return {left, std::max(left + 1, screenWidth - 5)};
+}
 
 void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
     if (interface.getWorld() == nullptr) return;
@@ -68,9 +79,11 @@ void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
         case DebugHudWindowKinds::MINIMAP:
             window->setBorders(5, 205, H - 205, H - 5);
             break;
-        case DebugHudWindowKinds::CONSOLE:
-            window->setBorders(300, 1300, 10, 160);
+        case DebugHudWindowKinds::CONSOLE: {
+            const auto [left, right] = consoleRange(W);
+            window->setBorders(left, right, 10, 160);
             break;
+        }
         default:
             // Windows that place what they show themselves: a zero-size area at the centre.
             window->setBorders(halfW, halfW, halfH, halfH);

@@ -22,7 +22,8 @@
 // 14 book handler           point
 // 15 ruler handler          point
 // 16 rename handler         point
-// 17 console                x 300..1300, y 10..160, whatever the screen
+// 17 console                x 300..1300, y 10..160, its right end kept left of
+//                           the right column (W-215) so it stays on screen
 //
 // Main thread only.
 #pragma once
@@ -30,12 +31,18 @@
 #include "graphics/drawing/HexDraw.h"
 
 #include <cstdint>
+#include <utility>
 
 class DebugInterface;
 
 class DebugHudLayout {
 public:
     DebugHudLayout() = delete;
+
+    // The console's x range on a screen W pixels wide: 300..1300, ended left
+    // of the right-hand column; a screen too narrow for that gets a band
+    // from a quarter of its width to 5 pixels inside its right edge.
+    static std::pair<int32_t, int32_t> consoleRange(int32_t screenWidth);
 
     // Appends the heads-up windows to the interface's (emptied) list; nothing without a world.
     static void buildHeadsUpWindows(DebugInterface& interface);

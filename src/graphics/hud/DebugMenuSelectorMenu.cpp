@@ -12,6 +12,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 const std::array<DebugMenuSelectorMenu::SlotKind, 6> DebugMenuSelectorMenu::SLOTS = {{
     {"status_menu", "S", "Status Menu", DebugHudWindowKinds::STATUS},
     {"inventory_menu", "I", "Inventory Menu", DebugHudWindowKinds::INVENTORY},
@@ -158,7 +160,11 @@ void DebugMenuSelectorMenu::drawDescription() {
     if (hoveredName.empty()) return;
     const auto found = descriptions.find(hoveredName);
     if (found == descriptions.end()) return;
-    DebugTextDrawer::drawOutlinedText2d(found->second,
-                                        {static_cast<float>(pointerX - 5), static_cast<float>(pointerY)}, 0,
+    const HexDraw::vec2d at = getDescriptionPosition();
+    DebugTextDrawer::drawOutlinedText2d(found->second, {static_cast<float>(at.x), static_cast<float>(at.y)}, 0,
                                         {1, 1, 1}, DebugTextDrawer::black, DebugTextDrawer::TOP_RIGHT);
+}
+
+HexDraw::vec2d DebugMenuSelectorMenu::getDescriptionPosition() const {
+    return {static_cast<double>(pointerX) - 5, std::min(static_cast<double>(pointerY), static_cast<double>(minY) - 5)};
 }

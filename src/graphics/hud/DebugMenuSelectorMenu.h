@@ -4,7 +4,7 @@
 // of a slot's centre closes every open window of that kind, or, when none is
 // open, opens a new one at a free place docked at a screen border. A slot
 // whose kind is open is drawn 3 px higher; the slot under the pointer is
-// outlined in grey and its description shown beside the pointer. The letters
+// outlined in grey and its description shown under the bar at the pointer. The letters
 // are labels only: the bar has no keys.
 //
 // The bar takes its window kinds from DebugHudWindowKinds, so a kind that is
@@ -59,6 +59,9 @@ public:
 
     const std::vector<std::pair<std::string, HexDraw::vec2d>>& getSlots() const { return slots; }
     const std::string& getHoveredName() const { return hoveredName; }
+    // Where the hovered slot's description has its top right corner: 5 px
+    // left of the pointer and under the bar, so it never covers the slots.
+    HexDraw::vec2d getDescriptionPosition() const;
     int getButtonState(const std::string& name) const;
 
     void processMouseMoveEvent(HexEvent* event);

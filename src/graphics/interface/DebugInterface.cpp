@@ -152,15 +152,14 @@ std::vector<DebugInterfaceMenuI::Area> DebugInterface::collectOccupiedAreas() co
     return areas;
 }
 
-HexDraw::vec2d DebugInterface::screenCenter() const {
-    return {static_cast<double>(width / 2), static_cast<double>(height / 2)};
-}
-
 HexDraw::vec2d DebugInterface::findNewMenuPosition(HexDraw::vec2d newSize) const {
-    return MenuPlacement::findBorderPosition(getSize(), newSize, collectOccupiedAreas()).value_or(screenCenter());
+    const std::vector<DebugInterfaceMenuI::Area> areas = collectOccupiedAreas();
+    if (const auto docked = MenuPlacement::findBorderPosition(getSize(), newSize, areas)) return *docked;
+    return MenuPlacement::findTitleBarFreePosition(getSize(), newSize, areas);
 }
 
 HexDraw::vec2d DebugInterface::findNewMenuPositionNearMouse(HexDraw::vec2d newSize) const {
-    return MenuPlacement::findDockedPositionNear(getSize(), newSize, collectOccupiedAreas(), mousePos)
-        .value_or(screenCenter());
+    const std::vector<DebugInterfaceMenuI::Area> areas = collectOccupiedAreas();
+    if (const auto docked = MenuPlacement::findDockedPositionNear(getSize(), newSize, areas, mousePos)) return *docked;
+    return MenuPlacement::findTitleBarFreePosition(getSize(), newSize, areas);
 }

@@ -62,9 +62,11 @@ public:
 
     // Every window of the list that counts for placement, front to back, with all its areas.
     std::vector<DebugInterfaceMenuI::Area> collectOccupiedAreas() const;
-    // A centre docked at the screen edge nearest free, else the screen centre.
+    // A centre docked at the screen edge nearest free; when none is free, a
+    // place whose title bar is on the screen and clear of every window.
     HexDraw::vec2d findNewMenuPosition(HexDraw::vec2d size) const;
-    // A centre docked beside a window or edge nearest the pointer, else the screen centre.
+    // A centre docked beside a window or edge nearest the pointer; when none
+    // is free, a place whose title bar is on the screen and clear of every window.
     HexDraw::vec2d findNewMenuPositionNearMouse(HexDraw::vec2d size) const;
 
     void processCreatureControlEvent(HexEvent* event);
@@ -103,7 +105,6 @@ protected:
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> menus; // index 0 is the front
 
 private:
-    HexDraw::vec2d screenCenter() const;
     // Creates the title screen and the character creation window on the
     // first call, and gives both their areas for the current size.
     void placeTitleWindows();

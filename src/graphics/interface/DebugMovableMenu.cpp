@@ -9,6 +9,7 @@
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/interface/MenuPlacement.h"
 #include "graphics/interface/TooltipDrawer.h"
 
 #include <cmath>
@@ -70,8 +71,12 @@ void DebugMovableMenu::processMouseMoveEvent(HexEvent* event) {
         double cx = dragStartCenter.x + (mousePos.x - dragStartMouse.x);
         double cy = dragStartCenter.y + (mousePos.y - dragStartMouse.y);
         keepOnScreen(cx, cy);
-        setBorders(static_cast<int32_t>(cx - size.x / 2), static_cast<int32_t>(cx + size.x / 2),
-                   static_cast<int32_t>(cy - size.y / 2), static_cast<int32_t>(cy + size.y / 2));
+        // A title bar dragged under another window could no longer be
+        // reached: the window stays where it was until the pointer leaves.
+        if (isTitleBarFreeAt({cx, cy}, size) || !isTitleBarFreeAt(center, size)) {
+            setBorders(static_cast<int32_t>(cx - size.x / 2), static_cast<int32_t>(cx + size.x / 2),
+                       static_cast<int32_t>(cy - size.y / 2), static_cast<int32_t>(cy + size.y / 2));
+        }
     }
     // The button is tracked even when disabled, so a press on its spot starts no drag.
     placeCloseButton();
@@ -125,6 +130,16 @@ void DebugMovableMenu::keepOnScreen(double& cx, double& cy) const {
     double bottom = std::min(std::max(cy - size.y / 2, 0.0), screen.y - size.y);
     cx = left + size.x / 2;
     cy = bottom + size.y / 2;
+}
+
+bool DebugMovableMenu::isTitleBarFreeAt(HexDraw::vec2d atCenter, HexDraw::vec2d atSize) const {
+    std::vector<MenuPlacement::Area> others;
+    for (const MenuPlacement::Area& area : interface->collectOccupiedAreas()) {
+        // The window's own area, as its handler reports it, is no obstacle.
+        if (area.first == center && area.second == size) continue;
+        others.push_back(area);
+    }
+    return MenuPlacement::isTitleBarFree(interface->getSize(), atSize, others, atCenter);
 }
 
 void DebugMovableMenu::snapToTexelGrid() {

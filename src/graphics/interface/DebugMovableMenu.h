@@ -88,6 +88,10 @@ public:
     void processInputActionEvent(HexEvent* event);
 
 protected:
+    // Whether the window, with the given centre and size, has its title bar
+    // and close button on the screen and clear of every other window.
+    bool isTitleBarFreeAt(HexDraw::vec2d center, HexDraw::vec2d size) const;
+
     DebugInterface* interface; // whose size sets the texel
 
 private:

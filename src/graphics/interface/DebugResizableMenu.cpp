@@ -5,6 +5,7 @@
 #include "events/SubscriptionLabel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 DebugResizableMenu::DebugResizableMenu(HexWorld* world, DebugInterface* interface, bool occupiesArea,
@@ -105,6 +106,9 @@ void DebugResizableMenu::processMouseMoveEvent(HexEvent* event) {
 }
 
 void DebugResizableMenu::moveGrabbedEdges() {
+    if (!(leftGrabbed || rightGrabbed || topGrabbed || bottomGrabbed)) return;
+    const std::array<int32_t, 4> before{minX, maxX, minY, maxY};
+    const bool barWasFree = isTitleBarFreeAt(center, size);
     const double dx = pointer.x - grabPointer.x;
     const double dy = pointer.y - grabPointer.y;
     const auto moved = [](double edge, double delta) {
@@ -127,6 +131,9 @@ void DebugResizableMenu::moveGrabbedEdges() {
         const int32_t bottom = std::min(moved(grabCenter.y - grabSize.y / 2, dy), maxY - MINIMUM_SIZE);
         setBorders(minX, maxX, bottom, maxY);
     }
+    // An edge pulled off the screen or a title bar pulled under another
+    // window would leave the close button out of reach: the edges stay.
+    if (barWasFree && !isTitleBarFreeAt(center, size)) setBorders(before[0], before[1], before[2], before[3]);
 }
 
 void DebugResizableMenu::updateHover() {

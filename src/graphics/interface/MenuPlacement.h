@@ -39,4 +39,24 @@ std::optional<HexDraw::vec2d> findBorderPosition(HexDraw::vec2d screen, HexDraw:
 std::optional<HexDraw::vec2d> findDockedPositionNear(HexDraw::vec2d screen, HexDraw::vec2d size,
                                                      const std::vector<Area>& areas, HexDraw::vec2d point);
 
+// The top band of a window that holds its title and close button; it must
+// stay on the screen and clear of every other window to be reachable.
+inline constexpr double TITLE_BAR_HEIGHT = 30.0;
+
+// True when a window of size centred at center has its title bar on the
+// screen and clear of every area (areas of no size are points and block nothing).
+bool isTitleBarFree(HexDraw::vec2d screen, HexDraw::vec2d size, const std::vector<Area>& areas,
+                    HexDraw::vec2d center);
+
+// Where a window goes when no free docked position exists: its title bar on
+// the screen and clear of every area, its body allowed over other windows
+// and, when nothing else frees the title bar, past the bottom of the screen.
+// Of the candidates (tops under the screen edge and under each area, left
+// and right ends docked at the edges and beside the areas, or centred; each
+// hanging from its top or lifted onto the screen) the one that covers the
+// least of the areas plus what of it lies off the screen, then the nearest
+// the screen centre. The screen centre (the window cut to the screen) when
+// no title bar position is free, or when the window is wider than the screen.
+HexDraw::vec2d findTitleBarFreePosition(HexDraw::vec2d screen, HexDraw::vec2d size, const std::vector<Area>& areas);
+
 } // namespace MenuPlacement

@@ -117,13 +117,36 @@ void TextField::updateCaret() {
     const int32_t length = textLength();
     if (length - firstVisible < visibleCount) firstVisible = std::max(length - visibleCount, 0);
     firstVisible = std::clamp(firstVisible, 0, length);
+    // The count assumes every character as wide as "_"; wider ones would
+    // push the caret past the right margin, so the slice up to the caret
+    // must also fit as drawn.
+    if (InterfaceMetrics::getReferenceTextWidth() > 0) {
+        const double room = getTextRoom();
+        while (firstVisible < caret &&
+               getDrawnWidth(HexUtf8::substr(text, static_cast<size_t>(firstVisible),
+                                             static_cast<size_t>(caret - firstVisible))) > room) {
+            ++firstVisible;
+        }
+    }
     const size_t shown = caret > firstVisible ? static_cast<size_t>(caret - firstVisible) : 0;
     caretOffset = static_cast<double>(HexUtf8::length(HexUtf8::substr(text, static_cast<size_t>(firstVisible), shown))) *
                   characterWidth;
 }
 
 std::string TextField::getVisibleText() const {
-    return HexUtf8::substr(text, static_cast<size_t>(firstVisible), static_cast<size_t>(visibleCount));
+    std::string shown = HexUtf8::substr(text, static_cast<size_t>(firstVisible), static_cast<size_t>(visibleCount));
+    if (InterfaceMetrics::getReferenceTextWidth() <= 0) return shown;
+    const double room = getTextRoom();
+    size_t count = HexUtf8::length(shown);
+    while (count > 0 && getDrawnWidth(shown) > room) {
+        shown = HexUtf8::substr(shown, 0, --count);
+    }
+    return shown;
+}
+
+double TextField::getDrawnWidth(const std::string& someText) const {
+    // The font measures at scale 1 and draws at half that; the field scales by its height.
+    return static_cast<double>(InterfaceMetrics::getTextWidth(someText)) * 0.5 * (maxY - minY) / TEXT_HEIGHT;
 }
 
 void TextField::processMouseMoveEvent(HexEvent* event) {

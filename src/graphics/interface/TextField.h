@@ -70,8 +70,13 @@ public:
     void eraseCharacter(int32_t index);
     // Scrolls the visible slice so that the caret stays in it and a short text or the end of a long one fills it.
     void updateCaret();
-    // The code points shown: visibleCount of them from firstVisible.
+    // The code points shown: visibleCount of them from firstVisible, fewer
+    // when their drawn width would run past the field's right margin.
     std::string getVisibleText() const;
+    // Width in pixels of the text as the field draws it.
+    double getDrawnWidth(const std::string& someText) const;
+    // Pixels between the margins, where the text is drawn.
+    double getTextRoom() const { return maxX - minX - 2 * TEXT_MARGIN; }
 
     int32_t getCaret() const { return caret; }
     double getCaretOffset() const { return caretOffset; }

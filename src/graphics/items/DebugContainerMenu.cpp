@@ -3,6 +3,7 @@
 #include "HexWorld.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/interface/DebugInterface.h"
 #include "graphics/items/ItemSlotDrawing.h"
 #include "graphics/items/SlotHoverAnnouncer.h"
 #include "items/HexContainer.h"
@@ -14,6 +15,17 @@
 #include <cctype>
 
 #include <GL/gl.h>
+
+namespace {
+
+// How far the lowest slot lies under the first row, in units of 30 px: two a
+// row, one more for a middle slot.
+int32_t lowestSlotDepth(int32_t slotCount) {
+    if (slotCount < 1) return 0;
+    return 2 * ((slotCount - 1) / 3) + ((slotCount - 1) % 3 == 2 ? 1 : 0);
+}
+
+} // namespace
 
 DebugContainerMenu::DebugContainerMenu(HexWorld* world, DebugInterface* interface, uint64_t containerId,
                                        uint64_t itemId)
@@ -39,25 +51,28 @@ std::vector<HexDraw::vec2d> DebugContainerMenu::computeSlotOffsets(int32_t slotC
     std::vector<HexDraw::vec2d> offsets;
     if (slotCount <= 0) return offsets;
     offsets.reserve(static_cast<std::size_t>(slotCount));
-    const int32_t rows = (slotCount + 2) / 3;
+    // The first row stands as far under the window's top edge whatever the
+    // count: the window's height holds the slots down to the lowest one
+    // (2 units a row, one more when that one is a middle slot), so the top
+    // row is placed from that depth. Placed from the number of rows, a
+    // container whose last slot is a middle one had its lowest row pushed
+    // half a row down over the bottom border.
+    const int32_t depth = lowestSlotDepth(slotCount);
+    const double top = depth / 2.0 - 0.25;
     for (int32_t i = 0; i < slotCount; ++i) {
         const int32_t r = i / 3;
         HexDraw::vec2d unit;
         switch (i % 3) {
-        case 0: unit = {-ItemSlotDrawing::SQRT3, rows - 1.25 - 2 * r}; break;
-        case 1: unit = {ItemSlotDrawing::SQRT3, rows - 1.25 - 2 * r}; break;
-        default: unit = {0, rows - 2.25 - 2 * r}; break;
+        case 0: unit = {-ItemSlotDrawing::SQRT3, top - 2 * r}; break;
+        case 1: unit = {ItemSlotDrawing::SQRT3, top - 2 * r}; break;
+        default: unit = {0, top - 1 - 2 * r}; break;
         }
         offsets.push_back(unit * ItemSlotDrawing::SLOT_RADIUS);
     }
     return offsets;
 }
 
-int32_t DebugContainerMenu::computeHeight(int32_t slotCount) {
-    int32_t k = 0;
-    if (slotCount >= 1) k = 2 * ((slotCount - 1) / 3) + ((slotCount - 1) % 3 == 2 ? 1 : 0);
-    return 30 * k + 105;
-}
+int32_t DebugContainerMenu::computeHeight(int32_t slotCount) { return 30 * lowestSlotDepth(slotCount) + 105; }
 
 void DebugContainerMenu::setBorders(int32_t newMinX, int32_t newMaxX, int32_t newMinY, int32_t newMaxY) {
     DebugMovableMenu::setBorders(newMinX, newMaxX, newMinY, newMaxY);
@@ -71,8 +86,15 @@ void DebugContainerMenu::updateSlots() {
     slotCentres.clear();
     const int32_t h = computeHeight(n) / 2;
     const double cx = center.x;
-    const double cy = center.y;
+    double cy = center.y;
     const double w = size.x;
+    // A window grown by a larger slot count stays on the screen, its top bar
+    // before its bottom: docked at an edge, it would otherwise lose a row.
+    const double screenHeight = interface != nullptr ? interface->getSize().y : 0;
+    if (screenHeight > 0) {
+        if (cy - h < 0) cy = h;
+        if (cy + h > screenHeight) cy = screenHeight - h;
+    }
     setBorders(static_cast<int32_t>(cx - w / 2), static_cast<int32_t>(cx + w / 2), static_cast<int32_t>(cy - h),
                static_cast<int32_t>(cy + h));
 }

@@ -4,6 +4,7 @@
 #include "events/HexEvent.h"
 
 const void* SlotHoverAnnouncer::announcer = nullptr;
+std::pair<uint64_t, uint32_t> SlotHoverAnnouncer::hovered{0, 0};
 
 void SlotHoverAnnouncer::announce(const void* window, uint64_t containerId, uint32_t index) {
     if (containerId != 0) {
@@ -13,9 +14,13 @@ void SlotHoverAnnouncer::announce(const void* window, uint64_t containerId, uint
     } else {
         return;
     }
+    hovered = {containerId, containerId != 0 ? index : 0};
     EventHandler::addEvent(HexEvent::makeMouseInventorySlotEvent(containerId, index));
 }
 
 void SlotHoverAnnouncer::forget(const void* window) {
-    if (announcer == window) announcer = nullptr;
+    if (announcer == window) {
+        announcer = nullptr;
+        hovered = {0, 0};
+    }
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 class SlotHoverAnnouncer {
 public:
@@ -26,7 +27,12 @@ public:
     static void forget(const void* window);
     // The window whose slot was announced last; nullptr when none.
     static const void* getAnnouncer() { return announcer; }
+    // The pair announced last, (0, 0) when no slot is under the pointer. It
+    // holds as soon as the window saw the pointer move, while its event still
+    // waits in the queue behind a click that came with the same move.
+    static std::pair<uint64_t, uint32_t> getHoveredSlot() { return hovered; }
 
 private:
     static const void* announcer;
+    static std::pair<uint64_t, uint32_t> hovered;
 };

@@ -34,12 +34,20 @@ std::pair<int, int> walk(const PngLoader::Image& image, std::pair<int, int> from
     return {x, y};
 }
 
+// No run of tiles holds more than this many. The skin's pixel shrinks with
+// the window, so a window of a few pixels would otherwise cut its pieces into
+// millions of tiles; past the bound the pieces are stretched instead.
+constexpr double MAX_TILES_PER_RUN = 128;
+
 // Tiles of length `size` from `from` to `to`, the last one cut: each is its
 // start, its end and the part of the piece it shows.
 template <typename Emit>
 void tile(double from, double to, double size, Emit emit) {
-    if (size <= 0) return;
-    const long count = static_cast<long>(std::ceil((to - from) / size));
+    if (!(size > 0) || !(to > from)) return;
+    const double exact = std::ceil((to - from) / size);
+    const bool bounded = exact <= MAX_TILES_PER_RUN;
+    if (!bounded) size = (to - from) / MAX_TILES_PER_RUN;
+    const long count = static_cast<long>(bounded ? exact : MAX_TILES_PER_RUN);
     for (long i = 0; i < count; ++i) {
         const double a = from + i * size;
         const double b = std::min(a + size, to);

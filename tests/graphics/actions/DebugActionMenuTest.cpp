@@ -8,6 +8,9 @@
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -247,8 +250,15 @@ TEST_F(DebugActionMenuTest, ClosingAndChoosingFollowTheButtons) {
     release(HexInputLibrary::SELECT);
     EXPECT_TRUE(menu->isOpen());
     press(HexInputLibrary::CANCEL);
-    EXPECT_TRUE(menu->isOpen()) << "Escape does not close it";
+    EXPECT_TRUE(menu->isOpen()) << "Escape acts when it is let go";
     EventRecorder recorder({HexEvent::LOOK_AT_TILE_REQUEST_EVENT, HexEvent::CREATURE_PATH_MOVE_REQUEST});
+    release(HexInputLibrary::CANCEL);
+    EXPECT_FALSE(menu->isOpen()) << "Escape cancels the menu";
+    EXPECT_TRUE(recorder.take().empty()) << "without acting";
+    release(HexInputLibrary::CANCEL);
+    EXPECT_FALSE(menu->isOpen()) << "and does not open a closed one";
+
+    openAt(grass, 6, 400, 600);
     mouseTo(1000, 100);
     release(HexInputLibrary::SELECT);
     EXPECT_FALSE(menu->isOpen()) << "a release outside closes it";
@@ -318,6 +328,48 @@ TEST_F(DebugActionMenuTest, AddMarkerShowsAGridOfSixToARowAndPlacesTheChosenMark
     release(HexInputLibrary::SELECT);
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(world.getMinimapMarkerManager()->getMarker(mapPos), 17u);
+}
+
+// A window in front of the menu that says which of its slots the pointer is
+// on the moment it sees the pointer move, as the item windows do.
+class SlotWindow : public DebugInterfaceMenuI {
+public:
+    explicit SlotWindow(uint64_t containerId) : DebugInterfaceMenuI(nullptr, true), containerId(containerId) {
+        subscription = EventHandler::subscribeToEvent(
+            HexEvent::MOUSE_MOVE_EVENT,
+            [this](HexEvent* event) {
+                const bool inside = checkFocus({static_cast<double>(event->getValue<int32_t>(HexEvent::POS_X)),
+                                                static_cast<double>(event->getValue<int32_t>(HexEvent::POS_Y))});
+                SlotHoverAnnouncer::announce(this, inside ? this->containerId : 0, inside ? 1 : 0);
+            },
+            "SlotWindow");
+    }
+    ~SlotWindow() override { SlotHoverAnnouncer::forget(this); }
+
+private:
+    uint64_t containerId;
+    std::unique_ptr<EventSubscription> subscription;
+};
+
+TEST_F(DebugActionMenuTest, ARightClickThatArrivesWithTheMoveOntoAWindowBelongsToTheWindow) {
+    HexItem* sword = makeIn("copper_sword", inventoryOf(player), 1);
+    ASSERT_NE(sword, nullptr);
+    auto& menus = interface->getMenus();
+    menus.insert(menus.begin(), std::make_unique<SlotWindow>(inventoryOf(player)));
+    menus.front()->setBorders(1000, 1200, 300, 500);
+    mouseTo(400, 600);
+    pointAt(grass, 6);
+
+    // A slow frame: the move onto the window and the right click come in one
+    // batch, so the window's announcements queue behind the click.
+    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(1100, 400));
+    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::ACTION, 1, 0));
+    drain();
+    const Actions actions = shown();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), A::MOVE_TO), 0) << "nothing for the tile behind the window";
+    EXPECT_EQ(actions, (Actions{A::LOOK, A::USE_AS_PRIMARY_WEAPON})) << "the menu of the sword on the slot";
+    press(HexInputLibrary::ACTION);
+    menus.erase(menus.begin());
 }
 
 } // namespace

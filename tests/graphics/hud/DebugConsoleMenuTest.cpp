@@ -69,7 +69,7 @@ TEST_F(DebugConsoleMenuTest, KeepsTheNewestTwoHundredMessagesAndLogsInformationF
     EXPECT_EQ(DebugConsoleMenu::formatInfoMessage("Done."), "Done.");
 }
 
-TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsEscapeClosesAndAHiddenConsoleSendsNothing) {
+TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndGivesTheKeyboardBackEscapeCloses) {
     record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT, HexEvent::TEXT_INPUT_FOCUS_EVENT});
     action(HexInputLibrary::CHAT, 0);
     EXPECT_TRUE(take().empty()) << "a hidden console sends nothing";
@@ -82,21 +82,33 @@ TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsEscapeClosesAndAHiddenConsoleSend
     type('h');
     type('i');
     action(HexInputLibrary::CHAT, 0);
+    EXPECT_TRUE(console->isOpen()) << "the console stays shown after sending";
+    EXPECT_FALSE(console->getTextField().hasTextFocus()) << "sending gives the keyboard back";
+    type('w');
+    type('a');
+    EXPECT_EQ(console->getTextField().getText(), "") << "the movement keys are not typed into the console";
+
+    // Enter again takes the keyboard back for the next line; a focused empty
+    // line is still sent.
     action(HexInputLibrary::CHAT, 0);
-    EXPECT_EQ(console->getTextField().getText(), "");
+    EXPECT_TRUE(console->getTextField().hasTextFocus());
+    action(HexInputLibrary::CHAT, 0);
     action(HexInputLibrary::CANCEL, 0);
     EXPECT_FALSE(console->isOpen());
     EXPECT_TRUE(console->isLocked()) << "a hidden console cannot be dragged";
 
     const auto events = take();
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_EQ(events[0].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), true);
     EXPECT_EQ(events[0].event->getValue<uint64_t>(HexEvent::REQUESTER_ID), console->getId());
     EXPECT_EQ(events[1].event->getValue<std::string>(HexEvent::TEXT), "hi");
     EXPECT_EQ(events[1].event->getValue<uint64_t>(HexEvent::CREATURE_ID), PLAYER);
-    EXPECT_EQ(events[2].event->getValue<std::string>(HexEvent::TEXT), "") << "an empty line is sent too";
-    EXPECT_EQ(events[3].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
-    EXPECT_TRUE(console->isOpen() == false);
+    EXPECT_EQ(events[2].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
+    EXPECT_EQ(events[2].event->getValue<uint64_t>(HexEvent::REQUESTER_ID), console->getId());
+    EXPECT_EQ(events[3].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), true);
+    EXPECT_EQ(events[4].event->getValue<std::string>(HexEvent::TEXT), "") << "an empty line is sent too";
+    EXPECT_EQ(events[5].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
+    EXPECT_EQ(events[6].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
 }
 
 TEST_F(DebugConsoleMenuTest, AHiddenConsoleKeepsNoTypingEvenAfterAClickOnItsInputLine) {

@@ -11,7 +11,9 @@
 #include "graphics/hud/DebugMenuSelectorMenu.h"
 #include "graphics/hud/DebugMiniMapMenu.h"
 #include "graphics/hud/DebugRulerMenuHandler.h"
+#include "graphics/interface/MenuPlacement.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -59,7 +61,8 @@ Rect rectOf(const DebugInterfaceMenuI& window) {
     return {window.getMinX(), window.getMaxX(), window.getMinY(), window.getMaxY()};
 }
 
-// The Part's table for a W x H screen, index by index.
+// The layout's table for a W x H screen, index by index; the console ends
+// left of the right-hand column.
 std::array<Rect, K::KIND_COUNT> expectedRects(int32_t W, int32_t H) {
     const int32_t cx = W / 2;
     const int32_t cy = H / 2;
@@ -68,7 +71,7 @@ std::array<Rect, K::KIND_COUNT> expectedRects(int32_t W, int32_t H) {
              {cx - 400, cx + 400, H - 100, H - 10}, {W - 205, W - 5, H - 325, H - 65},
              {W - 205, W - 5, H - 615, H - 335}, {W - 205, W - 5, H - 800, H - 625},
              {W - 205, W - 5, H - 1010, H - 810}, {5, 205, 10, 210}, {5, 205, H - 205, H - 5}, point, point, point,
-             point, point, point, {300, 1300, 10, 160}}};
+             point, point, point, {300, std::min(1300, W - 215), 10, 160}}};
 }
 
 class DebugHudLayoutTest : public HudFixture {};
@@ -131,6 +134,49 @@ TEST_F(DebugHudLayoutTest, ARebuildMakesNewWindowsAtTheSamePlacesAndNoWorldMakes
     }
     interface->setWorld(nullptr);
     EXPECT_TRUE(interface->getMenus().empty());
+}
+
+} // namespace
+} // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+TEST(DebugHudLayoutConsoleTest, TheConsoleStaysOnTheScreenWhateverItsWidth) {
+    struct Case {
+        int32_t width;
+        std::pair<int32_t, int32_t> range;
+    };
+    for (const Case& c : {Case{1920, {300, 1300}}, Case{1200, {300, 985}}, Case{1024, {300, 809}},
+                          Case{600, {150, 595}}, Case{2, {0, 1}}, Case{1, {0, 1}}}) {
+        EXPECT_EQ(DebugHudLayout::consoleRange(c.width), c.range) << c.width;
+    }
+}
+
+} // namespace
+} // namespace hud_test
+
+namespace hud_test {
+namespace {
+
+class DebugHudPlacementTest : public HudFixture {};
+
+TEST_F(DebugHudPlacementTest, AtTwelveHundredBySixHundredSeventyFiveNoWindowOpensWithItsTitleBarUnderTheHud) {
+    controlPlayer();
+    makeInterface(1200, 675);
+    const HexDraw::vec2d screen = interface->getSize();
+    const auto areas = interface->collectOccupiedAreas();
+    // The crafting window, a container window, the inventory window.
+    for (const HexDraw::vec2d size : {HexDraw::vec2d{520, 565}, HexDraw::vec2d{270, 195}, HexDraw::vec2d{200, 280}}) {
+        for (const bool nearMouse : {false, true}) {
+            moveMouse(600, 300);
+            const HexDraw::vec2d c = nearMouse ? interface->findNewMenuPositionNearMouse(size)
+                                               : interface->findNewMenuPosition(size);
+            EXPECT_TRUE(MenuPlacement::isTitleBarFree(screen, size, areas, c))
+                << size.x << " x " << size.y << (nearMouse ? " near the pointer" : "") << " at " << c.x << ", "
+                << c.y;
+        }
+    }
 }
 
 } // namespace

@@ -67,6 +67,22 @@ TEST_F(DebugMenuSelectorMenuTest, SixSlotsThirtyPixelsApartFromStatusAtTheRightT
     EXPECT_EQ(selector->getHoveredName(), "status_menu");
 }
 
+TEST_F(DebugMenuSelectorMenuTest, TheDescriptionOfAHoveredSlotIsWrittenUnderTheBarNotOverItsSlots) {
+    for (const auto& [name, centre] : selector->getSlots()) {
+        for (const HexDraw::vec2d offset : {HexDraw::vec2d{0, 0}, HexDraw::vec2d{-10, -10}, HexDraw::vec2d{10, 10}}) {
+            moveMouse(static_cast<int32_t>(centre.x + offset.x), static_cast<int32_t>(centre.y + offset.y));
+            ASSERT_EQ(selector->getHoveredName(), name);
+            const HexDraw::vec2d at = selector->getDescriptionPosition();
+            // The text hangs down and to the left of its top right corner.
+            EXPECT_LE(at.y, selector->getMinY()) << name << ": the text's top lies under the bar";
+            for (const auto& [other, otherCentre] : selector->getSlots()) {
+                EXPECT_LT(at.y, otherCentre.y - DebugMenuSelectorMenu::SLOT_RADIUS) << name << " over " << other;
+            }
+            EXPECT_EQ(at.x, centre.x + offset.x - 5) << "beside the pointer";
+        }
+    }
+}
+
 TEST_F(DebugMenuSelectorMenuTest, EverySlotClosesTheOpenWindowsOfItsKindOrOpensOne) {
     // The layout opened one window of each kind; each slot closes it and opens a new one.
     for (const auto& slot : DebugMenuSelectorMenu::SLOTS) {

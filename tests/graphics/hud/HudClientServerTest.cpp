@@ -20,6 +20,7 @@
 #include "events/EventSubscription.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/hud/DebugFpsMenu.h"
 #include "graphics/hud/DebugInfoMessageMenu.h"
 #include "graphics/hud/DebugInterfaceCreatureMenu.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -244,7 +246,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
         EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 800, H - 625}))
             << "in the right column under the selector, the status and the inventory windows";
         EXPECT_EQ(rectOf(*find<DebugMiniMapMenu>()), (Rect{5, 205, H - 205, H - 5}));
-        EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, 1300, 10, 160}));
+        EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, std::min(1300, W - 215), 10, 160}))
+            << "the console stays on the screen, left of the right-hand column";
         const auto* info = find<DebugInfoMessageMenu>();
         EXPECT_EQ(rectOf(*info), (Rect{W / 2, W / 2, H / 2, H / 2}));
         EXPECT_NE(find<DebugRulerMenuHandler>(), nullptr);
@@ -381,7 +384,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     captured.clear();
 
     // ---- The console: Tab opens it, typed text goes out as chat on Enter,
-    // and a line with a slash runs as a console command of the world manager's parser.
+    // which gives the keyboard back (Enter again takes it), and a line with a
+    // slash runs as a console command of the world manager's parser.
     capture(HexEvent::CHAT_MESSAGE_REQUEST_EVENT);
     DebugConsoleMenu* console = find<DebugConsoleMenu>();
     const int consoleText = count(310, 700, 40, 150, lit);
@@ -396,6 +400,10 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_EQ(captured[0]->getValue<std::string>(HexEvent::TEXT), "hello");
     EXPECT_EQ(captured[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), me);
+    EXPECT_FALSE(console->getTextField().hasTextFocus()) << "sending gives the keyboard back to the game";
+    key(GLFW_KEY_ENTER);
+    ASSERT_TRUE(console->getTextField().hasTextFocus()) << "Enter takes it again for the next line";
+    EXPECT_EQ(captured.size(), 1u) << "an idle empty line is not sent";
     const HexCoord from = player()->getPos();
     const std::string goTo = "/goto " + std::to_string(from.q - 2) + "," + std::to_string(from.r) + "," +
                              std::to_string(from.z);

@@ -204,4 +204,21 @@ TEST_F(DebugMovableMenuTest, OnlyTheFrontWindowStartsADrag) {
     release();
 }
 
+TEST_F(DebugMovableMenuTest, ATitleBarIsNotDraggedUnderAnotherWindow) {
+    NamedMenu* menu = open();
+    NamedMenu* bar = open(false); // a heads-up band along the top of the screen
+    bar->setBorders(0, 1920, 900, 1080);
+    moveMouse(BODY_X, BODY_Y);
+    press();
+    moveMouse(BODY_X, BODY_Y + 580); // the top edge at 890: the title bar still clear
+    EXPECT_EQ(menu->getMaxY(), 890);
+    moveMouse(BODY_X, BODY_Y + 650); // the title bar would lie under the band
+    EXPECT_EQ(menu->getMaxY(), 890) << "the window stays where its title bar can be reached";
+    moveMouse(BODY_X + 300, BODY_Y + 500); // sideways and down again it follows
+    EXPECT_EQ(menu->getMinX(), 400);
+    EXPECT_EQ(menu->getMaxY(), 810);
+    release();
+    EXPECT_LE(menu->getMaxY(), 900);
+}
+
 } // namespace

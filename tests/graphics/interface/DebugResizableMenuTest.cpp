@@ -130,6 +130,18 @@ TEST_F(DebugResizableMenuTest, NoEdgeIsDraggedBelowTheMinimumSize) {
     }
 }
 
+TEST_F(DebugResizableMenuTest, TheTopEdgeIsNotPulledOffTheScreen) {
+    moveMouse(250, 298);
+    press();
+    ASSERT_TRUE(menu->isTopGrabbed());
+    moveMouse(250, 900);
+    EXPECT_EQ(menu->getMaxY(), 902);
+    moveMouse(250, 5000); // the title bar would leave the screen
+    EXPECT_EQ(menu->getMaxY(), 902) << "the top edge stays where the close button can be reached";
+    EXPECT_EQ(menu->getMinY(), 100);
+    release();
+}
+
 TEST_F(DebugResizableMenuTest, ALockedWindowGrabsButNeitherMovesNorHovers) {
     menu->setLocked(true);
     cursors.clear();

@@ -69,3 +69,44 @@ TEST(MenuPlacementTest, AmongCandidatesHoldingThePointerTheNearerCentreWins) {
 }
 
 } // namespace
+
+namespace {
+
+// The heads-up windows of a 1200 x 675 screen: ability bar, window selector,
+// status and inventory column, minimap, training, frame rate and console.
+std::vector<Area> headsUpAt1200x675() {
+    const auto rect = [](double minX, double maxX, double minY, double maxY) {
+        return Area{{(minX + maxX) / 2, (minY + maxY) / 2}, {maxX - minX, maxY - minY}};
+    };
+    return {rect(200, 1000, 575, 665), rect(995, 1195, 620, 670), rect(995, 1195, 350, 610),
+            rect(995, 1195, 60, 340),  rect(5, 205, 470, 670),    rect(5, 205, 10, 210),
+            rect(995, 1195, 5, 30),    rect(300, 985, 10, 160)};
+}
+
+TEST(MenuPlacementTest, AWindowWithNoFreeDockKeepsItsTitleBarOnTheScreenAndClearOfEveryWindow) {
+    const HexDraw::vec2d screen{1200, 675};
+    const std::vector<Area> areas = headsUpAt1200x675();
+    for (const HexDraw::vec2d size : {HexDraw::vec2d{520, 565}, HexDraw::vec2d{800, 660}}) {
+        SCOPED_TRACE(::testing::Message() << size.x << " x " << size.y);
+        ASSERT_FALSE(MenuPlacement::findBorderPosition(screen, size, areas)) << "no free docked place";
+        const HexDraw::vec2d c = MenuPlacement::findTitleBarFreePosition(screen, size, areas);
+        EXPECT_TRUE(MenuPlacement::isTitleBarFree(screen, size, areas, c)) << c.x << ", " << c.y;
+        EXPECT_LE(c.y + size.y / 2, screen.y);
+        EXPECT_GE(c.x - size.x / 2, 0);
+        EXPECT_LE(c.x + size.x / 2, screen.x);
+    }
+    // The crafting window's old place, the screen centre, has its title bar under the ability bar.
+    EXPECT_FALSE(MenuPlacement::isTitleBarFree(screen, {520, 565}, areas, {600, 337.5}));
+}
+
+TEST(MenuPlacementTest, ATitleBarOffTheScreenOrUnderAWindowIsNotFree) {
+    const std::vector<Area> band{{{500, 790}, {1000, 20}}}; // 780..800 along the top
+    EXPECT_TRUE(MenuPlacement::isTitleBarFree(SCREEN, {200, 100}, band, {500, 720})) << "top at 770";
+    EXPECT_FALSE(MenuPlacement::isTitleBarFree(SCREEN, {200, 100}, band, {500, 740})) << "top at 790";
+    EXPECT_FALSE(MenuPlacement::isTitleBarFree(SCREEN, {200, 100}, {}, {500, 760})) << "top at 810, off the screen";
+    EXPECT_FALSE(MenuPlacement::isTitleBarFree(SCREEN, {200, 100}, {}, {950, 400})) << "the close button off the right";
+    EXPECT_TRUE(MenuPlacement::isTitleBarFree(SCREEN, {200, 100}, {{{500, 400}, {0, 0}}}, {500, 400}))
+        << "a window of no size blocks nothing";
+}
+
+} // namespace

@@ -188,6 +188,30 @@ TEST_F(TextFieldTest, LongTextScrollsSoThatTheCaretStaysVisible) {
     EXPECT_EQ(f->getCaret(), 3);
 }
 
+TEST_F(TextFieldTest, ALineOfWideCharactersScrollsInsideTheFieldAsDrawn) {
+    // "W" three times as wide as the other characters: 30 px each as drawn.
+    InterfaceMetrics::setTextWidthSource([](const std::string& text) {
+        float units = 0;
+        for (const char c : text) units += c == 'W' ? 60.0f : 20.0f;
+        return units;
+    });
+    auto f = field("");
+    f->setFocused(true);
+    for (int i = 0; i < 12; ++i) type('W');
+    const auto fits = [&f](const std::string& shown) { return f->getDrawnWidth(shown) <= f->getTextRoom(); };
+    EXPECT_EQ(f->getVisibleText(), "WW") << "the end of the line, as much as fits";
+    EXPECT_TRUE(fits(f->getVisibleText()));
+    EXPECT_EQ(f->getFirstVisible(), 10);
+    key(HexInputLibrary::TEXT_HOME);
+    EXPECT_EQ(f->getFirstVisible(), 0);
+    EXPECT_EQ(f->getVisibleText(), "WW");
+    // Narrow characters after wide ones: the caret's slice still fits.
+    key(HexInputLibrary::TEXT_END);
+    for (int i = 0; i < 3; ++i) type('i');
+    EXPECT_TRUE(fits(f->getVisibleText())) << f->getVisibleText();
+    EXPECT_EQ(f->getVisibleText().back(), 'i') << "the caret's end of the line shows";
+}
+
 TEST_F(TextFieldTest, ScrolledMultiByteTextShowsWholeCharacters) {
     std::string text;
     for (int i = 0; i < 4; ++i) text += E_ACUTE + CLEF;

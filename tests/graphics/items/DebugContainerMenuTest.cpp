@@ -5,6 +5,7 @@
 #include "ItemWindowFixture.h"
 #include "graphics/items/ItemSlotDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,26 @@ TEST(DebugContainerMenuLayoutTest, FiveSlotsFormTwoRowsWithTheMiddleHalfARowLowe
     EXPECT_NEAR(one[0].x, -30 * std::sqrt(3.0), 1e-9);
     EXPECT_NEAR(one[0].y, -7.5, 1e-9);
     EXPECT_TRUE(DebugContainerMenu::computeSlotOffsets(0).empty());
+}
+
+TEST(DebugContainerMenuLayoutTest, EveryRowLiesInsideTheWindowUnderItsTopBarAndAboveItsBottomBorder) {
+    // The slot hexagons reach 26 px above and below their centres; the top
+    // bar takes 30 px and the skin's bottom border about 15 at 1200 pixels.
+    const double reach = 30 * ItemSlotDrawing::SQRT3 / 2;
+    for (int32_t slots = 1; slots <= 15; ++slots) {
+        const double half = DebugContainerMenu::computeHeight(slots) / 2;
+        const auto offsets = DebugContainerMenu::computeSlotOffsets(slots);
+        double highest = -1e9;
+        double lowest = 1e9;
+        for (const HexDraw::vec2d& offset : offsets) {
+            highest = std::max(highest, offset.y + reach);
+            lowest = std::min(lowest, offset.y - reach);
+        }
+        EXPECT_LE(highest, half - 30) << slots << " slots: the top row clears the top bar";
+        EXPECT_GE(lowest, -half + 16) << slots << " slots: the bottom row clears the bottom border";
+        // The first row keeps its place under the top edge whatever the count.
+        EXPECT_NEAR(half - offsets[0].y, 60, 0.5) << slots << " slots";
+    }
 }
 
 class DebugContainerMenuTest : public ItemWindowTest {

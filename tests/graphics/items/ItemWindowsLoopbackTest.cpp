@@ -1042,4 +1042,75 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsDraggedOnAndOffInTheClientsWindow) {
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
 
+// A client has not seen the slots of the bag it carries until it asks: an
+// item dragged from the ground onto the bag's slot in the inventory still
+// goes into the bag, through the server.
+TEST_F(ItemWindowsLoopbackTest, AnItemDraggedFromTheGroundOntoTheBagsSlotGoesIntoTheBag) {
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "bag_drop_server",
+                        "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+
+    testing::internal::CaptureStdout();
+    HexWorld* world = join(port, "bagger");
+    ASSERT_NE(world, nullptr);
+    const HexItemLibrary* library = HexItemLibrary::getInstance();
+    const uint64_t bagType = library->getItemId("leather_bag");
+    const uint64_t manualType = library->getItemId("adventuring_manual");
+    const bool joined = tickUntil(
+        [&] {
+            return controlled() != 0 && slotOf(inventoryOf(controlled()), bagType) >= 0 &&
+                   slotOf(inventoryOf(controlled()), manualType) >= 0;
+        },
+        std::chrono::seconds(20));
+    std::string clientOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(joined) << clientOutput << server.output() << server.errors();
+    const uint64_t me = controlled();
+    const uint64_t inventory = inventoryOf(me);
+    HexContainer* carried = world->getContainerManager()->getContainer(inventory);
+    const int32_t bagSlot = slotOf(inventory, bagType);
+    const int32_t manualSlot = slotOf(inventory, manualType);
+    const uint64_t bag = carried->getItemOnSlot(bagSlot);
+    const uint64_t manual = carried->getItemOnSlot(manualSlot);
+    const uint64_t bagContainer = world->getItem(bag)->getContainerId();
+    ASSERT_NE(bagContainer, 0u);
+    HexInterfaceHandler pointer(world);
+    std::vector<std::string> messages;
+    auto messageWatch = EventHandler::subscribeToEvent(
+        HexEvent::INFO_MESSAGE_EVENT,
+        [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        "ItemWindowsLoopbackTest:bag");
+
+    // The manual goes onto the ground beside the creature.
+    const HexCoord beside =
+        world->getCreature(me)->getPos() + HexCoord(HexCoord2d::HexCoord2dFromDirection(HexCoord2d::DIRECTION_1));
+    post(HexEvent::makeItemDropRequestEvent(me, manual, inventory, static_cast<uint32_t>(manualSlot), beside,
+                                            HexFace::FACE_TOP, 1));
+    ASSERT_TRUE(tickUntil([&] {
+        const HexItem* item = world->getItem(manual);
+        return item->getLocationType() == HexItem::ON_TERRAIN && item->getPosTerrain() == beside;
+    }));
+
+    // Dragged from there onto the bag's slot of the inventory window.
+    post(HexEvent::makeMouseWorldMoveEvent(beside, HexFace::FACE_TOP, beside.toXYZ()));
+    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 1, 0));
+    ASSERT_EQ(pointer.getDraggedItemId(), manual);
+    post(HexEvent::makeMouseInventorySlotEvent(inventory, static_cast<uint32_t>(bagSlot)));
+    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
+    EXPECT_TRUE(tickUntil(
+        [&] {
+            const HexItem* item = world->getItem(manual);
+            return item->getLocationType() == HexItem::ON_CONTAINER && item->getPosContainerId() == bagContainer;
+        },
+        std::chrono::seconds(10)))
+        << "the manual lies " << (world->getItem(manual)->getLocationType() == HexItem::ON_TERRAIN ? "on the ground"
+                                                                                                  : "elsewhere")
+        << "; the player heard " << testing::PrintToString(messages);
+
+    messageWatch.reset();
+    leave();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
 } // namespace

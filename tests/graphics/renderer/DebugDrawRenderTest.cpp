@@ -383,6 +383,49 @@ TEST_F(DebugDrawRenderTest, ThePointerFindsTheCellUnderItAndTheFrameAnnouncesWha
     EXPECT_EQ(changed(before, p[0] + 3 * PIXELS_PER_UNIT, p[1], 10), 0);
 }
 
+TEST_F(DebugDrawRenderTest, TheCellPickedIsTheOneDrawnUnderThePointerAtItsHeight) {
+    constexpr uint8_t TREE = 205;
+    define(TREE, HexTile::SPRITE, 0, "tree.png");
+    // A tower's floor two levels over the grass, to the left and behind (the
+    // room's roof sets the draw height at level 8: the floor at 7 is drawn).
+    const HexCoord tower = CENTRE + step(3, 5);
+    for (int level = 1; level <= 2; ++level) put(tower + HexCoord(0, 0, level), GRASS);
+    // A tree on the grass in front and to the right: its tile stands on the grass.
+    const HexCoord tree = CENTRE + step(5, 4) + step(0, 2) + HexCoord(0, 0, 1);
+    const auto air = static_cast<uint8_t>(terrain->getTile(tree).getTypeId());
+    put(tree, TREE);
+
+    const auto pick = [this](std::array<double, 2> p) {
+        EXPECT_GE(p[0], 0);
+        EXPECT_LT(p[0], WIDTH);
+        EXPECT_GE(p[1], 0);
+        EXPECT_LT(p[1], HEIGHT);
+        EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(std::lround(p[0])),
+                                                            static_cast<int32_t>(std::lround(p[1]))));
+        drawFrame();
+        return renderer->getMouseCell();
+    };
+    const double level = SQUEEZE * std::sqrt(3.0) / 3.0 * PIXELS_PER_UNIT; // one level up the screen, in pixels
+
+    // The ground in front of the room, the tower's upper floor and the ground
+    // in front of the tower.
+    EXPECT_EQ(pick(projectCell(appleCell() + step(0))), appleCell() + step(0)) << "the ground";
+    EXPECT_EQ(pick(projectCell(tower + HexCoord(0, 0, 2))), tower + HexCoord(0, 0, 2)) << "the tower's floor";
+    EXPECT_EQ(pick(projectCell(tower + step(5))), tower + step(5)) << "the ground before the tower";
+    // Inside the room, whose roof the draw height cuts away: its floor.
+    EXPECT_EQ(pick(projectCell(CENTRE + step(2))), CENTRE + step(2)) << "the floor under the cut roof";
+    // The tree's drawn figure, well above its foot: the tree, not the ground behind it.
+    const std::array<double, 2> foot = projectCell(tree - HexCoord(0, 0, 1));
+    const std::array<double, 2> crown{foot[0], foot[1] + 1.5 * level};
+    const std::vector<GlTestContext::Rgba> withTree = pixels;
+    put(tree, air);
+    drawFrame();
+    ASSERT_GT(changed(withTree, crown[0], crown[1], 2), 0) << "the tree is drawn at that point";
+    put(tree, TREE);
+    EXPECT_EQ(pick(crown), tree) << "the tree's crown";
+    EXPECT_EQ(renderer->getMouseFace(), HexFace::FACE_TOP);
+}
+
 TEST_F(DebugDrawRenderTest, WithoutAControlledCreatureTheTitleBackgroundIsDrawnAndNothingIsAnnounced) {
     std::vector<HexEvent::EventType> posted;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -125,3 +125,30 @@ TEST(MenuSkinTest, BorderSizesScaleLinearly) {
     auto three = MenuSkin::borderSize(skin, 26, 26, 24, 72);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(three[i], 3 * one[i], 1e-9);
 }
+
+TEST(MenuSkinTest, AWindowOfAFewPixelsKeepsItsTilesBoundedAndCovered) {
+    // The skin's pixel is a fixed share of the screen width: a 520 × 565
+    // window on a screen 2 pixels wide, and on one a pixel wide, and the
+    // normal case of a 1200 pixel screen, which must keep its tiling.
+    const SkinConfig skin = MenuSkin::createSkinConfig(shippedSkin());
+    for (double screenWidth : {1.0, 2.0, 1200.0}) {
+        SCOPED_TRACE(screenWidth);
+        const double scale = 24 * screenWidth * 0.002125850340136054;
+        const auto quads = MenuSkin::backgroundQuads(skin, 26, 26, 24, 520, 565, scale);
+        EXPECT_LE(quads.size(), 4u + 4u * 128u + 128u * 128u);
+        EXPECT_GT(quads.size(), 8u);
+        const double t = scale / 24;
+        const double drawnW = t * std::floor(520 / t), drawnH = t * std::floor(565 / t);
+        double area = 0;
+        for (const auto& q : quads) area += (q.x1 - q.x0) * (q.y1 - q.y0);
+        EXPECT_NEAR(area, drawnW * drawnH, drawnW * drawnH * 1e-6);
+    }
+    const SkinConfig one = MenuSkin::createSkinConfig(shippedSkin());
+    const double normal = 24 * 1200 * 0.002125850340136054;
+    // On a normal screen the centre keeps tiles of the skin's own size (8 skin pixels).
+    const auto quads = MenuSkin::backgroundQuads(one, 26, 26, 24, 520, 565, normal);
+    const double piece = 8 * normal / 24;
+    size_t whole = 0;
+    for (const auto& q : quads) whole += std::abs((q.x1 - q.x0) - piece) < 1e-3 ? 1 : 0;
+    EXPECT_GT(whole, quads.size() / 2) << "a window on a normal screen keeps its tiles at the skin's own size";
+}
