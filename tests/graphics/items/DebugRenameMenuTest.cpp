@@ -6,6 +6,7 @@
 #include "ItemWindowFixture.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "graphics/interface/TextField.h"
+#include "network/PeerRequestCheck.h"
 #include "network/RemoteActionHandler.h"
 
 namespace {
@@ -165,7 +166,8 @@ TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
     auto request = std::move(sent[0]);
     sent.clear();
 
-    gate.processEvent(std::make_unique<HexEvent>(*request), 702); // a connection of another creature
+    // A connection of another creature is refused, and the refusal is said.
+    EXPECT_THROW(gate.processEvent(std::make_unique<HexEvent>(*request), 702), PeerRequestCheck::Refused);
     drain();
     EXPECT_EQ(nameOf(pet), "Rex");
     gate.processEvent(std::move(request), me->getId());

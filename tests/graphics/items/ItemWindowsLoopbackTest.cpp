@@ -48,6 +48,8 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 
+#include <fstream>
+#include <sstream>
 #include <regex>
 
 #include <GL/glew.h>
@@ -690,10 +692,10 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }
 
-// A follower renamed by its master's player in a window of the client. The
-// player is a goblin, whose kind can bend another creature's will: the
-// server's creature puts an alpaca in front of itself, the goblin is brought
-// there and casts its control over the network. The right-click menu on the
+// A follower renamed by its master's player in a window of the client. A
+// joining player is always a human; in this world's data humans can bend
+// another creature's will: the server's creature puts an alpaca in front of
+// itself, the player is brought there and casts its control over the network. The right-click menu on the
 // follower offers "Rename"; the rename window opens with its name, the player
 // erases it and types a new one between blanks and presses Enter. The server
 // takes the name without the blanks, and the client shows what the server
@@ -703,9 +705,22 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     const uint32_t webPort = web_test::freePort();
+    auto serverRoot = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    {
+        const std::filesystem::path humans = serverRoot->path() / "data" / "creatures" / "humans.txt";
+        std::ifstream in(humans);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string definitions = text.str();
+        const std::string anchor = "    ABILITY: minor_heal\n";
+        const size_t at = definitions.find(anchor);
+        ASSERT_NE(at, std::string::npos);
+        definitions.insert(at + anchor.size(), "    ABILITY: dominate_mind\n");
+        std::ofstream(humans, std::ios::trunc) << definitions;
+    }
     GameProcess server({"--disable_graphics", "--blueprint", "items_follower", "--world_size", "24", "--port", port,
                         "--debug_port", std::to_string(webPort)},
-                       std::make_shared<GameRoot>(GameRoot::COPIED_DATA));
+                       serverRoot);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     // A new world's abilities count their cooldowns from tick 0: the server
     // runs fast for a moment, so that the goblin's control of another
@@ -715,7 +730,7 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     server.send("speed_normal\n");
 
     testing::internal::CaptureStdout();
-    joinWithWindow(port, "goblin"); // the player's name picks its creature's kind
+    joinWithWindow(port, "goblin");
     HexWorld* world = manager->getWorld();
     std::vector<std::string> messages;
     auto messageWatch = EventHandler::subscribeToEvent(
