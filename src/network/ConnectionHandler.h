@@ -68,6 +68,10 @@ public:
     const NetworkEndpoint& getPeer() const { return peer; }
     bool isVersionAccepted() const { return versionAccepted; }
     bool isVersionRejected() const { return versionRejected; }
+    // A server connection whose peer has logged in: the server named it in a
+    // creature control or a creature set-up. Before that the peer learns
+    // nothing of the world but its tick, size and name.
+    bool isLoggedIn() const { return loggedIn; }
 
     // Numbers the event (its COUNT is overwritten), serializes it and sends
     // it as one datagram. An event too large for a packet or a socket error
@@ -82,6 +86,9 @@ public:
 
     void processVersionCheckRequestEvent(HexEvent* event);
     void processVersionCheckEvent(HexEvent* event);
+    // A client's answer to the server's ticket (ConnectionGate): its version
+    // request again, with the ticket, as the first packet of the connection.
+    void answerTicket(uint64_t ticket);
 
     void subscribeToHeartbeatTick();
     void processHeartbeatTickEvent();
@@ -154,6 +161,8 @@ private:
     void transmitFromBus(HexEvent* event);
     // Answers the information request when this connection answers its kind.
     bool answerRequest(const HexEvent& request);
+    // A broadcast mirrored to the peer once it has logged in.
+    void transmitToLoggedIn(HexEvent* event);
     // Whether a gap may still be reported in this steady tick.
     bool mayReportGap();
     // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
@@ -169,6 +178,7 @@ private:
     bool server;
     bool versionAccepted = false;
     bool versionRejected = false; // the server refused this client (client side)
+    bool loggedIn = false;        // the server named this connection in a control or a set-up (server side)
     std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
     // Creatures near the controlled one, with the subscriptions that mirror their events.

@@ -6,6 +6,7 @@
 // A server takes the kinds that travel to a server only with exactly the
 // fields of their kind (plus the sequence number), every value of its kind's
 // size, texts well-formed UTF-8, directions, faces and positions in range;
+// a version request may carry the ticket of a server's door (ConnectionGate);
 // other kinds pass this check with sound records only, for the remote action
 // handler to refuse by their type. A client takes from its server only the kinds a server sends, with
 // known fields of valid sizes; it does not question their values.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class HexEvent;
@@ -28,4 +30,9 @@ public:
     static std::string checkFromClient(const HexEvent& event, int32_t terrainSize);
     // Empty when a client may take the event from its server; otherwise why not.
     static std::string checkFromServer(const HexEvent& event);
+    // Empty when no key occurs twice among the records of the packet; otherwise
+    // which one does. Parsing keeps only the last value of a repeated key, so
+    // this is asked of the bytes before they are parsed. A packet that ends
+    // inside a record passes here and fails its parse.
+    static std::string checkPacketKeys(std::span<const uint8_t> packet);
 };
