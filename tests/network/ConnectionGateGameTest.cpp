@@ -279,9 +279,9 @@ TEST_F(ConnectionGateGameTest, APlayerIsServedUnderAFloodFromOneSender) {
     NetworkTestPeer flooder;
     ASSERT_NE(flooder.join(address, GameProcess::timeLimit(5s)), nullptr);
     std::atomic<bool> flooding{true};
+    uint64_t sent = 0;
     std::thread flood([&] {
         const auto start = std::chrono::steady_clock::now();
-        uint64_t sent = 0;
         while (flooding) {
             const auto due = static_cast<uint64_t>((std::chrono::steady_clock::now() - start) / 50us);
             for (; sent < due; ++sent) flooder.send(E::makeTickRequestEvent(), address);
@@ -299,7 +299,8 @@ TEST_F(ConnectionGateGameTest, APlayerIsServedUnderAFloodFromOneSender) {
     flooding = false;
     flood.join();
     for (const auto& event : player.receiveAll(200ms)) answered += event->getType() == E::TICK_EVENT;
-    std::cout << "player answered " << answered << " of " << asked << " under the flood\n";
+    std::cout << "player answered " << answered << " of " << asked << " under a flood of " << sent
+              << " datagrams\n";
     EXPECT_GE(answered * 10, asked * 9) << answered << " of " << asked;
 }
 

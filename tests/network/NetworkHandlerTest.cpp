@@ -170,7 +170,12 @@ TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandles
     EXPECT_EQ(ofFirstMachine, ConnectionGate::MAX_CONNECTIONS_PER_ADDRESS);
 
     // One peer sends more datagrams than a tick takes: the rest wait their turn.
-    NetworkTestPeer& busy = *peers.front();
+    NetworkTestPeer* connected = nullptr;
+    for (auto& peer : peers) {
+        if (connected == nullptr && network->getConnection(peer->endpoint()) != nullptr) connected = peer.get();
+    }
+    ASSERT_NE(connected, nullptr);
+    NetworkTestPeer& busy = *connected;
     for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50; ++i) {
         busy.send(E::makeTickRequestEvent(), address);
     }
