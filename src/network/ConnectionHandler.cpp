@@ -8,6 +8,7 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/ConnectionGate.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
 #include "network/PeerRequestCheck.h"
@@ -34,6 +35,37 @@
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
+
+namespace {
+// The requests of a client's log-in sequence, answered before log-in.
+bool isLogInRequest(HexEvent::EventType type) {
+    return type == HexEvent::TICK_REQUEST_EVENT || type == HexEvent::TERRAIN_SIZE_REQUEST_EVENT ||
+           type == HexEvent::WORLD_INFO_REQUEST_EVENT;
+}
+
+bool isInformationRequest(HexEvent::EventType type) {
+    switch (type) {
+    case HexEvent::TICK_REQUEST_EVENT:
+    case HexEvent::TERRAIN_SIZE_REQUEST_EVENT:
+    case HexEvent::CREATURE_INFO_REQUEST_EVENT:
+    case HexEvent::WORLD_INFO_REQUEST_EVENT:
+    case HexEvent::TILE_INFO_REQUEST_EVENT:
+    case HexEvent::COLUMN_INFO_REQUEST_EVENT:
+    case HexEvent::ITEM_INFO_REQUEST_EVENT:
+    case HexEvent::CONTAINER_INFO_REQUEST_EVENT:
+    case HexEvent::ABILITY_INFO_REQUEST_EVENT:
+    case HexEvent::STRING_INFO_REQUEST_EVENT:
+    case HexEvent::BEHAVIOR_INFO_REQUEST_EVENT:
+    case HexEvent::GRAPHICS_INFO_REQUEST_EVENT:
+    case HexEvent::ATTACK_STAT_REQUEST_EVENT:
+    case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 ConnectionHandler::ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, bool isServer,
                                      HexWorld* world, RemoteActionHandler* remoteActionHandler)
@@ -117,16 +149,23 @@ void ConnectionHandler::transmitFromBus(HexEvent* event) {
 void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
     // Only the bytes that arrived are read: a declared length past them is a
     // short packet, never a read of an earlier datagram's leftovers.
+    std::string problem = PeerEventCheck::checkPacketKeys(packet);
     std::unique_ptr<HexEvent> event;
-    HexEventSerializer::unserializeEvent(event, packet.data(), packet.data() + packet.size());
-    const std::string problem = server ? PeerEventCheck::checkFromClient(*event, world ? static_cast<int32_t>(world->getSize()) : 0)
-                                       : PeerEventCheck::checkFromServer(*event, clientTerrainSize());
+    if (problem.empty()) {
+        HexEventSerializer::unserializeEvent(event, packet.data(), packet.data() + packet.size());
+        problem = server ? PeerEventCheck::checkFromClient(*event, world ? static_cast<int32_t>(world->getSize()) : 0)
+                         : PeerEventCheck::checkFromServer(*event, clientTerrainSize());
+    }
     if (!problem.empty()) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
                                  ": " + problem + ".");
     }
     try {
-        handleRemoteEvent(std::move(event));
+        if (!server && ConnectionGate::isTicket(*event)) {
+            answerTicket(ConnectionGate::getTicket(*event));
+        } else {
+            handleRemoteEvent(std::move(event));
+        }
     } catch (const PeerRequestCheck::Refused& refusal) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
                                  std::to_string(peer.port) + ": " + refusal.what() + ".");
@@ -247,6 +286,16 @@ void ConnectionHandler::processVersionCheckEvent(HexEvent* event) {
     DiagnosticLine::warning("ConnectionHandler", __LINE__) << "Server rejected the connection, " << versionRejection;
 }
 
+void ConnectionHandler::answerTicket(uint64_t ticket) {
+    if (versionAccepted || versionRejected) {
+        return;
+    }
+    // The server makes its connection at the ticketed request, and that
+    // connection counts from 1.
+    lastSentNumber = 0;
+    transmitEvent(ConnectionGate::makeTicketedRequest(ticket).get());
+}
+
 // ---------------------------------------------------------------- heartbeat and time-out
 
 void ConnectionHandler::subscribeToHeartbeatTick() {
@@ -312,8 +361,15 @@ void ConnectionHandler::adoptServerDisconnect(HexEvent& event) const {
 
 // ---------------------------------------------------------------- server lists
 
+void ConnectionHandler::transmitToLoggedIn(HexEvent* event) {
+    if (loggedIn) {
+        transmitFromBus(event);
+    }
+}
+
 void ConnectionHandler::subscribeToServerEvents() {
-    auto transmit = [this](HexEvent* event) { transmitFromBus(event); };
+    // The world's news goes only to a peer that has logged in.
+    auto transmit = [this](HexEvent* event) { transmitToLoggedIn(event); };
     auto posFilter = [this](HexEvent* event) { transmitPosFilterEvent(event); };
     auto add = [&](HexEvent::EventType type, std::function<void(HexEvent*)> callback) {
         mainSubscriptions.push_back(EventHandler::subscribeToEvent(type, std::move(callback), subscriptionLabel()));
@@ -352,6 +408,7 @@ void ConnectionHandler::processCreatureControlEvent(HexEvent* event) {
     if (previous != 0 && previous != controlledCreatureId) {
         forgetWatchedCreatures();
     }
+    loggedIn = true;
     try {
         sendCreatureInfoEvent(controlledCreatureId, HexCreature::EFFECTIVE_PROPERTIES);
         sendCreatureMasterInfoEvents(controlledCreatureId);
@@ -364,6 +421,8 @@ void ConnectionHandler::processCreatureControlEvent(HexEvent* event) {
 
 void ConnectionHandler::processCreatureSetupRequestEvent(HexEvent* event) {
     if (event->getValue<uint64_t>(HexEvent::CONNECTION_ID) == connectionId) {
+        // A new player: it chooses its creature next, and may ask about the world meanwhile.
+        loggedIn = true;
         transmitFromBus(event);
     }
 }
@@ -484,6 +543,9 @@ void ConnectionHandler::processTileUpdateEvent(HexEvent* event) {
 }
 
 void ConnectionHandler::processItemUpdateEvent(HexEvent* event) {
+    if (!loggedIn) {
+        return;
+    }
     pendingItemUpdates.insert(event->getValue<uint64_t>(HexEvent::ITEM_ID));
 }
 
@@ -539,6 +601,11 @@ void ConnectionHandler::processStatEffectUpdateEvent(HexEvent* event) {
 // ---------------------------------------------------------------- answers
 
 bool ConnectionHandler::answerRequest(const HexEvent& request) {
+    if (server && !loggedIn && !isLogInRequest(request.getType())) {
+        // Before log-in the world's contents are nobody's business; the
+        // request is taken and dropped.
+        return isInformationRequest(request.getType());
+    }
     switch (request.getType()) {
     case HexEvent::TICK_REQUEST_EVENT:
         sendServerTickEvent();

@@ -82,6 +82,10 @@ public:
     // Why the server refused this client ("server version ... does not match
     // client version ..."); empty while it has not.
     const std::string& getVersionRejection() const { return versionRejection; }
+    // A server connection whose peer has logged in: the server named it in a
+    // creature control or a creature set-up. Before that the peer learns
+    // nothing of the world but its tick, size and name.
+    bool isLoggedIn() const { return loggedIn; }
 
     // Numbers the event (its COUNT is overwritten), serializes it and sends
     // it as one datagram. An event too large for a packet or a socket error
@@ -96,6 +100,9 @@ public:
 
     void processVersionCheckRequestEvent(HexEvent* event);
     void processVersionCheckEvent(HexEvent* event);
+    // A client's answer to the server's ticket (ConnectionGate): its version
+    // request again, with the ticket, as the first packet of the connection.
+    void answerTicket(uint64_t ticket);
 
     void subscribeToHeartbeatTick();
     void processHeartbeatTickEvent();
@@ -197,6 +204,8 @@ private:
     void transmitFromBus(HexEvent* event);
     // Answers the information request when this connection answers its kind.
     bool answerRequest(const HexEvent& request);
+    // A broadcast mirrored to the peer once it has logged in.
+    void transmitToLoggedIn(HexEvent* event);
     // Whether a gap may still be reported in this steady tick.
     bool mayReportGap();
     // Columns a side of a client's copy of the terrain; 0 without one.
@@ -215,6 +224,7 @@ private:
     bool versionAccepted = false;
     bool versionRejected = false; // the server refused this client (client side)
     std::string versionRejection;  // the versions that did not match, once refused
+    bool loggedIn = false;        // the server named this connection in a control or a set-up (server side)
     std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
     // Creatures near the controlled one, with the subscriptions that mirror their events.

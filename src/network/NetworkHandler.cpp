@@ -4,7 +4,11 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/ConnectionGate.h"
 #include "network/ConnectionHandler.h"
+#include "network/DatagramShare.h"
+#include "network/HexVersion.h"
+#include "network/RefusalSummary.h"
 #include "network/UdpSocket.h"
 
 #include <array>
@@ -25,7 +29,10 @@ std::string endpointText(const NetworkEndpoint& endpoint) {
 } // namespace
 
 NetworkHandler::NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler)
-    : world(world), remoteActionHandler(remoteActionHandler) {}
+    : world(world), remoteActionHandler(remoteActionHandler),
+      refusals(std::make_unique<RefusalSummary>(std::cerr, "Error. ", " more packets were refused in the last 10 s.")),
+      rejections(std::make_unique<RefusalSummary>(std::cout, "Rejected ",
+                                                   " more connections for their version in the last 10 s.")) {}
 
 NetworkHandler::~NetworkHandler() {
     subscriptions.clear();
@@ -38,6 +45,8 @@ void NetworkHandler::startServer(uint32_t serverPort, uint32_t address) {
     const uint16_t bindPort = checkedPort(serverPort);
     port = serverPort;
     server = true;
+    gate = std::make_unique<ConnectionGate>();
+    share = std::make_unique<DatagramShare>();
     auto opened = std::make_shared<UdpSocket>();
     opened->bind(bindPort, address);
     opened->growReceiveBuffer(SOCKET_BUFFER_BYTES);
@@ -120,8 +129,16 @@ void NetworkHandler::receiveData() {
     if (!socket) {
         return;
     }
-    reportsThisTick = 0;
-    unreportedThisTick = 0;
+    refusals->flush();
+    rejections->flush();
+    if (server) {
+        receiveShared();
+    } else {
+        receiveInOrder();
+    }
+}
+
+void NetworkHandler::receiveInOrder() {
     std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
     for (std::size_t handled = 0; handled < MAX_DATAGRAMS_PER_TICK; ++handled) {
         NetworkEndpoint sender;
@@ -141,9 +158,34 @@ void NetworkHandler::receiveData() {
             report(error.what());
         }
     }
-    if (unreportedThisTick > 0) {
-        std::cerr << unreportedThisTick << " more packets failed in this tick.\n" << std::flush;
+}
+
+void NetworkHandler::receiveShared() {
+    std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
+    for (std::size_t received = 0; received < MAX_RECEIVED_PER_TICK; ++received) {
+        NetworkEndpoint sender;
+        std::optional<std::size_t> length;
+        try {
+            length = socket->receive(buffer, sender);
+        } catch (const std::exception& error) {
+            report(error.what());
+            break;
+        }
+        if (!length) {
+            break;
+        }
+        const DatagramShare::Sender queue{getConnection(sender) == nullptr, sender};
+        if (!share->add(queue, std::span<const uint8_t>(buffer.data(), *length))) {
+            report("Error. Dropped a packet from " + endpointText(sender) + ": too many of its packets wait.");
+        }
     }
+    share->serve(MAX_DATAGRAMS_PER_TICK, [this](const NetworkEndpoint& sender, std::span<const uint8_t> datagram) {
+        try {
+            handleDatagram(sender, datagram);
+        } catch (const std::exception& error) {
+            report(error.what());
+        }
+    });
 }
 
 void NetworkHandler::handleDatagram(const NetworkEndpoint& sender, std::span<const uint8_t> datagram) {
@@ -153,32 +195,47 @@ void NetworkHandler::handleDatagram(const NetworkEndpoint& sender, std::span<con
         if (!server) {
             return;
         }
-        // Only a version request opens a connection: anything else from an
-        // unknown sender costs no memory and no handshake.
-        std::unique_ptr<HexEvent> first;
-        HexEventSerializer::unserializeEvent(first, datagram.data(), datagram.data() + datagram.size());
-        if (first->getType() != HexEvent::VERSION_CHECK_REQUEST_EVENT) {
-            throw std::runtime_error("Error. Refused a packet from " + endpointText(sender) +
-                                     ": an unknown peer must first send its version.");
+        connection = admit(sender, datagram);
+        if (connection == nullptr) {
+            return;
         }
-        if (connections.size() >= MAX_CONNECTIONS) {
-            throw std::runtime_error("Error. Refused a connection from " + endpointText(sender) + ": " +
-                                     std::to_string(MAX_CONNECTIONS) + " connections are open.");
-        }
-        std::cout << "New connection from " << sender.addressText() << ':' << sender.port << '\n' << std::flush;
-        connection = addConnection(sender);
     }
     connection->handlePacket(datagram);
 }
 
-void NetworkHandler::report(const std::string& message) {
-    if (reportsThisTick >= MAX_REPORTS_PER_TICK) {
-        ++unreportedThisTick;
-        return;
+ConnectionHandler* NetworkHandler::admit(const NetworkEndpoint& sender, std::span<const uint8_t> datagram) {
+    ConnectionGate::Judgement judgement =
+        gate->judge(sender, datagram, connections.size(), connectionsOfAddress(sender.address), MAX_CONNECTIONS);
+    switch (judgement.verdict) {
+    case ConnectionGate::Verdict::REFUSE:
+        throw std::runtime_error("Error. Refused a packet from " + endpointText(sender) + ": " + judgement.reason +
+                                 ".");
+    case ConnectionGate::Verdict::ANSWER: {
+        std::array<uint8_t, ConnectionHandler::PACKET_SIZE> bytes;
+        const uint8_t* end =
+            HexEventSerializer::serializeEvent(*judgement.reply, bytes.data(), bytes.data() + bytes.size());
+        socket->send(std::span<const uint8_t>(bytes.data(), static_cast<std::size_t>(end - bytes.data())), sender);
+        if (judgement.versionRefused) {
+            rejections->report("Rejected connection from " + sender.addressText() + ':' +
+                               std::to_string(sender.port) + ", client version " + judgement.clientVersion +
+                               " does not match server version " + HexVersion::getOwnVersionString());
+        }
+        return nullptr;
     }
-    ++reportsThisTick;
-    std::cerr << message << '\n' << std::flush;
+    case ConnectionGate::Verdict::ADMIT:
+        break;
+    }
+    std::cout << "New connection from " << sender.addressText() << ':' << sender.port << '\n' << std::flush;
+    return addConnection(sender);
 }
+
+std::size_t NetworkHandler::connectionsOfAddress(uint32_t address) const {
+    const auto first = endpoints.lower_bound(NetworkEndpoint{address, 0});
+    const auto last = endpoints.upper_bound(NetworkEndpoint{address, 0xFFFF});
+    return static_cast<std::size_t>(std::distance(first, last));
+}
+
+void NetworkHandler::report(const std::string& message) { refusals->report(message); }
 
 void NetworkHandler::processDisconnectEvent(HexEvent* event) {
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);

@@ -6,13 +6,15 @@
 // server, and deletes connections when a DISCONNECT_EVENT names them. It has
 // no thread of its own and never waits.
 //
-// A datagram comes from anyone, so the server is guarded: only a version
-// request opens a connection, the connections are capped, and so are the
-// datagrams handled in one tick (the rest wait for the next tick, or are
-// dropped by the system when its buffer is full), so a flood cannot stall the
-// tick or grow memory without bound. A datagram that fails (malformed,
-// refused, a handler's error) is reported on standard error with one line and
-// the next datagram is handled; the reports are capped per tick too.
+// A datagram comes from anyone, and its source address may be forged, so the
+// server is guarded: a sender without a connection meets the ConnectionGate,
+// where only a sound version request with a ticket proving its address opens
+// a connection; the connections are capped, in all and per address; and the
+// datagrams handled in one tick are capped and shared fairly among the
+// senders (DatagramShare), so a flood can neither stall the tick nor shut the
+// other peers out. A datagram that fails (malformed, refused, a handler's
+// error) is reported on standard error and the next datagram is handled; the
+// reports are summarised (RefusalSummary).
 //
 // Main thread only.
 #pragma once
@@ -28,7 +30,10 @@
 #include <string>
 #include <vector>
 
+class ConnectionGate;
 class ConnectionHandler;
+class DatagramShare;
+class RefusalSummary;
 class EventSubscription;
 class HexEvent;
 class HexWorld;
@@ -43,12 +48,13 @@ public:
     // players send, and about half of what the system's default receive
     // buffer holds, so a backlog is worked off before the system drops any.
     static constexpr std::size_t MAX_DATAGRAMS_PER_TICK = 128;
-    // Error lines printed in one tick at most; a count of the rest follows.
-    static constexpr std::size_t MAX_REPORTS_PER_TICK = 8;
     // The socket buffers asked for: a join's first burst, paced as it is,
     // must fit while a client is busy drawing or building its world. The
     // system grants what its limits allow.
     static constexpr std::size_t SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+    // Datagrams a server takes off its socket in one tick at most, into the
+    // fair share; more than a flood of 100,000 a second brings.
+    static constexpr std::size_t MAX_RECEIVED_PER_TICK = 2048;
 
     NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler);
     virtual ~NetworkHandler();
@@ -98,6 +104,14 @@ public:
 private:
     // One datagram from the sender; errors are raised to the loop.
     void handleDatagram(const NetworkEndpoint& sender, std::span<const uint8_t> datagram);
+    // A server's answer to a sender without a connection: the connection it
+    // opens for it, or none (the gate refused it, or answered it itself).
+    ConnectionHandler* admit(const NetworkEndpoint& sender, std::span<const uint8_t> datagram);
+    std::size_t connectionsOfAddress(uint32_t address) const;
+    // A server drains its socket into the fair share and serves it; a client
+    // takes its server's datagrams in arrival order.
+    void receiveShared();
+    void receiveInOrder();
     void report(const std::string& message);
 
     uint32_t port = 0;
@@ -112,6 +126,8 @@ private:
     std::function<void()> gapHandler;         // client only; given to its connection
     bool serverLost = false;                  // client only
     std::string serverLostReason;             // client only
-    std::size_t reportsThisTick = 0;          // error lines printed in the current poll
-    std::size_t unreportedThisTick = 0;       // errors past the cap in the current poll
+    std::unique_ptr<ConnectionGate> gate;     // a server's door for strangers
+    std::unique_ptr<DatagramShare> share;     // a server's datagrams waiting to be handled
+    std::unique_ptr<RefusalSummary> refusals;  // error lines on standard error
+    std::unique_ptr<RefusalSummary> rejections; // refused versions on standard output
 };

@@ -174,7 +174,14 @@ std::string PeerEventCheck::checkFromClient(const HexEvent& event, int32_t terra
     for (uint8_t i = 0; i < row.numFields; ++i) {
         expected.set(row.fields[i]);
     }
+    std::bitset<HexEvent::NUM_DATA_TYPES> optional;
+    if (type == HexEvent::VERSION_CHECK_REQUEST_EVENT) {
+        optional.set(HexEvent::CONNECTION_ID); // the server's ticket, when it gave one
+    }
     for (std::size_t key = 0; key < expected.size(); ++key) {
+        if (optional.test(key)) {
+            continue;
+        }
         if (expected.test(key) && !seen.test(key)) {
             return kindName(type) + " lacks its field " + std::string(Catalogue::dataType(static_cast<HexEvent::DataType>(key)).name);
         }
@@ -202,4 +209,25 @@ std::string PeerEventCheck::checkFromServer(const HexEvent& event, int32_t terra
     // Every cell a server names lies in its world, the old cell of a move too.
     return checkPositions(event, {HexEvent::POS, HexEvent::TARGET_POS, HexEvent::OLD_POS},
                           terrainSize > 0 ? terrainSize : HexTerrain::MAX_SIZE);
+}
+
+std::string PeerEventCheck::checkPacketKeys(std::span<const uint8_t> packet) {
+    if (packet.empty()) {
+        return {};
+    }
+    std::bitset<256> seen;
+    const std::size_t records = packet[0];
+    std::size_t at = 1;
+    for (std::size_t record = 0; record < records && at + 3 <= packet.size(); ++record) {
+        const uint8_t key = packet[at];
+        if (seen.test(key)) {
+            const std::string name = key < HexEvent::NUM_DATA_TYPES
+                                         ? std::string(Catalogue::dataType(static_cast<HexEvent::DataType>(key)).name)
+                                         : std::to_string(key);
+            return "field " + name + " appears twice";
+        }
+        seen.set(key);
+        at += 3u + packet[at + 1] + 256u * packet[at + 2];
+    }
+    return {};
 }

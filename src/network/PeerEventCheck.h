@@ -6,6 +6,7 @@
 // A server takes the kinds that travel to a server only with exactly the
 // fields of their kind (plus the sequence number), every value of its kind's
 // size, texts well-formed UTF-8, directions, faces and positions in range;
+// a version request may carry the ticket of a server's door (ConnectionGate);
 // other kinds pass this check with sound records only, for the remote action
 // handler to refuse by their type. A client takes from its server only the kinds a server sends, with
 // known fields of valid sizes and, as a server does, positions inside its
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class HexEvent;
@@ -33,4 +35,9 @@ public:
     // (levels 0 to 63); a terrainSize of 0 (not yet told) holds them to the
     // largest terrain.
     static std::string checkFromServer(const HexEvent& event, int32_t terrainSize);
+    // Empty when no key occurs twice among the records of the packet; otherwise
+    // which one does. Parsing keeps only the last value of a repeated key, so
+    // this is asked of the bytes before they are parsed. A packet that ends
+    // inside a record passes here and fails its parse.
+    static std::string checkPacketKeys(std::span<const uint8_t> packet);
 };

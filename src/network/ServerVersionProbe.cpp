@@ -2,6 +2,7 @@
 
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
 #include "network/HexVersion.h"
 #include "network/UdpSocket.h"
 
@@ -56,6 +57,13 @@ void ServerVersionProbe::receiveData() {
             HexEventSerializer::unserializeEvent(event, buffer.data(), buffer.data() + *length);
             if (event->getValue<uint32_t>(HexEvent::TYPE) != HexEvent::VERSION_CHECK_EVENT) {
                 continue;
+            }
+            if (ConnectionGate::isTicket(*event)) {
+                // A server hands a ticket only to its own version, and opens
+                // no connection before it is returned: nothing to close.
+                serverVersion = HexVersion::getOwnVersionString();
+                state = ACCEPTED;
+                return;
             }
             serverVersion = HexVersion::getVersionString(event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER),
                                                          event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER),

@@ -70,7 +70,7 @@ public:
         while (std::unique_ptr<HexEvent> event = peer.receive(0ms)) {
             switch (event->getType()) {
             case E::VERSION_CHECK_EVENT:
-                if (event->getValue<bool>(E::VERSION_ACCEPTED)) {
+                if (!peer.answerTicket(*event, server) && event->getValue<bool>(E::VERSION_ACCEPTED)) {
                     peer.send(E::makeProfileSetupRequestEvent(PROFILE, 0), server);
                 }
                 break;

@@ -201,6 +201,45 @@ TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     }
 }
 
+TEST_F(ConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
+    world->addItem(std::make_unique<HexItem>(9005));
+    auto news = [&] {
+        EventHandler::addEvent(E::makeGamePauseEvent(0, false, 1000));
+        EventHandler::addEvent(E::makeItemDeletedEvent(9006));
+        EventHandler::addEvent(E::makeContainerDeletedEvent(1501));
+        EventHandler::addEvent(E::makeItemUpdatePropertyEvent(9005, HexItem::CURRENT_STACK_SIZE));
+        drain();
+        TickHandler::getInstance()->tick();
+        drain();
+    };
+    auto questions = [&] {
+        request(E::makeColumnInfoRequestEvent(HexCoord2d(HOME.q, HOME.r)));
+        request(E::makeItemInfoRequestEvent(9005));
+        request(E::makeStringInfoRequestEvent(1));
+        request(E::makeTerrainSizeRequestEvent());
+    };
+    news();
+    questions();
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::TERRAIN_SIZE_EVENT});
+    EXPECT_FALSE(connection->isLoggedIn());
+
+    // A new player's set-up logs the connection in, as a control does.
+    EventHandler::addEvent(E::makeCreatureSetupRequestEvent(connection->getConnectionId()));
+    drain();
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_SETUP_REQUEST_EVENT});
+    EXPECT_TRUE(connection->isLoggedIn());
+    news();
+    std::set<E::EventType> kinds;
+    for (E::EventType type : received()) kinds.insert(type);
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::ITEM_DELETED_EVENT, E::CONTAINER_DELETED_EVENT,
+                                             E::ITEM_INFO_EVENT}));
+    questions();
+    kinds.clear();
+    for (E::EventType type : received()) kinds.insert(type);
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT, E::ITEM_INFO_EVENT,
+                                             E::STRING_INFO_EVENT, E::TERRAIN_SIZE_EVENT}));
+}
+
 TEST_F(ConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     takeControl();
     // A column: its state first, then what stands on it; nothing off the grid.

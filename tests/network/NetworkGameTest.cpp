@@ -55,12 +55,12 @@ TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes
     EXPECT_TRUE(server.waitForOutput("Rejected connection from 127.0.0.1:" + refusedPort +
                                      ", client version 0.1.2168 does not match server version 0.1.2169\n"))
         << server.output();
-    EXPECT_TRUE(server.waitForOutput("Connection closed 127.0.0.1:" + refusedPort + "\n")) << server.output();
 
     // An accepted peer that skips a number, then falls silent.
     NetworkTestPeer silent;
-    silent.send(E::makeVersionCheckRequestEvent(), address, 1);
-    ASSERT_NE(silent.receive(GameProcess::timeLimit(std::chrono::seconds(5))), nullptr);
+    auto accepted = silent.join(address, GameProcess::timeLimit(std::chrono::seconds(5)));
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_TRUE(accepted->getValue<bool>(E::VERSION_ACCEPTED));
     silent.send(E::makeTickRequestEvent(), address, 2);
     silent.send(E::makeTickRequestEvent(), address, 4);
     EXPECT_TRUE(server.waitForOutput("lost packet: 2 -> 4\n")) << server.output();

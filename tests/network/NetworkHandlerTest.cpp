@@ -14,7 +14,9 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
 #include "network/ConnectionHandler.h"
+#include "network/RefusalSummary.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +53,23 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // The handshake of a raw peer with this server: the version request, the
+    // ticket returned, and the verdict that comes back (none within 100 ticks).
+    std::unique_ptr<HexEvent> join(NetworkTestPeer& peer) {
+        peer.send(E::makeVersionCheckRequestEvent(), address);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            ticks(1);
+            while (auto event = peer.receive(std::chrono::milliseconds(1))) {
+                if (!peer.answerTicket(*event, address)) return event;
+            }
+        }
+        return nullptr;
+    }
     // Opens an accepted connection for the peer and returns the creature it
     // is given to control.
     uint64_t joinWithCreature(NetworkTestPeer& peer, const std::string& name) {
-        peer.send(E::makeVersionCheckRequestEvent(), address);
+        auto verdict = join(peer);
+        if (verdict == nullptr || !verdict->getValue<bool>(E::VERSION_ACCEPTED)) return 0;
         const uint64_t human = HexCreatureLibrary::getInstance()->getCreatureId("human");
         // A profile uid of 100 letters, one per player name.
         peer.send(E::makeCreatureControlRequestEvent(0, std::string(100, static_cast<char>('a' + name[0] % 26)), 0,
@@ -75,7 +90,7 @@ protected:
     NetworkEndpoint address;
 };
 
-TEST_F(NetworkHandlerTest, OnlyAVersionRequestOpensAConnectionOnePerPeer) {
+TEST_F(NetworkHandlerTest, OnlyAVersionRequestWithItsTicketOpensAConnectionOnePerPeer) {
     NetworkTestPeer first;
     NetworkTestPeer second;
     testing::internal::CaptureStdout();
@@ -83,17 +98,42 @@ TEST_F(NetworkHandlerTest, OnlyAVersionRequestOpensAConnectionOnePerPeer) {
     first.send(E::makeTickRequestEvent(), address);
     ticks(3);
     EXPECT_EQ(network->getConnectionCount(), 0u);
+
+    // A version request alone is answered with a ticket and opens nothing.
     first.send(E::makeVersionCheckRequestEvent(), address);
-    second.send(E::makeVersionCheckRequestEvent(), address);
+    ticks(3);
+    auto ticket = first.receive();
+    ASSERT_NE(ticket, nullptr);
+    ASSERT_TRUE(ConnectionGate::isTicket(*ticket));
+    EXPECT_EQ(network->getConnectionCount(), 0u);
+
+    // Another sender that returns that ticket gets one of its own instead.
+    NetworkTestPeer thief;
+    thief.send(ConnectionGate::makeTicketedRequest(ConnectionGate::getTicket(*ticket)), address);
+    ticks(3);
+    auto thiefAnswer = thief.receive();
+    ASSERT_NE(thiefAnswer, nullptr);
+    EXPECT_TRUE(ConnectionGate::isTicket(*thiefAnswer));
+    EXPECT_NE(ConnectionGate::getTicket(*thiefAnswer), ConnectionGate::getTicket(*ticket));
+    EXPECT_EQ(network->getConnectionCount(), 0u);
+
+    ASSERT_TRUE(first.answerTicket(*ticket, address));
+    auto secondVerdict = join(second);
     ticks(3);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("an unknown peer must first send its version"), std::string::npos) << err;
     EXPECT_NE(out.find("New connection from 127.0.0.1:" + std::to_string(first.port()) + "\n"), std::string::npos);
     EXPECT_NE(out.find("New connection from 127.0.0.1:" + std::to_string(second.port()) + "\n"), std::string::npos);
+    EXPECT_EQ(out.find("lost packet"), std::string::npos) << out;
     EXPECT_EQ(network->getConnectionCount(), 2u);
     EXPECT_EQ(network->getConnectionId(), 0u); // a server has no one connection
-    EXPECT_TRUE(first.receive()->getValue<bool>(E::VERSION_ACCEPTED));
+    auto firstVerdict = first.receive();
+    ASSERT_NE(firstVerdict, nullptr);
+    EXPECT_TRUE(firstVerdict->getValue<bool>(E::VERSION_ACCEPTED));
+    EXPECT_EQ(firstVerdict->getValue<uint32_t>(E::COUNT), 1u);
+    ASSERT_NE(secondVerdict, nullptr);
+    EXPECT_TRUE(secondVerdict->getValue<bool>(E::VERSION_ACCEPTED));
 
     // A disconnection of an id that names no connection changes nothing.
     testing::internal::CaptureStdout();
@@ -103,23 +143,44 @@ TEST_F(NetworkHandlerTest, OnlyAVersionRequestOpensAConnectionOnePerPeer) {
     EXPECT_EQ(network->getConnectionCount(), 2u);
 }
 
-TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumberOfDatagrams) {
+TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandlesABoundedNumberOfDatagrams) {
+    // Ten machines on the loopback network (127.0.0.1 to 127.0.0.10), nine
+    // peers each, all asking at once; then all return their tickets at once.
     std::vector<std::unique_ptr<NetworkTestPeer>> peers;
-    for (std::size_t i = 0; i < NetworkHandler::MAX_CONNECTIONS + 6; ++i) {
-        peers.push_back(std::make_unique<NetworkTestPeer>());
-        peers.back()->send(E::makeVersionCheckRequestEvent(), address);
+    for (uint32_t machine = 0; machine < 10; ++machine) {
+        for (int i = 0; i < 9; ++i) {
+            peers.push_back(std::make_unique<NetworkTestPeer>(NetworkTestPeer::LOOPBACK + machine));
+            peers.back()->send(E::makeVersionCheckRequestEvent(), address);
+        }
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ticks(1);
+    EXPECT_EQ(network->getConnectionCount(), 0u);
+    for (auto& peer : peers) {
+        auto ticket = peer->receive(std::chrono::milliseconds(500));
+        ASSERT_NE(ticket, nullptr);
+        ASSERT_TRUE(peer->answerTicket(*ticket, address));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ticks(1);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(network->getConnectionCount(), NetworkHandler::MAX_CONNECTIONS);
-    EXPECT_NE(err.find("connections are open"), std::string::npos) << err;
+    EXPECT_NE(err.find("8 connections from this address are open"), std::string::npos) << err;
+    EXPECT_NE(err.find("64 connections are open"), std::string::npos) << err;
+    std::size_t ofFirstMachine = 0;
+    for (int i = 0; i < 9; ++i) ofFirstMachine += network->getConnection(peers[i]->endpoint()) != nullptr;
+    EXPECT_EQ(ofFirstMachine, ConnectionGate::MAX_CONNECTIONS_PER_ADDRESS);
 
     // One peer sends more datagrams than a tick takes: the rest wait their turn.
-    NetworkTestPeer& busy = *peers.front();
+    NetworkTestPeer* connected = nullptr;
+    for (auto& peer : peers) {
+        if (connected == nullptr && network->getConnection(peer->endpoint()) != nullptr) connected = peer.get();
+    }
+    ASSERT_NE(connected, nullptr);
+    NetworkTestPeer& busy = *connected;
     for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50; ++i) {
         busy.send(E::makeTickRequestEvent(), address);
     }
@@ -135,6 +196,43 @@ TEST_F(NetworkHandlerTest, AFloodOfNewPeersIsCappedAndATickHandlesABoundedNumber
     server->tick();
     answered += busy.receiveAll(std::chrono::milliseconds(100)).size();
     EXPECT_EQ(answered + connection->getQueuedPacketCount(), NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50);
+}
+
+TEST_F(NetworkHandlerTest, AFloodFromOneSenderLeavesThePlayersServedAndItsRefusalsSummarised) {
+    NetworkTestPeer player;
+    NetworkTestPeer flooder;
+    ASSERT_NE(joinWithCreature(player, "Player"), 0u);
+    player.receiveAll(std::chrono::milliseconds(20));
+    auto tickAnswers = [](const std::vector<std::unique_ptr<HexEvent>>& events) {
+        std::size_t count = 0;
+        for (const auto& event : events) count += event->getType() == E::TICK_EVENT;
+        return count;
+    };
+
+    // More refused datagrams from a stranger than a tick handles (and not
+    // more than the system's buffer holds), then the player's request: one
+    // tick answers it.
+    for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 32; ++i) {
+        flooder.send(E::makeTickRequestEvent(), address);
+    }
+    player.send(E::makeTickRequestEvent(), address);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::internal::CaptureStderr();
+    server->tick();
+    EXPECT_EQ(tickAnswers(player.receiveAll(std::chrono::milliseconds(50))), 1u);
+
+    // A flood of a thousand refusals prints a few lines, not a line each.
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 250; ++i) flooder.send(E::makeTickRequestEvent(), address);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ticks(3);
+    }
+    ticks(10);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (char c : err) lines += c == '\n';
+    EXPECT_LE(lines, RefusalSummary::LINES_PER_WINDOW) << err;
+    EXPECT_EQ(flooder.receiveAll(std::chrono::milliseconds(20)).size(), 0u);
 }
 
 TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServing) {
@@ -213,6 +311,14 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
          [&] {
              ann.send(E::makeCreatureMoveRequestEvent(annCreature, static_cast<HexCoord2d::HexDirection>(9)), address);
          }},
+        {"a chat with its text twice",
+         [&] {
+             auto bytes = bytesOf(E::makeChatMessageRequestEvent(annCreature, "hello"), ++number);
+             const std::vector<uint8_t> second = {E::TEXT, 11, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 'y', 'e'};
+             bytes.insert(bytes.end(), second.begin(), second.end());
+             ++bytes[0];
+             ann.sendBytes(bytes, address);
+         }},
         {"a path to far outside the world",
          [&] { ann.send(E::makeCreaturePathMoveRequestEvent(annCreature, {-2000000, 0, 99999}), address); }},
     };
@@ -236,6 +342,7 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
     EXPECT_NE(err.find("event field length is larger than a packet"), std::string::npos) << err;
     EXPECT_NE(err.find("DIRECTION is 9"), std::string::npos) << err;
     EXPECT_NE(err.find("POS lies outside the world"), std::string::npos) << err;
+    EXPECT_NE(err.find("field TEXT appears twice"), std::string::npos) << err;
     EXPECT_EQ(network->getConnectionCount(), 2u);
 
     // The owner's own request still moves its creature, and a bad datagram in

@@ -5,6 +5,7 @@
 
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
 #include "network/NetworkEndpoint.h"
 #include "network/UdpSocket.h"
 
@@ -20,7 +21,8 @@ class NetworkTestPeer {
 public:
     static constexpr uint32_t LOOPBACK = 0x7F000001;
 
-    NetworkTestPeer() { socket.bind(0, LOOPBACK); }
+    // On 127.0.0.1, or on another loopback address (127.0.0.2 ...) to play a second machine.
+    explicit NetworkTestPeer(uint32_t address = LOOPBACK) : address(address) { socket.bind(0, address); }
 
     // A UDP port on the loopback address that nothing held a moment ago, for a
     // server child to bind.
@@ -30,7 +32,9 @@ public:
         return probe.getLocalPort();
     }
 
-    NetworkEndpoint endpoint() const { return {LOOPBACK, socket.getLocalPort()}; }
+    // The socket itself, to count what arrives byte by byte.
+    UdpSocket& rawSocket() { return socket; }
+    NetworkEndpoint endpoint() const { return {address, socket.getLocalPort()}; }
     uint16_t port() const { return socket.getLocalPort(); }
 
     // Sends the event numbered count (the next number when count is 0).
@@ -59,6 +63,27 @@ public:
         } while (std::chrono::steady_clock::now() < deadline);
         return nullptr;
     }
+    // A server answers a stranger's version request with a ticket; the peer
+    // returns it as a client does, in its version request numbered 1, and the
+    // server's verdict follows. False when the event is no ticket.
+    bool answerTicket(const HexEvent& event, const NetworkEndpoint& to) {
+        if (!ConnectionGate::isTicket(event)) return false;
+        send(ConnectionGate::makeTicketedRequest(ConnectionGate::getTicket(event)), to, 1);
+        return true;
+    }
+    // The handshake with a server that runs by itself (another process): the
+    // version request, the ticket, and the verdict that comes back (none when
+    // nothing comes within the wait).
+    std::unique_ptr<HexEvent> join(const NetworkEndpoint& to, std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
+        send(HexEvent::makeVersionCheckRequestEvent(), to);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto event = receive(std::chrono::milliseconds(100));
+            if (event == nullptr || answerTicket(*event, to)) continue;
+            if (event->getType() == HexEvent::VERSION_CHECK_EVENT) return event;
+        }
+        return nullptr;
+    }
     // Every event that arrives within the wait.
     std::vector<std::unique_ptr<HexEvent>> receiveAll(std::chrono::milliseconds wait = std::chrono::milliseconds(200)) {
         std::vector<std::unique_ptr<HexEvent>> events;
@@ -67,6 +92,7 @@ public:
     }
 
 private:
+    uint32_t address;
     UdpSocket socket;
     uint32_t lastSent = 0;
 };

@@ -6,6 +6,7 @@
 #include "NetworkTestPeer.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
 #include "network/ServerVersionProbe.h"
 #include "network/UdpSocket.h"
 
@@ -144,7 +145,21 @@ TEST(ServerVersionProbeTest, AnAcceptedProbeSaysItLeavesAndAnAnswerWithoutVerdic
     EXPECT_EQ(server.receive(from, std::chrono::milliseconds(100)), nullptr);
 }
 
-TEST(ServerVersionProbeTest, ARunningServerAcceptsTheProbeAndClosesItsConnection) {
+TEST(ServerVersionProbeTest, ATicketTellsTheProbeItsVersionIsTheServersAndNothingIsLeftToClose) {
+    RawServer server;
+    ServerVersionProbe probe("127.0.0.1", server.port());
+    NetworkEndpoint from;
+    ASSERT_NE(server.receive(from, std::chrono::seconds(2)), nullptr);
+    auto ticket = ConnectionGate::makeTicketEvent(77);
+    std::array<uint8_t, 1400> buffer;
+    const uint8_t* end = HexEventSerializer::serializeEvent(*ticket, buffer.data(), buffer.data() + buffer.size());
+    server.socket.send(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), from);
+    EXPECT_EQ(pollUntilDecided(probe, std::chrono::seconds(2)), ServerVersionProbe::ACCEPTED);
+    EXPECT_EQ(probe.getServerVersionString(), "0.1.2169");
+    EXPECT_EQ(server.receive(from, std::chrono::milliseconds(100)), nullptr);
+}
+
+TEST(ServerVersionProbeTest, ARunningServerAcceptsTheProbeWithoutOpeningAConnection) {
     uint16_t port = 0;
     {
         RawServer free;
@@ -163,7 +178,7 @@ TEST(ServerVersionProbeTest, ARunningServerAcceptsTheProbeAndClosesItsConnection
     }
     ASSERT_TRUE(decided);
     EXPECT_EQ(failure, "");
-    EXPECT_TRUE(server.waitForOutput("Connection closed 127.0.0.1:", std::chrono::seconds(5))) << server.output();
+    EXPECT_EQ(server.output().find("New connection from"), std::string::npos) << server.output();
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }

@@ -879,20 +879,18 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     // own: the server drops it, though its creature is the follower's master.
     const NetworkEndpoint address{NetworkTestPeer::LOOPBACK, static_cast<uint16_t>(std::stoi(port))};
     NetworkTestPeer stranger;
-    stranger.send(HexEvent::makeVersionCheckRequestEvent(), address, 1);
-    auto verdict = stranger.receive(GameProcess::timeLimit(std::chrono::seconds(5)));
+    auto verdict = stranger.join(address, GameProcess::timeLimit(std::chrono::seconds(5)));
     ASSERT_NE(verdict, nullptr);
     ASSERT_TRUE(verdict->getValue<bool>(HexEvent::VERSION_ACCEPTED));
     stranger.send(HexEvent::makeRenameCreatureRequestEvent(me, alpaca, "Stolen"), address, 2);
-    // Its next request is answered only after the rename was taken in.
-    const uint64_t nameString = static_cast<uint64_t>(static_cast<uint32_t>(
-        world->getCreature(alpaca)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
-    stranger.send(HexEvent::makeStringInfoRequestEvent(nameString), address, 3);
+    // Its next request is answered only after the rename was taken in (a
+    // peer that has not logged in is answered its tick, not the world's texts).
+    stranger.send(HexEvent::makeTickRequestEvent(), address, 3);
     bool answered = false;
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
     while (!answered && std::chrono::steady_clock::now() < end) {
         auto event = stranger.receive(std::chrono::milliseconds(100));
-        answered = event != nullptr && event->getType() == HexEvent::STRING_INFO_EVENT;
+        answered = event != nullptr && event->getType() == HexEvent::TICK_EVENT;
         manager->tick();
     }
     EXPECT_TRUE(answered);

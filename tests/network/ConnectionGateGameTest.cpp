@@ -1,0 +1,307 @@
+// A headless server process met by hostile raw peers on the loopback address:
+// what a stranger must show before it holds a connection, what a peer learns
+// before it logs in, what a forged source can make the server send, a key
+// given twice, and a player served under a flood from one sender.
+#include "GameProcess.h"
+#include "NetworkTestPeer.h"
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
+#include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <iostream>
+#include <set>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using E = HexEvent;
+using namespace std::chrono_literals;
+
+std::size_t countOf(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// A packet written record by record, as a hostile peer may write it.
+class RawPacket {
+public:
+    RawPacket& field(E::DataType key, std::vector<uint8_t> value) {
+        bytes.push_back(static_cast<uint8_t>(key));
+        bytes.push_back(static_cast<uint8_t>(value.size() & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(value.size() >> 8));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        ++bytes[0];
+        return *this;
+    }
+    RawPacket& number(E::DataType key, uint32_t value) {
+        return field(key, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+    }
+    // TYPE, COUNT and the program's own version numbers.
+    static RawPacket versionRequest() {
+        RawPacket packet;
+        packet.number(E::TYPE, E::VERSION_CHECK_REQUEST_EVENT).number(E::COUNT, 1);
+        packet.number(E::VERSION_MAJOR_NUMBER, 0).number(E::VERSION_MINOR_NUMBER, 1);
+        return packet.number(E::VERSION_PATCH_NUMBER, 2169);
+    }
+    std::vector<uint8_t> bytes{0};
+};
+
+class ConnectionGateGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = NetworkTestPeer::freeUdpPort();
+        server = std::make_unique<GameProcess>(std::vector<std::string>{
+            "--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "gate_server", "--port",
+            std::to_string(port)});
+        ASSERT_TRUE(server->waitForOutput("World initialization complete."))
+            << server->output() << server->errors();
+        address = {NetworkTestPeer::LOOPBACK, port};
+    }
+    void TearDown() override {
+        if (server) {
+            server->send("stop\n");
+            EXPECT_EQ(server->wait(std::chrono::seconds(30)), 0) << server->errors();
+        }
+    }
+    bool opened(const NetworkTestPeer& peer) const {
+        return server->output().find("New connection from 127.0.0.1:" + std::to_string(peer.port()) + "\n") !=
+               std::string::npos;
+    }
+
+    uint16_t port = 0;
+    std::unique_ptr<GameProcess> server;
+    NetworkEndpoint address;
+};
+
+TEST_F(ConnectionGateGameTest, AStrangerHoldsASlotOnlyWithAWholeVersionRequestAndItsOwnTicket) {
+    // Malformed version requests get no answer and open nothing.
+    struct Case {
+        std::string name;
+        RawPacket packet;
+    };
+    const std::vector<Case> malformed = {
+        {"TYPE only", RawPacket().number(E::TYPE, E::VERSION_CHECK_REQUEST_EVENT)},
+        {"no COUNT", RawPacket()
+                         .number(E::TYPE, E::VERSION_CHECK_REQUEST_EVENT)
+                         .number(E::VERSION_MAJOR_NUMBER, 0)
+                         .number(E::VERSION_MINOR_NUMBER, 1)
+                         .number(E::VERSION_PATCH_NUMBER, 2169)},
+        {"a 2-byte MAJOR", RawPacket()
+                               .number(E::TYPE, E::VERSION_CHECK_REQUEST_EVENT)
+                               .number(E::COUNT, 1)
+                               .field(E::VERSION_MAJOR_NUMBER, {0, 0})
+                               .number(E::VERSION_MINOR_NUMBER, 1)
+                               .number(E::VERSION_PATCH_NUMBER, 2169)},
+        {"an extra key", RawPacket::versionRequest().number(E::TICK, 5)},
+        // Parsed, the later MAJOR would win and make the request sound.
+        {"MAJOR given twice", RawPacket()
+                                  .number(E::TYPE, E::VERSION_CHECK_REQUEST_EVENT)
+                                  .number(E::COUNT, 1)
+                                  .number(E::VERSION_MAJOR_NUMBER, 7)
+                                  .number(E::VERSION_MINOR_NUMBER, 1)
+                                  .number(E::VERSION_PATCH_NUMBER, 2169)
+                                  .number(E::VERSION_MAJOR_NUMBER, 0)},
+    };
+    std::vector<std::unique_ptr<NetworkTestPeer>> hostile;
+    for (const Case& c : malformed) {
+        hostile.push_back(std::make_unique<NetworkTestPeer>());
+        hostile.back()->sendBytes(c.packet.bytes, address);
+    }
+    // A sound request in the same hand-written form is answered: the table
+    // above fails for its faults alone.
+    NetworkTestPeer sound;
+    sound.sendBytes(RawPacket::versionRequest().bytes, address);
+    auto ticket = sound.receive(GameProcess::timeLimit(5s));
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_TRUE(ConnectionGate::isTicket(*ticket));
+    for (std::size_t i = 0; i < malformed.size(); ++i) {
+        EXPECT_EQ(hostile[i]->receive(200ms), nullptr) << malformed[i].name;
+    }
+    EXPECT_NE(server->errors().find("field VERSION_MAJOR_NUMBER appears twice"), std::string::npos)
+        << server->errors();
+
+    // Two thousand version requests that never return their ticket, as from
+    // forged addresses, hold no slot: the real client that comes next joins.
+    NetworkTestPeer forger;
+    for (int i = 0; i < 2000; ++i) {
+        forger.send(E::makeVersionCheckRequestEvent(), address);
+        if (i % 50 == 49) std::this_thread::sleep_for(1ms);
+    }
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(port), "--world_size",
+                        "16"});
+    ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
+    EXPECT_TRUE(server->waitForOutput("New connection from 127.0.0.1:")) << server->output();
+    EXPECT_EQ(countOf(server->output(), "New connection from"), 1u) << server->output();
+    EXPECT_EQ(client.output().find("lost packet"), std::string::npos) << client.output();
+    for (const auto& peer : hostile) EXPECT_FALSE(opened(*peer));
+    EXPECT_FALSE(opened(forger));
+    // The flood's refusals are summarised, not a line each.
+    EXPECT_LT(countOf(server->errors(), "\n"), 40u) << server->errors();
+    client.send("stop\n");
+    EXPECT_EQ(client.wait(std::chrono::seconds(30)), 0) << client.errors();
+}
+
+TEST_F(ConnectionGateGameTest, OneAddressHoldsAFewConnectionsOnly) {
+    std::vector<std::unique_ptr<NetworkTestPeer>> peers;
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < ConnectionGate::MAX_CONNECTIONS_PER_ADDRESS + 2; ++i) {
+        peers.push_back(std::make_unique<NetworkTestPeer>());
+        auto verdict = peers.back()->join(address, GameProcess::timeLimit(1500ms));
+        accepted += verdict != nullptr && verdict->getValue<bool>(E::VERSION_ACCEPTED);
+    }
+    EXPECT_EQ(accepted, ConnectionGate::MAX_CONNECTIONS_PER_ADDRESS);
+    EXPECT_NE(server->errors().find("8 connections from this address are open"), std::string::npos)
+        << server->errors();
+    // Another machine is not held back by the full one.
+    NetworkTestPeer neighbour(NetworkTestPeer::LOOPBACK + 1);
+    auto verdict = neighbour.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+}
+
+TEST_F(ConnectionGateGameTest, BeforeLogInAPeerLearnsTheTickTheSizeAndTheNameOnly) {
+    NetworkTestPeer peer;
+    auto verdict = peer.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+    auto askEverything = [&] {
+        peer.send(E::makeColumnInfoRequestEvent({8, 8}), address);
+        peer.send(E::makeTileInfoRequestEvent({8, 8, 1}), address);
+        peer.send(E::makeStringInfoRequestEvent(1), address);
+        peer.send(E::makeItemInfoRequestEvent(1), address);
+        peer.send(E::makeCreatureInfoRequestEvent(1), address);
+        peer.send(E::makeTickRequestEvent(), address);
+        peer.send(E::makeTerrainSizeRequestEvent(), address);
+        peer.send(E::makeWorldInfoRequestEvent(0), address);
+    };
+    askEverything();
+    std::set<E::EventType> kinds;
+    for (const auto& event : peer.receiveAll(GameProcess::timeLimit(500ms))) kinds.insert(event->getType());
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::TICK_EVENT, E::TERRAIN_SIZE_EVENT, E::WORLD_INFO_EVENT}));
+
+    // Logged in as a new player, the same questions are answered.
+    peer.send(E::makeProfileSetupRequestEvent(std::string(100, 'g'), 0), address);
+    bool setUp = false;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(5s);
+    while (!setUp && std::chrono::steady_clock::now() < end) {
+        auto event = peer.receive(100ms);
+        setUp = event != nullptr && event->getType() == E::CREATURE_SETUP_REQUEST_EVENT;
+    }
+    ASSERT_TRUE(setUp);
+    askEverything();
+    kinds.clear();
+    for (const auto& event : peer.receiveAll(GameProcess::timeLimit(500ms))) kinds.insert(event->getType());
+    EXPECT_TRUE(kinds.count(E::COLUMN_INFO_EVENT)) << kinds.size();
+    EXPECT_TRUE(kinds.count(E::STRING_INFO_EVENT)) << kinds.size();
+}
+
+TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
+    // A stranger that never returns its ticket: what it sends, whatever the
+    // kind, and what comes back to the address it gave.
+    NetworkTestPeer forged;
+    uint64_t bytesIn = 0;
+    auto send = [&](std::unique_ptr<HexEvent> event) {
+        const uint32_t one = 1;
+        event->setField(E::COUNT, &one, sizeof(one));
+        std::array<uint8_t, 1400> buffer;
+        const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
+        forged.sendBytes(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), address);
+        bytesIn += static_cast<uint64_t>(end - buffer.data());
+    };
+    for (int round = 0; round < 20; ++round) {
+        send(E::makeVersionCheckRequestEvent());
+        auto other = E::makeVersionCheckRequestEvent();
+        const int32_t patch = 2168;
+        other->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
+        send(std::move(other));
+        send(E::makeColumnInfoRequestEvent({8, 8}));
+        send(E::makeTickRequestEvent());
+        send(E::makeWorldInfoRequestEvent(0));
+        std::this_thread::sleep_for(5ms);
+    }
+    uint64_t bytesOut = 0;
+    std::size_t answers = 0;
+    std::array<uint8_t, 1400> buffer;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(1s);
+    UdpSocket& socket = forged.rawSocket();
+    while (std::chrono::steady_clock::now() < end) {
+        NetworkEndpoint from;
+        if (auto length = socket.receive(buffer, from)) {
+            bytesOut += *length;
+            ++answers;
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    std::cout << "forged source: " << bytesIn << " bytes in, " << bytesOut << " bytes out in " << answers
+              << " answers\n";
+    EXPECT_EQ(answers, 40u); // a ticket and a refusal a round
+    EXPECT_LE(static_cast<double>(bytesOut), 1.2 * static_cast<double>(bytesIn)) << bytesOut << " / " << bytesIn;
+    EXPECT_FALSE(opened(forged));
+}
+
+TEST_F(ConnectionGateGameTest, AKeyGivenTwiceRefusesTheDatagram) {
+    NetworkTestPeer peer;
+    auto verdict = peer.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    RawPacket twice;
+    twice.number(E::TYPE, E::TICK_REQUEST_EVENT).number(E::COUNT, 2).number(E::COUNT, 3);
+    peer.sendBytes(twice.bytes, address);
+    EXPECT_EQ(peer.receive(GameProcess::timeLimit(300ms)), nullptr);
+    EXPECT_NE(server->errors().find("field COUNT appears twice"), std::string::npos) << server->errors();
+    peer.send(E::makeTickRequestEvent(), address);
+    auto answer = peer.receive(GameProcess::timeLimit(2s));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->getType(), E::TICK_EVENT);
+}
+
+TEST_F(ConnectionGateGameTest, APlayerIsServedUnderAFloodFromOneSender) {
+    NetworkTestPeer player;
+    auto verdict = player.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+
+    // 20,000 datagrams a second for two seconds from one connected sender,
+    // and one player's tick request every 20 ms meanwhile.
+    NetworkTestPeer flooder;
+    ASSERT_NE(flooder.join(address, GameProcess::timeLimit(5s)), nullptr);
+    std::atomic<bool> flooding{true};
+    uint64_t sent = 0;
+    std::thread flood([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (flooding) {
+            const auto due = static_cast<uint64_t>((std::chrono::steady_clock::now() - start) / 50us);
+            for (; sent < due; ++sent) flooder.send(E::makeTickRequestEvent(), address);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    std::size_t asked = 0;
+    std::size_t answered = 0;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+        player.send(E::makeTickRequestEvent(), address);
+        ++asked;
+        for (const auto& event : player.receiveAll(20ms)) answered += event->getType() == E::TICK_EVENT;
+    }
+    flooding = false;
+    flood.join();
+    for (const auto& event : player.receiveAll(200ms)) answered += event->getType() == E::TICK_EVENT;
+    std::cout << "player answered " << answered << " of " << asked << " under a flood of " << sent
+              << " datagrams\n";
+    EXPECT_GE(answered * 10, asked * 9) << answered << " of " << asked;
+}
+
+} // namespace
