@@ -46,14 +46,18 @@ void TitleGameFlows::subscribe() {
 std::vector<std::string> TitleGameFlows::serverArguments(uint32_t seed, uint32_t size, const std::string& worldName,
                                                          uint32_t port, uint32_t debugPort) {
     // The child's UDP port takes only this machine's peers: it serves the
-    // one local player. Its debug web server listens on loopback anyway.
-    return {"--disable_graphics",
-            "--seed", std::to_string(seed),
-            "--world_size", std::to_string(size),
-            "--world_name=" + worldName,
-            "--port", std::to_string(port),
-            "--debug_port", std::to_string(debugPort),
-            "--loopback_only"};
+    // one local player. Its debug web server listens on loopback anyway. A
+    // size of 0 loads a saved world, whose size its save holds: the command
+    // line then names none, since it takes no world of size 0.
+    std::vector<std::string> arguments = {"--disable_graphics", "--seed", std::to_string(seed)};
+    if (size != 0) {
+        arguments.insert(arguments.end(), {"--world_size", std::to_string(size)});
+    }
+    arguments.insert(arguments.end(), {"--world_name=" + worldName,
+                                       "--port", std::to_string(port),
+                                       "--debug_port", std::to_string(debugPort),
+                                       "--loopback_only"});
+    return arguments;
 }
 
 bool TitleGameFlows::acceptWorldName(const std::string& worldName) {

@@ -10,7 +10,11 @@
 #include "TemporaryFolder.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 class GameRoot {
 public:
@@ -34,6 +38,28 @@ public:
     std::filesystem::path saves() const { return folder.path() / "saves"; }
     // The data folder as the game finds it, beside its executable's folder.
     std::filesystem::path data() const { return folder.path() / "bin" / ".." / "data"; }
+
+    // Adds definition lines to the creature kind KIND of data/creatures/FILE
+    // in a root of COPIED_DATA: a joining player is always a human, so a test
+    // that needs a player with other abilities gives them to humans.
+    void addToCreature(const std::string& file, const std::string& kind, const std::vector<std::string>& lines) const {
+        const std::filesystem::path path = folder.path() / "data" / "creatures" / file;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string definitions = text.str();
+        const std::string head = kind + "\n{\n";
+        const size_t at = definitions.rfind("\n" + head) != std::string::npos ? definitions.rfind("\n" + head) + 1
+                          : definitions.rfind(head, 0) == 0                   ? 0
+                                                                             : std::string::npos;
+        if (at == std::string::npos) {
+            throw std::runtime_error("no creature " + kind + " in " + path.string());
+        }
+        std::string added;
+        for (const std::string& line : lines) added += "    " + line + "\n";
+        definitions.insert(at + head.size(), added);
+        std::ofstream(path, std::ios::trunc) << definitions;
+    }
 
 private:
     TemporaryFolder folder;

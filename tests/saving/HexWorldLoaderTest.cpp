@@ -42,9 +42,11 @@ TEST_F(WorldFileFixture, ReadsLooselyAndTakesLowBits) {
     load("seed\n{\n    seed: 4294967296\n}\nstray\n{\n    x: y\n}\nworld_uid\n{\n    world_uid: " + uidOf('u') + "\n}\n");
     EXPECT_EQ(world.getSeed(), 0u);
     EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{0, 0, 0, false}));
-    load("version\n{\n    major: 3\n    major: 4\n    dirty: 7\n    other: 1\n}\nseed\n{\n    seed: 1\n}\n"
+    // A later major number than the program's is refused (below); within the
+    // program's own, the last of a repeated key holds.
+    load("version\n{\n    major: 3\n    major: 0\n    minor: 1\n    dirty: 7\n    other: 1\n}\nseed\n{\n    seed: 1\n}\n"
          "world_uid\n{\n    world_uid: " + uidOf('u') + "\n}\n");
-    EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{4, 0, 0, true}));
+    EXPECT_EQ(world.getSaveVersion(), (HexVersionNumber{0, 1, 0, true}));
 }
 
 TEST_F(WorldFileFixture, DamagedFilesStopTheLoadNamingFileAndKeyAndChangeNothing) {

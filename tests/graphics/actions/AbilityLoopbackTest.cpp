@@ -1,6 +1,6 @@
 // The ability bar of a client joined to a headless server on the loopback
 // address: a server and a second player (a human, the target) run as child
-// processes; this process hosts the client, a goblin player with a window,
+// processes; this process hosts the client, a player with a window,
 // whose keys and clicks arrive through the window's callbacks. A key of an
 // ability without a target sends the request at once, a creature ability
 // waits for the crosshair click; the server carries the uses out (the target
@@ -110,8 +110,14 @@ protected:
 TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    // A joining player is always a human: here humans throw stones and fire
+    // bombs, as goblins do.
+    auto serverRoot = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    serverRoot->addToCreature("humans.txt", "human",
+                              {"MAX_RED_MANA: 12", "ABILITY: second_wind", "ABILITY: fire_bomb", "ABILITY: stone_throw"});
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "bar_server",
-                        "--port", port});
+                        "--port", port},
+                       serverRoot);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     GameProcess target({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(target.waitForOutput("World initialization complete.")) << target.output() << target.errors();
@@ -125,7 +131,6 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     manager = std::make_unique<HexWorldManager>();
     manager->initialize(1, argv);
     manager->enableGraphics();
-    // The player's name picks its creature type: a goblin throws stones and fire bombs.
     manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "bar_client", "127.0.0.1",
                              static_cast<uint32_t>(std::stoul(port)), 0, "goblin");
     std::string output = testing::internal::GetCapturedStdout();

@@ -48,8 +48,6 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 
-#include <fstream>
-#include <sstream>
 #include <regex>
 
 #include <GL/glew.h>
@@ -706,18 +704,7 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     const uint32_t webPort = web_test::freePort();
     auto serverRoot = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
-    {
-        const std::filesystem::path humans = serverRoot->path() / "data" / "creatures" / "humans.txt";
-        std::ifstream in(humans);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string definitions = text.str();
-        const std::string anchor = "    ABILITY: minor_heal\n";
-        const size_t at = definitions.find(anchor);
-        ASSERT_NE(at, std::string::npos);
-        definitions.insert(at + anchor.size(), "    ABILITY: dominate_mind\n");
-        std::ofstream(humans, std::ios::trunc) << definitions;
-    }
+    serverRoot->addToCreature("humans.txt", "human", {"ABILITY: dominate_mind"});
     GameProcess server({"--disable_graphics", "--blueprint", "items_follower", "--world_size", "24", "--port", port,
                         "--debug_port", std::to_string(webPort)},
                        serverRoot);
