@@ -109,7 +109,11 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
+    // A process that has already ended reads nothing: the write fails, and
+    // the test goes on to see its status instead of dying of SIGPIPE.
     void send(const std::string& text) {
+        static const bool pipeSignalIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
+        (void)pipeSignalIgnored;
         const char* data = text.data();
         size_t left = text.size();
         while (left > 0) {

@@ -14,6 +14,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
@@ -66,7 +67,10 @@ protected:
         frame();
     }
     // A line typed into the open console and sent with Enter.
+    // Types a line into the console and sends it; sending gives the keyboard
+    // back to the game, so Enter takes it again first when the field lacks it.
     void typeLine(const std::string& line) {
+        if (!console()->getTextField().hasTextFocus()) key(GLFW_KEY_ENTER);
         for (char c : line) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
         frame();
         key(GLFW_KEY_ENTER);

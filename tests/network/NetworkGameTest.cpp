@@ -85,8 +85,9 @@ TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes
     EXPECT_EQ(client.wait(std::chrono::seconds(20)), 0) << client.output() << client.errors();
     EXPECT_TRUE(server.waitForOutput(clientClosed, std::chrono::seconds(5))) << server.output();
 
-    lonely.send("stop\n");
-    EXPECT_EQ(lonely.wait(std::chrono::seconds(20)), 0);
+    // The client without a server ends by itself once its time-out has passed.
+    EXPECT_EQ(lonely.wait(std::chrono::seconds(20)), 0) << lonely.output();
+    EXPECT_NE(lonely.output().find("Lost the connection to the server."), std::string::npos) << lonely.output();
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }

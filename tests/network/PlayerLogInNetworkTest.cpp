@@ -47,8 +47,7 @@ public:
 
     // The server accepted this peer's version.
     bool join() {
-        send(E::makeVersionCheckRequestEvent());
-        const HexEvent* verdict = waitFor(E::VERSION_CHECK_EVENT);
+        const std::unique_ptr<HexEvent> verdict = peer.join(server, GameProcess::timeLimit(5s));
         return verdict != nullptr && verdict->getValue<bool>(E::VERSION_ACCEPTED);
     }
     // Joins as a new player of the uid with a creature of the type; the
