@@ -138,17 +138,20 @@ void NetworkHandler::receiveData() {
     }
 }
 
+std::optional<std::size_t> NetworkHandler::receiveNext(std::span<uint8_t> buffer, NetworkEndpoint& sender) {
+    try {
+        return socket->receive(buffer, sender);
+    } catch (const std::exception& error) {
+        report(error.what());
+        return std::nullopt;
+    }
+}
+
 void NetworkHandler::receiveInOrder() {
     std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
     for (std::size_t handled = 0; handled < MAX_DATAGRAMS_PER_TICK; ++handled) {
         NetworkEndpoint sender;
-        std::optional<std::size_t> length;
-        try {
-            length = socket->receive(buffer, sender);
-        } catch (const std::exception& error) {
-            report(error.what());
-            break;
-        }
+        const std::optional<std::size_t> length = receiveNext(buffer, sender);
         if (!length) {
             break;
         }
@@ -164,13 +167,7 @@ void NetworkHandler::receiveShared() {
     std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
     for (std::size_t received = 0; received < MAX_RECEIVED_PER_TICK; ++received) {
         NetworkEndpoint sender;
-        std::optional<std::size_t> length;
-        try {
-            length = socket->receive(buffer, sender);
-        } catch (const std::exception& error) {
-            report(error.what());
-            break;
-        }
+        const std::optional<std::size_t> length = receiveNext(buffer, sender);
         if (!length) {
             break;
         }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -110,6 +111,9 @@ private:
     std::size_t connectionsOfAddress(uint32_t address) const;
     // A server drains its socket into the fair share and serves it; a client
     // takes its server's datagrams in arrival order.
+    // The next datagram off the socket into the buffer, its length; none when
+    // none waits or the socket failed (the failure is reported).
+    std::optional<std::size_t> receiveNext(std::span<uint8_t> buffer, NetworkEndpoint& sender);
     void receiveShared();
     void receiveInOrder();
     void report(const std::string& message);

@@ -66,7 +66,6 @@ protected:
         manager->getWindow()->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
         frame();
     }
-    // A line typed into the open console and sent with Enter.
     // Types a line into the console and sends it; sending gives the keyboard
     // back to the game, so Enter takes it again first when the field lacks it.
     void typeLine(const std::string& line) {
