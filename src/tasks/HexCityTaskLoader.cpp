@@ -32,8 +32,10 @@
 
 #include <iostream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,26 @@ using Context = HexCityTaskLoader::CreatorContext;
 
 // ---------------------------------------------------------------- key reading
 
-std::string read(const Context& c, const std::string& key) { return HexCityTaskLoader::multiMapRead(c.keys, key); }
+std::string read(const Context& c, const std::string& key) {
+    if (c.readKeys != nullptr) c.readKeys->insert(key);
+    return HexCityTaskLoader::multiMapRead(c.keys, key);
+}
+// Every value of a key that may be given more than once, in file order.
+std::vector<std::string> readAll(const Context& c, const std::string& key) {
+    if (c.readKeys != nullptr) c.readKeys->insert(key);
+    std::vector<std::string> values;
+    auto [first, last] = c.keys.equal_range(key);
+    for (auto it = first; it != last; ++it) values.push_back(it->second);
+    return values;
+}
+// A key of the entry that nothing read names no property of its kind.
+void requireKnownKeys(const KeyMap& keys, const std::set<std::string>& known) {
+    for (const auto& [key, value] : keys) {
+        if (known.count(key) == 0) {
+            throw std::runtime_error("Error. Unknown property " + key + ".");
+        }
+    }
+}
 
 uint64_t itemId(const Context& c, const std::string& key) {
     return HexItemLibrary::getInstance()->getItemId(read(c, key));
@@ -139,11 +160,9 @@ std::unique_ptr<TaskCreator> makeUseTiles(const Context& c) {
     }
     auto creator = std::make_unique<UseTiles>(tiles, topTiles, ability, taskClass, maxQueue, c.world, c.cityId,
                                               c.cityTaskManager);
-    auto [roomFirst, roomLast] = c.keys.equal_range("room_type");
-    for (auto it = roomFirst; it != roomLast; ++it) creator->addRoomType(it->second);
-    auto [plotFirst, plotLast] = c.keys.equal_range("farm_plot_type");
-    for (auto it = plotFirst; it != plotLast; ++it) {
-        creator->addFarmPlotType(HexStringLibrary::getInstance()->addString(it->second));
+    for (const std::string& roomType : readAll(c, "room_type")) creator->addRoomType(roomType);
+    for (const std::string& plotType : readAll(c, "farm_plot_type")) {
+        creator->addFarmPlotType(HexStringLibrary::getInstance()->addString(plotType));
     }
     return creator;
 }
@@ -348,8 +367,12 @@ void HexCityTaskLoader::loadSingleTask(const std::string& entryName) {
     if (maker == creatorMakers().end()) {
         throw std::runtime_error("Error. Unknown type " + type + ".");
     }
-    std::unique_ptr<TaskCreator> creator = maker->second(CreatorContext{keys, world, cityId, cityTaskManager});
-    // A failing condition destroys the creator here, with its subscriptions.
+    std::set<std::string> readKeys = {"type", "condition"};
+    std::unique_ptr<TaskCreator> creator =
+        maker->second(CreatorContext{keys, world, cityId, cityTaskManager, &readKeys});
+    // A failing condition, or a key of no meaning to the kind, destroys the
+    // creator here, with its subscriptions.
+    requireKnownKeys(keys, readKeys);
     loadTaskConditions(*creator, keys);
     cityTaskManager->addTaskCreator(std::move(creator));
 }
@@ -365,6 +388,7 @@ HexCityTaskLoader::Condition HexCityTaskLoader::loadCondition(const std::string&
     if (kind == conditionKinds().end()) {
         throw std::runtime_error("Error. Unknown condition type " + type + ".");
     }
+    requireKnownKeys(keys, {"type", "amount", kind->second.key});
     const int32_t amount = number(multiMapRead(keys, "amount"));
     std::vector<Condition> comparisons;
     auto [first, last] = keys.equal_range(kind->second.key);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 class HexCityTaskManager;
@@ -67,6 +68,10 @@ public:
         HexWorld* world;
         uint64_t cityId;
         HexCityTaskManager* cityTaskManager;
+        // The keys the maker has read, so that a key no maker of the kind
+        // reads (a misspelt one) is reported instead of ignored; none kept
+        // when null.
+        std::set<std::string>* readKeys = nullptr;
     };
 
 private:

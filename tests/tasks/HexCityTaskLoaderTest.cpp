@@ -123,6 +123,12 @@ h_good
     task_class: STOCKING
     condition: e_unused_condition
 }
+i_misspelt
+{
+    type: StockList
+    item_list: tools
+    task_clas: STOCKING
+}
 )");
     auto line = [](const std::string& entry, const std::string& reason) {
         return "Error. Failed to parse city task " + entry + ". " + reason + " [HexCityTaskLibrary, entry " + entry +
@@ -133,8 +139,10 @@ h_good
                        line("c_queue_in_words", stoi) +
                        line("d_missing_condition", "Error. Condition nowhere not found.") +
                        line("f_good", "Error. Unknown condition type FurnitureMoreThan.") +
-                       line("g_bad_condition_kind", "Error. Unknown type FurnitureMoreThan.") + line("h_good", stoi))
-        << "the naming entry and an unused condition entry are silent; a bad amount is read only when named";
+                       line("g_bad_condition_kind", "Error. Unknown type FurnitureMoreThan.") + line("h_good", stoi) +
+                       line("i_misspelt", "Error. Unknown property task_clas."))
+        << "the naming entry and an unused condition entry are silent; a bad amount is read only when named; a key "
+           "of no meaning to its kind is named";
     EXPECT_EQ(pool->getTaskCreators().size(), 0u);
 
     const std::string again = fill(R"(
