@@ -2,6 +2,7 @@
 
 #include "HexIdMaker.h"
 #include "HexStringLibrary.h"
+#include "HexUtf8.h"
 #include "HexWorld.h"
 #include "abilities/ManaColor.h"
 #include "creatures/HexCreature.h"
@@ -220,9 +221,12 @@ void HexCreatureMasterManager::removeControlEffects(uint64_t masterId, uint64_t 
 }
 
 bool HexCreatureMasterManager::isAcceptableName(const std::string& name) {
-    if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
+    if (name.empty() || name.size() > MAX_NAME_BYTES || !HexUtf8::isValid(name)) return false;
+    // A name is shown, typed in commands and saved: path pieces, separators
+    // and blanks at either end are no name anyone gave, and a save refuses them.
+    if (name == "." || name == ".." || name.front() == ' ' || name.back() == ' ') return false;
     for (unsigned char byte : name) {
-        if (byte < 0x20 || byte == 0x7f) return false;
+        if (byte < 0x20 || byte == 0x7f || byte == '/' || byte == '\\') return false;
     }
     return true;
 }

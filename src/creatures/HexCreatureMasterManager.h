@@ -66,14 +66,16 @@ public:
     void removeControlEffects(uint64_t masterId, uint64_t followerId);
 
     // Sets the follower's NAME (base and effective) when the requester is its
-    // direct master and the name is acceptable (not empty, at most
-    // MAX_NAME_BYTES, no control characters); false otherwise, changing nothing.
+    // direct master and the name is acceptable (isAcceptableName); false
+    // otherwise, changing nothing.
     bool renameSlave(uint64_t requesterId, uint64_t followerId, const std::string& name);
     // Whether renameSlave would accept the request: the one check of every
     // rename, local or from a peer (the network adds its own rule of which
     // connection may speak for the requester). Changes nothing.
     bool acceptsRename(uint64_t requesterId, uint64_t followerId, const std::string& name) const;
-    // Whether a text may become a creature's name.
+    // Whether a text may become a creature's name, and so be loaded from a
+    // save: well-formed UTF-8 of 1 to MAX_NAME_BYTES bytes, no control
+    // characters, no '/' or '\\', not "." or "..", no blank at either end.
     static bool isAcceptableName(const std::string& name);
 
     // The creature's master; 0 if none.

@@ -19,6 +19,7 @@
 #include "abilities/HexAbility.h"
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -631,7 +632,7 @@ std::string RemoteActionHandler::cleanName(const std::string& name) {
     }
     std::vector<uint32_t> kept;
     for (uint32_t codePoint : HexUtf8::decode(name)) {
-        if (HexUtf8::isShown(codePoint)) {
+        if (HexUtf8::isShown(codePoint) && codePoint != U'/' && codePoint != U'\\') {
             kept.push_back(codePoint);
         }
     }
@@ -648,7 +649,15 @@ std::string RemoteActionHandler::cleanName(const std::string& name) {
     }
     std::string cleaned;
     for (uint32_t codePoint : kept) {
-        cleaned += HexUtf8::encode(codePoint);
+        const std::string encoded = HexUtf8::encode(codePoint);
+        if (cleaned.size() + encoded.size() > HexCreatureMasterManager::MAX_NAME_BYTES) {
+            break;
+        }
+        cleaned += encoded;
     }
-    return cleaned;
+    while (!cleaned.empty() && cleaned.back() == ' ') {
+        cleaned.pop_back();
+    }
+    // Whatever is left is a name a save loads again, or none.
+    return HexCreatureMasterManager::isAcceptableName(cleaned) ? cleaned : std::string();
 }

@@ -49,8 +49,9 @@ public:
     void processClientEvents(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
 
     // A player's name as a rename may set it: well-formed UTF-8 of shown
-    // code points (HexUtf8::isShown), leading blanks dropped, at most 24 code points, trailing
-    // blanks dropped; empty when nothing is left (or the text is malformed).
+    // code points (HexUtf8::isShown) without '/' or '\\', leading blanks
+    // dropped, at most 24 code points and 64 bytes, trailing blanks dropped;
+    // empty when nothing acceptable is left (or the text is malformed).
     static std::string cleanName(const std::string& name);
 
     bool isServer() const { return server; }

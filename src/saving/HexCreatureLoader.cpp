@@ -19,7 +19,7 @@
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
 #include "saving/SaveSerializer.h"
-#include "saving/PlainPathComponent.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
 
@@ -210,9 +210,10 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
                 const bool base = key.rfind(BASE_PREFIX, 0) == 0;
                 const std::string plain = base ? key.substr(BASE_PREFIX.size()) : key;
                 // A name is shown, typed in commands and sent to every
-                // player: one plain name, or none. Path pieces ("../../x"),
-                // separators and control characters are no name anyone gave.
-                if (plain == "name" && !value.empty() && !isPlainPathComponent(value)) {
+                // player: a name the game could have given, or none. Path
+                // pieces ("../../x"), separators and control characters are
+                // no name anyone gave.
+                if (plain == "name" && !value.empty() && !HexCreatureMasterManager::isAcceptableName(value)) {
                     throw std::runtime_error("Error: invalid creature name.");
                 }
                 for (const NamedProperty& named : NAMED_PROPERTIES) {

@@ -4,6 +4,7 @@
 #include "network/RemoteActionHandler.h"
 
 #include "HexWorld.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/EventHandler.h"
@@ -217,8 +218,25 @@ TEST_F(RemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAt
         {"\xC3\xA9l\xC3\xA9onore", "\xC3\xA9l\xC3\xA9onore"},
         {"abcdefghijklmnopqrstuvw yz", "abcdefghijklmnopqrstuvw"}, // the 24th is a blank, dropped at the end
         {"\xE2\x80\x83wide", "\xE2\x80\x83wide"},                   // only the plain blank is trimmed
+        {"../../x", "....x"},                                       // no separators
+        {"a\\b/c", "abc"},
+        {"..", ""},
+        {"/.", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(RemoteActionHandler::cleanName(c.name), c.cleaned) << c.name;
+    // 24 code points of 4 bytes would be 96 bytes: the 16 that fit in 64 stay.
+    std::string wide;
+    for (int i = 0; i < 24; ++i) wide += "\xF0\x9F\x90\xB1";
+    EXPECT_EQ(RemoteActionHandler::cleanName(wide), wide.substr(0, 64));
+    // Whatever a rename or a new player's name keeps is a name a save loads.
+    for (const Case& c : cases) {
+        const std::string kept = RemoteActionHandler::cleanName(c.name);
+        EXPECT_TRUE(kept.empty() || HexCreatureMasterManager::isAcceptableName(kept)) << c.name;
+    }
+    EXPECT_TRUE(HexCreatureMasterManager::isAcceptableName(wide.substr(0, 64)));
+    for (const std::string refused : {"../../x", "a/b", "a\\b", ".", "..", " a", "a ", "a\tb"}) {
+        EXPECT_FALSE(HexCreatureMasterManager::isAcceptableName(refused)) << refused;
+    }
 
     // The request is rebuilt from the cleaned name; an empty one posts nothing.
     std::string name;
