@@ -9,6 +9,7 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/PlayerConsoleCommands.h"
 #include "creatures/HexCreature.h"
@@ -85,7 +86,8 @@ protected:
         return std::find(messages.begin(), messages.end(), message) != messages.end();
     }
 
-    std::unique_ptr<HexWorldManager> manager;
+    WindowedClient client;
+    std::unique_ptr<HexWorldManager>& manager = client.manager;
 };
 
 TEST_F(PlayerConsoleCommandsTest, TheWindowOfAClientRunsNoCommandThatChangesItsCopyAndAnswersInItsLog) {
@@ -95,18 +97,8 @@ TEST_F(PlayerConsoleCommandsTest, TheWindowOfAClientRunsNoCommandThatChangesItsC
                         "--port", port, "--debug_port", "0"});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
 
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
-    hex_running = true;
-    speed_fast = false;
-    TickHandler::getInstance()->resumeTicking();
     testing::internal::CaptureStdout();
-    manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->enableGraphics();
-    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "console_client", "127.0.0.1",
-                             static_cast<uint32_t>(std::stoul(port)), 0, "player");
+    client.join(port, "console_client", "player");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(framesUntil([&] {
         const uint64_t me = world()->getCreatureControlManager()->getControlledCreatureId();

@@ -12,6 +12,7 @@
 #include "MainLoopFlags.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
 #include "events/EventHandler.h"
 #include "graphics/hud/DebugConsoleMenu.h"
@@ -156,7 +157,8 @@ protected:
         manager->returnToTitleIfDisconnected();
     }
 
-    std::unique_ptr<HexWorldManager> manager;
+    WindowedClient client;
+    std::unique_ptr<HexWorldManager>& manager = client.manager;
 };
 
 TEST_F(ClientDisconnectWindowTest, AWindowedClientWhoseServerStopsGoesBackToTheTitleScreenSayingSo) {
@@ -165,18 +167,8 @@ TEST_F(ClientDisconnectWindowTest, AWindowedClientWhoseServerStopsGoesBackToTheT
     GameProcess server(serverArguments(port, "window_client"));
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
 
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
-    hex_running = true;
-    speed_fast = false;
-    TickHandler::getInstance()->resumeTicking();
     testing::internal::CaptureStdout();
-    manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->enableGraphics();
-    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "window_client", "127.0.0.1",
-                             static_cast<uint32_t>(std::stoul(port)), 0, "player");
+    client.join(port, "window_client", "player");
     const auto until = [&](const std::function<bool()>& condition, std::chrono::seconds limit) {
         const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
         while (std::chrono::steady_clock::now() < end) {

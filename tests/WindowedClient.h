@@ -1,0 +1,39 @@
+// A player's game hosted in the test process, as the title screen's Join
+// World starts it: a world manager with its window that joins a server on the
+// loopback address as a client. The manager keeps the argument vector it was
+// started with, so the root, the program path and the vector live here beside
+// it, as long as it does. Main thread only.
+#pragma once
+
+#include "GameRoot.h"
+#include "HexWorldManager.h"
+#include "MainLoopFlags.h"
+#include "TickHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct WindowedClient {
+    // Starts the game and joins the server at the loopback port as the player
+    // NAME, in a flat world copy of the size; the start's output is captured
+    // and dropped unless the caller captures it itself.
+    void join(const std::string& port, const std::string& worldName, const std::string& playerName,
+              uint32_t worldSize = 48) {
+        hex_running = true;
+        speed_fast = false;
+        TickHandler::getInstance()->resumeTicking();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->enableGraphics();
+        manager->initializeWorld(1, worldSize, FLAT_TERRAIN, false, false, worldName, "127.0.0.1",
+                                 static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+    }
+
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
+    std::unique_ptr<HexWorldManager> manager;
+};
