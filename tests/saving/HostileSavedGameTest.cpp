@@ -98,6 +98,23 @@ void expectEachCaseStopsTheStart(const std::vector<HostileCase>& cases) {
     EXPECT_EQ(last.wait(std::chrono::seconds(60)), 0) << last.errors();
 }
 
+// Creates the world "w1" in the root and gives its uid, which names the
+// folder of its local player's own files; empty when that failed.
+std::string createdWorldsUid(const std::shared_ptr<GameRoot>& root) {
+    GameProcess first(CREATE, root);
+    if (first.wait() != 0) {
+        ADD_FAILURE() << first.errors();
+        return {};
+    }
+    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
+    const std::size_t at = worldFile.find("world_uid: ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << worldFile;
+        return {};
+    }
+    return worldFile.substr(at + 11, 100);
+}
+
 } // namespace
 
 // Every file of a save is needed; what stands in its place must be a regular
@@ -303,14 +320,8 @@ TEST(HostileSavedGameTest, ValuesOutsideWhatTheWorldCanHaveStopTheStart) {
 // start went on).
 TEST(HostileSavedGameTest, ThePlayersFilesOutsideTheirRangeStopTheStart) {
     auto root = std::make_shared<GameRoot>();
-    {
-        GameProcess first(CREATE, root);
-        ASSERT_EQ(first.wait(), 0) << first.errors();
-    }
-    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
-    const std::size_t at = worldFile.find("world_uid: ");
-    ASSERT_NE(at, std::string::npos) << worldFile;
-    const std::string uid = worldFile.substr(at + 11, 100);
+    const std::string uid = createdWorldsUid(root);
+    ASSERT_FALSE(uid.empty());
     const fs::path local = root->saves() / "w1" / "local" / uid;
     const fs::path named = root->path() / "bin" / ".." / "saves" / "w1" / "local" / uid;
     std::string slots;
@@ -374,14 +385,8 @@ TEST(HostileSavedGameTest, AFileLargerThanItsWorldCanNeedStopsTheStart) {
 // was looked at and left aside without a word.
 TEST(HostileSavedGameTest, AnExploredMapLargerThanTheLargestWorldsStopsTheStart) {
     auto root = std::make_shared<GameRoot>();
-    {
-        GameProcess first(CREATE, root);
-        ASSERT_EQ(first.wait(), 0) << first.errors();
-    }
-    const std::string worldFile = TemporaryFolder::read((root->saves() / "w1" / "world.txt").string());
-    const std::size_t at = worldFile.find("world_uid: ");
-    ASSERT_NE(at, std::string::npos) << worldFile;
-    const std::string uid = worldFile.substr(at + 11, 100);
+    const std::string uid = createdWorldsUid(root);
+    ASSERT_FALSE(uid.empty());
     const fs::path local = root->saves() / "w1" / "local" / uid;
     fs::create_directories(local);
     std::ofstream(local / "minimap_markers.txt").flush();
