@@ -8,6 +8,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/view/HexDrawInterpolator.h"
+#include "graphics/view/PointerPick.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -163,6 +164,18 @@ void HexInterfaceHandler::updateSelectedObjects() {
     }
 }
 
+void HexInterfaceHandler::adoptPointerPick() {
+    const PointerPick::Pick& pick = PointerPick::get();
+    if (pick.serial == 0 || pick.serial == adoptedPickSerial) {
+        return;
+    }
+    adoptedPickSerial = pick.serial;
+    mouseCell = pick.cell;
+    mouseFace = pick.face;
+    mousePoint = pick.point;
+    updateSelectedObjects();
+}
+
 void HexInterfaceHandler::updateSelectedCreature() {
     const uint64_t candidate = mouseOverWindow ? menuSelection : terrainSelection;
     if (candidate == selectedCreature) {
@@ -178,6 +191,11 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
     const auto action = static_cast<HexInputLibrary::Action>(event->getValue<int32_t>(HexEvent::INPUT_ACTION));
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     const auto mods = event->getValue<int32_t>(HexEvent::KEY_MODS);
+    const bool pointerAction = action == HexInputLibrary::SELECT || action == HexInputLibrary::PATH_MOVE ||
+                               action == HexInputLibrary::ACTION;
+    if (pointerAction && (keyAction == KEY_PRESS || keyAction == KEY_RELEASE)) {
+        adoptPointerPick();
+    }
 
     if (action == HexInputLibrary::SELECT && keyAction == KEY_PRESS) {
         const std::chrono::nanoseconds now = clock();

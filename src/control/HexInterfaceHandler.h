@@ -76,6 +76,10 @@ public:
 
     // Picking: the creature and the item under the mouse, announced when they change.
     void updateSelectedObjects();
+    // A click acts on the cell under the pointer when it was pressed: the
+    // renderer's pick of the pointer's last move, whose announcement may
+    // still wait in the queue behind the click.
+    void adoptPointerPick();
     // The selection rule: the hovered list entry over a window, else the
     // world's creature under the mouse; announced when it changes.
     void updateSelectedCreature();
@@ -125,6 +129,7 @@ private:
     uint64_t menuSelection = 0;    // CREATURE_ID of the last MENU_CREATURE_SELECTED_EVENT
     HexCoord mouseCell;
     std::array<float, 3> mousePoint{}; // the world point under the mouse
+    uint64_t adoptedPickSerial = 0;    // the renderer's pick last taken at a click
     HexFace::Face mouseFace = HexFace::FACE_0;
     uint64_t selectedItem = 0;        // last announced with ITEM_SELECTED_EVENT
     uint64_t mouseSlotContainer = 0;  // container of the slot under the mouse, 0: no slot

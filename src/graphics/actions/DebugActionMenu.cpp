@@ -18,6 +18,7 @@
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/items/SlotHoverAnnouncer.h"
+#include "graphics/view/PointerPick.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -188,6 +189,14 @@ void DebugActionMenu::openMenu() {
             slotContainer = hoveredContainer;
             slotIndex = hoveredIndex;
         }
+    }
+    // The cell under the pointer now, though its announcement may still wait
+    // behind this click.
+    const PointerPick::Pick& pick = PointerPick::get();
+    awaitingSelection = pick.serial != 0 && (pick.cell != pointedTile || pick.face != pointedFace);
+    if (pick.serial != 0) {
+        pointedTile = pick.cell;
+        pointedFace = pick.face;
     }
     menuTile = pointedTile;
     menuFace = pointedFace;
@@ -571,10 +580,12 @@ void DebugActionMenu::processMouseInventorySlotEvent(HexEvent* event) {
 
 void DebugActionMenu::processCreatureSelectedEvent(HexEvent* event) {
     selectedCreature = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (open && awaitingSelection) updateMenu();
 }
 
 void DebugActionMenu::processItemSelectedEvent(HexEvent* event) {
     selectedItem = event->getValue<uint64_t>(HexEvent::ITEM_ID);
+    if (open && awaitingSelection) updateMenu();
 }
 
 void DebugActionMenu::processAbilitySelectedSlotEvent(HexEvent* event) {
@@ -599,6 +610,7 @@ void DebugActionMenu::processMouseOverMenuEvent(HexEvent* event) {
 // ---------------------------------------------------------------- drawing
 
 void DebugActionMenu::draw() {
+    awaitingSelection = false;
     if (!open) return;
     drawBackground();
     for (auto& [button, action] : activeList) button->draw();

@@ -152,6 +152,10 @@ private:
     MinimapState menuMinimap;             // copied when the menu opened
     bool mouseOverMenu = false;
     bool openedOverMenu = false;          // copied when the menu opened
+    // Opened on a pick newer than the last announced one: the selection
+    // that the interface handler announces for that pick, queued behind the
+    // click, still fills the menu until it is first drawn.
+    bool awaitingSelection = false;
     std::vector<uint64_t> pendingTargetAbilities; // "Use on" abilities awaiting the second click
     int32_t menuWidth = 140;              // pixels
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -22,6 +22,7 @@
 #include "graphics/sprites/TileMask.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/view/HexCast.h"
+#include "graphics/view/PointerPick.h"
 #include "graphics/view/HexDrawInterpolator.h"
 #include "graphics/window/WindowHandler.h"
 #include "items/HexItem.h"
@@ -95,12 +96,16 @@ DebugDraw::DebugDraw(int argc, char** argv, int width, int height, WindowHandler
 }
 
 DebugDraw::~DebugDraw() {
+    // Its picks go with the picture they were made on.
+    PointerPick::clear();
     subscriptions.clear();
     debugInterface.reset();
 }
 
 void DebugDraw::setWorld(HexWorld* newWorld) {
     world = newWorld;
+    pickFrame.valid = false;
+    PointerPick::clear();
     debugInterface->setWorld(newWorld);
 }
 
@@ -135,6 +140,7 @@ void DebugDraw::draw(const HexVisualEffectManager* effects) {
     const uint64_t controlled = control != nullptr ? control->getControlledCreatureId() : 0;
     if (controlled == 0) {
         drawTitleBackground();
+        pickFrame.valid = false;
     } else {
         const TickHandler* clock = TickHandler::getInstance();
         tick = clock->getTick();
@@ -794,13 +800,22 @@ void DebugDraw::drawEffects(const HexVisualEffectManager* effects, const HexCoor
 // ---------------------------------------------------------------- the mouse
 
 void DebugDraw::calculateMouseWorldPos(int height) {
-    std::array<double, 16> modelView{};
-    std::array<double, 16> projection{};
-    std::array<int, 4> viewport{};
-    readMatrices(modelView, projection, viewport);
+    pickFrame.height = height;
+    pickFrame.camera = camera;
+    readMatrices(pickFrame.modelView, pickFrame.projection, pickFrame.viewport);
+    pickFrame.valid = true;
+    pickUnderPointer();
+}
+
+void DebugDraw::pickUnderPointer() {
+    if (!pickFrame.valid || world == nullptr || world->getTerrain() == nullptr) {
+        return;
+    }
+    const int height = pickFrame.height;
     HexCast cast;
     if (!cast.setWindowPos(toPixels(mouseX, windowWidth, framebufferWidth),
-                           toPixels(mouseY, windowHeight, framebufferHeight), modelView, projection, viewport)) {
+                           toPixels(mouseY, windowHeight, framebufferHeight), pickFrame.modelView,
+                           pickFrame.projection, pickFrame.viewport)) {
         return;
     }
     const WorldPoint top = cast.findCastAtHeight(height);
@@ -808,11 +823,12 @@ void DebugDraw::calculateMouseWorldPos(int height) {
     const WorldPoint step{(bottom.x - top.x) * 0.001, (bottom.y - top.y) * 0.001, (bottom.z - top.z) * 0.001};
     // The line of sight is one screen point at every height: remove the
     // height shift, then map the plane back to the ground.
-    const auto toGround = [this](const WorldPoint& point) {
+    const IsoCamera& drawn = pickFrame.camera;
+    const auto toGround = [&drawn](const WorldPoint& point) {
         const auto z = static_cast<float>(point.z);
-        const HexDraw::vec2d flat{point.x - camera.heightVector.x * z * IsoCamera::THIRD,
-                                  point.y - camera.heightVector.y * z * IsoCamera::THIRD};
-        return camera.fromIsoXY(flat);
+        const HexDraw::vec2d flat{point.x - drawn.heightVector.x * z * IsoCamera::THIRD,
+                                  point.y - drawn.heightVector.y * z * IsoCamera::THIRD};
+        return drawn.fromIsoXY(flat);
     };
     HexTerrain* terrain = world->getTerrain();
     bool hit = false;
@@ -850,6 +866,7 @@ void DebugDraw::calculateMouseWorldPos(int height) {
         }
     }
     if (hit) {
+        PointerPick::set(mouseCell, mouseFace, mouseWorldPos);
         EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(mouseCell, mouseFace, mouseWorldPos));
     }
 }
@@ -885,4 +902,7 @@ void DebugDraw::processTargetSetEvent(HexEvent* event) {
 void DebugDraw::processMouseMoveEvent(HexEvent* event) {
     mouseX = event->getValue<int32_t>(HexEvent::POS_X);
     mouseY = event->getValue<int32_t>(HexEvent::POS_Y);
+    // The picture on the screen is the last frame: the cell under the
+    // pointer is known now, before a click that came with this move is read.
+    pickUnderPointer();
 }

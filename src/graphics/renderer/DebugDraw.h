@@ -124,7 +124,11 @@ public:
                      int32_t maskType, int height);
 
     // The mouse: the cell, face and point under it; posts them on a hit.
+    // Keeps the frame's matrices, so that a later pointer move is picked
+    // against the picture on the screen at once (pickUnderPointer).
     void calculateMouseWorldPos(int height);
+    // The march of the mouse ray through the frame last drawn.
+    void pickUnderPointer();
 
     void processCameraEvent(HexEvent* event);
     void processSetCameraModeEvent(HexEvent* event);
@@ -159,6 +163,16 @@ private:
     HexCoord mouseCell;                   // the cell under the mouse
     std::array<float, 3> mouseWorldPos{}; // the world point under the mouse
     HexFace::Face mouseFace = HexFace::FACE_TOP;
+    // The last frame that showed the world, as the mouse ray needs it.
+    struct PickFrame {
+        bool valid = false; // false until a frame shows the world, and on the title screen
+        int height = 0;     // its draw height
+        IsoCamera camera;   // its camera: a turn takes effect with the next frame
+        std::array<double, 16> modelView{};
+        std::array<double, 16> projection{};
+        std::array<int, 4> viewport{};
+    };
+    PickFrame pickFrame;
     uint32_t tick = 0;                    // simulation tick of the frame
     float fractionalTick = 0.0f;          // fraction of it elapsed
     std::unique_ptr<DebugInterface> debugInterface;

@@ -3,6 +3,7 @@
 // screen, how it opens and closes, and the requests each action posts,
 // "Use on" with its second click included.
 #include "graphics/actions/DebugActionMenu.h"
+#include "graphics/view/PointerPick.h"
 
 #include "ActionWorldFixture.h"
 #include "control/HexMinimapMarkerManager.h"
@@ -370,6 +371,26 @@ TEST_F(DebugActionMenuTest, ARightClickThatArrivesWithTheMoveOntoAWindowBelongsT
     EXPECT_EQ(actions, (Actions{A::LOOK, A::USE_AS_PRIMARY_WEAPON})) << "the menu of the sword on the slot";
     press(HexInputLibrary::ACTION);
     menus.erase(menus.begin());
+}
+
+// The renderer picks the cell under the pointer as soon as the pointer moves;
+// a right click that comes in one batch with the move is read before that
+// pick's announcement. The menu is the one of the cell under the pointer at
+// the click.
+TEST_F(DebugActionMenuTest, ARightClickWithThePointersMoveOpensTheMenuOfTheCellUnderItNow) {
+    mouseTo(400, 600);
+    pointAt(grass, 6);
+    const HexCoord wall(7, 6, 2);
+    PointerPick::set(wall, HexFace::Face(3), {0, 0, 0});
+    press(HexInputLibrary::ACTION);
+    EXPECT_EQ(shown(), (Actions{A::LOOK})) << "a side face: no walking there";
+    EventRecorder recorder({HexEvent::LOOK_AT_TILE_REQUEST_EVENT});
+    choose(A::LOOK);
+    auto entries = recorder.take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event->getValue<HexCoord>(HexEvent::POS), wall);
+
+    PointerPick::clear();
 }
 
 } // namespace

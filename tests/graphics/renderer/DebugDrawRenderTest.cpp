@@ -14,6 +14,8 @@
 #include "TickHandler.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
+#include "control/HexInputLibrary.h"
+#include "control/HexInterfaceHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -424,6 +426,45 @@ TEST_F(DebugDrawRenderTest, TheCellPickedIsTheOneDrawnUnderThePointerAtItsHeight
     put(tree, TREE);
     EXPECT_EQ(pick(crown), tree) << "the tree's crown";
     EXPECT_EQ(renderer->getMouseFace(), HexFace::FACE_TOP);
+}
+
+// A click that comes in one batch with the pointer's move, before a frame
+// is drawn, falls on the cell drawn under the pointer where it was pressed,
+// not on the cell of the pointer's previous place: at every height drawn.
+TEST_F(DebugDrawRenderTest, AClickWithThePointersMoveFallsOnTheCellDrawnUnderItBeforeTheNextFrame) {
+    const HexCoord tower = CENTRE + step(3, 5);
+    for (int level = 1; level <= 2; ++level) put(tower + HexCoord(0, 0, level), GRASS);
+    HexInterfaceHandler handler(&world);
+    std::vector<HexCoord> walks;
+    const auto walkSubscription = EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_PATH_MOVE_REQUEST,
+        [&walks](HexEvent* event) { walks.push_back(event->getValue<HexCoord>(HexEvent::POS)); },
+        "DebugDrawRenderTest:walk");
+    const auto moveTo = [](std::array<double, 2> p) {
+        EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(std::lround(p[0])),
+                                                            static_cast<int32_t>(std::lround(p[1]))));
+    };
+    const HexCoord start = appleCell() + step(1);
+    moveTo(projectCell(start));
+    drawFrame();
+    ASSERT_EQ(renderer->getMouseCell(), start);
+
+    const struct {
+        HexCoord cell;
+        const char* what;
+    } cases[] = {{appleCell() + step(0), "the ground"},
+                 {tower + HexCoord(0, 0, 2), "the tower's floor"},
+                 {CENTRE + step(2), "the floor under the cut roof"},
+                 {tower + step(5), "the ground before the tower"}};
+    for (const auto& c : cases) {
+        walks.clear();
+        moveTo(projectCell(c.cell));
+        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, 1, 0));
+        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, 0, 0));
+        EventHandler::getInstance()->processEvents();
+        ASSERT_EQ(walks.size(), 1u) << c.what;
+        EXPECT_EQ(walks[0], c.cell) << c.what;
+    }
 }
 
 TEST_F(DebugDrawRenderTest, WithoutAControlledCreatureTheTitleBackgroundIsDrawnAndNothingIsAnnounced) {
