@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Reports every #include in src/ that reaches a layer above its own file's.
+
+The library is built as one CMake target per layer, each linking only the
+layers below it; this check keeps the sources honest about that order, so a
+header of the client cannot creep into the simulation through an include
+that happens to compile. The layers, lowest first, are in tools/layers.txt.
+It also prints how many header/source pairs sit in the largest include cycle.
+
+Exit status: 0 when no include points upward, 1 otherwise.
+"""
+import collections
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def read_layers(path):
+    """Returns [(layer name, [path patterns])] lowest first."""
+    layers = []
+    for line in open(path):
+        line = line.split('#', 1)[0].strip()
+        if not line:
+            continue
+        name, _, patterns = line.partition(':')
+        layers.append((name.strip(), patterns.split()))
+    return layers
+
+
+def layer_of(rel, layers):
+    """The layer of a path under src/: the most specific pattern wins.
+    A pattern ending in / names a folder and everything under it; any
+    other names one header/source pair (a path without its extension)."""
+    pair = os.path.splitext(rel)[0]
+    best, best_len = None, -1
+    for index, (_, patterns) in enumerate(layers):
+        for pattern in patterns:
+            if pattern.endswith('/'):
+                hit = rel.startswith(pattern)
+            else:
+                hit = pair == pattern
+            if hit and len(pattern) > best_len:
+                best, best_len = index, len(pattern)
+    return best
+
+
+def main():
+    src = os.path.join(ROOT, sys.argv[1] if len(sys.argv) > 1 else 'src')
+    layers = read_layers(os.path.join(ROOT, 'tools', 'layers.txt'))
+    files = {}
+    for folder, _, names in os.walk(src):
+        for name in names:
+            if name.endswith(('.h', '.cpp')):
+                path = os.path.join(folder, name)
+                files[os.path.relpath(path, src)] = path
+    problems = []
+    graph = collections.defaultdict(set)
+    for rel, path in sorted(files.items()):
+        own = layer_of(rel, layers)
+        if own is None:
+            problems.append(f'{rel}: belongs to no layer in tools/layers.txt')
+            continue
+        for number, line in enumerate(open(path, errors='replace'), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = os.path.normpath(os.path.join(os.path.dirname(rel), match.group(1)))
+            if target not in files:
+                target = match.group(1) if match.group(1) in files else None
+            if target is None:
+                continue
+            graph[os.path.splitext(rel)[0]].add(os.path.splitext(target)[0])
+            theirs = layer_of(target, layers)
+            if theirs is not None and theirs > own:
+                problems.append(f'src/{rel}:{number}: includes "{match.group(1)}" of layer '
+                                f'{layers[theirs][0]} from layer {layers[own][0]}')
+    pairs = {os.path.splitext(rel)[0] for rel in files}
+    largest = largest_cycle(pairs, graph)
+    print(f'Largest include cycle: {largest} of {len(pairs)} header/source pairs.')
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f'{len(problems)} include(s) cross the layers upward.')
+        return 1
+    print('No include crosses the layers upward.')
+    return 0
+
+
+def largest_cycle(nodes, graph):
+    """The size of the largest strongly connected component (Tarjan's, without recursion)."""
+    index, low, on_stack, stack = {}, {}, set(), []
+    largest, counter = 0, 0
+    for start in sorted(nodes):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start] - {start})))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, edges = work[-1]
+            for next_node in edges:
+                if next_node not in index:
+                    index[next_node] = low[next_node] = counter
+                    counter += 1
+                    stack.append(next_node)
+                    on_stack.add(next_node)
+                    work.append((next_node, iter(sorted(graph[next_node] - {next_node}))))
+                    break
+                if next_node in on_stack:
+                    low[node] = min(low[node], index[next_node])
+            else:
+                work.pop()
+                if work:
+                    parent = work[-1][0]
+                    low[parent] = min(low[parent], low[node])
+                if low[node] == index[node]:
+                    size = 0
+                    while True:
+                        member = stack.pop()
+                        on_stack.discard(member)
+                        size += 1
+                        if member == node:
+                            break
+                    largest = max(largest, size)
+    return largest
+
+
+if __name__ == '__main__':
+    sys.exit(main())
