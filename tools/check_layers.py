@@ -26,7 +26,14 @@ def read_layers(path):
         if not line:
             continue
         name, _, patterns = line.partition(':')
-        layers.append((name.strip(), patterns.split()))
+        name = name.strip()
+        # A layer may take several lines; its place is that of its first.
+        for known, known_patterns in layers:
+            if known == name:
+                known_patterns.extend(patterns.split())
+                break
+        else:
+            layers.append((name, patterns.split()))
     return layers
 
 
