@@ -1,4 +1,4 @@
-#include "control/PlayerConsoleCommands.h"
+#include "client/PlayerConsoleCommands.h"
 
 #include "HexWorld.h"
 #include "control/HexCommandParser.h"
