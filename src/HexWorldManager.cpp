@@ -16,7 +16,7 @@
 #include "RunTimesReadout.h"
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 #include "client/PlayerConsoleCommands.h"
 #include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
