@@ -257,7 +257,11 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
-    build(remoteCreatureHandler, "RemoteCreatureHandler", argc, argv, this);
+    build(remoteCreatureHandler, "RemoteCreatureHandler",
+          [this](const std::string& profileUid) {
+              return SaveFileHandler(argc, argv, getName()).isPlayerCreature(profileUid);
+          },
+          this);
     build(tileLootManager, "HexTileLootManager", this);
     build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);

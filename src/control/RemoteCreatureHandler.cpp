@@ -17,13 +17,13 @@
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 #include "random/HexRandom.h"
-#include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
 #include "tasks/ItemGrabber.h"
 #include "terrain/HexTerrain.h"
 
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -38,8 +38,8 @@ constexpr int ROOM_DRAWS = 10;
 
 } // namespace
 
-RemoteCreatureHandler::RemoteCreatureHandler(int argc, char** argv, HexWorld* world)
-    : argc(argc), argv(argv), world(world) {
+RemoteCreatureHandler::RemoteCreatureHandler(StoredPlayerLookup storedPlayerLookup, HexWorld* world)
+    : storedPlayerLookup(std::move(storedPlayerLookup)), world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CONTROL_REQUEST_EVENT,
         [this](HexEvent* event) { processCreatureControlRequestEvent(event); }, label(__LINE__)));
@@ -83,7 +83,7 @@ void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t crea
 // ---------------------------------------------------------------- log-in
 
 bool RemoteCreatureHandler::isStoredPlayerCreature(const std::string& profileUid) const {
-    return SaveFileHandler(argc, argv, world->getName()).isPlayerCreature(profileUid);
+    return storedPlayerLookup(profileUid);
 }
 
 void RemoteCreatureHandler::processProfileSetupRequestEvent(HexEvent* event) {

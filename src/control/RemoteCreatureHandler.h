@@ -28,6 +28,7 @@
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,7 +53,12 @@ public:
     static constexpr const char* PROFILE_IN_USE_MESSAGE =
         "This profile already plays on another connection to the server.";
 
-    RemoteCreatureHandler(int argc, char** argv, HexWorld* world);
+    // Whether the saved game holds a player stored under a profile uid. The
+    // world answers it from its saved-games folder, so that the log-in here
+    // reads the disk without knowing how a game is saved.
+    using StoredPlayerLookup = std::function<bool(const std::string& profileUid)>;
+
+    RemoteCreatureHandler(StoredPlayerLookup storedPlayerLookup, HexWorld* world);
     virtual ~RemoteCreatureHandler();
     RemoteCreatureHandler(const RemoteCreatureHandler&) = delete;
     RemoteCreatureHandler& operator=(const RemoteCreatureHandler&) = delete;
@@ -104,8 +110,7 @@ private:
     // Ends the remote connection with PROFILE_IN_USE_MESSAGE as its reason.
     static void refuseProfileInUse(uint64_t connectionId);
 
-    int argc;                 // the command line, to find the saved-games folder
-    char** argv;
+    StoredPlayerLookup storedPlayerLookup;
     HexWorld* world;          // not owned
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::map<uint64_t, std::unique_ptr<EventSubscription>> destroyed_subscriptions; // by creature id

@@ -39,7 +39,7 @@
 #include "abilities/HexAbility.h"
 #include "abilities/ManaColor.h"
 #include "combat/HexCombatHandler.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"

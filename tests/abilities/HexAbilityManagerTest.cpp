@@ -1,7 +1,7 @@
 #include "abilities/HexAbilityManager.h"
 
 #include "AbilityWorldFixture.h"
-#include "abilities/HexAbilityClientManager.h"
+#include "client/HexAbilityClientManager.h"
 #include "abilities/PassiveStatAbility.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "cities/HexCityStockManager.h"
 #include "cities/HexCityTileTracker.h"
 #include "cities/HexRoom.h"
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 #include "saving/HexAbilityLoader.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInterfaceHandler.h"
+#include "client/HexInterfaceHandler.h"
 #include "control/HexLookManager.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"

@@ -29,7 +29,7 @@
 #include "TitleGameFlows.h"
 #include "control/HexAbilityShortcutManager.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInterfaceHandler.h"
+#include "client/HexInterfaceHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"

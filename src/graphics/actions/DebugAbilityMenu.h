@@ -24,7 +24,7 @@
 #pragma once
 
 #include "control/HexAbilityShortcutManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
 #include "graphics/interface/DebugInterfaceMenuI.h"

@@ -4,7 +4,7 @@
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"

@@ -1,6 +1,6 @@
 #include "graphics/hud/DebugFpsMenu.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"

@@ -3,7 +3,7 @@
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"

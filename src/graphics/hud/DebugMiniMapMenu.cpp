@@ -3,7 +3,7 @@
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"

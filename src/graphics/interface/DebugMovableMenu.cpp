@@ -2,7 +2,7 @@
 
 #include "HexFileLoader.h"
 #include "TickHandler.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"

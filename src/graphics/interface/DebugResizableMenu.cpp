@@ -1,6 +1,6 @@
 #include "graphics/interface/DebugResizableMenu.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 

@@ -1,7 +1,7 @@
 #include "graphics/interface/TextField.h"
 
 #include "HexUtf8.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/interface/InterfaceMetrics.h"

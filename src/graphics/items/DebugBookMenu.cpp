@@ -4,7 +4,7 @@
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/ReadBookAbility.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/interface/DebugInterface.h"

@@ -1,6 +1,6 @@
 #include "graphics/items/DebugCraftMenu.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "crafting/HexCraftingListLibrary.h"
 #include "events/EventHandler.h"

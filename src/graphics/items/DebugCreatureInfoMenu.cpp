@@ -1,6 +1,6 @@
 #include "graphics/items/DebugCreatureInfoMenu.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/items/DebugCreatureInventoryTab.h"

@@ -1,6 +1,6 @@
 #include "graphics/menus/ColorPaletteMenu.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"

@@ -4,7 +4,7 @@
 #include "HexStringListLibrary.h"
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"

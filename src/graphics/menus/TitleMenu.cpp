@@ -1,7 +1,7 @@
 #include "graphics/menus/TitleMenu.h"
 
 #include "Diagnostics.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"

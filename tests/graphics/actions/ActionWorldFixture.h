@@ -6,7 +6,7 @@
 
 #include "../../abilities/AbilityWorldFixture.h"
 #include "HexWorld.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "graphics/SpriteManager.h"

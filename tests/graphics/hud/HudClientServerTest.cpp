@@ -11,7 +11,7 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexMinimapMarkerManager.h"

@@ -8,7 +8,7 @@
 #include "FlatWorldFixture.h"
 #include "HexUtf8.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventSubscription.h"
 #include "graphics/hud/DebugHudWindowKinds.h"
 #include "graphics/interface/DebugInterface.h"

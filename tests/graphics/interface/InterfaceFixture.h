@@ -9,7 +9,7 @@
 
 #include "HexUtf8.h"
 #include "TickHandler.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"

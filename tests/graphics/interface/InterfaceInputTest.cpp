@@ -2,7 +2,7 @@
 // player drives them: the window input handler turns cursor, button, key and
 // character callbacks into the events the windows read. No drawing, so the
 // tests run without a display as well.
-#include "control/InputHandler.h"
+#include "client/InputHandler.h"
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/interface/InterfaceFixture.h"
 #include "graphics/interface/TextField.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "HexUtf8.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "items/ItemWorldFixture.h"

@@ -3,7 +3,7 @@
 // around them (the screen draws no backdrop), and the loading bar filled to
 // its fraction.
 #include "TestPaths.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/interface/DebugButton.h"

@@ -14,7 +14,7 @@
 // Main thread only, inside the bus's dispatch.
 #pragma once
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "geometry/HexCoord.h"
 
 #include <cstdint>

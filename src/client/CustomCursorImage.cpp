@@ -1,4 +1,4 @@
-#include "control/CustomCursorImage.h"
+#include "client/CustomCursorImage.h"
 
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/text/DebugTextDrawer.h"

@@ -18,7 +18,7 @@
 // bus and delivered when it dispatches.
 #pragma once
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 
 #include <cstdint>
 #include <map>

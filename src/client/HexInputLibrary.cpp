@@ -1,4 +1,4 @@
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"

@@ -1,4 +1,4 @@
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 
 #include "behavior/BrainTestSupport.h"
 #include "behavior/HexCreatureBrain.h"

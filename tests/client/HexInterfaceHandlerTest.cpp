@@ -3,10 +3,10 @@
 // the path move, pause and cancel. The mouse and the windows are announced as
 // the renderer and the windows announce them; the clock of the double click
 // is the test's.
-#include "control/HexInterfaceHandler.h"
+#include "client/HexInterfaceHandler.h"
 
 #include "FlatWorldFixture.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"

@@ -1,4 +1,4 @@
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 
 #include "HexStringLibrary.h"
 #include "HexWorld.h"

@@ -1,6 +1,6 @@
 #include "../items/ItemWorldFixture.h"
 
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 #include "events/HexEvent.h"
 #include "items/HexItemLibrary.h"
 

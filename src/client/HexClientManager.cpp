@@ -1,4 +1,4 @@
-#include "control/HexClientManager.h"
+#include "client/HexClientManager.h"
 
 #include "TickHandler.h"
 #include "events/EventHandler.h"

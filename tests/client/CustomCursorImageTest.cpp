@@ -1,6 +1,6 @@
 #include "TemporaryFolder.h"
 #include "TestPaths.h"
-#include "control/CustomCursorImage.h"
+#include "client/CustomCursorImage.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/text/DebugTextDrawer.h"

@@ -11,7 +11,7 @@
 #include "TickHandler.h"
 #include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/PlayerConsoleCommands.h"
+#include "client/PlayerConsoleCommands.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "graphics/hud/DebugConsoleMenu.h"

@@ -1,6 +1,6 @@
 // The console commands that act on the creatures of a world: "skill",
 // "control", "teleport" and "spawn_creature", on a flat server world.
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 
 #include "FlatWorldFixture.h"
 #include "HexStringLibrary.h"

@@ -1,7 +1,7 @@
-#include "control/PlayerConsoleCommands.h"
+#include "client/PlayerConsoleCommands.h"
 
 #include "HexWorld.h"
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"

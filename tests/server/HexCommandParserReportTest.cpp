@@ -1,7 +1,7 @@
 // The console's read-only reports on a flat server world: "pos", "info",
 // "pop" / "population", "stocks" and "tasks", with cities, creature types and
 // tasks of its own.
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 
 #include "FlatWorldFixture.h"
 #include "HexStringLibrary.h"

@@ -2,11 +2,11 @@
 // as the window delivers it, and the events that reach the bus: raw key and
 // button events, the bound actions, the repeats of held keys every 10 steady
 // ticks, the text focus that holds movement back, and the cursor owner.
-#include "control/InputHandler.h"
+#include "client/InputHandler.h"
 
 #include "TemporaryFolder.h"
 #include "TickHandler.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "graphics/window/TestWindow.h"

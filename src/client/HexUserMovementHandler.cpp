@@ -1,4 +1,4 @@
-#include "control/HexUserMovementHandler.h"
+#include "client/HexUserMovementHandler.h"
 
 #include "HexWorld.h"
 #include "TickHandler.h"

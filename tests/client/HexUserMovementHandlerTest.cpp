@@ -2,11 +2,11 @@
 // at each angle, the requests a press, a held key, Shift and a release send,
 // and, end to end, keys injected through the window that move the controlled
 // creature of a flat world the right way before and after a camera turn.
-#include "control/HexUserMovementHandler.h"
+#include "client/HexUserMovementHandler.h"
 
 #include "FlatWorldFixture.h"
-#include "control/HexInputLibrary.h"
-#include "control/InputHandler.h"
+#include "client/HexInputLibrary.h"
+#include "client/InputHandler.h"
 #include "graphics/window/TestWindow.h"
 
 #define GLFW_INCLUDE_NONE

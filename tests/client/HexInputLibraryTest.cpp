@@ -1,7 +1,7 @@
 // The key binding library: the file written from the defaults, the files it
 // reads (what binds, in which order, what is refused and what still loads),
 // and the round trip of reading a file and writing the bindings back.
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 
 #include "TemporaryFolder.h"
 

@@ -1,8 +1,8 @@
-#include "control/HexInterfaceHandler.h"
+#include "client/HexInterfaceHandler.h"
 
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"

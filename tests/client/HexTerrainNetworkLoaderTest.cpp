@@ -1,7 +1,7 @@
 // Which columns a client asks its server for, and when: the area around the
 // controlled creature, the side of the area that a step uncovers, requests
 // paced ten per three ticks, and unanswered columns asked again.
-#include "terrain/HexTerrainNetworkLoader.h"
+#include "client/HexTerrainNetworkLoader.h"
 
 #include "FlatWorldFixture.h"
 #include "HexTerrainType.h"

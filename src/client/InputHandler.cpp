@@ -1,10 +1,10 @@
-#include "control/InputHandler.h"
+#include "client/InputHandler.h"
 
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
-#include "control/CustomCursorImage.h"
+#include "client/CustomCursorImage.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/window/WindowHandler.h"
 

@@ -1,4 +1,4 @@
-#include "terrain/HexTerrainNetworkLoader.h"
+#include "client/HexTerrainNetworkLoader.h"
 
 #include "Diagnostics.h"
 #include "HexWorld.h"

@@ -1,4 +1,4 @@
-#include "control/HexCommandParser.h"
+#include "server/HexCommandParser.h"
 
 #include "MainLoopFlags.h"
 #include "TickHandler.h"

@@ -1,4 +1,4 @@
-#include "abilities/HexAbilityClientManager.h"
+#include "client/HexAbilityClientManager.h"
 
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"

@@ -1,6 +1,6 @@
 // The client's side of joining: the four requests once the connection is
 // accepted, and the retries of the ones whose answers have not come.
-#include "control/HexClientManager.h"
+#include "client/HexClientManager.h"
 
 #include "FlatWorldFixture.h"
 #include "TickHandler.h"
