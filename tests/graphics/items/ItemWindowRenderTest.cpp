@@ -47,7 +47,7 @@ protected:
         InterfaceMetrics::setSkinBorderSource({});
         // The empty-slot pictures are looked up by name in the process-wide
         // registry; a registry of our own, read from the same folder, gives
-        // the same ids and holds the textures of this test's context.
+        // the same ids, and its sheets hold the textures of this test's context.
         if (SpriteManager::getInstance()->getImageId("slot_head.png") == 0) {
             SpriteManager::getInstance()->loadImages(graphicsFolder());
         }

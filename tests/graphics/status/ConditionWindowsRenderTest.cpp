@@ -75,7 +75,7 @@ protected:
         InterfaceMetrics::setSheetSource({});
         StatusFixture::TearDown();
     }
-    // Loads the skin sheets into a registry of the test and the font; false without a font.
+    // Loads the skin sheets of a registry of the test and the font; false without a font.
     bool loadArt() {
         sprites = std::make_unique<SpriteManager>();
         sprites->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
