@@ -62,6 +62,7 @@
 #include "proximity/HexProximityDetector.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
@@ -595,7 +596,7 @@ void HexWorldManager::enableGraphics() {
     const char* program = argc > 0 ? argv[0] : "";
     window->setIcons(loadWindowIcons(HexDefinitionLibrary::pathBesideProgram(program, RELATIVE_ICON_FOLDER)));
     createInterface();
-    SpriteManager::getInstance()->initializeGraphics();
+    SpriteSheets::getInstance()->initializeGraphics();
     // The window's console runs the player's commands, which never change
     // the world: a client's copy changes only through its server.
     DebugConsoleMenu::setCommandRunner([this](const std::string& line) {
@@ -702,7 +703,7 @@ void HexWorldManager::initializeWorldGraphics() {
     }
     // Large sprites are cut into their neighbours' places of the draw order
     // by their pixels, which the loaded sheets give.
-    world->getSpriteOverlapManager()->setFrameSource(std::make_unique<SheetFrameSource>(SpriteManager::getInstance()));
+    world->getSpriteOverlapManager()->setFrameSource(std::make_unique<SheetFrameSource>(SpriteSheets::getInstance()));
     if (renderer) {
         renderer->setWorld(world.get());
     }

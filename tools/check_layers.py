@@ -6,6 +6,9 @@ layers below it; this check keeps the sources honest about that order, so a
 header of the client cannot creep into the simulation through an include
 that happens to compile. The layers, lowest first, are in tools/layers.txt.
 It also prints how many header/source pairs sit in the largest include cycle.
+A window library header (<GL/...>, <GLFW/...>, <FTGL/...>; GLEW is <GL/glew.h>)
+belongs to the client and the program: a file of a lower layer that includes
+one is reported too, so the server never needs a window library.
 
 Exit status: 0 when no include points upward, 1 otherwise.
 """
@@ -16,6 +19,9 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+WINDOW_INCLUDE = re.compile(r'^\s*#\s*include\s*<((?:GL|GLFW|FTGL)/[^>]+)>')
+# The lowest layer that may include a window library header.
+WINDOW_LAYER = 'client'
 
 
 def read_layers(path):
@@ -65,12 +71,18 @@ def main():
                 files[os.path.relpath(path, src)] = path
     problems = []
     graph = collections.defaultdict(set)
+    names = [name for name, _ in layers]
+    window_layer = names.index(WINDOW_LAYER) if WINDOW_LAYER in names else len(names)
     for rel, path in sorted(files.items()):
         own = layer_of(rel, layers)
         if own is None:
             problems.append(f'{rel}: belongs to no layer in tools/layers.txt')
             continue
         for number, line in enumerate(open(path, errors='replace'), 1):
+            window = WINDOW_INCLUDE.match(line)
+            if window and own < window_layer:
+                problems.append(f'src/{rel}:{number}: includes <{window.group(1)}>, a window library, '
+                                f'from layer {layers[own][0]} below the {WINDOW_LAYER}')
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -5,7 +5,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "client/CustomCursorImage.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/window/WindowHandler.h"
 
 #include <string>
@@ -181,7 +181,7 @@ void InputHandler::processCustomCursorUpdate(HexEvent* event) {
     }
     // The frame is cut from the loaded sheet's pixels; before the sheets are
     // loaded there is no sprite and the cursor stays as it is.
-    const DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(graphicsId);
+    const DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(graphicsId);
     if (sheet == nullptr) {
         return;
     }

@@ -1,8 +1,8 @@
 // One loaded sprite sheet of the renderer: a PNG cut into a grid of equally
 // sized frames, uploaded as one OpenGL texture, with the facts its marker
 // pixels give (frame columns and rows, the centred flag, the base palette,
-// shadow rows) and a few derived values. The sprite registry (SpriteManager)
-// owns one per sprite id once a window exists; the tile masks own theirs.
+// shadow rows) and a few derived values. The sprite sheets (SpriteSheets)
+// own one per sprite id once a window exists; the tile masks own theirs.
 // It draws its frames as flat textured shapes at the origin of the current
 // model-view matrix: rectangles, hexagons, tile-mask stamps, the window skin,
 // stepped hexagons and extruded blocks.
@@ -19,6 +19,7 @@
 #include "geometry/HexCoord.h"
 #include "graphics/Color.h"
 #include "graphics/PngLoader.h"
+#include "graphics/SpriteWalls.h"
 
 #include <array>
 #include <cstdint>
@@ -33,22 +34,10 @@ namespace HexDraw {
 struct vec2d;
 }
 
-class DebugSpriteDrawer {
+// The wall connections and masks (WallConnections, WALL_TOP, WallMasks) come
+// from SpriteWalls, under their old names here.
+class DebugSpriteDrawer : public SpriteWalls {
 public:
-    // The connection a wall mask cuts: the top, the six sides and the bottom.
-    enum WallConnections : int32_t {
-        WALL_TOP = 0,
-        WALL_DIR_1 = 1,
-        WALL_DIR_2 = 2,
-        WALL_DIR_3 = 3,
-        WALL_DIR_4 = 4,
-        WALL_DIR_5 = 5,
-        WALL_DIR_6 = 6,
-        WALL_BOTTOM = 7,
-    };
-    // Connection -> full path of its mask image.
-    using WallMasks = std::map<WallConnections, std::string>;
-
     // An empty sheet: no texture, zero sizes, not centred.
     DebugSpriteDrawer();
     DebugSpriteDrawer(const DebugSpriteDrawer&) = delete;

@@ -6,12 +6,10 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
-#include "graphics/sprites/TileMask.h"
 
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 
 const char* const RELATIVE_PATH_TO_GRAPHICS_FOLDER = "../data/graphics";
 
@@ -22,15 +20,15 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 // The wall connection a configuration key sets; none for any other key.
-std::optional<DebugSpriteDrawer::WallConnections> maskConnection(std::string_view key) {
-    if (key == "MASK_TOP") return DebugSpriteDrawer::WALL_TOP;
-    if (key == "MASK_DIR_1") return DebugSpriteDrawer::WALL_DIR_1;
-    if (key == "MASK_DIR_2") return DebugSpriteDrawer::WALL_DIR_2;
-    if (key == "MASK_DIR_3") return DebugSpriteDrawer::WALL_DIR_3;
-    if (key == "MASK_DIR_4") return DebugSpriteDrawer::WALL_DIR_4;
-    if (key == "MASK_DIR_5") return DebugSpriteDrawer::WALL_DIR_5;
-    if (key == "MASK_DIR_6") return DebugSpriteDrawer::WALL_DIR_6;
-    if (key == "MASK_BOT") return DebugSpriteDrawer::WALL_BOTTOM;
+std::optional<SpriteWalls::WallConnections> maskConnection(std::string_view key) {
+    if (key == "MASK_TOP") return SpriteWalls::WALL_TOP;
+    if (key == "MASK_DIR_1") return SpriteWalls::WALL_DIR_1;
+    if (key == "MASK_DIR_2") return SpriteWalls::WALL_DIR_2;
+    if (key == "MASK_DIR_3") return SpriteWalls::WALL_DIR_3;
+    if (key == "MASK_DIR_4") return SpriteWalls::WALL_DIR_4;
+    if (key == "MASK_DIR_5") return SpriteWalls::WALL_DIR_5;
+    if (key == "MASK_DIR_6") return SpriteWalls::WALL_DIR_6;
+    if (key == "MASK_BOT") return SpriteWalls::WALL_BOTTOM;
     return std::nullopt;
 }
 
@@ -89,7 +87,7 @@ void SpriteManager::loadImages(const std::filesystem::path& folder) {
 void SpriteManager::loadImageConfigFile(const std::string& path) {
     std::vector<std::string> repeatedNames;
     for (const auto& [blockName, entries] : loadDefinitionFileContents(path, repeatedNames)) {
-        DebugSpriteDrawer::WallMasks masks;
+        SpriteWalls::WallMasks masks;
         std::string outline;
         for (const auto& [key, value] : entries) {
             if (key == "OUTLINE") {
@@ -149,51 +147,15 @@ std::string SpriteManager::getImagePath(uint64_t id) const {
 }
 
 bool SpriteManager::hasSprite(uint64_t id) const {
-    return sprites.contains(id);
+    return sheets != nullptr && sheets->hasSprite(id);
 }
 
-DebugSpriteDrawer* SpriteManager::getSprite(uint64_t id) {
-    auto found = sprites.find(id);
-    if (found != sprites.end()) return found->second.get();
-    EventHandler::addEvent(HexEvent::makeGraphicsInvalidEvent(id));
-    auto invalid = sprites.find(INVALID_ID);
-    return invalid == sprites.end() ? nullptr : invalid->second.get();
+void SpriteManager::attachSheets(SheetStore* store) {
+    sheets = store;
 }
 
 uint64_t SpriteManager::getUniqueGraphicsId() {
     return nextImageId++;
-}
-
-void SpriteManager::initializeGraphics() {
-    // The invalid sprite first, under id 0: every missing id draws as it.
-    if (!sprites.contains(INVALID_ID)) {
-        auto invalid = std::make_unique<DebugSpriteDrawer>();
-        invalid->loadImage((graphicsFolder / INVALID_IMAGE_NAME).string(), {});
-        sprites.emplace(INVALID_ID, std::move(invalid));
-    }
-    for (const auto& [id, path] : imagePaths) {
-        if (sprites.contains(id)) continue;
-        auto sheet = std::make_unique<DebugSpriteDrawer>();
-        sheet->loadImage(path, {});
-        sprites.emplace(id, std::move(sheet));
-    }
-    // The wall outline sheets get their connection masks. A mask that does
-    // not fit its sheet is reported and the wall keeps the masks read before
-    // it: the wall is still drawn, only less finely joined.
-    for (const auto& [imageName, masks] : wallMasks) {
-        auto image = imageIds.find(imageName);
-        if (image == imageIds.end()) continue;
-        auto sheet = sprites.find(image->second);
-        if (sheet == sprites.end()) continue;
-        try {
-            sheet->second->setWallMasks(masks);
-        } catch (const std::runtime_error& error) {
-            std::cout << "Error. " << error.what() << "\n" << std::flush;
-        }
-    }
-    TileMask::initialize(TileMask::TILE_MASK, (graphicsFolder / "tile_mask.png").string());
-    TileMask::initialize(TileMask::TILE_TOP_MASK, (graphicsFolder / "tile_top_mask.png").string());
-    graphicsReady = true;
 }
 
 void SpriteManager::subscribeToEvents() {
@@ -207,20 +169,11 @@ void SpriteManager::subscribeToEvents() {
 }
 
 void SpriteManager::processCustomGraphicsDefinitionEvent(HexEvent* event) {
-    if (!graphicsReady) return;
+    if (sheets == nullptr || !sheets->isLoaded()) return;
     auto customId = event->getValue<uint64_t>(HexEvent::GRAPHICS_ID);
     auto baseId = event->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID);
     auto colors = event->getValue<std::vector<Color>>(HexEvent::COLOR_LIST);
-    createCustomizedSpriteId(customId, baseId, colors);
-}
-
-void SpriteManager::createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) {
-    // Only file images can be recoloured: a custom id has no image of its own.
-    auto base = imagePaths.find(baseId);
-    if (base == imagePaths.end()) return;
-    auto sheet = std::make_unique<DebugSpriteDrawer>();
-    sheet->loadImage(base->second, colors);
-    sprites[customId] = std::move(sheet);
+    sheets->createCustomizedSpriteId(customId, baseId, colors);
 }
 
 std::string SpriteManager::makeCustomizedSpriteName(uint64_t baseId, const std::vector<Color>& colors) const {

@@ -6,8 +6,10 @@
 // out the ids of recoloured (custom) sprites, so a custom id never equals a
 // file image's id. The registry translates names to ids and back, keeps the
 // wall masks and outlines that the image configuration files (".txt" files of
-// the folder) attach to images, and, in a process with a window, owns one
-// sprite sheet per id.
+// the folder) attach to images. It knows no renderer, so the server uses it
+// without a window; in a process with a window the loaded sheets, one per id,
+// are kept by SpriteSheets (graphics/SpriteSheets.h), which attaches itself
+// here to answer hasSprite and to build the sheets of custom definitions.
 //
 // Tile, creature, creature-list, effect and item definitions resolve their
 // sprite names through getImageId, so the world manager initialises the
@@ -18,7 +20,7 @@
 #pragma once
 
 #include "graphics/Color.h"
-#include "graphics/DebugSpriteDrawer.h"
+#include "graphics/SpriteWalls.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +37,19 @@ extern const char* const RELATIVE_PATH_TO_GRAPHICS_FOLDER; // "../data/graphics"
 
 class SpriteManager {
 public:
+    // What the registry asks of the loaded sheets of a process with a window.
+    class SheetStore {
+    public:
+        virtual ~SheetStore() = default;
+        // Whether a sheet is loaded for the id.
+        virtual bool hasSprite(uint64_t id) const = 0;
+        // Whether the sheets are loaded; custom definitions are taken from then on.
+        virtual bool isLoaded() const = 0;
+        // Builds the recoloured sheet of a custom id from a file image.
+        virtual void createCustomizedSpriteId(uint64_t customId, uint64_t baseId,
+                                              const std::vector<Color>& colors) = 0;
+    };
+
     static constexpr uint64_t INVALID_ID = 0;
     // Loaded as the invalid sprite's sheet (id 0); it also gets an ordinary id.
     static constexpr std::string_view INVALID_IMAGE_NAME = "invalid.png";
@@ -71,37 +86,31 @@ public:
     // Full path of a file image; empty for custom ids and unknown ids.
     std::string getImagePath(uint64_t id) const;
     // Image (or block) name -> its wall masks, as the configuration files set them.
-    const std::map<std::string, DebugSpriteDrawer::WallMasks>& getWallMasks() const { return wallMasks; }
+    const std::map<std::string, SpriteWalls::WallMasks>& getWallMasks() const { return wallMasks; }
+    // Full path of a file in the sprite folder (the invalid sprite, the tile masks).
+    std::string getFolderPath(std::string_view fileName) const { return (graphicsFolder / fileName).string(); }
+    // File image id -> full path, in id order: the images the sheets load.
+    const std::map<uint64_t, std::string>& getImagePaths() const { return imagePaths; }
 
-    // Whether a sheet is loaded for the id.
+    // Whether a sheet is loaded for the id; always false without attached sheets.
     bool hasSprite(uint64_t id) const;
-    // The id's sheet, owned by the registry. A miss posts GRAPHICS_INVALID_EVENT
-    // for the id (every miss its own; a client then asks the server for the
-    // definition) and returns the invalid sprite's sheet, or null while no
-    // sheets are loaded.
-    DebugSpriteDrawer* getSprite(uint64_t id);
+    // The sheets of this process (not owned), or null to detach them; one at a time.
+    void attachSheets(SheetStore* store);
 
     // The next id of the counter, which it then advances. The only source of
     // custom sprite ids (recoloured creatures, items, loot, corpses, and the
     // loader of saved custom sprites). Never reset, never lowered.
     uint64_t getUniqueGraphicsId();
 
-    // Loads every sheet (the invalid sprite under id 0, then every file image
-    // in id order, none recoloured) and the two tile masks once a window
-    // exists, then takes custom definitions. A sheet that fails to load
-    // raises its error out of here. Main thread, GL context current.
-    void initializeGraphics();
     // Drops the subscriptions held and subscribes again to
     // CUSTOM_GRAPHICS_DEFINITION_EVENT; called by initialize and after every
     // reset of the event bus.
     void subscribeToEvents();
-    // The handler of CUSTOM_GRAPHICS_DEFINITION_EVENT: ignored until the
-    // sheets are loaded, then builds the custom id's sheet. A missing field
-    // raises the event's error.
+    // The handler of CUSTOM_GRAPHICS_DEFINITION_EVENT, subscribed on server
+    // and client alike: ignored until sheets are attached and loaded, then
+    // they build the custom id's sheet. A missing field raises the event's
+    // error.
     void processCustomGraphicsDefinitionEvent(HexEvent* event);
-    // Builds the recoloured sheet of a custom id from a file image (a base id
-    // without an image file, such as another custom id, does nothing).
-    void createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors);
     // The base image's name followed by one group per colour, "@rrggbbaa" for
     // the first and "-rrggbbaa" for the others, in lower-case hexadecimal:
     // a.png recoloured opaque red then opaque green is "a.png@ff0000ff-00ff00ff".
@@ -117,14 +126,13 @@ private:
     std::string resolveMaskPath(const std::string& imageName, const std::string& key, const std::string& value) const;
 
     bool initialized = false;      // initialize has run
-    bool graphicsReady = false;    // the sheets are loaded; custom definitions are taken from then on
+    SheetStore* sheets = nullptr;  // the loaded sheets of a process with a window; not owned
     uint64_t nextImageId = 1;      // next sprite id to hand out
     std::filesystem::path graphicsFolder;                            // the sprite folder
-    std::map<std::string, DebugSpriteDrawer::WallMasks> wallMasks;   // image name -> wall masks
+    std::map<std::string, SpriteWalls::WallMasks> wallMasks;         // image name -> wall masks
     std::map<uint64_t, uint64_t> outlineIds;                         // sprite id -> outline sprite id
     std::map<uint64_t, std::string> imagePaths;                      // file image id -> full path
     std::map<std::string, uint64_t> imageIds;                        // image name -> sprite id
     std::map<uint64_t, std::string> imageNames;                      // sprite id -> image name
-    std::map<uint64_t, std::unique_ptr<DebugSpriteDrawer>> sprites;  // sprite id -> its sheet
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;   // owned bus subscriptions
 };

@@ -7,6 +7,7 @@
 #include "events/HexEvent.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteWalls.h"
 #include "TickHandler.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(SpriteManagerTest, ConfigurationFilesSetWallMasksAndOutlines) {
     const std::string where = " [SpriteManager, entry wall.png of " + fullPath("a_walls.txt") + "]\n";
     EXPECT_EQ(load(), "Error. Unknown property mask_top." + where + "Error. Unknown property COLOR." + where);
 
-    using W = DebugSpriteDrawer;
+    using W = SpriteWalls;
     const auto& masks = sprites.getWallMasks();
     ASSERT_EQ(masks.count("wall.png"), 1u);
     EXPECT_EQ(masks.at("wall.png"), (W::WallMasks{{W::WALL_TOP, fullPath("masks/top.png")},
@@ -123,7 +124,7 @@ TEST_F(SpriteManagerTest, MaskPathsThatLeaveTheSpriteFolderAreRefused) {
     const auto& masks = sprites.getWallMasks();
     ASSERT_EQ(masks.count("wall.png"), 1u);
     EXPECT_EQ(masks.at("wall.png"),
-              (DebugSpriteDrawer::WallMasks{{DebugSpriteDrawer::WALL_DIR_4, fullPath("masks/side.png")}}));
+              (SpriteWalls::WallMasks{{SpriteWalls::WALL_DIR_4, fullPath("masks/side.png")}}));
     // A block whose every mask was refused sets no masks at all.
     EXPECT_EQ(masks.count("other.png"), 0u);
     // One "Error. " line per refused mask, naming it.
@@ -177,21 +178,6 @@ protected:
 
     EventHandler* bus = nullptr;
 };
-
-TEST_F(SpriteManagerBusTest, EveryMissOfGetSpritePostsItsOwnInvalidEvent) {
-    SpriteManager sprites;
-    std::vector<uint64_t> missing;
-    auto watch = EventHandler::subscribeToEvent(
-        HexEvent::GRAPHICS_INVALID_EVENT,
-        [&](HexEvent* event) { missing.push_back(event->getValue<uint64_t>(HexEvent::GRAPHICS_ID)); }, "test");
-    EXPECT_FALSE(sprites.hasSprite(0));
-    // No sheets loaded yet: no invalid sprite to fall back to either.
-    EXPECT_EQ(sprites.getSprite(12), nullptr);
-    EXPECT_EQ(sprites.getSprite(12), nullptr);
-    EXPECT_EQ(sprites.getSprite(0), nullptr);
-    bus->processEvents();
-    EXPECT_EQ(missing, (std::vector<uint64_t>{12, 12, 0}));
-}
 
 TEST_F(SpriteManagerBusTest, InitializeRunsOnceAndSubscribesOnce) {
     TemporaryFolder root;

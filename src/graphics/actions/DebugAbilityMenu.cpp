@@ -13,7 +13,7 @@
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/actions/HexAbilityTargetResolver.h"
 #include "graphics/drawing/HexagonOutlineDrawer.h"
 #include "graphics/interface/DebugInterface.h"
@@ -671,7 +671,7 @@ void DebugAbilityMenu::draw() {
 void DebugAbilityMenu::drawSlot(int32_t index) {
     const AbilityBarSlot& slot = slots[static_cast<size_t>(index)];
     const std::optional<double> cooldown = getCooldownFraction(index);
-    SpriteManager* sprites = SpriteManager::getInstance();
+    SpriteSheets* sprites = SpriteSheets::getInstance();
     const double dark = 14.0 / 255.0;
 
     glMatrixMode(GL_MODELVIEW);

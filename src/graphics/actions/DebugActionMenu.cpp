@@ -13,7 +13,7 @@
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/actions/HexAbilityTargetResolver.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
@@ -646,7 +646,7 @@ void DebugActionMenu::drawMarkerButton(DebugButton* button, uint64_t markerId) {
     const uint64_t sprite = source.rotatedMarker ? source.rotatedMarker(markerId, cameraAngle)
                             : markers != nullptr ? markers->getRotatedMarker(markerId, cameraAngle)
                                                  : markerId;
-    DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(sprite);
+    DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(sprite);
     if (sheet == nullptr) return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

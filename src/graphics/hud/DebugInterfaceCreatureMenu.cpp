@@ -9,7 +9,7 @@
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/renderer/DrawRules.h"
 #include "graphics/text/DebugTextDrawer.h"
 
@@ -149,7 +149,7 @@ void DebugInterfaceCreatureMenu::drawCreatureLifeBar(HexCreature* creature, doub
 
 void DebugInterfaceCreatureMenu::drawCreatureEntry(HexCreature* creature, double x0, double y) {
     drawCreatureLifeBar(creature, x0, y);
-    SpriteManager* sprites = SpriteManager::getInstance();
+    SpriteSheets* sprites = SpriteSheets::getInstance();
     for (HexCreature::Property property : {HexCreature::GRAPHICS_ID, HexCreature::EXTRA_GRAPHICS_ID}) {
         const uint64_t spriteId = idOf(creature->getProperty(property, HexCreature::EFFECTIVE_PROPERTIES));
         if (property == HexCreature::EXTRA_GRAPHICS_ID && spriteId == 0) continue;

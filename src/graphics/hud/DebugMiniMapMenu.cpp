@@ -10,7 +10,7 @@
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/view/HexDrawInterpolator.h"
@@ -302,7 +302,7 @@ std::array<float, 3> DebugMiniMapMenu::getTerrainColor(uint64_t typeRow) {
     const int32_t typeId = row[HexTile::TYPE_ID];
     if (const auto cached = colorCache.find(typeId); cached != colorCache.end()) return cached->second;
     DebugSpriteDrawer* sprite =
-        SpriteManager::getInstance()->getSprite(static_cast<uint64_t>(static_cast<uint32_t>(row[HexTile::GRAPHICS])));
+        SpriteSheets::getInstance()->getSprite(static_cast<uint64_t>(static_cast<uint32_t>(row[HexTile::GRAPHICS])));
     // Without loaded sheets there is no colour to keep yet.
     if (sprite == nullptr) return {0, 0, 0};
     const std::array<float, 3>& average = sprite->getAverageColor();
@@ -335,7 +335,7 @@ DebugMiniMapMenu::FoundMarker DebugMiniMapMenu::findSelectedMarker(
         const double u = dx * std::cos(a) - dy * std::sin(a);
         const double v = dx * std::sin(a) + dy * std::cos(a);
         double aspect = 1;
-        if (DebugSpriteDrawer* sprite = SpriteManager::getInstance()->getSprite(rotatedMarker(type))) {
+        if (DebugSpriteDrawer* sprite = SpriteSheets::getInstance()->getSprite(rotatedMarker(type))) {
             aspect = sprite->getAspectRatio();
         }
         if (std::abs(u) > aspect * half || std::abs(v) > half) continue;
@@ -482,7 +482,7 @@ void DebugMiniMapMenu::drawMiniMapTerrain() {
 
     calculateMouseWorldPos(frameMarkers, viewHeight, centre);
 
-    SpriteManager* sprites = SpriteManager::getInstance();
+    SpriteSheets* sprites = SpriteSheets::getInstance();
     for (const auto& [cell, type] : frameMarkers) {
         DebugSpriteDrawer* sprite = sprites->getSprite(rotatedMarker(type));
         if (sprite == nullptr) continue;

@@ -2,6 +2,7 @@
 
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/text/DebugTextDrawer.h"
 
 #include <optional>
@@ -60,8 +61,7 @@ float InterfaceMetrics::getReferenceTextWidth() {
 
 DebugSpriteDrawer* InterfaceMetrics::getSheet(const std::string& imageName) {
     if (sources().sheet) return sources().sheet(imageName);
-    SpriteManager* registry = SpriteManager::getInstance();
-    return registry->getSprite(registry->getImageId(imageName));
+    return SpriteSheets::getInstance()->getSprite(SpriteManager::getInstance()->getImageId(imageName));
 }
 
 HexDraw::vec2d InterfaceMetrics::getFrameSize(const std::string& imageName) {

@@ -1,7 +1,7 @@
 // What the windows measure of the drawing layer: the width of a 2D text in
 // font units, the frame size of a sprite sheet in sprite pixels and the skin's
 // border sizes on screen. By default the questions go to the text drawer and
-// the sprite registry, which answer once a window with its font and sheets
+// the sprite sheets, which answer once a window with its font and sheets
 // exists (before that every measure is 0); code that runs without a window
 // (the windows' logic under test) sets sources of its own and restores the
 // defaults with an empty one.
@@ -46,7 +46,8 @@ public:
     static void setTextWidthSource(TextWidthSource source);
     static void setFrameSizeSource(FrameSizeSource source);
     static void setSkinBorderSource(SkinBorderSource source);
-    // Where getSheet finds sheets: the process-wide sprite registry unless set.
+    // Where getSheet finds sheets: the process-wide sprite sheets, by the
+    // registry's id of the name, unless set.
     static void setSheetSource(SheetSource source);
 
     // The skin of windows, tooltips and slots.

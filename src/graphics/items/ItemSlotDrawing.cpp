@@ -3,7 +3,7 @@
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -70,7 +70,7 @@ void drawHexagon() {
 void drawSpriteOnHexagon(uint64_t spriteId, bool animated) {
     if (spriteId == 0) return;
     DebugSpriteDrawer* sheet =
-        sheetSource() ? sheetSource()(spriteId) : SpriteManager::getInstance()->getSprite(spriteId);
+        sheetSource() ? sheetSource()(spriteId) : SpriteSheets::getInstance()->getSprite(spriteId);
     if (sheet == nullptr) return;
     const uint32_t row = animated ? animationStep(sheet->getNumRows(), TickHandler::getInstance()->getTick()) : 0;
     sheet->draw2dHexagon(0, row);

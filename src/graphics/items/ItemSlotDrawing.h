@@ -38,8 +38,8 @@ uint32_t animationStep(int32_t rows, uint32_t tick);
 int32_t findHoveredSlot(const std::vector<HexDraw::vec2d>& centres, int32_t x, int32_t y);
 
 // Where the slots find the sheet of a sprite id: the process-wide sprite
-// registry unless set; an empty source restores it. Tests that draw point it
-// at a registry of their own, whose textures live in their own context.
+// sheets unless set; an empty source restores it. Tests that draw point it
+// at sheets of their own, whose textures live in their own context.
 using SheetSource = std::function<DebugSpriteDrawer*(uint64_t spriteId)>;
 void setSheetSource(SheetSource source);
 

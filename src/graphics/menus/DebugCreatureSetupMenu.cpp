@@ -15,6 +15,7 @@
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/HexColor.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/interface/DebugButton.h"
 #include "graphics/interface/TextField.h"
 #include "graphics/menus/ColorPaletteMenu.h"
@@ -422,7 +423,7 @@ void DebugCreatureSetupMenu::drawSpriteButton(DebugButton* button, uint64_t spri
     glPushMatrix();
     glTranslated(button->getPos().x, button->getPos().y, 0);
     glScaled(button->getSize().x, button->getSize().y, 1);
-    if (DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(sprite)) {
+    if (DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(sprite)) {
         sheet->draw2d(column, 0, 1.0);
     }
     glPopMatrix();

@@ -5,7 +5,7 @@
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 
 #include <GL/gl.h>
 
@@ -26,13 +26,13 @@ void PlayerPreviewMenu::setBorders(int32_t newMinX, int32_t newMaxX, int32_t new
 
 void PlayerPreviewMenu::setBaseSprite(uint64_t sprite) {
     baseSprite = sprite;
-    SpriteManager::getInstance()->createCustomizedSpriteId(CUSTOM_BASE_SPRITE_ID, baseSprite, palette);
+    SpriteSheets::getInstance()->createCustomizedSpriteId(CUSTOM_BASE_SPRITE_ID, baseSprite, palette);
     shownBaseSprite = CUSTOM_BASE_SPRITE_ID;
 }
 
 void PlayerPreviewMenu::setColorPalette(const std::vector<Color>& colors) {
     palette = colors;
-    SpriteManager::getInstance()->createCustomizedSpriteId(CUSTOM_BASE_SPRITE_ID, baseSprite, palette);
+    SpriteSheets::getInstance()->createCustomizedSpriteId(CUSTOM_BASE_SPRITE_ID, baseSprite, palette);
     shownBaseSprite = CUSTOM_BASE_SPRITE_ID;
 }
 
@@ -40,7 +40,7 @@ void PlayerPreviewMenu::setExtraSprite(uint64_t sprite) {
     extraPalette = palette;
     extraSprite = sprite;
     if (extraSprite != 0) {
-        SpriteManager::getInstance()->createCustomizedSpriteId(CUSTOM_EXTRA_SPRITE_ID, extraSprite, extraPalette);
+        SpriteSheets::getInstance()->createCustomizedSpriteId(CUSTOM_EXTRA_SPRITE_ID, extraSprite, extraPalette);
         shownExtraSprite = CUSTOM_EXTRA_SPRITE_ID;
     } else {
         shownExtraSprite = 0;
@@ -50,7 +50,7 @@ void PlayerPreviewMenu::setExtraSprite(uint64_t sprite) {
 void PlayerPreviewMenu::setExtraColorPalette(const std::vector<Color>& colors) {
     extraPalette = colors;
     if (extraSprite != 0) {
-        SpriteManager::getInstance()->createCustomizedSpriteId(CUSTOM_EXTRA_SPRITE_ID, extraSprite, extraPalette);
+        SpriteSheets::getInstance()->createCustomizedSpriteId(CUSTOM_EXTRA_SPRITE_ID, extraSprite, extraPalette);
         shownExtraSprite = CUSTOM_EXTRA_SPRITE_ID;
     } else {
         shownExtraSprite = 0;
@@ -58,7 +58,7 @@ void PlayerPreviewMenu::setExtraColorPalette(const std::vector<Color>& colors) {
 }
 
 void PlayerPreviewMenu::draw() {
-    SpriteManager* sprites = SpriteManager::getInstance();
+    SpriteSheets* sprites = SpriteSheets::getInstance();
     const double scale = maxY - minY;
     glPushMatrix();
     glTranslated(center.x, center.y, 0);

@@ -2,8 +2,8 @@
 // sprite recoloured with the chosen colours and, drawn over it, an optional
 // overlay (the hair) recoloured the same way, both as high as the preview.
 // Turning the mouse wheel over it turns the figure through the six facings of
-// the sheet. The recoloured sheets live in the sprite registry under two
-// fixed ids that every preview shares (only one exists at a time). Owned,
+// the sheet. The recoloured sheets live in the sprite sheets (SpriteSheets)
+// under two fixed ids that every preview shares (only one exists at a time). Owned,
 // placed and drawn by the character creation window; posts no events.
 //
 // Main thread only; draw and the setters that rebuild a sheet need the GL

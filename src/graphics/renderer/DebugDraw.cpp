@@ -13,6 +13,7 @@
 #include "graphics/DebugDrawFlags.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/effects/HexVisualEffect.h"
 #include "graphics/effects/HexVisualEffectManager.h"
 #include "graphics/interface/DebugInterface.h"
@@ -50,7 +51,7 @@ uint64_t fixedSprite(const char* name) {
 }
 
 DebugSpriteDrawer* sheetOf(uint64_t spriteId) {
-    return SpriteManager::getInstance()->getSprite(spriteId);
+    return SpriteSheets::getInstance()->getSprite(spriteId);
 }
 
 double spriteSizeOf(const DebugSpriteDrawer& sheet) {

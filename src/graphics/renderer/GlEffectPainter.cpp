@@ -1,7 +1,7 @@
 #include "graphics/renderer/GlEffectPainter.h"
 
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/renderer/DebugDraw.h"
 #include "graphics/renderer/DrawRules.h"
 #include "graphics/text/DebugTextDrawer.h"
@@ -17,12 +17,12 @@ double sizeOf(const DebugSpriteDrawer& sheet) {
 } // namespace
 
 int32_t GlEffectPainter::getSpriteRows(uint64_t spriteId) {
-    const DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(spriteId);
+    const DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(spriteId);
     return sheet != nullptr ? sheet->getNumRows() : 0;
 }
 
 void GlEffectPainter::drawFacingSprite(const WorldPoint& at, uint64_t spriteId, int32_t row) {
-    DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(spriteId);
+    DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(spriteId);
     if (sheet == nullptr) return;
     const double size = sizeOf(*sheet);
     glPushMatrix();
@@ -34,7 +34,7 @@ void GlEffectPainter::drawFacingSprite(const WorldPoint& at, uint64_t spriteId, 
 }
 
 void GlEffectPainter::drawTurnedSprite(const WorldPoint& at, float rotation, uint64_t spriteId, int32_t row) {
-    DebugSpriteDrawer* sheet = SpriteManager::getInstance()->getSprite(spriteId);
+    DebugSpriteDrawer* sheet = SpriteSheets::getInstance()->getSprite(spriteId);
     if (sheet == nullptr) return;
     glPushMatrix();
     renderer.translateIso(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));

@@ -1,7 +1,7 @@
 #include "graphics/renderer/SheetFrameSource.h"
 
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/sprites/TileMask.h"
 
 namespace {

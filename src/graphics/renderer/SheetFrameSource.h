@@ -9,16 +9,16 @@
 
 #include "graphics/view/SpriteFrameSource.h"
 
-class SpriteManager;
+class SpriteSheets;
 
 class SheetFrameSource : public SpriteFrameSource {
 public:
-    explicit SheetFrameSource(SpriteManager* sprites) : sprites(sprites) {}
+    explicit SheetFrameSource(SpriteSheets* sprites) : sprites(sprites) {}
 
     bool getSheet(uint64_t spriteId, Sheet& sheet) override;
     std::vector<uint8_t> getFramePixels(uint64_t spriteId, int32_t column, int32_t row) override;
     bool getTileMaskFrame(Sheet& sheet, std::vector<uint8_t>& pixels) override;
 
 private:
-    SpriteManager* sprites; // not owned; the process-wide registry
+    SpriteSheets* sprites; // not owned; the process-wide sheets
 };

@@ -9,7 +9,7 @@
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/HexColor.h"
-#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/drawing/HexagonOutlineDrawer.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/TooltipDrawer.h"
@@ -246,7 +246,7 @@ void DebugStatusMenu::drawEffects() {
         glScaled(StatusEffectIcons::ICON_RADIUS, StatusEffectIcons::ICON_RADIUS, 1);
         glColor3f(ICON_FILL[0], ICON_FILL[1], ICON_FILL[2]);
         fillHexagon();
-        if (DebugSpriteDrawer* sprite = SpriteManager::getInstance()->getSprite(groups[i].iconId)) {
+        if (DebugSpriteDrawer* sprite = SpriteSheets::getInstance()->getSprite(groups[i].iconId)) {
             sprite->draw2dHexagonPointyTop(0, 0);
         }
         const Color3& outline = groups[i].iconId == hoveredIcon ? ICON_HOVERED_OUTLINE : OUTLINE_BLACK;

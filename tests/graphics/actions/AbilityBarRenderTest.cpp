@@ -7,6 +7,7 @@
 
 #include "ActionWorldFixture.h"
 #include "graphics/GlTestContext.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/text/DebugTextDrawer.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ class AbilityBarRenderTest : public action_world::ActionWorldTest {};
 
 TEST_F(AbilityBarRenderTest, ABarWithACooldownAHoverAnArmedSlotAndKeyLabelsReadsBack) {
     GL_TEST_CONTEXT(gl, WIDTH, HEIGHT);
-    SpriteManager::getInstance()->initializeGraphics();
+    SpriteSheets::getInstance()->initializeGraphics();
     const std::string font = std::string(QUILLMARSH_SOURCE_DIR) + "/data/fonts/" + DebugTextDrawer::FONT_FILE;
     const bool withFont = std::filesystem::exists(font);
     if (withFont) DebugTextDrawer::initializeFromFile(font);

@@ -10,6 +10,7 @@
 #include "graphics/GlTestContext.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/interface/InterfaceMetrics.h"
@@ -70,9 +71,10 @@ TEST_F(InterfaceRenderTest, AFrameOfWindowsButtonsTooltipAndTextFieldReadsBack) 
     EventHandler::getInstance()->initialize();
     SpriteManager sprites;
     sprites.loadImages(graphicsFolder());
-    sprites.initializeGraphics();
+    SpriteSheets sheets(sprites);
+    sheets.initializeGraphics();
     InterfaceMetrics::setSheetSource(
-        [&sprites](const std::string& name) { return sprites.getSprite(sprites.getImageId(name)); });
+        [&sprites, &sheets](const std::string& name) { return sheets.getSprite(sprites.getImageId(name)); });
     const std::string font = std::string(QUILLMARSH_SOURCE_DIR) + "/data/fonts/" + DebugTextDrawer::FONT_FILE;
     const bool withFont = std::filesystem::exists(font);
     if (withFont) DebugTextDrawer::initializeFromFile(font);
@@ -80,8 +82,8 @@ TEST_F(InterfaceRenderTest, AFrameOfWindowsButtonsTooltipAndTextFieldReadsBack) 
     DebugInterface interface(0, nullptr, nullptr);
     interface.setSize(WIDTH, HEIGHT, WIDTH, HEIGHT);
     const double texel = WIDTH * InterfaceMetrics::TEXEL_PER_WIDTH;
-    DebugSpriteDrawer* skin = sprites.getSprite(sprites.getImageId(InterfaceMetrics::MENU_SKIN_IMAGE_NAME));
-    DebugSpriteDrawer* x = sprites.getSprite(sprites.getImageId(DebugMovableMenu::CLOSE_BUTTON_IMAGE_NAME));
+    DebugSpriteDrawer* skin = sheets.getSprite(sprites.getImageId(InterfaceMetrics::MENU_SKIN_IMAGE_NAME));
+    DebugSpriteDrawer* x = sheets.getSprite(sprites.getImageId(DebugMovableMenu::CLOSE_BUTTON_IMAGE_NAME));
     ASSERT_NE(skin, nullptr);
     ASSERT_NE(x, nullptr);
     const HexDraw::vec2d frame = InterfaceMetrics::getFrameSize(DebugMovableMenu::CLOSE_BUTTON_IMAGE_NAME);

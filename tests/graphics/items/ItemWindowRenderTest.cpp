@@ -13,6 +13,7 @@
 #include "graphics/GlTestContext.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/text/DebugTextDrawer.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ protected:
         InterfaceMetrics::setSkinBorderSource({});
         // The empty-slot pictures are looked up by name in the process-wide
         // registry; a registry of our own, read from the same folder, gives
-        // the same ids and holds the textures of this test's context.
+        // the same ids, and its sheets hold the textures of this test's context.
         if (SpriteManager::getInstance()->getImageId("slot_head.png") == 0) {
             SpriteManager::getInstance()->loadImages(graphicsFolder());
         }
@@ -56,10 +57,10 @@ protected:
         InterfaceMetrics::setSheetSource({});
         ItemWindowTest::TearDown();
     }
-    void useSheetsOf(SpriteManager& sprites) {
-        ItemSlotDrawing::setSheetSource([&sprites](uint64_t id) { return sprites.getSprite(id); });
+    void useSheetsOf(SpriteManager& sprites, SpriteSheets& sheets) {
+        ItemSlotDrawing::setSheetSource([&sheets](uint64_t id) { return sheets.getSprite(id); });
         InterfaceMetrics::setSheetSource(
-            [&sprites](const std::string& name) { return sprites.getSprite(sprites.getImageId(name)); });
+            [&sprites, &sheets](const std::string& name) { return sheets.getSprite(sprites.getImageId(name)); });
     }
     // The pixel of frame (0, 0) nearest its centre on its middle column that
     // is not transparent (the empty-slot pictures are faint), with the screen point it lands on for a slot
@@ -90,8 +91,9 @@ TEST_F(ItemWindowRenderTest, TheInventoryAndAChestReadBack) {
     GL_TEST_CONTEXT(gl, WIDTH, HEIGHT);
     SpriteManager sprites;
     sprites.loadImages(graphicsFolder());
-    sprites.initializeGraphics();
-    useSheetsOf(sprites);
+    SpriteSheets sheets(sprites);
+    sheets.initializeGraphics();
+    useSheetsOf(sprites, sheets);
     const std::string font = std::string(QUILLMARSH_SOURCE_DIR) + "/data/fonts/" + DebugTextDrawer::FONT_FILE;
     const bool withFont = std::filesystem::exists(font);
     if (withFont) DebugTextDrawer::initializeFromFile(font);
@@ -142,7 +144,7 @@ TEST_F(ItemWindowRenderTest, TheInventoryAndAChestReadBack) {
     };
 
     // The empty head slot of the bare panel shows the head picture over the cleared screen.
-    DebugSpriteDrawer* head = sprites.getSprite(sprites.getImageId("slot_head.png"));
+    DebugSpriteDrawer* head = sheets.getSprite(sprites.getImageId("slot_head.png"));
     ASSERT_NE(head, nullptr);
     const auto probe = opaqueProbe("slot_head.png", *head, barePanel.getSlotPositions()[0]);
     ASSERT_TRUE(probe.has_value()) << "the head picture has visible pixels near its middle";

@@ -24,6 +24,7 @@
 #include "graphics/GlTestContext.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/effects/HexVisualEffectManager.h"
 #include "graphics/effects/TextVisualEffect.h"
 #include "graphics/renderer/DebugDraw.h"
@@ -83,14 +84,14 @@ protected:
         std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
         char* argv[] = {program.data(), nullptr};
         SpriteManager::getInstance()->initialize(1, argv);
-        SpriteManager::getInstance()->initializeGraphics();
+        SpriteSheets::getInstance()->initializeGraphics();
     }
     static void TearDownTestSuite() { context.reset(); }
 
     void SetUp() override {
         if (!context->skipReason().empty()) GTEST_SKIP() << context->skipReason();
         SpriteManager* sprites = SpriteManager::getInstance();
-        DebugSpriteDrawer* grass = sprites->getSprite(sprites->getImageId("grass.png"));
+        DebugSpriteDrawer* grass = SpriteSheets::getInstance()->getSprite(sprites->getImageId("grass.png"));
         if (grass == nullptr || glIsTexture(grass->getTextureId()) != GL_TRUE) {
             GTEST_SKIP() << "the sprite sheets were loaded in another test's context; run this suite on its own";
         }
@@ -287,7 +288,7 @@ TEST_F(DebugDrawRenderTest, TheRoofIsCutAtTheAutomaticDrawHeightAndShownWhenTheH
 }
 
 TEST_F(DebugDrawRenderTest, TheCreatureStandsOnItsCellWithItsLifeBarAndNameAbove) {
-    DebugSpriteDrawer* human = SpriteManager::getInstance()->getSprite(SpriteManager::getInstance()->getImageId("human.png"));
+    DebugSpriteDrawer* human = SpriteSheets::getInstance()->getSprite(SpriteManager::getInstance()->getImageId("human.png"));
     const double size = DrawRules::spriteSize(DrawRules::frameHeight(human->getImgHeight(), human->getNumRows()));
     const double offset = human->getBottomTileOffset(static_cast<float>(size));
     const double lift = 1000 * size * 0.001;

@@ -7,6 +7,7 @@
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/view/SpriteOverlapManager.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ namespace {
 
 TEST(SheetFrameSourceTest, WithoutLoadedSheetsThereIsNothingToMeasure) {
     SpriteManager sprites;
-    SheetFrameSource source(&sprites);
+    SpriteSheets sheets(sprites);
+    SheetFrameSource source(&sheets);
     SpriteFrameSource::Sheet sheet;
     EXPECT_FALSE(source.getSheet(1, sheet));
     EXPECT_TRUE(source.getFramePixels(1, 0, 0).empty());
@@ -28,11 +30,12 @@ TEST(SheetFrameSourceTest, ShippedSheetsGiveTheirGridsFramesAndTheTileMask) {
     GL_TEST_CONTEXT(gl, 32, 32);
     SpriteManager sprites;
     sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
-    sprites.initializeGraphics();
-    SheetFrameSource source(&sprites);
+    SpriteSheets sheets(sprites);
+    sheets.initializeGraphics();
+    SheetFrameSource source(&sheets);
 
     const uint64_t tree = sprites.getImageId("pine_tree.png");
-    const DebugSpriteDrawer* drawer = sprites.getSprite(tree);
+    const DebugSpriteDrawer* drawer = sheets.getSprite(tree);
     SpriteFrameSource::Sheet sheet;
     ASSERT_TRUE(source.getSheet(tree, sheet));
     EXPECT_EQ(sheet.columns, drawer->getNumColumns());
@@ -51,7 +54,7 @@ TEST(SheetFrameSourceTest, ShippedSheetsGiveTheirGridsFramesAndTheTileMask) {
     EXPECT_EQ(maskPixels.size(), static_cast<size_t>(mask.frameWidth * mask.frameHeight * 4));
 
     // The overlap measurements run on it: a tree taller than its cell reaches a neighbour.
-    SpriteOverlapManager overlaps(std::make_unique<SheetFrameSource>(&sprites));
+    SpriteOverlapManager overlaps(std::make_unique<SheetFrameSource>(&sheets));
     EXPECT_FALSE(overlaps.getAdjacentSpriteOverlap(tree).empty());
     EXPECT_TRUE(overlaps.itemFitsInTile(sprites.getImageId("apple.png"), false));
 }

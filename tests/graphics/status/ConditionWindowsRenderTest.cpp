@@ -7,6 +7,7 @@
 
 #include "graphics/GlTestContext.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/status/DebugCreatureDebugTab.h"
 #include "graphics/status/DebugCreatureStatusTab.h"
@@ -74,14 +75,16 @@ protected:
         InterfaceMetrics::setSheetSource({});
         StatusFixture::TearDown();
     }
-    // Loads the skin sheets into a registry of the test and the font; false without a font.
+    // Loads the skin sheets of a registry of the test and the font; false without a font.
     bool loadArt() {
         sprites = std::make_unique<SpriteManager>();
         sprites->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
-        sprites->initializeGraphics();
+        sheets = std::make_unique<SpriteSheets>(*sprites);
+        sheets->initializeGraphics();
         SpriteManager* registry = sprites.get();
+        SpriteSheets* loaded = sheets.get();
         InterfaceMetrics::setSheetSource(
-            [registry](const std::string& name) { return registry->getSprite(registry->getImageId(name)); });
+            [registry, loaded](const std::string& name) { return loaded->getSprite(registry->getImageId(name)); });
         const std::string font = std::string(QUILLMARSH_SOURCE_DIR) + "/data/fonts/" + DebugTextDrawer::FONT_FILE;
         if (!std::filesystem::exists(font)) return false;
         DebugTextDrawer::initializeFromFile(font);
@@ -95,6 +98,7 @@ protected:
     }
 
     std::unique_ptr<SpriteManager> sprites;
+    std::unique_ptr<SpriteSheets> sheets; // after the registry: destroyed first
 };
 
 TEST_F(ConditionWindowsRenderTest, TheStatusWindowDrawsItsBarsIconRingAndTooltip) {

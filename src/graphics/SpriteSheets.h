@@ -1,0 +1,60 @@
+// The loaded sprite sheets of a process with a window: one DebugSpriteDrawer
+// (an OpenGL texture) per sprite id of the registry (SpriteManager), the
+// invalid sprite's under id 0, and the recoloured sheets of custom sprite
+// ids. The registry keeps the names and ids and is all the server needs;
+// these sheets attach themselves to it on construction, so that its hasSprite
+// and its custom-definition handler reach them, and detach on destruction.
+//
+// Threads: main thread only, with the window's GL context current for
+// initializeGraphics and createCustomizedSpriteId. The debug web server
+// reaches hasSprite through the registry only while the main thread is
+// parked for it.
+#pragma once
+
+#include "graphics/Color.h"
+#include "graphics/SpriteManager.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class DebugSpriteDrawer;
+
+class SpriteSheets : public SpriteManager::SheetStore {
+public:
+    // The process-wide sheets, attached to SpriteManager::getInstance(), made
+    // empty on first use.
+    static SpriteSheets* getInstance();
+    // Sheets of their own for a registry; tests make their own.
+    explicit SpriteSheets(SpriteManager& registry);
+    SpriteSheets(const SpriteSheets&) = delete;
+    SpriteSheets& operator=(const SpriteSheets&) = delete;
+    ~SpriteSheets() override;
+
+    // Loads every sheet (the invalid sprite under id 0, then every file image
+    // in id order, none recoloured), gives the wall sheets their masks and
+    // loads the two tile masks, then takes custom definitions. A sheet that
+    // fails to load raises its error out of here.
+    void initializeGraphics();
+
+    bool hasSprite(uint64_t id) const override;
+    bool isLoaded() const override { return graphicsReady; }
+    // The id's sheet, owned here. A miss posts GRAPHICS_INVALID_EVENT for the
+    // id (every miss its own; a client then asks the server for the
+    // definition) and returns the invalid sprite's sheet, or null while no
+    // sheets are loaded.
+    DebugSpriteDrawer* getSprite(uint64_t id);
+    // Builds the recoloured sheet of a custom id from a file image (a base id
+    // without an image file, such as another custom id, does nothing),
+    // replacing the sheet the id had.
+    void createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) override;
+
+private:
+    void loadSpriteDrawers();
+    void initializeWalls();
+
+    SpriteManager& registry;       // the names, ids and image paths; outlives the sheets
+    bool graphicsReady = false;    // the sheets are loaded; custom definitions are taken from then on
+    std::map<uint64_t, std::unique_ptr<DebugSpriteDrawer>> sprites; // sprite id -> its sheet
+};
