@@ -8,6 +8,7 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/ClientRequests.h"
 #include "network/ConnectionGate.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
@@ -43,26 +44,10 @@ bool isLogInRequest(HexEvent::EventType type) {
            type == HexEvent::WORLD_INFO_REQUEST_EVENT;
 }
 
+// A request the connection answers itself (ClientRequests marks them).
 bool isInformationRequest(HexEvent::EventType type) {
-    switch (type) {
-    case HexEvent::TICK_REQUEST_EVENT:
-    case HexEvent::TERRAIN_SIZE_REQUEST_EVENT:
-    case HexEvent::CREATURE_INFO_REQUEST_EVENT:
-    case HexEvent::WORLD_INFO_REQUEST_EVENT:
-    case HexEvent::TILE_INFO_REQUEST_EVENT:
-    case HexEvent::COLUMN_INFO_REQUEST_EVENT:
-    case HexEvent::ITEM_INFO_REQUEST_EVENT:
-    case HexEvent::CONTAINER_INFO_REQUEST_EVENT:
-    case HexEvent::ABILITY_INFO_REQUEST_EVENT:
-    case HexEvent::STRING_INFO_REQUEST_EVENT:
-    case HexEvent::BEHAVIOR_INFO_REQUEST_EVENT:
-    case HexEvent::GRAPHICS_INFO_REQUEST_EVENT:
-    case HexEvent::ATTACK_STAT_REQUEST_EVENT:
-    case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
-        return true;
-    default:
-        return false;
-    }
+    const ClientRequests::Row* row = ClientRequests::find(type);
+    return row != nullptr && row->check == ClientRequests::Check::ANSWERED;
 }
 
 } // namespace
@@ -910,51 +895,21 @@ void ConnectionHandler::subscribeToClientEvents() {
         mainSubscriptions.push_back(EventHandler::subscribeToEvent(
             type, [this, callback](HexEvent* event) { (this->*callback)(event); }, subscriptionLabel()));
     };
-    send(HexEvent::TICK_REQUEST_EVENT);
-    send(HexEvent::PAUSE_GAME_REQUEST_EVENT);
-    send(HexEvent::TERRAIN_SIZE_REQUEST_EVENT);
-    send(HexEvent::WORLD_INFO_REQUEST_EVENT);
-    send(HexEvent::CREATURE_MOVE_REQUEST_EVENT);
-    send(HexEvent::CREATURE_PATH_MOVE_REQUEST);
-    send(HexEvent::CREATURE_ROTATE_REQUEST_EVENT);
-    send(HexEvent::CREATURE_STOP_REQUEST_EVENT);
+    // Every request the server takes from a client, but the handshake the
+    // connection sends itself.
+    for (const ClientRequests::Row& row : ClientRequests::rows()) {
+        if (ClientRequests::isMirroredByClient(row)) {
+            send(row.type);
+        }
+    }
     miss(HexEvent::CREATURE_INVALID_EVENT, &ConnectionHandler::processCreatureInvalidEvent);
-    send(HexEvent::CREATURE_INFO_REQUEST_EVENT);
-    send(HexEvent::CREATURE_CONTROL_REQUEST_EVENT);
-    send(HexEvent::PROFILE_SETUP_REQUEST_EVENT);
     miss(HexEvent::TILE_INVALID_EVENT, &ConnectionHandler::processTileInvalidEvent);
-    send(HexEvent::TILE_INFO_REQUEST_EVENT);
-    send(HexEvent::COLUMN_INFO_REQUEST_EVENT);
     miss(HexEvent::CONTAINER_INVALID_EVENT, &ConnectionHandler::processContainerInvalidEvent);
-    send(HexEvent::CONTAINER_INFO_REQUEST_EVENT);
     miss(HexEvent::ITEM_INVALID_EVENT, &ConnectionHandler::processItemInvalidEvent);
-    send(HexEvent::ITEM_INFO_REQUEST_EVENT);
-    send(HexEvent::ITEM_DRAG_REQUEST_EVENT);
-    send(HexEvent::ITEM_DROP_REQUEST_EVENT);
-    send(HexEvent::ITEM_PICK_REQUEST_EVENT);
-    send(HexEvent::ITEM_SWAP_REQUEST_EVENT);
-    send(HexEvent::ITEM_USE_REQUEST_EVENT);
-    send(HexEvent::OPEN_CONTAINER_REQUEST_EVENT);
-    send(HexEvent::TILE_USE_REQUEST_EVENT);
-    send(HexEvent::TARGET_REQUEST_EVENT);
     miss(HexEvent::ABILITY_INVALID_EVENT, &ConnectionHandler::processAbilityInvalidEvent);
-    send(HexEvent::ABILITY_INFO_REQUEST_EVENT);
-    send(HexEvent::ABILITY_USE_REQUEST_EVENT);
     miss(HexEvent::STRING_INVALID_EVENT, &ConnectionHandler::processStringInvalidEvent);
-    send(HexEvent::STRING_INFO_REQUEST_EVENT);
-    send(HexEvent::ATTACK_STAT_REQUEST_EVENT);
     miss(HexEvent::DICE_BONUS_INVALID_EVENT, &ConnectionHandler::processDiceBonusInvalidEvent);
-    send(HexEvent::DICE_BONUS_INFO_REQUEST_EVENT);
-    send(HexEvent::BEHAVIOR_INFO_REQUEST_EVENT);
-    send(HexEvent::CRAFT_REQUEST_EVENT);
-    send(HexEvent::CHAT_MESSAGE_REQUEST_EVENT);
-    send(HexEvent::DISCONNECT_REQUEST_EVENT);
     miss(HexEvent::GRAPHICS_INVALID_EVENT, &ConnectionHandler::processGraphicsInvalidEvent);
-    send(HexEvent::GRAPHICS_INFO_REQUEST_EVENT);
-    send(HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT);
-    send(HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT);
-    send(HexEvent::ACTIVE_WEAPON_REQUEST_EVENT);
-    send(HexEvent::RENAME_CREATURE_REQUEST_EVENT);
 }
 
 bool ConnectionHandler::askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id) {

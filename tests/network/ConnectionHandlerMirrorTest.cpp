@@ -14,7 +14,7 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
-#include "network/RemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 #include "terrain/HexTerrain.h"
 
@@ -44,7 +44,7 @@ protected:
         testing::internal::CaptureStdout();
         world = std::make_unique<HexWorld>(64, true, "mirror_world", 0, nullptr);
         ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
-        gate = std::make_unique<RemoteActionHandler>(world.get());
+        gate = std::make_unique<ServerRemoteActionHandler>(world.get());
         socket->bind(0, NetworkTestPeer::LOOPBACK);
         connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, world.get(), gate.get());
         auto request = E::makeVersionCheckRequestEvent();

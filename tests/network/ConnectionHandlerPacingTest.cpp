@@ -11,7 +11,8 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,8 @@ protected:
     }
 
     HexWorld world{16, true, "pacing_world", 0, nullptr};
-    RemoteActionHandler gate{&world};
-    RemoteActionHandler clientGate{nullptr};
+    ServerRemoteActionHandler gate{&world};
+    ClientRemoteActionHandler clientGate{nullptr};
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
     std::unique_ptr<ConnectionHandler> connection;

@@ -12,7 +12,8 @@
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +90,8 @@ protected:
     }
 
     HexWorld world{16, true, "network_world", 0, nullptr};
-    RemoteActionHandler serverGate{&world};
-    RemoteActionHandler clientGate{nullptr};
+    ServerRemoteActionHandler serverGate{&world};
+    ClientRemoteActionHandler clientGate{nullptr};
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
     std::unique_ptr<ConnectionHandler> connection;

@@ -2,7 +2,7 @@
 // containers, stat effects, columns and items as the server describes them,
 // and the refusals that keep a hostile or broken server from harming the
 // client (sizes, folder names, kinds a server never sends).
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
 
 #include "HexTerrainType.h"
 #include "HexWorld.h"
@@ -36,7 +36,7 @@ protected:
         testing::internal::CaptureStdout();
         world = std::make_unique<HexWorld>(16, false, "", 0, nullptr);
         ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
-        gate = std::make_unique<RemoteActionHandler>(world.get());
+        gate = std::make_unique<ClientRemoteActionHandler>(world.get());
         testing::internal::GetCapturedStdout();
         recorder = EventHandler::subscribeToEvent(
             E::CREATURE_INFO_REQUEST_EVENT, [this](HexEvent* event) { requests.push_back(event->getType()); },

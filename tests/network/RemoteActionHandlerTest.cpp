@@ -2,6 +2,8 @@
 // a rename: which requests reach the bus, for whose creature, and which are
 // refused with a line.
 #include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -74,7 +76,7 @@ protected:
     }
 
     HexWorld world{16, true, "gate_world", 0, nullptr};
-    RemoteActionHandler gate{&world};
+    ServerRemoteActionHandler gate{&world};
     std::vector<std::unique_ptr<EventSubscription>> recorders;
     std::vector<std::string> refusals; // why each request of the last passed() was refused
 };
@@ -150,7 +152,7 @@ TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindo
 
 TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
     HexWorld clientWorld{16, false, "client_world", 0, nullptr};
-    RemoteActionHandler client{&clientWorld};
+    ClientRemoteActionHandler client{&clientWorld};
     std::string shown;
     auto watch = EventHandler::subscribeToEvent(
         E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
