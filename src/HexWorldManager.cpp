@@ -76,7 +76,9 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 #include "network/NetworkHandler.h"
 #include "network/RemoteActionHandler.h"
+#include "server/ServerConnectionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
+#include "client/ClientConnectionHandler.h"
 #include "client/ClientRemoteActionHandler.h"
 #include "network/HexVersion.h"
 #include "network/ServerVersionProbe.h"
@@ -260,6 +262,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
             remoteActionHandler = std::make_unique<ClientRemoteActionHandler>(world.get());
         }
         networkHandler = std::make_unique<NetworkHandler>(world.get(), remoteActionHandler.get());
+        networkHandler->setConnectionMaker(server ? &ServerConnectionHandler::make : &ClientConnectionHandler::make);
         bus->terminate();
         std::cout << "Initializing HexWorld\n" << std::flush;
         if (world->initializeWithoutEvents(terrainType)) {

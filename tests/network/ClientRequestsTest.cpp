@@ -13,6 +13,8 @@
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
 #include "network/ConnectionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 #include "network/UdpSocket.h"
 #include "server/ServerRemoteActionHandler.h"
 
@@ -81,7 +83,7 @@ TEST_F(ClientRequestsTest, TheRowsAreTheCataloguesKindsToTheServerEachOnce) {
 
 TEST_F(ClientRequestsTest, AClientMirrorsExactlyItsRowsToTheServer) {
     ClientRemoteActionHandler gate{nullptr};
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &gate);
+    connection = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &gate);
     auto hello = peer.receive();
     ASSERT_NE(hello, nullptr);
     EXPECT_EQ(hello->getType(), E::VERSION_CHECK_REQUEST_EVENT) << "the handshake is sent by the connection itself";
@@ -102,7 +104,7 @@ TEST_F(ClientRequestsTest, AClientMirrorsExactlyItsRowsToTheServer) {
 
 TEST_F(ClientRequestsTest, TheServerTakesEveryRowWhereItSaysAndRefusesEveryOtherKind) {
     ServerRemoteActionHandler gate{&world};
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &gate);
+    connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &gate);
     auto request = E::makeVersionCheckRequestEvent();
     uint32_t number = 1;
     request->setField(E::COUNT, &number, sizeof(number));

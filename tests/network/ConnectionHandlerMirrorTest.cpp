@@ -2,6 +2,7 @@
 // requests, events near the client's creature only, and property changes
 // gathered once per tick. A raw loopback peer stands for the client.
 #include "network/ConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "FlatWorldFixture.h"
 #include "HexTerrainType.h"
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
         gate = std::make_unique<ServerRemoteActionHandler>(world.get());
         socket->bind(0, NetworkTestPeer::LOOPBACK);
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, world.get(), gate.get());
+        connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, world.get(), gate.get());
         auto request = E::makeVersionCheckRequestEvent();
         const uint32_t one = 1;
         request->setField(E::COUNT, &one, sizeof(one));
@@ -100,7 +101,7 @@ protected:
     std::unique_ptr<RemoteActionHandler> gate;
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
-    std::unique_ptr<ConnectionHandler> connection;
+    std::unique_ptr<ServerConnectionHandler> connection;
     uint32_t count = 1;
 };
 

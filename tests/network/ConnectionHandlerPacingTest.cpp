@@ -5,6 +5,8 @@
 // for again), and takes its server's disconnect, which names the server's
 // own id for the link, as the end of its own connection.
 #include "network/ConnectionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
@@ -71,7 +73,7 @@ protected:
 };
 
 TEST_F(ConnectionHandlerPacingTest, ABurstGoesOutATicksShareAtATimeInOrderAndADisconnectGoesAtOnce) {
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &gate);
+    connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &gate);
     const uint32_t share = ConnectionHandler::PACKETS_PER_TICK;
     const uint32_t burst = share * 2 + 5;
     for (uint32_t i = 0; i < burst; ++i) {
@@ -114,7 +116,7 @@ TEST_F(ConnectionHandlerPacingTest, ABurstGoesOutATicksShareAtATimeInOrderAndADi
 }
 
 TEST_F(ConnectionHandlerPacingTest, AClientHearsOfGapsAndTakesItsServersDisconnectAsItsOwn) {
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &clientGate);
+    connection = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &clientGate);
     int gaps = 0;
     connection->setGapHandler([&] { ++gaps; });
     const NetworkEndpoint client{NetworkTestPeer::LOOPBACK, socket->getLocalPort()};

@@ -3,6 +3,8 @@
 // client's heartbeat, the time-out, the identity a server stamps on a client's
 // requests, and the client's cache misses.
 #include "network/ConnectionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
@@ -50,13 +52,17 @@ protected:
         TickHandler::getInstance()->resumeTicking();
     }
 
-    ConnectionHandler& makeServerSide() {
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &serverGate);
-        return *connection;
+    ServerConnectionHandler& makeServerSide() {
+        auto server = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &serverGate);
+        ServerConnectionHandler& made = *server;
+        connection = std::move(server);
+        return made;
     }
-    ConnectionHandler& makeClientSide() {
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &clientGate);
-        return *connection;
+    ClientConnectionHandler& makeClientSide() {
+        auto client = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &clientGate);
+        ClientConnectionHandler& made = *client;
+        connection = std::move(client);
+        return made;
     }
     // An event as a peer would send it, numbered.
     static std::unique_ptr<HexEvent> numbered(std::unique_ptr<HexEvent> event, uint32_t count) {
