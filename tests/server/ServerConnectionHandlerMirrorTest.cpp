@@ -7,7 +7,7 @@
 #include "FlatWorldFixture.h"
 #include "HexTerrainType.h"
 #include "HexWorld.h"
-#include "NetworkTestPeer.h"
+#include "network/NetworkTestPeer.h"
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -34,7 +34,7 @@ constexpr uint64_t PLAYER = 8001;
 constexpr uint64_t OTHER = 8002;
 const HexCoord HOME{5, 30, 1};
 
-class ConnectionHandlerMirrorTest : public ::testing::Test {
+class ServerConnectionHandlerMirrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         flat_world::loadShippedTiles();
@@ -105,7 +105,7 @@ protected:
     uint32_t count = 1;
 };
 
-TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheCreaturesInformation) {
+TEST_F(ServerConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheCreaturesInformation) {
     EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId() + 1, PLAYER));
     drain();
     EXPECT_TRUE(received().empty());
@@ -120,7 +120,7 @@ TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheC
 
 // A player who takes control of another creature no longer sees around the
 // old one: its watches end and the client is told the creatures left.
-TEST_F(ConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCreature) {
+TEST_F(ServerConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCreature) {
     takeControl();
     ASSERT_TRUE(connection->isWatching(PLAYER));
     world->setCreature(OTHER, HexCoord(50, 50, 1));
@@ -138,7 +138,7 @@ TEST_F(ConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCrea
     EXPECT_TRUE(received().empty());
 }
 
-TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {
+TEST_F(ServerConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {
     // Before any creature is controlled nothing positioned is sent.
     EventHandler::addEvent(E::makeItemPlacedEvent(9001, HOME));
     drain();
@@ -170,7 +170,7 @@ TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCre
     EXPECT_TRUE(received().empty());
 }
 
-TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
+TEST_F(ServerConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     takeControl();
     HexCreature* creature = world->getCreature(PLAYER);
     for (int32_t value : {3, 4, 5}) creature->setProperty(HexCreature::MAX_HEALTH, value, HexCreature::EFFECTIVE_PROPERTIES);
@@ -202,7 +202,7 @@ TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     }
 }
 
-TEST_F(ConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
+TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
     world->addItem(std::make_unique<HexItem>(9005));
     auto news = [&] {
         EventHandler::addEvent(E::makeGamePauseEvent(0, false, 1000));
@@ -241,7 +241,7 @@ TEST_F(ConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorl
                                              E::STRING_INFO_EVENT, E::TERRAIN_SIZE_EVENT}));
 }
 
-TEST_F(ConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
+TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     takeControl();
     // A column: its state first, then what stands on it; nothing off the grid.
     request(E::makeColumnInfoRequestEvent(HexCoord2d(HOME.q, HOME.r)));

@@ -26,7 +26,7 @@ using E = HexEvent;
 constexpr uint64_t OWN = 4101;   // the creature the connection controls
 constexpr uint64_t OTHER = 4102; // another player's creature
 
-class RemoteActionHandlerTest : public ::testing::Test {
+class ServerRemoteActionHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         loadShippedCreatureTypes();
@@ -84,7 +84,7 @@ protected:
 const std::string UID(100, 'u');
 uint64_t human() { return HexCreatureLibrary::getInstance()->getCreatureId("human"); }
 
-TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
+TEST_F(ServerRemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
     EXPECT_TRUE(gate.isServer());
     EXPECT_EQ(passed(ownCreatureRequests(OWN), OWN).size(), 11u);
     EXPECT_TRUE(passed(ownCreatureRequests(OTHER), OWN).empty());
@@ -96,7 +96,7 @@ TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) 
     EXPECT_TRUE(passed(ownCreatureRequests(OWN), 0).empty());
 }
 
-TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
+TEST_F(ServerRemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
     std::vector<std::unique_ptr<HexEvent>> events;
     events.push_back(E::makeProfileSetupRequestEvent(UID, 55));
     events.push_back(E::makeCreatureControlRequestEvent(55, UID, 0, human(), "Ann"));
@@ -116,7 +116,7 @@ TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureO
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
+TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
     struct Case {
         std::string label;
         std::string uid;
@@ -150,7 +150,7 @@ TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindo
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
+TEST_F(ServerRemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
     HexWorld clientWorld{16, false, "client_world", 0, nullptr};
     ClientRemoteActionHandler client{&clientWorld};
     std::string shown;
@@ -162,7 +162,7 @@ TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverT
     EXPECT_EQ(shown, "[2Jhiall");
 }
 
-TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
+TEST_F(ServerRemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
     struct Case {
         std::unique_ptr<HexEvent> event;
         int number;
@@ -189,7 +189,7 @@ TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine)
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId) {
+TEST_F(ServerRemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId) {
     std::vector<std::unique_ptr<HexEvent>> events;
     events.push_back(E::makeDisconnectRequestEvent(77));
     std::vector<E::EventType> types;
@@ -205,7 +205,7 @@ TEST_F(RemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId
     EXPECT_EQ(types, std::vector<E::EventType>{E::DISCONNECT_EVENT});
 }
 
-TEST_F(RemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAtMostTwentyFourCodePoints) {
+TEST_F(ServerRemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAtMostTwentyFourCodePoints) {
     struct Case {
         std::string name;
         std::string cleaned;
