@@ -77,6 +77,10 @@
 #include "terrain_generation/HexBiomeLibrary.h"
 #include "network/NetworkHandler.h"
 #include "network/RemoteActionHandler.h"
+#include "server/ServerConnectionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
 #include "network/HexVersion.h"
 #include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
@@ -253,8 +257,13 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         world = std::make_unique<HexWorld>(size, server, worldName, argc, argv);
         world->setSeed(seed);
         world->setWorldUid(ProfileHandler::generateUniqueId());
-        remoteActionHandler = std::make_unique<RemoteActionHandler>(world.get());
+        if (server) {
+            remoteActionHandler = std::make_unique<ServerRemoteActionHandler>(world.get());
+        } else {
+            remoteActionHandler = std::make_unique<ClientRemoteActionHandler>(world.get());
+        }
         networkHandler = std::make_unique<NetworkHandler>(world.get(), remoteActionHandler.get());
+        networkHandler->setConnectionMaker(server ? &ServerConnectionHandler::make : &ClientConnectionHandler::make);
         bus->terminate();
         std::cout << "Initializing HexWorld\n" << std::flush;
         if (world->initializeWithoutEvents(terrainType)) {

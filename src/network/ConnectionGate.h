@@ -16,7 +16,7 @@
 // request that asked for it (a forged source cannot use the server to send a
 // third party more than it sent). A ticket is good for 30 to 60 seconds.
 //
-// The connection side (ConnectionHandler on a client, ServerVersionProbe)
+// The connection side (ClientConnectionHandler, ServerVersionProbe)
 // answers a ticket; isTicket and makeTicketedRequest serve them.
 //
 // Main thread of the network handler; the secret is drawn at construction.

@@ -69,7 +69,10 @@ void NetworkHandler::startClient(const std::string& host, uint32_t serverPort) {
 }
 
 ConnectionHandler* NetworkHandler::addConnection(const NetworkEndpoint& endpoint) {
-    auto connection = std::make_unique<ConnectionHandler>(endpoint, socket, server, world, remoteActionHandler);
+    if (connectionMaker == nullptr) {
+        throw std::logic_error("Error. The network handler was given no connection maker.");
+    }
+    std::unique_ptr<ConnectionHandler> connection = connectionMaker(endpoint, socket, world, remoteActionHandler);
     ConnectionHandler* added = connection.get();
     if (client && gapHandler) {
         added->setGapHandler(gapHandler);

@@ -70,6 +70,14 @@ public:
     // made), opens an unbound socket, starts polling and adds the server's
     // connection, which sends its version request at once.
     void startClient(const std::string& host, uint32_t port);
+    // Makes the connection of this process's side for a peer
+    // (ServerConnectionHandler::make or ClientConnectionHandler::make).
+    using ConnectionMaker = std::unique_ptr<ConnectionHandler> (*)(const NetworkEndpoint& peer,
+                                                                   std::shared_ptr<UdpSocket> socket, HexWorld* world,
+                                                                   RemoteActionHandler* remoteActionHandler);
+    // Given before the handler starts; without it no connection is opened.
+    void setConnectionMaker(ConnectionMaker maker) { connectionMaker = maker; }
+    // Raises an error when no connection maker was given.
     ConnectionHandler* addConnection(const NetworkEndpoint& endpoint);
     void subscribeToEvents();
 
@@ -127,6 +135,7 @@ private:
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     HexWorld* world;                          // not owned
     RemoteActionHandler* remoteActionHandler; // not owned; given to every connection
+    ConnectionMaker connectionMaker = nullptr;
     std::function<void()> gapHandler;         // client only; given to its connection
     bool serverLost = false;                  // client only
     std::string serverLostReason;             // client only

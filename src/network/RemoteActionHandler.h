@@ -3,23 +3,11 @@
 // itself and hands every other received event here, with the id of the
 // creature that connection controls.
 //
-// On a server this is the rule of trust for what clients send: a client may
-// post only the request kinds listed in the server table, and only for the
-// creature its own connection controls; a connection that controls none
-// passes no such check. A request for another creature (or one its manager
-// would not take from a peer) raises PeerRequestCheck::Refused, which the
-// connection reports as its refusal line. Requests that only the server's
-// own managers make (attacks, direct damage, self use, forced moves, item
-// removal, brain start and stop, tasks) and every result event are refused
-// with a line. A client may ask to control a new creature while it controls
-// none, or the one it controls; it never takes over another creature, so one
-// connection cannot spawn creatures without bound or steer a creature that is
-// not its own. A log-in or a new creature needs a well-formed profile uid,
-// and a new creature is of the kind the creation window offers, named as a
-// rename would name it; chat loses its control characters.
-//
-// On a client the same object applies the server's events to the client's
-// copy of the world; chat from the server loses its control characters too.
+// Each side has its own gate: the server's judges what clients send
+// (ServerRemoteActionHandler, by the rows of ClientRequests), the client's
+// applies the server's events to its copy of the world
+// (ClientRemoteActionHandler, one handler a kind). This base holds what both
+// share: the world, the close of a connection and the cleaning of a name.
 //
 // Main thread only (the network is polled in a tick handler).
 #pragma once
@@ -41,12 +29,10 @@ public:
     RemoteActionHandler(const RemoteActionHandler&) = delete;
     RemoteActionHandler& operator=(const RemoteActionHandler&) = delete;
 
-    // Judges one event from a peer (server or client side); what is not
-    // passed on is destroyed. Errors reading required fields pass through,
-    // and so does PeerRequestCheck::Refused for a request refused above.
-    void processEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
-    void processServerEvents(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
-    void processClientEvents(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
+    // Judges one event from a peer; what is not passed on is destroyed.
+    // Errors reading required fields pass through, and so does
+    // PeerRequestCheck::Refused for a request the server refuses.
+    virtual void processEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId) = 0;
 
     // A player's name as a rename may set it: well-formed UTF-8 of shown
     // code points (HexUtf8::isShown) without '/' or '\\', leading blanks
@@ -55,6 +41,17 @@ public:
     static std::string cleanName(const std::string& name);
 
     bool isServer() const { return server; }
+
+protected:
+    // The connection closes: on a server whatever became of the player's
+    // creature is logged out first; DISCONNECT_EVENT is posted on both sides.
+    void processDisconnectRequestEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
+    // Posts the event on the local bus.
+    static void forwardEvent(std::unique_ptr<HexEvent> event);
+    // The line of an event this side does not take ("... cannot handle event N").
+    static void refuse(const char* function, int line, const HexEvent& event);
+
+    HexWorld* getWorld() const { return world; }
 
 private:
     HexWorld* world; // not owned

@@ -5,13 +5,16 @@
 // for again), and takes its server's disconnect, which names the server's
 // own id for the link, as the end of its own connection.
 #include "network/ConnectionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +63,8 @@ protected:
     }
 
     HexWorld world{16, true, "pacing_world", 0, nullptr};
-    RemoteActionHandler gate{&world};
-    RemoteActionHandler clientGate{nullptr};
+    ServerRemoteActionHandler gate{&world};
+    ClientRemoteActionHandler clientGate{nullptr};
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
     std::unique_ptr<ConnectionHandler> connection;
@@ -70,7 +73,7 @@ protected:
 };
 
 TEST_F(ConnectionHandlerPacingTest, ABurstGoesOutATicksShareAtATimeInOrderAndADisconnectGoesAtOnce) {
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &gate);
+    connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &gate);
     const uint32_t share = ConnectionHandler::PACKETS_PER_TICK;
     const uint32_t burst = share * 2 + 5;
     for (uint32_t i = 0; i < burst; ++i) {
@@ -113,7 +116,7 @@ TEST_F(ConnectionHandlerPacingTest, ABurstGoesOutATicksShareAtATimeInOrderAndADi
 }
 
 TEST_F(ConnectionHandlerPacingTest, AClientHearsOfGapsAndTakesItsServersDisconnectAsItsOwn) {
-    connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &clientGate);
+    connection = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &clientGate);
     int gaps = 0;
     connection->setGapHandler([&] { ++gaps; });
     const NetworkEndpoint client{NetworkTestPeer::LOOPBACK, socket->getLocalPort()};

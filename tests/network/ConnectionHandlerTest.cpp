@@ -3,6 +3,8 @@
 // client's heartbeat, the time-out, the identity a server stamps on a client's
 // requests, and the client's cache misses.
 #include "network/ConnectionHandler.h"
+#include "client/ClientConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
@@ -12,7 +14,8 @@
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +52,17 @@ protected:
         TickHandler::getInstance()->resumeTicking();
     }
 
-    ConnectionHandler& makeServerSide() {
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, &world, &serverGate);
-        return *connection;
+    ServerConnectionHandler& makeServerSide() {
+        auto server = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &serverGate);
+        ServerConnectionHandler& made = *server;
+        connection = std::move(server);
+        return made;
     }
-    ConnectionHandler& makeClientSide() {
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, false, nullptr, &clientGate);
-        return *connection;
+    ClientConnectionHandler& makeClientSide() {
+        auto client = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &clientGate);
+        ClientConnectionHandler& made = *client;
+        connection = std::move(client);
+        return made;
     }
     // An event as a peer would send it, numbered.
     static std::unique_ptr<HexEvent> numbered(std::unique_ptr<HexEvent> event, uint32_t count) {
@@ -89,8 +96,8 @@ protected:
     }
 
     HexWorld world{16, true, "network_world", 0, nullptr};
-    RemoteActionHandler serverGate{&world};
-    RemoteActionHandler clientGate{nullptr};
+    ServerRemoteActionHandler serverGate{&world};
+    ClientRemoteActionHandler clientGate{nullptr};
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
     std::unique_ptr<ConnectionHandler> connection;

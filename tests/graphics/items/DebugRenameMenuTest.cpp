@@ -7,7 +7,7 @@
 #include "creatures/HexCreatureMasterManager.h"
 #include "graphics/interface/TextField.h"
 #include "network/PeerRequestCheck.h"
-#include "network/RemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_F(DebugRenameMenuTest, OutsideChangesThatCloseTheWindowAndThoseThatDoNot) {
 TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
     world.getControlCreatureManager()->enslaveCreature(me->getId(), pet->getId(), 0, {}, 0);
     drain();
-    RemoteActionHandler gate(&world);
+    ServerRemoteActionHandler gate(&world);
     std::vector<std::unique_ptr<HexEvent>> sent;
     auto capture = EventHandler::subscribeToEvent(
         HexEvent::RENAME_CREATURE_REQUEST_EVENT,

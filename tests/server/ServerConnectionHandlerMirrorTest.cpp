@@ -2,11 +2,12 @@
 // requests, events near the client's creature only, and property changes
 // gathered once per tick. A raw loopback peer stands for the client.
 #include "network/ConnectionHandler.h"
+#include "server/ServerConnectionHandler.h"
 
 #include "FlatWorldFixture.h"
 #include "HexTerrainType.h"
 #include "HexWorld.h"
-#include "NetworkTestPeer.h"
+#include "network/NetworkTestPeer.h"
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -14,7 +15,7 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
-#include "network/RemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 #include "terrain/HexTerrain.h"
 
@@ -33,7 +34,7 @@ constexpr uint64_t PLAYER = 8001;
 constexpr uint64_t OTHER = 8002;
 const HexCoord HOME{5, 30, 1};
 
-class ConnectionHandlerMirrorTest : public ::testing::Test {
+class ServerConnectionHandlerMirrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         flat_world::loadShippedTiles();
@@ -44,9 +45,9 @@ protected:
         testing::internal::CaptureStdout();
         world = std::make_unique<HexWorld>(64, true, "mirror_world", 0, nullptr);
         ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
-        gate = std::make_unique<RemoteActionHandler>(world.get());
+        gate = std::make_unique<ServerRemoteActionHandler>(world.get());
         socket->bind(0, NetworkTestPeer::LOOPBACK);
-        connection = std::make_unique<ConnectionHandler>(peer.endpoint(), socket, true, world.get(), gate.get());
+        connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, world.get(), gate.get());
         auto request = E::makeVersionCheckRequestEvent();
         const uint32_t one = 1;
         request->setField(E::COUNT, &one, sizeof(one));
@@ -100,11 +101,11 @@ protected:
     std::unique_ptr<RemoteActionHandler> gate;
     NetworkTestPeer peer;
     std::shared_ptr<UdpSocket> socket = std::make_shared<UdpSocket>();
-    std::unique_ptr<ConnectionHandler> connection;
+    std::unique_ptr<ServerConnectionHandler> connection;
     uint32_t count = 1;
 };
 
-TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheCreaturesInformation) {
+TEST_F(ServerConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheCreaturesInformation) {
     EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId() + 1, PLAYER));
     drain();
     EXPECT_TRUE(received().empty());
@@ -119,7 +120,7 @@ TEST_F(ConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWithTheC
 
 // A player who takes control of another creature no longer sees around the
 // old one: its watches end and the client is told the creatures left.
-TEST_F(ConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCreature) {
+TEST_F(ServerConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCreature) {
     takeControl();
     ASSERT_TRUE(connection->isWatching(PLAYER));
     world->setCreature(OTHER, HexCoord(50, 50, 1));
@@ -137,7 +138,7 @@ TEST_F(ConnectionHandlerMirrorTest, AControlChangeEndsTheWatchesAroundTheOldCrea
     EXPECT_TRUE(received().empty());
 }
 
-TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {
+TEST_F(ServerConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCreature) {
     // Before any creature is controlled nothing positioned is sent.
     EventHandler::addEvent(E::makeItemPlacedEvent(9001, HOME));
     drain();
@@ -169,7 +170,7 @@ TEST_F(ConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNearItsCre
     EXPECT_TRUE(received().empty());
 }
 
-TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
+TEST_F(ServerConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     takeControl();
     HexCreature* creature = world->getCreature(PLAYER);
     for (int32_t value : {3, 4, 5}) creature->setProperty(HexCreature::MAX_HEALTH, value, HexCreature::EFFECTIVE_PROPERTIES);
@@ -201,7 +202,7 @@ TEST_F(ConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     }
 }
 
-TEST_F(ConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
+TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
     world->addItem(std::make_unique<HexItem>(9005));
     auto news = [&] {
         EventHandler::addEvent(E::makeGamePauseEvent(0, false, 1000));
@@ -240,7 +241,7 @@ TEST_F(ConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorl
                                              E::STRING_INFO_EVENT, E::TERRAIN_SIZE_EVENT}));
 }
 
-TEST_F(ConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
+TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     takeControl();
     // A column: its state first, then what stands on it; nothing off the grid.
     request(E::makeColumnInfoRequestEvent(HexCoord2d(HOME.q, HOME.r)));

@@ -2,7 +2,7 @@
 // containers, stat effects, columns and items as the server describes them,
 // and the refusals that keep a hostile or broken server from harming the
 // client (sizes, folder names, kinds a server never sends).
-#include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
 
 #include "HexTerrainType.h"
 #include "HexWorld.h"
@@ -27,7 +27,7 @@ namespace {
 
 using E = HexEvent;
 
-class RemoteActionHandlerClientTest : public ::testing::Test {
+class ClientRemoteActionHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventHandler* bus = EventHandler::getInstance();
@@ -36,7 +36,7 @@ protected:
         testing::internal::CaptureStdout();
         world = std::make_unique<HexWorld>(16, false, "", 0, nullptr);
         ASSERT_TRUE(world->initializeWithoutEvents(FLAT_TERRAIN));
-        gate = std::make_unique<RemoteActionHandler>(world.get());
+        gate = std::make_unique<ClientRemoteActionHandler>(world.get());
         testing::internal::GetCapturedStdout();
         recorder = EventHandler::subscribeToEvent(
             E::CREATURE_INFO_REQUEST_EVENT, [this](HexEvent* event) { requests.push_back(event->getType()); },
@@ -66,7 +66,7 @@ protected:
     std::vector<E::EventType> requests;
 };
 
-TEST_F(RemoteActionHandlerClientTest, CreatureInformationCreatesOnceThenOverwritesAndPlaces) {
+TEST_F(ClientRemoteActionHandlerTest, CreatureInformationCreatesOnceThenOverwritesAndPlaces) {
     constexpr uint64_t ID = 5001;
     apply(E::makeCreatureCreatedEvent(ID));
     EXPECT_EQ(requests, std::vector<E::EventType>{E::CREATURE_INFO_REQUEST_EVENT});
@@ -93,7 +93,7 @@ TEST_F(RemoteActionHandlerClientTest, CreatureInformationCreatesOnceThenOverwrit
     EXPECT_EQ(world->getTerrain()->getTile(HexCoord(5, 4, 1)).getCreatures().count(ID), 0u);
 }
 
-TEST_F(RemoteActionHandlerClientTest, ACreatureTheServerPutsDownElsewhereStandsThereAndAStepsOwnTargetIsLeftToTheStep) {
+TEST_F(ClientRemoteActionHandlerTest, ACreatureTheServerPutsDownElsewhereStandsThereAndAStepsOwnTargetIsLeftToTheStep) {
     constexpr uint64_t ID = 5002;
     const HexCoord from(3, 4, 1);
     const HexCoord there(9, 2, 1);
@@ -119,7 +119,7 @@ TEST_F(RemoteActionHandlerClientTest, ACreatureTheServerPutsDownElsewhereStandsT
     EXPECT_TRUE(standsOn(there));
 }
 
-TEST_F(RemoteActionHandlerClientTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {
+TEST_F(ClientRemoteActionHandlerTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {
     constexpr uint64_t ID = 1200;
     using T = HexContainer::ContainerSlotType;
     world->getContainerManager()->addContainer(std::make_unique<HexContainer>(ID, 2, world.get()));
@@ -139,7 +139,7 @@ TEST_F(RemoteActionHandlerClientTest, ContainersAreFilledRebuiltOrRefusedWhenThe
     EXPECT_EQ(rebuilt->getItemOnSlot(1), 7001u);
 }
 
-TEST_F(RemoteActionHandlerClientTest, StatEffectsAreAddedWithTheirTicksAndRemovedByTheBareMessage) {
+TEST_F(ClientRemoteActionHandlerTest, StatEffectsAreAddedWithTheirTicksAndRemovedByTheBareMessage) {
     constexpr uint64_t ID = 5002;
     apply(E::makeCreatureInfoEvent(ID, HexCoord(3, 4, 1), creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
 
@@ -171,7 +171,7 @@ TEST_F(RemoteActionHandlerClientTest, StatEffectsAreAddedWithTheirTicksAndRemove
     EXPECT_EQ(world->getCreature(ID)->getEffects().count(77), 0u);
 }
 
-TEST_F(RemoteActionHandlerClientTest, ColumnsAndItemsLandWhereTheServerSays) {
+TEST_F(ClientRemoteActionHandlerTest, ColumnsAndItemsLandWhereTheServerSays) {
     HexColumn::TilesState state;
     state.types[0] = 1;
     state.types[5] = 2;
@@ -190,7 +190,7 @@ TEST_F(RemoteActionHandlerClientTest, ColumnsAndItemsLandWhereTheServerSays) {
     EXPECT_EQ(world->getItem(7002)->getPosSlotNum(), 2);
 }
 
-TEST_F(RemoteActionHandlerClientTest, AnItemLeavingASlotEmptiesItAndOneArrivingFillsIt) {
+TEST_F(ClientRemoteActionHandlerTest, AnItemLeavingASlotEmptiesItAndOneArrivingFillsIt) {
     constexpr uint64_t ID = 1201;
     world->getContainerManager()->addContainer(std::make_unique<HexContainer>(ID, 3, world.get()));
     HexItem::Properties values{};
@@ -208,7 +208,7 @@ TEST_F(RemoteActionHandlerClientTest, AnItemLeavingASlotEmptiesItAndOneArrivingF
     EXPECT_EQ(container->getNumSlots(), 3);
 }
 
-TEST_F(RemoteActionHandlerClientTest, ContainerSlotsFollowTheServersEmptiedAndNewItems) {
+TEST_F(ClientRemoteActionHandlerTest, ContainerSlotsFollowTheServersEmptiedAndNewItems) {
     constexpr uint64_t CONTAINER = 1300;
     world->getContainerManager()->addContainer(std::make_unique<HexContainer>(CONTAINER, 3, world.get()));
     HexContainer* container = world->getContainerManager()->getContainer(CONTAINER);
@@ -238,7 +238,7 @@ TEST_F(RemoteActionHandlerClientTest, ContainerSlotsFollowTheServersEmptiedAndNe
     EXPECT_EQ(container->getNumSlots(), 3);
 }
 
-TEST_F(RemoteActionHandlerClientTest, UnsafeValuesAndKindsAServerNeverSendsAreRefused) {
+TEST_F(ClientRemoteActionHandlerTest, UnsafeValuesAndKindsAServerNeverSendsAreRefused) {
     const int32_t before = world->getTerrain()->getSize().q;
     for (int32_t size : {0, -5, HexTerrain::MAX_SIZE + 1}) {
         testing::internal::CaptureStdout();

@@ -2,6 +2,8 @@
 // a rename: which requests reach the bus, for whose creature, and which are
 // refused with a line.
 #include "network/RemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
 
 #include "HexWorld.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -24,7 +26,7 @@ using E = HexEvent;
 constexpr uint64_t OWN = 4101;   // the creature the connection controls
 constexpr uint64_t OTHER = 4102; // another player's creature
 
-class RemoteActionHandlerTest : public ::testing::Test {
+class ServerRemoteActionHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         loadShippedCreatureTypes();
@@ -74,7 +76,7 @@ protected:
     }
 
     HexWorld world{16, true, "gate_world", 0, nullptr};
-    RemoteActionHandler gate{&world};
+    ServerRemoteActionHandler gate{&world};
     std::vector<std::unique_ptr<EventSubscription>> recorders;
     std::vector<std::string> refusals; // why each request of the last passed() was refused
 };
@@ -82,7 +84,7 @@ protected:
 const std::string UID(100, 'u');
 uint64_t human() { return HexCreatureLibrary::getInstance()->getCreatureId("human"); }
 
-TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
+TEST_F(ServerRemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) {
     EXPECT_TRUE(gate.isServer());
     EXPECT_EQ(passed(ownCreatureRequests(OWN), OWN).size(), 11u);
     EXPECT_TRUE(passed(ownCreatureRequests(OTHER), OWN).empty());
@@ -94,7 +96,7 @@ TEST_F(RemoteActionHandlerTest, ARequestPassesOnlyForTheConnectionsOwnCreature) 
     EXPECT_TRUE(passed(ownCreatureRequests(OWN), 0).empty());
 }
 
-TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
+TEST_F(ServerRemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureOrOnesOwn) {
     std::vector<std::unique_ptr<HexEvent>> events;
     events.push_back(E::makeProfileSetupRequestEvent(UID, 55));
     events.push_back(E::makeCreatureControlRequestEvent(55, UID, 0, human(), "Ann"));
@@ -114,7 +116,7 @@ TEST_F(RemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCreatureO
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
+TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
     struct Case {
         std::string label;
         std::string uid;
@@ -148,9 +150,9 @@ TEST_F(RemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindo
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
+TEST_F(ServerRemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverTheServerSent) {
     HexWorld clientWorld{16, false, "client_world", 0, nullptr};
-    RemoteActionHandler client{&clientWorld};
+    ClientRemoteActionHandler client{&clientWorld};
     std::string shown;
     auto watch = EventHandler::subscribeToEvent(
         E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
@@ -160,7 +162,7 @@ TEST_F(RemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWhateverT
     EXPECT_EQ(shown, "[2Jhiall");
 }
 
-TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
+TEST_F(ServerRemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
     struct Case {
         std::unique_ptr<HexEvent> event;
         int number;
@@ -187,7 +189,7 @@ TEST_F(RemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine)
     }
 }
 
-TEST_F(RemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId) {
+TEST_F(ServerRemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId) {
     std::vector<std::unique_ptr<HexEvent>> events;
     events.push_back(E::makeDisconnectRequestEvent(77));
     std::vector<E::EventType> types;
@@ -203,7 +205,7 @@ TEST_F(RemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnectionId
     EXPECT_EQ(types, std::vector<E::EventType>{E::DISCONNECT_EVENT});
 }
 
-TEST_F(RemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAtMostTwentyFourCodePoints) {
+TEST_F(ServerRemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlanksAndAtMostTwentyFourCodePoints) {
     struct Case {
         std::string name;
         std::string cleaned;

@@ -1,0 +1,634 @@
+#include "server/ServerConnectionHandler.h"
+
+#include "HexDebugManager.h"
+#include "HexStringLibrary.h"
+#include "HexWorld.h"
+#include "TickHandler.h"
+#include "abilities/HexAbility.h"
+#include "combat/HexDiceBonusLibrary.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "creatures/HexStatusEffectDescriptionManager.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
+#include "graphics/CustomizedSpriteHandler.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "network/ClientRequests.h"
+#include "network/HexVersion.h"
+#include "network/PeerEventCheck.h"
+#include "proximity/HexProximityDetector.h"
+#include "random/HexDiceRoll.h"
+#include "random/HexDiceRollManager.h"
+#include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+// The requests of a client's log-in sequence, answered before log-in.
+bool isLogInRequest(HexEvent::EventType type) {
+    return type == HexEvent::TICK_REQUEST_EVENT || type == HexEvent::TERRAIN_SIZE_REQUEST_EVENT ||
+           type == HexEvent::WORLD_INFO_REQUEST_EVENT;
+}
+
+// A request the connection answers itself (ClientRequests marks them).
+bool isInformationRequest(HexEvent::EventType type) {
+    const ClientRequests::Row* row = ClientRequests::find(type);
+    return row != nullptr && row->check == ClientRequests::Check::ANSWERED;
+}
+
+} // namespace
+
+ServerConnectionHandler::ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket,
+                                                 HexWorld* world, RemoteActionHandler* remoteActionHandler)
+    : ConnectionHandler(peer, std::move(socket), world, remoteActionHandler) {}
+
+ServerConnectionHandler::~ServerConnectionHandler() = default;
+
+std::unique_ptr<ConnectionHandler> ServerConnectionHandler::make(const NetworkEndpoint& peer,
+                                                             std::shared_ptr<UdpSocket> socket, HexWorld* world,
+                                                             RemoteActionHandler* remoteActionHandler) {
+    return std::make_unique<ServerConnectionHandler>(peer, std::move(socket), world, remoteActionHandler);
+}
+
+std::string ServerConnectionHandler::checkPeerEvent(const HexEvent& event) const {
+    return PeerEventCheck::checkFromClient(event, world ? static_cast<int32_t>(world->getSize()) : 0);
+}
+
+bool ServerConnectionHandler::hears(const HexEvent& event) const {
+    return versionAccepted || event.getType() == HexEvent::VERSION_CHECK_REQUEST_EVENT;
+}
+
+bool ServerConnectionHandler::handleOwnEvent(HexEvent& event) {
+    switch (event.getType()) {
+    case HexEvent::VERSION_CHECK_REQUEST_EVENT:
+        processVersionCheckRequestEvent(&event);
+        return true;
+    case HexEvent::VERSION_CHECK_EVENT:
+        return true; // a verdict is the server's to give, not to take
+    default:
+        return answerRequest(event);
+    }
+}
+
+// ---------------------------------------------------------------- handshake and server lists
+
+void ServerConnectionHandler::processVersionCheckRequestEvent(HexEvent* event) {
+    const auto major = event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER);
+    const auto minor = event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
+    const auto patch = event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER);
+    if (HexVersion::isAccepted(major, minor, patch)) {
+        transmitEvent(HexEvent::makeVersionCheckEvent(true).get());
+        if (!versionAccepted) {
+            versionAccepted = true;
+            subscribeToServerEvents();
+        }
+        return;
+    }
+    transmitEvent(HexEvent::makeVersionCheckEvent(false).get());
+    std::cout << "Rejected connection from " << getPeer().addressText() << ':' << getPeer().port << ", client version "
+              << HexVersion::getVersionString(major, minor, patch) << " does not match server version "
+              << HexVersion::getOwnVersionString() << '\n'
+              << std::flush;
+    EventHandler::addEvent(HexEvent::makeDisconnectEvent(getConnectionId()));
+}
+
+void ServerConnectionHandler::transmitToLoggedIn(HexEvent* event) {
+    if (loggedIn) {
+        transmitFromBus(event);
+    }
+}
+
+void ServerConnectionHandler::subscribeToServerEvents() {
+    // The world's news goes only to a peer that has logged in.
+    auto transmit = [this](HexEvent* event) { transmitToLoggedIn(event); };
+    auto posFilter = [this](HexEvent* event) { transmitPosFilterEvent(event); };
+    auto add = [&](HexEvent::EventType type, std::function<void(HexEvent*)> callback) {
+        mainSubscriptions.push_back(EventHandler::subscribeToEvent(type, std::move(callback), subscriptionLabel()));
+    };
+    // The creature flush runs before the item flush on every tick.
+    add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushCreatureInfoTickEvent(); });
+    add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushItemInfoTickEvent(); });
+    add(HexEvent::PAUSE_GAME_EVENT, transmit);
+    add(HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); });
+    add(HexEvent::CREATURE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processCreatureSetupRequestEvent(event); });
+    add(HexEvent::CREATURE_MASTER_CHANGED_EVENT, transmit);
+    add(HexEvent::TILE_INFO_EVENT, posFilter);
+    add(HexEvent::TILE_UPDATE_EVENT, [this](HexEvent* event) { processTileUpdateEvent(event); });
+    // Column information is never posted on a server's bus (a client gets it
+    // only as the answer to its own request), so no subscription mirrors it.
+    add(HexEvent::ITEM_INFO_EVENT, transmit);
+    add(HexEvent::ITEM_PLACED_EVENT, posFilter);
+    add(HexEvent::ITEM_REMOVED_EVENT, posFilter);
+    add(HexEvent::ITEM_UPDATE_PROPERTY_EVENT, [this](HexEvent* event) { processItemUpdateEvent(event); });
+    add(HexEvent::ITEM_DELETED_EVENT, transmit);
+    add(HexEvent::CONTAINER_INFO_EVENT, transmit);
+    add(HexEvent::CONTAINER_UPDATE_EVENT, posFilter);
+    add(HexEvent::INVENTORY_UPDATE_EVENT, posFilter);
+    add(HexEvent::CONTAINER_DELETED_EVENT, transmit);
+    add(HexEvent::ABILITY_STATE_EVENT, transmit);
+    add(HexEvent::VISUAL_EFFECT_PROJECTILE_EVENT, posFilter);
+    add(HexEvent::TRIGGER_EFFECT_EVENT, posFilter);
+}
+
+void ServerConnectionHandler::processCreatureControlEvent(HexEvent* event) {
+    if (event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != getConnectionId()) {
+        return;
+    }
+    const uint64_t previous = controlledCreatureId;
+    controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (previous != 0 && previous != controlledCreatureId) {
+        forgetWatchedCreatures();
+    }
+    loggedIn = true;
+    try {
+        sendCreatureInfoEvent(controlledCreatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        sendCreatureMasterInfoEvents(controlledCreatureId);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+    transmitFromBus(event);
+    subscribeToFilteredCreatureServerEvents();
+}
+
+void ServerConnectionHandler::processCreatureSetupRequestEvent(HexEvent* event) {
+    if (event->getValue<uint64_t>(HexEvent::CONNECTION_ID) == getConnectionId()) {
+        // A new player: it chooses its creature next, and may ask about the world meanwhile.
+        loggedIn = true;
+        transmitFromBus(event);
+    }
+}
+
+void ServerConnectionHandler::subscribeToFilteredCreatureServerEvents() {
+    subscribeToCreatureEvents(controlledCreatureId);
+    controlledCreatureSubscriptions.clear();
+    auto transmit = [this](HexEvent* event) { transmitFromBus(event); };
+    auto add = [&](HexEvent::EventType type, std::function<void(HexEvent*)> callback) {
+        controlledCreatureSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
+            type, HexEvent::CREATURE_ID, controlledCreatureId, std::move(callback), subscriptionLabel()));
+    };
+    add(HexEvent::ABILITY_UPDATE_EVENT, [this](HexEvent* event) { processAbilityUpdateEvent(event); });
+    for (HexEvent::EventType type :
+         {HexEvent::EXPERIENCE_STAT_SCORE_EVENT, HexEvent::TARGET_SET_EVENT, HexEvent::OPEN_CONTAINER_EVENT,
+          HexEvent::OPEN_CRAFTING_EVENT, HexEvent::OPEN_BOOK_EVENT, HexEvent::OPEN_RULER_EVENT,
+          HexEvent::INFO_MESSAGE_EVENT}) {
+        add(type, transmit);
+    }
+    if (world != nullptr && world->getProximityDetector() != nullptr) {
+        controlledCreatureSubscriptions.push_back(world->getProximityDetector()->subscribeToCreatureProximityEvent(
+            controlledCreatureId, MIRROR_RANGE, [this](HexEvent* event) { processCreatureProximityEvent(event); }));
+    }
+}
+
+void ServerConnectionHandler::subscribeToCreatureEvents(uint64_t creatureId) {
+    if (watchedCreatures.count(creatureId) != 0) {
+        return;
+    }
+    std::vector<std::unique_ptr<EventSubscription>>& subscriptions = watchedCreatures[creatureId];
+    auto transmit = [this](HexEvent* event) { transmitFromBus(event); };
+    auto add = [&](HexEvent::EventType type, std::function<void(HexEvent*)> callback) {
+        subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
+            type, HexEvent::CREATURE_ID, creatureId, std::move(callback), subscriptionLabel()));
+    };
+    add(HexEvent::CREATURE_START_MOVE_EVENT, transmit);
+    add(HexEvent::CREATURE_UPDATE_POS_EVENT, transmit);
+    add(HexEvent::CREATURE_INFO_EVENT, transmit);
+    add(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, [this](HexEvent* event) { processCreatureUpdateEvent(event); });
+    add(HexEvent::STAT_EFFECT_UPDATE_EVENT, [this](HexEvent* event) { processStatEffectUpdateEvent(event); });
+    for (HexEvent::EventType type :
+         {HexEvent::DEATH_EVENT, HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_DESTROYED_EVENT,
+          HexEvent::ATTACK_START_EVENT, HexEvent::DAMAGE_EVENT, HexEvent::DEFENSE_EVENT, HexEvent::ABILITY_USE_EVENT,
+          HexEvent::REWARD_EXPERIENCE_EVENT, HexEvent::CHAT_MESSAGE_EVENT}) {
+        add(type, transmit);
+    }
+}
+
+void ServerConnectionHandler::unsubscribeFromCreatureEvents(uint64_t creatureId) {
+    watchedCreatures.erase(creatureId);
+    pendingCreatureUpdates.erase(creatureId);
+}
+
+void ServerConnectionHandler::forgetWatchedCreatures() {
+    std::vector<uint64_t> forgotten;
+    for (const auto& [creatureId, subscriptions] : watchedCreatures) {
+        if (creatureId != controlledCreatureId) {
+            forgotten.push_back(creatureId);
+        }
+    }
+    for (uint64_t creatureId : forgotten) {
+        unsubscribeFromCreatureEvents(creatureId);
+        try {
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    }
+}
+
+void ServerConnectionHandler::processCreatureProximityEvent(HexEvent* event) {
+    const auto type = event->getType();
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    try {
+        if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+            subscribeToCreatureEvents(creatureId);
+            sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT && creatureId != controlledCreatureId) {
+            unsubscribeFromCreatureEvents(creatureId);
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+        }
+    } catch (const std::exception& error) {
+        // A message that cannot be sent is reported; the bus goes on.
+        std::cerr << error.what() << '\n';
+    }
+}
+
+void ServerConnectionHandler::transmitPosFilterEvent(HexEvent* event) {
+    const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+    if (controlledCreatureId == 0 || world == nullptr) {
+        return;
+    }
+    const HexCoord centre = world->getCreature(controlledCreatureId)->getPos();
+    const int32_t levels = centre.z > pos.z ? centre.z - pos.z : pos.z - centre.z;
+    if (centre.getDistance2d(pos) + levels <= MIRROR_RANGE) {
+        transmitFromBus(event);
+    }
+}
+
+void ServerConnectionHandler::processTileUpdateEvent(HexEvent* event) {
+    const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+    const auto kind = event->getValue<int32_t>(HexEvent::TILE_UPDATE_TYPE);
+    if (controlledCreatureId == 0 || world == nullptr) {
+        return;
+    }
+    // Levels are left out: a change above or below still alters what the player sees.
+    if (world->getCreature(controlledCreatureId)->getPos().getDistance2d(pos) > MIRROR_RANGE) {
+        return;
+    }
+    try {
+        sendTileInfoEvent(pos);
+        if (kind == static_cast<int32_t>(HexTile::NUM_ITEMS_CHANGED)) {
+            sendTileItemsEvent(pos);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+void ServerConnectionHandler::processItemUpdateEvent(HexEvent* event) {
+    if (!loggedIn) {
+        return;
+    }
+    pendingItemUpdates.insert(event->getValue<uint64_t>(HexEvent::ITEM_ID));
+}
+
+void ServerConnectionHandler::processCreatureUpdateEvent(HexEvent* event) {
+    pendingCreatureUpdates[event->getValue<uint64_t>(HexEvent::CREATURE_ID)].insert(
+        event->getValue<uint32_t>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
+}
+
+void ServerConnectionHandler::processFlushCreatureInfoTickEvent() {
+    std::map<uint64_t, std::set<uint32_t>> pending;
+    pending.swap(pendingCreatureUpdates);
+    for (const auto& [creatureId, types] : pending) {
+        for (uint32_t type : types) {
+            try {
+                sendCreatureInfoEvent(creatureId, type);
+            } catch (const std::exception& error) {
+                std::cerr << error.what() << '\n';
+            }
+        }
+    }
+}
+
+void ServerConnectionHandler::processFlushItemInfoTickEvent() {
+    std::set<uint64_t> pending;
+    pending.swap(pendingItemUpdates);
+    for (uint64_t itemId : pending) {
+        try {
+            sendItemInfoEvent(itemId);
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    }
+}
+
+void ServerConnectionHandler::processAbilityUpdateEvent(HexEvent*) {
+    try {
+        sendAbilitiesInfoEvent(controlledCreatureId);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+void ServerConnectionHandler::processStatEffectUpdateEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    const auto effectId = event->getValue<uint64_t>(HexEvent::EFFECT_ID);
+    try {
+        sendStatEffectUpdateEvent(creatureId, effectId);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
+    if (!loggedIn && !isLogInRequest(request.getType())) {
+        // Before log-in the world's contents are nobody's business; the
+        // request is taken and dropped.
+        return isInformationRequest(request.getType());
+    }
+    switch (request.getType()) {
+    case HexEvent::TICK_REQUEST_EVENT:
+        sendServerTickEvent();
+        return true;
+    case HexEvent::TERRAIN_SIZE_REQUEST_EVENT:
+        sendTerrainSizeEvent();
+        return true;
+    case HexEvent::WORLD_INFO_REQUEST_EVENT:
+        sendWorldInfoEvent();
+        return true;
+    case HexEvent::STRING_INFO_REQUEST_EVENT:
+        sendStringInfoEvent(request.getValue<uint64_t>(HexEvent::STRING_ID));
+        return true;
+    case HexEvent::CREATURE_INFO_REQUEST_EVENT: {
+        const auto creatureId = request.getValue<uint64_t>(HexEvent::CREATURE_ID);
+        sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        if (world != nullptr && world->isCreature(creatureId)) {
+            for (const auto& entry : world->getCreature(creatureId)->getEffects()) {
+                sendStatEffectUpdateEvent(creatureId, entry.first);
+            }
+            if (creatureId == controlledCreatureId) {
+                sendAbilitiesInfoEvent(creatureId);
+            }
+        }
+        return true;
+    }
+    case HexEvent::TILE_INFO_REQUEST_EVENT: {
+        const auto pos = request.getValue<HexCoord>(HexEvent::POS);
+        sendTileInfoEvent(pos);
+        sendTileItemsEvent(pos);
+        return true;
+    }
+    case HexEvent::COLUMN_INFO_REQUEST_EVENT:
+        sendColumnInfoEvents(request.getValue<HexCoord2d>(HexEvent::POS2D));
+        return true;
+    case HexEvent::ITEM_INFO_REQUEST_EVENT:
+        sendItemInfoEvent(request.getValue<uint64_t>(HexEvent::ITEM_ID));
+        return true;
+    case HexEvent::CONTAINER_INFO_REQUEST_EVENT:
+        sendContainerInfoEvent(request.getValue<uint64_t>(HexEvent::CONTAINER_ID));
+        return true;
+    case HexEvent::ABILITY_INFO_REQUEST_EVENT:
+        sendAbilityInfoEvent(request.getValue<uint64_t>(HexEvent::ABILITY_ID));
+        return true;
+    case HexEvent::BEHAVIOR_INFO_REQUEST_EVENT:
+        sendBehaviorInfoEvent(request.getValue<uint64_t>(HexEvent::CREATURE_ID));
+        return true;
+    case HexEvent::GRAPHICS_INFO_REQUEST_EVENT:
+        sendGraphicsInfoEvent(request.getValue<uint64_t>(HexEvent::GRAPHICS_ID));
+        return true;
+    case HexEvent::ATTACK_STAT_REQUEST_EVENT:
+        sendAttackStatEvent(request.getValue<uint64_t>(HexEvent::ATTACK_STAT_ID));
+        return true;
+    case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
+        sendDiceBonusInfoEvent(request.getValue<uint64_t>(HexEvent::DICE_BONUS_ID));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ServerConnectionHandler::sendServerTickEvent() {
+    const TickHandler* clock = TickHandler::getInstance();
+    transmitEvent(HexEvent::makeServerTickEvent(clock->getTick(), clock->isPaused()).get());
+}
+
+void ServerConnectionHandler::sendTerrainSizeEvent() {
+    transmitEvent(HexEvent::makeTerrainSizeEvent(world ? static_cast<int32_t>(world->getSize()) : 0).get());
+}
+
+void ServerConnectionHandler::sendWorldInfoEvent() {
+    transmitEvent(HexEvent::makeWorldInfoEvent(world ? world->getName() : std::string(),
+                                               world ? world->getWorldUid() : std::string())
+                      .get());
+}
+
+void ServerConnectionHandler::sendStringInfoEvent(uint64_t stringId) {
+    transmitEvent(HexEvent::makeStringInfoEvent(stringId, HexStringLibrary::getInstance()->getString(stringId)).get());
+}
+
+void ServerConnectionHandler::sendCreatureInfoEvent(uint64_t creatureId, uint32_t propertyType) {
+    if (world == nullptr || !world->isCreature(creatureId)) {
+        return;
+    }
+    const auto type = static_cast<HexCreature::PropertyType>(propertyType);
+    const HexCreature* creature = world->getCreature(creatureId);
+    transmitEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(), creature->getAllProperties(type), type)
+                      .get());
+    sendAttackStatEvent(static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::ATTACK_ID, type))));
+}
+
+void ServerConnectionHandler::sendAttackStatEvent(uint64_t attackStatId) {
+    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
+        return;
+    }
+    const HexDiceRoll* roll = world->getDiceRollManager()->getRoll(attackStatId);
+    if (roll != nullptr) {
+        transmitEvent(HexEvent::makeAttackStatEvent(attackStatId, roll->serialize()).get());
+    }
+}
+
+void ServerConnectionHandler::sendAbilitiesInfoEvent(uint64_t creatureId) {
+    if (world == nullptr || !world->isCreature(creatureId)) {
+        return;
+    }
+    transmitEvent(
+        HexEvent::makeCreatureAbilityInfoEvent(creatureId, world->getCreature(creatureId)->getAbilities()).get());
+}
+
+void ServerConnectionHandler::sendStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId) {
+    std::unique_ptr<HexEvent> message = HexEvent::makeStatEffectUpdateEvent(creatureId, effectId);
+    const HexCreature* creature =
+        world != nullptr ? world->getCreature(creatureId) : HexCreature::getInvalidCreature();
+    const auto& effects = creature->getEffects();
+    const auto found = effects.find(effectId);
+    if (found != effects.end()) {
+        const HexCreature::StatEffect& effect = found->second;
+        if (effect.type == HexCreature::STAT_DICE_BONUS) {
+            const auto bonusId = static_cast<uint64_t>(static_cast<int64_t>(effect.value));
+            if (diceBonusesSent.count(bonusId) == 0) {
+                sendDiceBonusInfoEvent(bonusId);
+            }
+        }
+        message->addValue(HexEvent::STAT_EFFECT_TYPE, static_cast<uint32_t>(effect.type));
+        message->addValue(HexEvent::STAT_EFFECT_PROPERTY, static_cast<uint32_t>(effect.property));
+        message->addValue(HexEvent::STAT_EFFECT_VALUE, effect.value);
+        if (effect.endTick != 0) {
+            message->addValue(HexEvent::START_TICK, effect.startTick);
+            message->addValue(HexEvent::END_TICK, effect.endTick);
+        }
+        if (effect.iconId != 0) {
+            message->addValue(HexEvent::ICON_ID, effect.iconId);
+            std::string description;
+            if (HexStatusEffectDescriptionManager* descriptions = world->getStatusEffectDescriptionManager()) {
+                description = descriptions->getDescription(effectId);
+                if (description.empty()) {
+                    description = descriptions->generateDescription(effect);
+                }
+            }
+            // Strings are cut to their limit at a character boundary.
+            message->addValue(HexEvent::DESCRIPTION, description);
+        }
+    }
+    transmitEvent(message.get());
+}
+
+void ServerConnectionHandler::sendDiceBonusInfoEvent(uint64_t diceBonusId) {
+    const HexDiceBonusLibrary* bonuses = HexDiceBonusLibrary::getInstance();
+    if (!bonuses->isDiceBonus(diceBonusId)) {
+        return;
+    }
+    const HexDiceRoll* roll = bonuses->getRoll(diceBonusId);
+    transmitEvent(HexEvent::makeDiceBonusInfoEvent(diceBonusId, roll != nullptr ? roll->serialize() : std::string(),
+                                                   bonuses->serializeConditions(diceBonusId))
+                      .get());
+    diceBonusesSent.insert(diceBonusId);
+}
+
+void ServerConnectionHandler::sendItemInfoEvent(uint64_t itemId) {
+    if (world == nullptr || !world->isItem(itemId)) {
+        return;
+    }
+    const HexItem* item = world->getItem(itemId);
+    if (item->getLocationType() != HexItem::ON_TERRAIN) {
+        transmitEvent(HexEvent::makeItemInfoEvent(itemId, item->getAllProperties(), item->getPosContainerId(),
+                                                  static_cast<uint32_t>(item->getPosSlotNum()))
+                          .get());
+    } else {
+        transmitEvent(HexEvent::makeItemInfoEvent(itemId, item->getAllProperties(), item->getPosTerrain()).get());
+    }
+    if (!item->getAbilities().empty()) {
+        transmitEvent(HexEvent::makeItemAbilityInfoEvent(itemId, item->getAbilities()).get());
+    }
+}
+
+void ServerConnectionHandler::sendContainerInfoEvent(uint64_t containerId) {
+    if (world == nullptr || world->getContainerManager() == nullptr ||
+        !world->getContainerManager()->isContainer(containerId)) {
+        return;
+    }
+    const HexContainer* container = world->getContainerManager()->getContainer(containerId);
+    std::vector<uint64_t> slots;
+    std::vector<HexContainer::ContainerSlotType> types;
+    for (int32_t slot = 0; slot < container->getNumSlots(); ++slot) {
+        slots.push_back(container->getItemOnSlot(slot));
+        types.push_back(container->getSlotType(slot));
+    }
+    transmitEvent(HexEvent::makeContainerInfoEvent(containerId, slots, types).get());
+}
+
+void ServerConnectionHandler::sendAbilityInfoEvent(uint64_t abilityId) {
+    if (world == nullptr || !world->isAbility(abilityId)) {
+        return;
+    }
+    const HexAbility* ability = world->getAbility(abilityId);
+    transmitEvent(HexEvent::makeAbilityInfoEvent(abilityId, ability->getTypeId(), ability->getTargetType(),
+                                                 ability->getDelayGroup(), ability->getStaminaCost(),
+                                                 ability->getManaCosts(), ability->getCooldown(),
+                                                 ability->getIconId(), ability->getPreferredTargetList(),
+                                                 ability->isUsableFromInventory(), ability->getDiceType(),
+                                                 ability->getDiceMultiplier())
+                      .get());
+}
+
+void ServerConnectionHandler::sendBehaviorInfoEvent(uint64_t creatureId) {
+    if (world == nullptr || world->getDebugManager() == nullptr) {
+        return;
+    }
+    transmitEvent(world->getDebugManager()->makeBehaviorInfoEvent(creatureId).get());
+}
+
+void ServerConnectionHandler::sendGraphicsInfoEvent(uint64_t graphicsId) {
+    if (world == nullptr || world->getCustomizedSpriteHandler() == nullptr) {
+        return;
+    }
+    const CustomizedSpriteHandler::CustomSpriteDefinition definition =
+        world->getCustomizedSpriteHandler()->getCustomSpriteDefinition(graphicsId);
+    if (definition.baseId == 0) {
+        return;
+    }
+    transmitEvent(HexEvent::makeCustomGraphicsDefinitionEvent(graphicsId, definition.baseId, definition.colors).get());
+}
+
+void ServerConnectionHandler::sendTileInfoEvent(const HexCoord& pos) {
+    if (world == nullptr || !world->getTerrain()->checkInBounds(pos)) {
+        return;
+    }
+    transmitEvent(HexEvent::makeTileInfoEvent(pos, world->getTerrain()->getTile(pos).getState()).get());
+}
+
+void ServerConnectionHandler::sendTileItemsEvent(const HexCoord& pos) {
+    if (world == nullptr || !world->getTerrain()->checkInBounds(pos)) {
+        return;
+    }
+    const HexColumn::ItemList items = world->getTerrain()->getTile(pos).getItemsCopy();
+    if (!items.empty()) {
+        transmitEvent(HexEvent::makeTileItemsEvent(pos, items).get());
+    }
+}
+
+void ServerConnectionHandler::sendTileCreatures(const HexCoord& pos) {
+    if (world == nullptr || !world->getTerrain()->checkInBounds(pos)) {
+        return;
+    }
+    for (uint64_t creatureId : world->getTerrain()->getTile(pos).getCreaturesCopy()) {
+        sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+    }
+}
+
+void ServerConnectionHandler::sendStatEffectsInfoEvent(uint64_t creatureId) {
+    if (world == nullptr || !world->isCreature(creatureId)) {
+        return;
+    }
+    std::vector<uint64_t> effectIds;
+    for (const auto& entry : world->getCreature(creatureId)->getEffects()) {
+        effectIds.push_back(entry.first);
+    }
+    for (uint64_t effectId : effectIds) {
+        sendStatEffectUpdateEvent(creatureId, effectId);
+    }
+}
+
+void ServerConnectionHandler::sendCreatureMasterInfoEvents(uint64_t masterId) {
+    if (world == nullptr || world->getControlCreatureManager() == nullptr) {
+        return;
+    }
+    const std::set<uint64_t> followers = world->getControlCreatureManager()->getSlaves(masterId);
+    for (uint64_t followerId : followers) {
+        transmitEvent(HexEvent::makeCreatureMasterChangedEvent(followerId, masterId).get());
+    }
+}
+
+void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
+    if (world == nullptr || !world->getTerrain()->checkInBounds(column)) {
+        return;
+    }
+    HexTerrain* terrain = world->getTerrain();
+    transmitEvent(HexEvent::makeColumnInfoEvent(column, terrain->getColumnTilesState(column)).get());
+    // Bottom up, what lies and stands on each level, so that the column
+    // arrives before its contents.
+    for (int32_t level = 0; level < 64; ++level) {
+        const HexCoord pos(column.q, column.r, level);
+        const HexTile tile = terrain->getTile(pos);
+        sendTileItemsEvent(pos);
+        for (uint64_t creatureId : tile.getCreaturesCopy()) {
+            sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        }
+        if (tile.getOverlayTypeId() != 0) {
+            sendTileInfoEvent(pos);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+// The server's connection to one client. It answers the client's version
+// request (and hears nothing else until that is accepted), answers the
+// information requests itself (before log-in only those of the log-in
+// sequence), and mirrors the world to the client: the server lists once the
+// version is accepted, and, once the client controls a creature, that
+// creature's own events and those of the creatures within MIRROR_RANGE of it.
+// Every other request goes to the server's remote action handler.
+//
+// Main thread only.
+#pragma once
+
+#include "geometry/HexCoord.h"
+#include "network/ConnectionHandler.h"
+
+#include <map>
+#include <set>
+
+class ServerConnectionHandler : public ConnectionHandler {
+public:
+    // A server mirrors to its client what happens within this distance of the
+    // client's creature.
+    static constexpr int32_t MIRROR_RANGE = 25;
+
+    ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
+                            RemoteActionHandler* remoteActionHandler);
+    ~ServerConnectionHandler() override;
+    // A connection of this side, as the network handler makes one for a peer.
+    static std::unique_ptr<ConnectionHandler> make(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket,
+                                                   HexWorld* world, RemoteActionHandler* remoteActionHandler);
+
+    // A connection whose peer has logged in: the server named it in a
+    // creature control or a creature set-up. Before that the peer learns
+    // nothing of the world but its tick, size and name.
+    bool isLoggedIn() const { return loggedIn; }
+
+    void processVersionCheckRequestEvent(HexEvent* event);
+
+    // The server lists, subscribed once the peer's version is accepted.
+    void subscribeToServerEvents();
+    void processCreatureControlEvent(HexEvent* event);
+    void processCreatureSetupRequestEvent(HexEvent* event);
+    // Subscriptions around the controlled creature: its own events and the
+    // creatures that come within MIRROR_RANGE of it.
+    void subscribeToFilteredCreatureServerEvents();
+    // Watching a creature mirrors its events to the peer; once per creature.
+    void subscribeToCreatureEvents(uint64_t creatureId);
+    void unsubscribeFromCreatureEvents(uint64_t creatureId);
+    // Stops watching every creature but the controlled one, telling the peer
+    // each is out of range: the surroundings of a creature no longer
+    // controlled are not mirrored (the new creature's are watched anew).
+    void forgetWatchedCreatures();
+    void processCreatureProximityEvent(HexEvent* event);
+    // Sends the event when its POS lies within MIRROR_RANGE of the controlled creature.
+    void transmitPosFilterEvent(HexEvent* event);
+    void processTileUpdateEvent(HexEvent* event);
+    void processItemUpdateEvent(HexEvent* event);
+    void processCreatureUpdateEvent(HexEvent* event);
+    void processFlushCreatureInfoTickEvent();
+    void processFlushItemInfoTickEvent();
+    void processAbilityUpdateEvent(HexEvent* event);
+    void processStatEffectUpdateEvent(HexEvent* event);
+    bool isWatching(uint64_t creatureId) const { return watchedCreatures.count(creatureId) != 0; }
+
+    // Answers to a client's information requests.
+    void sendServerTickEvent();
+    void sendTerrainSizeEvent();
+    void sendWorldInfoEvent();
+    void sendStringInfoEvent(uint64_t stringId);
+    void sendCreatureInfoEvent(uint64_t creatureId, uint32_t propertyType);
+    void sendAttackStatEvent(uint64_t attackStatId);
+    void sendAbilitiesInfoEvent(uint64_t creatureId);
+    void sendStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId);
+    void sendDiceBonusInfoEvent(uint64_t diceBonusId);
+    void sendItemInfoEvent(uint64_t itemId);
+    void sendContainerInfoEvent(uint64_t containerId);
+    void sendAbilityInfoEvent(uint64_t abilityId);
+    void sendBehaviorInfoEvent(uint64_t creatureId);
+    void sendGraphicsInfoEvent(uint64_t graphicsId);
+    void sendTileInfoEvent(const HexCoord& pos);
+    void sendTileItemsEvent(const HexCoord& pos);
+    void sendTileCreatures(const HexCoord& pos);
+    void sendStatEffectsInfoEvent(uint64_t creatureId);
+    void sendCreatureMasterInfoEvents(uint64_t masterId);
+    void sendColumnInfoEvents(const HexCoord2d& column);
+
+protected:
+    std::string checkPeerEvent(const HexEvent& event) const override;
+    // Until its version is accepted a client is heard only for its version.
+    bool hears(const HexEvent& event) const override;
+    bool handleOwnEvent(HexEvent& event) override;
+    bool dropsUnacceptedPeer() const override { return !versionAccepted; }
+
+private:
+    // Answers the information request when this connection answers its kind.
+    bool answerRequest(const HexEvent& request);
+    // A broadcast mirrored to the peer once it has logged in.
+    void transmitToLoggedIn(HexEvent* event);
+
+    bool loggedIn = false; // the server named this connection in a control or a set-up
+    std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
+    // Creatures near the controlled one, with the subscriptions that mirror their events.
+    std::map<uint64_t, std::vector<std::unique_ptr<EventSubscription>>> watchedCreatures;
+    std::map<uint64_t, std::set<uint32_t>> pendingCreatureUpdates; // creature id to property types
+    std::set<uint64_t> pendingItemUpdates;
+    std::set<uint64_t> diceBonusesSent; // bonuses this peer has been told of
+};
