@@ -24,7 +24,7 @@
 #pragma once
 
 #include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
 #include "items/HexContainer.h"

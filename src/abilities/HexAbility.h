@@ -13,7 +13,7 @@
 // Main thread only (event handlers and brains).
 #pragma once
 
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "geometry/HexCoord.h"
 
 #include <array>

@@ -37,7 +37,7 @@
 #include "events/EventBlockPool.h"
 
 #include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "control/HexInputLibrary.h"
 #include "creatures/HexCreature.h"
