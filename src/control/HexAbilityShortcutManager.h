@@ -15,6 +15,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
