@@ -79,41 +79,10 @@ void HexDefinitionLibrary::reportSkipped(const std::string& name, std::string_vi
     reportSkippedEntry(libraryName, loadingFile.empty() ? "<program>" : loadingFile, name, reason);
 }
 
-namespace {
-
-// The text on one line: line breaks become blanks, blanks at the end go.
-std::string oneLine(std::string_view text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n' || c == '\r') {
-            if (!line.empty() && line.back() != ' ') line += ' ';
-        } else {
-            line += c;
-        }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-}  // namespace
-
-std::string HexDefinitionLibrary::reasonOf(std::string_view errorText) {
-    std::string text = oneLine(errorText);
-    // The standard number readers name only themselves, also at the end of
-    // a message that passes their text on.
-    for (std::string_view reader : {"stoi", "stol", "stoll", "stoul", "stoull", "stof", "stod"}) {
-        if (text == reader || text.ends_with(". " + std::string(reader))) {
-            return text + ": a value is not a number, or out of range.";
-        }
-    }
-    if (!text.empty() && text.back() != '.') text += '.';
-    return text;
-}
-
 std::string HexDefinitionLibrary::describeSkippedEntry(std::string_view library, std::string_view file,
                                                        std::string_view entry, std::string_view reason) {
-    return oneLine(reason) + " [" + std::string(library) + ", entry " + std::string(entry) + " of " +
-           std::string(file) + "]\n";
+    return HexDefinitionMessages::oneLine(reason) + " [" + std::string(library) + ", entry " + std::string(entry) +
+           " of " + std::string(file) + "]\n";
 }
 
 void HexDefinitionLibrary::reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
@@ -165,7 +134,7 @@ std::string HexDefinitionLibrary::describeLoadingError(std::string_view classNam
         return "Error. " + std::string(className) + " could not read " + folderError->path1().string() + ": " +
                folderError->code().message() + ".";
     }
-    const std::string text = reasonOf(error.what());
+    const std::string text = HexDefinitionMessages::reasonOf(error.what());
     std::string file;
     std::string entry;
     if (library != nullptr) {

@@ -64,8 +64,6 @@ public:
     // Prints describeSkippedEntry on standard output.
     static void reportSkippedEntry(std::string_view library, std::string_view file, std::string_view entry,
                                    std::string_view reason);
-    // The error's text as one sentence: one line, "stoi" explained, a full stop.
-    static std::string reasonOf(std::string_view errorText);
 
     // The library's class name, as its lines name it.
     const std::string& getLibraryName() const { return libraryName; }

@@ -30,4 +30,8 @@ public:
     // bare number reader's "stoi" explained, a full stop at the end); message
     // alone when the error carries no text.
     static std::string withReason(std::string_view message, std::string_view errorText);
+    // The error's text as one sentence: one line, "stoi" explained, a full stop.
+    static std::string reasonOf(std::string_view errorText);
+    // The text on one line: line breaks become blanks, blanks at the end go.
+    static std::string oneLine(std::string_view text);
 };

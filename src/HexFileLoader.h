@@ -23,12 +23,12 @@
 // that loads the definitions.
 #pragma once
 
-#include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
-#include "combat/HexCombatHandler.h"
-#include "creatures/HexCreature.h"
-#include "items/HexContainer.h"
-#include "items/HexItem.h"
+#include "kinds/AbilityKinds.h"
+#include "kinds/CombatKinds.h"
+#include "kinds/ContainerKinds.h"
+#include "kinds/CreatureKinds.h"
+#include "kinds/ItemKinds.h"
+#include "kinds/ManaColor.h"
 
 #include <cstdint>
 #include <map>
@@ -81,18 +81,18 @@ public:
     // byte (case matters, nothing is trimmed), and throws std::runtime_error
     // "<prefix><text> is invalid." for a text that is no keyword.
     static ManaColor readManaColor(const std::string& text);                    // "Error: mana color "
-    static HexCreature::StatEffectType readCreatureEffectType(const std::string& text);   // "Error: effect type "
-    static HexAbility::DelayGroup readDelayGroup(const std::string& text);        // "Error: delay group "
-    static HexAbility::TargetType readTargetType(const std::string& text);        // "Error: target type "
-    static HexContainer::ContainerSlotType readContainerSlotType(const std::string& text); // "Error: container slot type "
-    static HexItem::SlotType readItemSlot(const std::string& text);               // "Error: slot type "
-    static HexCombatHandler::DiceType readDiceType(const std::string& text);                   // "Error: dice type "
-    static HexCombatHandler::AttackType readAttackType(const std::string& text);               // "Error: attack type "
-    static HexCreature::Property readCreatureProperty(const std::string& text);   // "Error: property "
+    static CreatureKinds::StatEffectType readCreatureEffectType(const std::string& text);   // "Error: effect type "
+    static AbilityKinds::DelayGroup readDelayGroup(const std::string& text);        // "Error: delay group "
+    static AbilityKinds::TargetType readTargetType(const std::string& text);        // "Error: target type "
+    static ContainerKinds::ContainerSlotType readContainerSlotType(const std::string& text); // "Error: container slot type "
+    static ItemKinds::SlotType readItemSlot(const std::string& text);               // "Error: slot type "
+    static CombatKinds::DiceType readDiceType(const std::string& text);                   // "Error: dice type "
+    static CombatKinds::AttackType readAttackType(const std::string& text);               // "Error: attack type "
+    static CreatureKinds::Property readCreatureProperty(const std::string& text);   // "Error: property "
 
     // The keyword of a dice type; any value that is not a dice, 0 included,
     // gives "NO_DICE".
-    static std::string diceTypeToString(HexCombatHandler::DiceType type);
+    static std::string diceTypeToString(CombatKinds::DiceType type);
 
     // "PROPERTY, value": the property keyword and its value. Names become ids:
     // NAME an interned string id, BRAIN a brain id, GRAPHICS_ID an image id, the
@@ -100,5 +100,5 @@ public:
     // ATTACK_TYPE and ATTACK_DICE_TYPE are keywords; every other value is a
     // decimal integer read like std::stoi. Throws "Error: not enough parameters
     // for property value: <text>" for fewer than two pieces.
-    static std::pair<HexCreature::Property, int32_t> readCreaturePropertyValue(const std::string& text);
+    static std::pair<CreatureKinds::Property, int32_t> readCreaturePropertyValue(const std::string& text);
 };

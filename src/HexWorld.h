@@ -16,7 +16,10 @@
 #include "HexWorldManagerSlots.h"
 #include "IdLookupTable.h"
 #include "OwnedSlot.h"
+#include "abilities/HexAbility.h"
+#include "creatures/HexCreature.h"
 #include "geometry/HexCoord.h"
+#include "items/HexItem.h"
 
 #include <array>
 #include <cstddef>
@@ -33,6 +36,7 @@
 
 class EventSubscription;
 class HexAbility;
+class HexCombatHandler;
 class HexCreature;
 class HexCreatureBrain;
 class HexEvent;

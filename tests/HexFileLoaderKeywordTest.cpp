@@ -2,6 +2,9 @@
 #include "HexFileLoader.h"
 
 #include "HexStringLibrary.h"
+#include "abilities/HexAbility.h"
+#include "combat/HexCombatHandler.h"
+#include "creatures/HexCreature.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,11 @@
 // Main thread only (event handlers and brains).
 #pragma once
 
-#include "abilities/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
+#include "kinds/AbilityKinds.h"
+#include "kinds/ManaColor.h"
 
 #include <array>
 #include <cstdint>
@@ -26,28 +27,11 @@
 class HexCreature;
 class HexWorld;
 
-class HexAbility {
+class HexAbility : public AbilityKinds {
 public:
-    // What an ability is aimed at. The last two have no keyword: the crafting
-    // and reading kinds fix them, and the interface recognises them by it.
-    enum TargetType : uint32_t {
-        TARGET_NONE = 0,
-        TARGET_SELF = 1,
-        TARGET_GROUND = 2,
-        TARGET_CREATURE = 3,
-        TARGET_ITEM = 4,
-        TARGET_TOGGLE = 5,
-        TARGET_CRAFT = 6,
-        TARGET_READ = 7,
-    };
-
-    // Shared cooldown groups. A use starts its group's cooldown on the user;
-    // an ALL_GROUPS cooldown also blocks the groups above it.
-    enum DelayGroup : uint32_t {
-        NO_GROUP = 0,
-        ALL_GROUPS = 1,
-        POTION_GROUP = 2,
-    };
+    // What an ability aims at and the shared cooldown groups come from AbilityKinds
+    // (kinds/AbilityKinds.h), which events and data files include without this class; they are reached
+    // under this class's name as before (HexAbility::...).
 
     // The answer of a use check; each value has a fixed player message
     // (getExecuteCheckMessage).

@@ -17,7 +17,7 @@
 
 #include "HexFileLoader.h"
 #include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 
 #include <cstdint>
 #include <memory>

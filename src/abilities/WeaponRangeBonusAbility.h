@@ -15,6 +15,7 @@
 
 class EventSubscription;
 class HexAbilityLibrary;
+class HexCreature;
 class HexEvent;
 
 class WeaponRangeBonusAbility : public HexAbility {

@@ -12,49 +12,18 @@
 // Threads: main thread only. Filled once at start-up, then only read.
 #pragma once
 
+#include "kinds/InputKinds.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-class HexInputLibrary {
+class HexInputLibrary : public InputKinds {
 public:
-    // The input actions; the file names each by its enumerator's spelling.
-    enum Action : int32_t {
-        MOVE_NW = 0,
-        MOVE_N = 1,
-        MOVE_NE = 2,
-        MOVE_SE = 3,
-        MOVE_S = 4,
-        MOVE_SW = 5,
-        ROTATE_LEFT = 6,
-        ROTATE_RIGHT = 7,
-        PAUSE = 8,
-        CANCEL = 9,
-        CHAT = 10,
-        CONSOLE = 11,
-        ABILITY_1 = 12,
-        ABILITY_2 = 13,
-        ABILITY_3 = 14,
-        ABILITY_4 = 15,
-        ABILITY_5 = 16,
-        ABILITY_6 = 17,
-        ABILITY_7 = 18,
-        ABILITY_8 = 19,
-        ABILITY_9 = 20,
-        ABILITY_10 = 21,
-        SELECT = 22,
-        ACTION = 23,
-        PATH_MOVE = 24,
-        TEXT_LEFT = 25,
-        TEXT_RIGHT = 26,
-        TEXT_BACKSPACE = 27,
-        TEXT_DELETE = 28,
-        TEXT_HOME = 29,
-        TEXT_END = 30,
-        FPS_TOGGLE = 31,
-    };
-    static constexpr int32_t ACTION_COUNT = 32;
+    // The input actions (Action, named in the file by their spelling) and the key actions (KeyAction) come
+    // from InputKinds (kinds/InputKinds.h), which events and data files include without this class; they
+    // are reached under this class's name as before (HexInputLibrary::...).
     using Actions = std::vector<Action>;
 
     // The key-binding file, relative to the executable's folder.

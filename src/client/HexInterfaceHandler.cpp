@@ -22,9 +22,6 @@ namespace {
 
 std::string label(int line) { return "HexInterfaceHandler:" + std::to_string(line); }
 
-constexpr int32_t KEY_RELEASE = 0;
-constexpr int32_t KEY_PRESS = 1;
-
 // Said when a drop onto a bag finds no place in it, in the colour of the item
 // movement handler's refusals.
 constexpr const char* NO_ROOM_IN_CONTAINER = "There's no room for it in there";
@@ -193,11 +190,11 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
     const auto mods = event->getValue<int32_t>(HexEvent::KEY_MODS);
     const bool pointerAction = action == HexInputLibrary::SELECT || action == HexInputLibrary::PATH_MOVE ||
                                action == HexInputLibrary::ACTION;
-    if (pointerAction && (keyAction == KEY_PRESS || keyAction == KEY_RELEASE)) {
+    if (pointerAction && (keyAction == HexInputLibrary::KEY_PRESS || keyAction == HexInputLibrary::KEY_RELEASE)) {
         adoptPointerPick();
     }
 
-    if (action == HexInputLibrary::SELECT && keyAction == KEY_PRESS) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS) {
         const std::chrono::nanoseconds now = clock();
         const bool firstPress = lastSelectPress.count() == 0;
         const std::chrono::nanoseconds since = now - lastSelectPress;
@@ -206,9 +203,9 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
         if (!firstPress && since < DOUBLE_CLICK_TIME) {
             doubleClick();
         }
-    } else if (action == HexInputLibrary::SELECT && keyAction == KEY_RELEASE) {
+    } else if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
         endDragging();
-    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == KEY_RELEASE) {
+    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == HexInputLibrary::KEY_RELEASE) {
         // Over the minimap the minimap window walks the player instead.
         if (mouseOverMinimap) {
             return;
@@ -218,9 +215,9 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
         } else if (mods == SHIFT_MODIFIER) {
             rotateTowardsMouse();
         }
-    } else if (action == HexInputLibrary::PAUSE && keyAction == KEY_RELEASE) {
+    } else if (action == HexInputLibrary::PAUSE && keyAction == HexInputLibrary::KEY_RELEASE) {
         EventHandler::addEvent(HexEvent::makeGamePauseRequestEvent(controlledCreature));
-    } else if (action == HexInputLibrary::CANCEL && keyAction == KEY_RELEASE) {
+    } else if (action == HexInputLibrary::CANCEL && keyAction == HexInputLibrary::KEY_RELEASE) {
         EventHandler::addEvent(HexEvent::makeTargetRequestEvent(controlledCreature, 0));
     }
 }

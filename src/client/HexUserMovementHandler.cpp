@@ -14,10 +14,6 @@ namespace {
 
 std::string label(int line) { return "HexUserMovementHandler:" + std::to_string(line); }
 
-constexpr int32_t KEY_RELEASE = 0;
-constexpr int32_t KEY_PRESS = 1;
-constexpr int32_t KEY_REPEAT = 2;
-
 constexpr HexInputLibrary::Action MOVEMENT_ACTIONS[] = {
     HexInputLibrary::MOVE_NW, HexInputLibrary::MOVE_N, HexInputLibrary::MOVE_NE,
     HexInputLibrary::MOVE_SE, HexInputLibrary::MOVE_S, HexInputLibrary::MOVE_SW,
@@ -80,13 +76,13 @@ void HexUserMovementHandler::handleMovementKeys(HexInputLibrary::Action action, 
     if (!getKeyDirection(action, direction)) {
         return;
     }
-    if (keyAction == KEY_PRESS || keyAction == KEY_REPEAT) {
+    if (keyAction == HexInputLibrary::KEY_PRESS || keyAction == HexInputLibrary::KEY_REPEAT) {
         if (mods == 0) {
             EventHandler::addEvent(HexEvent::makeCreatureMoveRequestEvent(controlledCreatureId, direction));
             EventHandler::addEvent(HexEvent::makeSetCameraModeEvent(FOLLOW_CAMERA_MODE, {0.0f, 0.0f, 0.0f}));
             // The window's own repeats come faster than ours: while they
             // arrive, each moves at once and ours is not needed.
-            if (keyAction == KEY_PRESS) {
+            if (keyAction == HexInputLibrary::KEY_PRESS) {
                 armMoveRepeat(action);
             } else {
                 moveRepeat.reset();
@@ -96,14 +92,14 @@ void HexUserMovementHandler::handleMovementKeys(HexInputLibrary::Action action, 
         }
         return;
     }
-    if (keyAction == KEY_RELEASE && mods == 0) {
+    if (keyAction == HexInputLibrary::KEY_RELEASE && mods == 0) {
         EventHandler::addEvent(HexEvent::makeCreatureStopRequestEvent(controlledCreatureId));
         moveRepeat.reset();
     }
 }
 
 void HexUserMovementHandler::handleCameraKeys(HexInputLibrary::Action action, int32_t keyAction, int32_t) {
-    if (keyAction != KEY_RELEASE) {
+    if (keyAction != HexInputLibrary::KEY_RELEASE) {
         return;
     }
     if (action == HexInputLibrary::ROTATE_LEFT) {

@@ -14,8 +14,6 @@ namespace {
 
 std::string label(int line) { return "InputHandler:" + std::to_string(line); }
 
-constexpr int KEY_RELEASE = 0;
-
 // The actions a text field needs; every other key action waits while one has the focus.
 bool passesTextFocus(HexInputLibrary::Action action) {
     switch (action) {
@@ -66,7 +64,7 @@ InputHandler::~InputHandler() {
 }
 
 void InputHandler::keyEvent(int key, int scancode, int action, int mods) {
-    if (action == KEY_RELEASE) {
+    if (action == HexInputLibrary::KEY_RELEASE) {
         keyRepeatSubscriptions.erase(key);
     } else {
         scheduleKeyRepeat(key, scancode, action, mods);
@@ -95,7 +93,7 @@ void InputHandler::sendKeyActions(int key, int action, int mods) {
     for (HexInputLibrary::Action bound : HexInputLibrary::getInstance()->getActionsForKey(key)) {
         const auto pair = std::make_pair(static_cast<int32_t>(key), bound);
         if (const auto active = activeKeyActions.find(pair); active != activeKeyActions.end()) {
-            if (action == KEY_RELEASE) {
+            if (action == HexInputLibrary::KEY_RELEASE) {
                 activeKeyActions.erase(active);
             }
             EventHandler::addEvent(HexEvent::makeInputActionEvent(bound, action, mods));
@@ -103,7 +101,7 @@ void InputHandler::sendKeyActions(int key, int action, int mods) {
         }
         // A release whose press was never announced stays silent, and so
         // does a press held back for a text field.
-        if (action == KEY_RELEASE) {
+        if (action == HexInputLibrary::KEY_RELEASE) {
             continue;
         }
         if (textInputFocusOwner != 0 && !passesTextFocus(bound)) {

@@ -6,7 +6,7 @@
 // AbilityListCondition.
 #pragma once
 
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 
 #include <optional>

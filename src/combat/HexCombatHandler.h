@@ -7,11 +7,14 @@
 // builds a handler; clients learn the outcome from the mirrored events.
 //
 // The dice, attack and source enumerations travel in many events and
-// definitions, so they live here, light enough for every header to include.
+// definitions, so they live in kinds/CombatKinds.h, which every layer may
+// include; the class keeps them under their old names.
 //
 // Main thread only: everything runs in event and tick callbacks, and the
 // offered reach and roll operations are called from the main thread too.
 #pragma once
+
+#include "kinds/CombatKinds.h"
 
 #include <cstdint>
 #include <map>
@@ -25,31 +28,11 @@ class HexEvent;
 class HexWorld;
 struct HexCoord;
 
-class HexCombatHandler {
+class HexCombatHandler : public CombatKinds {
 public:
-    // "MEELE" is the spelling of the data files and saved games.
-    enum DiceType : uint32_t {
-        NO_DICE = 0, // the dice type of every defence roll
-        MEELE_DICE = 1,
-        RANGED_DICE = 2,
-        SPELL_DICE = 3,
-    };
-
-    // How an attack reaches: melee needs distance only and has a fixed flight
-    // time; every other type also needs a clear line and flies per tile.
-    enum AttackType : uint32_t {
-        NO_ATTACK_TYPE = 0,
-        MEELE_ATTACK_TYPE = 1,
-        RANGED_ATTACK_TYPE = 2,
-        BOOMERANG_ATTACK_TYPE = 3, // also shows a return flight
-        TERRAIN_ABILITY_ATTACK_TYPE = 4,
-    };
-
-    // Where an attack comes from.
-    enum AttackSource : uint32_t {
-        ABILITY_ATTACK_SOURCE = 0, // abilities, damage over time and every other non-weapon source
-        WEAPON_ATTACK_SOURCE = 1,  // the creature's own weapon attack
-    };
+    // The dice, attack and source kinds come from CombatKinds (kinds/CombatKinds.h), which events and data
+    // files include without this class; they are reached under this class's name as before
+    // (HexCombatHandler::...).
 
     // The id class of the id maker that numbers attack tracks.
     static constexpr uint64_t TRACK_ID_CLASS = 2;

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "HexDefinitionLibrary.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "HexStringLibrary.h"
 #include "HexUtf8.h"
 #include "HexWorld.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"

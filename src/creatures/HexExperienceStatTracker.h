@@ -16,7 +16,7 @@
 // simulation's random sequence.
 #pragma once
 
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
 

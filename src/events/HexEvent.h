@@ -36,19 +36,19 @@
 
 #include "events/EventBlockPool.h"
 
-#include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
-#include "combat/HexCombatHandler.h"
-#include "client/HexInputLibrary.h"
-#include "creatures/HexCreature.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
 #include "graphics/Color.h"
-#include "items/HexContainer.h"
-#include "items/HexItem.h"
-#include "tasks/TaskExecutor.h"
-#include "terrain/HexColumn.h"
-#include "terrain/HexTile.h"
+#include "kinds/AbilityKinds.h"
+#include "kinds/ColumnKinds.h"
+#include "kinds/CombatKinds.h"
+#include "kinds/ContainerKinds.h"
+#include "kinds/CreatureKinds.h"
+#include "kinds/InputKinds.h"
+#include "kinds/ItemKinds.h"
+#include "kinds/ManaColor.h"
+#include "kinds/TaskKinds.h"
+#include "kinds/TileKinds.h"
 
 class HexEvent final {
 public:
@@ -573,11 +573,11 @@ public:
 
     // Fixed arrays and records that travel raw in events.
     using ScreenBorders = std::array<std::array<float, 3>, 4>; // world x, y, z of the view's four corners
-    using CreatureProperties = std::array<int32_t, HexCreature::NUM_PROPERTIES>;
-    using ItemProperties = std::array<int32_t, HexItem::NUM_PROPERTIES>;
+    using CreatureProperties = std::array<int32_t, CreatureKinds::NUM_PROPERTIES>;
+    using ItemProperties = std::array<int32_t, ItemKinds::NUM_PROPERTIES>;
     using ManaCosts = std::array<int32_t, 5>; // indexed by ManaColor
     struct ExperienceStatScore {
-        HexCreature::Property property;
+        CreatureKinds::Property property;
         int32_t score;
     };
     using ExperienceStatScores = std::array<ExperienceStatScore, 10>;
@@ -650,7 +650,7 @@ public:
     static std::unique_ptr<HexEvent> makeOpenBookEvent(uint64_t creatureId, uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeOpenRulerEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeSetDrawHeightOverrideEvent(bool valid, int32_t amount);
-    static std::unique_ptr<HexEvent> makeInputActionEvent(HexInputLibrary::Action inputAction, int32_t keyAction, int32_t keyMods);
+    static std::unique_ptr<HexEvent> makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction, int32_t keyMods);
     static std::unique_ptr<HexEvent> makeCreatureMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction);
     static std::unique_ptr<HexEvent> makeCreatureMoveSpecialRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t stepHeight);
     static std::unique_ptr<HexEvent> makeCreaturePhaseMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t distance);
@@ -676,9 +676,9 @@ public:
     static std::unique_ptr<HexEvent> makePathToLocationNotFoundEvent(uint64_t creatureId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeCreatureInvalidEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreatureInfoRequestEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeCreatureUpdatePropertyEvent(uint64_t creatureId, HexCreature::Property creaturePropertyType, HexCreature::PropertyType creaturePropertyTypeType);
-    static std::unique_ptr<HexEvent> makeCreaturePropertyConstraintEvent(uint64_t creatureId, HexCreature::Property creaturePropertyType, HexCreature::PropertyType creaturePropertyTypeType);
-    static std::unique_ptr<HexEvent> makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, HexCreature::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent> makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent> makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent> makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, CreatureKinds::PropertyType creaturePropertyTypeType);
     static std::unique_ptr<HexEvent> makeCreatureAbilityInfoEvent(uint64_t creatureId, const std::vector<uint64_t>& abilityList);
     static std::unique_ptr<HexEvent> makeCreatureCreatedEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreatureRemovedEvent(uint64_t creatureId);
@@ -701,14 +701,14 @@ public:
     static std::unique_ptr<HexEvent> makeRenameCreatureRequestEvent(uint64_t creatureId, uint64_t targetId, std::string_view name);
     static std::unique_ptr<HexEvent> makeTileInvalidEvent(const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeTileInfoRequestEvent(const HexCoord& pos);
-    static std::unique_ptr<HexEvent> makeTileUpdateEvent(const HexCoord& pos, HexTile::TileUpdate tileUpdateType, int32_t tileUpdateValue);
-    static std::unique_ptr<HexEvent> makeTileInfoEvent(const HexCoord& pos, const HexColumn::TileState& tileState);
+    static std::unique_ptr<HexEvent> makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType, int32_t tileUpdateValue);
+    static std::unique_ptr<HexEvent> makeTileInfoEvent(const HexCoord& pos, const ColumnKinds::TileState& tileState);
     static std::unique_ptr<HexEvent> makeTileItemsEvent(const HexCoord& pos, const std::vector<uint64_t>& itemList);
     static std::unique_ptr<HexEvent> makeColumnInfoRequestEvent(const HexCoord2d& pos2d);
-    static std::unique_ptr<HexEvent> makeColumnInfoEvent(const HexCoord2d& pos2d, const HexColumn::TilesState& columnTilesState);
+    static std::unique_ptr<HexEvent> makeColumnInfoEvent(const HexCoord2d& pos2d, const ColumnKinds::TilesState& columnTilesState);
     static std::unique_ptr<HexEvent> makeItemInvalidEvent(uint64_t itemId);
     static std::unique_ptr<HexEvent> makeItemInfoRequestEvent(uint64_t itemId);
-    static std::unique_ptr<HexEvent> makeItemUpdatePropertyEvent(uint64_t itemId, HexItem::Property itemPropertyType);
+    static std::unique_ptr<HexEvent> makeItemUpdatePropertyEvent(uint64_t itemId, ItemKinds::Property itemPropertyType);
     static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, uint64_t containerId, uint32_t containerIndex);
     static std::unique_ptr<HexEvent> makeItemAbilityInfoEvent(uint64_t itemId, const std::vector<uint64_t>& abilityList);
@@ -734,7 +734,7 @@ public:
     static std::unique_ptr<HexEvent> makeItemForceMoveToPosRequestEvent(uint64_t itemId, const HexCoord& targetPos, HexCoord2d::HexDirection direction, int32_t amount);
     static std::unique_ptr<HexEvent> makeContainerInvalidEvent(uint64_t containerId);
     static std::unique_ptr<HexEvent> makeContainerInfoRequestEvent(uint64_t containerId);
-    static std::unique_ptr<HexEvent> makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<HexContainer::ContainerSlotType>& containerSlotsTypes);
+    static std::unique_ptr<HexEvent> makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes);
     static std::unique_ptr<HexEvent> makeContainerDeletedEvent(uint64_t containerId);
     static std::unique_ptr<HexEvent> makeInventoryUpdateEvent(uint64_t creatureId, uint64_t oldItemId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeContainerUpdateEvent(uint64_t containerId, uint32_t containerIndex, uint64_t oldItemId, uint64_t itemId, const HexCoord& pos);
@@ -746,21 +746,21 @@ public:
     static std::unique_ptr<HexEvent> makeTargetRequestEvent(uint64_t creatureId, uint64_t targetId);
     static std::unique_ptr<HexEvent> makeTargetSetEvent(uint64_t creatureId, uint64_t targetId);
     static std::unique_ptr<HexEvent> makeAttackRequestEvent(uint64_t creatureId, uint64_t targetId);
-    static std::unique_ptr<HexEvent> makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, HexCombatHandler::AttackType attackType, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay);
-    static std::unique_ptr<HexEvent> makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, bool causesBlood);
-    static std::unique_ptr<HexEvent> makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, HexCombatHandler::AttackType attackType, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay);
-    static std::unique_ptr<HexEvent> makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll);
+    static std::unique_ptr<HexEvent> makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay);
+    static std::unique_ptr<HexEvent> makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood);
+    static std::unique_ptr<HexEvent> makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay);
+    static std::unique_ptr<HexEvent> makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll);
     static std::unique_ptr<HexEvent> makeAttackUnreachableEvent(uint64_t trackId);
     static std::unique_ptr<HexEvent> makeDeathEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, bool causesBlood);
+    static std::unique_ptr<HexEvent> makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood);
     static std::unique_ptr<HexEvent> makeStaminaUseEvent(uint64_t creatureId, int32_t staminaValue);
     static std::unique_ptr<HexEvent> makeManaUseEvent(uint64_t creatureId, ManaColor manaColor, int32_t manaValue);
     static std::unique_ptr<HexEvent> makeExperienceRewardEvent(uint64_t creatureId, int32_t experience);
     static std::unique_ptr<HexEvent> makeAbilityInvalidEvent(uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeAbilityInfoRequestEvent(uint64_t abilityId);
-    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, HexAbility::TargetType abilityTargetType, HexAbility::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, HexCombatHandler::DiceType diceType, int32_t diceMultiplier);
+    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, CombatKinds::DiceType diceType, int32_t diceMultiplier);
     // Not usable from the inventory, no dice, dice multiplier 1.
-    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, HexAbility::TargetType abilityTargetType, HexAbility::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId);
+    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId);
     static std::unique_ptr<HexEvent> makeAbilityUpdateEvent(uint64_t creatureId, uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeAbilityItemAddEvent(uint64_t itemId, uint64_t abilityId);
     // Takes the ability before the position; writes TARGET_POS before ABILITY_ID.
@@ -782,7 +782,7 @@ public:
     static std::unique_ptr<HexEvent> makeDiceBonusInvalidEvent(uint64_t diceBonusId);
     static std::unique_ptr<HexEvent> makeDiceBonusInfoRequestEvent(uint64_t diceBonusId);
     static std::unique_ptr<HexEvent> makeDiceBonusInfoEvent(uint64_t diceBonusId, std::string_view diceRollString, std::string_view diceBonusConditions);
-    static std::unique_ptr<HexEvent> makeDiceUseEvent(uint64_t creatureId, HexCombatHandler::DiceType diceType);
+    static std::unique_ptr<HexEvent> makeDiceUseEvent(uint64_t creatureId, CombatKinds::DiceType diceType);
     static std::unique_ptr<HexEvent> makeStringInvalidEvent(uint64_t stringId);
     static std::unique_ptr<HexEvent> makeStringInfoRequestEvent(uint64_t stringId);
     static std::unique_ptr<HexEvent> makeStringInfoEvent(uint64_t stringId, std::string_view text);
@@ -794,7 +794,7 @@ public:
     static std::unique_ptr<HexEvent> makeTaskCreatedEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeTaskAssignedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId);
     static std::unique_ptr<HexEvent> makeTaskStartedEvent(uint64_t taskId, uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskExecutor::TaskResult taskResult);
+    static std::unique_ptr<HexEvent> makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskKinds::TaskResult taskResult);
     static std::unique_ptr<HexEvent> makeTaskErasedEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeTaskAbortRequestEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeCityStockUpdateEvent(uint64_t cityId, uint64_t itemTypeId, int32_t count);

@@ -385,7 +385,7 @@ std::unique_ptr<HexEvent> HexEvent::makeSetDrawHeightOverrideEvent(bool valid, i
     return build<SET_DRAW_HEIGHT_OVERRIDE_EVENT, 0>(valid, amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeInputActionEvent(HexInputLibrary::Action inputAction, int32_t keyAction, int32_t keyMods) {
+std::unique_ptr<HexEvent> HexEvent::makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction, int32_t keyMods) {
     return build<INPUT_ACTION_EVENT, 0>(inputAction, keyAction, keyMods);
 }
 
@@ -485,15 +485,15 @@ std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoRequestEvent(uint64_t creatu
     return build<CREATURE_INFO_REQUEST_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureUpdatePropertyEvent(uint64_t creatureId, HexCreature::Property creaturePropertyType, HexCreature::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_UPDATE_PROPERTY_EVENT, 0>(creatureId, creaturePropertyType, creaturePropertyTypeType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreaturePropertyConstraintEvent(uint64_t creatureId, HexCreature::Property creaturePropertyType, HexCreature::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent> HexEvent::makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_PROPERTY_CONSTRAINT_EVENT, 0>(creatureId, creaturePropertyType, creaturePropertyTypeType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, HexCreature::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_INFO_EVENT, 0>(creatureId, pos, creatureProperties, creaturePropertyTypeType);
 }
 
@@ -585,11 +585,11 @@ std::unique_ptr<HexEvent> HexEvent::makeTileInfoRequestEvent(const HexCoord& pos
     return build<TILE_INFO_REQUEST_EVENT, 0>(pos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTileUpdateEvent(const HexCoord& pos, HexTile::TileUpdate tileUpdateType, int32_t tileUpdateValue) {
+std::unique_ptr<HexEvent> HexEvent::makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType, int32_t tileUpdateValue) {
     return build<TILE_UPDATE_EVENT, 0>(pos, tileUpdateType, tileUpdateValue);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTileInfoEvent(const HexCoord& pos, const HexColumn::TileState& tileState) {
+std::unique_ptr<HexEvent> HexEvent::makeTileInfoEvent(const HexCoord& pos, const ColumnKinds::TileState& tileState) {
     return build<TILE_INFO_EVENT, 0>(pos, tileState);
 }
 
@@ -601,7 +601,7 @@ std::unique_ptr<HexEvent> HexEvent::makeColumnInfoRequestEvent(const HexCoord2d&
     return build<COLUMN_INFO_REQUEST_EVENT, 0>(pos2d);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeColumnInfoEvent(const HexCoord2d& pos2d, const HexColumn::TilesState& columnTilesState) {
+std::unique_ptr<HexEvent> HexEvent::makeColumnInfoEvent(const HexCoord2d& pos2d, const ColumnKinds::TilesState& columnTilesState) {
     return build<COLUMN_INFO_EVENT, 0>(pos2d, columnTilesState);
 }
 
@@ -613,7 +613,7 @@ std::unique_ptr<HexEvent> HexEvent::makeItemInfoRequestEvent(uint64_t itemId) {
     return build<ITEM_INFO_REQUEST_EVENT, 0>(itemId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemUpdatePropertyEvent(uint64_t itemId, HexItem::Property itemPropertyType) {
+std::unique_ptr<HexEvent> HexEvent::makeItemUpdatePropertyEvent(uint64_t itemId, ItemKinds::Property itemPropertyType) {
     return build<ITEM_UPDATE_PROPERTY_EVENT, 0>(itemId, itemPropertyType);
 }
 
@@ -709,7 +709,7 @@ std::unique_ptr<HexEvent> HexEvent::makeContainerInfoRequestEvent(uint64_t conta
     return build<CONTAINER_INFO_REQUEST_EVENT, 0>(containerId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<HexContainer::ContainerSlotType>& containerSlotsTypes) {
+std::unique_ptr<HexEvent> HexEvent::makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes) {
     return build<CONTAINER_INFO_EVENT, 0>(containerId, containerSlots, containerSlotsTypes);
 }
 
@@ -757,19 +757,19 @@ std::unique_ptr<HexEvent> HexEvent::makeAttackRequestEvent(uint64_t creatureId, 
     return build<ATTACK_REQUEST_EVENT, 0>(creatureId, targetId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, HexCombatHandler::AttackType attackType, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay) {
+std::unique_ptr<HexEvent> HexEvent::makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay) {
     return build<CUSTOM_ATTACK_REQUEST_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange, attackProjectileDelay, attackType, diceType, attackSource, attackBounceCount, effectId, trackId, hitDelay);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, bool causesBlood) {
+std::unique_ptr<HexEvent> HexEvent::makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood) {
     return build<DIRECT_DAMAGE_REQUEST_EVENT, 0>(creatureId, targetId, attackDamage, diceType, attackSource, causesBlood);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, HexCombatHandler::AttackType attackType, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay) {
+std::unique_ptr<HexEvent> HexEvent::makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay) {
     return build<ATTACK_START_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange, attackProjectileDelay, attackType, diceType, attackSource, attackBounceCount, effectId, trackId, startTick, endTick, hitDelay);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll) {
+std::unique_ptr<HexEvent> HexEvent::makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll) {
     return build<DEFENSE_EVENT, 0>(creatureId, targetId, trackId, diceType, attackSource, attackDamage, defenseRoll);
 }
 
@@ -781,7 +781,7 @@ std::unique_ptr<HexEvent> HexEvent::makeDeathEvent(uint64_t creatureId) {
     return build<DEATH_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource attackSource, bool causesBlood) {
+std::unique_ptr<HexEvent> HexEvent::makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood) {
     return build<DAMAGE_EVENT, 0>(creatureId, targetId, damageValue, trackId, diceType, attackSource, causesBlood);
 }
 
@@ -805,12 +805,12 @@ std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoRequestEvent(uint64_t ability
     return build<ABILITY_INFO_REQUEST_EVENT, 0>(abilityId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, HexAbility::TargetType abilityTargetType, HexAbility::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, HexCombatHandler::DiceType diceType, int32_t diceMultiplier) {
+std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, CombatKinds::DiceType diceType, int32_t diceMultiplier) {
     return build<ABILITY_INFO_EVENT, 0>(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts, cooldown, iconId, listId, usableFromInventory, diceType, diceMultiplier);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, HexAbility::TargetType abilityTargetType, HexAbility::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId) {
-    return makeAbilityInfoEvent(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts, cooldown, iconId, listId, false, HexCombatHandler::NO_DICE, 1);
+std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId) {
+    return makeAbilityInfoEvent(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts, cooldown, iconId, listId, false, CombatKinds::NO_DICE, 1);
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeAbilityUpdateEvent(uint64_t creatureId, uint64_t abilityId) {
@@ -889,7 +889,7 @@ std::unique_ptr<HexEvent> HexEvent::makeDiceBonusInfoEvent(uint64_t diceBonusId,
     return build<DICE_BONUS_INFO_EVENT, 0>(diceBonusId, diceRollString, diceBonusConditions);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDiceUseEvent(uint64_t creatureId, HexCombatHandler::DiceType diceType) {
+std::unique_ptr<HexEvent> HexEvent::makeDiceUseEvent(uint64_t creatureId, CombatKinds::DiceType diceType) {
     return build<DICE_USE_EVENT, 0>(creatureId, diceType);
 }
 
@@ -937,7 +937,7 @@ std::unique_ptr<HexEvent> HexEvent::makeTaskStartedEvent(uint64_t taskId, uint64
     return build<TASK_STARTED_EVENT, 0>(taskId, creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskExecutor::TaskResult taskResult) {
+std::unique_ptr<HexEvent> HexEvent::makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskKinds::TaskResult taskResult) {
     return build<TASK_FINISHED_EVENT, 0>(taskId, creatureId, cityId, taskResult);
 }
 

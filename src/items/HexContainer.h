@@ -12,26 +12,19 @@
 // The number of slots never changes after construction.
 #pragma once
 
+#include "kinds/ContainerKinds.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 class HexWorld;
 
-class HexContainer {
+class HexContainer : public ContainerKinds {
 public:
-    // The kind of a container slot. Value 0 is reported for a slot past the
-    // end. The slot words carry other numbers than in HexItem's slot types
-    // (ACCESSORY_SLOT is 6 here).
-    enum ContainerSlotType : uint32_t {
-        FEET_SLOT = 1,
-        LEGS_SLOT = 2,
-        TORSO_SLOT = 3,
-        HEAD_SLOT = 4,
-        HAND_SLOT = 5,     // one- and two-handed and ordinary carried items
-        ACCESSORY_SLOT = 6,
-        GENERIC_SLOT = 7,  // every movable item
-    };
+    // The kinds of container slot come from ContainerKinds (kinds/ContainerKinds.h), which events and data
+    // files include without this class; they are reached under this class's name as before
+    // (HexContainer::...).
 
     // The id class of HexIdMaker that numbers containers (1000, 1001, ...).
     static constexpr uint64_t ID_CLASS = 1;

@@ -18,21 +18,18 @@
 // Main thread only.
 #pragma once
 
+#include "kinds/TaskKinds.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 class HexWorld;
 
-class TaskExecutor {
+class TaskExecutor : public TaskKinds {
 public:
-    // Carried in TASK_FINISHED_EVENT and kept by the task log.
-    enum TaskResult : uint32_t {
-        TASK_WAITING = 0,   // not taken by a creature yet
-        TASK_ONGOING = 1,   // being executed
-        TASK_COMPLETED = 2, // done
-        TASK_FAILED = 3,    // given up, aborted or erased unfinished
-    };
+    // The task results (TaskResult) come from TaskKinds (kinds/TaskKinds.h), which events and data files
+    // include without this class; they are reached under this class's name as before (TaskExecutor::...).
     using ResultCallback = std::function<void(uint64_t taskId, TaskResult result)>;
 
     TaskExecutor(uint64_t taskId, uint64_t creatureId, uint64_t cityId, HexWorld* world,

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "kinds/ColumnKinds.h"
 
 #include <array>
 #include <atomic>
@@ -34,21 +35,10 @@ class HexTile;
 
 class HexColumn {
 public:
-    // Network form of one tile (TILE_INFO_EVENT), 3 bytes.
-    struct TileState {
-        uint8_t type = 0;      // tile type byte as stored
-        uint8_t free = 0;      // 1 free, 0 occupied (any non-zero byte reads as free)
-        uint8_t overlay = 255; // overlay type byte, 255 = no overlay
-    };
-
-    // Network form of one column (COLUMN_INFO_EVENT), 72 bytes: the 64 type
-    // bytes, height 0 first, then the free mask (bit h set when height h is
-    // free) as an unsigned 64-bit little-endian number. The column's own
-    // storage has this layout, so getTilesState hands it out directly.
-    struct TilesState {
-        uint8_t types[64] = {}; // tile type byte of each height 0 to 63
-        uint64_t freeMask = 0;  // bit n set when the tile at height n is free
-    };
+    // The network forms of one tile (3 bytes) and of one column (72 bytes),
+    // kept in kinds/ColumnKinds.h so that events can carry them.
+    using TileState = ColumnKinds::TileState;
+    using TilesState = ColumnKinds::TilesState;
 
     using ItemList = std::vector<uint64_t>; // item ids in stacking order, each at most once
     using CreatureSet = std::set<uint64_t>;
@@ -240,8 +230,6 @@ private:
     std::atomic<ColumnSets*> column_sets{nullptr}; // null until the column-wide sets are needed, and once emptied
 };
 
-static_assert(sizeof(HexColumn::TileState) == 3, "TileState travels as 3 raw bytes");
-static_assert(sizeof(HexColumn::TilesState) == 72, "TilesState travels as 72 raw bytes");
 
 // 64 mutexes shared by all columns; height h of a column is guarded by entry
 // ((address of the column >> 4) + h) & 63, which spreads a column's heights.

@@ -5,6 +5,7 @@
 // reads afterwards, worker threads included, without locks.
 #pragma once
 
+#include "kinds/TileKinds.h"
 #include "terrain/HexColumn.h"
 
 #include <array>
@@ -12,7 +13,7 @@
 #include <set>
 #include <vector>
 
-class HexTile {
+class HexTile : public TileKinds {
 public:
     // The slots of a tile type's row in the property table.
     enum Property : int32_t {
@@ -46,14 +47,9 @@ public:
     enum DrawType : int32_t { FULL = 0, WALL = 1, DOOR = 2, FRAME = 3, SPRITE = 4, ROOF = 5 };
     enum Layer : int32_t { BASE = 0, OVERLAY = 1 };
 
-    // The kind of change a TILE_UPDATE_EVENT announces, carried as
-    // TILE_UPDATE_TYPE (32-bit); filtered subscriptions match on its value.
-    enum TileUpdate : uint32_t {
-        TYPE_CHANGED = 0,      // value: the type id that was set
-        FREE_CHANGED = 1,      // value: 1 now free, 0 now occupied
-        NUM_ITEMS_CHANGED = 2, // value: the new number of items on the tile
-        OVERLAY_CHANGED = 3,   // value: the new overlay byte (255 = none)
-    };
+    // The kinds of change a TILE_UPDATE_EVENT announces come from TileKinds (kinds/TileKinds.h), which
+    // events and data files include without this class; they are reached under this class's name as before
+    // (HexTile::...).
 
     using PropertyRow = std::array<int32_t, NUM_PROPERTIES>;
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "terrain/HexColumn.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"

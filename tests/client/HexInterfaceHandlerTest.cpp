@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 using E = HexEvent;
 using Action = HexInputLibrary::Action;
 
-constexpr int32_t RELEASE = 0;
-constexpr int32_t PRESS = 1;
+constexpr int32_t RELEASE = HexInputLibrary::KEY_RELEASE;
+constexpr int32_t PRESS = HexInputLibrary::KEY_PRESS;
 constexpr int32_t SHIFT = HexInterfaceHandler::SHIFT_MODIFIER;
 constexpr int32_t CONTROL = HexInterfaceHandler::CONTROL_MODIFIER;
 

@@ -129,17 +129,17 @@ TEST_F(HexUserMovementHandlerTest, TheCameraStartsAt60AndEveryTurnReaimsTheKeys)
 
 TEST_F(HexUserMovementHandlerTest, CameraKeysTurnOnReleaseOnly) {
     recorder->take();
-    input(A::ROTATE_LEFT, 1);
-    input(A::ROTATE_LEFT, 2);
+    input(A::ROTATE_LEFT, A::KEY_PRESS);
+    input(A::ROTATE_LEFT, A::KEY_REPEAT);
     EXPECT_EQ(recorder->take(), Lines{});
-    input(A::ROTATE_LEFT, 0, GLFW_MOD_CONTROL);
+    input(A::ROTATE_LEFT, A::KEY_RELEASE, GLFW_MOD_CONTROL);
     EXPECT_EQ(recorder->take(), Lines{"camera 0"}) << "whatever modifiers are held";
-    input(A::ROTATE_RIGHT, 0);
-    input(A::ROTATE_RIGHT, 0);
+    input(A::ROTATE_RIGHT, A::KEY_RELEASE);
+    input(A::ROTATE_RIGHT, A::KEY_RELEASE);
     EXPECT_EQ(recorder->take(), (Lines{"camera 60", "camera 120"}));
-    input(A::PAUSE, 0);
-    input(A::ABILITY_3, 1);
-    input(A::TEXT_LEFT, 0);
+    input(A::PAUSE, A::KEY_RELEASE);
+    input(A::ABILITY_3, A::KEY_PRESS);
+    input(A::TEXT_LEFT, A::KEY_RELEASE);
     EXPECT_EQ(recorder->take(), Lines{}) << "other actions are not the movement keys' business";
 }
 
@@ -147,7 +147,7 @@ TEST_F(HexUserMovementHandlerTest, AHeldKeyMovesEveryTenTicksUntilReleased) {
     control(0, 42);
     recorder->take();
     const uint32_t t = now();
-    input(A::MOVE_N, 1);
+    input(A::MOVE_N, A::KEY_PRESS);
     EXPECT_EQ(recorder->take(), (Lines{"move 42 1", "follow 0"}));
     runUntil(t + 9);
     EXPECT_EQ(recorder->take(), Lines{});
@@ -157,19 +157,19 @@ TEST_F(HexUserMovementHandlerTest, AHeldKeyMovesEveryTenTicksUntilReleased) {
     EXPECT_EQ(recorder->take(), Lines{"move 42 1"});
 
     // A turn while the key is held: the next repeat walks the new way.
-    input(A::ROTATE_RIGHT, 0);
+    input(A::ROTATE_RIGHT, A::KEY_RELEASE);
     runUntil(t + 30);
     EXPECT_EQ(recorder->take(), (Lines{"camera 120", "move 42 0"}));
 
     // A new press moves at once and restarts the wait.
     runUntil(t + 35);
-    input(A::MOVE_SW, 1);
+    input(A::MOVE_SW, A::KEY_PRESS);
     runUntil(t + 44);
     EXPECT_EQ(recorder->take(), (Lines{"move 42 2", "follow 0"}));
     runUntil(t + 45);
     EXPECT_EQ(recorder->take(), Lines{"move 42 2"});
 
-    input(A::MOVE_SW, 0);
+    input(A::MOVE_SW, A::KEY_RELEASE);
     runUntil(t + 80);
     EXPECT_EQ(recorder->take(), Lines{"stop 42"});
 }
@@ -178,9 +178,9 @@ TEST_F(HexUserMovementHandlerTest, TheWindowsRepeatMovesAtOnceAndEndsTheOwnRepea
     control(0, 42);
     recorder->take();
     const uint32_t t = now();
-    input(A::MOVE_S, 1);
+    input(A::MOVE_S, A::KEY_PRESS);
     runUntil(t + 3);
-    input(A::MOVE_S, 2);
+    input(A::MOVE_S, A::KEY_REPEAT);
     runUntil(t + 40);
     EXPECT_EQ(recorder->take(), (Lines{"move 42 4", "follow 0", "move 42 4", "follow 0"}));
 }
@@ -189,25 +189,25 @@ TEST_F(HexUserMovementHandlerTest, ShiftTurnsTheCreatureWithoutMovingOrStopping)
     control(0, 42);
     recorder->take();
     const uint32_t t = now();
-    input(A::MOVE_NE, 1);
-    input(A::MOVE_NE, 1, GLFW_MOD_SHIFT);
-    input(A::MOVE_NE, 0, GLFW_MOD_SHIFT);
-    input(A::MOVE_NE, 1, GLFW_MOD_SHIFT | GLFW_MOD_CONTROL);
+    input(A::MOVE_NE, A::KEY_PRESS);
+    input(A::MOVE_NE, A::KEY_PRESS, GLFW_MOD_SHIFT);
+    input(A::MOVE_NE, A::KEY_RELEASE, GLFW_MOD_SHIFT);
+    input(A::MOVE_NE, A::KEY_PRESS, GLFW_MOD_SHIFT | GLFW_MOD_CONTROL);
     EXPECT_EQ(recorder->take(), (Lines{"move 42 0", "follow 0", "turn 42 0"}));
     runUntil(t + 10);
     EXPECT_EQ(recorder->take(), Lines{"move 42 0"}) << "a release with Shift held leaves the repeat running";
-    input(A::MOVE_NE, 0);
+    input(A::MOVE_NE, A::KEY_RELEASE);
     EXPECT_EQ(recorder->take(), Lines{"stop 42"});
 }
 
 TEST_F(HexUserMovementHandlerTest, AServerTakesOnlyItsOwnPlayersCreature) {
-    input(A::MOVE_N, 1);
-    input(A::MOVE_N, 0);
+    input(A::MOVE_N, A::KEY_PRESS);
+    input(A::MOVE_N, A::KEY_RELEASE);
     control(5, 77);
-    input(A::MOVE_N, 1);
-    input(A::MOVE_N, 0);
+    input(A::MOVE_N, A::KEY_PRESS);
+    input(A::MOVE_N, A::KEY_RELEASE);
     control(0, 78);
-    input(A::MOVE_N, 1);
+    input(A::MOVE_N, A::KEY_PRESS);
     EXPECT_EQ(recorder->take(), (Lines{"camera 60", "move 0 1", "follow 0", "stop 0", "move 0 1", "follow 0", "stop 0",
                                        "move 78 1", "follow 0"}))
         << "before any control the requests name creature 0; a remote player's control is not ours";

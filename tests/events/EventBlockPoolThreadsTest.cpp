@@ -1,3 +1,4 @@
+#include "creatures/HexCreature.h"
 #include "events/EventBlockPool.h"
 #include "events/HexEvent.h"
 

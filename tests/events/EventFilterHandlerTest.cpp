@@ -2,6 +2,7 @@
 
 #include "HexIdMaker.h"
 #include "behavior/IdWatchMap.h"
+#include "creatures/HexCreature.h"
 #include "events/FilterWatch.h"
 #include "geometry/HexCoord.h"
 

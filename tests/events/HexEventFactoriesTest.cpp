@@ -1,5 +1,10 @@
+#include "abilities/HexAbility.h"
+#include "combat/HexCombatHandler.h"
+#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
+#include "tasks/TaskExecutor.h"
+#include "terrain/HexColumn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+#include "combat/HexCombatHandler.h"
+#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventPrinter.h"
 #include "events/HexEventSerializer.h"

@@ -2,6 +2,7 @@
 // each refused with a reason, beside the well-formed ones that pass.
 #include "network/PeerEventCheck.h"
 
+#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "HexStringLibrary.h"
 #include "tasks/HexCityTaskManager.h"
+#include "tasks/TaskExecutor.h"
 #include "tasks/task_types/HexMultiTask.h"
 
 #include <gtest/gtest.h>

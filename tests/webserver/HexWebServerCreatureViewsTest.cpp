@@ -4,7 +4,7 @@
 
 #include "FlatWorldFixture.h"
 #include "abilities/HexAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "cities/HexCityInhabitantTracker.h"

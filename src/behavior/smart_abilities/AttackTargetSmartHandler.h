@@ -4,6 +4,8 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+class HexAbility;
+
 class AttackTargetSmartHandler : public SmartAbilityHandler {
 public:
     bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,

@@ -5,6 +5,7 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+class HexAbility;
 class HexCreature;
 class HealConsumableAbility;
 

@@ -6,6 +6,7 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+class HexAbility;
 class SpawnItemAbility;
 
 class OffensiveSpawnItemSmartHandler : public SmartAbilityHandler {

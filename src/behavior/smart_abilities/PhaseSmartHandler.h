@@ -3,6 +3,8 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+class HexAbility;
+
 class PhaseSmartHandler : public SmartAbilityHandler {
 public:
     bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,

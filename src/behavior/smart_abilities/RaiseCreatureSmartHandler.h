@@ -5,6 +5,8 @@
 
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
 
+class HexAbility;
+
 class RaiseCreatureSmartHandler : public SmartAbilityHandler {
 public:
     bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class HexAbility;
 class HexCreature;
 
 class TargetTerrorSmartHandler : public SmartAbilityHandler {

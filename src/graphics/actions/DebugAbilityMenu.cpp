@@ -564,22 +564,22 @@ void DebugAbilityMenu::processInputActionEvent(HexEvent* event) {
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     const bool abilityKey = action >= HexInputLibrary::ABILITY_1 && action <= HexInputLibrary::ABILITY_10;
     if (action == HexInputLibrary::SELECT) {
-        if (keyAction == 1) {
+        if (keyAction == HexInputLibrary::KEY_PRESS) {
             selectPressed();
-        } else if (keyAction == 0) {
+        } else if (keyAction == HexInputLibrary::KEY_RELEASE) {
             selectReleased();
         }
         return;
     }
-    if (keyAction == 1) {
+    if (keyAction == HexInputLibrary::KEY_PRESS) {
         if (action < HexInputLibrary::PAUSE) return;
         if (!isTargetSelectionKey(action)) clearTargetSelection();
         if (abilityKey) {
-            if (keyStates[action] != 1) {
+            if (keyStates[action] != HexInputLibrary::KEY_PRESS) {
                 const int32_t slot = action - HexInputLibrary::ABILITY_1;
                 if (static_cast<size_t>(slot) < slots.size()) abilityUseAction(slot);
             }
-            keyStates[action] = 1;
+            keyStates[action] = HexInputLibrary::KEY_PRESS;
         }
         return;
     }

@@ -532,7 +532,7 @@ void DebugActionMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugActionMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::ACTION && keyAction == 1) {
+    if (action == HexInputLibrary::ACTION && keyAction == HexInputLibrary::KEY_PRESS) {
         if (open) {
             open = false;
         } else {
@@ -540,7 +540,7 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
         }
         return;
     }
-    if (action == HexInputLibrary::SELECT && keyAction == 0) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
         if (!pendingTargetAbilities.empty()) {
             executeTargetSelectionAbility();
             return;
@@ -558,12 +558,12 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
         open = false;
         return;
     }
-    if (action == HexInputLibrary::CANCEL && keyAction == 0) {
+    if (action == HexInputLibrary::CANCEL && keyAction == HexInputLibrary::KEY_RELEASE) {
         // Escape cancels: an open menu closes without acting.
         open = false;
         return;
     }
-    if (action == HexInputLibrary::TEXT_BACKSPACE && keyAction == 1) {
+    if (action == HexInputLibrary::TEXT_BACKSPACE && keyAction == HexInputLibrary::KEY_PRESS) {
         EventHandler::addEvent(HexEvent::makeTargetRequestEvent(controlledCreature, 0));
     }
 }

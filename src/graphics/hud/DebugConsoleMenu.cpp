@@ -215,11 +215,11 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
     // The field takes the keyboard from a click on its place even while the
     // console is hidden; a hidden console must not keep the typing.
     if (!open) textField->setFocused(false);
-    if (action == HexInputLibrary::SELECT && keyAction == 1) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS) {
         if (open) scrollBar.processMousePress();
-    } else if (action == HexInputLibrary::SELECT && keyAction == 0) {
+    } else if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
         scrollBar.processMouseRelease();
-    } else if (action == HexInputLibrary::CHAT && keyAction == 0) {
+    } else if (action == HexInputLibrary::CHAT && keyAction == HexInputLibrary::KEY_RELEASE) {
         if (!open) return;
         const std::string line = textField->getText();
         if (line.empty() && !textField->hasTextFocus()) {
@@ -238,10 +238,10 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
         // movement keys walk again while the console stays shown.
         textField->setFocused(false);
         EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, false));
-    } else if (action == HexInputLibrary::CONSOLE && keyAction == 0) {
+    } else if (action == HexInputLibrary::CONSOLE && keyAction == HexInputLibrary::KEY_RELEASE) {
         setOpen(!open);
         EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, open));
-    } else if (action == HexInputLibrary::CANCEL && keyAction == 0) {
+    } else if (action == HexInputLibrary::CANCEL && keyAction == HexInputLibrary::KEY_RELEASE) {
         setCloseRequest();
     }
 }

@@ -18,7 +18,7 @@ DebugFpsMenu::~DebugFpsMenu() = default;
 void DebugFpsMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::FPS_TOGGLE && keyAction == 0) shown = !shown;
+    if (action == HexInputLibrary::FPS_TOGGLE && keyAction == HexInputLibrary::KEY_RELEASE) shown = !shown;
 }
 
 void DebugFpsMenu::recordFrame(std::chrono::steady_clock::time_point time) {

@@ -78,7 +78,7 @@ void DebugInterfaceCreatureMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugInterfaceCreatureMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action != HexInputLibrary::SELECT || keyAction != 1) return;
+    if (action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_PRESS) return;
     if (focused && isMouseOnWindow()) {
         EventHandler::addEvent(HexEvent::makeTargetRequestEvent(mainCreatureId, hoveredCreatureId));
     }

@@ -77,7 +77,7 @@ void DebugMenuSelectorMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugMenuSelectorMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::SELECT && keyAction == 1 && !hoveredName.empty()) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS && !hoveredName.empty()) {
         processButtonPress(hoveredName);
     }
 }

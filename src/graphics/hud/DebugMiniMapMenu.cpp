@@ -230,16 +230,16 @@ void DebugMiniMapMenu::processInputActionEvent(HexEvent* event) {
     if (!focused) return;
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::SELECT && keyAction == 1) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS) {
         pressedControl = findSelectedControl();
-    } else if (action == HexInputLibrary::SELECT && keyAction == 0) {
+    } else if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
         const std::optional<Control> now = findSelectedControl();
         if (pressedControl) {
             const Control pressed = *pressedControl;
             pressedControl.reset();
             if (now && *now == pressed) executeControl(pressed);
         }
-    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == 1 && mouseOnMap && !controlHighlighted) {
+    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == HexInputLibrary::KEY_PRESS && mouseOnMap && !controlHighlighted) {
         EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(creatureId, mouseTile));
     }
 }

@@ -53,7 +53,7 @@ void DebugRulerMenu::processInputActionEvent(HexEvent* event) {
     if (!isMouseOnWindow()) return;
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action != HexInputLibrary::SELECT || keyAction != 0) return;
+    if (action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE) return;
     if (isMouseOnDecreaseButton()) {
         changeLevelsAbove(-1);
     } else if (isMouseOnIncreaseButton()) {

@@ -100,7 +100,7 @@ void DebugMovableMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     if (action != HexInputLibrary::SELECT) return;
-    if (keyAction == 1) {
+    if (keyAction == HexInputLibrary::KEY_PRESS) {
         if (!focused) return;
         if (closeButton.isHovered() && closeButtonEnabled) {
             closeButton.setPressed(true);
@@ -111,7 +111,7 @@ void DebugMovableMenu::processInputActionEvent(HexEvent* event) {
             dragStartMouse = mousePos;
             dragStartCenter = center;
         }
-    } else if (keyAction == 0) {
+    } else if (keyAction == HexInputLibrary::KEY_RELEASE) {
         if (dragging) {
             dragging = false;
             snapToTexelGrid();

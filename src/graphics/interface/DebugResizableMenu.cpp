@@ -51,10 +51,10 @@ void DebugResizableMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     if (action != HexInputLibrary::SELECT) return;
-    if (keyAction == 1 && focused) {
+    if (keyAction == HexInputLibrary::KEY_PRESS && focused) {
         // The lock is not consulted: a locked window still grabs, its edges just do not move.
         grabEdges();
-    } else if (keyAction == 0) {
+    } else if (keyAction == HexInputLibrary::KEY_RELEASE) {
         leftGrabbed = rightGrabbed = topGrabbed = bottomGrabbed = false;
         postCursor(CURSOR_ARROW);
     }

@@ -168,7 +168,7 @@ void TextField::processMouseMoveEvent(HexEvent* event) {
 void TextField::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::SELECT && keyAction == 0) {
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
         // Every field sees every release: the one under the pointer takes
         // the keyboard, all others let it go.
         if (!mouseOver) {
@@ -183,7 +183,7 @@ void TextField::processInputActionEvent(HexEvent* event) {
         return;
     }
     if (!textFocus || !editable) return;
-    if (keyAction != 1 && keyAction != 2) return;
+    if (keyAction != HexInputLibrary::KEY_PRESS && keyAction != HexInputLibrary::KEY_REPEAT) return;
     switch (action) {
     case HexInputLibrary::TEXT_LEFT:
         if (caret > 0) {

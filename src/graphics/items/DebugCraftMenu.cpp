@@ -75,11 +75,11 @@ void DebugCraftMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     if (action != HexInputLibrary::SELECT) return;
-    if (keyAction == 1) {
+    if (keyAction == HexInputLibrary::KEY_PRESS) {
         scrollBar->processMousePress();
         return;
     }
-    if (keyAction != 0) return;
+    if (keyAction != HexInputLibrary::KEY_RELEASE) return;
     if (scrollBar->processMouseRelease()) return;
     if (hoveredRow < 0) return;
     const auto& list = HexCraftingListLibrary::getInstance()->getCraftingList(craftListId);

@@ -51,7 +51,7 @@ void DebugCreatureInfoMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugCreatureInfoMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::SELECT && keyAction == 0 && hoveredTab >= 0) selectedTab = hoveredTab;
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE && hoveredTab >= 0) selectedTab = hoveredTab;
 }
 
 void DebugCreatureInfoMenu::drawMenuContent() {

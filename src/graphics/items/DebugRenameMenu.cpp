@@ -73,7 +73,7 @@ void DebugRenameMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugRenameMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (keyAction != 0) return;
+    if (keyAction != HexInputLibrary::KEY_RELEASE) return;
     switch (action) {
     case HexInputLibrary::CHAT: confirm(); break;
     case HexInputLibrary::CANCEL: setCloseRequest(); break;

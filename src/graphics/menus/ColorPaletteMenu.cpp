@@ -83,7 +83,7 @@ void ColorPaletteMenu::processMouseMoveEvent(HexEvent* event) {
 void ColorPaletteMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action != HexInputLibrary::SELECT || keyAction != 0 || hoveredIndex == -1) {
+    if (action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE || hoveredIndex == -1) {
         return;
     }
     selectedIndex = hoveredIndex;

@@ -332,9 +332,9 @@ void DebugCreatureSetupMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     if (action != HexInputLibrary::SELECT) return;
-    if (keyAction == 1) {
+    if (keyAction == HexInputLibrary::KEY_PRESS) {
         selectPressed = true;
-    } else if (keyAction == 0) {
+    } else if (keyAction == HexInputLibrary::KEY_RELEASE) {
         selectPressed = false;
         for (auto& [key, button] : buttons) {
             if (button->isSelected()) {

@@ -557,7 +557,7 @@ void TitleMenu::processMouseMoveEvent(HexEvent* event) {
 void TitleMenu::processInputActionEvent(HexEvent* event) {
     const auto action = static_cast<HexInputLibrary::Action>(event->getValue<int32_t>(HexEvent::INPUT_ACTION));
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action != HexInputLibrary::SELECT || keyAction != 0) {
+    if (action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE) {
         return;
     }
     for (auto& [key, button] : buttons) {

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/text/DebugTextDrawer.h"

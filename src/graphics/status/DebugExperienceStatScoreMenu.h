@@ -13,6 +13,7 @@
 // Main thread only; drawing needs the GL context current.
 #pragma once
 
+#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "graphics/interface/DebugMovableMenu.h"
 

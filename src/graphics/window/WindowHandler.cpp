@@ -2,12 +2,17 @@
 
 #include "Diagnostics.h"
 #include "HexUtf8.h"
+#include "kinds/InputKinds.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <string_view>
+
+// Key and button actions pass from the window into events unchanged.
+static_assert(InputKinds::KEY_RELEASE == GLFW_RELEASE && InputKinds::KEY_PRESS == GLFW_PRESS &&
+              InputKinds::KEY_REPEAT == GLFW_REPEAT);
 
 namespace {
 

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include "abilities/HexAbility.h"
 #include "tasks/city_tasks/CreatureCandidates.h"
 #include "tasks/city_tasks/TaskCreator.h"
 

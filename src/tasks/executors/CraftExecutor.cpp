@@ -2,7 +2,7 @@
 
 #include "HexWorld.h"
 #include "abilities/CraftAbility.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "crafting/HexCraftingListLibrary.h"
 #include "creatures/HexCreature.h"

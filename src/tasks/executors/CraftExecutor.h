@@ -10,6 +10,8 @@
 
 #include "tasks/executors/OnLocationExecutor.h"
 
+class HexCreature;
+
 class CraftExecutor : public OnLocationExecutor {
 public:
     // What getManaState answers.

@@ -4,6 +4,7 @@
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
+#include "creatures/HexCreature.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class HexCreature;
+class HexItem;
 class HexPickItemTask;
 
 class PickItemsExecutor : public OnLocationExecutor {

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+class HexCreature;
+class HexItem;
 class HexStockItemTask;
 
 class StockItemsExecutor : public OnLocationExecutor {

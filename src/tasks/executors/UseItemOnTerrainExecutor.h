@@ -9,6 +9,8 @@
 
 #include "tasks/executors/OnLocationExecutor.h"
 
+class HexItem;
+
 class UseItemOnTerrainExecutor : public OnLocationExecutor {
 public:
     using OnLocationExecutor::OnLocationExecutor;

@@ -77,8 +77,8 @@ protected:
         EventHandler::addEvent(HexEvent::makeInputActionEvent(action, keyAction, 0));
         drain();
     }
-    static void press(HexInputLibrary::Action action) { input(action, 1); }
-    static void release(HexInputLibrary::Action action) { input(action, 0); }
+    static void press(HexInputLibrary::Action action) { input(action, HexInputLibrary::KEY_PRESS); }
+    static void release(HexInputLibrary::Action action) { input(action, HexInputLibrary::KEY_RELEASE); }
     static void click(HexInputLibrary::Action action) {
         press(action);
         release(action);

@@ -118,7 +118,7 @@ TEST_F(DebugAbilityMenuTest, AnAbilityKeySendsASelfUseOnceWhileHeldAndTheSecondU
     ASSERT_TRUE(bar->getCooldownFraction(0).has_value()) << "the server's use starts the cooldown the bar shows";
     EXPECT_DOUBLE_EQ(*bar->getCooldownFraction(0), 1.0);
 
-    input(HexInputLibrary::ABILITY_1, 2); // a repeat counts as not held
+    input(HexInputLibrary::ABILITY_1, HexInputLibrary::KEY_REPEAT); // a repeat counts as not held
     press(HexInputLibrary::ABILITY_1);
     EXPECT_EQ(takeUseRequests(recorder).size(), 1u);
     EXPECT_EQ(messages.take(), std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "minor_heal is still on cooldown")});

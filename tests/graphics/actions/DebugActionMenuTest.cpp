@@ -364,7 +364,7 @@ TEST_F(DebugActionMenuTest, ARightClickThatArrivesWithTheMoveOntoAWindowBelongsT
     // A slow frame: the move onto the window and the right click come in one
     // batch, so the window's announcements queue behind the click.
     EventHandler::addEvent(HexEvent::makeMouseMoveEvent(1100, 400));
-    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::ACTION, 1, 0));
+    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::ACTION, HexInputLibrary::KEY_PRESS, 0));
     drain();
     const Actions actions = shown();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), A::MOVE_TO), 0) << "nothing for the tile behind the window";

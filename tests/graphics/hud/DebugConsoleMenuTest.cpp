@@ -71,17 +71,17 @@ TEST_F(DebugConsoleMenuTest, KeepsTheNewestTwoHundredMessagesAndLogsInformationF
 
 TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndGivesTheKeyboardBackEscapeCloses) {
     record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT, HexEvent::TEXT_INPUT_FOCUS_EVENT});
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(take().empty()) << "a hidden console sends nothing";
 
-    action(HexInputLibrary::CONSOLE, 1);
+    action(HexInputLibrary::CONSOLE, HexInputLibrary::KEY_PRESS);
     EXPECT_FALSE(console->isOpen()) << "keys act on the release";
-    action(HexInputLibrary::CONSOLE, 0);
+    action(HexInputLibrary::CONSOLE, HexInputLibrary::KEY_RELEASE);
     ASSERT_TRUE(console->isOpen());
     EXPECT_TRUE(console->getTextField().hasTextFocus());
     type('h');
     type('i');
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(console->isOpen()) << "the console stays shown after sending";
     EXPECT_FALSE(console->getTextField().hasTextFocus()) << "sending gives the keyboard back";
     type('w');
@@ -90,10 +90,10 @@ TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndGivesTheKeyboardBackEscapeClos
 
     // Enter again takes the keyboard back for the next line; a focused empty
     // line is still sent.
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(console->getTextField().hasTextFocus());
-    action(HexInputLibrary::CHAT, 0);
-    action(HexInputLibrary::CANCEL, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
+    action(HexInputLibrary::CANCEL, HexInputLibrary::KEY_RELEASE);
     EXPECT_FALSE(console->isOpen());
     EXPECT_TRUE(console->isLocked()) << "a hidden console cannot be dragged";
 
@@ -118,7 +118,7 @@ TEST_F(DebugConsoleMenuTest, AHiddenConsoleKeepsNoTypingEvenAfterAClickOnItsInpu
     type('a');
     EXPECT_FALSE(console->getTextField().hasTextFocus());
     EXPECT_EQ(console->getTextField().getText(), "");
-    action(HexInputLibrary::CONSOLE, 0);
+    action(HexInputLibrary::CONSOLE, HexInputLibrary::KEY_RELEASE);
     EXPECT_EQ(console->getTextField().getText(), "") << "nothing typed for the game shows up in the console";
 
     // Another text field taking the keyboard hides the console silently.
@@ -149,17 +149,17 @@ TEST_F(DebugConsoleMenuTest, ALineBeginningWithASlashGoesToTheCommandRunnerAndIt
         return line == "pos" ? std::vector<std::string>{"pos = (1,2,3)", "second line"} : std::vector<std::string>{};
     });
     record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT});
-    action(HexInputLibrary::CONSOLE, 0);
+    action(HexInputLibrary::CONSOLE, HexInputLibrary::KEY_RELEASE);
     for (const char* line : {"/pos", "plain chat", "/"}) {
         console->getTextField().setText(line);
-        action(HexInputLibrary::CHAT, 0);
+        action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     }
     ASSERT_GE(console->getMessages().size(), 2u);
     EXPECT_EQ(console->getMessages()[0], "pos = (1,2,3)") << "the answer stands in the log, where the line was typed";
     EXPECT_EQ(console->getMessages()[1], "second line");
     DebugConsoleMenu::setCommandRunner({});
     console->getTextField().setText("/pos");
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_EQ(commands, (std::vector<std::string>{"pos", ""}));
     const auto chats = take();
     ASSERT_EQ(chats.size(), 2u);

@@ -25,12 +25,12 @@ TEST_F(DebugFpsMenuTest, ShowsTheRateOverTwentyNineIntervalsWithTwoTruncatedDeci
 
 TEST_F(DebugFpsMenuTest, EachReleaseOfTheToggleFlipsTheDisplay) {
     DebugFpsMenu fps(&world);
-    action(HexInputLibrary::FPS_TOGGLE, 1);
+    action(HexInputLibrary::FPS_TOGGLE, HexInputLibrary::KEY_PRESS);
     EXPECT_FALSE(fps.isShown());
-    action(HexInputLibrary::FPS_TOGGLE, 0);
+    action(HexInputLibrary::FPS_TOGGLE, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(fps.isShown());
-    action(HexInputLibrary::FPS_TOGGLE, 2);
-    action(HexInputLibrary::FPS_TOGGLE, 0);
+    action(HexInputLibrary::FPS_TOGGLE, HexInputLibrary::KEY_REPEAT);
+    action(HexInputLibrary::FPS_TOGGLE, HexInputLibrary::KEY_RELEASE);
     EXPECT_FALSE(fps.isShown());
     EXPECT_FALSE(fps.checkFocus({1, 1}));
 }

@@ -76,14 +76,14 @@ TEST_F(DebugMiniMapMenuTest, PathMoveOverTheMapOnlyAndLeavingReportsOnce) {
     record({HexEvent::CREATURE_PATH_MOVE_REQUEST, HexEvent::MINI_MAP_POS_EVENT});
     moveMouse(105, 615);
     ASSERT_TRUE(map->isMouseOnMap());
-    action(HexInputLibrary::PATH_MOVE, 1);
+    action(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS);
     map->placeControlButtons();
     const HexDraw::vec2d in = map->getControlButton(DebugMiniMapMenu::ZOOM_IN).getPos();
     moveMouse(static_cast<int32_t>(in.x), static_cast<int32_t>(in.y));
-    action(HexInputLibrary::PATH_MOVE, 1); // over a control: nothing
+    action(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS); // over a control: nothing
     moveMouse(600, 300);
     moveMouse(610, 300);
-    action(HexInputLibrary::PATH_MOVE, 1); // outside: nothing
+    action(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS); // outside: nothing
     const auto events = take();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, HexEvent::CREATURE_PATH_MOVE_REQUEST);

@@ -70,8 +70,8 @@ protected:
         EventHandler::addEvent(HexEvent::makeInputActionEvent(inputAction, keyAction, 0));
         drain();
     }
-    void press() { action(HexInputLibrary::SELECT, 1); }
-    void release() { action(HexInputLibrary::SELECT, 0); }
+    void press() { action(HexInputLibrary::SELECT, HexInputLibrary::KEY_PRESS); }
+    void release() { action(HexInputLibrary::SELECT, HexInputLibrary::KEY_RELEASE); }
     void click(int32_t x, int32_t y) {
         moveMouse(x, y);
         press();

@@ -19,7 +19,7 @@ protected:
     void clickAt(const TextField& f, int index) {
         click(static_cast<int32_t>(10 + (index - f.getFirstVisible()) * f.getCharacterWidth() + 1), 15);
     }
-    void key(HexInputLibrary::Action a) { action(a, 1); }
+    void key(HexInputLibrary::Action a) { action(a, HexInputLibrary::KEY_PRESS); }
 
     const std::string E_ACUTE = "\xC3\xA9";         // é, two bytes
     const std::string CLEF = "\xF0\x9D\x84\x9E";    // 𝄞, four bytes
@@ -78,10 +78,10 @@ TEST_F(TextFieldTest, MultiByteCharactersAreOneCaretStepAndGoWhole) {
 TEST_F(TextFieldTest, TheRepeatOfAHeldKeyEditsAndItsReleaseDoesNot) {
     auto f = field("abcd");
     f->setFocused(true);
-    action(HexInputLibrary::TEXT_BACKSPACE, 1);
-    action(HexInputLibrary::TEXT_BACKSPACE, 2);
-    action(HexInputLibrary::TEXT_BACKSPACE, 2);
-    action(HexInputLibrary::TEXT_BACKSPACE, 0);
+    action(HexInputLibrary::TEXT_BACKSPACE, HexInputLibrary::KEY_PRESS);
+    action(HexInputLibrary::TEXT_BACKSPACE, HexInputLibrary::KEY_REPEAT);
+    action(HexInputLibrary::TEXT_BACKSPACE, HexInputLibrary::KEY_REPEAT);
+    action(HexInputLibrary::TEXT_BACKSPACE, HexInputLibrary::KEY_RELEASE);
     EXPECT_EQ(f->getText(), "a");
 }
 

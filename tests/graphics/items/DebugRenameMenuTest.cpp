@@ -73,9 +73,9 @@ TEST_F(DebugRenameMenuTest, OpensWithTheNameAndTheFocusAndTheChatKeyConfirms) {
     EXPECT_EQ(menu->getTextField().getMaxX(), menu->getMaxX() - 8);
     EXPECT_EQ(take(), (std::vector<std::string>{"focus window 1"}));
     menu->getTextField().setText("Rex the Second");
-    action(HexInputLibrary::CHAT, 1);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_PRESS);
     EXPECT_TRUE(take().empty()) << "a press alone does nothing";
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_EQ(take(), (std::vector<std::string>{"rename 700 701 Rex the Second"}));
     closeAndDestroy();
     EXPECT_EQ(take(), (std::vector<std::string>{"focus window 0"}));
@@ -106,7 +106,7 @@ TEST_F(DebugRenameMenuTest, CancelAndTheCloseButtonSendNoRequest) {
     open();
     windowId = menu->getId();
     take();
-    action(HexInputLibrary::CANCEL, 0);
+    action(HexInputLibrary::CANCEL, HexInputLibrary::KEY_RELEASE);
     closeAndDestroy();
     EXPECT_EQ(take(), (std::vector<std::string>{"focus window 0"}));
 }
@@ -160,7 +160,7 @@ TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
     };
     open();
     menu->getTextField().setText("  Rex the\tGreat  ");
-    action(HexInputLibrary::CHAT, 0);
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(nameOf(pet), "Rex") << "the raw name is not taken";
     auto request = std::move(sent[0]);

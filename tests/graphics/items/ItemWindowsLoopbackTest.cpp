@@ -190,8 +190,8 @@ protected:
     void mouse(int32_t x, int32_t y) { post(HexEvent::makeMouseMoveEvent(x, y)); }
     void click(int32_t x, int32_t y) {
         mouse(x, y);
-        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 1, 0));
-        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
+        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_PRESS, 0));
+        post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_RELEASE, 0));
     }
 
     // One root for the whole suite: the sprite tables are read once per
@@ -1093,10 +1093,10 @@ TEST_F(ItemWindowsLoopbackTest, AnItemDraggedFromTheGroundOntoTheBagsSlotGoesInt
 
     // Dragged from there onto the bag's slot of the inventory window.
     post(HexEvent::makeMouseWorldMoveEvent(beside, HexFace::FACE_TOP, beside.toXYZ()));
-    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 1, 0));
+    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_PRESS, 0));
     ASSERT_EQ(pointer.getDraggedItemId(), manual);
     post(HexEvent::makeMouseInventorySlotEvent(inventory, static_cast<uint32_t>(bagSlot)));
-    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, 0, 0));
+    post(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_RELEASE, 0));
     EXPECT_TRUE(tickUntil(
         [&] {
             const HexItem* item = world->getItem(manual);

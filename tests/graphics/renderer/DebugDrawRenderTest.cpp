@@ -460,8 +460,8 @@ TEST_F(DebugDrawRenderTest, AClickWithThePointersMoveFallsOnTheCellDrawnUnderItB
     for (const auto& c : cases) {
         walks.clear();
         moveTo(projectCell(c.cell));
-        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, 1, 0));
-        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, 0, 0));
+        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS, 0));
+        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_RELEASE, 0));
         EventHandler::getInstance()->processEvents();
         ASSERT_EQ(walks.size(), 1u) << c.what;
         EXPECT_EQ(walks[0], c.cell) << c.what;

@@ -4,7 +4,7 @@
 #include "ExecutorWorldFixture.h"
 
 #include "abilities/HexAbilityLibrary.h"
-#include "abilities/ManaColor.h"
+#include "kinds/ManaColor.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "items/ShippedLootAndCrafting.h"

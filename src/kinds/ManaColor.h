@@ -1,4 +1,6 @@
 // The five mana colours; the five mana costs of an ability are indexed by it.
+// A small header of its own so that events and data files can name the colours
+// without the abilities that spend them.
 #pragma once
 
 #include <cstdint>
