@@ -2,7 +2,7 @@
 // flat server stopped from the console and a crash.
 #include "GameProcess.h"
 
-#include "control/HexInputLibrary.h"
+#include "client/HexInputLibrary.h"
 #include "random/HexRandom.h"
 
 #include <gtest/gtest.h>
