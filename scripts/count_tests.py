@@ -36,9 +36,11 @@ def failed_names(ctest_output):
 
 def count(manifest, failed):
     passed = failures = 0
+    listed = set()
     with open(manifest, encoding="utf-8") as f:
         for line in f:
             name, cases, report = line.rstrip("\n").split("\t")
+            listed.add(name)
             cases = int(cases)
             try:
                 with open(report, encoding="utf-8") as r:
@@ -52,6 +54,9 @@ def count(manifest, failed):
             # Cases that never ran (the process stopped early) count as failed.
             passed += ran - bad
             failures += bad + max(0, cases - ran)
+    # A failed ctest test that is no gtest suite (the layer check's own test)
+    # counts one failure, so the closing line never hides it.
+    failures += len(failed - listed)
     return passed, failures
 
 

@@ -8,6 +8,13 @@ cd "$root"
 
 bash scripts/setup.sh
 
+# No source may include a header of a layer above its own (tools/layers.txt);
+# the check takes a second, so a run stops on it before building anything.
+if ! python3 tools/check_layers.py; then
+  echo "Error. An include crosses the layers upward (above); see tools/layers.txt." >&2
+  exit 1
+fi
+
 build_dir="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc)}"
 

@@ -78,7 +78,6 @@
 #include "tasks/HexTaskLogger.h"
 #include "saving/HexBlueprintFileHandler.h"
 #include "saving/PlainPathComponent.h"
-#include "saving/SaveFileHandler.h"
 #include "saving/UniqueIdText.h"
 #include "terrain/HexDoorManager.h"
 #include "terrain/HexItemTileManager.h"
@@ -110,7 +109,20 @@ HexCreatureBrain* invalidBrain() {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
+// Installed by the saving layer before main; a process without it cannot
+// build a save-file handler, and says so rather than run without saves.
+const HexWorld::SavedGames* installedSavedGames = nullptr;
+
+const HexWorld::SavedGames& savedGames() {
+    if (installedSavedGames == nullptr) {
+        throw std::logic_error("Error: the world's saved games are not installed; the saving layer is not linked in.");
+    }
+    return *installedSavedGames;
+}
+
 } // namespace
+
+void HexWorld::installSavedGames(const SavedGames* savedGames) { installedSavedGames = savedGames; }
 
 HexWorld::HexWorld(unsigned size, bool server, std::string name, int argc, char** argv)
     : argc(argc), argv(argv), size(size), server(server), name(std::move(name)) {
@@ -208,14 +220,16 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     // The name names the saved-game folder from here on.
     requirePlainPathComponent("world name", name);
-    build(saveFileHandler, "SaveFileHandler", argc, argv, name);
+    savedGames().build(saveFileHandler, argc, argv, name);
+    constructionOrder.push_back("SaveFileHandler");
     if (terrainType == BLUEPRINT_TERRAIN) {
         build(blueprintFileHandler, "HexBlueprintFileHandler", argc, argv, name);
     }
     // A blueprint world starts from its blueprint, never from a saved game.
     // A save cut short is finished or undone first, and a folder without a
     // complete save is set aside, so the world starts as if it had none.
-    const bool savedGameExists = terrainType != BLUEPRINT_TERRAIN && saveFileHandler.get()->prepareSaveFolder();
+    const bool savedGameExists =
+        terrainType != BLUEPRINT_TERRAIN && savedGames().prepareSaveFolder(*saveFileHandler.get());
     build(cityManager, "HexCityManager", this);
     build(cityTileTracker, "HexCityTileTracker", this);
     build(spawnManager, "HexSpawnManager", this);
@@ -293,7 +307,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
 
     if (savedGameExists) {
         HexLoadingProgress::report(0.05, "Loading terrain");
-        saveFileHandler.get()->loadTerrain(this);
+        savedGames().loadTerrain(*saveFileHandler.get(), *this);
     } else {
         const HexCoord2d extent = terrain.get()->getSize();
         const HexCoord2d middle(extent.q / 2, extent.r / 2);
@@ -362,9 +376,9 @@ void HexWorld::initializeWithEvents() {
     // blueprint handler exists: a saved game of the same name is not loaded
     // onto the scaffolding.
     const bool blueprintWorld = blueprintFileHandler || terrainType == BLUEPRINT_TERRAIN;
-    if (saves != nullptr && !blueprintWorld && saves->saveFileExists()) {
+    if (saves != nullptr && !blueprintWorld && savedGames().saveFileExists(*saves)) {
         HexLoadingProgress::report(0.5, "Loading world");
-        saves->loadWorld(this);
+        savedGames().loadWorld(*saves, *this);
         // The saved terrain brings its own size, whatever size the world was
         // started with (a loaded game is started without one): peers are told
         // and checked against the size of the terrain they will see.
@@ -407,14 +421,14 @@ void HexWorld::setWorldUid(const std::string& uid) {
     worldUid = uid;
     // The player-local files of this process belong to the world's uid.
     if (SaveFileHandler* saves = saveFileHandler.get()) {
-        saves->loadPlayerConfig(this);
+        savedGames().loadPlayerConfig(*saves, *this);
     }
 }
 
 void HexWorld::setName(const std::string& newName) {
     requirePlainPathComponent("world name", newName);
     name = newName;
-    saveFileHandler.reset(std::make_unique<SaveFileHandler>(argc, argv, name));
+    savedGames().build(saveFileHandler, argc, argv, name);
 }
 
 // ---------------------------------------------------------------- look-ups
@@ -902,8 +916,8 @@ uint64_t HexWorld::logInPlayerCreature(const std::string& profileUid) {
         // The player's group lives in the saved game until log-in.
         throw std::runtime_error("Error: cannot log in a player creature: this world has no save-file handler.");
     }
-    const uint64_t playerId = saves->loadPlayerCreature(this, profileUid);
-    const std::set<uint64_t> slaves = saves->loadPlayerSlaves(this, profileUid);
+    const uint64_t playerId = savedGames().loadPlayerCreature(*saves, *this, profileUid);
+    const std::set<uint64_t> slaves = savedGames().loadPlayerSlaves(*saves, *this, profileUid);
     postCreatureInfo(playerId);
     for (uint64_t slave : slaves) {
         postCreatureInfo(slave);
@@ -944,7 +958,7 @@ void HexWorld::logOutPlayerCreature(uint64_t creatureId, const std::string& prof
     // The whole group under the creature, slaves of slaves included.
     const HexCreatureMasterManager* masters = getControlCreatureManager();
     const std::set<uint64_t> slaves = masters ? masters->getAllSlaves(creatureId) : std::set<uint64_t>{};
-    if (!saves->savePlayerCreature(this, creatureId, slaves, profileUid)) {
+    if (!savedGames().savePlayerCreature(*saves, *this, creatureId, slaves, profileUid)) {
         // The group was not stored: it stays in the world, and with the next
         // world save, rather than being erased.
         DiagnosticLine("HexWorld", "logOutPlayerCreature", __LINE__).value("creature_id", creatureId)

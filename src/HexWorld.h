@@ -59,6 +59,33 @@ public:
         bool filled; // the slot holds a manager
     };
 
+    // What the world asks of its save-file handler, whose class belongs to the
+    // saving layer above the world's: the saving layer implements this and
+    // installs it once per process (SaveFileHandler.cpp), and the world
+    // builds and calls its handler through it, at the same places as ever.
+    class SavedGames {
+    public:
+        // Puts a handler of the saved game of that name into the slot.
+        virtual void build(OwnedSlot<SaveFileHandler>& slot, int argc, char** argv,
+                           const std::string& name) const = 0;
+        virtual bool prepareSaveFolder(SaveFileHandler& saves) const = 0;
+        virtual bool saveFileExists(const SaveFileHandler& saves) const = 0;
+        virtual void loadTerrain(SaveFileHandler& saves, HexWorld& world) const = 0;
+        virtual void loadWorld(SaveFileHandler& saves, HexWorld& world) const = 0;
+        virtual void loadPlayerConfig(SaveFileHandler& saves, HexWorld& world) const = 0;
+        virtual uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world,
+                                            const std::string& profileUid) const = 0;
+        virtual std::set<uint64_t> loadPlayerSlaves(SaveFileHandler& saves, HexWorld& world,
+                                                    const std::string& profileUid) const = 0;
+        virtual bool savePlayerCreature(SaveFileHandler& saves, HexWorld& world, uint64_t creatureId,
+                                        const std::set<uint64_t>& slaves, const std::string& profileUid) const = 0;
+
+    protected:
+        ~SavedGames() = default;
+    };
+    // The saving layer's one implementation; it lives as long as the process.
+    static void installSavedGames(const SavedGames* savedGames);
+
     // Stores the arguments; builds no manager. A non-empty name must be a plain
     // path component (it names the saved-game folder); otherwise this throws.
     HexWorld(unsigned size, bool server, std::string name, int argc, char** argv);

@@ -199,7 +199,7 @@ void HexWorldManager::initialize(int argumentCount, char** argumentVector) {
     std::cout << "Initializing SpriteManager\n" << std::flush;
     initializeLibrary<SpriteManager>("SpriteManager", argc, argv);
     subscribeToEvents();
-    titleFlows = std::make_unique<TitleGameFlows>(this, argc, argv);
+    titleFlows = std::make_unique<TitleGameFlows>(static_cast<TitleGameFlows::Owner*>(this), argc, argv);
     for (const LibraryEntry& library : LIBRARIES) {
         std::cout << "Initializing " << library.className << '\n' << std::flush;
         library.initialize(library.className, argc, argv);
@@ -367,6 +367,13 @@ void HexWorldManager::answerNewPlayerSetup(const std::string& profileUid) {
 uint64_t HexWorldManager::controlledCreatureId() const {
     const HexCreatureControlManager* control = world ? world->getCreatureControlManager() : nullptr;
     return control != nullptr ? control->getControlledCreatureId() : 0;
+}
+
+void HexWorldManager::startClientWorld(uint32_t seed, uint32_t size, const std::string& worldName,
+                                       const std::string& address, uint32_t port, uint32_t debugPort,
+                                       const std::string& playerName) {
+    setPlayerCreatesCharacter(true);
+    initializeWorld(seed, size, GENERATED_TERRAIN, false, true, worldName, address, port, debugPort, playerName);
 }
 
 bool HexWorldManager::checkServerVersion(const std::string& address, uint32_t port, std::string& failure) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "HexTerrainType.h"
+#include "TitleGameFlows.h"
 #include "graphics/window/WindowHandler.h"
 
 #include <chrono>
@@ -25,7 +26,6 @@ class HexTerrainNetworkLoader;
 class DebugDraw;
 class HexCommandParser;
 class DebugInterface;
-class TitleGameFlows;
 class HexEvent;
 class HexInterfaceHandler;
 class HexUserMovementHandler;
@@ -37,7 +37,8 @@ class NetworkHandler;
 class RemoteActionHandler;
 class RunTimesReadout;
 
-class HexWorldManager {
+// The title screen's flows start worlds through this manager as their owner.
+class HexWorldManager : private TitleGameFlows::Owner {
 public:
     // A world is autosaved after every tick whose number is a multiple of this
     // (one hour of game time at 10 ms a tick).
@@ -194,7 +195,7 @@ public:
     // with failure empty when the join may go ahead and otherwise the text
     // that the world-start failure screen shows. The probe of the check is
     // made on the first pass and dropped with the result.
-    bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure);
+    bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure) override;
 
     // Prints the speed read-out of the ticks, frames and network from now on (--print_times).
     void enableTimesReadout();
@@ -217,6 +218,12 @@ public:
     size_t getSubscriptionCount() const { return subscriptions.size(); }
 
 private:
+    // The title screen's new, load and join games: a client world whose
+    // player chooses a character in the character creation window, since
+    // nothing answers the server's set-up request for them.
+    void startClientWorld(uint32_t seed, uint32_t size, const std::string& worldName, const std::string& address,
+                          uint32_t port, uint32_t debugPort, const std::string& playerName) override;
+
     // The world's controlled creature; 0 without a world or creature.
     uint64_t controlledCreatureId() const;
     // Drops what only a client holds, all of it bound to the current world.

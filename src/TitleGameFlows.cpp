@@ -2,8 +2,6 @@
 
 #include "Diagnostics.h"
 #include "DurationLog.h"
-#include "HexTerrainType.h"
-#include "HexWorldManager.h"
 #include "ServerChildProcess.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -20,8 +18,7 @@ constexpr const char* LOOPBACK = "127.0.0.1";
 
 } // namespace
 
-TitleGameFlows::TitleGameFlows(HexWorldManager* manager, int argc, char** argv)
-    : manager(manager), argc(argc), argv(argv) {
+TitleGameFlows::TitleGameFlows(Owner* owner, int argc, char** argv) : owner(owner), argc(argc), argv(argv) {
     subscribe();
 }
 
@@ -185,7 +182,7 @@ void TitleGameFlows::updatePendingWorldStart() {
     }
     if (pending.checkVersion) {
         std::string failure;
-        if (!manager->checkServerVersion(pending.address, pending.port, failure)) {
+        if (!owner->checkServerVersion(pending.address, pending.port, failure)) {
             return;
         }
         if (!failure.empty()) {
@@ -196,13 +193,9 @@ void TitleGameFlows::updatePendingWorldStart() {
     const PendingWorldStart start = pending;
     pending = PendingWorldStart{};
     DurationLog durations;
-    // The player of a world started here chooses a character in the
-    // character creation window; nothing answers the server's set-up request
-    // for them.
-    manager->setPlayerCreatesCharacter(true);
     try {
-        manager->initializeWorld(start.seed, start.size, GENERATED_TERRAIN, false, true, start.worldName,
-                                 start.address, start.port, start.debugPort, start.playerName);
+        owner->startClientWorld(start.seed, start.size, start.worldName, start.address, start.port, start.debugPort,
+                                start.playerName);
     } catch (const std::exception& error) {
         std::cout << error.what() << '\n' << std::flush;
         fail(std::string("Could not start the world: ") + error.what());

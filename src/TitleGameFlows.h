@@ -17,7 +17,9 @@
 //
 // The title screen is reached through three functions (the renderer's
 // loading-progress, failure and hide operations), so that the flows need no
-// window to be tested.
+// window to be tested. The world itself is reached through Owner, which the
+// world manager that owns the flows implements: the flows call their owner
+// and never the other way round through its header.
 //
 // Main thread only (the child's output reader is ServerChildProcess's).
 #pragma once
@@ -31,7 +33,6 @@
 
 class EventSubscription;
 class HexEvent;
-class HexWorldManager;
 class ServerChildProcess;
 
 class TitleGameFlows {
@@ -41,6 +42,25 @@ public:
         std::function<void(double fraction, const std::string& text)> setLoadingProgress;
         std::function<void(const std::string& message)> showWorldStartFailed;
         std::function<void()> hideTitleMenu;
+    };
+
+    // What the flows ask of the one who owns them (the world manager).
+    class Owner {
+    public:
+        // One pass of a join's version check with the server at the address:
+        // false while the server has not decided; true once it has, with
+        // failure empty when the join may go ahead and otherwise the text the
+        // failure screen shows.
+        virtual bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure) = 0;
+        // Makes this process's world a client of the server at the address,
+        // whose player chooses a character in the character creation window;
+        // throws when the world cannot be built.
+        virtual void startClientWorld(uint32_t seed, uint32_t size, const std::string& worldName,
+                                      const std::string& address, uint32_t port, uint32_t debugPort,
+                                      const std::string& playerName) = 0;
+
+    protected:
+        ~Owner() = default;
     };
 
     // The server child's debug web port: 0, a free one the system picks, so
@@ -61,7 +81,7 @@ public:
     // How long a ready child is given to save and exit after "stop".
     static constexpr std::chrono::milliseconds STOP_SAVE_LIMIT{120000};
 
-    TitleGameFlows(HexWorldManager* manager, int argc, char** argv);
+    TitleGameFlows(Owner* owner, int argc, char** argv);
     virtual ~TitleGameFlows();
     TitleGameFlows(const TitleGameFlows&) = delete;
     TitleGameFlows& operator=(const TitleGameFlows&) = delete;
@@ -120,7 +140,7 @@ private:
     bool acceptWorldName(const std::string& worldName);
     void startLocalServerWorld(HexEvent* event, uint32_t seed, uint32_t size);
 
-    HexWorldManager* manager; // not owned
+    Owner* owner; // not owned: the world manager that owns these flows
     int argc;
     char** argv;
     TitleScreen titleScreen;

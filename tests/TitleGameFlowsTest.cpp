@@ -1,8 +1,9 @@
 // The title screen's world starts up to the point where a world would be
 // made: the child's command line, a world name that may not name a folder,
 // the child's progress on the title screen, and a child that ends or stays
-// silent, reported with its last lines. Stand-in children are small programs
-// run straight from their files.
+// silent, reported with its last lines; and a join, which asks the flows'
+// owner to check the server's version and then to start the world. Stand-in
+// children are small programs run straight from their files.
 #include "TitleGameFlows.h"
 
 #include "ServerChildProcess.h"
@@ -14,9 +15,40 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// Stands in for the world manager that owns the flows: decides the version
+// check after some passes, and records the worlds it is asked to start.
+class RecordingOwner final : public TitleGameFlows::Owner {
+public:
+    bool checkServerVersion(const std::string& address, uint32_t port, std::string& failure) override {
+        checks.push_back(address + ":" + std::to_string(port));
+        if (checks.size() <= undecidedPasses) {
+            return false;
+        }
+        failure = versionFailure;
+        return true;
+    }
+    void startClientWorld(uint32_t seed, uint32_t size, const std::string& worldName, const std::string& address,
+                          uint32_t port, uint32_t debugPort, const std::string& playerName) override {
+        started.push_back(std::to_string(seed) + " " + std::to_string(size) + " '" + worldName + "' " + address + ":" +
+                          std::to_string(port) + " debug " + std::to_string(debugPort) + " " + playerName);
+        if (!startError.empty()) {
+            throw std::runtime_error(startError);
+        }
+    }
+
+    std::size_t undecidedPasses = 0; // passes that answer "not decided yet"
+    std::string versionFailure;      // the server's verdict; empty: the join may go ahead
+    std::string startError;          // thrown by the world start when not empty
+    std::vector<std::string> checks;
+    std::vector<std::string> started;
+};
 
 class TitleGameFlowsTest : public testing::Test {
 protected:
@@ -29,7 +61,10 @@ protected:
         programPath = folder.file("quillmarsh");
         argv[0] = programPath.data();
         argv[1] = nullptr;
-        flows = std::make_unique<TitleGameFlows>(nullptr, 1, argv);
+        makeFlows(nullptr);
+    }
+    void makeFlows(TitleGameFlows::Owner* owner) {
+        flows = std::make_unique<TitleGameFlows>(owner, 1, argv);
         flows->setTitleScreen(TitleGameFlows::TitleScreen{
             [this](double fraction, const std::string& text) {
                 progress = fraction;
@@ -182,6 +217,52 @@ TEST_F(TitleGameFlowsTest, AChildThatPrintsNothingForTheSilenceLimitIsStoppedAnd
     EXPECT_EQ(failure.rfind("The world server printed nothing for ", 0), 0u) << failure;
     EXPECT_EQ(flows->getServerChild(), nullptr);
     EXPECT_FALSE(flows->hasPendingStart());
+}
+
+TEST_F(TitleGameFlowsTest, AJoinAsksTheOwnerForTheVersionCheckAndThenForTheWorld) {
+    struct Case {
+        const char* name;
+        std::string versionFailure;
+        std::string startError;
+        bool worldStarted;    // the owner was asked for the world
+        std::string failure;  // what the failure screen shows; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"joined", "", "", true, ""},
+        {"versions differ", "The server runs another version.", "", false, "The server runs another version."},
+        {"world fails", "", "no terrain", true, "Could not start the world: no terrain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOwner owner;
+        owner.undecidedPasses = 2;
+        owner.versionFailure = c.versionFailure;
+        owner.startError = c.startError;
+        makeFlows(&owner);
+        failure.clear();
+        hidden = false;
+
+        EventHandler::addEvent(HexEvent::makeJoinGameRequestEvent("127.0.0.1", 6083));
+        bus->processEvents();
+        testing::internal::CaptureStdout();
+        flows->updatePendingWorldStart();
+        flows->updatePendingWorldStart();
+        EXPECT_TRUE(owner.started.empty()) << "no world before the server has decided";
+        EXPECT_TRUE(flows->hasPendingStart());
+        flows->updatePendingWorldStart();
+        testing::internal::GetCapturedStdout();
+
+        EXPECT_EQ(owner.checks, std::vector<std::string>(3, "127.0.0.1:6083"));
+        if (c.worldStarted) {
+            EXPECT_EQ(owner.started, std::vector<std::string>{"0 0 '' 127.0.0.1:6083 debug 0 Player"});
+        } else {
+            EXPECT_TRUE(owner.started.empty());
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(hidden, c.failure.empty()) << "the title menu goes only with a started world";
+        EXPECT_FALSE(flows->hasPendingStart());
+        flows.reset();
+    }
 }
 
 } // namespace

@@ -10,8 +10,18 @@ A window library header (<GL/...>, <GLFW/...>, <FTGL/...>; GLEW is <GL/glew.h>)
 belongs to the client and the program: a file of a lower layer that includes
 one is reported too, so the server never needs a window library.
 
-Exit status: 0 when no include points upward, 1 otherwise.
+    check_layers.py [--src DIR] [--layers FILE]      the check
+    check_layers.py --cmake FILE [--src DIR] [--layers FILE]
+
+With --cmake it checks nothing: it writes FILE as CMake code that lists the
+layers, lowest first (QUILLMARSH_LAYERS), and the sources of each
+(QUILLMARSH_LAYER_SOURCES_<name>), for the build to make one library a layer
+from the same map and the same rule as the check.
+
+Exit status: 0 when no include points upward, 1 otherwise (with --cmake: 1
+when a source belongs to no layer, which the build could not place).
 """
+import argparse
 import collections
 import os
 import re
@@ -60,15 +70,64 @@ def layer_of(rel, layers):
     return best
 
 
-def main():
-    src = os.path.join(ROOT, sys.argv[1] if len(sys.argv) > 1 else 'src')
-    layers = read_layers(os.path.join(ROOT, 'tools', 'layers.txt'))
+def source_files(src):
+    """Every header and source under src, as {path relative to src: path}."""
     files = {}
     for folder, _, names in os.walk(src):
         for name in names:
             if name.endswith(('.h', '.cpp')):
                 path = os.path.join(folder, name)
                 files[os.path.relpath(path, src)] = path
+    return files
+
+
+def write_cmake(output, files, layers):
+    """Writes each layer's .cpp files for CMake; returns the exit status."""
+    sources = {name: [] for name, _ in layers}
+    homeless = []
+    for rel, path in sorted(files.items()):
+        if not rel.endswith('.cpp'):
+            continue
+        own = layer_of(rel, layers)
+        if own is None:
+            homeless.append(rel)
+        else:
+            sources[layers[own][0]].append(os.path.abspath(path).replace(os.sep, '/'))
+    for rel in homeless:
+        print(f'src/{rel}: belongs to no layer in the layers file', file=sys.stderr)
+    if homeless:
+        return 1
+    lines = ['# Written by tools/check_layers.py --cmake from the layers file; do not edit.',
+             'set(QUILLMARSH_LAYERS ' + ' '.join(name for name, _ in layers) + ')']
+    for name, _ in layers:
+        lines.append(f'set(QUILLMARSH_LAYER_SOURCES_{name}')
+        lines.extend(f'  "{path}"' for path in sources[name])
+        lines.append(')')
+    text = '\n'.join(lines) + '\n'
+    # An unchanged list keeps its file untouched, so nothing that reads it reruns.
+    try:
+        with open(output) as f:
+            if f.read() == text:
+                return 0
+    except OSError:
+        pass
+    with open(output, 'w') as f:
+        f.write(text)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description='Reports includes that reach a layer above their own.')
+    parser.add_argument('folder', nargs='?', help='the sources, relative to the repository (default src)')
+    parser.add_argument('--src', help='the sources folder (default: src/ of this repository)')
+    parser.add_argument('--layers', help='the layers file (default: tools/layers.txt of this repository)')
+    parser.add_argument('--cmake', metavar='FILE', help='write the sources of each layer for CMake instead')
+    args = parser.parse_args()
+    src = args.src or os.path.join(ROOT, args.folder or 'src')
+    layers = read_layers(args.layers or os.path.join(ROOT, 'tools', 'layers.txt'))
+    files = source_files(src)
+    if args.cmake:
+        return write_cmake(args.cmake, files, layers)
     problems = []
     graph = collections.defaultdict(set)
     names = [name for name, _ in layers]
@@ -76,7 +135,7 @@ def main():
     for rel, path in sorted(files.items()):
         own = layer_of(rel, layers)
         if own is None:
-            problems.append(f'{rel}: belongs to no layer in tools/layers.txt')
+            problems.append(f'src/{rel}: belongs to no layer in the layers file')
             continue
         for number, line in enumerate(open(path, errors='replace'), 1):
             window = WINDOW_INCLUDE.match(line)

@@ -8,13 +8,15 @@
 
 namespace {
 
-thread_local DeferredReferenceChecks* open = nullptr;
+// The innermost set of checks still open on this thread. Not named "open":
+// a unity batch that includes <fcntl.h> would find POSIX open beside it.
+thread_local DeferredReferenceChecks* innermostOpen = nullptr;
 
 } // namespace
 
-DeferredReferenceChecks::DeferredReferenceChecks() : previous(open) { open = this; }
+DeferredReferenceChecks::DeferredReferenceChecks() : previous(innermostOpen) { innermostOpen = this; }
 
-DeferredReferenceChecks::~DeferredReferenceChecks() { open = previous; }
+DeferredReferenceChecks::~DeferredReferenceChecks() { innermostOpen = previous; }
 
 void DeferredReferenceChecks::run() {
     std::vector<Check> pending = std::move(checks);
@@ -39,7 +41,7 @@ void DeferredReferenceChecks::run() {
 void DeferredReferenceChecks::require(const std::string& file, const std::string& section, const std::string& key,
                                       const std::string& value, const char* what, uint64_t id,
                                       std::function<bool()> exists) {
-    if (open != nullptr) {
-        open->checks.push_back(Check{file, section, key, value, what, id, std::move(exists)});
+    if (innermostOpen != nullptr) {
+        innermostOpen->checks.push_back(Check{file, section, key, value, what, id, std::move(exists)});
     }
 }

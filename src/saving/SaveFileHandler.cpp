@@ -809,3 +809,44 @@ void SaveFileHandler::loadPlayerConfig(HexWorld* world) {
         runLoadOrder(*world, local, orders.playerConfigLoad);
     }
 }
+
+// ---------------------------------------------------------------- the world's saved games
+
+namespace {
+
+// The world, a layer below this one, builds and calls its save-file handler
+// through this.
+class WorldSavedGames final : public HexWorld::SavedGames {
+public:
+    void build(OwnedSlot<SaveFileHandler>& slot, int argc, char** argv, const std::string& name) const override {
+        slot.reset(std::make_unique<SaveFileHandler>(argc, argv, name));
+    }
+    bool prepareSaveFolder(SaveFileHandler& saves) const override { return saves.prepareSaveFolder(); }
+    bool saveFileExists(const SaveFileHandler& saves) const override { return saves.saveFileExists(); }
+    void loadTerrain(SaveFileHandler& saves, HexWorld& world) const override { saves.loadTerrain(&world); }
+    void loadWorld(SaveFileHandler& saves, HexWorld& world) const override { saves.loadWorld(&world); }
+    void loadPlayerConfig(SaveFileHandler& saves, HexWorld& world) const override { saves.loadPlayerConfig(&world); }
+    uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world,
+                                const std::string& profileUid) const override {
+        return saves.loadPlayerCreature(&world, profileUid);
+    }
+    std::set<uint64_t> loadPlayerSlaves(SaveFileHandler& saves, HexWorld& world,
+                                        const std::string& profileUid) const override {
+        return saves.loadPlayerSlaves(&world, profileUid);
+    }
+    bool savePlayerCreature(SaveFileHandler& saves, HexWorld& world, uint64_t creatureId,
+                            const std::set<uint64_t>& slaves, const std::string& profileUid) const override {
+        return saves.savePlayerCreature(&world, creatureId, slaves, profileUid);
+    }
+};
+
+const WorldSavedGames worldSavedGames;
+// Before main, so that every world of the process finds it.
+const bool worldSavedGamesInstalled = (HexWorld::installSavedGames(&worldSavedGames), true);
+
+} // namespace
+
+// Named by the saving layer's link options, so that every program linking the
+// library keeps this file, and with it the installation above, even when it
+// calls nothing of it directly.
+extern "C" void quillmarsh_keep_world_saved_games() { static_cast<void>(worldSavedGamesInstalled); }
