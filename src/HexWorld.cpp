@@ -273,7 +273,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(abilityManager, "HexAbilityManager", this);
     build(remoteCreatureHandler, "RemoteCreatureHandler",
           [this](const std::string& profileUid) {
-              return SaveFileHandler(argc, argv, getName()).isPlayerCreature(profileUid);
+              return savedGames().isStoredPlayer(argc, argv, getName(), profileUid);
           },
           this);
     build(tileLootManager, "HexTileLootManager", this);

@@ -79,6 +79,9 @@ public:
                                                     const std::string& profileUid) const = 0;
         virtual bool savePlayerCreature(SaveFileHandler& saves, HexWorld& world, uint64_t creatureId,
                                         const std::set<uint64_t>& slaves, const std::string& profileUid) const = 0;
+        // Whether the saved game of that name stores a player of that profile.
+        virtual bool isStoredPlayer(int argc, char** argv, const std::string& name,
+                                    const std::string& profileUid) const = 0;
 
     protected:
         ~SavedGames() = default;

@@ -838,6 +838,10 @@ public:
                             const std::set<uint64_t>& slaves, const std::string& profileUid) const override {
         return saves.savePlayerCreature(&world, creatureId, slaves, profileUid);
     }
+    bool isStoredPlayer(int argc, char** argv, const std::string& name,
+                        const std::string& profileUid) const override {
+        return SaveFileHandler(argc, argv, name).isPlayerCreature(profileUid);
+    }
 };
 
 const WorldSavedGames worldSavedGames;
