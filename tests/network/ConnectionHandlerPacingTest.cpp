@@ -11,6 +11,7 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "network/RemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
@@ -39,7 +40,7 @@ protected:
         socket->bind(0, NetworkTestPeer::LOOPBACK);
         disconnects = EventHandler::subscribeToEvent(
             E::DISCONNECT_EVENT, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); },
-            "Test:1");
+            subscriptionLabel());
     }
     void TearDown() override {
         connection.reset();

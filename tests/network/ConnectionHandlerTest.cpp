@@ -14,6 +14,7 @@
 #include "events/HexEventSerializer.h"
 #include "network/RemoteActionHandler.h"
 #include "network/UdpSocket.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         for (E::EventType type : {E::DISCONNECT_EVENT, E::NEW_CLIENT_CONNECTION_EVENT, E::PROFILE_SETUP_REQUEST_EVENT,
                                   E::CREATURE_CONTROL_REQUEST_EVENT}) {
             recorders.push_back(EventHandler::subscribeToEvent(
-                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, "Test:1"));
+                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, subscriptionLabel()));
         }
     }
     void TearDown() override {
