@@ -20,6 +20,7 @@
 // getters of per-height contents are for the main thread.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 
 #include <array>
@@ -46,7 +47,7 @@ public:
     // free) as an unsigned 64-bit little-endian number. The column's own
     // storage has this layout, so getTilesState hands it out directly.
     struct TilesState {
-        uint8_t types[64] = {}; // tile type byte of each height 0 to 63
+        uint8_t types[HEX_COLUMN_HEIGHT] = {}; // tile type byte of each height 0 to 63
         uint64_t freeMask = 0;  // bit n set when the tile at height n is free
     };
 
@@ -54,7 +55,7 @@ public:
     using CreatureSet = std::set<uint64_t>;
     using ItemSet = std::set<uint64_t>;
 
-    static constexpr int TILES_PER_COLUMN = 64;
+    static constexpr int TILES_PER_COLUMN = HEX_COLUMN_HEIGHT;
     static constexpr unsigned char NO_OVERLAY = 255;
 
     // Height 64, every type byte 0, no tile free, nothing on it.
@@ -228,7 +229,7 @@ private:
     std::recursive_mutex& columnMutex() const;
 
     HexCoord2d pos;               // the column's (q, r)
-    uint16_t height = 64;         // number of tiles
+    uint16_t height = HEX_COLUMN_HEIGHT; // number of tiles
     // Set, never cleared, when an overlay is first applied: from then on the
     // column's records stay, since getTileOverlay reads them without a lock.
     std::atomic<uint8_t> overlay_seen{0};
