@@ -4,6 +4,7 @@
 #include "TickHandler.h"
 #include "behavior/IdWatchMap.h"
 #include "events/EventHandler.h"
+#include "events/SubscriptionLabel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ static void BM_FilteredDispatch(benchmark::State& state) {
     for (uint64_t creature = 1; creature <= subscribers; ++creature) {
         handles.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-            [&calls](HexEvent*) { ++calls; }, "EventBusBench:1"));
+            [&calls](HexEvent*) { ++calls; }, subscriptionLabel()));
     }
     uint64_t next = 0;
     for (auto _ : state) {
@@ -111,7 +112,7 @@ static void BM_TypedDispatch(benchmark::State& state) {
     std::vector<std::unique_ptr<EventSubscription>> handles;
     for (int64_t i = 0; i < state.range(0); ++i) {
         handles.push_back(EventHandler::subscribeToEvent(
-            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, [&calls](HexEvent*) { ++calls; }, "EventBusBench:2"));
+            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, [&calls](HexEvent*) { ++calls; }, subscriptionLabel()));
     }
     for (auto _ : state) {
         for (int i = 0; i < EVENTS_PER_DRAIN; ++i) postPropertyUpdate(static_cast<uint64_t>(i));
@@ -134,7 +135,7 @@ static void BM_ReplaceTickSubscription(benchmark::State& state) {
     bus->initialize();
     std::vector<std::unique_ptr<EventSubscription>> decisions(static_cast<std::size_t>(state.range(0)));
     const uint32_t next = TickHandler::getInstance()->getTick() + 1;
-    const std::string label = "EventBusBench:3";
+    const std::string label = subscriptionLabel();
     for (auto _ : state) {
         for (auto& decision : decisions) {
             decision = EventHandler::subscribeToTickEvent(next, [](HexEvent*) {}, label);
@@ -172,7 +173,7 @@ static void BM_FilteredSubscriptionChurn(benchmark::State& state) {
         return filters->subscribe<uint64_t, HexCreature::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, 1 + draw(CHURN_CREATURES),
             HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, [&calls](HexEvent*) { ++calls; },
-            "EventBusBench:4");
+            subscriptionLabel());
     };
     std::vector<std::unique_ptr<EventSubscription>> handles;
     handles.reserve(watches);
@@ -223,12 +224,12 @@ static void BM_WatchMapChurn(benchmark::State& state) {
             map.set(creature, filters->watch<uint64_t, HexCreature::Property>(
                                   HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
                                   HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
-                                  "EventBusBench:5"));
+                                  subscriptionLabel()));
         } else {
             map.set(creature, filters->subscribe<uint64_t, HexCreature::Property>(
                                   HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
                                   HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
-                                  "EventBusBench:5"));
+                                  subscriptionLabel()));
         }
     };
     for (std::size_t position = 0; position < watched.size(); ++position) watch(position);

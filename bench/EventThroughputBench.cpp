@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventQueue.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -109,7 +110,7 @@ void BM_EventMakeQueueDispatch(benchmark::State& state) {
             result ^= static_cast<uint32_t>(
                 event->getValue<HexCreature::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
         },
-        "EventThroughputBench:1");
+        subscriptionLabel());
     uint64_t next = 0;
     for (auto _ : state) {
         for (uint64_t i = 0; i < EVENTS_PER_DRAIN; ++i) EventHandler::addEvent(propertyUpdate(next++));

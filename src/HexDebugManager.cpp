@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
@@ -18,7 +19,7 @@
 HexDebugManager::HexDebugManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::BEHAVIOR_INFO_REQUEST_EVENT, [this](HexEvent* event) { processBehaviorInfoRequestEvent(event); },
-        "HexDebugManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexDebugManager::~HexDebugManager() = default;

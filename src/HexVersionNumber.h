@@ -14,5 +14,6 @@ struct HexVersionNumber {
     bool operator==(const HexVersionNumber&) const = default;
 };
 
-// The system's own version, 0.1.2169.
+// The system's own version, 0.1.2169: the one place it is written (CMakeLists.txt
+// reads it from this line for the project's version).
 inline constexpr HexVersionNumber HEX_OWN_VERSION{0, 1, 2169, false};

@@ -84,6 +84,7 @@
 #include "network/HexVersion.h"
 #include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <GL/glew.h>
 
@@ -101,7 +102,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexWorldManager:" + std::to_string(line); }
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001; // 127.0.0.1
 
@@ -213,9 +213,9 @@ void HexWorldManager::subscribeToEvents() {
     subscriptions.clear();
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::PAUSE_GAME_REQUEST_EVENT, [this](HexEvent* event) { processPauseGameRequestEvent(event); },
-        label(254)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) { processPauseGameEvent(event); }, label(256)));
+        HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) { processPauseGameEvent(event); }, subscriptionLabel()));
     if (titleFlows) {
         titleFlows->subscribe();
     }
@@ -361,7 +361,7 @@ void HexWorldManager::answerNewPlayerSetup(const std::string& profileUid) {
             EventHandler::addEvent(
                 HexEvent::makeCreatureControlRequestEvent(connectionId, profileUid, 0, typeId, playerName));
         },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 uint64_t HexWorldManager::controlledCreatureId() const {

@@ -106,8 +106,10 @@ public:
     bool hasCloseRequest() const;
 
     // Builds a world. A failed terrain or region generation is retried with
-    // the next seed, without limit; the failed world is dropped and the id
-    // counter restored first. Ends with "World initialization complete.".
+    // the next seed, up to MAX_WORLD_ATTEMPTS seeds in all; the failed world is
+    // dropped and the id counter restored first. After the last failure it
+    // throws "Error. World generation failed for N seeds from S.". Ends with
+    // "World initialization complete.".
     void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
                          const std::string& worldName, const std::string& address, uint32_t port,
                          uint32_t debugPort, const std::string& playerName);

@@ -14,6 +14,7 @@
 #include "events/HexEvent.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ public:
                 [this, type](HexEvent* event) {
                     entries.push_back({type, TickHandler::getInstance()->getTick(), std::make_shared<HexEvent>(*event)});
                 },
-                "FlatWorldFixture:1"));
+                subscriptionLabel()));
         }
     }
     std::vector<Recorded> take() { return std::exchange(entries, {}); }

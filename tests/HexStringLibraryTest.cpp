@@ -1,6 +1,7 @@
 #include "HexStringLibrary.h"
 
 #include "events/EventBusFixture.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(HexStringLibraryBusTest, EachMissingLookUpQueuesOneStringInvalidEvent) {
     auto subscription = EventHandler::subscribeToEvent(
         HexEvent::STRING_INVALID_EVENT,
         [&reported](HexEvent* event) { reported.push_back(event->getValue<uint64_t>(HexEvent::STRING_ID)); },
-        "HexStringLibraryTest:1");
+        subscriptionLabel());
     EXPECT_EQ(strings.getString(99), "");
     EXPECT_EQ(strings.getString(99), "");
     EXPECT_EQ(strings.getString(1), "rat");

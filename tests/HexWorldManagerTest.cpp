@@ -15,6 +15,7 @@
 #include "proximity/HexProximityDetector.h"
 
 #include "GameRoot.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -367,7 +369,7 @@ TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
     std::vector<std::string> messages;
     auto messageSubscription = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
-        [&](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); }, "test:1");
+        [&](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); }, subscriptionLabel());
     TickHandler* clock = TickHandler::getInstance();
 
     EventHandler::addEvent(HexEvent::makeGamePauseRequestEvent(0));
@@ -391,8 +393,8 @@ TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
     const std::string report = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(clock->isPaused());
     // The handler did run: its failure names the manager's subscription.
-    EXPECT_NE(report.find("Error. Event subscriber failed. type: PAUSE_GAME_EVENT label: HexWorldManager:256 "),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        report, std::regex("Error\\. Event subscriber failed\\. type: PAUSE_GAME_EVENT label: HexWorldManager:[0-9]+ ")))
         << report;
 }
 
@@ -404,7 +406,7 @@ TEST_F(HexWorldManagerTest, HeadlessLoopTicksEveryTenMilliseconds) {
         [&](HexEvent*) {
             if (clock->getTick() >= first + 30) hex_running = false;
         },
-        "test:2");
+        subscriptionLabel());
     clock->resyncTime();
     const auto start = std::chrono::steady_clock::now();
     manager->runMainLoopWithoutWindow();
@@ -422,7 +424,7 @@ TEST_F(HexWorldManagerTest, FastForwardRunsTicksWithoutWaiting) {
         [&](HexEvent*) {
             if (clock->getTick() >= first + 200) hex_running = false;
         },
-        "test:3");
+        subscriptionLabel());
     speed_fast = true;
     const auto start = std::chrono::steady_clock::now();
     manager->runMainLoopWithoutWindow();
@@ -466,7 +468,7 @@ TEST_F(HexWorldManagerTest, TheServersOwnPlayerLogsInAndRemotePlayersAreStoredAt
     auto subscription = EventHandler::subscribeToEvent(
         HexEvent::CREATURE_SETUP_REQUEST_EVENT,
         [&setUps](HexEvent* event) { setUps.push_back(event->getValue<uint64_t>(HexEvent::CONNECTION_ID)); },
-        "HexWorldManagerTest:1");
+        subscriptionLabel());
     testing::internal::CaptureStdout();
     manager->initializeCreatureControl("player");
     manager->tick();

@@ -14,6 +14,7 @@
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "terrain/HexTerrain.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,7 @@ TEST_F(HexWorldTest, LogOffTakesTheCreatureOutInOrder) {
                     effectCreature = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
                 }
             },
-            "HexWorldTest:1"));
+            subscriptionLabel()));
     }
     world.logOffCreature(100);
     EventHandler::getInstance()->processEvents();

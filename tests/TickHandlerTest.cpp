@@ -1,5 +1,6 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         for (auto type : {HexEvent::TICK_EVENT, HexEvent::STEADY_TICK_EVENT}) {
             subscriptions.push_back(EventHandler::subscribeToEvent(
                 type, [this](HexEvent* e) { posted.emplace_back(e->getType(), e->getValue<uint32_t>(HexEvent::TICK)); },
-                "TickClockTest:1"));
+                subscriptionLabel()));
         }
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "creatures/HexDamageOverTimeManager.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 #include "terrain/HexTerrain.h"
 
@@ -39,7 +40,7 @@ void DamageOverTimeBeamAbility::execute_custom(uint64_t executorId, HexCoord, He
         getWorld()->getTerrain(), anchor, facing, tileDefs, {false, false}, TickHandler::getInstance()->getTick(),
         getEffectDuration(preAttackEffect),
         [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
-        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "DamageOverTimeBeamAbility:40");
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, subscriptionLabel());
 }
 
 void DamageOverTimeBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) {
@@ -58,7 +59,7 @@ void DamageOverTimeBeamAbility::makeAttackEnd(uint64_t executorId, const HexCoor
         outcome.onDamage = [this, executorId, targetId](HexEvent* event) {
             processDamageEvent(event, executorId, targetId);
         };
-        const uint64_t trackId = attacks.follow(std::move(outcome), "DamageOverTimeBeamAbility:75");
+        const uint64_t trackId = attacks.follow(std::move(outcome), subscriptionLabel());
         const int32_t damage = std::max(0, rollWithBonuses(executorId, damageRoll));
         EventHandler::addEvent(HexEvent::makeAttackStartEvent(
             executorId, targetId, executorId, damage, 1, 1, HexCombatHandler::TERRAIN_ABILITY_ATTACK_TYPE,

@@ -7,6 +7,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 #include "terrain/HexTerrain.h"
 
@@ -36,7 +37,7 @@ void GenericBeamAbility::execute_custom(uint64_t executorId, HexCoord, HexFace::
         getWorld()->getTerrain(), anchor, facing, tileDefs, {false, true}, TickHandler::getInstance()->getTick(),
         getEffectDuration(preAttackEffect),
         [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
-        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "GenericBeamAbility:40");
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, subscriptionLabel());
 }
 
 void GenericBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) { triggerEffect(cell, 0, preAttackEffect); }

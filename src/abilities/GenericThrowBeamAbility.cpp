@@ -7,6 +7,7 @@
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,7 +60,7 @@ void GenericThrowBeamAbility::execute_custom(uint64_t executorId, HexCoord targe
     pending.scheduleBeam(
         getWorld()->getTerrain(), landing, facing, tileDefs, {true, true}, arrival, getEffectDuration(preAttackEffect),
         [this, executorId](const HexCoord& cell) { makeAttackStart(executorId, cell); },
-        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, "GenericThrowBeamAbility:62");
+        [this, executorId](const HexCoord& cell) { makeAttackEnd(executorId, cell); }, subscriptionLabel());
 }
 
 void GenericThrowBeamAbility::makeAttackStart(uint64_t, const HexCoord& cell) {

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemCreatorManager.h"
 #include "terrain/HexTerrain.h"
@@ -38,7 +39,7 @@ StepDamageOverTimeAbility::StepDamageOverTimeAbility(HexWorld* world, uint64_t t
       damagePerTick(damagePerTick), damageOverTime(damageOverTime) {
     itemAddSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_ITEM_ADD_EVENT, HexEvent::ABILITY_ID, getId(),
-        [this](HexEvent* event) { processAbilityAddEvent(event); }, "StepDamageOverTimeAbility:28");
+        [this](HexEvent* event) { processAbilityAddEvent(event); }, subscriptionLabel());
 }
 
 StepDamageOverTimeAbility::~StepDamageOverTimeAbility() {
@@ -60,10 +61,10 @@ void StepDamageOverTimeAbility::processAbilityAddEvent(HexEvent* event) {
     itemSubscriptions.clear();
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* placed) { processSelfItemPlacedEvent(placed); }, "StepDamageOverTimeAbility:50"));
+        [this](HexEvent* placed) { processSelfItemPlacedEvent(placed); }, subscriptionLabel()));
     itemSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_REMOVED_EVENT, HexEvent::ITEM_ID, itemId,
-        [this](HexEvent* removed) { processSelfItemRemovedEvent(removed); }, "StepDamageOverTimeAbility:53"));
+        [this](HexEvent* removed) { processSelfItemRemovedEvent(removed); }, subscriptionLabel()));
     const HexItem* item = getWorld()->getItem(itemId);
     if (item->getLocationType() == HexItem::ON_TERRAIN) {
         // Who already stands there is only tracked, not burned.
@@ -93,10 +94,10 @@ void StepDamageOverTimeAbility::watchTile(const HexCoord& tile) {
     watchedTile = tile;
     tileSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::POS, tile,
-        [this](HexEvent* event) { processCreatureArrivedEvent(event); }, "StepDamageOverTimeAbility:83"));
+        [this](HexEvent* event) { processCreatureArrivedEvent(event); }, subscriptionLabel()));
     tileSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<HexCoord>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::OLD_POS, tile,
-        [this](HexEvent* event) { processCreatureLeftEvent(event); }, "StepDamageOverTimeAbility:86"));
+        [this](HexEvent* event) { processCreatureLeftEvent(event); }, subscriptionLabel()));
     for (uint64_t creatureId : getWorld()->getTerrain()->getTile(tile).getCreaturesCopy()) {
         if (getWorld()->getCreature(creatureId)->getPos() == tile) {
             trackCreature(creatureId);
@@ -113,10 +114,10 @@ void StepDamageOverTimeAbility::trackCreature(uint64_t creatureId) {
     Subscriptions& subscriptions = trackedCreatures[creatureId];
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DAMAGE_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processTrackedCreatureDamageEvent(event); }, "StepDamageOverTimeAbility:103"));
+        [this](HexEvent* event) { processTrackedCreatureDamageEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_REMOVED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTrackedCreatureRemovedEvent(event); }, "StepDamageOverTimeAbility:106"));
+        [this](HexEvent* event) { processTrackedCreatureRemovedEvent(event); }, subscriptionLabel()));
 }
 
 void StepDamageOverTimeAbility::processCreatureArrivedEvent(HexEvent* event) {

@@ -7,21 +7,11 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <string>
 
-namespace {
-
-const std::string& label(int line); // made once per line: the brain subscribes on every score report
-
-// The lines the subscriptions' labels have always named, which the debug
-// pages and the event profiles show.
-constexpr int START_LABEL_LINE = 46;
-constexpr int STOP_LABEL_LINE = 49;
-constexpr int DECISION_LABEL_LINE = 71;
-
-} // namespace
 
 HexCreatureBrain::HexCreatureBrain(HexWorld* world) : world(world) {}
 
@@ -50,10 +40,10 @@ void HexCreatureBrain::setCreature(unsigned long long creatureId) {
 void HexCreatureBrain::setAsMainBrain() {
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_BRAIN_START_REQUEST_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent*) { startBrain(); }, label(START_LABEL_LINE)));
+        [this](HexEvent*) { startBrain(); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_BRAIN_STOP_REQUEST_EVENT, HexEvent::CREATURE_ID, creature,
-        [this](HexEvent*) { stopBrain(); }, label(STOP_LABEL_LINE)));
+        [this](HexEvent*) { stopBrain(); }, subscriptionLabel()));
 }
 
 void HexCreatureBrain::addBehavior(std::unique_ptr<HexBehavior> behavior) {
@@ -87,7 +77,7 @@ void HexCreatureBrain::scheduleDecision() {
     const uint32_t next = TickHandler::getInstance()->getTick() + 1;
     // The new subscription is made before the one it replaces is dropped.
     std::unique_ptr<EventSubscription> decision = EventHandler::subscribeToTickEvent(
-        next, [this](HexEvent* event) { updateBehaviorTick(event); }, label(DECISION_LABEL_LINE));
+        next, [this](HexEvent* event) { updateBehaviorTick(event); }, subscriptionLabel());
     auto found = std::lower_bound(decisionSubscriptions.begin(), decisionSubscriptions.end(), next,
                                   [](const auto& entry, uint32_t tick) { return entry.first < tick; });
     if (found != decisionSubscriptions.end() && found->first == next) {
@@ -209,14 +199,3 @@ std::string HexCreatureBrain::behaviorName(unsigned long long behaviorId) const 
     return found != behaviors.end() ? found->second->getName() : "none";
 }
 
-namespace {
-
-const std::string& label(int line) {
-    // Main thread only, like the brains.
-    static std::map<int, std::string> made;
-    auto [entry, isNew] = made.try_emplace(line);
-    if (isNew) entry->second = "HexCreatureBrain:" + std::to_string(line);
-    return entry->second;
-}
-
-} // namespace

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "pathfinding/HexGlobalPathThreader.h"
 
 #include <cstdlib>
@@ -110,7 +111,7 @@ void HexCreatureMover::scheduleUpdate(int delay) {
     updateScheduledTick = now() + static_cast<uint32_t>(delay);
     pendingUpdate = EventHandler::subscribeToTickEvent(
         updateScheduledTick, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        "HexCreatureMover:113");
+        subscriptionLabel());
 }
 
 void HexCreatureMover::processTickUpdateEvent(HexEvent*) {

@@ -3,11 +3,12 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 HexCreaturePathLogger::HexCreaturePathLogger(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        "HexCreaturePathLogger:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCreaturePathLogger::~HexCreaturePathLogger() = default;

@@ -3,11 +3,12 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 HexCreatureTargetManager::HexCreatureTargetManager() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        "HexCreatureTargetManager:11"));
+        subscriptionLabel()));
 }
 
 HexCreatureTargetManager::~HexCreatureTargetManager() { subscriptions.clear(); }

@@ -3,16 +3,17 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <iterator>
 
 HexItemTargetManager::HexItemTargetManager() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_DELETED_EVENT, [this](HexEvent* event) { processItemDeletedEvent(event); },
-        "HexItemTargetManager:10"));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        "HexItemTargetManager:13"));
+        subscriptionLabel()));
 }
 
 HexItemTargetManager::~HexItemTargetManager() { subscriptions.clear(); }

@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,11 +58,11 @@ void runGameLoopBenchmark(int argc, char** argv, uint32_t seed, uint32_t ticks, 
     std::size_t deaths = 0;
     std::vector<std::unique_ptr<EventSubscription>> counters;
     counters.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ATTACK_START_EVENT, [&attacks](HexEvent*) { ++attacks; }, "GameLoopBenchmark:1"));
+        HexEvent::ATTACK_START_EVENT, [&attacks](HexEvent*) { ++attacks; }, subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DAMAGE_EVENT, [&hits](HexEvent*) { ++hits; }, "GameLoopBenchmark:2"));
+        HexEvent::DAMAGE_EVENT, [&hits](HexEvent*) { ++hits; }, subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [&deaths](HexEvent*) { ++deaths; }, "GameLoopBenchmark:3"));
+        HexEvent::DEATH_EVENT, [&deaths](HexEvent*) { ++deaths; }, subscriptionLabel()));
     std::vector<double> tickMilliseconds;
     tickMilliseconds.reserve(ticks);
     DurationLog durations;

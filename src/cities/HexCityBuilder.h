@@ -12,6 +12,7 @@
 // roof), "wood_door" and "grass". Main thread only; keeps no state.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
     void buildFarmRoom(HexCity& city, uint64_t roomId);
 
     // Levels of a column that get ground.
-    static constexpr int32_t GROUND_LEVELS = 64;
+    static constexpr int32_t GROUND_LEVELS = HEX_COLUMN_HEIGHT;
 
 private:
     HexWorld* world; // not owned

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/view/HexDrawInterpolator.h"
 #include "graphics/view/PointerPick.h"
 #include "items/HexContainer.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexInterfaceHandler:" + std::to_string(line); }
 
 // Said when a drop onto a bag finds no place in it, in the colour of the item
 // movement handler's refusals.
@@ -36,22 +36,22 @@ std::chrono::nanoseconds readSteadyClock() {
 } // namespace
 
 HexInterfaceHandler::HexInterfaceHandler(HexWorld* world) : world(world), clock(readSteadyClock) {
-    auto subscribe = [this](HexEvent::EventType type, void (HexInterfaceHandler::*handler)(HexEvent*), int line) {
+    auto subscribe = [this](HexEvent::EventType type, void (HexInterfaceHandler::*handler)(HexEvent*), std::string_view label) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label(line)));
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
-    subscribe(HexEvent::CREATURE_CONTROL_EVENT, &HexInterfaceHandler::processCreatureControlEvent, __LINE__);
-    subscribe(HexEvent::INPUT_ACTION_EVENT, &HexInterfaceHandler::processInputActionEvent, __LINE__);
-    subscribe(HexEvent::MOUSE_MOVE_EVENT, &HexInterfaceHandler::processMouseMoveEvent, __LINE__);
-    subscribe(HexEvent::MOUSE_WORLD_MOVE_EVENT, &HexInterfaceHandler::processMouseWorldMoveEvent, __LINE__);
-    subscribe(HexEvent::MOUSE_INVENTORY_SLOT_EVENT, &HexInterfaceHandler::processMouseInventorySlotEvent, __LINE__);
-    subscribe(HexEvent::ABILITY_SELECTED_SLOT_EVENT, &HexInterfaceHandler::processAbilitySelectedSlotEvent, __LINE__);
-    subscribe(HexEvent::MINI_MAP_POS_EVENT, &HexInterfaceHandler::processMiniMapPosEvent, __LINE__);
-    subscribe(HexEvent::MOUSE_OVER_MENU_EVENT, &HexInterfaceHandler::processMouseOverMenuEvent, __LINE__);
+    subscribe(HexEvent::CREATURE_CONTROL_EVENT, &HexInterfaceHandler::processCreatureControlEvent, subscriptionLabel());
+    subscribe(HexEvent::INPUT_ACTION_EVENT, &HexInterfaceHandler::processInputActionEvent, subscriptionLabel());
+    subscribe(HexEvent::MOUSE_MOVE_EVENT, &HexInterfaceHandler::processMouseMoveEvent, subscriptionLabel());
+    subscribe(HexEvent::MOUSE_WORLD_MOVE_EVENT, &HexInterfaceHandler::processMouseWorldMoveEvent, subscriptionLabel());
+    subscribe(HexEvent::MOUSE_INVENTORY_SLOT_EVENT, &HexInterfaceHandler::processMouseInventorySlotEvent, subscriptionLabel());
+    subscribe(HexEvent::ABILITY_SELECTED_SLOT_EVENT, &HexInterfaceHandler::processAbilitySelectedSlotEvent, subscriptionLabel());
+    subscribe(HexEvent::MINI_MAP_POS_EVENT, &HexInterfaceHandler::processMiniMapPosEvent, subscriptionLabel());
+    subscribe(HexEvent::MOUSE_OVER_MENU_EVENT, &HexInterfaceHandler::processMouseOverMenuEvent, subscriptionLabel());
     subscribe(HexEvent::TERRAIN_CREATURE_SELECTED_EVENT, &HexInterfaceHandler::processTerrainCreatureSelectedEvent,
-              __LINE__);
+              subscriptionLabel());
     subscribe(HexEvent::MENU_CREATURE_SELECTED_EVENT, &HexInterfaceHandler::processMenuCreatureSelectedEvent,
-              __LINE__);
+              subscriptionLabel());
     // A world loaded with its player already controls a creature before any window is built.
     if (const HexCreatureControlManager* control = world->getCreatureControlManager()) {
         controlledCreature = control->getControlledCreatureId();
@@ -364,7 +364,7 @@ void HexInterfaceHandler::dropIntoContainerItem(uint64_t containerId) {
             pendingDrop = {};
             putIntoContainer(drop.itemId, drop.amount, drop.containerId);
         },
-        label(__LINE__));
+        subscriptionLabel());
     EventHandler::addEvent(HexEvent::makeContainerInfoRequestEvent(containerId));
 }
 

@@ -6,13 +6,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <array>
 #include <string>
 
 namespace {
 
-std::string label(int line) { return "HexUserMovementHandler:" + std::to_string(line); }
 
 constexpr HexInputLibrary::Action MOVEMENT_ACTIONS[] = {
     HexInputLibrary::MOVE_NW, HexInputLibrary::MOVE_N, HexInputLibrary::MOVE_NE,
@@ -28,10 +28,10 @@ HexUserMovementHandler::HexUserMovementHandler(HexWorld* world) : world(world) {
     setKeyDirectionMap(0);
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::INPUT_ACTION_EVENT, [this](HexEvent* event) { processInputActionEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     shiftCamera(CAMERA_STEP_DEGREES);
 }
 
@@ -112,7 +112,7 @@ void HexUserMovementHandler::handleCameraKeys(HexInputLibrary::Action action, in
 void HexUserMovementHandler::armMoveRepeat(HexInputLibrary::Action action) {
     const uint32_t due = TickHandler::tickAfter(TickHandler::getInstance()->getTick(), MOVE_REPEAT_TICKS);
     moveRepeat = EventHandler::subscribeToTickEvent(
-        due, [this, action](HexEvent* event) { processMoveTickEvent(event, action); }, label(__LINE__));
+        due, [this, action](HexEvent* event) { processMoveTickEvent(event, action); }, subscriptionLabel());
 }
 
 void HexUserMovementHandler::processMoveTickEvent(HexEvent*, HexInputLibrary::Action action) {

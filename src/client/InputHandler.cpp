@@ -7,12 +7,12 @@
 #include "client/CustomCursorImage.h"
 #include "graphics/SpriteSheets.h"
 #include "graphics/window/WindowHandler.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
 namespace {
 
-std::string label(int line) { return "InputHandler:" + std::to_string(line); }
 
 // The actions a text field needs; every other key action waits while one has the focus.
 bool passesTextFocus(HexInputLibrary::Action action) {
@@ -40,12 +40,12 @@ int32_t truncated(double value) { return static_cast<int32_t>(value); }
 InputHandler::InputHandler(WindowHandler* window) : window(window) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TEXT_INPUT_FOCUS_EVENT, [this](HexEvent* event) { processTextInputFocusEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CURSOR_UPDATE_EVENT, [this](HexEvent* event) { processCursorUpdate(event); }, label(__LINE__)));
+        HexEvent::CURSOR_UPDATE_EVENT, [this](HexEvent* event) { processCursorUpdate(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CURSOR_CUSTOM_UPDATE_EVENT, [this](HexEvent* event) { processCustomCursorUpdate(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     window->registerKeyCallback(
         [this](int key, int scancode, int action, int mods) { keyEvent(key, scancode, action, mods); });
     window->registerCharacterCallback([this](unsigned int codePoint) { charEvent(codePoint); });
@@ -77,7 +77,7 @@ void InputHandler::scheduleKeyRepeat(int key, int scancode, int action, int mods
     const uint32_t due = TickHandler::tickAfter(TickHandler::getInstance()->getSteadyTick(), KEY_REPEAT_STEADY_TICKS);
     keyRepeatSubscriptions[key] = EventHandler::subscribeToSteadyTickEvent(
         due, [this, key, scancode, action, mods](HexEvent*) { keyRepeatEvent(key, scancode, action, mods); },
-        label(__LINE__));
+        subscriptionLabel());
 }
 
 void InputHandler::keyRepeatEvent(int key, int scancode, int action, int mods) {

@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexProjectileTravel.h"
 #include "network/PeerRequestCheck.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-std::string label(int line) { return "HexCombatHandler:" + std::to_string(line); }
 
 uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
@@ -50,18 +50,18 @@ HexCombatHandler::HexCombatHandler(HexWorld* world)
     : world(world), lifetime(std::make_shared<HexCombatHandler*>(this)) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TARGET_REQUEST_EVENT, [this](HexEvent* event) { processTargetRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ATTACK_REQUEST_EVENT, [this](HexEvent* event) { processAttackRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOM_ATTACK_REQUEST_EVENT, [this](HexEvent* event) { processCustomAttackRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::DIRECT_DAMAGE_REQUEST_EVENT, [this](HexEvent* event) { processDirectDamageRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); }, label(__LINE__)));
+        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); }, subscriptionLabel()));
 }
 
 HexCombatHandler::~HexCombatHandler() {
@@ -70,7 +70,7 @@ HexCombatHandler::~HexCombatHandler() {
 }
 
 template <typename Callback>
-void HexCombatHandler::callAtTick(uint32_t tick, Callback callback, int line) {
+void HexCombatHandler::callAtTick(uint32_t tick, Callback callback, std::string_view label) {
     std::weak_ptr<HexCombatHandler*> alive = lifetime;
     EventHandler::subscribeToTickEvent_nr(
         tick,
@@ -79,7 +79,7 @@ void HexCombatHandler::callAtTick(uint32_t tick, Callback callback, int line) {
                 callback();
             }
         },
-        label(line));
+        label);
 }
 
 // ---------------------------------------------------------------- peers
@@ -286,7 +286,7 @@ void HexCombatHandler::processAttackStartEvent(HexEvent* event) {
         [this, attackerId, targetId, trackId, diceType, source, damage] {
             executeAttack(attackerId, targetId, trackId, diceType, source, damage);
         },
-        __LINE__);
+        subscriptionLabel());
 
     if (event->getValue<AttackType>(HexEvent::ATTACK_TYPE) != BOOMERANG_ATTACK_TYPE) {
         return;
@@ -301,7 +301,7 @@ void HexCombatHandler::processAttackStartEvent(HexEvent* event) {
         [this, attackerId, targetId, trackId, effectId, endTick, projectileDelay] {
             checkBoomerangReturn(attackerId, targetId, trackId, effectId, endTick, projectileDelay);
         },
-        __LINE__);
+        subscriptionLabel());
 }
 
 void HexCombatHandler::executeAttack(uint64_t attackerId, uint64_t targetId, uint64_t trackId, DiceType diceType,

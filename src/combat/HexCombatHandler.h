@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class EventSubscription;
@@ -146,7 +147,7 @@ private:
     // Runs the callback at the tick whatever happens to the creatures, but
     // only while this handler lives.
     template <typename Callback>
-    void callAtTick(uint32_t tick, Callback callback, int line);
+    void callAtTick(uint32_t tick, Callback callback, std::string_view label);
     void checkBoomerangReturn(uint64_t attackerId, uint64_t targetId, uint64_t trackId, uint64_t effectId,
                               uint32_t throwEndTick, int32_t projectileDelay);
 

@@ -3,13 +3,14 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
 HexChatManager::HexChatManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CHAT_MESSAGE_REQUEST_EVENT, [this](HexEvent* event) { processChatRequestEvent(event); },
-        "HexChatManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexChatManager::~HexChatManager() { subscriptions.clear(); }

@@ -5,11 +5,12 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 HexCreatureControlManager::HexCreatureControlManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
-        "HexCreatureControlManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCreatureControlManager::~HexCreatureControlManager() = default;

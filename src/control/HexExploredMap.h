@@ -11,6 +11,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 
 #include <cstddef>
@@ -49,7 +50,7 @@ public:
     int64_t getColumnIndex(const HexCoord& cell) const;
 
 private:
-    static constexpr int32_t LEVELS = 64; // one bit per level in a word
+    static constexpr int32_t LEVELS = HEX_COLUMN_HEIGHT; // one bit per level in a word
 
     HexTerrain* terrain;         // not owned
     int32_t sizeX = 0;           // columns along the first axis the words were made for

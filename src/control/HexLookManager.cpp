@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "random/HexDiceRoll.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexLookManager:" + std::to_string(line); }
 
 constexpr std::string_view YOU_SEE = "You see ";
 
@@ -45,12 +45,12 @@ void appendRoll(std::string& text, const char* heading, const HexDiceRoll* roll)
 
 HexLookManager::HexLookManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::LOOK_AT_TILE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtTile(event); }, label(__LINE__)));
+        HexEvent::LOOK_AT_TILE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtTile(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::LOOK_AT_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processLookAtItem(event); }, label(__LINE__)));
+        HexEvent::LOOK_AT_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processLookAtItem(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::LOOK_AT_CREATURE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtCreature(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexLookManager::~HexLookManager() { subscriptions.clear(); }

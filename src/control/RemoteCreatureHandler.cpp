@@ -13,6 +13,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-std::string label(int line) { return "RemoteCreatureHandler:" + std::to_string(line); }
 
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
@@ -42,12 +42,12 @@ RemoteCreatureHandler::RemoteCreatureHandler(StoredPlayerLookup storedPlayerLook
     : storedPlayerLookup(std::move(storedPlayerLookup)), world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CONTROL_REQUEST_EVENT,
-        [this](HexEvent* event) { processCreatureControlRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processCreatureControlRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::PROFILE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processProfileSetupRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DISCONNECT_EVENT, [this](HexEvent* event) { processDisconnectEvent(event); }, label(__LINE__)));
+        HexEvent::DISCONNECT_EVENT, [this](HexEvent* event) { processDisconnectEvent(event); }, subscriptionLabel()));
 }
 
 void RemoteCreatureHandler::processDisconnectEvent(HexEvent* event) {
@@ -310,7 +310,7 @@ void RemoteCreatureHandler::registerRemoteCreature(const std::string& profileUid
     player_connections[creatureId] = connectionId;
     destroyed_subscriptions[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, label(__LINE__));
+        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, subscriptionLabel());
 }
 
 std::string RemoteCreatureHandler::getCreatureProfileUid(uint64_t creatureId) const {

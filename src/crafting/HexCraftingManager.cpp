@@ -13,6 +13,7 @@
 #include "items/HexItemReachabilityCalculator.h"
 #include "items/HexItemRecolor.h"
 #include "tasks/ItemGrabber.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <optional>
@@ -47,7 +48,7 @@ void refuse(uint64_t crafterId, const char* text) {
 HexCraftingManager::HexCraftingManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CRAFT_REQUEST_EVENT, [this](HexEvent* event) { processCraftRequestEvent(event); },
-        "HexCraftingManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCraftingManager::~HexCraftingManager() = default;

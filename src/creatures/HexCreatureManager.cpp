@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 
 namespace {
 
-std::string label(int line) { return "HexCreatureManager:" + std::to_string(line); }
 
 } // namespace
 
@@ -55,18 +55,18 @@ void HexCreatureManager::initialize(uint32_t tick) {
         nextSpawnTick = TickHandler::tickAfter(TickHandler::getInstance()->getTick(), offset);
     }
     if (!spawnDefs.empty()) {
-        scheduleSpawnStep(nextSpawnTick, 81);
+        scheduleSpawnStep(nextSpawnTick, subscriptionLabel());
     }
 }
 
-void HexCreatureManager::scheduleSpawnStep(uint32_t tick, int line) {
+void HexCreatureManager::scheduleSpawnStep(uint32_t tick, std::string_view label) {
     nextSpawnTick = tick;
     spawnSubscription = EventHandler::subscribeToTickEvent(
-        tick, [this](HexEvent* event) { processTickEvent(event); }, label(line));
+        tick, [this](HexEvent* event) { processTickEvent(event); }, label);
 }
 
-void HexCreatureManager::reschedule(int line) {
-    scheduleSpawnStep(TickHandler::tickAfter(TickHandler::getInstance()->getTick(), spawnDelay), line);
+void HexCreatureManager::reschedule(std::string_view label) {
+    scheduleSpawnStep(TickHandler::tickAfter(TickHandler::getInstance()->getTick(), spawnDelay), label);
 }
 
 // The last tick stays recorded, but no step is pending.
@@ -96,7 +96,7 @@ bool HexCreatureManager::populationCapReached() const {
 void HexCreatureManager::processTickEvent(HexEvent*) {
     if (populationCapReached()) {
         if (spawnDelay != 0) {
-            reschedule(191);
+            reschedule(subscriptionLabel());
         } else {
             becomeIdle();
         }
@@ -109,13 +109,13 @@ void HexCreatureManager::processTickEvent(HexEvent*) {
     if (spawnDelay == 0 || isSpawnPosIsolated()) {
         spawnCreature();
         if (managedCreatures.size() < maxCreatures && spawnDelay != 0) {
-            reschedule(191);
+            reschedule(subscriptionLabel());
         } else {
             becomeIdle();
         }
         return;
     }
-    reschedule(191);
+    reschedule(subscriptionLabel());
 }
 
 const HexCreatureManager::SpawnDef* HexCreatureManager::chooseSpawnDef(uint32_t r) const {
@@ -144,7 +144,7 @@ void HexCreatureManager::addCreature(uint64_t creatureId) {
     managedCreatures.push_back(creatureId);
     creatureWatches[creatureId] = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_DESTROYED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, label(144));
+        [this](HexEvent* event) { processCreatureDestroyedEvent(event); }, subscriptionLabel());
     EventHandler::addEvent(HexEvent::makeCreatureSpawnedEvent(creatureId, id));
 }
 
@@ -158,7 +158,7 @@ void HexCreatureManager::processCreatureDestroyedEvent(HexEvent* event) {
     // entry alive until its dispatch returns.
     creatureWatches.erase(creatureId);
     if (!spawnSubscription && spawnDelay != 0) {
-        reschedule(214);
+        reschedule(subscriptionLabel());
     }
 }
 

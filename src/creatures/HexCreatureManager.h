@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class EventSubscription;
@@ -84,8 +85,8 @@ public:
     uint32_t getTotalWeight() const { return totalWeight; }
 
 private:
-    void scheduleSpawnStep(uint32_t tick, int line);
-    void reschedule(int line);
+    void scheduleSpawnStep(uint32_t tick, std::string_view label);
+    void reschedule(std::string_view label);
     void becomeIdle();
     bool populationCapReached() const;
 

@@ -11,6 +11,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <stack>
@@ -38,33 +39,29 @@ int colorOfCurrentMana(uint32_t property) {
 // The stat-effect kind that changes no property and only shows its icon.
 constexpr auto ICON_ONLY_EFFECT = static_cast<HexCreature::StatEffectType>(4);
 
-std::string label(int line) {
-    return "HexCreatureMasterManager:" + std::to_string(line);
-}
-
 }  // namespace
 
 HexCreatureMasterManager::HexCreatureMasterManager(HexWorld* world, bool server) : world(world) {
     auto subscribe = [this](HexEvent::EventType type, void (HexCreatureMasterManager::*handler)(HexEvent*),
-                            int line) {
+                            std::string_view label) {
         subscriptions.push_back(
             EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); },
-                                           label(line)));
+                                           label));
     };
     if (server) {
-        subscribe(HexEvent::DEATH_EVENT, &HexCreatureMasterManager::processDeathEvent, __LINE__);
-        subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexCreatureMasterManager::processDestroyedEvent, __LINE__);
+        subscribe(HexEvent::DEATH_EVENT, &HexCreatureMasterManager::processDeathEvent, subscriptionLabel());
+        subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexCreatureMasterManager::processDestroyedEvent, subscriptionLabel());
         subscribe(HexEvent::CREATURE_PROPERTY_CONSTRAINT_EVENT,
-                  &HexCreatureMasterManager::processPropertyConstraintEvent, __LINE__);
-        subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexCreatureMasterManager::processCreatureCreatedEvent, __LINE__);
+                  &HexCreatureMasterManager::processPropertyConstraintEvent, subscriptionLabel());
+        subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexCreatureMasterManager::processCreatureCreatedEvent, subscriptionLabel());
         subscribe(HexEvent::RENAME_CREATURE_REQUEST_EVENT,
-                  &HexCreatureMasterManager::processRenameCreatureRequestEvent, __LINE__);
+                  &HexCreatureMasterManager::processRenameCreatureRequestEvent, subscriptionLabel());
     } else {
         // The server changes its links before it announces them; replaying its
         // own announcements could briefly bring back a link that a later change
         // in the same tick has already undone. Only a client mirrors them.
         subscribe(HexEvent::CREATURE_MASTER_CHANGED_EVENT, &HexCreatureMasterManager::processMasterChangedEvent,
-                  __LINE__);
+                  subscriptionLabel());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 // Offsets and heights beyond the column never meet a tile of the terrain.
 constexpr int MAX_HEIGHT_RANGE = 2 * HexTerrain::TERRAIN_HEIGHT;
 
-std::string label(int line) { return "HexCreatureMovementHandler:" + std::to_string(line); }
 
 bool isDirection(int32_t value) { return value >= 0 && value < 6; }
 
@@ -138,28 +138,28 @@ HexCreatureMovementHandler::HexCreatureMovementHandler(HexWorld* world)
     : world(world), lifetime(std::make_shared<HexCreatureMovementHandler*>(this)) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_MOVE_REQUEST_EVENT, [this](HexEvent* event) { processMoveRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_MOVE_SPECIAL_REQUEST_EVENT,
-        [this](HexEvent* event) { processMoveSpecialRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processMoveSpecialRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_PHASE_MOVE_REQUEST_EVENT, [this](HexEvent* event) { processPhaseMoveRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_LADDER_MOVE_REQUEST_EVENT,
-        [this](HexEvent* event) { processLadderMoveRequestEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processLadderMoveRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_ROTATE_REQUEST_EVENT, [this](HexEvent* event) { processRotateRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_STOP_REQUEST_EVENT, [this](HexEvent* event) { processStopRequestEvent(event); },
-        label(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexCreatureMovementHandler::~HexCreatureMovementHandler() = default;
 
 template <typename Callback>
-void HexCreatureMovementHandler::callAtTick(uint32_t tick, Callback callback, int line) {
+void HexCreatureMovementHandler::callAtTick(uint32_t tick, Callback callback, std::string_view label) {
     std::weak_ptr<HexCreatureMovementHandler*> alive = lifetime;
     EventHandler::subscribeToTickEvent_nr(
         tick,
@@ -168,7 +168,7 @@ void HexCreatureMovementHandler::callAtTick(uint32_t tick, Callback callback, in
                 callback(event);
             }
         },
-        label(line));
+        label);
 }
 
 // ---------------------------------------------------------------- the step rule
@@ -343,7 +343,7 @@ void HexCreatureMovementHandler::processPhaseMoveRequestEvent(HexEvent* event) {
         [this, creatureId, direction, distance](HexEvent* tickEvent) {
             phaseMoveCreatureTickEvent(tickEvent, creatureId, direction, distance);
         },
-        __LINE__);
+        subscriptionLabel());
 }
 
 void HexCreatureMovementHandler::phaseMoveCreatureTickEvent(HexEvent*, uint64_t creatureId,
@@ -461,7 +461,7 @@ void HexCreatureMovementHandler::ladderMoveCreature(uint64_t creatureId, const H
         [this, creatureId, near, far, exit, exitSpeed](HexEvent* event) {
             ladderMoveStage1TickEvent(event, creatureId, near, far, exit, exitSpeed);
         },
-        __LINE__);
+        subscriptionLabel());
 }
 
 void HexCreatureMovementHandler::ladderMoveStage1TickEvent(HexEvent*, uint64_t creatureId, HexCoord near,
@@ -479,7 +479,7 @@ void HexCreatureMovementHandler::ladderMoveStage1TickEvent(HexEvent*, uint64_t c
         [this, creatureId, far, exit, exitSpeed](HexEvent* event) {
             ladderMoveStage2TickEvent(event, creatureId, far, exit, exitSpeed);
         },
-        __LINE__);
+        subscriptionLabel());
 }
 
 void HexCreatureMovementHandler::ladderMoveStage2TickEvent(HexEvent*, uint64_t creatureId, HexCoord far,

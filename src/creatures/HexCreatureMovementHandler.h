@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,7 @@ public:
 private:
     // Schedules a one-shot at a game tick that runs only while this handler lives.
     template <typename Callback>
-    void callAtTick(uint32_t tick, Callback callback, int line);
+    void callAtTick(uint32_t tick, Callback callback, std::string_view label);
     // Starts a step to the target with the average of the start and target speeds.
     void startStep(HexCreature* creature, const MoveTarget& target);
     // Turns the creature to the direction, searches the step target (forward

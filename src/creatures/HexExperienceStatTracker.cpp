@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace {
 using P = HexCreature::Property;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-std::string label(int line) { return "HexExperienceStatTracker:" + std::to_string(line); }
 
 // Counters only grow, for as long as a creature keeps its level: they stop
 // at the largest 32-bit value rather than wrap to negative scores.
@@ -47,19 +47,19 @@ int32_t diceScore(const HexExperienceStatTracker::DiceStats& dice, int64_t weapo
 
 HexExperienceStatTracker::HexExperienceStatTracker(HexWorld* world) : world(world) {
     auto subscribe = [this](HexEvent::EventType type, void (HexExperienceStatTracker::*handler)(HexEvent*),
-                            int line) {
+                            std::string_view label) {
         subscriptions.push_back(
             EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); },
-                                           label(line)));
+                                           label));
     };
-    subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexExperienceStatTracker::processCreatureCreatedEvent, __LINE__);
-    subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexExperienceStatTracker::processDestroyedEvent, __LINE__);
-    subscribe(HexEvent::DEFENSE_EVENT, &HexExperienceStatTracker::processAttackDefendedEvent, __LINE__);
-    subscribe(HexEvent::DAMAGE_EVENT, &HexExperienceStatTracker::processDamageEvent, __LINE__);
-    subscribe(HexEvent::STAMINA_USE_EVENT, &HexExperienceStatTracker::processStaminaUseEvent, __LINE__);
-    subscribe(HexEvent::MANA_USE_EVENT, &HexExperienceStatTracker::processManaUseEvent, __LINE__);
-    subscribe(HexEvent::DICE_USE_EVENT, &HexExperienceStatTracker::processDiceUseEvent, __LINE__);
-    subscribe(HexEvent::REWARD_EXPERIENCE_EVENT, &HexExperienceStatTracker::processExperienceEvent, __LINE__);
+    subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexExperienceStatTracker::processCreatureCreatedEvent, subscriptionLabel());
+    subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexExperienceStatTracker::processDestroyedEvent, subscriptionLabel());
+    subscribe(HexEvent::DEFENSE_EVENT, &HexExperienceStatTracker::processAttackDefendedEvent, subscriptionLabel());
+    subscribe(HexEvent::DAMAGE_EVENT, &HexExperienceStatTracker::processDamageEvent, subscriptionLabel());
+    subscribe(HexEvent::STAMINA_USE_EVENT, &HexExperienceStatTracker::processStaminaUseEvent, subscriptionLabel());
+    subscribe(HexEvent::MANA_USE_EVENT, &HexExperienceStatTracker::processManaUseEvent, subscriptionLabel());
+    subscribe(HexEvent::DICE_USE_EVENT, &HexExperienceStatTracker::processDiceUseEvent, subscriptionLabel());
+    subscribe(HexEvent::REWARD_EXPERIENCE_EVENT, &HexExperienceStatTracker::processExperienceEvent, subscriptionLabel());
 }
 
 HexExperienceStatTracker::~HexExperienceStatTracker() = default;

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -27,7 +28,7 @@ uint64_t idProperty(const HexCreature* creature, HexCreature::Property property)
 HexLootManager::HexLootManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT, [this](HexEvent* event) { processCreatureDeathEvent(event); },
-        "HexLootManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexLootManager::~HexLootManager() = default;

@@ -5,20 +5,20 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 namespace {
 
-std::string label(int line) { return "HexPopulationManager:" + std::to_string(line); }
 
 } // namespace
 
 HexPopulationManager::HexPopulationManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_CREATED_EVENT, [this](HexEvent* event) { processCreatureCreatedEvent(event); },
-        label(18)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(19)));
+        subscriptionLabel()));
 }
 
 HexPopulationManager::~HexPopulationManager() = default;

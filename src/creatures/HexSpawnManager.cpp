@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
 #include "terrain_generation/HexBiomeLibrary.h"
@@ -16,17 +17,16 @@
 
 namespace {
 
-std::string label(int line) { return "HexSpawnManager:" + std::to_string(line); }
 
 } // namespace
 
 HexSpawnManager::HexSpawnManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_SPAWNED_EVENT, [this](HexEvent* event) { processCreatureSpawnedEvent(event); },
-        label(20)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        label(21)));
+        subscriptionLabel()));
 }
 
 HexSpawnManager::~HexSpawnManager() {

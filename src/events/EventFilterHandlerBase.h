@@ -16,6 +16,7 @@
 #include "events/FilterWatch.h"
 #include "events/HexEvent.h"
 #include "events/SubscriberSlots.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +35,9 @@ public:
     // Reads the filtered value of an event; throws when the field is missing or short.
     using KeyReader = std::function<FilterValue(const HexEvent&)>;
 
-    // Label of the handlers' own bus subscriptions.
-    static constexpr const char* TYPE_SUBSCRIPTION_LABEL = "EventFilterHandler:24";
+    // Label of the handlers' own bus subscriptions, which the reports of a
+    // failed dispatch also give.
+    static constexpr SubscriptionLabel TYPE_SUBSCRIPTION_LABEL = subscriptionLabel();
 
     EventFilterHandlerBase();
     virtual ~EventFilterHandlerBase();

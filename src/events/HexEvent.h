@@ -34,6 +34,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "HexVersionNumber.h"
 #include "events/EventBlockPool.h"
 
 #include "geometry/HexCoord.h"
@@ -583,9 +584,9 @@ public:
     using ExperienceStatScores = std::array<ExperienceStatScore, 10>;
 
     // The version that client and server must share; the version check kinds carry it.
-    static constexpr int32_t VERSION_MAJOR = 0;
-    static constexpr int32_t VERSION_MINOR = 1;
-    static constexpr int32_t VERSION_PATCH = 2169;
+    static constexpr int32_t VERSION_MAJOR = HEX_OWN_VERSION.major;
+    static constexpr int32_t VERSION_MINOR = HEX_OWN_VERSION.minor;
+    static constexpr int32_t VERSION_PATCH = HEX_OWN_VERSION.patch;
 
     // Factories, one per kind (two for TICK_EVENT, ITEM_INFO_EVENT,
     // TRIGGER_EFFECT_EVENT, and a short or long overload of

@@ -14,6 +14,7 @@
 // Threads: a table belongs to one thread at a time, like a std::vector.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexCoordTable.h"
 
@@ -113,7 +114,7 @@ public:
 
 private:
     static constexpr uint32_t NONE = NO_ENTRY;
-    static constexpr int32_t LEVELS = 64; // levels of a column kept in the column index
+    static constexpr int32_t LEVELS = HEX_COLUMN_HEIGHT; // levels of a column kept in the column index
 
     struct Entry {
         HexCoord key;

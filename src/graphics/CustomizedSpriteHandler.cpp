@@ -6,16 +6,17 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
 
 CustomizedSpriteHandler::CustomizedSpriteHandler(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT,
-        [this](HexEvent* event) { processCustomizeCreatureGraphicsRequestEvent(event); }, "CustomizedSpriteHandler:13"));
+        [this](HexEvent* event) { processCustomizeCreatureGraphicsRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT,
         [this](HexEvent* event) { processCustomizeCreatureExtraGraphicsRequestEvent(event); },
-        "CustomizedSpriteHandler:16"));
+        subscriptionLabel()));
 }
 
 CustomizedSpriteHandler::~CustomizedSpriteHandler() = default;

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstdio>
 #include <iostream>
@@ -165,7 +166,7 @@ void SpriteManager::subscribeToEvents() {
         [this](HexEvent* event) { processCustomGraphicsDefinitionEvent(event); },
         // A fixed label, like every manager's: the event profiles that the
         // debug pages show compare between builds by it.
-        "SpriteManager:207"));
+        subscriptionLabel()));
 }
 
 void SpriteManager::processCustomGraphicsDefinitionEvent(HexEvent* event) {

@@ -3,13 +3,14 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
 HexItemCreatorManager::HexItemCreatorManager() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ITEM_DELETED_EVENT, [this](HexEvent* event) { processItemDeletedEvent(event); },
-        "HexItemCreatorManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexItemCreatorManager::~HexItemCreatorManager() = default;

@@ -4,6 +4,8 @@
 // the terrain. Their bytes are the wire bytes.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
+
 #include <cstdint>
 
 struct ColumnKinds {
@@ -19,7 +21,7 @@ struct ColumnKinds {
     // free) as an unsigned 64-bit little-endian number. The column's own
     // storage has this layout, so getTilesState hands it out directly.
     struct TilesState {
-        uint8_t types[64] = {}; // tile type byte of each height 0 to 63
+        uint8_t types[HEX_COLUMN_HEIGHT] = {}; // tile type byte of each height 0 to 63
         uint64_t freeMask = 0;  // bit n set when the tile at height n is free
     };
 

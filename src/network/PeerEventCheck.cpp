@@ -3,6 +3,7 @@
 #include "HexUtf8.h"
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
+#include "geometry/HexColumnHeight.h"
 #include "terrain/HexTerrain.h"
 
 #include <array>
@@ -15,7 +16,7 @@ namespace {
 using Catalogue = HexEventCatalogue;
 using Kind = Catalogue::ValueKind;
 
-constexpr int32_t COLUMN_LEVELS = 64;
+constexpr int32_t COLUMN_LEVELS = HEX_COLUMN_HEIGHT;
 
 // The rows of a kind: its main form and, for the few kinds with two
 // factories, the second one.

@@ -3,6 +3,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ HexGlobalPathFinderProfiler::HexGlobalPathFinderProfiler(HexWorld* world) : worl
     windows[1] = std::make_unique<GlobalPathProfileData>();
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
-        "HexGlobalPathFinderProfiler:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexGlobalPathFinderProfiler::~HexGlobalPathFinderProfiler() { subscriptions.clear(); }

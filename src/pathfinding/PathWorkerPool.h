@@ -22,6 +22,7 @@
 
 #include "BriefLock.h"
 #include "events/EventSubscription.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,7 @@
 #include <mutex>
 #include <queue>
 #include <shared_mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <utility>
@@ -123,9 +125,11 @@ protected:
     using Deliver = std::function<void(Callback&, Result&)>; // on the main thread
 
     // Starts the workers (thread ids firstThreadId, firstThreadId + 1, ...)
-    // and subscribes to TICK_EVENT. owner names the pool in diagnostics.
-    PathWorkerPool(const char* owner, int workerCount, int32_t firstThreadId, Search search, Deliver deliver)
-        : owner(owner), label(std::string(owner) + ":" + std::to_string(__LINE__)), searchStep(std::move(search)), deliverStep(std::move(deliver)),
+    // and subscribes to TICK_EVENT. owner names the pool in diagnostics; the
+    // subscription is labelled with the line of the derived constructor.
+    PathWorkerPool(const char* owner, int workerCount, int32_t firstThreadId, Search search, Deliver deliver,
+                   const std::source_location& where = std::source_location::current())
+        : owner(owner), label(subscriptionLabel(where)), searchStep(std::move(search)), deliverStep(std::move(deliver)),
           lifetime(std::make_shared<PathWorkerPool*>(this)), wakes(static_cast<std::size_t>(std::max(workerCount, 0))) {
         for (int i = 0; i < workerCount; ++i) {
             workers.emplace_back([this, firstThreadId, i] { pathThread(firstThreadId + i, static_cast<std::size_t>(i)); });

@@ -13,6 +13,7 @@
 // Main thread only, like the crawl.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 
 #include <array>
@@ -53,7 +54,7 @@ public:
     std::size_t size() const { return kept; }
 
 private:
-    using ColumnBytes = std::array<unsigned char, 64>;
+    using ColumnBytes = std::array<unsigned char, HEX_COLUMN_HEIGHT>;
     using ColumnEntries = std::vector<std::pair<int32_t, Expansion>>; // by level
 
     // The column's index, or -1 off the grid.

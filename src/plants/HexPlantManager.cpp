@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "plants/HexPlantLibrary.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
@@ -68,16 +69,16 @@ void HexPlantManager::growPlant(const HexCoord& pos, bool first) {
         if (delay == 0) delay = 1;
         const uint32_t tick = TickHandler::getInstance()->getTick() + static_cast<uint32_t>(delay);
         info.growth_tick = static_cast<int32_t>(tick);
-        subscribeGrowth(pos, tick, 102);
+        subscribeGrowth(pos, tick, subscriptionLabel());
     } else {
         dropPlant(pos);
         EventHandler::addEvent(HexEvent::makePlantGrownEvent(pos, stage.tile_id));
     }
 }
 
-void HexPlantManager::subscribeGrowth(const HexCoord& pos, uint32_t tick, int line) {
+void HexPlantManager::subscribeGrowth(const HexCoord& pos, uint32_t tick, std::string_view label) {
     std::unique_ptr<EventSubscription> handle = EventHandler::subscribeToTickEvent(
-        tick, [this, pos](HexEvent* event) { processTickEvent(event, pos); }, "HexPlantManager:" + std::to_string(line));
+        tick, [this, pos](HexEvent* event) { processTickEvent(event, pos); }, label);
     // Replacing drops the old handle (possibly the one now firing), which unsubscribes it.
     growth_subscriptions[pos] = std::move(handle);
 }
@@ -90,5 +91,5 @@ void HexPlantManager::loadPlant(const HexCoord& pos, const PlantInfo& info) {
     // inside the subscription: such a plant grows on the next tick.
     const uint32_t now = TickHandler::getInstance()->getTick();
     const auto saved = static_cast<uint32_t>(info.growth_tick);
-    subscribeGrowth(pos, saved > now ? saved : now + 1, 57);
+    subscribeGrowth(pos, saved > now ? saved : now + 1, subscriptionLabel());
 }

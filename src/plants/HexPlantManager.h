@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 
 class EventSubscription;
 class HexEvent;
@@ -43,7 +44,7 @@ public:
 
 private:
     void dropPlant(const HexCoord& pos);
-    void subscribeGrowth(const HexCoord& pos, uint32_t tick, int line);
+    void subscribeGrowth(const HexCoord& pos, uint32_t tick, std::string_view label);
 
     HexWorld* world; // not owned
     uint64_t air_tile_id;

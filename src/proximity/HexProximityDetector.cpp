@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "terrain/HexColumn.h"
 #include "terrain/HexTerrain.h"
@@ -33,7 +34,6 @@ constexpr uint32_t TILE_KIND = 2;
 // worth giving back to the system (some 50 MB each).
 constexpr std::size_t TRIM_AFTER_RESULTS = 1000000;
 
-std::string label(int line) { return "HexProximityDetector:" + std::to_string(line); }
 
 // The results of the request that this worker is carrying out, not yet handed
 // to the detector's result queue.
@@ -95,20 +95,20 @@ HexProximityDetector::HexProximityDetector(HexWorld* world)
         std::unique_lock<std::shared_mutex> lock(searchMutex);
         calculateSearchCoords();
     }
-    auto on = [this](HexEvent::EventType type, void (HexProximityDetector::*handler)(HexEvent*), int line) {
+    auto on = [this](HexEvent::EventType type, void (HexProximityDetector::*handler)(HexEvent*), std::string_view label) {
         busSubscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label(line)));
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
-    on(HexEvent::CREATURE_UPDATE_POS_EVENT, &HexProximityDetector::processUpdatePosEvent, __LINE__);
-    on(HexEvent::ITEM_PLACED_EVENT, &HexProximityDetector::processItemPlacedEvent, __LINE__);
-    on(HexEvent::ITEM_REMOVED_EVENT, &HexProximityDetector::processItemRemovedEvent, __LINE__);
-    on(HexEvent::ITEM_DELETED_EVENT, &HexProximityDetector::processItemRemovedEvent, __LINE__);
-    on(HexEvent::CREATURE_REMOVED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, __LINE__);
-    on(HexEvent::CREATURE_DESTROYED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, __LINE__);
+    on(HexEvent::CREATURE_UPDATE_POS_EVENT, &HexProximityDetector::processUpdatePosEvent, subscriptionLabel());
+    on(HexEvent::ITEM_PLACED_EVENT, &HexProximityDetector::processItemPlacedEvent, subscriptionLabel());
+    on(HexEvent::ITEM_REMOVED_EVENT, &HexProximityDetector::processItemRemovedEvent, subscriptionLabel());
+    on(HexEvent::ITEM_DELETED_EVENT, &HexProximityDetector::processItemRemovedEvent, subscriptionLabel());
+    on(HexEvent::CREATURE_REMOVED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, subscriptionLabel());
+    on(HexEvent::CREATURE_DESTROYED_EVENT, &HexProximityDetector::processCreatureRemovedEvent, subscriptionLabel());
     busSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
         HexEvent::TILE_UPDATE_EVENT, HexEvent::TILE_UPDATE_TYPE, HexTile::TYPE_CHANGED,
-        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, label(__LINE__)));
-    on(HexEvent::TICK_EVENT, &HexProximityDetector::processTickEvent, __LINE__);
+        [this](HexEvent* event) { processTileTypeUpdateEvent(event); }, subscriptionLabel()));
+    on(HexEvent::TICK_EVENT, &HexProximityDetector::processTickEvent, subscriptionLabel());
     running = true;
     for (std::size_t i = 0; i < wakes.size(); ++i) {
         workers.emplace_back([this, i] { proximityThread(i); });
@@ -681,10 +681,10 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             callback(event.get());
         } catch (const std::exception& error) {
             EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
-                                                label(__LINE__), error.what());
+                                                subscriptionLabel(), error.what());
         } catch (...) {
             EventHandler::reportSubscriberError("HexProximityDetector", "processTickEvent", __LINE__, event.get(),
-                                                label(__LINE__), "unknown error");
+                                                subscriptionLabel(), "unknown error");
         }
     }
     delivering = false;

@@ -8,12 +8,13 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItemLibrary.h"
 
 HexDiceRollManager::HexDiceRollManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_DESTROYED_EVENT, [this](HexEvent* event) { processCreatureDestroyedEvent(event); },
-        "HexDiceRollManager:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
     for (const auto& [id, roll] : HexCreatureLibrary::getInstance()->getCreatureDiceRolls()) {
         rolls[id] = roll;
     }

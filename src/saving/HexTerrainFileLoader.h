@@ -7,6 +7,7 @@
 // every save, and only the colour map of the same save gives them meaning.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "graphics/Color.h"
 #include "graphics/PngLoader.h"
 
@@ -26,7 +27,7 @@ class HexTile;
 
 class HexTerrainFileLoader {
 public:
-    static constexpr int LEVEL_COUNT = 64;
+    static constexpr int LEVEL_COUNT = HEX_COLUMN_HEIGHT;
     // The tile type keys a save reads in one pass over the grid: every level
     // of a size-250 world at once, four levels of a size-1024 one.
     static constexpr std::size_t KEY_BYTES_PER_PASS = std::size_t{4} << 20;

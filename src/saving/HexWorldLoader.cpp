@@ -13,13 +13,13 @@
 HexWorldLoader::HexWorldLoader(HexWorld* world) : world(world) {}
 
 bool HexWorldLoader::saveWorldToDisk(const std::string& path) {
-    // The version written is the format's, not the build's: a save always
-    // says 0.1.2169, clean.
+    // A save always carries the program's own version numbers, clean: the
+    // dirty flag of a build does not reach the file.
     HexFileLoader::FileContents contents;
     HexFileLoader::Entries& version = contents["version"];
-    version.emplace_back("major", "0");
-    version.emplace_back("minor", "1");
-    version.emplace_back("patch", "2169");
+    version.emplace_back("major", std::to_string(HEX_OWN_VERSION.major));
+    version.emplace_back("minor", std::to_string(HEX_OWN_VERSION.minor));
+    version.emplace_back("patch", std::to_string(HEX_OWN_VERSION.patch));
     version.emplace_back("dirty", "0");
     contents["seed"].emplace_back("seed", std::to_string(world->getSeed()));
     contents["world_uid"].emplace_back("world_uid", world->getWorldUid());

@@ -28,6 +28,7 @@
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
 #include "terrain/HexTerrain.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +58,6 @@ struct HexCommandParser::InputState {
 
 namespace {
 
-std::string label(int line) { return "HexCommandParser:" + std::to_string(line); }
 
 } // namespace
 
@@ -99,7 +99,7 @@ HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandl
 
 void HexCommandParser::subscribe() {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, label(48)));
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
 }
 
 HexCommandParser::~HexCommandParser() {

@@ -12,6 +12,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "geometry/HexColumnHeight.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -620,7 +621,7 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
     transmitEvent(HexEvent::makeColumnInfoEvent(column, terrain->getColumnTilesState(column)).get());
     // Bottom up, what lies and stands on each level, so that the column
     // arrives before its contents.
-    for (int32_t level = 0; level < 64; ++level) {
+    for (int32_t level = 0; level < HEX_COLUMN_HEIGHT; ++level) {
         const HexCoord pos(column.q, column.r, level);
         const HexTile tile = terrain->getTile(pos);
         sendTileItemsEvent(pos);

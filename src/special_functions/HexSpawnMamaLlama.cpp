@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "terrain/HexTerrain.h"
@@ -19,7 +20,7 @@ HexSpawnMamaLlama::HexSpawnMamaLlama(HexWorld* world)
       mamaLlamaTypeId(HexCreatureLibrary::getInstance()->getCreatureId("mama_llama")),
       corpseItemTypeId(HexItemLibrary::getInstance()->getItemId("alpaca_corpse")) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, "HexSpawnMamaLlama:23"));
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
 }
 
 HexSpawnMamaLlama::~HexSpawnMamaLlama() = default;

@@ -20,6 +20,7 @@
 // getters of per-height contents are for the main thread.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 #include "kinds/ColumnKinds.h"
 
@@ -44,7 +45,7 @@ public:
     using CreatureSet = std::set<uint64_t>;
     using ItemSet = std::set<uint64_t>;
 
-    static constexpr int TILES_PER_COLUMN = 64;
+    static constexpr int TILES_PER_COLUMN = HEX_COLUMN_HEIGHT;
     static constexpr unsigned char NO_OVERLAY = 255;
 
     // Height 64, every type byte 0, no tile free, nothing on it.
@@ -218,7 +219,7 @@ private:
     std::recursive_mutex& columnMutex() const;
 
     HexCoord2d pos;               // the column's (q, r)
-    uint16_t height = 64;         // number of tiles
+    uint16_t height = HEX_COLUMN_HEIGHT; // number of tiles
     // Set, never cleared, when an overlay is first applied: from then on the
     // column's records stay, since getTileOverlay reads them without a lock.
     std::atomic<uint8_t> overlay_seen{0};

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ EffectAddTerrain::EffectAddTerrain(HexWorld* world, const HexCoord& pos, uint64_
     originalTypeId = terrain->getTile(pos).getTypeId();
     terrain->setTile(pos, tileTypeId);
     endTick = currentTick() + std::max<uint32_t>(duration, 1);
-    subscribe(27);
+    subscribe(subscriptionLabel());
 }
 
 EffectAddTerrain::EffectAddTerrain(HexWorld* world, const HexCoord& pos, uint32_t duration, uint32_t endTick,
@@ -33,14 +34,14 @@ EffectAddTerrain::EffectAddTerrain(HexWorld* world, const HexCoord& pos, uint32_
     if (this->endTick <= now) {
         this->endTick = now + 1;
     }
-    subscribe(44);
+    subscribe(subscriptionLabel());
 }
 
 EffectAddTerrain::~EffectAddTerrain() = default;
 
-void EffectAddTerrain::subscribe(int line) {
+void EffectAddTerrain::subscribe(std::string_view label) {
     tickSubscription = EventHandler::subscribeToTickEvent(
-        endTick, [this](HexEvent* event) { processTickEvent(event); }, "EffectAddTerrain:" + std::to_string(line));
+        endTick, [this](HexEvent* event) { processTickEvent(event); }, label);
 }
 
 void EffectAddTerrain::processTickEvent(HexEvent*) {
@@ -54,5 +55,5 @@ void EffectAddTerrain::processTickEvent(HexEvent*) {
         return;
     }
     endTick = currentTick() + std::max<uint32_t>(duration, 1);
-    subscribe(68);
+    subscribe(subscriptionLabel());
 }

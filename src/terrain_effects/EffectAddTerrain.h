@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class EventSubscription;
 class HexEvent;
@@ -37,7 +38,7 @@ public:
     void processTickEvent(HexEvent* event);
 
 private:
-    void subscribe(int line);
+    void subscribe(std::string_view label);
 
     HexCoord pos;
     uint32_t duration;       // ticks; also the wait between two restore attempts

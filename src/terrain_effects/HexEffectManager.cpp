@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain_effects/HexEffect.h"
 
 #include <string>
@@ -25,7 +26,7 @@ void HexEffectManager::removeEffect(uint64_t effectId) {
     if (!removalSubscription) {
         removalSubscription = EventHandler::subscribeToTickEvent(
             TickHandler::getInstance()->getTick() + 1, [this](HexEvent* event) { processTickEvent(event); },
-            "HexEffectManager:34");
+            subscriptionLabel());
     }
 }
 

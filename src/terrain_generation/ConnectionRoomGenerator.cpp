@@ -5,6 +5,7 @@
 #include "abilities/StepTeleportAbility.h"
 #include "creatures/HexRespawnManager.h"
 #include "events/EventHandler.h"
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexGeometry.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -32,7 +33,7 @@ HexCoord raised(const HexCoord& cell, int32_t levels) { return HexCoord(cell.q, 
 
 // The lowest level of the shape; a whole column's height for an empty one.
 int32_t lowestLevel(const std::set<HexCoord>& shape) {
-    return shape.empty() ? 64 : HexGeometry::getAreaMinHeight(shape);
+    return shape.empty() ? HEX_COLUMN_HEIGHT : HexGeometry::getAreaMinHeight(shape);
 }
 
 } // namespace

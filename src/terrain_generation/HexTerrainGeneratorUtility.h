@@ -8,6 +8,7 @@
 // without locks and draw from the shared HexRandom.
 #pragma once
 
+#include "geometry/HexColumnHeight.h"
 #include "geometry/HexCoord.h"
 #include "terrain_generation/HexRandomCells.h"
 
@@ -20,7 +21,7 @@ class HexTerrain;
 namespace HexTerrainGeneratorUtility {
 
 // Levels in a column, as the generators count them.
-constexpr int COLUMN_LEVELS = 64;
+constexpr int COLUMN_LEVELS = HEX_COLUMN_HEIGHT;
 
 // Writes the tile type where the column holds a real level (off the grid and
 // outside 0..63 nothing is written).

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "saving/SaveSerializer.h"
 #include "tasks/HexCityTaskDirector.h"
 
@@ -143,7 +144,7 @@ HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(
     };
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
-        "HexWebServer:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 HexWebServer::~HexWebServer() {

@@ -3,6 +3,7 @@
 #include "../FlatWorldFixture.h"
 #include "HexIdMaker.h"
 #include "combat/HexCombatHandler.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
 
@@ -40,7 +41,7 @@ protected:
                                                   std::to_string(event->getValue<int32_t>(E::DAMAGE_VALUE)));
                                },
                                [this](HexEvent*) { seen.push_back("unreachable"); }},
-                              "AbilityAttackTrackerTest:1");
+                              subscriptionLabel());
     }
     static void attack(uint64_t target, int32_t damage, int32_t range, uint64_t track) {
         EventHandler::addEvent(E::makeCustomAttackRequestEvent(CASTER, target, CASTER, damage, range, 0,

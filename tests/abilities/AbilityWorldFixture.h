@@ -8,6 +8,7 @@
 #include "../items/ItemWorldFixture.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ public:
                                       event->getValue<uint8_t>(HexEvent::COLOR_G),
                                       event->getValue<uint8_t>(HexEvent::COLOR_B)});
               },
-              "AbilityWorldFixture:1")) {}
+              subscriptionLabel())) {}
     std::vector<Message> take() { return std::exchange(messages, {}); }
 
 private:

@@ -17,6 +17,7 @@
 #include "pathfinding/HexSuperPathFinder.h"
 
 #include "ShippedFlatServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,11 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
     std::map<uint64_t, int> steps;
     auto counter = EventHandler::subscribeToEvent(
         HexEvent::CREATURE_START_MOVE_EVENT,
-        [&steps](HexEvent* event) { ++steps[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]; }, "ShippedBrainsTest:1");
+        [&steps](HexEvent* event) { ++steps[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]; }, subscriptionLabel());
     std::set<uint64_t> dead;
     auto deaths = EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT, [&dead](HexEvent* event) { dead.insert(event->getValue<uint64_t>(HexEvent::CREATURE_ID)); },
-        "ShippedBrainsTest:2");
+        subscriptionLabel());
     // The monsters hunt the first alpaca: the goblins close in and circle it,
     // the skeletons keep their distance.
     for (std::size_t i = 4; i < creatures.size(); ++i) {

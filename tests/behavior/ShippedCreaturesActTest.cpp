@@ -19,6 +19,7 @@
 #include "items/HexItemMovementHandler.h"
 
 #include "ShippedFlatServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenT
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::ABILITY_USE_EVENT,
         [&](HexEvent* event) { ++abilityUsesBy[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]]; },
-        "ShippedCreaturesActTest:1"));
+        subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::INVENTORY_UPDATE_EVENT,
         [&](HexEvent* event) {
@@ -80,7 +81,7 @@ TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenT
                 ++pickUpsBy[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]];
             }
         },
-        "ShippedCreaturesActTest:2"));
+        subscriptionLabel()));
 
     for (int tick = 0; tick < 10000; ++tick) {
         server.tick();

@@ -14,6 +14,7 @@
 #include "events/HexEvent.h"
 
 #include "ShippedFlatServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,15 @@ TEST(GameLoopBenchmarkTest, ShippedGrazersAndMonstersFightForTenThousandTicksWit
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::ATTACK_START_EVENT,
         [&](HexEvent* event) { ++attacksBy[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]]; },
-        "GameLoopBenchmarkTest:1"));
+        subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::DAMAGE_EVENT,
         [&](HexEvent* event) { ++hitsOn[typeOf[event->getValue<uint64_t>(HexEvent::TARGET_ID)]]; },
-        "GameLoopBenchmarkTest:2"));
+        subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::DEATH_EVENT,
         [&](HexEvent* event) { ++deathsOf[typeOf[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]]; },
-        "GameLoopBenchmarkTest:3"));
+        subscriptionLabel()));
 
     for (int tick = 0; tick < 10000; ++tick) {
         server.tick();

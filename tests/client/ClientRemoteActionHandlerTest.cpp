@@ -11,6 +11,7 @@
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -40,7 +41,7 @@ protected:
         testing::internal::GetCapturedStdout();
         recorder = EventHandler::subscribeToEvent(
             E::CREATURE_INFO_REQUEST_EVENT, [this](HexEvent* event) { requests.push_back(event->getType()); },
-            "Test:1");
+            subscriptionLabel());
     }
     void TearDown() override {
         recorder.reset();
@@ -227,7 +228,7 @@ TEST_F(ClientRemoteActionHandlerTest, ContainerSlotsFollowTheServersEmptiedAndNe
     std::vector<uint64_t> asked;
     auto watch = EventHandler::subscribeToEvent(
         E::ITEM_INVALID_EVENT, [&asked](HexEvent* event) { asked.push_back(event->getValue<uint64_t>(E::ITEM_ID)); },
-        "Test:2");
+        subscriptionLabel());
     apply(E::makeContainerUpdateEvent(CONTAINER, 1, 0, 7003, HexCoord(1, 1, 1)));
     EXPECT_EQ(container->getItemOnSlot(1), 7003u);
     EventHandler::getInstance()->processEvents();

@@ -7,6 +7,7 @@
 #include "FlatWorldFixture.h"
 #include "client/HexInputLibrary.h"
 #include "client/InputHandler.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/window/TestWindow.h"
 
 #define GLFW_INCLUDE_NONE
@@ -55,7 +56,7 @@ private:
     void record(HexEvent::EventType type, std::function<std::string(HexEvent*)> describe) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
             type, [this, describe](HexEvent* event) { lines.push_back(describe(event)); },
-            "HexUserMovementHandlerTest:1"));
+            subscriptionLabel()));
     }
     Lines lines;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -9,6 +9,7 @@
 #include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/window/TestWindow.h"
 
 #define GLFW_INCLUDE_NONE
@@ -63,7 +64,7 @@ public:
 private:
     void record(HexEvent::EventType type, std::function<std::string(HexEvent*)> describe) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [this, describe](HexEvent* event) { lines.push_back(describe(event)); }, "InputHandlerTest:1"));
+            type, [this, describe](HexEvent* event) { lines.push_back(describe(event)); }, subscriptionLabel()));
     }
     std::vector<std::string> lines;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

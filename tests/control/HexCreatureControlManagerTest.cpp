@@ -32,7 +32,7 @@ TEST_F(HexCreatureControlManagerTest, AServerTakesOnlyItsOwnPlayersControlEvents
     EXPECT_EQ(control->getControlledCreatureId(), 0u);
 
     EXPECT_EQ(post(HexEvent::makeCreatureControlEvent(0, 1005)),
-              "HexCreatureControlManager:processCreatureControlEvent:23 (1000) controlled_creature_id: 1005 \n");
+              "HexCreatureControlManager:processCreatureControlEvent:24 (1000) controlled_creature_id: 1005 \n");
     EXPECT_EQ(control->getControlledCreatureId(), 1005u);
     post(HexEvent::makeCreatureControlEvent(0, 1006));
     EXPECT_EQ(control->getControlledCreatureId(), 1006u) << "the later event wins";

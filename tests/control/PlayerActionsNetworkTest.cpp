@@ -22,6 +22,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/window/TestWindow.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -281,7 +282,7 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
         [&](HexEvent* event) {
             messages.emplace_back(event->getValue<std::string>(E::TEXT), event->getValue<uint8_t>(E::COLOR_R));
         },
-        "PlayerActionsNetworkTest:1");
+        subscriptionLabel());
 
     // The player logs in with a human and its loadout; the wolf joins beside it.
     const HexItemLibrary* itemTypes = HexItemLibrary::getInstance();

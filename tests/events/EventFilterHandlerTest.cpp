@@ -13,6 +13,9 @@
 
 using Log = std::vector<std::string>;
 
+// The label the filter handlers give their own bus subscriptions.
+const std::string TYPE_LABEL(EventFilterHandlerBase::TYPE_SUBSCRIPTION_LABEL.view());
+
 class EventFilterHandlerTest : public EventBusFixture {
 protected:
     // A creature property update carrying a creature id and a property number.
@@ -204,7 +207,7 @@ TEST_F(EventFilterHandlerTest, ThrowingFilteredSubscriberAndMalformedEventLeaveT
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, (Log{"good", "amount"}));
     EXPECT_NE(out.find("Error. Event subscriber failed. type: DEATH_EVENT label: Bad:3 "), std::string::npos) << out;
-    EXPECT_NE(out.find("label: EventFilterHandler:24 Error: available bytes not enough"), std::string::npos)
+    EXPECT_NE(out.find("label: " + TYPE_LABEL + " Error: available bytes not enough"), std::string::npos)
         << out;
     EXPECT_EQ(bus->getSingleFilterHandler()->getDispatchDepth(), 0);
     // Removal is immediate again, so the handler is not stuck in a dispatch.
@@ -394,7 +397,7 @@ TEST_F(EventFilterHandlerTest, TypeWatchedThroughBothHandlersReachesThemInTheirO
         const auto& slot = profiler->getProfileData()[static_cast<size_t>(profiler->getCurrentIndex())];
         EXPECT_EQ(slot.perCallback.count("S:1"), 0u);
         EXPECT_EQ(slot.perCallback.count("D:1"), singleFirst ? 1u : 0u);
-        EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, singleFirst ? 2 : 1);
+        EXPECT_EQ(slot.perCallback.at(TYPE_LABEL).count, singleFirst ? 2 : 1);
         profiler->stop();
         TickHandler::getInstance()->setTick(0);
     }
@@ -458,7 +461,7 @@ TEST_F(EventFilterHandlerTest, DoubleFilterWithAShortSecondFieldReportsAndGoesOn
     // The pair's handler subscribed to the type first, so it runs first.
     EXPECT_EQ(log, (Log{"5", "5/2", "5"}));
     // The pair's reader reads the second field first, and says so.
-    EXPECT_NE(out.find("label: EventFilterHandler:24 Error: available bytes not enough to create type. Type: i "
+    EXPECT_NE(out.find("label: " + TYPE_LABEL + " Error: available bytes not enough to create type. Type: i "
                        "available bytes: 2"),
               std::string::npos)
         << out;
@@ -484,7 +487,7 @@ TEST_F(EventFilterHandlerTest, FilteredCallsAreProfiledUnderTheirLabels) {
     bus->processEvents();
     const auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
     EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
-    EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 2);
+    EXPECT_EQ(slot.perCallback.at(TYPE_LABEL).count, 2);
 }
 
 TEST_F(EventFilterHandlerTest, ValueSubscribersRunInIdOrderAfterTheIdCounterMovedBack) {
@@ -629,7 +632,7 @@ TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAFilteredSubscriberRecordsThe
     // around it reports, without a time it did not measure.
     EXPECT_EQ(slot.perCallback.count("Starter:1"), 0u);
     EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
-    EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 2);
+    EXPECT_EQ(slot.perCallback.at(TYPE_LABEL).count, 2);
     EXPECT_EQ(slot.perEvent.at(HexEvent::DEATH_EVENT).count, 2);
     EXPECT_EQ(slot.totalEventCount, 2);
     EXPECT_EQ(log, (Log{"6"}));
@@ -652,7 +655,7 @@ TEST_F(EventFilterHandlerTest, ProfilerSwitchedOnByAValuesFirstSubscriberTimesTh
         ASSERT_EQ(slot.tick, 613u);
         EXPECT_EQ(slot.perCallback.count("Starter:1"), 0u);
         EXPECT_EQ(slot.perCallback.at("F:1").count, 1);
-        EXPECT_EQ(slot.perCallback.at("EventFilterHandler:24").count, 1);
+        EXPECT_EQ(slot.perCallback.at(TYPE_LABEL).count, 1);
     }
     EXPECT_EQ(log, (Log{"next"}));
 

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -211,9 +213,12 @@ TEST_F(SpriteManagerBusTest, InitializeRunsOnceAndSubscribesOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     bus->getProfiler()->stop();
     EXPECT_FALSE(sprites.hasSprite(9));
-    // The handler reports to the profiler under the registry's fixed label.
+    // The handler reports to the profiler under the label of its subscription.
     auto& slot = bus->getProfiler()->getProfileData()[static_cast<size_t>(bus->getProfiler()->getCurrentIndex())];
-    EXPECT_EQ(slot.perCallback.count("SpriteManager:207"), 1u);
+    const auto reported = std::count_if(slot.perCallback.begin(), slot.perCallback.end(), [](const auto& entry) {
+        return std::regex_match(entry.first, std::regex("SpriteManager:[0-9]+"));
+    });
+    EXPECT_EQ(reported, 1);
 }
 
 TEST_F(SpriteManagerBusTest, MissingSpriteFolderRaises) {

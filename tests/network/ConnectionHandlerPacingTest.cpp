@@ -14,6 +14,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "client/ClientRemoteActionHandler.h"
+#include "events/SubscriptionLabel.h"
 #include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
@@ -42,7 +43,7 @@ protected:
         socket->bind(0, NetworkTestPeer::LOOPBACK);
         disconnects = EventHandler::subscribeToEvent(
             E::DISCONNECT_EVENT, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); },
-            "Test:1");
+            subscriptionLabel());
     }
     void TearDown() override {
         connection.reset();

@@ -17,6 +17,7 @@
 #include "client/ClientRemoteActionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         for (E::EventType type : {E::DISCONNECT_EVENT, E::NEW_CLIENT_CONNECTION_EVENT, E::PROFILE_SETUP_REQUEST_EVENT,
                                   E::CREATURE_CONTROL_REQUEST_EVENT}) {
             recorders.push_back(EventHandler::subscribeToEvent(
-                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, "Test:1"));
+                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, subscriptionLabel()));
         }
     }
     void TearDown() override {

@@ -25,6 +25,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
@@ -520,7 +521,7 @@ TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
             strikes.emplace_back(TickHandler::getInstance()->getTick(), event->getValue<int32_t>(HexEvent::ATTACK_DAMAGE),
                                  event->getValue<bool>(HexEvent::CAUSES_BLOOD));
         },
-        "EntityRoundTripTest:1");
+        subscriptionLabel());
     const uint64_t stone = HexTileLibrary::getInstance()->getTileId("stone");
     runUntil(1039);
     EXPECT_EQ(loaded->getTerrain()->getTile(raisedAt).getTypeId(), stone);

@@ -21,6 +21,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
@@ -155,7 +156,7 @@ TEST_F(PlaceRoundTripTest, SaveStartSaveGivesTheSameFilesAndTheWorldGoesOn) {
     auto watch = EventHandler::subscribeToEvent(
         HexEvent::ITEM_PLACED_ON_CITY_EVENT,
         [&placed](HexEvent* event) { placed.push_back(event->getValue<uint64_t>(HexEvent::CITY_ID)); },
-        "PlaceRoundTripTest:1");
+        subscriptionLabel());
     std::unique_ptr<HexItem> item = HexItemLibrary::getInstance()->makeItem(
         loaded.get(), HexItemLibrary::getInstance()->getItemId("leather_boots"), false);
     const uint64_t boots = item->getId();

@@ -36,6 +36,7 @@
 #include "../GameRoot.h"
 #include "../ShippedFlatServer.h"
 #include "../TemporaryFolder.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -276,13 +277,13 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         int completed = 0;
         std::vector<std::unique_ptr<EventSubscription>> counters;
         counters.push_back(EventHandler::subscribeToEvent(
-            HexEvent::TASK_CREATED_EVENT, [&](HexEvent*) { ++created; }, "SavedPlacesGameTest:1"));
+            HexEvent::TASK_CREATED_EVENT, [&](HexEvent*) { ++created; }, subscriptionLabel()));
         counters.push_back(EventHandler::subscribeToEvent(
             HexEvent::TASK_FINISHED_EVENT,
             [&](HexEvent* event) {
                 if (event->getValue<uint32_t>(HexEvent::TASK_RESULT) == TaskExecutor::TASK_COMPLETED) ++completed;
             },
-            "SavedPlacesGameTest:2"));
+            subscriptionLabel()));
         const HexCreatureManager* spawner = world->getSpawnManager()->getAllCreatureManagers().begin()->second.get();
         ASSERT_EQ(spawner->getNextSpawnTick(), spawnTick);
         ASSERT_TRUE(now() < spawnTick && spawnTick < growthTick && growthTick < bushTick);

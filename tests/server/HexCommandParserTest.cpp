@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/DebugDrawFlags.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST_F(HexCommandParserTest, GotoWithoutAWorldIsRefusedWithOneLine) {
             requests.emplace_back(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
                                   event->getValue<HexCoord>(HexEvent::POS));
         },
-        "HexCommandParserTest:1");
+        subscriptionLabel());
     // Without a world there is nowhere to go: even a well-formed cell is
     // refused (the world's own cases are in the world's tests).
     auto parser = parserReading("");

@@ -12,6 +12,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "network/PeerRequestCheck.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
         for (int type = 1; type < static_cast<int>(E::NUM_EVENT_TYPES); ++type) {
             recorders.push_back(EventHandler::subscribeToEvent(
                 static_cast<E::EventType>(type), [&types](HexEvent* event) { types.push_back(event->getType()); },
-                "Test:2"));
+                subscriptionLabel()));
         }
         refusals.clear();
         for (auto& event : events) {
@@ -156,7 +157,7 @@ TEST_F(ServerRemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWha
     std::string shown;
     auto watch = EventHandler::subscribeToEvent(
         E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
-        "Test:5");
+        subscriptionLabel());
     client.processEvent(E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae"), 0);
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(shown, "[2Jhiall");
@@ -199,7 +200,7 @@ TEST_F(ServerRemoteActionHandlerTest, ALeavingClientIsDisconnectedUnderItsConnec
             types.push_back(event->getType());
             EXPECT_EQ(event->getValue<uint64_t>(E::CONNECTION_ID), 77u);
         },
-        "Test:3");
+        subscriptionLabel());
     gate.processEvent(std::move(events[0]), 0);
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(types, std::vector<E::EventType>{E::DISCONNECT_EVENT});
@@ -244,7 +245,7 @@ TEST_F(ServerRemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlank
     std::string name;
     auto watch = EventHandler::subscribeToEvent(
         E::RENAME_CREATURE_REQUEST_EVENT,
-        [&name](HexEvent* event) { name = event->getValue<std::string>(E::NAME); }, "Test:4");
+        [&name](HexEvent* event) { name = event->getValue<std::string>(E::NAME); }, subscriptionLabel());
     gate.processEvent(E::makeRenameCreatureRequestEvent(OWN, OWN, "  Bo  "), OWN);
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(name, "Bo");

@@ -21,6 +21,7 @@
 #include "terrain/HexTileLibrary.h"
 
 #include "ShippedFlatServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
     int completed = 0;
     std::vector<std::unique_ptr<EventSubscription>> counters;
     counters.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TASK_CREATED_EVENT, [&](HexEvent*) { ++created; }, "CityTasksEndToEndTest:1"));
+        HexEvent::TASK_CREATED_EVENT, [&](HexEvent*) { ++created; }, subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::TASK_ASSIGNED_EVENT,
         [&](HexEvent* event) {
@@ -80,13 +81,13 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
                 taken.insert(event->getValue<uint64_t>(HexEvent::TASK_ID));
             }
         },
-        "CityTasksEndToEndTest:2"));
+        subscriptionLabel()));
     counters.push_back(EventHandler::subscribeToEvent(
         HexEvent::TASK_FINISHED_EVENT,
         [&](HexEvent* event) {
             if (event->getValue<uint32_t>(HexEvent::TASK_RESULT) == TaskExecutor::TASK_COMPLETED) ++completed;
         },
-        "CityTasksEndToEndTest:3"));
+        subscriptionLabel()));
 
     // The most logs and leather the stock held at once: the bench may work
     // what was stocked before the run ends.
@@ -101,7 +102,7 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
                 peakStock[type] = std::max(peakStock[type], event->getValue<int32_t>(HexEvent::COUNT));
             }
         },
-        "CityTasksEndToEndTest:4"));
+        subscriptionLabel()));
 
     // The founding tick; the citizens come with the villagers' brain.
     for (int i = 0; i < 3; ++i) server.tick();

@@ -27,6 +27,7 @@
 #include "terrain/HexTileLibrary.h"
 
 #include "ShippedFlatServer.h"
+#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
             default: break;
             }
         },
-        "VillageFarmingChainTest:1"));
+        subscriptionLabel()));
 
     for (int i = 0; i < 3; ++i) server.tick();
     ASSERT_EQ(world->getCityManager()->getAllCities().size(), 1u);

@@ -2,6 +2,7 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
@@ -60,7 +61,7 @@ protected:
             posted.push_back(p);
         };
         for (auto type : {HexEvent::TILE_UPDATE_EVENT, HexEvent::ITEM_PLACED_EVENT, HexEvent::ITEM_REMOVED_EVENT})
-            subscriptions.push_back(EventHandler::subscribeToEvent(type, record, "HexTerrainTest:1"));
+            subscriptions.push_back(EventHandler::subscribeToEvent(type, record, subscriptionLabel()));
     }
     void TearDown() override {
         subscriptions.clear();

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorAttackMasterTarget::BehaviorAttackMasterTarget(HexWorld* world) : HexBehavior(world) {}
 
@@ -18,7 +19,7 @@ void BehaviorAttackMasterTarget::initialize(unsigned long long creatureId, Score
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MASTER_CHANGED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processMasterChangedEvent(event); }, "BehaviorAttackMasterTarget:27"));
+        [this](HexEvent* event) { processMasterChangedEvent(event); }, subscriptionLabel()));
     HexCreatureMasterManager* masters = world->getControlCreatureManager();
     const uint64_t master = masters == nullptr ? 0 : masters->getMaster(creatureId);
     if (master != 0) {
@@ -30,7 +31,7 @@ void BehaviorAttackMasterTarget::initialize(unsigned long long creatureId, Score
 void BehaviorAttackMasterTarget::subscribeToMaster(uint64_t master) {
     masterSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, master,
-        [this](HexEvent* event) { processMasterTargetSetEvent(event); }, "BehaviorAttackMasterTarget:41");
+        [this](HexEvent* event) { processMasterTargetSetEvent(event); }, subscriptionLabel());
 }
 
 void BehaviorAttackMasterTarget::matchMasterTarget(uint64_t master) {

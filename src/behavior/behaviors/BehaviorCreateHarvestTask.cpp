@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "proximity/HexProximityDetector.h"
 #include "random/HexRandom.h"
 #include "tasks/HexCreatureTaskDirector.h"
@@ -49,7 +50,7 @@ void BehaviorCreateHarvestTask::updateState() {
         next = -1;
     } else if (lastTaskTick == now) {
         recheckSubscription = EventHandler::subscribeToTickEvent(
-            now + 1, [this](HexEvent*) { updateState(); }, "BehaviorCreateHarvestTask:71");
+            now + 1, [this](HexEvent*) { updateState(); }, subscriptionLabel());
         next = -1;
     }
     if (next != score) {

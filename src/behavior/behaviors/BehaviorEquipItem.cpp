@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorEquipItem::BehaviorEquipItem(HexWorld* world, unsigned long long targetNameId)
     : BehaviorItemTargetAction(world, targetNameId) {}
@@ -13,7 +14,7 @@ void BehaviorEquipItem::subscribeMore() {
     inventoryId = getInventoryId();
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CONTAINER_UPDATE_EVENT, HexEvent::CONTAINER_ID, inventoryId,
-        [this](HexEvent* event) { processContainerUpdateEvent(event); }, "BehaviorEquipItem:66"));
+        [this](HexEvent* event) { processContainerUpdateEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorEquipItem::storeTarget(uint64_t nameId, uint64_t itemId) {

@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "pathfinding/HexGlobalPathFinder.h"
 #include "random/HexRandom.h"
 #include "tasks/HexCityTaskDirector.h"
@@ -52,10 +53,10 @@ void BehaviorExecuteCityTasks::initialize(unsigned long long creatureId, ScoreCa
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCityAssignedEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processCityAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
     // A brain started after the creature joined its city (a new brain, a
     // loaded world, a citizen made and assigned before its brain runs) would
     // never hear the assignment again.
@@ -100,7 +101,7 @@ void BehaviorExecuteCityTasks::nothingFound() {
     nextCheckTick = TickHandler::getInstance()->getTick() + RECHECK_DELAY +
                     static_cast<uint32_t>(HexRandom::getUniformInt(0, RECHECK_SPREAD));
     recheckSubscription = EventHandler::subscribeToTickEvent(
-        nextCheckTick, [this](HexEvent* event) { processTickEvent(event); }, label(__LINE__));
+        nextCheckTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
 }
 
 std::string BehaviorExecuteCityTasks::getSourceDebugLine() const {

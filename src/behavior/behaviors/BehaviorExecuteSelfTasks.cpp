@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "tasks/HexCreatureTaskDirector.h"
 #include "tasks/HexCreatureTaskManager.h"
 
@@ -20,10 +21,10 @@ void BehaviorExecuteSelfTasks::initialize(unsigned long long creatureId, ScoreCa
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TASK_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTaskAssignedEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processTaskAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processDeathEvent(event); }, label(__LINE__)));
+        [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
     checkTasks();
 }
 

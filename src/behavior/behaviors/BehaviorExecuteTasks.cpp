@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/executors/TaskExecutorMaker.h"
 
@@ -28,8 +29,6 @@ BehaviorExecuteTasks::~BehaviorExecuteTasks() {
         EventHandler::addEvent(HexEvent::makeTaskAbortRequestEvent(currentTaskId));
     }
 }
-
-std::string BehaviorExecuteTasks::label(int line) const { return getName() + ":" + std::to_string(line); }
 
 void BehaviorExecuteTasks::checkTasks() {
     if (currentTaskId == 0) {
@@ -61,7 +60,7 @@ void BehaviorExecuteTasks::setupNewTask() {
         [this](uint64_t reportedTask, TaskExecutor::TaskResult result) { taskFinished(reportedTask, result); });
     eraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
-        [this, taskId](HexEvent*) { taskFinished(taskId, TaskExecutor::TASK_FAILED); }, label(__LINE__));
+        [this, taskId](HexEvent*) { taskFinished(taskId, TaskExecutor::TASK_FAILED); }, subscriptionLabel());
     EventHandler::addEvent(HexEvent::makeTaskAssignedEvent(taskId, creature, getTaskCityId()));
     EventHandler::addEvent(HexEvent::makeTaskStartedEvent(taskId, creature));
     if (active) {
@@ -75,7 +74,7 @@ void BehaviorExecuteTasks::taskFinished(uint64_t taskId, TaskExecutor::TaskResul
     }
     finishTick = currentTick() + 1;
     finishSubscription = EventHandler::subscribeToTickEvent(
-        finishTick, [this, result](HexEvent*) { processFinishTaskTickEvent(result); }, label(__LINE__));
+        finishTick, [this, result](HexEvent*) { processFinishTaskTickEvent(result); }, subscriptionLabel());
 }
 
 void BehaviorExecuteTasks::processFinishTaskTickEvent(TaskExecutor::TaskResult result) {

@@ -55,9 +55,6 @@ protected:
     // The third debug line, without its line break.
     virtual std::string getSourceDebugLine() const = 0;
 
-    // Label of a subscription made at a line of the derived source file.
-    std::string label(int line) const;
-
 private:
     void setupNewTask();
 

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ void BehaviorFaceTarget::initialize(unsigned long long creatureId, ScoreCallback
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFaceTarget:25"));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorFaceTarget::processTargetSetEvent(HexEvent* event) {
@@ -41,7 +42,7 @@ void BehaviorFaceTarget::scheduleRandomDelay() {
     }
     pendingOffer = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); },
-        "BehaviorFaceTarget:44");
+        subscriptionLabel());
 }
 
 void BehaviorFaceTarget::processTickEvent(HexEvent*) {

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorFleeFromTarget::BehaviorFleeFromTarget(HexWorld* world) : BehaviorGoToPath(world) {}
 
@@ -30,7 +31,7 @@ void BehaviorFleeFromTarget::initialize(unsigned long long creatureId, ScoreCall
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, getName() + ":" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     pathMover->setPathConfig(makeFlightConfig(world, creatureId));
 }
 

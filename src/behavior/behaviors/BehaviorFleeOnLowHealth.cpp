@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorFleeOnLowHealth::BehaviorFleeOnLowHealth(HexWorld* world, int threshold)
     : BehaviorFleeFromTarget(world), threshold(threshold) {}
@@ -17,7 +18,7 @@ void BehaviorFleeOnLowHealth::initialize(unsigned long long creatureId, ScoreCal
             EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
                 HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
                 HexEvent::CREATURE_PROPERTY_TYPE, watched, [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-                "BehaviorFleeOnLowHealth:" + std::to_string(__LINE__)));
+                subscriptionLabel()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorFleeWhenAttacked::BehaviorFleeWhenAttacked(HexWorld* world) : BehaviorFleeFromTarget(world) {}
 
@@ -14,7 +15,7 @@ void BehaviorFleeWhenAttacked::initialize(unsigned long long creatureId, ScoreCa
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
         [this](HexEvent* event) { processAttackEvent(event); },
-        "BehaviorFleeWhenAttacked:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 void BehaviorFleeWhenAttacked::processAttackEvent(HexEvent*) {

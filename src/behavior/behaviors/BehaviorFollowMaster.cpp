@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorFollowMaster::BehaviorFollowMaster(HexWorld* world) : BehaviorGoToPath(world) {
     pathMover->setPathFoundCb([this] { processPathFound(); });
@@ -22,7 +23,7 @@ void BehaviorFollowMaster::initialize(unsigned long long creatureId, ScoreCallba
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MASTER_CHANGED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processMasterChangedEvent(event); },
-        "BehaviorFollowMaster:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::AT_DISTANCE;
     config.search_limit = SEARCH_LIMIT;

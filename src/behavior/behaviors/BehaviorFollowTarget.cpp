@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 
@@ -24,16 +25,16 @@ void BehaviorFollowTarget::initialize(unsigned long long creatureId, ScoreCallba
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorFollowTarget:27"));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackedEvent(event); }, "BehaviorFollowTarget:30"));
+        [this](HexEvent* event) { processAttackedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(
         EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
             HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::ATTACK_RANGE,
             [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-            "BehaviorFollowTarget:36"));
+            subscriptionLabel()));
     const int32_t range =
         world->getCreature(creatureId)->getProperty(HexCreature::ATTACK_RANGE, HexCreature::EFFECTIVE_PROPERTIES);
     updatePathConfig(std::max(1, range));

@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorGoToCreature::BehaviorGoToCreature(HexWorld* world, unsigned long long targetName)
     : BehaviorGoToPath(world), targetName(targetName) {}
@@ -17,7 +18,7 @@ void BehaviorGoToCreature::initialize(unsigned long long creatureId, ScoreCallba
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorGoToCreature:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::REACH;
     config.search_limit = SEARCH_LIMIT;

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
 
@@ -20,7 +21,7 @@ void BehaviorGoToItem::initialize(unsigned long long creatureId, ScoreCallback s
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processItemTargetSetEvent(event); }, "BehaviorGoToItem:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processItemTargetSetEvent(event); }, subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::REACH;
     config.search_limit = 250;

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorGoToLocation::BehaviorGoToLocation(HexWorld* world)
     : HexBehavior(world), mover(std::make_unique<HexCreatureMover>(0, world, [this](bool arrived) { endPath(arrived); })) {}
@@ -54,7 +55,7 @@ void BehaviorGoToLocation::scheduleUpdate() {
     }
     pendingUpdate = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + 1, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        "BehaviorGoToLocation:" + std::to_string(__LINE__));
+        subscriptionLabel());
 }
 
 void BehaviorGoToLocation::processTickUpdateEvent(HexEvent*) {
@@ -67,7 +68,7 @@ void BehaviorGoToLocation::processTickUpdateEvent(HexEvent*) {
 void BehaviorGoToLocation::scheduleRecheck() {
     pendingRecheck = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + RECHECK_TICKS, [this](HexEvent*) { updateState(); },
-        getName() + ":" + std::to_string(__LINE__));
+        subscriptionLabel());
 }
 
 std::string BehaviorGoToLocation::getDebugDetail() const {

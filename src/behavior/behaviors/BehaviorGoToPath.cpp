@@ -6,6 +6,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorGoToPath::BehaviorGoToPath(HexWorld* world)
     : HexBehavior(world), pathMover(std::make_unique<HexCreaturePathMover>(world)) {}
@@ -54,7 +55,7 @@ void BehaviorGoToPath::scheduleUpdate() {
     }
     updateHandle = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + 1, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        "BehaviorGoToPath:57");
+        subscriptionLabel());
 }
 
 void BehaviorGoToPath::processTickUpdateEvent(HexEvent*) {
@@ -68,10 +69,9 @@ void BehaviorGoToPath::watchCreatureMoves(unsigned long long watched) {
         watchedMoves.reset();
         return;
     }
-    if (watchLabel.empty()) watchLabel = getName() + ":73"; // the label these watches have always had
     std::unique_ptr<EventSubscription> replacement = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, watched, [this](HexEvent*) { updateState(); },
-        watchLabel);
+        subscriptionLabel());
     watchedMoves = std::move(replacement);
 }
 

@@ -67,5 +67,4 @@ protected:
     std::unique_ptr<HexCreaturePathMover> pathMover;
     std::unique_ptr<EventSubscription> updateHandle;
     std::unique_ptr<EventSubscription> watchedMoves; // the watched creature's position updates
-    std::string watchLabel; // the label of those watches, made on the first: a target's every new choice makes one
 };

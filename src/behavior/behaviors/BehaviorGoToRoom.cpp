@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "geometry/HexGeometry.h"
 
 BehaviorGoToRoom::BehaviorGoToRoom(HexWorld* world) : BehaviorGoToLocation(world) {}
@@ -21,7 +22,7 @@ void BehaviorGoToRoom::initialize(unsigned long long creatureId, ScoreCallback s
     BehaviorGoToLocation::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ROOM_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processRoomAssignedEvent(event); }, "BehaviorGoToRoom:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processRoomAssignedEvent(event); }, subscriptionLabel()));
     const HexCityInhabitantTracker* tracker = world->getCityInhabitantTracker();
     setRoom(tracker ? tracker->getCreatureCity(creatureId) : 0, tracker ? tracker->getCreatureRoom(creatureId) : 0);
 }

@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorGoToSpawn::BehaviorGoToSpawn(HexWorld* world) : BehaviorGoToLocation(world) {}
 
@@ -22,7 +23,7 @@ void BehaviorGoToSpawn::initialize(unsigned long long creatureId, ScoreCallback 
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_SPAWNED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processCreatureSpawnedEvent(event); },
-        "BehaviorGoToSpawn:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
     setSpawn(creatureSpawner(creatureId));
 }
 

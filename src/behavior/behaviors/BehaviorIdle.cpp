@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "pathfinding/HexSuperPathFinder.h"
 #include "random/HexRandom.h"
 
@@ -21,7 +22,7 @@ void BehaviorIdle::scheduleRandomDelay() {
     const uint32_t delay = static_cast<uint32_t>(HexRandom::getUniformInt(1, maxDelay));
     pendingStep = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); },
-        "BehaviorIdle:24");
+        subscriptionLabel());
 }
 
 void BehaviorIdle::processTickEvent(HexEvent*) {

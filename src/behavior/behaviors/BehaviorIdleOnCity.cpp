@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 BehaviorIdleOnCity::BehaviorIdleOnCity(HexWorld* world) : BehaviorGoToLocation(world) {}
@@ -21,7 +22,7 @@ void BehaviorIdleOnCity::initialize(unsigned long long creatureId, ScoreCallback
     BehaviorGoToLocation::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ROOM_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processRoomAssignedEvent(event); }, "BehaviorIdleOnCity:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processRoomAssignedEvent(event); }, subscriptionLabel()));
     const HexCityInhabitantTracker* tracker = world->getCityInhabitantTracker();
     cityId = tracker ? tracker->getCreatureCity(creatureId) : 0;
     updateState();

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItemReachabilityCalculator.h"
 
 BehaviorItemTargetAction::BehaviorItemTargetAction(HexWorld* world, unsigned long long targetNameId)
@@ -15,13 +16,12 @@ BehaviorItemTargetAction::~BehaviorItemTargetAction() { ownSubscriptions.clear()
 void BehaviorItemTargetAction::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     ownSubscriptions.clear();
-    const std::string label = getName() + ":";
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, label + "60"));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ITEM_TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processItemTargetSetEvent(event); }, label + "63"));
+        [this](HexEvent* event) { processItemTargetSetEvent(event); }, subscriptionLabel()));
     subscribeMore();
     updateScore();
 }

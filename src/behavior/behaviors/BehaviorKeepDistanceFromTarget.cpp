@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorKeepDistanceFromTarget::BehaviorKeepDistanceFromTarget(HexWorld* world, int distance)
     : BehaviorGoToPath(world), distance(distance) {
@@ -23,11 +24,11 @@ void BehaviorKeepDistanceFromTarget::initialize(unsigned long long creatureId, S
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processTargetSetEvent(event); },
-        "BehaviorKeepDistanceFromTarget:26"));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
         [this](HexEvent* event) { processAttackedEvent(event); },
-        "BehaviorKeepDistanceFromTarget:30"));
+        subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::AT_DISTANCE;
     config.search_limit = SEARCH_LIMIT;

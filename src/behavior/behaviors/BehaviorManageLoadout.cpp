@@ -10,6 +10,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexInventoryTracker.h"
@@ -51,20 +52,20 @@ void BehaviorManageLoadout::initialize(unsigned long long creatureId, ScoreCallb
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TASK_FINISHED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTaskFinishedEvent(event); }, "BehaviorManageLoadout:52"));
+        [this](HexEvent* event) { processTaskFinishedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorManageLoadout:55"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
     if (HexProximityDetector* proximity = world->getProximityDetector()) {
         subscriptions.push_back(proximity->subscribeToItemProximityEvent(
             creatureId, ITEM_RADIUS, [this](HexEvent* event) { processItemProximityEvent(event); }));
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCityAssignedEvent(event); }, "BehaviorManageLoadout:62"));
+        [this](HexEvent* event) { processCityAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::JOB_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processJobAssignedEvent(event); }, "BehaviorManageLoadout:65"));
+        [this](HexEvent* event) { processJobAssignedEvent(event); }, subscriptionLabel()));
     const HexJobManager* jobs = world->getJobManager();
     setJob(jobs != nullptr ? jobs->getCreatureJob(creatureId) : 0);
     // Without the periodic check, a creature whose first check waits for a
@@ -75,7 +76,7 @@ void BehaviorManageLoadout::initialize(unsigned long long creatureId, ScoreCallb
     const uint32_t firstCheck = currentTick() + static_cast<uint32_t>(PERIODIC_CHECK_MIN_DELAY) +
                                 static_cast<uint32_t>(creatureId % FIRST_CHECK_SPREAD);
     periodicCheckSubscription = EventHandler::subscribeToTickEvent(
-        firstCheck, [this](HexEvent*) { scheduleRandomDelay(); }, "BehaviorManageLoadout:78");
+        firstCheck, [this](HexEvent*) { scheduleRandomDelay(); }, subscriptionLabel());
 }
 
 void BehaviorManageLoadout::scheduleRandomDelay() {
@@ -83,7 +84,7 @@ void BehaviorManageLoadout::scheduleRandomDelay() {
     const auto delay =
         static_cast<uint32_t>(HexRandom::getUniformInt(PERIODIC_CHECK_MIN_DELAY, PERIODIC_CHECK_MAX_DELAY));
     periodicCheckSubscription = EventHandler::subscribeToTickEvent(
-        currentTick() + delay, [this](HexEvent*) { scheduleRandomDelay(); }, "BehaviorManageLoadout:86");
+        currentTick() + delay, [this](HexEvent*) { scheduleRandomDelay(); }, subscriptionLabel());
 }
 
 void BehaviorManageLoadout::setJob(uint64_t job) {
@@ -278,7 +279,7 @@ uint64_t BehaviorManageLoadout::queueOwnTask(std::unique_ptr<HexTask> task) {
     ownTaskReleaseSubscription.reset();
     ownTaskEraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
-        [this, taskId](HexEvent*) { processOwnTaskErasedEvent(taskId); }, "BehaviorManageLoadout:225");
+        [this, taskId](HexEvent*) { processOwnTaskErasedEvent(taskId); }, subscriptionLabel());
     world->getCreatureTaskDirector()->getCreatureTaskManager(creature)->addTask(taskId);
     return taskId;
 }
@@ -299,7 +300,7 @@ void BehaviorManageLoadout::processOwnTaskErasedEvent(uint64_t taskId) {
             taskEventNote = "own task " + std::to_string(taskId) + " erased without a finish, checked";
             updateState("own task " + std::to_string(taskId) + " erased");
         },
-        "BehaviorManageLoadout:236");
+        subscriptionLabel());
 }
 
 void BehaviorManageLoadout::updateState(const std::string& trigger) {

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "pathfinding/HexSuperPathFinder.h"
 #include "random/HexRandom.h"
 
@@ -33,7 +34,7 @@ void BehaviorMoveOnTarget::initialize(unsigned long long creatureId, ScoreCallba
     const auto onSelf = [this, creatureId](HexEvent::EventType type, std::function<void(HexEvent*)> handler) {
         subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
             type, HexEvent::CREATURE_ID, creatureId, std::move(handler),
-            "BehaviorMoveOnTarget:36"));
+            subscriptionLabel()));
     };
     onSelf(HexEvent::TARGET_SET_EVENT, [this](HexEvent* event) { processTargetSetEvent(event); });
     onSelf(HexEvent::CREATURE_START_MOVE_EVENT, [this](HexEvent*) { updateScore(); });
@@ -53,7 +54,7 @@ void BehaviorMoveOnTarget::processTargetSetEvent(HexEvent* event) {
     } else {
         targetMoves = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, target, [this](HexEvent*) { updateScore(); },
-            "BehaviorMoveOnTarget:56");
+            subscriptionLabel());
     }
     updateScore();
 }
@@ -62,7 +63,7 @@ void BehaviorMoveOnTarget::scheduleRandomDelay() {
     const uint32_t pause = static_cast<uint32_t>(HexRandom::getUniformInt(1, maxDelay));
     stepTimer = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + pause, [this](HexEvent* event) { processTickEvent(event); },
-        "BehaviorMoveOnTarget:65");
+        subscriptionLabel());
 }
 
 void BehaviorMoveOnTarget::processTickEvent(HexEvent*) {
@@ -120,6 +121,6 @@ void BehaviorMoveOnTarget::updateScore() {
     }
     recheckTimer = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + RECHECK_TICKS, [this](HexEvent*) { updateScore(); },
-        "BehaviorMoveOnTarget:123");
+        subscriptionLabel());
     dropPending = true;
 }

@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"
@@ -44,11 +45,11 @@ void BehaviorPackItems::initialize(unsigned long long creatureId, ScoreCallback 
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorPackItems:46"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { cityId = event->getValue<uint64_t>(HexEvent::CITY_ID); },
-        "BehaviorPackItems:49"));
+        subscriptionLabel()));
     armPeriodicCheck();
     initializeCount();
 }
@@ -57,7 +58,7 @@ void BehaviorPackItems::armPeriodicCheck() {
     const uint32_t at = TickHandler::getInstance()->getTick() +
                         static_cast<uint32_t>(HexRandom::getUniformInt(1, MAX_CHECK_GAP));
     tickSubscription = EventHandler::subscribeToTickEvent(
-        at, [this](HexEvent* event) { processTickUpdateEvent(event); }, "BehaviorPackItems:58");
+        at, [this](HexEvent* event) { processTickUpdateEvent(event); }, subscriptionLabel());
 }
 
 uint64_t BehaviorPackItems::getInventoryId() const {
@@ -138,7 +139,7 @@ void BehaviorPackItems::updateState() {
     const uint64_t taskId = pendingPickTask;
     eraseSubscription = EventHandler::subscribeToFilteredEvent<unsigned long long>(
         HexEvent::TASK_ERASED_EVENT, HexEvent::TASK_ID, taskId,
-        [this](HexEvent* event) { processTaskErasedEvent(event); }, "BehaviorPackItems:136");
+        [this](HexEvent* event) { processTaskErasedEvent(event); }, subscriptionLabel());
     world->getTaskManager()->addTask(std::move(task));
     world->getCreatureTaskDirector()->getCreatureTaskManager(creature)->addTask(taskId);
     targetItems.erase(candidate);

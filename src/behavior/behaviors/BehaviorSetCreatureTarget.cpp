@@ -8,6 +8,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "proximity/HexProximityDetector.h"
 
 BehaviorSetCreatureTarget::BehaviorSetCreatureTarget(HexWorld* world, unsigned long long creatureListId,
@@ -23,7 +24,7 @@ void BehaviorSetCreatureTarget::initialize(unsigned long long creatureId, ScoreC
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorSetCreatureTarget:46"));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     if (HexProximityDetector* proximity = world->getProximityDetector()) {
         subscriptions.push_back(proximity->subscribeToCreatureProximityEvent(
             creatureId, SEARCH_RANGE, [this](HexEvent* event) { processCreatureProximityEvent(event); }));
@@ -117,7 +118,7 @@ void BehaviorSetCreatureTarget::processCreatureProximityEvent(HexEvent* event) {
                 other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
                            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                            HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
-                           [this](HexEvent* look) { processLookChangeEvent(look); }, "BehaviorSetCreatureTarget:131"));
+                           [this](HexEvent* look) { processLookChangeEvent(look); }, subscriptionLabel()));
         }
         if (isOnTargetList(other)) {
             addCreatureToTargets(other);

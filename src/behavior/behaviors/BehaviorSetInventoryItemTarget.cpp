@@ -4,6 +4,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemListLibrary.h"
 #include "random/HexRandom.h"
@@ -16,7 +17,7 @@ void BehaviorSetInventoryItemTarget::initialize(unsigned long long creatureId, S
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorSetInventoryItemTarget:43"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
 }
 
 bool BehaviorSetInventoryItemTarget::isListed(uint64_t itemId) const {

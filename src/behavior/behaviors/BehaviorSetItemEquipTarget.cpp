@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorSetItemEquipTarget::BehaviorSetItemEquipTarget(HexWorld* world, unsigned long long itemListId,
                                                        unsigned long long targetNameId)
@@ -14,7 +15,7 @@ void BehaviorSetItemEquipTarget::initialize(unsigned long long creatureId, Score
     BehaviorSetItemTarget::initialize(creatureId, std::move(scoreCallback));
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorSetItemEquipTarget:40"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetItemEquipTarget::processInventoryUpdateEvent(HexEvent*) { updateScore(); }

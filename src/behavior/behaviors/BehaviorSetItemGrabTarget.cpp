@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorSetItemGrabTarget::BehaviorSetItemGrabTarget(HexWorld* world, unsigned long long itemListId,
                                                      unsigned long long targetNameId, int32_t detectionRadius)
@@ -14,7 +15,7 @@ void BehaviorSetItemGrabTarget::initialize(unsigned long long creatureId, ScoreC
     BehaviorSetItemTarget::initialize(creatureId, std::move(scoreCallback));
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorSetItemGrabTarget:40"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetItemGrabTarget::processInventoryUpdateEvent(HexEvent*) { updateScore(); }

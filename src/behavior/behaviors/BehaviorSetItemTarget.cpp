@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemListLibrary.h"
 #include "proximity/HexProximityDetector.h"
@@ -30,7 +31,7 @@ void BehaviorSetItemTarget::initialize(unsigned long long creatureId, ScoreCallb
     }
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_TO_ITEM_NOT_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processPathNotFoundEvent(event); }, "BehaviorSetItemTarget:49"));
+        [this](HexEvent* event) { processPathNotFoundEvent(event); }, subscriptionLabel()));
 }
 
 uint64_t BehaviorSetItemTarget::getInventoryId() const {
@@ -86,7 +87,7 @@ void BehaviorSetItemTarget::scheduleRetry() {
     const uint32_t delay = static_cast<uint32_t>(HexRandom::getUniformInt(RETRY_MIN_DELAY, RETRY_MAX_DELAY));
     retrySubscription = EventHandler::subscribeToTickEvent(
         TickHandler::getInstance()->getTick() + delay, [this](HexEvent*) { updateScore(); },
-        "BehaviorSetItemTarget:247");
+        subscriptionLabel());
 }
 
 void BehaviorSetItemTarget::updateScore() {

@@ -10,6 +10,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "proximity/HexProximityDetector.h"
 #include "random/HexRandom.h"
 
@@ -42,16 +43,16 @@ void BehaviorSetTarget::initialize(unsigned long long creatureId, ScoreCallback 
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId, [this](HexEvent* event) { noPathEvent(event); },
-        "BehaviorSetTarget:85"));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackEvent(event); }, "BehaviorSetTarget:89"));
+        [this](HexEvent* event) { processAttackEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_MASTER_CHANGED_EVENT, [this](HexEvent* event) { processMasterChangedEvent(event); },
-        "BehaviorSetTarget:93"));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorSetTarget:96"));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetTarget::start() {
@@ -138,7 +139,7 @@ void BehaviorSetTarget::watchMoves(uint64_t candidate) {
     positionWatches.set(candidate, EventHandler::watchFilteredEvent<uint64_t>(
                                        HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
                                        [this](HexEvent* event) { processTargetMoveEvent(event); },
-                                       "BehaviorSetTarget:256"));
+                                       subscriptionLabel()));
 }
 
 void BehaviorSetTarget::forget(uint64_t candidate) {
@@ -222,7 +223,7 @@ void BehaviorSetTarget::scheduleUnreachableRetry() {
             retryScheduled = false;
             updateScore(true, false);
         },
-        "BehaviorSetTarget:444");
+        subscriptionLabel());
 }
 
 void BehaviorSetTarget::reevaluateCreature(uint64_t candidate) {
@@ -272,7 +273,7 @@ void BehaviorSetTarget::processCreatureProximityEvent(HexEvent* event) {
                                        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
                                        HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
                                        [this](HexEvent* look) { processLookChangeEvent(look); },
-                                       "BehaviorSetTarget:318"));
+                                       subscriptionLabel()));
         }
         if (isOnCreatureList(other, creatureListId)) {
             addCreatureToTargets(other);

@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <iterator>
@@ -20,10 +21,10 @@ void BehaviorSetTargetWhenAttacked::initialize(unsigned long long creatureId, Sc
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackEvent(event); }, "BehaviorSetTargetWhenAttacked:30"));
+        [this](HexEvent* event) { processAttackEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processPathFoundEvent(event); }, "BehaviorSetTargetWhenAttacked:34"));
+        [this](HexEvent* event) { processPathFoundEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetTargetWhenAttacked::start() {

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
@@ -25,7 +26,7 @@ void BehaviorSetTargetWhenBlocked::initialize(unsigned long long creatureId, Sco
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MOVE_BLOCKED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processMoveBlockedEvent(event); }, "BehaviorSetTargetWhenBlocked:38"));
+        [this](HexEvent* event) { processMoveBlockedEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetTargetWhenBlocked::start() {

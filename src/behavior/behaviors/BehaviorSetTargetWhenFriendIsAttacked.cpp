@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "proximity/HexProximityDetector.h"
 
 BehaviorSetTargetWhenFriendIsAttacked::BehaviorSetTargetWhenFriendIsAttacked(HexWorld* world,
@@ -24,7 +25,7 @@ void BehaviorSetTargetWhenFriendIsAttacked::initialize(unsigned long long creatu
     }
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processPathFoundEvent(event); }, "BehaviorSetTargetWhenFriendIsAttacked:41"));
+        [this](HexEvent* event) { processPathFoundEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetTargetWhenFriendIsAttacked::start() {
@@ -52,7 +53,7 @@ void BehaviorSetTargetWhenFriendIsAttacked::processCreatureProximityEvent(HexEve
         watchedCreatures.set(other, EventHandler::watchFilteredEvent<uint64_t>(
                                         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
                                         [this](HexEvent* attack) { processAttackEvent(attack); },
-                                        "BehaviorSetTargetWhenFriendIsAttacked:74"));
+                                        subscriptionLabel()));
     } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT) {
         watchedCreatures.erase(other);
     }

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorToggleAbility::BehaviorToggleAbility(HexWorld* world, unsigned long long abilityTypeId, int wantedState)
     : HexBehavior(world), wantedState(wantedState), abilityTypeId(abilityTypeId) {}
@@ -25,7 +26,7 @@ void BehaviorToggleAbility::initialize(unsigned long long creatureId, ScoreCallb
         abilityId = candidate;
         stateWatch = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::ABILITY_STATE_EVENT, HexEvent::ABILITY_ID, candidate,
-            [this](HexEvent* event) { processAbilityStateEvent(event); }, "BehaviorToggleAbility:49");
+            [this](HexEvent* event) { processAbilityStateEvent(event); }, subscriptionLabel());
     }
 }
 
@@ -35,7 +36,7 @@ void BehaviorToggleAbility::start() {
     reportScore(score);
     recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + RECHECK_DELAY,
                                                  [this](HexEvent* event) { processTickEvent(event); },
-                                                 "BehaviorToggleAbility:76");
+                                                 subscriptionLabel());
 }
 
 void BehaviorToggleAbility::applyScoreRule() {

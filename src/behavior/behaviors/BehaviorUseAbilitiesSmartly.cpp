@@ -9,6 +9,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "proximity/HexProximityDetector.h"
@@ -17,7 +18,7 @@
 #include <algorithm>
 
 BehaviorUseAbilitiesSmartly::BehaviorUseAbilitiesSmartly(HexWorld* world, int maxDelay)
-    : BehaviorUseRandomAbilities(world, maxDelay, "BehaviorUseAbilitiesSmartly:180") {}
+    : BehaviorUseRandomAbilities(world, maxDelay, subscriptionLabel()) {}
 
 void BehaviorUseAbilitiesSmartly::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
     BehaviorUseRandomAbilities::initialize(creatureId, std::move(scoreCallback));

@@ -11,6 +11,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorUseAbility::BehaviorUseAbility(HexWorld* world, unsigned long long abilityTypeId)
     : HexBehavior(world), abilityTypeId(abilityTypeId) {}
@@ -25,7 +26,7 @@ void BehaviorUseAbility::initialize(unsigned long long creatureId, ScoreCallback
     ownSubscriptions.clear();
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, "BehaviorUseAbility:44"));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel()));
     updateScore();
 }
 
@@ -80,7 +81,7 @@ void BehaviorUseAbility::setScore(int next) {
     }
 }
 
-void BehaviorUseAbility::scheduleRecheck(uint32_t delay, const char* label) {
+void BehaviorUseAbility::scheduleRecheck(uint32_t delay, std::string_view label) {
     recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + delay,
                                                  [this](HexEvent* event) { processTickEvent(event); }, label);
 }
@@ -98,7 +99,7 @@ void BehaviorUseAbility::updateScore() {
         setScore(1);
         return;
     }
-    scheduleRecheck(ability->getRemainingCooldown() + RECHECK_DELAY, "BehaviorUseAbility:153");
+    scheduleRecheck(ability->getRemainingCooldown() + RECHECK_DELAY, subscriptionLabel());
     setScore(-1);
 }
 
@@ -110,7 +111,7 @@ void BehaviorUseAbility::useAbility() {
     }
     score = -1;
     reportScore(score);
-    scheduleRecheck(RECHECK_DELAY, "BehaviorUseAbility:82");
+    scheduleRecheck(RECHECK_DELAY, subscriptionLabel());
 }
 
 void BehaviorUseAbility::processAbilityUpdateEvent(HexEvent*) { updateScore(); }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HexAbility;
@@ -63,7 +64,7 @@ public:
 
 private:
     void setScore(int next);
-    void scheduleRecheck(uint32_t delay, const char* label);
+    void scheduleRecheck(uint32_t delay, std::string_view label);
 
     int score = -1;
     bool running = false;

@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 BehaviorUseAbilityOnCreature::BehaviorUseAbilityOnCreature(HexWorld* world, unsigned long long abilityTypeId,
                                                            unsigned long long targetNameId)
@@ -23,10 +24,10 @@ void BehaviorUseAbilityOnCreature::initialize(unsigned long long creatureId, Sco
     ownSubscriptions.clear();
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ABILITY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, "BehaviorUseAbilityOnCreature:46"));
+        [this](HexEvent* event) { processAbilityUpdateEvent(event); }, subscriptionLabel()));
     ownSubscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "BehaviorUseAbilityOnCreature:50"));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     updateScore();
 }
 
@@ -42,7 +43,7 @@ void BehaviorUseAbilityOnCreature::setScore(int next) {
     }
 }
 
-void BehaviorUseAbilityOnCreature::scheduleRecheck(uint32_t delay, const char* label) {
+void BehaviorUseAbilityOnCreature::scheduleRecheck(uint32_t delay, std::string_view label) {
     recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + delay,
                                                  [this](HexEvent* event) { processTickEvent(event); }, label);
 }
@@ -65,7 +66,7 @@ void BehaviorUseAbilityOnCreature::updateScore() {
         return;
     }
     scheduleRecheck(ability->getRemainingCooldown() + BehaviorUseAbility::RECHECK_DELAY,
-                    "BehaviorUseAbilityOnCreature:147");
+                    subscriptionLabel());
     setScore(-1);
 }
 
@@ -76,7 +77,7 @@ void BehaviorUseAbilityOnCreature::useAbility() {
     }
     score = -1;
     reportScore(score);
-    scheduleRecheck(BehaviorUseAbility::RECHECK_DELAY, "BehaviorUseAbilityOnCreature:88");
+    scheduleRecheck(BehaviorUseAbility::RECHECK_DELAY, subscriptionLabel());
 }
 
 void BehaviorUseAbilityOnCreature::checkAndUse() {
@@ -97,7 +98,7 @@ void BehaviorUseAbilityOnCreature::processTargetSetEvent(HexEvent* event) {
     if (target != 0) {
         targetMove = EventHandler::subscribeToFilteredEvent<uint64_t>(
             HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, target,
-            [this](HexEvent* moved) { processTargetMoveEvent(moved); }, "BehaviorUseAbilityOnCreature:178");
+            [this](HexEvent* moved) { processTargetMoveEvent(moved); }, subscriptionLabel());
     } else {
         targetMove.reset();
     }

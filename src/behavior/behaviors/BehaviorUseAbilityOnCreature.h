@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HexEvent;
@@ -42,7 +43,7 @@ public:
 
 private:
     void setScore(int next);
-    void scheduleRecheck(uint32_t delay, const char* label);
+    void scheduleRecheck(uint32_t delay, std::string_view label);
     void checkAndUse();
 
     int score = -1;

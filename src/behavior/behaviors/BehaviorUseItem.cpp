@@ -6,6 +6,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -37,7 +38,7 @@ void BehaviorUseItem::initialize(unsigned long long creatureId, ScoreCallback sc
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorUseItem:42"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorUseItem::start() {
@@ -77,7 +78,7 @@ void BehaviorUseItem::useItem() {
     }
     reuse = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + REUSE_DELAY,
                                                [this](HexEvent* event) { processTickEvent(event); },
-                                               "BehaviorUseItem:57");
+                                               subscriptionLabel());
     if (score != -1) {
         score = -1;
         reportScore(score);

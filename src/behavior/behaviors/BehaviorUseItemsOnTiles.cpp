@@ -7,6 +7,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -23,10 +24,10 @@ void BehaviorUseItemsOnTiles::initialize(unsigned long long creatureId, ScoreCal
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, "BehaviorUseItemsOnTiles:44"));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, "BehaviorUseItemsOnTiles:48"));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
     updateScore();
 }
 

@@ -7,14 +7,15 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
 
 BehaviorUseRandomAbilities::BehaviorUseRandomAbilities(HexWorld* world, int maxDelay)
-    : BehaviorUseRandomAbilities(world, maxDelay, "BehaviorUseRandomAbilities:132") {}
+    : BehaviorUseRandomAbilities(world, maxDelay, subscriptionLabel()) {}
 
-BehaviorUseRandomAbilities::BehaviorUseRandomAbilities(HexWorld* world, int maxDelay, const char* timerLabel)
+BehaviorUseRandomAbilities::BehaviorUseRandomAbilities(HexWorld* world, int maxDelay, SubscriptionLabel timerLabel)
     : HexBehavior(world), maxDelay(maxDelay), timerLabel(timerLabel) {
     scheduleRandomDelay();
 }

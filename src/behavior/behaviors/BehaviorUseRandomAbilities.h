@@ -15,6 +15,7 @@
 #pragma once
 
 #include "behavior/HexBehavior.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ public:
 
 protected:
     // A behaviour sharing the timer, with its own profiler label.
-    BehaviorUseRandomAbilities(HexWorld* world, int maxDelay, const char* timerLabel);
+    BehaviorUseRandomAbilities(HexWorld* world, int maxDelay, SubscriptionLabel timerLabel);
     // Uses an ability the way of the class.
     virtual void useAbility() { useRandomAbility(); }
 
@@ -53,6 +54,6 @@ private:
     int maxDelay;             // n of the keyword
     int score = -1;
     bool running = false;
-    const char* timerLabel;   // the profiler's name of the timer
+    SubscriptionLabel timerLabel; // the profiler's name of the timer
     std::unique_ptr<EventSubscription> delay; // the pending firing
 };

@@ -5,6 +5,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 #include "terrain/HexTileListLibrary.h"
@@ -18,7 +19,7 @@ void BehaviorUseTiles::initialize(unsigned long long creatureId, ScoreCallback s
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, "BehaviorUseTiles:42"));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
     updateScore();
 }
 

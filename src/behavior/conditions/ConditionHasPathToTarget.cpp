@@ -2,17 +2,18 @@
 
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 void ConditionHasPathToTarget::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processTargetSetEvent(event); },
-        "ConditionHasPathToTarget:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processPathFoundEvent(event); },
-        "ConditionHasPathToTarget:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 void ConditionHasPathToTarget::processTargetSetEvent(HexEvent* event) {

@@ -2,12 +2,13 @@
 
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 void ConditionHasTarget::initialize(unsigned long long creatureId, ScoreCallback scoreCallback) {
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); }, "ConditionHasTarget:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
 }
 
 void ConditionHasTarget::processTargetSetEvent(HexEvent* event) {

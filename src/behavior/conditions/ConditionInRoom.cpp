@@ -7,6 +7,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 const std::set<HexCoord>& ConditionInRoom::getRoomShape(HexWorld* world, uint64_t cityId, uint64_t roomId) {
     // A world without cities (a client) knows no room: every room is empty.
@@ -19,10 +20,10 @@ void ConditionInRoom::initialize(unsigned long long creatureId, ScoreCallback sc
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ROOM_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processRoomAssignedEvent(event); }, "ConditionInRoom:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processRoomAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, "ConditionInRoom:" + std::to_string(__LINE__)));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
 }
 
 void ConditionInRoom::processRoomAssignedEvent(HexEvent* event) {

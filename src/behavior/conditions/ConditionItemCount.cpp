@@ -4,6 +4,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -61,7 +62,7 @@ void ConditionItemCount::initialize(unsigned long long creatureId, ScoreCallback
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processInventoryUpdateEvent(event); },
-        "ConditionItemCount:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
     initializeCount();
     // Not reported: the owner reads it right after initialize.
     score = getNextScore();

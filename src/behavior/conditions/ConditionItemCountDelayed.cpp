@@ -3,6 +3,7 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "events/SubscriptionLabel.h"
 
 ConditionItemCountDelayed::~ConditionItemCountDelayed() { pendingReport.reset(); }
 
@@ -24,7 +25,7 @@ void ConditionItemCountDelayed::updateScore() {
     // A delay of 0 reports inside this call.
     pendingReport.reset();
     pendingReport = EventHandler::subscribeToTickEvent(at, [this](HexEvent*) { sendScore(); },
-                                                       "ConditionItemCountDelayed:" + std::to_string(__LINE__));
+                                                       subscriptionLabel());
 }
 
 void ConditionItemCountDelayed::sendScore() { reportScore(score); }

@@ -6,6 +6,7 @@
 #include "creatures/HexSpawnManager.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstdlib>
 
@@ -33,7 +34,7 @@ void ConditionNearSpawn::initialize(unsigned long long creatureId, ScoreCallback
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processSelfEndMoveEvent(event); },
-        "ConditionNearSpawn:" + std::to_string(__LINE__)));
+        subscriptionLabel()));
 }
 
 void ConditionNearSpawn::processSelfEndMoveEvent(HexEvent*) {

@@ -4,6 +4,7 @@
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <cstdint>
 #include <limits>
@@ -38,7 +39,7 @@ void ConditionPropertyCheck::initialize(unsigned long long creatureId, ScoreCall
                 HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
                 HexEvent::CREATURE_PROPERTY_TYPE, watchedProperty,
                 [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-                "ConditionPropertyCheck:" + std::to_string(__LINE__)));
+                subscriptionLabel()));
     }
     updateScore();
 }
@@ -87,5 +88,5 @@ void ConditionPropertyCheck::scheduleRecheck(const HexCreature& found, int32_t v
     recheckTick = TickHandler::getInstance()->getTick() + static_cast<uint32_t>(offset);
     pendingRecheck = EventHandler::subscribeToTickEvent(
         recheckTick, [this](HexEvent* event) { processTickEvent(event); },
-        "ConditionPropertyCheck:" + std::to_string(__LINE__));
+        subscriptionLabel());
 }

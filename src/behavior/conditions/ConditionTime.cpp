@@ -2,6 +2,7 @@
 
 #include "TickHandler.h"
 #include "events/EventHandler.h"
+#include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ void ConditionTime::arm() {
         HexRandom::getUniformUint(static_cast<unsigned>(minDelay), static_cast<unsigned>(maxDelay));
     const uint32_t at = TickHandler::getInstance()->getTick() + delay;
     timer = EventHandler::subscribeToTickEvent(at, [this](HexEvent*) { processTickEvent(); },
-                                               "ConditionTime:" + std::to_string(__LINE__));
+                                               subscriptionLabel());
 }
 
 void ConditionTime::processTickEvent() {

@@ -9,6 +9,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,7 +17,7 @@
 HexJobManager::HexJobManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::ROOM_ASSIGNED_EVENT, [this](HexEvent* event) { processRoomAssignedEvent(event); },
-        "HexJobManager:20"));
+        subscriptionLabel()));
 }
 
 HexJobManager::~HexJobManager() = default;

@@ -9,8 +9,10 @@
 // a world or a controlled creature it draws the title background instead.
 //
 // It owns the one DebugInterface and the isometric mapping every drawing
-// step uses (IsoCamera). It changes no world state: it reads the world
-// through its getters and talks to the rest by events. It reads
+// step uses (IsoCamera). Of the world's state it changes only the explored
+// map: with the follow camera, every cell it draws is marked explored. The
+// rest of the world it reads through its getters, and it talks to the rest of
+// the program by events. It reads
 // ROTATE_CAMERA_EVENT, SET_CAMERA_MODE_EVENT, SET_DRAW_HEIGHT_OVERRIDE_EVENT,
 // CREATURE_SELECTED_EVENT, TARGET_SET_EVENT and MOUSE_MOVE_EVENT, and posts
 // MOUSE_WORLD_MOVE_EVENT, SCREEN_WORLD_POS_EVENT and VISIBLE_CREATURES_EVENT.

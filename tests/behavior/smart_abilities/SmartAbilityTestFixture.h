@@ -6,6 +6,7 @@
 #include "../../abilities/AbilityWorldFixture.h"
 #include "behavior/smart_abilities/SmartAbilityContext.h"
 #include "behavior/smart_abilities/SmartAbilityHandler.h"
+#include "events/SubscriptionLabel.h"
 
 #include <set>
 #include <vector>
@@ -46,7 +47,7 @@ protected:
                 EXPECT_EQ(event->getValue<uint64_t>(HexEvent::CREATURE_ID), USER);
                 EXPECT_EQ(event->getValue<int32_t>(HexEvent::TILE_FACE), 6);
             },
-            "SmartAbilityTestFixture:1");
+            subscriptionLabel());
     }
     void TearDown() override {
         subscription.reset();

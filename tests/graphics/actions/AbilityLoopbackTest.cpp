@@ -27,6 +27,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/interface/DebugInterface.h"
+#include "events/SubscriptionLabel.h"
 
 #include <GLFW/glfw3.h>
 
@@ -138,7 +139,7 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     auto subscription = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [this](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "AbilityLoopbackTest:1");
+        subscriptionLabel());
     uint64_t player = 0;
     uint64_t other = 0;
     ASSERT_TRUE(tickUntil(

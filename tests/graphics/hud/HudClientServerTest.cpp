@@ -2,7 +2,8 @@
 // headless server (a child process), with a second player (another child)
 // standing nearby. The test process hosts the client: its window under the
 // display, its input through the window's callbacks, its frames read back.
-// Until the world renderer draws the frame, the test posts what the renderer
+// The world renderer does not draw these frames, so that what is read back is
+// the interface alone over a black screen: the test posts what the renderer
 // posts each frame (the creatures drawn, the view's corners) and marks the
 // cells it would have drawn as explored.
 #include "GameProcess.h"

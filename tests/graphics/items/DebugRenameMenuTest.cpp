@@ -5,6 +5,7 @@
 #include "HexStringLibrary.h"
 #include "ItemWindowFixture.h"
 #include "creatures/HexCreatureMasterManager.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/interface/TextField.h"
 #include "network/PeerRequestCheck.h"
 #include "server/ServerRemoteActionHandler.h"
@@ -153,7 +154,7 @@ TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
     std::vector<std::unique_ptr<HexEvent>> sent;
     auto capture = EventHandler::subscribeToEvent(
         HexEvent::RENAME_CREATURE_REQUEST_EVENT,
-        [&sent](HexEvent* event) { sent.push_back(std::make_unique<HexEvent>(*event)); }, "DebugRenameMenuTest:1");
+        [&sent](HexEvent* event) { sent.push_back(std::make_unique<HexEvent>(*event)); }, subscriptionLabel());
     const auto nameOf = [this](const HexCreature* creature) {
         return HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(
             creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));

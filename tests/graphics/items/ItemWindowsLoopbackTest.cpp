@@ -47,6 +47,7 @@
 #include "terrain/HexTerrain.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
+#include "events/SubscriptionLabel.h"
 
 #include <regex>
 
@@ -226,7 +227,7 @@ TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer)
     auto messageWatch = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "ItemWindowsLoopbackTest:1");
+        subscriptionLabel());
 
     const HexItemLibrary* library = HexItemLibrary::getInstance();
     const uint64_t bagType = library->getItemId("leather_bag");
@@ -408,7 +409,7 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
     auto messageWatch = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "ItemWindowsLoopbackTest:2");
+        subscriptionLabel());
     const bool joined = tickUntil(
         [&] {
             return controlled() != 0 &&
@@ -571,7 +572,7 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
     auto messageWatch = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "ItemWindowsLoopbackTest:3");
+        subscriptionLabel());
     const HexItemLibrary* library = HexItemLibrary::getInstance();
     const bool joined = tickUntil(
         [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },
@@ -723,7 +724,7 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     auto messageWatch = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "ItemWindowsLoopbackTest:4");
+        subscriptionLabel());
     const uint64_t dominateType = HexAbilityLibrary::getInstance()->getAbilityId("dominate_mind");
     uint64_t dominate = 0;
     const bool joined = tickUntil(
@@ -919,7 +920,7 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsDraggedOnAndOffInTheClientsWindow) {
     auto messageWatch = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
         [&messages](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
-        "ItemWindowsLoopbackTest:5");
+        subscriptionLabel());
     const HexItemLibrary* library = HexItemLibrary::getInstance();
     const bool joined = tickUntil(
         [&] { return controlled() != 0 && slotOf(inventoryOf(controlled()), library->getItemId("leather_bag")) >= 0; },

@@ -20,6 +20,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/PngLoader.h"
@@ -350,7 +351,7 @@ TEST_F(DebugDrawRenderTest, ThePointerFindsTheCellUnderItAndTheFrameAnnouncesWha
                       HexEvent::VISIBLE_CREATURES_EVENT}) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
             type, [&posted](HexEvent* event) { posted.push_back(std::make_shared<HexEvent>(*event)); },
-            "DebugDrawRenderTest:1"));
+            subscriptionLabel()));
     }
     const HexCoord target = appleCell() + step(1); // a grass tile in front of the room
     const auto p = projectCell(target);
@@ -474,7 +475,7 @@ TEST_F(DebugDrawRenderTest, WithoutAControlledCreatureTheTitleBackgroundIsDrawnA
     for (auto type : {HexEvent::MOUSE_WORLD_MOVE_EVENT, HexEvent::SCREEN_WORLD_POS_EVENT,
                       HexEvent::VISIBLE_CREATURES_EVENT}) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [&posted](HexEvent* event) { posted.push_back(event->getType()); }, "DebugDrawRenderTest:2"));
+            type, [&posted](HexEvent* event) { posted.push_back(event->getType()); }, subscriptionLabel()));
     }
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 0));
     testing::internal::CaptureStdout();
