@@ -1,4 +1,5 @@
 // Events serialised into and read back from packets, per second.
+#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 

@@ -3,6 +3,7 @@
 // typed dispatch for comparison.
 #include "TickHandler.h"
 #include "behavior/IdWatchMap.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 
