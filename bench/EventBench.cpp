@@ -2,6 +2,7 @@
 #include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "kinds/CreatureKinds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ std::unique_ptr<HexEvent> smallEvent() {
 std::unique_ptr<HexEvent> largeEvent() {
     HexEvent::CreatureProperties properties{};
     for (std::size_t i = 0; i < properties.size(); ++i) properties[i] = static_cast<int32_t>(i * 11);
-    return HexEvent::makeCreatureInfoEvent(1001, HexCoord(3, 4, 20), properties, HexCreature::EFFECTIVE_PROPERTIES);
+    return HexEvent::makeCreatureInfoEvent(1001, HexCoord(3, 4, 20), properties, CreatureKinds::EFFECTIVE_PROPERTIES);
 }
 
 void serialize(benchmark::State& state, std::unique_ptr<HexEvent> event) {

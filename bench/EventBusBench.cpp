@@ -6,6 +6,7 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
+#include "kinds/CreatureKinds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,9 +172,9 @@ static void BM_FilteredSubscriptionChurn(benchmark::State& state) {
         return (next >> 33) % bound;
     };
     auto watch = [&]() {
-        return filters->subscribe<uint64_t, HexCreature::Property>(
+        return filters->subscribe<uint64_t, CreatureKinds::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, 1 + draw(CHURN_CREATURES),
-            HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, [&calls](HexEvent*) { ++calls; },
+            HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, [&calls](HexEvent*) { ++calls; },
             subscriptionLabel());
     };
     std::vector<std::unique_ptr<EventSubscription>> handles;
@@ -222,14 +223,14 @@ static void BM_WatchMapChurn(benchmark::State& state) {
         watched[position] = creature;
         auto function = [&calls](HexEvent*) { ++calls; };
         if (withoutHandles) {
-            map.set(creature, filters->watch<uint64_t, HexCreature::Property>(
+            map.set(creature, filters->watch<uint64_t, CreatureKinds::Property>(
                                   HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-                                  HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
+                                  HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function,
                                   subscriptionLabel()));
         } else {
-            map.set(creature, filters->subscribe<uint64_t, HexCreature::Property>(
+            map.set(creature, filters->subscribe<uint64_t, CreatureKinds::Property>(
                                   HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-                                  HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID, function,
+                                  HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function,
                                   subscriptionLabel()));
         }
     };
@@ -274,7 +275,7 @@ static void BM_PlainSubscriptionChurn(benchmark::State& state) {
         uint64_t id;
     };
     auto watch = [&]() {
-        const uint64_t key = ((1 + draw(CHURN_CREATURES)) << 8) | HexCreature::GRAPHICS_ID;
+        const uint64_t key = ((1 + draw(CHURN_CREATURES)) << 8) | CreatureKinds::GRAPHICS_ID;
         byValue[key].emplace_back(++lastId, [&calls](HexEvent*) { ++calls; });
         return Handle{key, lastId};
     };

@@ -8,6 +8,7 @@
 #include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "kinds/CreatureKinds.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -46,8 +47,8 @@ long residentBytes() {
 }
 
 std::unique_ptr<HexEvent> propertyUpdate(uint64_t creature) {
-    return HexEvent::makeCreatureUpdatePropertyEvent(creature, static_cast<HexCreature::Property>(15),
-                                                     HexCreature::EFFECTIVE_PROPERTIES);
+    return HexEvent::makeCreatureUpdatePropertyEvent(creature, static_cast<CreatureKinds::Property>(15),
+                                                     CreatureKinds::EFFECTIVE_PROPERTIES);
 }
 
 void reportMemory(benchmark::State& state, long queuedBytes) {
@@ -67,7 +68,7 @@ void BM_EventMakeQueueRead(benchmark::State& state) {
             std::unique_ptr<HexEvent> event = queue.readEvent();
             result ^= static_cast<uint32_t>(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
             result ^= static_cast<uint32_t>(
-                event->getValue<HexCreature::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
+                event->getValue<CreatureKinds::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
         }
         benchmark::DoNotOptimize(result);
     }
@@ -82,7 +83,7 @@ void BM_PlainEventMakeQueueRead(benchmark::State& state) {
         std::deque<PlainPropertyEvent> queue;
         for (uint64_t i = 0; i < EVENT_COUNT; ++i) {
             queue.push_back(PlainPropertyEvent{HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, i, 15,
-                                               HexCreature::EFFECTIVE_PROPERTIES});
+                                               CreatureKinds::EFFECTIVE_PROPERTIES});
         }
         if (queuedBytes < 0) queuedBytes = residentBytes() - before;
         uint32_t result = 0;
@@ -109,7 +110,7 @@ void BM_EventMakeQueueDispatch(benchmark::State& state) {
         [&result](HexEvent* event) {
             result ^= static_cast<uint32_t>(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
             result ^= static_cast<uint32_t>(
-                event->getValue<HexCreature::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
+                event->getValue<CreatureKinds::PropertyType>(HexEvent::CREATURE_PROPERTY_TYPE_TYPE));
         },
         subscriptionLabel());
     uint64_t next = 0;
@@ -139,7 +140,7 @@ void BM_PlainEventMakeQueueDispatch(benchmark::State& state) {
     for (auto _ : state) {
         for (uint64_t i = 0; i < EVENTS_PER_DRAIN; ++i) {
             queue.push_back(PlainPropertyEvent{HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, next++, 15,
-                                               HexCreature::EFFECTIVE_PROPERTIES});
+                                               CreatureKinds::EFFECTIVE_PROPERTIES});
         }
         while (!queue.empty()) {
             PlainPropertyEvent event = queue.front();

@@ -124,7 +124,8 @@ std::string HexWebServer::getCityStocksJson(uint64_t cityId) {
             const auto& allTiles = stock->getAllStockTiles();
             if (const auto found = allTiles.find(type); found != allTiles.end()) {
                 for (const HexCoord& tile : found->second) {
-                    tiles += (tiles.empty() ? "" : " ") + posToStr(tile);
+                    if (!tiles.empty()) tiles += ' ';
+                    tiles += posToStr(tile);
                 }
             }
         }

@@ -77,9 +77,12 @@ std::string withoutSpriteIds(const std::string& creatures) {
         for (const std::string prefix : {"    base: ", "    active: "}) {
             if (line.rfind(prefix, 0) != 0) continue;
             std::vector<std::string> pieces = HexFileLoader::splitString(line.substr(prefix.size()), ',');
-            for (std::size_t slot : SPRITE_SLOTS) pieces.at(slot) = "*";
+            for (std::size_t slot : SPRITE_SLOTS) pieces.at(slot) = '*';
             line = prefix;
-            for (std::size_t i = 0; i < pieces.size(); ++i) line += (i != 0 ? "," : "") + pieces[i];
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (i != 0) line += ',';
+                line += pieces[i];
+            }
         }
         out += line + '\n';
         start = end + 1;

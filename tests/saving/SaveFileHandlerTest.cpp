@@ -39,8 +39,12 @@ struct SaveFolderFixture : testing::Test {
 
     SaveFileHandler::SaveStep recordingWriter(const std::string& entry, bool succeed = true) {
         return {entry, false, [this, entry, succeed](HexWorld&, const fs::path& path, const SaveFileHandler::CreatureSet& set) {
-                    std::string call = "write " + entry;
-                    for (uint64_t id : set) call += " " + std::to_string(id);
+                    std::string call = "write ";
+                    call += entry;
+                    for (uint64_t id : set) {
+                        call += ' ';
+                        call += std::to_string(id);
+                    }
                     calls.push_back(call);
                     if (succeed) std::ofstream(path) << "new " << entry;
                     return succeed;

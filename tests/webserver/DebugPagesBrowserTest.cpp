@@ -196,7 +196,10 @@ TEST_F(DebugPagesBrowserTest, TheCityPagesShowTheCityItsPopulationAndItsTaskLog)
     }
 
     const std::string log = runBrowser({"--dump-dom"}, url("/task_log.html?city_id=777"));
-    for (const std::string& shown : std::vector<std::string>{"Task log (1)", "TASK_ONGOING", "USE_TILE", ">" + std::to_string(task) + "<",
+    std::string taskCell = ">";
+    taskCell += std::to_string(task);
+    taskCell += '<';
+    for (const std::string& shown : std::vector<std::string>{"Task log (1)", "TASK_ONGOING", "USE_TILE", taskCell,
                                     "show_info.html?type=creature_task_log&amp;creature_id=5001"}) {
         EXPECT_NE(log.find(shown), std::string::npos) << shown << "\n" << log;
     }

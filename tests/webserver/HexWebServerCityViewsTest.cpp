@@ -210,12 +210,18 @@ TEST_F(HexWebServerCityViewsTest, FarmPlotsGiveOneListPerPlotAndTraceEachType) {
     testing::internal::CaptureStdout();
     const std::string json = server.getFarmPlotsInfoJson(CITY);
     const std::string trace = testing::internal::GetCapturedStdout();
-    const std::string list = "\"" + std::to_string(plot) + "\":[\n" +
+    const auto plotKey = [](uint64_t id) {
+        std::string key = "\"";
+        key += std::to_string(id);
+        key += "\":[";
+        return key;
+    };
+    const std::string list = plotKey(plot) + "\n" +
                              record({{"plot_type", "wheat_field"}, {"tile", "(4,4,1)"}}) + ",\n" +
                              record({{"plot_type", "wheat_field"}, {"tile", "(4,5,1)"}}) + ",\n" +
                              record({{"plot_type", "wheat_field"}, {"tile", "(5,4,1)"}}) + "\n]";
     EXPECT_TRUE(contains(json, list)) << json;
-    EXPECT_TRUE(contains(json, "\"" + std::to_string(single) + "\":[")) << json;
+    EXPECT_TRUE(contains(json, plotKey(single))) << json;
     EXPECT_TRUE(contains(trace, "HexWebServer:getFarmPlotsInfoJson:1268")) << trace;
     EXPECT_TRUE(contains(trace, "farm_plot_type_id: " + std::to_string(field) + " ")) << trace;
     EXPECT_TRUE(contains(trace, "farm_plot_id: " + std::to_string(plot) + " ")) << trace;

@@ -550,7 +550,8 @@ void DebugMiniMapMenu::drawControlButtons() {
 
 void DebugMiniMapMenu::drawViewHeightText() {
     if (heightOffset == 0) return;
-    const std::string text = "h" + std::string(heightOffset > 0 ? "+" : "") + std::to_string(heightOffset);
+    std::string text = heightOffset > 0 ? "h+" : "h";
+    text += std::to_string(heightOffset);
     glPushMatrix();
     glTranslated(center.x + 0.45 * size.x, center.y - 0.36 * size.y, 0);
     glScaled(0.6, 0.6, 1);

@@ -41,7 +41,9 @@ void DebugRulerMenu::changeLevelsAbove(int32_t delta) {
 }
 
 std::string DebugRulerMenu::formatLevels(int32_t levels) {
-    return levels >= 0 ? "+" + std::to_string(levels) : std::to_string(levels);
+    std::string text = levels >= 0 ? "+" : "";
+    text += std::to_string(levels);
+    return text;
 }
 
 void DebugRulerMenu::processMouseMoveEvent(HexEvent* event) {

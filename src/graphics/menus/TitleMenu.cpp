@@ -84,6 +84,16 @@ uint32_t readField(const std::string& field, const std::string& text, uint64_t l
 
 uint32_t readPort(const std::string& text) { return readField("port", text, 1, CommandLineOptions::LARGEST_PORT); }
 
+// The form error's first row is FORM_ERROR_FIELD, the rows below it "_1", "_2"...
+std::string formErrorFieldName(int row) {
+    std::string name = TitleMenu::FORM_ERROR_FIELD;
+    if (row != 0) {
+        name += '_';
+        name += std::to_string(row);
+    }
+    return name;
+}
+
 } // namespace
 
 TitleMenu::TitleMenu(int argc, char** argv) : DebugInterfaceMenuI(nullptr, false), argc(argc), argv(argv) {
@@ -527,8 +537,7 @@ void TitleMenu::showFormError(const std::string& message) {
         field->setDrawBackground(false);
         field->setAlignment(TextField::LEFT);
         field->setBorders(W / 10, 9 * W / 10, y - H / 54, y + H / 54);
-        fields[row == 0 ? std::string(FORM_ERROR_FIELD) : FORM_ERROR_FIELD + ("_" + std::to_string(row))] =
-            std::move(field);
+        fields[formErrorFieldName(row)] = std::move(field);
         y -= H / 27;
         ++row;
     }
@@ -537,10 +546,10 @@ void TitleMenu::showFormError(const std::string& message) {
 std::string TitleMenu::getFormError() const {
     std::string shown;
     for (int row = 0;; ++row) {
-        const TextField* field =
-            getField(row == 0 ? std::string(FORM_ERROR_FIELD) : FORM_ERROR_FIELD + ("_" + std::to_string(row)));
+        const TextField* field = getField(formErrorFieldName(row));
         if (field == nullptr) return shown;
-        shown += (row == 0 ? "" : " ") + field->getText();
+        if (row != 0) shown += ' ';
+        shown += field->getText();
     }
 }
 
@@ -594,7 +603,8 @@ void TitleMenu::draw() {
         drawLoadingBar();
     }
     if (state != HIDDEN) {
-        const std::string version = "v" + HexVersion::getOwnVersionString();
+        std::string version = "v";
+        version += HexVersion::getOwnVersionString();
         DebugTextDrawer::drawOutlinedText2dRightAligned(version, {static_cast<float>(maxX - 10), 15.0f}, 0, TEXT_WHITE);
     }
 }

@@ -51,13 +51,21 @@ TEST_F(HexLoadoutLibraryTest, EntriesReadTheirCountsAndThresholds) {
         {"INVENTORY: weapons, 3x", HexLoadoutLibrary::INVENTORY, 3, 3, 3},
         {"INVENTORY: weapons, -2", HexLoadoutLibrary::INVENTORY, -2, -2, -2},
     };
+    const auto name = [](size_t i) {
+        std::string loadout = "l";
+        loadout += std::to_string(i);
+        return loadout;
+    };
     std::string text;
     for (size_t i = 0; i < cases.size(); ++i) {
-        text += "l" + std::to_string(i) + "\n{\n    " + cases[i].line + "\n}\n";
+        text += name(i);
+        text += "\n{\n    ";
+        text += cases[i].line;
+        text += "\n}\n";
     }
     EXPECT_EQ(load(text), "");
     for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& def = loadouts.getLoadoutDef(loadouts.getLoadoutId("l" + std::to_string(i)));
+        const auto& def = loadouts.getLoadoutDef(loadouts.getLoadoutId(name(i)));
         ASSERT_EQ(def.entries.size(), 1u) << cases[i].line;
         const Entry& entry = def.entries[0];
         EXPECT_EQ(entry.type, cases[i].type) << cases[i].line;

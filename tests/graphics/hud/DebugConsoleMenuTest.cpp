@@ -52,7 +52,11 @@ TEST_F(DebugConsoleMenuTest, WrapsAtTheLastBlankBeforeTheCharacterThatDidNotFit)
 }
 
 TEST_F(DebugConsoleMenuTest, KeepsTheNewestTwoHundredMessagesAndLogsInformationForThePlayerOnly) {
-    for (int i = 0; i < 201; ++i) console->addMessage("m" + std::to_string(i));
+    for (int i = 0; i < 201; ++i) {
+        std::string message = "m";
+        message += std::to_string(i);
+        console->addMessage(message);
+    }
     ASSERT_EQ(console->getMessages().size(), DebugConsoleMenu::MAX_MESSAGES);
     EXPECT_EQ(console->getMessages().front(), "m1");
     EXPECT_EQ(console->getMessages().back(), "m200");
