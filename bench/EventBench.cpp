@@ -1,5 +1,4 @@
 // Events serialised into and read back from packets, per second.
-#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "kinds/CreatureKinds.h"

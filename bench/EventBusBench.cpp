@@ -3,7 +3,6 @@
 // typed dispatch for comparison.
 #include "TickHandler.h"
 #include "behavior/IdWatchMap.h"
-#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "kinds/CreatureKinds.h"

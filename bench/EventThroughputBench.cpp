@@ -5,7 +5,6 @@
 // memory that the queued million events took (first pass of each benchmark).
 #include "events/EventHandler.h"
 #include "events/EventQueue.h"
-#include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "kinds/CreatureKinds.h"
