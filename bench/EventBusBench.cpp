@@ -40,8 +40,8 @@ static void BM_FilteredDispatch(benchmark::State& state) {
     handles.reserve(subscribers);
     for (uint64_t creature = 1; creature <= subscribers; ++creature) {
         handles.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
-            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-            [&calls](HexEvent*) { ++calls; }, subscriptionLabel()));
+            HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature, [&calls](HexEvent*) { ++calls; },
+            subscriptionLabel()));
     }
     uint64_t next = 0;
     for (auto _ : state) {
@@ -139,7 +139,8 @@ static void BM_ReplaceTickSubscription(benchmark::State& state) {
     const std::string label = subscriptionLabel();
     for (auto _ : state) {
         for (auto& decision : decisions) {
-            decision = EventHandler::subscribeToTickEvent(next, [](HexEvent*) {}, label);
+            decision = EventHandler::subscribeToTickEvent(
+                next, [](HexEvent*) {}, label);
         }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -222,15 +223,15 @@ static void BM_WatchMapChurn(benchmark::State& state) {
         watched[position] = creature;
         auto function = [&calls](HexEvent*) { ++calls; };
         if (withoutHandles) {
-            map.set(creature, filters->watch<uint64_t, CreatureKinds::Property>(
-                                  HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-                                  HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function,
-                                  subscriptionLabel()));
+            map.set(creature,
+                    filters->watch<uint64_t, CreatureKinds::Property>(
+                        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
+                        HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function, subscriptionLabel()));
         } else {
-            map.set(creature, filters->subscribe<uint64_t, CreatureKinds::Property>(
-                                  HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
-                                  HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function,
-                                  subscriptionLabel()));
+            map.set(creature,
+                    filters->subscribe<uint64_t, CreatureKinds::Property>(
+                        HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creature,
+                        HexEvent::CREATURE_PROPERTY_TYPE, CreatureKinds::GRAPHICS_ID, function, subscriptionLabel()));
         }
     };
     for (std::size_t position = 0; position < watched.size(); ++position) watch(position);

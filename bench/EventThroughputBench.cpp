@@ -128,8 +128,7 @@ BENCHMARK(BM_EventMakeQueueDispatch)->Unit(benchmark::kMicrosecond);
 // The same with a plain struct, a plain queue and a plain subscriber list per type.
 void BM_PlainEventMakeQueueDispatch(benchmark::State& state) {
     uint32_t result = 0;
-    std::vector<std::vector<std::function<void(const PlainPropertyEvent&)>>> subscribers(
-        HexEvent::NUM_EVENT_TYPES);
+    std::vector<std::vector<std::function<void(const PlainPropertyEvent&)>>> subscribers(HexEvent::NUM_EVENT_TYPES);
     subscribers[HexEvent::CREATURE_UPDATE_PROPERTY_EVENT].push_back([&result](const PlainPropertyEvent& event) {
         result ^= static_cast<uint32_t>(event.creatureId);
         result ^= static_cast<uint32_t>(event.propertyType);

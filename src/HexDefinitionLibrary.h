@@ -112,9 +112,9 @@ protected:
     void reportSkipped(const std::string& name, std::string_view reason) const;
 
 private:
-    std::string relativeFolder;   // relative to the program's folder
-    std::string libraryName;      // the class name, for the lines printed
-    bool initialized = false;     // initialize has run
-    std::string loadingFile;      // the file being or last read
-    std::string loadingEntry;     // the block of that file being or last defined
+    std::string relativeFolder; // relative to the program's folder
+    std::string libraryName;    // the class name, for the lines printed
+    bool initialized = false;   // initialize has run
+    std::string loadingFile;    // the file being or last read
+    std::string loadingEntry;   // the block of that file being or last defined
 };

@@ -16,7 +16,7 @@ std::map<std::string, HexDefinitionMessages::Messages, std::less<>>& registry() 
     return messages;
 }
 
-}  // namespace
+} // namespace
 
 void HexDefinitionMessages::set(const std::string& libraryName, Messages messages) {
     std::lock_guard lock(registryMutex());

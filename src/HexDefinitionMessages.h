@@ -14,9 +14,9 @@
 class HexDefinitionMessages {
 public:
     struct Messages {
-        std::string duplicate;        // for a name defined twice, "%s" the name
-        std::string failure;          // for a failed definition, "%s" the name
-        bool duplicateStops = false;  // a name defined twice stops loading
+        std::string duplicate;       // for a name defined twice, "%s" the name
+        std::string failure;         // for a failed definition, "%s" the name
+        bool duplicateStops = false; // a name defined twice stops loading
     };
 
     HexDefinitionMessages() = delete;

@@ -5,15 +5,15 @@
 #include "HexStringLibrary.h"
 #include "RegularFile.h"
 #include "abilities/HexAbility.h"
+#include "behavior/HexBrainLibrary.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
+#include "graphics/HexVisualEffectLibrary.h"
+#include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
 #include "items/HexItem.h"
 #include "saving/SavedFileReader.h"
 #include "saving/SavedNumber.h"
-#include "behavior/HexBrainLibrary.h"
-#include "graphics/HexVisualEffectLibrary.h"
-#include "graphics/SpriteManager.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,9 +26,7 @@
 
 namespace {
 
-bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trimView(std::string_view text) {
     size_t begin = 0;
@@ -196,7 +194,7 @@ const KeywordTable<HexCreature::Property>& creaturePropertyKeywords() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 HexFileLoader::FileContents HexFileLoader::loadFileContents(const std::string& path) {
     return parseFileContents(readWholeFile(path));
@@ -304,9 +302,7 @@ std::string HexFileLoader::formatFileContents(const FileContents& contents) {
     return out;
 }
 
-std::string HexFileLoader::trim(std::string_view text) {
-    return std::string(trimView(text));
-}
+std::string HexFileLoader::trim(std::string_view text) { return std::string(trimView(text)); }
 
 std::vector<std::string> HexFileLoader::splitString(std::string_view text, char delimiter) {
     std::vector<std::string> pieces;
@@ -382,10 +378,8 @@ HexCreature::StatEffectType HexFileLoader::readCreatureEffectType(const std::str
     using T = HexCreature::StatEffectType;
     // Value 4, the display-only status icon, is made by code only and has no keyword.
     static const KeywordTable<T> table = {
-        {"STAT_DELTA", T::STAT_DELTA},
-        {"STAT_OVERRIDE", T::STAT_OVERRIDE},
-        {"STAT_PERCENT", T::STAT_PERCENT},
-        {"STAT_INVERSE_PERCENT", T::STAT_INVERSE_PERCENT},
+        {"STAT_DELTA", T::STAT_DELTA},           {"STAT_OVERRIDE", T::STAT_OVERRIDE},
+        {"STAT_PERCENT", T::STAT_PERCENT},       {"STAT_INVERSE_PERCENT", T::STAT_INVERSE_PERCENT},
         {"STAT_DICE_BONUS", T::STAT_DICE_BONUS},
     };
     return readKeyword(table, text, "Error: effect type ");
@@ -401,9 +395,8 @@ HexAbility::DelayGroup HexFileLoader::readDelayGroup(const std::string& text) {
 HexAbility::TargetType HexFileLoader::readTargetType(const std::string& text) {
     using T = HexAbility::TargetType;
     static const KeywordTable<T> table = {
-        {"TARGET_NONE", T::TARGET_NONE},         {"TARGET_SELF", T::TARGET_SELF},
-        {"TARGET_GROUND", T::TARGET_GROUND},     {"TARGET_CREATURE", T::TARGET_CREATURE},
-        {"TARGET_ITEM", T::TARGET_ITEM},         {"TARGET_TOGGLE", T::TARGET_TOGGLE},
+        {"TARGET_NONE", T::TARGET_NONE},         {"TARGET_SELF", T::TARGET_SELF}, {"TARGET_GROUND", T::TARGET_GROUND},
+        {"TARGET_CREATURE", T::TARGET_CREATURE}, {"TARGET_ITEM", T::TARGET_ITEM}, {"TARGET_TOGGLE", T::TARGET_TOGGLE},
     };
     return readKeyword(table, text, "Error: target type ");
 }
@@ -411,8 +404,8 @@ HexAbility::TargetType HexFileLoader::readTargetType(const std::string& text) {
 HexContainer::ContainerSlotType HexFileLoader::readContainerSlotType(const std::string& text) {
     using S = HexContainer::ContainerSlotType;
     static const KeywordTable<S> table = {
-        {"FEET_SLOT", S::FEET_SLOT},   {"LEGS_SLOT", S::LEGS_SLOT},           {"TORSO_SLOT", S::TORSO_SLOT},
-        {"HEAD_SLOT", S::HEAD_SLOT},   {"HAND_SLOT", S::HAND_SLOT},           {"ACCESSORY_SLOT", S::ACCESSORY_SLOT},
+        {"FEET_SLOT", S::FEET_SLOT},       {"LEGS_SLOT", S::LEGS_SLOT}, {"TORSO_SLOT", S::TORSO_SLOT},
+        {"HEAD_SLOT", S::HEAD_SLOT},       {"HAND_SLOT", S::HAND_SLOT}, {"ACCESSORY_SLOT", S::ACCESSORY_SLOT},
         {"GENERIC_SLOT", S::GENERIC_SLOT},
     };
     return readKeyword(table, text, "Error: container slot type ");
@@ -437,9 +430,10 @@ HexItem::SlotType HexFileLoader::readItemSlot(const std::string& text) {
 
 HexCombatHandler::DiceType HexFileLoader::readDiceType(const std::string& text) {
     using D = HexCombatHandler::DiceType;
-    static const KeywordTable<D> table = {
-        {"NO_DICE", D::NO_DICE}, {"MEELE_DICE", D::MEELE_DICE}, {"RANGED_DICE", D::RANGED_DICE},
-        {"SPELL_DICE", D::SPELL_DICE}};
+    static const KeywordTable<D> table = {{"NO_DICE", D::NO_DICE},
+                                          {"MEELE_DICE", D::MEELE_DICE},
+                                          {"RANGED_DICE", D::RANGED_DICE},
+                                          {"SPELL_DICE", D::SPELL_DICE}};
     return readKeyword(table, text, "Error: dice type ");
 }
 
@@ -479,17 +473,14 @@ std::pair<HexCreature::Property, int32_t> HexFileLoader::readCreaturePropertyVal
         return {property, static_cast<int32_t>(HexStringLibrary::getInstance()->addString(value))};
     case HexCreature::Property::BRAIN:
         return {property, static_cast<int32_t>(HexBrainLibrary::getInstance()->getBrainId(value))};
-    case HexCreature::Property::ATTACK_TYPE:
-        return {property, static_cast<int32_t>(readAttackType(value))};
-    case HexCreature::Property::ATTACK_DICE_TYPE:
-        return {property, static_cast<int32_t>(readDiceType(value))};
+    case HexCreature::Property::ATTACK_TYPE: return {property, static_cast<int32_t>(readAttackType(value))};
+    case HexCreature::Property::ATTACK_DICE_TYPE: return {property, static_cast<int32_t>(readDiceType(value))};
     case HexCreature::Property::GRAPHICS_ID:
         return {property, static_cast<int32_t>(SpriteManager::getInstance()->getImageId(value))};
     case HexCreature::Property::ATTACK_EFFECT_ID:
     case HexCreature::Property::ATTACK_HIT_EFFECT_ID:
     case HexCreature::Property::DEFENSE_EFFECT_ID:
         return {property, static_cast<int32_t>(HexVisualEffectLibrary::getInstance()->getVisualEffectId(value))};
-    default:
-        return {property, std::stoi(value)};
+    default: return {property, std::stoi(value)};
     }
 }

@@ -39,9 +39,9 @@
 
 class HexFileLoader {
 public:
-    using Entry = std::pair<std::string, std::string>;  // key, value
-    using Entries = std::vector<Entry>;                 // one block, in file order
-    using FileContents = std::map<std::string, Entries>;  // block name -> entries
+    using Entry = std::pair<std::string, std::string>;   // key, value
+    using Entries = std::vector<Entry>;                  // one block, in file order
+    using FileContents = std::map<std::string, Entries>; // block name -> entries
 
     // The value that makes the writer put out only the key: a comment line
     // whose text, "#" included, is the key.
@@ -80,15 +80,16 @@ public:
     // Keyword readers. Each compares the whole text with its keywords, byte for
     // byte (case matters, nothing is trimmed), and throws std::runtime_error
     // "<prefix><text> is invalid." for a text that is no keyword.
-    static ManaColor readManaColor(const std::string& text);                    // "Error: mana color "
-    static CreatureKinds::StatEffectType readCreatureEffectType(const std::string& text);   // "Error: effect type "
-    static AbilityKinds::DelayGroup readDelayGroup(const std::string& text);        // "Error: delay group "
-    static AbilityKinds::TargetType readTargetType(const std::string& text);        // "Error: target type "
-    static ContainerKinds::ContainerSlotType readContainerSlotType(const std::string& text); // "Error: container slot type "
-    static ItemKinds::SlotType readItemSlot(const std::string& text);               // "Error: slot type "
-    static CombatKinds::DiceType readDiceType(const std::string& text);                   // "Error: dice type "
-    static CombatKinds::AttackType readAttackType(const std::string& text);               // "Error: attack type "
-    static CreatureKinds::Property readCreatureProperty(const std::string& text);   // "Error: property "
+    static ManaColor readManaColor(const std::string& text);                              // "Error: mana color "
+    static CreatureKinds::StatEffectType readCreatureEffectType(const std::string& text); // "Error: effect type "
+    static AbilityKinds::DelayGroup readDelayGroup(const std::string& text);              // "Error: delay group "
+    static AbilityKinds::TargetType readTargetType(const std::string& text);              // "Error: target type "
+    static ContainerKinds::ContainerSlotType
+    readContainerSlotType(const std::string& text);                               // "Error: container slot type "
+    static ItemKinds::SlotType readItemSlot(const std::string& text);             // "Error: slot type "
+    static CombatKinds::DiceType readDiceType(const std::string& text);           // "Error: dice type "
+    static CombatKinds::AttackType readAttackType(const std::string& text);       // "Error: attack type "
+    static CreatureKinds::Property readCreatureProperty(const std::string& text); // "Error: property "
 
     // The keyword of a dice type; any value that is not a dice, 0 included,
     // gives "NO_DICE".

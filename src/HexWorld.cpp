@@ -3,8 +3,6 @@
 #include "HexDebugManager.h"
 
 #include "Diagnostics.h"
-#include "events/SubscriptionLabel.h"
-#include "random/HexDiceRollManager.h"
 #include "HexLoadingProgress.h"
 #include "SingleWriterCheck.h"
 #include "TickHandler.h"
@@ -27,24 +25,25 @@
 #include "combat/HexCombatExperienceManager.h"
 #include "combat/HexCombatHandler.h"
 #include "control/HexAbilityShortcutManager.h"
+#include "control/HexChatManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
-#include "control/HexChatManager.h"
 #include "control/HexLookManager.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "control/RemoteCreatureHandler.h"
-#include "creatures/HexActiveWeaponManager.h"
+#include "crafting/HexCraftingManager.h"
 #include "creatures/CreatureLifeChanges.h"
+#include "creatures/HexActiveWeaponManager.h"
 #include "creatures/HexBlockedStatIconManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureConstraintEnforcer.h"
 #include "creatures/HexCreatureHealthManager.h"
-#include "creatures/HexCreatureNutritionManager.h"
-#include "creatures/HexCreatureStatManager.h"
-#include "creatures/HexCreatureStomachManager.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureMovementHandler.h"
+#include "creatures/HexCreatureNutritionManager.h"
+#include "creatures/HexCreatureStatManager.h"
+#include "creatures/HexCreatureStomachManager.h"
 #include "creatures/HexDamageOverTimeManager.h"
 #include "creatures/HexExperienceManager.h"
 #include "creatures/HexExperienceStatTracker.h"
@@ -55,11 +54,11 @@
 #include "creatures/HexRespawnManager.h"
 #include "creatures/HexSpawnManager.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
-#include "crafting/HexCraftingManager.h"
-#include "graphics/CustomizedSpriteHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
+#include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/view/SpriteOverlapManager.h"
 #include "items/HexContainerManager.h"
@@ -69,29 +68,30 @@
 #include "items/HexItemLootManager.h"
 #include "items/HexItemMovementHandler.h"
 #include "items/HexItemUseHandler.h"
-#include "plants/HexPlantManager.h"
-#include "special_functions/HexSpecialFunctionManager.h"
-#include "tasks/HexCityTaskDirector.h"
-#include "tasks/HexCreatureTaskDirector.h"
-#include "tasks/HexTaskItemClaimManager.h"
-#include "tasks/HexTaskManager.h"
-#include "tasks/HexTaskLogger.h"
-#include "saving/HexBlueprintFileHandler.h"
-#include "saving/PlainPathComponent.h"
-#include "saving/UniqueIdText.h"
-#include "terrain/HexDoorManager.h"
-#include "terrain/HexItemTileManager.h"
-#include "terrain/HexLadderManager.h"
-#include "terrain/HexRopeManager.h"
-#include "terrain/HexTileActionManager.h"
-#include "terrain/HexTileLootManager.h"
-#include "terrain/HexTileRespawnManager.h"
 #include "pathfinding/HexGlobalPathFinder.h"
 #include "pathfinding/HexGlobalPathFinderProfiler.h"
 #include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
+#include "plants/HexPlantManager.h"
 #include "proximity/HexProximityDetector.h"
+#include "random/HexDiceRollManager.h"
+#include "saving/HexBlueprintFileHandler.h"
+#include "saving/PlainPathComponent.h"
+#include "saving/UniqueIdText.h"
+#include "special_functions/HexSpecialFunctionManager.h"
+#include "tasks/HexCityTaskDirector.h"
+#include "tasks/HexCreatureTaskDirector.h"
+#include "tasks/HexTaskItemClaimManager.h"
+#include "tasks/HexTaskLogger.h"
+#include "tasks/HexTaskManager.h"
+#include "terrain/HexDoorManager.h"
+#include "terrain/HexItemTileManager.h"
+#include "terrain/HexLadderManager.h"
+#include "terrain/HexRopeManager.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTileActionManager.h"
+#include "terrain/HexTileLootManager.h"
+#include "terrain/HexTileRespawnManager.h"
 #include "terrain_effects/HexEffectManager.h"
 #include "terrain_generation/HexRegionsGenerator.h"
 
@@ -271,11 +271,12 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(levelDiceManager, "HexLevelDiceManager", this);
     build(creatureStomachManager, "HexCreatureStomachManager", this);
     build(abilityManager, "HexAbilityManager", this);
-    build(remoteCreatureHandler, "RemoteCreatureHandler",
-          [this](const std::string& profileUid) {
-              return savedGames().isStoredPlayer(argc, argv, getName(), profileUid);
-          },
-          this);
+    build(
+        remoteCreatureHandler, "RemoteCreatureHandler",
+        [this](const std::string& profileUid) {
+            return savedGames().isStoredPlayer(argc, argv, getName(), profileUid);
+        },
+        this);
     build(tileLootManager, "HexTileLootManager", this);
     build(tileRespawnManager, "HexTileRespawnManager", this);
     build(cityItemClaimTracker, "HexCityItemClaimTracker", this);
@@ -385,7 +386,8 @@ void HexWorld::initializeWithEvents() {
         size = static_cast<unsigned>(terrain.get()->getSize().q);
     }
     // The blueprint is drawn over the scaffolding; a new blueprint has no file yet.
-    if (HexBlueprintFileHandler* blueprint = blueprintFileHandler.get(); blueprint && blueprint->blueprintFileExists()) {
+    if (HexBlueprintFileHandler* blueprint = blueprintFileHandler.get();
+        blueprint && blueprint->blueprintFileExists()) {
         try {
             blueprint->loadBlueprint(this);
         } catch (const std::exception& error) {
@@ -517,8 +519,8 @@ HexAbility* HexWorld::getAbility(uint64_t id) {
     }
     if (!invalidAbility) {
         // Owned by this world, so it never outlives the world it refers to.
-        invalidAbility = std::make_unique<HexAbility>(this, 0, HexAbility::TARGET_SELF, HexAbility::NO_GROUP, 0,
-                                                      INVALID_ABILITY_ID);
+        invalidAbility =
+            std::make_unique<HexAbility>(this, 0, HexAbility::TARGET_SELF, HexAbility::NO_GROUP, 0, INVALID_ABILITY_ID);
     }
     return invalidAbility.get();
 }
@@ -668,8 +670,8 @@ void HexWorld::eraseCreature(HexEvent*, uint64_t creatureId) {
     // The inventory and the stomach go with the creature, and the items in them.
     if (containerManager) {
         for (auto property : {HexCreature::INVENTORY_ID, HexCreature::STOMACH_ID}) {
-            const auto containerId = static_cast<uint64_t>(
-                static_cast<int64_t>(creature->getProperty(property, EFFECTIVE)));
+            const auto containerId =
+                static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(property, EFFECTIVE)));
             if (containerId != 0) {
                 containerManager.get()->removeContainer(containerId);
             }

@@ -66,8 +66,7 @@ public:
     class SavedGames {
     public:
         // Puts a handler of the saved game of that name into the slot.
-        virtual void build(OwnedSlot<SaveFileHandler>& slot, int argc, char** argv,
-                           const std::string& name) const = 0;
+        virtual void build(OwnedSlot<SaveFileHandler>& slot, int argc, char** argv, const std::string& name) const = 0;
         virtual bool prepareSaveFolder(SaveFileHandler& saves) const = 0;
         virtual bool saveFileExists(const SaveFileHandler& saves) const = 0;
         virtual void loadTerrain(SaveFileHandler& saves, HexWorld& world) const = 0;
@@ -293,13 +292,13 @@ private:
     // CREATURE_INFO_EVENT of a registered creature: position and effective properties.
     void postCreatureInfo(uint64_t creatureId);
 
-    int argc;                    // command line handed to the world
+    int argc; // command line handed to the world
     char** argv;
-    unsigned size;               // columns per side of the terrain
-    bool server;                 // the authoritative server world
-    std::string name;            // names the saved-game folder
+    unsigned size;    // columns per side of the terrain
+    bool server;      // the authoritative server world
+    std::string name; // names the saved-game folder
     uint32_t seed = 0;
-    std::string worldUid;        // empty until setWorldUid
+    std::string worldUid;                           // empty until setWorldUid
     HexVersionNumber saveVersion = HEX_OWN_VERSION; // version of the saved game the world came from
     HexTerrainType terrainType = GENERATED_TERRAIN;
 
@@ -309,10 +308,10 @@ private:
 
     // The creatures' look-up table: the same creatures as below, found in one
     // read of one block. Declared first, so that it outlives the creatures.
-    IdLookupTable<HexCreature> creatureLookup; // guarded by creatureMutex
-    std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures; // guarded by creatureMutex
+    IdLookupTable<HexCreature> creatureLookup;                              // guarded by creatureMutex
+    std::unordered_map<uint64_t, std::unique_ptr<HexCreature>> creatures;   // guarded by creatureMutex
     std::unordered_map<uint64_t, std::unique_ptr<HexCreatureBrain>> brains; // by creature id
-    std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items; // guarded by itemMutex
+    std::unordered_map<uint64_t, std::unique_ptr<HexItem>> items;           // guarded by itemMutex
     // The items by id for look-ups, which far outnumber changes: the loot of
     // a long fight is looked up by every step and every smart ability near it.
     IdLookupTable<HexItem> itemLookup; // guarded by itemMutex, as items

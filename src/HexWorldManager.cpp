@@ -1,13 +1,9 @@
 #include "HexWorldManager.h"
 
-#include "saving/CarriedContainerWalk.h"
-#include "saving/HexBlueprintFileHandler.h"
-#include "saving/ProfileHandler.h"
-#include "saving/SaveFileHandler.h"
 #include "Diagnostics.h"
 #include "DurationLog.h"
-#include "HexIdMaker.h"
 #include "HexDefinitionLibrary.h"
+#include "HexIdMaker.h"
 #include "HexLoadingProgress.h"
 #include "HexStringLibrary.h"
 #include "HexStringListLibrary.h"
@@ -16,75 +12,79 @@
 #include "RunTimesReadout.h"
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
-#include "server/HexCommandParser.h"
-#include "client/PlayerConsoleCommands.h"
-#include "control/HexCreatureControlManager.h"
-#include "client/HexInputLibrary.h"
-#include "client/HexInterfaceHandler.h"
-#include "client/HexUserMovementHandler.h"
-#include "client/InputHandler.h"
-#include "control/RemoteCreatureHandler.h"
-#include "creatures/HexCreature.h"
-#include "items/HexItem.h"
-#include "creatures/HexCreatureMasterManager.h"
-#include "events/EventHandler.h"
-#include "events/EventSubscription.h"
-#include "events/HexEvent.h"
-#include "client/HexAbilityClientManager.h"
-#include "client/HexClientManager.h"
-#include "terrain/HexTerrain.h"
-#include "client/HexTerrainNetworkLoader.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "abilities/HexAbilityListLibrary.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexLoadoutLibrary.h"
 #include "cities/HexCityLibrary.h"
-#include "tasks/HexCityTaskLibrary.h"
+#include "client/ClientConnectionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "client/HexAbilityClientManager.h"
+#include "client/HexClientManager.h"
+#include "client/HexInputLibrary.h"
+#include "client/HexInterfaceHandler.h"
+#include "client/HexTerrainNetworkLoader.h"
+#include "client/HexUserMovementHandler.h"
+#include "client/InputHandler.h"
+#include "client/PlayerConsoleCommands.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/RemoteCreatureHandler.h"
+#include "crafting/HexCraftingLibrary.h"
+#include "crafting/HexCraftingListLibrary.h"
+#include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureListLibrary.h"
-#include "creatures/HexSpawnLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexMoveProfileLibrary.h"
+#include "creatures/HexSpawnLibrary.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/HexVisualEffectLibrary.h"
-#include "graphics/effects/HexVisualEffectManager.h"
-#include "graphics/hud/DebugConsoleMenu.h"
-#include "graphics/renderer/DebugDraw.h"
-#include "graphics/renderer/SheetFrameSource.h"
-#include "graphics/interface/DebugInterface.h"
-#include "graphics/menus/TitleMenu.h"
-#include "graphics/text/DebugTextDrawer.h"
-#include "graphics/view/SpriteOverlapManager.h"
 #include "graphics/PaletteLibrary.h"
-#include "pathfinding/HexPathCostProfileLibrary.h"
-#include "pathfinding/HexGlobalPathFinder.h"
-#include "pathfinding/HexGlobalPathThreader.h"
-#include "pathfinding/HexPathThreader.h"
-#include "proximity/HexProximityDetector.h"
 #include "graphics/PngLoader.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/SpriteSheets.h"
+#include "graphics/effects/HexVisualEffectManager.h"
+#include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/menus/TitleMenu.h"
+#include "graphics/renderer/DebugDraw.h"
+#include "graphics/renderer/SheetFrameSource.h"
+#include "graphics/text/DebugTextDrawer.h"
+#include "graphics/view/SpriteOverlapManager.h"
+#include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
-#include "crafting/HexCraftingLibrary.h"
-#include "crafting/HexCraftingListLibrary.h"
+#include "network/HexVersion.h"
+#include "network/NetworkHandler.h"
+#include "network/RemoteActionHandler.h"
+#include "network/ServerVersionProbe.h"
+#include "pathfinding/HexGlobalPathFinder.h"
+#include "pathfinding/HexGlobalPathThreader.h"
+#include "pathfinding/HexPathCostProfileLibrary.h"
+#include "pathfinding/HexPathThreader.h"
 #include "plants/HexPlantLibrary.h"
+#include "proximity/HexProximityDetector.h"
 #include "random/HexRandom.h"
-#include "terrain/HexTileLibrary.h"
+#include "saving/CarriedContainerWalk.h"
+#include "saving/HexBlueprintFileHandler.h"
+#include "saving/ProfileHandler.h"
+#include "saving/SaveFileHandler.h"
+#include "server/HexCommandParser.h"
+#include "server/ServerConnectionHandler.h"
+#include "server/ServerRemoteActionHandler.h"
+#include "tasks/HexCityTaskLibrary.h"
+#include "terrain/HexTerrain.h"
 #include "terrain/HexTileActionLibrary.h"
+#include "terrain/HexTileLibrary.h"
 #include "terrain/HexTileListLibrary.h"
 #include "terrain/HexTileRespawnLibrary.h"
 #include "terrain_generation/HexBiomeLibrary.h"
-#include "network/NetworkHandler.h"
-#include "network/RemoteActionHandler.h"
-#include "server/ServerConnectionHandler.h"
-#include "server/ServerRemoteActionHandler.h"
-#include "client/ClientConnectionHandler.h"
-#include "client/ClientRemoteActionHandler.h"
-#include "network/HexVersion.h"
-#include "network/ServerVersionProbe.h"
 #include "webserver/HexWebServer.h"
-#include "events/SubscriptionLabel.h"
 
 #include <GL/glew.h>
 
@@ -97,11 +97,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <type_traits>
 #include <time.h>
+#include <type_traits>
 
 namespace {
-
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001; // 127.0.0.1
 
@@ -221,9 +220,9 @@ void HexWorldManager::subscribeToEvents() {
     }
 }
 
-void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer,
-                                      bool withPlayer, const std::string& name, const std::string& address,
-                                      uint32_t port, uint32_t debugPort, const std::string& playerName) {
+void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer, bool withPlayer,
+                                      const std::string& name, const std::string& address, uint32_t port,
+                                      uint32_t debugPort, const std::string& playerName) {
     server = isServer;
     this->playerName = playerName;
     worldName = name;
@@ -615,9 +614,8 @@ void HexWorldManager::enableGraphics() {
     SpriteSheets::getInstance()->initializeGraphics();
     // The window's console runs the player's commands, which never change
     // the world: a client's copy changes only through its server.
-    DebugConsoleMenu::setCommandRunner([this](const std::string& line) {
-        return PlayerConsoleCommands::run(world.get(), line);
-    });
+    DebugConsoleMenu::setCommandRunner(
+        [this](const std::string& line) { return PlayerConsoleCommands::run(world.get(), line); });
 }
 
 void HexWorldManager::createInterface() {
@@ -790,8 +788,8 @@ void HexWorldManager::processPauseGameEvent(HexEvent* event) {
     std::string message;
     if (creatureId != 0) {
         if (world) {
-            const int32_t nameId = world->getCreature(creatureId)->getProperty(HexCreature::NAME,
-                                                                               HexCreature::EFFECTIVE_PROPERTIES);
+            const int32_t nameId =
+                world->getCreature(creatureId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES);
             message = HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId));
         }
         message += paused ? " has paused the game" : " has resumed the game";
@@ -845,9 +843,7 @@ bool HexWorldManager::saveWorld() {
         const SaveFileHandler::SaveResult result = saves.saveWorld(world.get());
         everythingSaved = everythingSaved && result == SaveFileHandler::SaveResult::SAVED;
         switch (result) {
-        case SaveFileHandler::SaveResult::SAVED:
-            std::cout << "done.\n";
-            break;
+        case SaveFileHandler::SaveResult::SAVED: std::cout << "done.\n"; break;
         case SaveFileHandler::SaveResult::FAILED_PREVIOUS_KEPT:
             std::cout << "failed; the previous save is kept.\n";
             break;
@@ -896,7 +892,8 @@ void HexWorldManager::disconnectAllRemotePlayers() {
                     world->disconnectPlayerCreature(creatureId);
                 } catch (const std::exception& error) {
                     std::cout << "Error. A player creature could not be logged out; it stays in the world: "
-                              << error.what() << '\n' << std::flush;
+                              << error.what() << '\n'
+                              << std::flush;
                 }
             }
         }

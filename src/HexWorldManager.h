@@ -111,8 +111,8 @@ public:
     // throws "Error. World generation failed for N seeds from S.". Ends with
     // "World initialization complete.".
     void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
-                         const std::string& worldName, const std::string& address, uint32_t port,
-                         uint32_t debugPort, const std::string& playerName);
+                         const std::string& worldName, const std::string& address, uint32_t port, uint32_t debugPort,
+                         const std::string& playerName);
     // The player of this process takes a creature. A server without a
     // controlled creature logs its own player in as connection 0: a blueprint
     // world asks for a new creature of the player's type (else "human") under
@@ -238,22 +238,22 @@ private:
     // creation screen is shown.
     void answerNewPlayerSetup(const std::string& profileUid);
 
-    std::unique_ptr<HexWorld> world;      // none before the first world creation
-    std::string worldName;                // given to the last world creation
-    std::string playerName;               // given to the last world creation
-    std::unique_ptr<WindowHandler> window;                   // none without graphics
-    std::unique_ptr<InputHandler> inputHandler;              // on the window
-    std::unique_ptr<DebugDraw> renderer;                     // draws the world and the interface in the window
+    std::unique_ptr<HexWorld> world;                             // none before the first world creation
+    std::string worldName;                                       // given to the last world creation
+    std::string playerName;                                      // given to the last world creation
+    std::unique_ptr<WindowHandler> window;                       // none without graphics
+    std::unique_ptr<InputHandler> inputHandler;                  // on the window
+    std::unique_ptr<DebugDraw> renderer;                         // draws the world and the interface in the window
     std::unique_ptr<HexVisualEffectManager> visualEffectManager; // for the world shown in the window
-    std::unique_ptr<HexUserMovementHandler> movementHandler; // for the world shown in the window
-    std::unique_ptr<HexInterfaceHandler> interfaceHandler;   // for the world shown in the window
+    std::unique_ptr<HexUserMovementHandler> movementHandler;     // for the world shown in the window
+    std::unique_ptr<HexInterfaceHandler> interfaceHandler;       // for the world shown in the window
     // New, load and join game from the title screen, with the server child.
     std::unique_ptr<TitleGameFlows> titleFlows;
     std::unique_ptr<HexAbilityClientManager> abilityClientManager; // clients only
-    std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader;  // clients only
-    std::unique_ptr<ServerVersionProbe> versionProbe;               // a pending join's version check
-    std::unique_ptr<HexClientManager> clientManager;                // clients only: the join handshake
-    std::unique_ptr<EventSubscription> newPlayerSetupSubscription;  // answers a new player's set-up
+    std::unique_ptr<HexTerrainNetworkLoader> terrainNetworkLoader; // clients only
+    std::unique_ptr<ServerVersionProbe> versionProbe;              // a pending join's version check
+    std::unique_ptr<HexClientManager> clientManager;               // clients only: the join handshake
+    std::unique_ptr<EventSubscription> newPlayerSetupSubscription; // answers a new player's set-up
     // The gate for events from peers and the UDP endpoint; built for every
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;
@@ -263,11 +263,11 @@ private:
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     int argc = 0;
     char** argv = nullptr;
-    bool server = false;   // this process owns the authoritative world
-    bool graphics = false; // a window is open
-    bool loopbackOnly = false; // a server's endpoint takes only local peers
-    bool playerCreatesCharacter = false; // the character creation window answers the set-up
+    bool server = false;                            // this process owns the authoritative world
+    bool graphics = false;                          // a window is open
+    bool loopbackOnly = false;                      // a server's endpoint takes only local peers
+    bool playerCreatesCharacter = false;            // the character creation window answers the set-up
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
-    uint32_t lastAutosaveTick = 0; // a paused clock must not save the same tick again
-    std::unique_ptr<RunTimesReadout> timesReadout; // with --print_times only
+    uint32_t lastAutosaveTick = 0;                  // a paused clock must not save the same tick again
+    std::unique_ptr<RunTimesReadout> timesReadout;  // with --print_times only
 };

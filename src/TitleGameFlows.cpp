@@ -50,10 +50,8 @@ std::vector<std::string> TitleGameFlows::serverArguments(uint32_t seed, uint32_t
     if (size != 0) {
         arguments.insert(arguments.end(), {"--world_size", std::to_string(size)});
     }
-    arguments.insert(arguments.end(), {"--world_name=" + worldName,
-                                       "--port", std::to_string(port),
-                                       "--debug_port", std::to_string(debugPort),
-                                       "--loopback_only"});
+    arguments.insert(arguments.end(), {"--world_name=" + worldName, "--port", std::to_string(port), "--debug_port",
+                                       std::to_string(debugPort), "--loopback_only"});
     return arguments;
 }
 

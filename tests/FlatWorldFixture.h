@@ -6,15 +6,15 @@
 // events of chosen kinds in dispatch order with the tick they came in.
 #pragma once
 
-#include "TestPaths.h"
 #include "HexWorld.h"
+#include "TestPaths.h"
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
-#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ public:
             subscriptions.push_back(EventHandler::subscribeToEvent(
                 type,
                 [this, type](HexEvent* event) {
-                    entries.push_back({type, TickHandler::getInstance()->getTick(), std::make_shared<HexEvent>(*event)});
+                    entries.push_back(
+                        {type, TickHandler::getInstance()->getTick(), std::make_shared<HexEvent>(*event)});
                 },
                 subscriptionLabel()));
         }

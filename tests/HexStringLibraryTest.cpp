@@ -16,10 +16,10 @@ TEST(HexStringLibraryTest, AddsLooksUpAndHandsOutIdsInOrder) {
     EXPECT_EQ(strings.addString("rat"), 1u);
     EXPECT_EQ(strings.getString(2), "bat");
     EXPECT_EQ(strings.getId("cat"), 0u);
-    EXPECT_EQ(strings.getId("cat"), 0u);  // looking up added nothing
+    EXPECT_EQ(strings.getId("cat"), 0u); // looking up added nothing
     EXPECT_EQ(strings.addString(""), 3u);
     EXPECT_EQ(strings.getString(3), "");
-    EXPECT_EQ(strings.getString(99), "");  // missing: empty text
+    EXPECT_EQ(strings.getString(99), ""); // missing: empty text
 }
 
 TEST(HexStringLibraryTest, ExplicitIds) {
@@ -29,7 +29,7 @@ TEST(HexStringLibraryTest, ExplicitIds) {
     EXPECT_EQ(strings.addString("wolf", 7), 7u);
     EXPECT_EQ(strings.getString(7), "wolf");
     EXPECT_EQ(strings.getId("wolf"), 7u);
-    EXPECT_EQ(strings.addString("newt"), 3u);  // the counter did not move
+    EXPECT_EQ(strings.addString("newt"), 3u); // the counter did not move
 
     // Replacing the text of an id leaves the old text pointing at it.
     strings.addString("owl", 1);

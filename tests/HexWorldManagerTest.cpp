@@ -7,8 +7,8 @@
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
-#include "events/HexEvent.h"
 #include "events/EventSubscription.h"
+#include "events/HexEvent.h"
 #include "network/NetworkHandler.h"
 #include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
@@ -82,8 +82,7 @@ TEST(HexWorldManagerStateTest, StartsEmpty) {
     // second subscribeToEvents replaces them instead of adding to them.
     EventHandler* bus = EventHandler::getInstance();
     bus->reset();
-    const std::vector<HexEvent::EventType> handled = {HexEvent::PAUSE_GAME_REQUEST_EVENT,
-                                                      HexEvent::PAUSE_GAME_EVENT};
+    const std::vector<HexEvent::EventType> handled = {HexEvent::PAUSE_GAME_REQUEST_EVENT, HexEvent::PAUSE_GAME_EVENT};
     for (HexEvent::EventType type : handled) ASSERT_EQ(bus->getSubscriptionCount(type), 0u);
     for (int round = 0; round < 2; ++round) {
         manager.subscribeToEvents();
@@ -289,10 +288,9 @@ TEST_F(HexWorldManagerTest, ThreadsServerKeepsTickingWhileTheLocalPathWorkersAre
     // With the workers free again, a new request is searched and delivered
     // on the ticks the unhurried pool always kept.
     delivered = 0;
-    auto next = pool->findPath(HexCoord(2, 2, 1), HexCoord(5, 5, 1), config,
-                               [&](HexSuperPathFinder::PathSteps, const HexSuperPathFinder::PathDiagnostics&) {
-                                   ++delivered;
-                               });
+    auto next =
+        pool->findPath(HexCoord(2, 2, 1), HexCoord(5, 5, 1), config,
+                       [&](HexSuperPathFinder::PathSteps, const HexSuperPathFinder::PathDiagnostics&) { ++delivered; });
     for (int i = 0; i < 3; ++i) {
         manager->tick();
     }
@@ -369,7 +367,8 @@ TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
     std::vector<std::string> messages;
     auto messageSubscription = EventHandler::subscribeToEvent(
         HexEvent::INFO_MESSAGE_EVENT,
-        [&](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); }, subscriptionLabel());
+        [&](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
+        subscriptionLabel());
     TickHandler* clock = TickHandler::getInstance();
 
     EventHandler::addEvent(HexEvent::makeGamePauseRequestEvent(0));
@@ -394,7 +393,8 @@ TEST_F(HexWorldManagerTest, PauseRequestsToggleTheClockAndAnnounceIt) {
     EXPECT_FALSE(clock->isPaused());
     // The handler did run: its failure names the manager's subscription.
     EXPECT_TRUE(std::regex_search(
-        report, std::regex("Error\\. Event subscriber failed\\. type: PAUSE_GAME_EVENT label: HexWorldManager:[0-9]+ ")))
+        report,
+        std::regex("Error\\. Event subscriber failed\\. type: PAUSE_GAME_EVENT label: HexWorldManager:[0-9]+ ")))
         << report;
 }
 

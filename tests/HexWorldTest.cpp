@@ -1,20 +1,20 @@
-#include "TestPaths.h"
 #include "HexWorld.h"
+#include "TestPaths.h"
 
 #include "TemporaryFolder.h"
-#include "creatures/ShippedCreatureTypes.h"
 #include "TickHandler.h"
 #include "abilities/HexAbility.h"
 #include "behavior/HexCreatureBrain.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/PaletteLibrary.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "terrain/HexTerrain.h"
-#include "events/SubscriptionLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,7 @@ namespace {
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
 // The 75 manager classes in declaration order.
+// clang-format off
 const std::vector<std::string_view> DECLARATION_ORDER = {
     "HexTerrain", "HexProximityDetector", "HexEffectManager", "HexCityItemClaimTracker", "HexCityInhabitantTracker",
     "HexCityManager", "HexCityTaskDirector", "HexCityTileTracker", "HexCreatureTaskDirector",
@@ -52,6 +53,7 @@ const std::vector<std::string_view> DECLARATION_ORDER = {
     "HexCreatureConstraintEnforcer", "HexCreaturePathMoveManager", "HexCreaturePathLogger", "HexTaskItemClaimManager",
     "HexCityCreatureCounter", "HexMinimapMarkerManager", "HexExploredMap", "HexAbilityShortcutManager",
     "HexStatusEffectDescriptionManager", "SpriteOverlapManager"};
+// clang-format on
 
 // The construction order: the first 14 on both roles, the rest on a server.
 const std::vector<std::string_view> CONSTRUCTION_ORDER = {
@@ -65,16 +67,15 @@ const std::vector<std::string_view> CONSTRUCTION_ORDER = {
     "HexCombatHandler", "HexPathThreader", "HexProximityDetector", "HexPlantManager", "HexInventoryTracker",
     "HexItemLootManager", "HexItemTargetManager", "HexCreatureTargetManager", "HexItemUseHandler", "HexLootManager",
     "HexDoorManager", "HexMainCreatureManager", "HexSpecialFunctionManager", "HexCraftingManager",
-    "HexCreatureMovementHandler", "HexCreatureHealthManager", "HexCreatureNutritionManager",
-    "HexDamageOverTimeManager", "HexActiveWeaponManager", "HexCreatureStatManager", "HexBlockedStatIconManager",
-    "HexLevelDiceManager", "HexCreatureStomachManager", "HexAbilityManager", "RemoteCreatureHandler",
-    "HexTileLootManager", "HexTileRespawnManager", "HexCityItemClaimTracker", "HexCityInhabitantTracker",
-    "HexCityTaskDirector", "HexCreatureTaskDirector", "HexJobManager", "HexChatManager", "HexDebugManager",
-    "HexTaskManager", "HexPopulationManager", "HexGlobalPathFinder", "HexGlobalPathFinderProfiler",
-    "HexGlobalPathThreader", "HexTaskLogger", "CustomizedSpriteHandler", "HexLadderManager", "HexRopeManager",
-    "HexFarmPlotManager", "HexRespawnManager", "HexBloodManager", "HexCreatureConstraintEnforcer",
-    "HexCreaturePathMoveManager", "HexCreaturePathLogger", "HexTaskItemClaimManager", "HexCityCreatureCounter",
-    "HexTileActionManager"};
+    "HexCreatureMovementHandler", "HexCreatureHealthManager", "HexCreatureNutritionManager", "HexDamageOverTimeManager",
+    "HexActiveWeaponManager", "HexCreatureStatManager", "HexBlockedStatIconManager", "HexLevelDiceManager",
+    "HexCreatureStomachManager", "HexAbilityManager", "RemoteCreatureHandler", "HexTileLootManager",
+    "HexTileRespawnManager", "HexCityItemClaimTracker", "HexCityInhabitantTracker", "HexCityTaskDirector",
+    "HexCreatureTaskDirector", "HexJobManager", "HexChatManager", "HexDebugManager", "HexTaskManager",
+    "HexPopulationManager", "HexGlobalPathFinder", "HexGlobalPathFinderProfiler", "HexGlobalPathThreader",
+    "HexTaskLogger", "CustomizedSpriteHandler", "HexLadderManager", "HexRopeManager", "HexFarmPlotManager",
+    "HexRespawnManager", "HexBloodManager", "HexCreatureConstraintEnforcer", "HexCreaturePathMoveManager",
+    "HexCreaturePathLogger", "HexTaskItemClaimManager", "HexCityCreatureCounter", "HexTileActionManager"};
 constexpr std::size_t CLIENT_MANAGERS = 14;
 
 // A valid, living creature with 1 health: a server kills one created without health.
@@ -100,7 +101,10 @@ public:
     explicit EventLog(std::vector<std::pair<HexEvent::EventType, HexEvent::DataType>> kinds) {
         for (auto [type, key] : kinds) {
             subscriptions.push_back(EventHandler::subscribeToEvent(
-                type, [this, type, key](HexEvent* event) { entries.push_back({type, event->getValue<uint64_t>(key)}); },
+                type,
+                [this, type, key](HexEvent* event) {
+                    entries.push_back({type, event->getValue<uint64_t>(key)});
+                },
                 "HexWorldTest:" + std::to_string(__LINE__)));
         }
     }
@@ -311,8 +315,8 @@ TEST_F(HexWorldTest, AbilityLookUpsFollowEveryAdditionReplacementAndErasure) {
     EXPECT_EQ(world.getAbility(900), readded);
     EXPECT_EQ(world.getAbility(899), many[99]);
     using E = EventLog::Entry;
-    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::ABILITY_INVALID_EVENT, 700},
-                                           {HexEvent::ABILITY_INVALID_EVENT, 700}}));
+    EXPECT_EQ(log.drain(),
+              (std::vector<E>{{HexEvent::ABILITY_INVALID_EVENT, 700}, {HexEvent::ABILITY_INVALID_EVENT, 700}}));
 }
 
 TEST_F(HexWorldTest, DestroyedCreatureIsErasedAThousandTicksLaterUnlessReAdded) {
@@ -326,8 +330,8 @@ TEST_F(HexWorldTest, DestroyedCreatureIsErasedAThousandTicksLaterUnlessReAdded) 
 
     world.destroyCreature(100);
     using E = EventLog::Entry;
-    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_CREATED_EVENT, 100},
-                                           {HexEvent::CREATURE_DESTROYED_EVENT, 100}}));
+    EXPECT_EQ(log.drain(),
+              (std::vector<E>{{HexEvent::CREATURE_CREATED_EVENT, 100}, {HexEvent::CREATURE_DESTROYED_EVENT, 100}}));
     runTick(5999);
     EXPECT_TRUE(world.isCreature(100)) << "still registered before its erasure";
     runTick(6000);
@@ -454,8 +458,8 @@ TEST_F(HexWorldTest, CreatedCreatureIsRegisteredPlacedAndAnnounced) {
                   {HexEvent::CREATURE_INFO_EVENT, HexEvent::CREATURE_ID}});
     std::vector<std::unique_ptr<HexEvent>> infos;
     auto infoSubscription = EventHandler::subscribeToEvent(
-        HexEvent::CREATURE_INFO_EVENT, [&infos](HexEvent* event) { infos.push_back(std::make_unique<HexEvent>(*event)); },
-        "HexWorldTest:info");
+        HexEvent::CREATURE_INFO_EVENT,
+        [&infos](HexEvent* event) { infos.push_back(std::make_unique<HexEvent>(*event)); }, "HexWorldTest:info");
     const HexCoord cell(5, 6, 1);
 
     const uint64_t id = world.createCreature(humanType, cell);
@@ -615,8 +619,8 @@ TEST_F(HexWorldSaveFolderTest, LogOutNeverTakesOutAPlayerItCouldNotStoreAndLogIn
     std::ofstream(saveFolder("w") / "players" / uid / "creatures.txt")
         << "100\n{\n    base: " + zeros + "\n    active: " + zeros + "\n    pos: 0,0,0\n}\n";
     EXPECT_EQ(server.logInPlayerCreature(uid), 100u);
-    EXPECT_EQ(log.drain(), (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100},
-                                           {HexEvent::CREATURE_INFO_EVENT, 100}}));
+    EXPECT_EQ(log.drain(),
+              (std::vector<E>{{HexEvent::CREATURE_REMOVED_EVENT, 100}, {HexEvent::CREATURE_INFO_EVENT, 100}}));
 }
 
 TEST_F(HexWorldTest, NearestTopWalkableCellOfAFlatWorld) {

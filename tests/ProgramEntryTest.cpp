@@ -78,8 +78,8 @@ TEST(ProgramEntryTest, ABadWorldSizeIsOneErrorLineNamingTheOptionAndTheRange) {
         auto root = std::make_shared<GameRoot>();
         GameProcess game({"--disable_graphics", "--create_only", "--flat_terrain", "--world_size", size}, root);
         EXPECT_EQ(game.wait(), 1) << size;
-        EXPECT_EQ(game.errors(), "Error. The option --world_size takes a whole number from 1 to 1024; '" + size +
-                                     "' is not one.\n");
+        EXPECT_EQ(game.errors(),
+                  "Error. The option --world_size takes a whole number from 1 to 1024; '" + size + "' is not one.\n");
         EXPECT_EQ(game.output(), "") << size;
         EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world")) << size;
     }
@@ -190,8 +190,8 @@ TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASa
     EXPECT_FALSE(std::filesystem::exists(root->saves() / "default_world" / "world.txt"));
 
     // A world of that size saved before (here a flat one) is loaded, not generated.
-    const std::vector<std::string> flat = {"--disable_graphics", "--create_only", "--flat_terrain", "--world_size",
-                                           "100",               "--world_name",  "small_saved"};
+    const std::vector<std::string> flat = {
+        "--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "100", "--world_name", "small_saved"};
     GameProcess created(flat, root);
     ASSERT_EQ(created.wait(), 0) << created.errors();
     GameProcess loaded({"--disable_graphics", "--create_only", "--world_size", "100", "--world_name", "small_saved"},
@@ -207,8 +207,7 @@ TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
     const std::vector<std::string> printed = lines(out);
     ASSERT_GE(printed.size(), 2u) << out;
     EXPECT_NE(out.find("Initializing HexBiomeLibrary\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("@progress 0.200 Generating scenery\nTerrain generation complete\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("@progress 0.200 Generating scenery\nTerrain generation complete\n"), std::string::npos) << out;
     const std::string& timing = printed[printed.size() - 2];
     EXPECT_EQ(timing.rfind("Biome generation time:  durations: \tt0: ", 0), 0u) << timing;
     EXPECT_EQ(timing.find("\tt1: "), std::string::npos) << "two time points, one interval";
@@ -514,8 +513,8 @@ TEST(ProgramEntryTest, EachBadDefinitionEntryIsOneLineWithTheLibrarysMessageFirs
          "Error. Failed to parse plant probe. "},
         {"tile_respawns", "HexTileRespawnLibrary", "probe\n{\n    nothing, 12\n}\n", "probe",
          "Error. Failed to parse tile respawn probe. "},
-        {"tile_actions", "HexTileActionLibrary", "probe\n{\n    TILE_TYPE: grass\n    NO_SUCH_KEY_ZZ: 1\n}\n",
-         "probe", "Error. Failed to parse tile action probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
+        {"tile_actions", "HexTileActionLibrary", "probe\n{\n    TILE_TYPE: grass\n    NO_SUCH_KEY_ZZ: 1\n}\n", "probe",
+         "Error. Failed to parse tile action probe. Error. Unknown property NO_SUCH_KEY_ZZ."},
         {"item_lists", "HexItemListLibrary", "herbivore_food\n{\n    apple\n}\n", "herbivore_food",
          "Error. Duplicate item list name herbivore_food."},
         {"item_lists", "HexItemListLibrary", "probe\n{\n    spoon\n}\n", "probe", "Error. Invalid item name spoon"},
@@ -597,7 +596,7 @@ TEST(ProgramEntryTest, ADefinitionFileThatIsNoRegularFileStopsTheStart) {
         std::string kind; // fifo, zero or folder
     };
     const std::vector<Case> cases = {
-        {"items/food.txt", "fifo"}, {"jobs/jobs.txt", "fifo"},   {"creatures/zz_zero.txt", "zero"},
+        {"items/food.txt", "fifo"},         {"jobs/jobs.txt", "fifo"},        {"creatures/zz_zero.txt", "zero"},
         {"brains/zz_folder.txt", "folder"}, {"palettes/zz_fifo.txt", "fifo"}, {"graphics/zz_zero.txt", "zero"},
     };
     for (const Case& c : cases) {
@@ -737,8 +736,8 @@ TEST(ProgramEntryTest, ALibraryThatCannotLoadStopsStartUpWithItsErrorLine) {
     std::filesystem::remove_all(root->path() / "data" / "effects");
     GameProcess benchmark({"--gameloop_benchmark", "--gameloop_benchmark_ticks", "5"}, root);
     ASSERT_EQ(benchmark.wait(), 1) << benchmark.errors();
-    EXPECT_EQ(benchmark.errors(), "Error. HexVisualEffectLibrary could not read " +
-                                      (root->data() / "effects").string() + missing);
+    EXPECT_EQ(benchmark.errors(),
+              "Error. HexVisualEffectLibrary could not read " + (root->data() / "effects").string() + missing);
 }
 
 TEST(ProgramEntryTest, APaletteFolderThatCannotLoadLeavesThePalettesEmptyAndTheGameStarts) {

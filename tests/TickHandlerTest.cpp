@@ -15,7 +15,9 @@ namespace {
 // A clock of its own, reading a hand-moved time, so nothing sleeps.
 class TestClock : public TickHandler {
 public:
-    explicit TestClock(TickHandler::TimePoint& time) { setTimeSource([&time] { return time; }); }
+    explicit TestClock(TickHandler::TimePoint& time) {
+        setTimeSource([&time] { return time; });
+    }
 };
 } // namespace
 

@@ -65,12 +65,12 @@ protected:
     }
     void makeFlows(TitleGameFlows::Owner* owner) {
         flows = std::make_unique<TitleGameFlows>(owner, 1, argv);
-        flows->setTitleScreen(TitleGameFlows::TitleScreen{
-            [this](double fraction, const std::string& text) {
-                progress = fraction;
-                progressText = text;
-            },
-            [this](const std::string& message) { failure = message; }, [this] { hidden = true; }});
+        flows->setTitleScreen(TitleGameFlows::TitleScreen{[this](double fraction, const std::string& text) {
+                                                              progress = fraction;
+                                                              progressText = text;
+                                                          },
+                                                          [this](const std::string& message) { failure = message; },
+                                                          [this] { hidden = true; }});
     }
     void TearDown() override {
         flows.reset();
@@ -114,9 +114,8 @@ protected:
 TEST_F(TitleGameFlowsTest, TheChildIsTheGameItselfWithTheWorldNameAsOneArgument) {
     EXPECT_EQ(std::string(TitleGameFlows::OWN_PROGRAM), "/proc/self/exe");
     EXPECT_EQ(TitleGameFlows::serverArguments(7, 200, "-x y", 6083, 8888),
-              (std::vector<std::string>{"--disable_graphics", "--seed", "7", "--world_size", "200",
-                                        "--world_name=-x y", "--port", "6083", "--debug_port", "8888",
-                                        "--loopback_only"}));
+              (std::vector<std::string>{"--disable_graphics", "--seed", "7", "--world_size", "200", "--world_name=-x y",
+                                        "--port", "6083", "--debug_port", "8888", "--loopback_only"}));
 }
 
 // A stand-in server that takes its debug port as a real server does, alone,
@@ -140,9 +139,9 @@ TEST_F(TitleGameFlowsTest, TwoGamesOnOneMachineStartTheirServersWithoutAFixedDeb
     // A second game's title screen, whose server child starts first.
     TitleGameFlows other(nullptr, 1, argv);
     std::string otherFailure;
-    other.setTitleScreen(TitleGameFlows::TitleScreen{
-        [](double, const std::string&) {}, [&otherFailure](const std::string& message) { otherFailure = message; },
-        [] {}});
+    other.setTitleScreen(
+        TitleGameFlows::TitleScreen{[](double, const std::string&) {},
+                                    [&otherFailure](const std::string& message) { otherFailure = message; }, [] {}});
     other.setServerProgram(folder.file("server"));
     testing::internal::CaptureStdout();
     EventHandler::addEvent(HexEvent::makeNewGameRequestEvent("Player", "first", 200, 7, 6083));
@@ -168,8 +167,7 @@ TEST_F(TitleGameFlowsTest, AWorldNameThatCannotNameAFolderStartsNoChild) {
         testing::internal::CaptureStdout();
         newGame(name);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(failure.rfind("Error. Invalid world name \"", 0), 0u)
-            << name << ": " << failure;
+        EXPECT_EQ(failure.rfind("Error. Invalid world name \"", 0), 0u) << name << ": " << failure;
         EXPECT_EQ(flows->getServerChild(), nullptr) << name;
         EXPECT_FALSE(flows->hasPendingStart()) << name;
     }
@@ -224,8 +222,8 @@ TEST_F(TitleGameFlowsTest, AJoinAsksTheOwnerForTheVersionCheckAndThenForTheWorld
         const char* name;
         std::string versionFailure;
         std::string startError;
-        bool worldStarted;    // the owner was asked for the world
-        std::string failure;  // what the failure screen shows; empty: none
+        bool worldStarted;   // the owner was asked for the world
+        std::string failure; // what the failure screen shows; empty: none
     };
     const std::vector<Case> cases = {
         {"joined", "", "", true, ""},

@@ -65,8 +65,7 @@ void GenericBeamAbility::strikeCell(const HexAbility& ability, uint64_t userId, 
     loot.applyAt(world, cell);
 }
 
-void GenericBeamAbility::StrikeDefinition::addHandlers(HexAbilityLibrary& library,
-                                                       AbilityPropertyHandlers& handlers) {
+void GenericBeamAbility::StrikeDefinition::addHandlers(HexAbilityLibrary& library, AbilityPropertyHandlers& handlers) {
     library.addDamageRollHandler(handlers, "ATTACK_DAMAGE", attackDamage);
     HexAbilityLibrary::addEffectHandler(handlers, "ATTACK_EFFECT", attackEffect);
     HexAbilityLibrary::addEffectHandler(handlers, "PRE_ATTACK_EFFECT", preAttackEffect);

@@ -1,13 +1,13 @@
 #include "abilities/GenericThrowBeamAbility.h"
 
 #include "HexWorld.h"
-#include "abilities/GenericBeamAbility.h"
 #include "abilities/AbilityFactory.h"
+#include "abilities/GenericBeamAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "creatures/HexCreature.h"
+#include "events/SubscriptionLabel.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTerrainReachabilityCalculator.h"
-#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <cstdlib>

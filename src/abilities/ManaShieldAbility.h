@@ -34,8 +34,8 @@ public:
     // The status icon id stands between the icon id and the instance id.
     ManaShieldAbility(HexWorld* world, uint64_t typeId, TargetType targetType, DelayGroup delayGroup, uint64_t iconId,
                       uint64_t statusIconId, uint64_t instanceId, ManaColor manaColor, uint32_t duration,
-                      uint64_t startEffectId, uint64_t defenseBonusId, uint64_t defenseEffectId,
-                      uint64_t textEffectId, uint64_t endEffectId);
+                      uint64_t startEffectId, uint64_t defenseBonusId, uint64_t defenseEffectId, uint64_t textEffectId,
+                      uint64_t endEffectId);
     // Drops the shield without the end effect.
     ~ManaShieldAbility() override;
 
@@ -79,14 +79,14 @@ protected:
     void execute_custom(uint64_t executorId, HexCoord targetPos, HexFace::Face face, uint64_t targetId) override;
 
 private:
-    ManaColor manaColor;      // pays for absorbed damage
-    uint64_t defenseBonusId;  // carried by the defence rolls while up; 0 none
-    uint64_t defenseEffectId; // replaces the creature's DEFENSE_EFFECT while up; 0 keeps it
-    uint64_t textEffectId;    // shows each absorbed amount; 0 none
-    uint64_t endEffectId;     // played when the shield ends; 0 none
+    ManaColor manaColor;       // pays for absorbed damage
+    uint64_t defenseBonusId;   // carried by the defence rolls while up; 0 none
+    uint64_t defenseEffectId;  // replaces the creature's DEFENSE_EFFECT while up; 0 keeps it
+    uint64_t textEffectId;     // shows each absorbed amount; 0 none
+    uint64_t endEffectId;      // played when the shield ends; 0 none
     uint64_t overrideSourceId; // source id of the defence-effect replacement
-    uint32_t duration;        // ticks
-    uint64_t startEffectId;   // played when the shield is raised; 0 none
+    uint32_t duration;         // ticks
+    uint64_t startEffectId;    // played when the shield is raised; 0 none
     uint64_t statusIconId;
     uint64_t shieldedCreatureId = 0; // 0: the shield is down
     std::unique_ptr<EventSubscription> endTimer;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <string>
 
-
 HexCreatureBrain::HexCreatureBrain(HexWorld* world) : world(world) {}
 
 HexCreatureBrain::~HexCreatureBrain() {
@@ -48,9 +47,8 @@ void HexCreatureBrain::setAsMainBrain() {
 
 void HexCreatureBrain::addBehavior(std::unique_ptr<HexBehavior> behavior) {
     const std::size_t at = priorities.size();
-    behavior->initialize(creature, [this, at](unsigned long long behaviorId, int score) {
-        updateScoreAt(at, behaviorId, score);
-    });
+    behavior->initialize(
+        creature, [this, at](unsigned long long behaviorId, int score) { updateScoreAt(at, behaviorId, score); });
     const unsigned long long behaviorId = behavior->getId();
     // The score read now wins over any report made during initialize; that
     // report still leaves its decision for the next tick.
@@ -198,4 +196,3 @@ std::string HexCreatureBrain::behaviorName(unsigned long long behaviorId) const 
     auto found = behaviors.find(behaviorId);
     return found != behaviors.end() ? found->second->getName() : "none";
 }
-

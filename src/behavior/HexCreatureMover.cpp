@@ -110,8 +110,7 @@ bool HexCreatureMover::isPosReached(const HexCoord& position, int stop, int vert
 void HexCreatureMover::scheduleUpdate(int delay) {
     updateScheduledTick = now() + static_cast<uint32_t>(delay);
     pendingUpdate = EventHandler::subscribeToTickEvent(
-        updateScheduledTick, [this](HexEvent* event) { processTickUpdateEvent(event); },
-        subscriptionLabel());
+        updateScheduledTick, [this](HexEvent* event) { processTickUpdateEvent(event); }, subscriptionLabel());
 }
 
 void HexCreatureMover::processTickUpdateEvent(HexEvent*) {
@@ -205,9 +204,10 @@ void HexCreatureMover::enterInitializingGlobalPathState() {
     waitingForGlobalPath = true;
     globalPathRequestedTick = now();
     if (HexGlobalPathThreader* threader = world->getGlobalPathThreader()) {
-        globalPathRequest = threader->findGlobalPath(
-            creature, position, target, pathConfig,
-            [this](std::vector<HexCoord> waypoints) { findGlobalPathCb(std::move(waypoints)); });
+        globalPathRequest =
+            threader->findGlobalPath(creature, position, target, pathConfig, [this](std::vector<HexCoord> waypoints) {
+                findGlobalPathCb(std::move(waypoints));
+            });
     }
     if (isLogging()) {
         log("Calculating global path from " + position.toStr() + " to " + target.toStr());
@@ -374,8 +374,8 @@ std::string HexCreatureMover::getDebugDetail() const {
     text += "global path failed: " + flag(globalPathFailed) + " path stuck: " + flag(stuck) +
             " random walks: " + std::to_string(randomWalkSteps) + "\n";
     text += "update scheduled: " + tickToDebugStr(updateScheduledTick) + "\n";
-    text += "last update: " + tickToDebugStr(lastUpdateTick) + " dropped while inactive: " +
-            tickToDebugStr(droppedUpdateTick) + "\n";
+    text += "last update: " + tickToDebugStr(lastUpdateTick) +
+            " dropped while inactive: " + tickToDebugStr(droppedUpdateTick) + "\n";
     text += "end path reported: " + tickToDebugStr(endPathReportedTick) + "\n";
     return text + pathMover->getDebugDetail();
 }

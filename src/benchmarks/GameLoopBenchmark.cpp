@@ -1,9 +1,9 @@
 #include "benchmarks/GameLoopBenchmark.h"
 
 #include "DurationLog.h"
+#include "HexTerrainType.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
-#include "HexTerrainType.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"

@@ -23,8 +23,8 @@ ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, st
 ClientConnectionHandler::~ClientConnectionHandler() = default;
 
 std::unique_ptr<ConnectionHandler> ClientConnectionHandler::make(const NetworkEndpoint& peer,
-                                                             std::shared_ptr<UdpSocket> socket, HexWorld* world,
-                                                             RemoteActionHandler* remoteActionHandler) {
+                                                                 std::shared_ptr<UdpSocket> socket, HexWorld* world,
+                                                                 RemoteActionHandler* remoteActionHandler) {
     return std::make_unique<ClientConnectionHandler>(peer, std::move(socket), world, remoteActionHandler);
 }
 
@@ -42,16 +42,10 @@ bool ClientConnectionHandler::takeOutOfBand(const HexEvent& event) {
 
 bool ClientConnectionHandler::handleOwnEvent(HexEvent& event) {
     switch (event.getType()) {
-    case HexEvent::VERSION_CHECK_EVENT:
-        processVersionCheckEvent(&event);
-        return true;
-    case HexEvent::VERSION_CHECK_REQUEST_EVENT:
-        return true; // only a server answers a version request
-    case HexEvent::DISCONNECT_EVENT:
-        adoptServerDisconnect(event);
-        return false;
-    default:
-        return false;
+    case HexEvent::VERSION_CHECK_EVENT: processVersionCheckEvent(&event); return true;
+    case HexEvent::VERSION_CHECK_REQUEST_EVENT: return true; // only a server answers a version request
+    case HexEvent::DISCONNECT_EVENT: adoptServerDisconnect(event); return false;
+    default: return false;
     }
 }
 
@@ -156,8 +150,7 @@ void ClientConnectionHandler::processTileInvalidEvent(HexEvent* event) {
 }
 
 void ClientConnectionHandler::processContainerInvalidEvent(HexEvent* event) {
-    EventHandler::addEvent(
-        HexEvent::makeContainerInfoRequestEvent(event->getValue<uint64_t>(HexEvent::CONTAINER_ID)));
+    EventHandler::addEvent(HexEvent::makeContainerInfoRequestEvent(event->getValue<uint64_t>(HexEvent::CONTAINER_ID)));
 }
 
 void ClientConnectionHandler::processItemInvalidEvent(HexEvent* event) {

@@ -63,15 +63,30 @@ const ClientRemoteActionHandler::Entry* ClientRemoteActionHandler::handlerTable(
         onWorld(HexEvent::ATTACK_STAT_EVENT, &Self::applyAttackStat);
         anyway(HexEvent::DICE_BONUS_INFO_EVENT, &Self::applyDiceBonusInfo);
         anyway(HexEvent::CHAT_MESSAGE_EVENT, &Self::applyChatMessage);
-        for (HexEvent::EventType type :
-             {HexEvent::CREATURE_SETUP_REQUEST_EVENT, HexEvent::CREATURE_CONTROL_EVENT, HexEvent::DISCONNECT_EVENT,
-              HexEvent::ITEM_DELETED_EVENT, HexEvent::OPEN_CONTAINER_EVENT, HexEvent::CONTAINER_DELETED_EVENT,
-              HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_MASTER_CHANGED_EVENT, HexEvent::ATTACK_START_EVENT,
-              HexEvent::DEFENSE_EVENT, HexEvent::DAMAGE_EVENT, HexEvent::REWARD_EXPERIENCE_EVENT,
-              HexEvent::ABILITY_USE_EVENT, HexEvent::ABILITY_STATE_EVENT, HexEvent::VISUAL_EFFECT_PROJECTILE_EVENT,
-              HexEvent::TRIGGER_EFFECT_EVENT, HexEvent::EXPERIENCE_STAT_SCORE_EVENT, HexEvent::BEHAVIOR_INFO_EVENT,
-              HexEvent::OPEN_CRAFTING_EVENT, HexEvent::INFO_MESSAGE_EVENT, HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT,
-              HexEvent::PAUSE_GAME_EVENT, HexEvent::OPEN_BOOK_EVENT, HexEvent::OPEN_RULER_EVENT}) {
+        for (HexEvent::EventType type : {HexEvent::CREATURE_SETUP_REQUEST_EVENT,
+                                         HexEvent::CREATURE_CONTROL_EVENT,
+                                         HexEvent::DISCONNECT_EVENT,
+                                         HexEvent::ITEM_DELETED_EVENT,
+                                         HexEvent::OPEN_CONTAINER_EVENT,
+                                         HexEvent::CONTAINER_DELETED_EVENT,
+                                         HexEvent::INVENTORY_UPDATE_EVENT,
+                                         HexEvent::CREATURE_MASTER_CHANGED_EVENT,
+                                         HexEvent::ATTACK_START_EVENT,
+                                         HexEvent::DEFENSE_EVENT,
+                                         HexEvent::DAMAGE_EVENT,
+                                         HexEvent::REWARD_EXPERIENCE_EVENT,
+                                         HexEvent::ABILITY_USE_EVENT,
+                                         HexEvent::ABILITY_STATE_EVENT,
+                                         HexEvent::VISUAL_EFFECT_PROJECTILE_EVENT,
+                                         HexEvent::TRIGGER_EFFECT_EVENT,
+                                         HexEvent::EXPERIENCE_STAT_SCORE_EVENT,
+                                         HexEvent::BEHAVIOR_INFO_EVENT,
+                                         HexEvent::OPEN_CRAFTING_EVENT,
+                                         HexEvent::INFO_MESSAGE_EVENT,
+                                         HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT,
+                                         HexEvent::PAUSE_GAME_EVENT,
+                                         HexEvent::OPEN_BOOK_EVENT,
+                                         HexEvent::OPEN_RULER_EVENT}) {
             anyway(type, &Self::forward);
         }
         return entries;
@@ -302,9 +317,11 @@ void ClientRemoteActionHandler::applyContainerInfo(std::unique_ptr<HexEvent> eve
     const auto types = event->getValue<std::vector<HexContainer::ContainerSlotType>>(HexEvent::CONTAINER_SLOTS_TYPES);
     if (slots.size() != types.size()) {
         DiagnosticLine("RemoteActionHandler", "processContainerInfo", __LINE__)
-            << "Error. Container slots and slots_types size do not match " << "container_id" << ": " << containerId
-            << ' ' << "container_size" << ": " << slots.size() << ' ' << "slots_types.size()" << ": "
-            << types.size() << ' ';
+            << "Error. Container slots and slots_types size do not match "
+            << "container_id"
+            << ": " << containerId << ' ' << "container_size"
+            << ": " << slots.size() << ' ' << "slots_types.size()"
+            << ": " << types.size() << ' ';
         return;
     }
     HexContainerManager* containers = world->getContainerManager();

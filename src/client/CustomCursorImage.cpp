@@ -32,10 +32,10 @@ CustomCursorImage CustomCursorImage::fromSprite(const DebugSpriteDrawer& sheet, 
     if (stackSize > 1 && image.width > 0) {
         // The buffer's y axis points up, so the count sits in the bottom right corner.
         const float h = static_cast<float>(image.height);
-        DebugTextDrawer::drawOutlinedText2dOnPixels(
-            std::to_string(stackSize), image.pixels.data(), image.width, image.height,
-            {static_cast<float>(image.width) - 0.0625f * h, 0.0625f * h}, 0.33333334f * h, {1, 1, 1},
-            DebugTextDrawer::BOTTOM_RIGHT);
+        DebugTextDrawer::drawOutlinedText2dOnPixels(std::to_string(stackSize), image.pixels.data(), image.width,
+                                                    image.height,
+                                                    {static_cast<float>(image.width) - 0.0625f * h, 0.0625f * h},
+                                                    0.33333334f * h, {1, 1, 1}, DebugTextDrawer::BOTTOM_RIGHT);
     }
     return image;
 }

@@ -22,8 +22,8 @@ HexClientManager::~HexClientManager() = default;
 
 void HexClientManager::armRetry() {
     retrySubscription = EventHandler::subscribeToSteadyTickEvent(
-        TickHandler::getInstance()->getSteadyTick() + RETRY_STEADY_TICKS, [this](HexEvent*) { processSteadyTickEvent(); },
-        subscriptionLabel());
+        TickHandler::getInstance()->getSteadyTick() + RETRY_STEADY_TICKS,
+        [this](HexEvent*) { processSteadyTickEvent(); }, subscriptionLabel());
 }
 
 void HexClientManager::processNewConnectionEvent(HexEvent* event) {

@@ -13,6 +13,7 @@
 
 namespace {
 
+// clang-format off
 // A token and the code GLFW gives it, spelled once.
 #define NAMED(token) {#token, token}
 
@@ -137,6 +138,7 @@ const DefaultBinding DEFAULT_BINDINGS[] = {
     {HexInputLibrary::TEXT_END, GLFW_KEY_END, false},
     {HexInputLibrary::FPS_TOGGLE, GLFW_KEY_F12, false},
 };
+// clang-format on
 
 const HexInputLibrary::Actions EMPTY_ACTIONS;
 const std::string NO_NAME;

@@ -1,8 +1,8 @@
 #include "client/HexInterfaceHandler.h"
 
 #include "HexWorld.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-
 // Said when a drop onto a bag finds no place in it, in the colour of the item
 // movement handler's refusals.
 constexpr const char* NO_ROOM_IN_CONTAINER = "There's no room for it in there";
@@ -36,7 +35,8 @@ std::chrono::nanoseconds readSteadyClock() {
 } // namespace
 
 HexInterfaceHandler::HexInterfaceHandler(HexWorld* world) : world(world), clock(readSteadyClock) {
-    auto subscribe = [this](HexEvent::EventType type, void (HexInterfaceHandler::*handler)(HexEvent*), std::string_view label) {
+    auto subscribe = [this](HexEvent::EventType type, void (HexInterfaceHandler::*handler)(HexEvent*),
+                            std::string_view label) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
             type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
@@ -44,8 +44,10 @@ HexInterfaceHandler::HexInterfaceHandler(HexWorld* world) : world(world), clock(
     subscribe(HexEvent::INPUT_ACTION_EVENT, &HexInterfaceHandler::processInputActionEvent, subscriptionLabel());
     subscribe(HexEvent::MOUSE_MOVE_EVENT, &HexInterfaceHandler::processMouseMoveEvent, subscriptionLabel());
     subscribe(HexEvent::MOUSE_WORLD_MOVE_EVENT, &HexInterfaceHandler::processMouseWorldMoveEvent, subscriptionLabel());
-    subscribe(HexEvent::MOUSE_INVENTORY_SLOT_EVENT, &HexInterfaceHandler::processMouseInventorySlotEvent, subscriptionLabel());
-    subscribe(HexEvent::ABILITY_SELECTED_SLOT_EVENT, &HexInterfaceHandler::processAbilitySelectedSlotEvent, subscriptionLabel());
+    subscribe(HexEvent::MOUSE_INVENTORY_SLOT_EVENT, &HexInterfaceHandler::processMouseInventorySlotEvent,
+              subscriptionLabel());
+    subscribe(HexEvent::ABILITY_SELECTED_SLOT_EVENT, &HexInterfaceHandler::processAbilitySelectedSlotEvent,
+              subscriptionLabel());
     subscribe(HexEvent::MINI_MAP_POS_EVENT, &HexInterfaceHandler::processMiniMapPosEvent, subscriptionLabel());
     subscribe(HexEvent::MOUSE_OVER_MENU_EVENT, &HexInterfaceHandler::processMouseOverMenuEvent, subscriptionLabel());
     subscribe(HexEvent::TERRAIN_CREATURE_SELECTED_EVENT, &HexInterfaceHandler::processTerrainCreatureSelectedEvent,
@@ -188,8 +190,8 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
     const auto action = static_cast<HexInputLibrary::Action>(event->getValue<int32_t>(HexEvent::INPUT_ACTION));
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
     const auto mods = event->getValue<int32_t>(HexEvent::KEY_MODS);
-    const bool pointerAction = action == HexInputLibrary::SELECT || action == HexInputLibrary::PATH_MOVE ||
-                               action == HexInputLibrary::ACTION;
+    const bool pointerAction =
+        action == HexInputLibrary::SELECT || action == HexInputLibrary::PATH_MOVE || action == HexInputLibrary::ACTION;
     if (pointerAction && (keyAction == HexInputLibrary::KEY_PRESS || keyAction == HexInputLibrary::KEY_RELEASE)) {
         adoptPointerPick();
     }
@@ -266,15 +268,9 @@ void HexInterfaceHandler::startDragging(int32_t mode) {
     }
     const int32_t stack = world->getItem(draggedItem)->getProperty(HexItem::CURRENT_STACK_SIZE);
     switch (mode) {
-    case SHIFT_MODIFIER:
-        dragAmount = 1;
-        break;
-    case CONTROL_MODIFIER:
-        dragAmount = (stack + 1) / 2;
-        break;
-    default:
-        dragAmount = stack;
-        break;
+    case SHIFT_MODIFIER: dragAmount = 1; break;
+    case CONTROL_MODIFIER: dragAmount = (stack + 1) / 2; break;
+    default: dragAmount = stack; break;
     }
     dragCursorPending = true;
 }
@@ -371,13 +367,13 @@ void HexInterfaceHandler::dropIntoContainerItem(uint64_t containerId) {
 void HexInterfaceHandler::putIntoContainer(uint64_t itemId, int32_t amount, uint64_t containerId) {
     const HexItem* item = world->getItem(itemId);
     const bool stackable = item->getProperty(HexItem::MAX_STACK_SIZE) > 1;
-    const bool stacks =
-        stackable &&
-        !ItemGrabber::getTargetStack(containerId, static_cast<uint64_t>(item->getProperty(HexItem::TYPE)), world).empty();
+    const bool stacks = stackable && !ItemGrabber::getTargetStack(
+                                          containerId, static_cast<uint64_t>(item->getProperty(HexItem::TYPE)), world)
+                                          .empty();
     const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
     if (!stacks && ItemGrabber::getGrabTargetContainer(containerId, slotType, world).first == 0) {
-        EventHandler::addEvent(HexEvent::makeInfoMessageEvent(controlledCreature, NO_ROOM_IN_CONTAINER, NO_ROOM_R,
-                                                              NO_ROOM_G, NO_ROOM_B));
+        EventHandler::addEvent(
+            HexEvent::makeInfoMessageEvent(controlledCreature, NO_ROOM_IN_CONTAINER, NO_ROOM_R, NO_ROOM_G, NO_ROOM_B));
         return;
     }
     ItemGrabber::moveItemToContainer(world->getCreature(controlledCreature), item, amount, containerId, world);

@@ -131,8 +131,8 @@ private:
     std::array<float, 3> mousePoint{}; // the world point under the mouse
     uint64_t adoptedPickSerial = 0;    // the renderer's pick last taken at a click
     HexFace::Face mouseFace = HexFace::FACE_0;
-    uint64_t selectedItem = 0;        // last announced with ITEM_SELECTED_EVENT
-    uint64_t mouseSlotContainer = 0;  // container of the slot under the mouse, 0: no slot
+    uint64_t selectedItem = 0;       // last announced with ITEM_SELECTED_EVENT
+    uint64_t mouseSlotContainer = 0; // container of the slot under the mouse, 0: no slot
     int32_t mouseSlotIndex = 0;
     int32_t abilitySlot = NO_ABILITY_SLOT; // ability bar slot under the mouse
     HexCoord dragSourceCell;

@@ -16,8 +16,7 @@ HexTerrainNetworkLoader::HexTerrainNetworkLoader(HexWorld* world) : world(world)
         HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
         subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::COLUMN_INFO_EVENT, [this](HexEvent* event) { processColumnInfoEvent(event); },
-        subscriptionLabel()));
+        HexEvent::COLUMN_INFO_EVENT, [this](HexEvent* event) { processColumnInfoEvent(event); }, subscriptionLabel()));
 }
 
 HexTerrainNetworkLoader::~HexTerrainNetworkLoader() = default;

@@ -80,9 +80,9 @@ private:
     std::unique_ptr<EventSubscription> confirmationTickSubscription;
     std::unique_ptr<EventSubscription> positionSubscription;
     uint64_t controlledCreatureId = 0;
-    std::deque<HexCoord2d> requestQueue; // a column may stand here more than once
-    std::set<HexCoord2d> pending;        // requested, not yet answered
-    uint32_t nextRequestTick = 0;        // 0 while no request step is scheduled
+    std::deque<HexCoord2d> requestQueue;                   // a column may stand here more than once
+    std::set<HexCoord2d> pending;                          // requested, not yet answered
+    uint32_t nextRequestTick = 0;                          // 0 while no request step is scheduled
     std::unique_ptr<EventSubscription> resyncSubscription; // a resync waiting for its steady tick
     uint32_t lastResyncSteadyTick = 0;
     uint32_t resyncCount = 0; // resyncs done

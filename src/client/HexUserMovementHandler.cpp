@@ -13,7 +13,6 @@
 
 namespace {
 
-
 constexpr HexInputLibrary::Action MOVEMENT_ACTIONS[] = {
     HexInputLibrary::MOVE_NW, HexInputLibrary::MOVE_N, HexInputLibrary::MOVE_NE,
     HexInputLibrary::MOVE_SE, HexInputLibrary::MOVE_S, HexInputLibrary::MOVE_SW,

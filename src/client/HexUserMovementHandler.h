@@ -65,9 +65,9 @@ private:
     // now, replacing (and so cancelling) any pending one.
     void armMoveRepeat(HexInputLibrary::Action action);
 
-    HexWorld* world; // not owned
+    HexWorld* world;                                                             // not owned
     std::map<HexInputLibrary::Action, HexCoord2d::HexDirection> keyDirectionMap; // the six movement actions
-    int32_t cameraAngle = 0;          // degrees, 0..359; a multiple of 60
+    int32_t cameraAngle = 0;                                                     // degrees, 0..359; a multiple of 60
     uint64_t controlledCreatureId = 0; // 0 until the first control event is taken
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::unique_ptr<EventSubscription> moveRepeat; // the pending repeat of a held key, if any

@@ -1,18 +1,17 @@
 #include "client/InputHandler.h"
 
 #include "TickHandler.h"
+#include "client/CustomCursorImage.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
-#include "client/CustomCursorImage.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/SpriteSheets.h"
 #include "graphics/window/WindowHandler.h"
-#include "events/SubscriptionLabel.h"
 
 #include <string>
 
 namespace {
-
 
 // The actions a text field needs; every other key action waits while one has the focus.
 bool passesTextFocus(HexInputLibrary::Action action) {
@@ -25,10 +24,8 @@ bool passesTextFocus(HexInputLibrary::Action action) {
     case HexInputLibrary::TEXT_BACKSPACE:
     case HexInputLibrary::TEXT_DELETE:
     case HexInputLibrary::TEXT_HOME:
-    case HexInputLibrary::TEXT_END:
-        return true;
-    default:
-        return false;
+    case HexInputLibrary::TEXT_END: return true;
+    default: return false;
     }
 }
 
@@ -112,9 +109,7 @@ void InputHandler::sendKeyActions(int key, int action, int mods) {
     }
 }
 
-void InputHandler::charEvent(unsigned int codePoint) {
-    EventHandler::addEvent(HexEvent::makeCharEvent(codePoint));
-}
+void InputHandler::charEvent(unsigned int codePoint) { EventHandler::addEvent(HexEvent::makeCharEvent(codePoint)); }
 
 void InputHandler::mouseMoveEvent(double x, double y) {
     EventHandler::addEvent(HexEvent::makeMouseMoveEvent(truncated(x), truncated(y)));
@@ -183,9 +178,9 @@ void InputHandler::processCustomCursorUpdate(HexEvent* event) {
     if (sheet == nullptr) {
         return;
     }
-    const CustomCursorImage image = CustomCursorImage::fromSprite(
-        *sheet, event->getValue<uint32_t>(HexEvent::POS_X), event->getValue<uint32_t>(HexEvent::POS_Y),
-        event->getValue<int32_t>(HexEvent::STACK_SIZE));
+    const CustomCursorImage image = CustomCursorImage::fromSprite(*sheet, event->getValue<uint32_t>(HexEvent::POS_X),
+                                                                  event->getValue<uint32_t>(HexEvent::POS_Y),
+                                                                  event->getValue<int32_t>(HexEvent::STACK_SIZE));
     if (image.width <= 0 || image.height <= 0) {
         return;
     }

@@ -1,11 +1,11 @@
 #include "client/PlayerConsoleCommands.h"
 
 #include "HexWorld.h"
-#include "server/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "server/HexCommandParser.h"
 
 #include <optional>
 

@@ -6,8 +6,8 @@
 // AbilityListCondition.
 #pragma once
 
-#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
+#include "kinds/ManaColor.h"
 
 #include <optional>
 #include <string>

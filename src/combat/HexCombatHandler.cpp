@@ -24,7 +24,6 @@ namespace {
 
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-
 uint32_t currentTick() { return TickHandler::getInstance()->getTick(); }
 
 int32_t effective(const HexCreature* creature, HexCreature::Property property) {
@@ -61,7 +60,8 @@ HexCombatHandler::HexCombatHandler(HexWorld* world)
         HexEvent::DIRECT_DAMAGE_REQUEST_EVENT, [this](HexEvent* event) { processDirectDamageRequestEvent(event); },
         subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); }, subscriptionLabel()));
+        HexEvent::ATTACK_START_EVENT, [this](HexEvent* event) { processAttackStartEvent(event); },
+        subscriptionLabel()));
 }
 
 HexCombatHandler::~HexCombatHandler() {
@@ -85,7 +85,8 @@ void HexCombatHandler::callAtTick(uint32_t tick, Callback callback, std::string_
 // ---------------------------------------------------------------- peers
 
 bool HexCombatHandler::mayPeerRequestTarget(const HexEvent& request, uint64_t controlledCreatureId) {
-    return request.hasField(HexEvent::TARGET_ID) && PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
+    return request.hasField(HexEvent::TARGET_ID) &&
+           PeerRequestCheck::speaksForOwnCreature(request, controlledCreatureId);
 }
 
 bool HexCombatHandler::mayPeerRequestAttack(const HexEvent&, uint64_t) {
@@ -125,13 +126,13 @@ bool HexCombatHandler::isAttackReachable(const HexWorld* world, const HexCoord& 
         return false;
     }
     return HexTerrainReachabilityCalculator::isReachable(start + HexCoord(0, 0, startRaise),
-                                                        target + HexCoord(0, 0, targetRaise), world->getTerrain(),
-                                                        {});
+                                                         target + HexCoord(0, 0, targetRaise), world->getTerrain(), {});
 }
 
-bool HexCombatHandler::isAttackReachable(const HexWorld* world, const HexCreature* attacker,
-                                         const HexCreature* target, int32_t range, AttackType type) {
-    return isAttackReachable(world, attacker->getPos(), target->getPos(), effective(attacker, HexCreature::CLEARANCE_HEIGHT),
+bool HexCombatHandler::isAttackReachable(const HexWorld* world, const HexCreature* attacker, const HexCreature* target,
+                                         int32_t range, AttackType type) {
+    return isAttackReachable(world, attacker->getPos(), target->getPos(),
+                             effective(attacker, HexCreature::CLEARANCE_HEIGHT),
                              effective(target, HexCreature::CLEARANCE_HEIGHT), range, type);
 }
 
@@ -325,14 +326,13 @@ void HexCombatHandler::executeAttack(uint64_t attackerId, uint64_t targetId, uin
             HexEvent::makeDefenseEvent(attackerId, targetId, trackId, diceType, source, damage, defense));
         return;
     }
-    const auto dealt =
-        static_cast<int32_t>(std::min<int64_t>(net, effective(target, HexCreature::CURRENT_HEALTH)));
+    const auto dealt = static_cast<int32_t>(std::min<int64_t>(net, effective(target, HexCreature::CURRENT_HEALTH)));
     EventHandler::addEvent(HexEvent::makeDamageEvent(attackerId, targetId, dealt, trackId, diceType, source, true));
     target->applyDamage(dealt);
 }
 
-void HexCombatHandler::checkBoomerangReturn(uint64_t attackerId, uint64_t targetId, uint64_t trackId,
-                                            uint64_t effectId, uint32_t throwEndTick, int32_t projectileDelay) {
+void HexCombatHandler::checkBoomerangReturn(uint64_t attackerId, uint64_t targetId, uint64_t trackId, uint64_t effectId,
+                                            uint32_t throwEndTick, int32_t projectileDelay) {
     if (trackId != 0) {
         auto found = boomerangReturns.find(trackId);
         if (found == boomerangReturns.end() || found->second != throwEndTick) {

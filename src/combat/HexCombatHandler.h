@@ -41,19 +41,19 @@ public:
     // The parameters of one attack, in the order the custom attack request
     // and the attack start announcement carry them.
     struct AttackParameters {
-        uint64_t attackerId = 0;        // credited with the hit
-        uint64_t targetId = 0;          // the creature attacked
-        uint64_t startId = 0;           // the creature the attack flies from (reach and flight)
-        int32_t damage = 0;             // the attack roll, made by the requester
-        int32_t range = 0;              // reach in tiles
-        int32_t projectileDelay = 0;    // flight ticks per tile; for melee the whole flight
+        uint64_t attackerId = 0;     // credited with the hit
+        uint64_t targetId = 0;       // the creature attacked
+        uint64_t startId = 0;        // the creature the attack flies from (reach and flight)
+        int32_t damage = 0;          // the attack roll, made by the requester
+        int32_t range = 0;           // reach in tiles
+        int32_t projectileDelay = 0; // flight ticks per tile; for melee the whole flight
         AttackType attackType = NO_ATTACK_TYPE;
         DiceType diceType = NO_DICE;
         AttackSource source = ABILITY_ATTACK_SOURCE;
-        int32_t bounceCount = 0;        // passed through for bounce attacks
-        uint64_t effectId = 0;          // visual effect of the flight, 0 none
-        uint64_t trackId = 0;           // the requester follows the attack by it, 0 untracked
-        uint32_t hitDelay = 0;          // ticks between the end of the flight and the hit
+        int32_t bounceCount = 0; // passed through for bounce attacks
+        uint64_t effectId = 0;   // visual effect of the flight, 0 none
+        uint64_t trackId = 0;    // the requester follows the attack by it, 0 untracked
+        uint32_t hitDelay = 0;   // ticks between the end of the flight and the hit
     };
 
     // What a creature's weapon attack is made of. The active weapon reaches
@@ -61,8 +61,8 @@ public:
     // the statistics derive from the weapon it holds; a creature without a
     // weapon attacks with its own values.
     struct WeaponAttack {
-        uint64_t rollId = 0;         // ATTACK_ID
-        int32_t range = 0;           // ATTACK_RANGE
+        uint64_t rollId = 0; // ATTACK_ID
+        int32_t range = 0;   // ATTACK_RANGE
         AttackType attackType = NO_ATTACK_TYPE;
         DiceType diceType = NO_DICE; // ATTACK_DICE_TYPE, as the creature has it
         int32_t projectileDelay = 0; // ATTACK_PROJECTILE_DELAY
@@ -134,8 +134,8 @@ public:
     void processAttackRequest(const AttackParameters& attack);
 
     // The hit, at END_TICK + HIT_DELAY of the attack start.
-    void executeAttack(uint64_t attackerId, uint64_t targetId, uint64_t trackId, DiceType diceType,
-                       AttackSource source, int32_t damage);
+    void executeAttack(uint64_t attackerId, uint64_t targetId, uint64_t trackId, DiceType diceType, AttackSource source,
+                       int32_t damage);
 
     // Pending boomerang returns (track id -> END_TICK of the latest throw).
     const std::map<uint64_t, uint32_t>& getBoomerangReturns() const { return boomerangReturns; }
@@ -151,7 +151,7 @@ private:
     void checkBoomerangReturn(uint64_t attackerId, uint64_t targetId, uint64_t trackId, uint64_t effectId,
                               uint32_t throwEndTick, int32_t projectileDelay);
 
-    HexWorld* world; // the owning world (not owned)
+    HexWorld* world;                               // the owning world (not owned)
     std::map<uint64_t, uint32_t> boomerangReturns; // track id -> END_TICK of the latest throw
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     // Scheduled hits and return checks hold a weak copy; they do nothing once

@@ -27,8 +27,9 @@ struct HexAbilityShortcut {
     uint32_t kind = EMPTY;
     uint64_t abilityId = 0;     // the ability instance (ability slots)
     uint64_t abilityTypeId = 0; // the ability's definition (ability slots)
-    uint64_t itemId = 0;        // item slots: the item; ability slots: the item that grants the ability, 0 for the creature's own
-    uint64_t itemTypeId = 0;    // the item's definition, as for itemId
+    uint64_t itemId =
+        0; // item slots: the item; ability slots: the item that grants the ability, 0 for the creature's own
+    uint64_t itemTypeId = 0; // the item's definition, as for itemId
 
     bool operator==(const HexAbilityShortcut&) const = default;
 };

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 constexpr std::string_view YOU_SEE = "You see ";
 
 // Ids travel in 32-bit property slots; they widen without sign.
@@ -45,9 +44,11 @@ void appendRoll(std::string& text, const char* heading, const HexDiceRoll* roll)
 
 HexLookManager::HexLookManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::LOOK_AT_TILE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtTile(event); }, subscriptionLabel()));
+        HexEvent::LOOK_AT_TILE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtTile(event); },
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::LOOK_AT_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processLookAtItem(event); }, subscriptionLabel()));
+        HexEvent::LOOK_AT_ITEM_REQUEST_EVENT, [this](HexEvent* event) { processLookAtItem(event); },
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::LOOK_AT_CREATURE_REQUEST_EVENT, [this](HexEvent* event) { processLookAtCreature(event); },
         subscriptionLabel()));

@@ -28,7 +28,6 @@
 
 namespace {
 
-
 constexpr auto BASE = HexCreature::BASE_PROPERTIES;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
@@ -281,8 +280,8 @@ void RemoteCreatureHandler::addItemToCreature(HexCreature* creature, uint64_t it
     const uint64_t itemId = item->getId();
     const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
     world->addItem(std::move(item));
-    const auto inventoryId = static_cast<uint64_t>(
-        static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
+    const auto inventoryId =
+        static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::INVENTORY_ID, EFFECTIVE)));
     const auto [containerId, slot] = ItemGrabber::getGrabTargetContainer(inventoryId, slotType, world);
     HexItemMovementHandler* movement = world->getItemMovementHandler();
     if (containerId != 0) {
@@ -368,16 +367,15 @@ void RemoteCreatureHandler::processDebugEvent(HexEvent* event) {
         break;
     case HexEvent::CITY_ITEM_STOLEN_EVENT: {
         const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
-        const auto nameId = static_cast<uint64_t>(static_cast<uint32_t>(
-            world->getCreature(creatureId)->getProperty(HexCreature::NAME, EFFECTIVE)));
+        const auto nameId = static_cast<uint64_t>(
+            static_cast<uint32_t>(world->getCreature(creatureId)->getProperty(HexCreature::NAME, EFFECTIVE)));
         const uint64_t itemType = static_cast<uint64_t>(static_cast<uint32_t>(
             world->getItem(event->getValue<uint64_t>(HexEvent::ITEM_ID))->getProperty(HexItem::TYPE)));
-        line(__LINE__) << "Creature " << HexStringLibrary::getInstance()->getString(nameId) << "(" << creatureId
-                       << ")" << " stole " << HexItemLibrary::getInstance()->getItemName(itemType) << " from city "
+        line(__LINE__) << "Creature " << HexStringLibrary::getInstance()->getString(nameId) << "(" << creatureId << ")"
+                       << " stole " << HexItemLibrary::getInstance()->getItemName(itemType) << " from city "
                        << event->getValue<uint64_t>(HexEvent::CITY_ID);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

@@ -104,17 +104,16 @@ private:
     void setUpNewCreature(uint64_t connectionId, const std::string& profileUid, uint64_t creatureTypeId,
                           const std::string& name);
     // Whether the creature belongs to a player other than the requester.
-    bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid,
-                                     uint64_t creatureId) const;
+    bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid, uint64_t creatureId) const;
     static void announceControl(uint64_t connectionId, uint64_t creatureId);
     // Ends the remote connection with PROFILE_IN_USE_MESSAGE as its reason.
     static void refuseProfileInUse(uint64_t connectionId);
 
     StoredPlayerLookup storedPlayerLookup;
-    HexWorld* world;          // not owned
+    HexWorld* world; // not owned
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::map<uint64_t, std::unique_ptr<EventSubscription>> destroyed_subscriptions; // by creature id
-    std::set<uint64_t> remote_creatures;                  // creature ids of remote players
-    std::map<uint64_t, std::string> profile_uids;         // creature id -> profile uid
-    std::map<uint64_t, uint64_t> player_connections;      // creature id -> connection that plays it, 0 when closed
+    std::set<uint64_t> remote_creatures;                                            // creature ids of remote players
+    std::map<uint64_t, std::string> profile_uids;                                   // creature id -> profile uid
+    std::map<uint64_t, uint64_t> player_connections; // creature id -> connection that plays it, 0 when closed
 };

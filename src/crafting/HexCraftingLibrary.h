@@ -50,10 +50,10 @@ public:
     // then registers nothing.
     void loadCraftingEntry(const std::string& name, const HexFileLoader::Entries& entries);
 
-    uint64_t getCraftingId(const std::string& name) const;      // 0 for an unknown name
-    const CraftingDef& getCraftingDef(uint64_t id) const;        // the empty recipe for an unknown id
+    uint64_t getCraftingId(const std::string& name) const; // 0 for an unknown name
+    const CraftingDef& getCraftingDef(uint64_t id) const;  // the empty recipe for an unknown id
     const std::map<uint64_t, CraftingDef>& getAllCraftings() const { return craftings; }
-    std::string getCraftingName(uint64_t id) const;              // "invalid" for an unknown id
+    std::string getCraftingName(uint64_t id) const; // "invalid" for an unknown id
 
 protected:
     bool hasDefinition(const std::string& name) const override;
@@ -61,6 +61,6 @@ protected:
 
 private:
     uint64_t next_id = 1;
-    std::map<std::string, uint64_t> craftingIds;  // name -> recipe id
-    std::map<uint64_t, CraftingDef> craftings;    // recipe id -> recipe
+    std::map<std::string, uint64_t> craftingIds; // name -> recipe id
+    std::map<uint64_t, CraftingDef> craftings;   // recipe id -> recipe
 };

@@ -2,18 +2,18 @@
 
 #include "HexWorld.h"
 #include "abilities/CraftAbility.h"
-#include "creatures/HexCreature.h"
 #include "crafting/HexCraftingListLibrary.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "items/HexItemRecolor.h"
 #include "tasks/ItemGrabber.h"
-#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <optional>
@@ -110,8 +110,7 @@ bool HexCraftingManager::verifyManaCost(const HexCreature* crafter, const HexCra
     return true;
 }
 
-bool HexCraftingManager::verifyIngredients(const HexCreature* crafter,
-                                           const HexCraftingLibrary::CraftingDef& recipe) {
+bool HexCraftingManager::verifyIngredients(const HexCreature* crafter, const HexCraftingLibrary::CraftingDef& recipe) {
     const uint64_t inventory = inventoryOf(crafter);
     for (const HexCraftingLibrary::CraftingIngredientDef& input : recipe.inputs) {
         if (HexItemReachabilityCalculator::countItemListOnContainer(world, inventory, {input.item_type_id}) <

@@ -211,7 +211,9 @@ private:
     const Properties& propertiesOf(PropertyType type) const {
         return type == BASE_PROPERTIES ? baseProperties : effectiveProperties;
     }
-    Properties& propertiesOf(PropertyType type) { return type == BASE_PROPERTIES ? baseProperties : effectiveProperties; }
+    Properties& propertiesOf(PropertyType type) {
+        return type == BASE_PROPERTIES ? baseProperties : effectiveProperties;
+    }
     int32_t stored(Property property, PropertyType type) const { return propertiesOf(type)[property]; }
     int32_t& stored(Property property, PropertyType type) { return propertiesOf(type)[property]; }
     void subscribeToEvents();
@@ -224,7 +226,7 @@ private:
     void scheduleAttackCheck();
     void combatMovementCheck();
 
-    Properties baseProperties{};            // BASE_PROPERTIES
+    Properties baseProperties{}; // BASE_PROPERTIES
     // What a creature's neighbours read of it most (its id, cell and target,
     // then VALID, TYPE and ALIVE, the first effective slots) starts a cache
     // line and fits in it: in a crowd each line of another creature read is a
@@ -243,17 +245,17 @@ private:
     std::atomic<int32_t> sharedPosR{0};
     std::atomic<int32_t> sharedPosZ{0};
     std::atomic<int32_t> sharedAlive{0}; // the effective ALIVE slot as worker threads read it (publishAlive)
-    HexCoord startPos;                      // cell where the running or last step began
-    HexCoord targetPos;                     // cell where the running or last step ends
-    uint32_t moveStartTick = 0;             // game ticks of the running or last step
+    HexCoord startPos;                   // cell where the running or last step began
+    HexCoord targetPos;                  // cell where the running or last step ends
+    uint32_t moveStartTick = 0;          // game ticks of the running or last step
     uint32_t moveHalfwayTick = 0;
     uint32_t moveEndTick = 0;
-    MoveType nextMoveType = MOVE_NONE;      // queued follow-up action
+    MoveType nextMoveType = MOVE_NONE; // queued follow-up action
     HexCoord2d::HexDirection nextMoveDirection = HexCoord2d::HexDirection(0);
     bool moveQueueEnabled = true;
-    uint32_t attackTick = 0;                // tick of the next attack check, 0 none
+    uint32_t attackTick = 0;                                                   // tick of the next attack check, 0 none
     std::map<HexAbility::DelayGroup, std::pair<uint32_t, uint32_t>> cooldowns; // (start tick, duration)
-    HexWorld* world = nullptr;              // the owning world, not owned
+    HexWorld* world = nullptr;                                                 // the owning world, not owned
     std::unique_ptr<EventSubscription> targetRemovedSubscription;
     std::unique_ptr<EventSubscription> targetMoveSubscription;
     std::unique_ptr<EventSubscription> halfwayTickSubscription;

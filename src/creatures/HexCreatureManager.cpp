@@ -15,19 +15,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 HexCreatureManager::HexCreatureManager(HexWorld* world, const HexCoord& spawnPos, std::vector<SpawnDef> spawnDefs,
                                        uint32_t maxCreatures, uint32_t maxPopulation, uint32_t spawnDelay)
-    : HexCreatureManager(HexIdMaker::getInstance()->getUniqueId(), world, spawnPos, std::move(spawnDefs),
-                         maxCreatures, maxPopulation, spawnDelay, 0) {}
+    : HexCreatureManager(HexIdMaker::getInstance()->getUniqueId(), world, spawnPos, std::move(spawnDefs), maxCreatures,
+                         maxPopulation, spawnDelay, 0) {}
 
 HexCreatureManager::HexCreatureManager(uint64_t id, HexWorld* world, const HexCoord& spawnPos,
-                                       std::vector<SpawnDef> spawnDefs, uint32_t maxCreatures,
-                                       uint32_t maxPopulation, uint32_t spawnDelay, uint32_t nextSpawnTick)
+                                       std::vector<SpawnDef> spawnDefs, uint32_t maxCreatures, uint32_t maxPopulation,
+                                       uint32_t spawnDelay, uint32_t nextSpawnTick)
     : id(id), world(world), spawnPos(spawnPos), spawnDefs(std::move(spawnDefs)), maxCreatures(maxCreatures),
       maxPopulation(maxPopulation), spawnDelay(spawnDelay) {
     initialize(nextSpawnTick);

@@ -91,15 +91,15 @@ private:
     bool populationCapReached() const;
 
     uint64_t id;
-    HexWorld* world;                      // not owned
-    HexCoord spawnPos;                    // where creatures appear
-    std::vector<SpawnDef> spawnDefs;      // in definition order
-    uint32_t totalWeight = 1;             // sum of the weights; 1 when that is 0
-    uint32_t maxCreatures;                // most of its creatures alive at once
-    uint32_t maxPopulation;               // world-wide cap per type; 0 none
-    uint32_t spawnDelay;                  // ticks between spawn steps; 0 spawns once
-    uint32_t nextSpawnTick = 0;           // tick of the (last) scheduled spawn step
-    std::vector<uint64_t> managedCreatures; // adopted creature ids, in adoption order
+    HexWorld* world;                                                        // not owned
+    HexCoord spawnPos;                                                      // where creatures appear
+    std::vector<SpawnDef> spawnDefs;                                        // in definition order
+    uint32_t totalWeight = 1;                                               // sum of the weights; 1 when that is 0
+    uint32_t maxCreatures;                                                  // most of its creatures alive at once
+    uint32_t maxPopulation;                                                 // world-wide cap per type; 0 none
+    uint32_t spawnDelay;                                                    // ticks between spawn steps; 0 spawns once
+    uint32_t nextSpawnTick = 0;                                             // tick of the (last) scheduled spawn step
+    std::vector<uint64_t> managedCreatures;                                 // adopted creature ids, in adoption order
     std::map<uint64_t, std::unique_ptr<EventSubscription>> creatureWatches; // destruction watch per creature
-    std::unique_ptr<EventSubscription> spawnSubscription; // the scheduled spawn step; null while idle
+    std::unique_ptr<EventSubscription> spawnSubscription;                   // the scheduled spawn step; null while idle
 };

@@ -4,7 +4,6 @@
 #include "HexStringLibrary.h"
 #include "HexUtf8.h"
 #include "HexWorld.h"
-#include "kinds/ManaColor.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
@@ -12,6 +11,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "kinds/ManaColor.h"
 #include "random/HexRandom.h"
 
 #include <stack>
@@ -21,7 +21,6 @@ namespace {
 
 const std::set<uint64_t> EMPTY_SLAVE_SET;
 const std::vector<uint64_t> no_effects;
-
 
 constexpr const char* color_words[MANA_COLOR_COUNT] = {"blue", "red", "brown", "white", "black"};
 
@@ -39,23 +38,24 @@ int colorOfCurrentMana(uint32_t property) {
 // The stat-effect kind that changes no property and only shows its icon.
 constexpr auto ICON_ONLY_EFFECT = static_cast<HexCreature::StatEffectType>(4);
 
-}  // namespace
+} // namespace
 
 HexCreatureMasterManager::HexCreatureMasterManager(HexWorld* world, bool server) : world(world) {
     auto subscribe = [this](HexEvent::EventType type, void (HexCreatureMasterManager::*handler)(HexEvent*),
                             std::string_view label) {
-        subscriptions.push_back(
-            EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); },
-                                           label));
+        subscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
     if (server) {
         subscribe(HexEvent::DEATH_EVENT, &HexCreatureMasterManager::processDeathEvent, subscriptionLabel());
-        subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexCreatureMasterManager::processDestroyedEvent, subscriptionLabel());
+        subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexCreatureMasterManager::processDestroyedEvent,
+                  subscriptionLabel());
         subscribe(HexEvent::CREATURE_PROPERTY_CONSTRAINT_EVENT,
                   &HexCreatureMasterManager::processPropertyConstraintEvent, subscriptionLabel());
-        subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexCreatureMasterManager::processCreatureCreatedEvent, subscriptionLabel());
-        subscribe(HexEvent::RENAME_CREATURE_REQUEST_EVENT,
-                  &HexCreatureMasterManager::processRenameCreatureRequestEvent, subscriptionLabel());
+        subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexCreatureMasterManager::processCreatureCreatedEvent,
+                  subscriptionLabel());
+        subscribe(HexEvent::RENAME_CREATURE_REQUEST_EVENT, &HexCreatureMasterManager::processRenameCreatureRequestEvent,
+                  subscriptionLabel());
     } else {
         // The server changes its links before it announces them; replaying its
         // own announcements could briefly bring back a link that a later change
@@ -79,9 +79,8 @@ void HexCreatureMasterManager::enslaveCreature(uint64_t masterId, uint64_t follo
         removeControlEffects(current->second, followerId);
         slaves[current->second].erase(followerId);
     } else {
-        original_brains[followerId] =
-            static_cast<uint64_t>(world->getCreature(followerId)->getProperty(HexCreature::BRAIN,
-                                                                               HexCreature::EFFECTIVE_PROPERTIES));
+        original_brains[followerId] = static_cast<uint64_t>(
+            world->getCreature(followerId)->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES));
         world->changeCreatureBrain(followerId, brainTypeId);
     }
     addControlEffects(masterId, followerId, costs, iconId);
@@ -90,9 +89,8 @@ void HexCreatureMasterManager::enslaveCreature(uint64_t masterId, uint64_t follo
     EventHandler::addEvent(HexEvent::makeCreatureMasterChangedEvent(followerId, masterId));
 }
 
-void HexCreatureMasterManager::restoreEnslavement(uint64_t masterId, uint64_t followerId,
-                                                  uint64_t originalBrainTypeId, const ManaCosts& costs,
-                                                  uint64_t iconId) {
+void HexCreatureMasterManager::restoreEnslavement(uint64_t masterId, uint64_t followerId, uint64_t originalBrainTypeId,
+                                                  const ManaCosts& costs, uint64_t iconId) {
     if (masterId == 0 || followerId == 0 || masterId == followerId) return;
     auto current = masters.find(followerId);
     if (current != masters.end()) unlink(current->second, followerId);
@@ -123,7 +121,7 @@ void HexCreatureMasterManager::releaseSlave(uint64_t followerId) {
 }
 
 void HexCreatureMasterManager::releaseSlaves(uint64_t masterId) {
-    std::set<uint64_t> followers = getSlaves(masterId);  // a copy: releasing changes the set
+    std::set<uint64_t> followers = getSlaves(masterId); // a copy: releasing changes the set
     for (uint64_t followerId : followers) releaseSlave(followerId);
 }
 
@@ -137,7 +135,7 @@ void HexCreatureMasterManager::forgetSlave(uint64_t followerId) {
 
 void HexCreatureMasterManager::releaseSlavesForOverload(uint64_t masterId, int32_t color, int32_t excess) {
     if (excess <= 0 || color < 0 || color >= MANA_COLOR_COUNT) return;
-    std::vector<std::pair<uint64_t, int32_t>> payers;  // follower, its cost in the colour
+    std::vector<std::pair<uint64_t, int32_t>> payers; // follower, its cost in the colour
     for (uint64_t followerId : getSlaves(masterId)) {
         auto costs = control_mana_costs.find(followerId);
         if (costs != control_mana_costs.end() && costs->second[color] > 0) {
@@ -228,8 +226,7 @@ bool HexCreatureMasterManager::isAcceptableName(const std::string& name) {
     return true;
 }
 
-bool HexCreatureMasterManager::acceptsRename(uint64_t requesterId, uint64_t followerId,
-                                             const std::string& name) const {
+bool HexCreatureMasterManager::acceptsRename(uint64_t requesterId, uint64_t followerId, const std::string& name) const {
     if (requesterId == 0 || getMaster(followerId) != requesterId) return false;
     // isCreature also keeps an unknown id from reaching the shared placeholder.
     return isAcceptableName(name) && world->isCreature(followerId);
@@ -263,7 +260,7 @@ uint64_t HexCreatureMasterManager::getTopMaster(uint64_t creatureId) const {
     while (true) {
         uint64_t master = getMaster(current);
         if (master == 0) return current;
-        if (!passed.insert(master).second) return 0;  // the chain runs in a circle
+        if (!passed.insert(master).second) return 0; // the chain runs in a circle
         current = master;
     }
 }
@@ -295,9 +292,7 @@ void HexCreatureMasterManager::processDeathEvent(HexEvent* event) {
     forgetSlave(creatureId);
 }
 
-void HexCreatureMasterManager::processDestroyedEvent(HexEvent* event) {
-    processDeathEvent(event);
-}
+void HexCreatureMasterManager::processDestroyedEvent(HexEvent* event) { processDeathEvent(event); }
 
 void HexCreatureMasterManager::processPropertyConstraintEvent(HexEvent* event) {
     uint64_t masterId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);

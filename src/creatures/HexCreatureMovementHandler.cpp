@@ -21,7 +21,6 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 // Offsets and heights beyond the column never meet a tile of the terrain.
 constexpr int MAX_HEIGHT_RANGE = 2 * HexTerrain::TERRAIN_HEIGHT;
 
-
 bool isDirection(int32_t value) { return value >= 0 && value < 6; }
 
 // Reads DIRECTION; a value outside 0 to 5 (a corrupt or hostile request) is
@@ -46,12 +45,11 @@ HexCoord2d::HexDirection directionTowards(const HexCoord& from, const HexCoord& 
 }
 
 HexCoord raised(const HexCoord& pos, int64_t by) {
-    return HexCoord(pos.q, pos.r, static_cast<int32_t>(std::clamp<int64_t>(pos.z + by, -MAX_HEIGHT_RANGE, MAX_HEIGHT_RANGE)));
+    return HexCoord(pos.q, pos.r,
+                    static_cast<int32_t>(std::clamp<int64_t>(pos.z + by, -MAX_HEIGHT_RANGE, MAX_HEIGHT_RANGE)));
 }
 
-int32_t averageSpeed(int32_t a, int32_t b) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) + b) / 2);
-}
+int32_t averageSpeed(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + b) / 2); }
 
 // The candidate test shared by both searches; `ownSpaceTested` makes a climb
 // skip its headroom test when the creature's own clearance space is blocked.
@@ -62,8 +60,8 @@ bool acceptCandidate(HexTerrain* terrain, const HexCoord& start, const HexCoord&
             .first;
     }
     if (offset > 0) {
-        if (ownSpaceTested && !HexCreatureMovementHandler::isTilePassableForHeight(terrain, start, clearance, profile)
-                                   .first) {
+        if (ownSpaceTested &&
+            !HexCreatureMovementHandler::isTilePassableForHeight(terrain, start, clearance, profile).first) {
             return true;
         }
         return HexCreatureMovementHandler::isTilePassableForHeight(terrain, raised(start, clearance), offset, profile)
@@ -113,8 +111,8 @@ HexCreatureMovementHandler::HeightTest passableForHeight(const HexColumn& column
 // passable space above it, or one at the top of the column.
 bool walkableAt(const HexColumn& column, int32_t z) {
     return HexTile::getTypeProperties(typeByteAt(column, z))[HexTile::WALKABLE] == 1 &&
-           (z > 62 ||
-            HexTile::getTypeProperties(typeByteAt(column, static_cast<int64_t>(z) + 1))[HexTile::PASSABLE_CREATURES] == 1);
+           (z > 62 || HexTile::getTypeProperties(
+                          typeByteAt(column, static_cast<int64_t>(z) + 1))[HexTile::PASSABLE_CREATURES] == 1);
 }
 
 // isTileWalkableForHeight for a step's candidate, asking the cheap question
@@ -146,8 +144,8 @@ HexCreatureMovementHandler::HexCreatureMovementHandler(HexWorld* world)
         HexEvent::CREATURE_PHASE_MOVE_REQUEST_EVENT, [this](HexEvent* event) { processPhaseMoveRequestEvent(event); },
         subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::CREATURE_LADDER_MOVE_REQUEST_EVENT,
-        [this](HexEvent* event) { processLadderMoveRequestEvent(event); }, subscriptionLabel()));
+        HexEvent::CREATURE_LADDER_MOVE_REQUEST_EVENT, [this](HexEvent* event) { processLadderMoveRequestEvent(event); },
+        subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CREATURE_ROTATE_REQUEST_EVENT, [this](HexEvent* event) { processRotateRequestEvent(event); },
         subscriptionLabel()));
@@ -178,8 +176,9 @@ int32_t HexCreatureMovementHandler::getTileSpeed(HexTerrain* terrain, const HexC
     return speedOfTypeByte(typeByteAt(terrain->getColumn(columnOf(pos)), pos.z), profile);
 }
 
-HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTilePassableForHeight(
-    HexTerrain* terrain, const HexCoord& pos, int height, const HexMoveProfileLibrary::MoveProfile& profile) {
+HexCreatureMovementHandler::HeightTest
+HexCreatureMovementHandler::isTilePassableForHeight(HexTerrain* terrain, const HexCoord& pos, int height,
+                                                    const HexMoveProfileLibrary::MoveProfile& profile) {
     int32_t slowest = std::numeric_limits<int32_t>::max();
     if (height <= 0) {
         return {true, slowest};
@@ -190,8 +189,9 @@ HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTilePassabl
     return passableForHeight(terrain->getColumn(columnOf(pos)), pos, height, profile);
 }
 
-HexCreatureMovementHandler::HeightTest HexCreatureMovementHandler::isTileWalkableForHeight(
-    HexTerrain* terrain, const HexCoord& pos, int height, const HexMoveProfileLibrary::MoveProfile& profile) {
+HexCreatureMovementHandler::HeightTest
+HexCreatureMovementHandler::isTileWalkableForHeight(HexTerrain* terrain, const HexCoord& pos, int height,
+                                                    const HexMoveProfileLibrary::MoveProfile& profile) {
     if (!terrain) {
         return {false, 0};
     }
@@ -208,7 +208,8 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTile(HexTerrain* terrain, co
     if (!terrain || stepHeight < 0 || !isDirection(direction)) {
         return {};
     }
-    const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
+    const HexMoveProfileLibrary::MoveProfile& profile =
+        HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
     const HexCoord base = start + columnStep(direction);
     const HexColumn& column = terrain->getColumn(columnOf(base));
     const int range = std::min(stepHeight, MAX_HEIGHT_RANGE);
@@ -231,7 +232,8 @@ MoveTarget HexCreatureMovementHandler::getMoveTargetTileReversed(HexTerrain* ter
     if (!terrain || !isDirection(direction)) {
         return {};
     }
-    const HexMoveProfileLibrary::MoveProfile& profile = HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
+    const HexMoveProfileLibrary::MoveProfile& profile =
+        HexMoveProfileLibrary::getInstance()->getMoveProfile(moveProfileId);
     const HexCoord base = start + columnStep(direction);
     const HexColumn& column = terrain->getColumn(columnOf(base));
     // Offsets stepHeight, -stepHeight, stepHeight - 1, ..., 1, -1, 0. A
@@ -281,9 +283,10 @@ void HexCreatureMovementHandler::stepOrBlock(HexCreature* creature, uint64_t blo
     creature->setProperty(HexCreature::ORIENTATION, direction, EFFECTIVE);
     const int clearance = creature->getProperty(HexCreature::CLEARANCE_HEIGHT, EFFECTIVE);
     const auto profile = static_cast<uint32_t>(creature->getProperty(HexCreature::MOVE_PROFILE_ID, EFFECTIVE));
-    const MoveTarget target =
-        reversed ? getMoveTargetTileReversed(world->getTerrain(), creature->getPos(), direction, clearance, stepHeight, profile)
-                 : getMoveTargetTile(world->getTerrain(), creature->getPos(), direction, clearance, stepHeight, profile);
+    const MoveTarget target = reversed ? getMoveTargetTileReversed(world->getTerrain(), creature->getPos(), direction,
+                                                                   clearance, stepHeight, profile)
+                                       : getMoveTargetTile(world->getTerrain(), creature->getPos(), direction,
+                                                           clearance, stepHeight, profile);
     if (target.found && target.free) {
         startStep(creature, target);
     } else {
@@ -382,8 +385,8 @@ void HexCreatureMovementHandler::phaseMoveCreature(uint64_t creatureId, HexCoord
     // Columns beyond the terrain are never passable; no need to look further.
     // The terrain's own size: a loaded game may have resized it.
     const HexCoord2d size = terrain->getSize();
-    const int limit = static_cast<int>(
-        std::min<int64_t>(distance, static_cast<int64_t>(std::max(size.q, size.r)) * 2 + 2));
+    const int limit =
+        static_cast<int>(std::min<int64_t>(distance, static_cast<int64_t>(std::max(size.q, size.r)) * 2 + 2));
     MoveTarget chosen;
     for (int i = 1; i <= limit; ++i) {
         const HexCoord candidate = start + columnStep(direction, i);
@@ -420,8 +423,8 @@ void HexCreatureMovementHandler::ladderMoveCreature(uint64_t creatureId, const H
     const HexCoord start = creature->getPos();
 
     // A tie climbs down from the top.
-    const bool bottomNearer = std::abs(static_cast<int64_t>(start.z) - bottom.z) <
-                              std::abs(static_cast<int64_t>(start.z) - top.z);
+    const bool bottomNearer =
+        std::abs(static_cast<int64_t>(start.z) - bottom.z) < std::abs(static_cast<int64_t>(start.z) - top.z);
     HexCoord near = bottomNearer ? bottom : top;
     const HexCoord far = bottomNearer ? top : bottom;
 
@@ -464,8 +467,8 @@ void HexCreatureMovementHandler::ladderMoveCreature(uint64_t creatureId, const H
         subscriptionLabel());
 }
 
-void HexCreatureMovementHandler::ladderMoveStage1TickEvent(HexEvent*, uint64_t creatureId, HexCoord near,
-                                                           HexCoord far, HexCoord exit, int32_t exitSpeed) {
+void HexCreatureMovementHandler::ladderMoveStage1TickEvent(HexEvent*, uint64_t creatureId, HexCoord near, HexCoord far,
+                                                           HexCoord exit, int32_t exitSpeed) {
     HexCreature* creature = world->getCreature(creatureId);
     if (creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 1) {
         world->getTerrain()->setTileFree(exit, true);
@@ -482,8 +485,8 @@ void HexCreatureMovementHandler::ladderMoveStage1TickEvent(HexEvent*, uint64_t c
         subscriptionLabel());
 }
 
-void HexCreatureMovementHandler::ladderMoveStage2TickEvent(HexEvent*, uint64_t creatureId, HexCoord far,
-                                                           HexCoord exit, int32_t exitSpeed) {
+void HexCreatureMovementHandler::ladderMoveStage2TickEvent(HexEvent*, uint64_t creatureId, HexCoord far, HexCoord exit,
+                                                           int32_t exitSpeed) {
     HexCreature* creature = world->getCreature(creatureId);
     if (creature->getProperty(HexCreature::ALIVE, EFFECTIVE) != 1) {
         world->getTerrain()->setTileFree(exit, true);

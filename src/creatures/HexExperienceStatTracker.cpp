@@ -17,20 +17,17 @@ namespace {
 using P = HexCreature::Property;
 constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
-
 // Counters only grow, for as long as a creature keeps its level: they stop
 // at the largest 32-bit value rather than wrap to negative scores.
 void addTo(int32_t& counter, int64_t amount) {
     const int64_t sum = static_cast<int64_t>(counter) + amount;
-    counter = static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                       std::numeric_limits<int32_t>::max()));
+    counter = static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // (max - current) * 100 / max, truncated toward zero; 64-bit so that large
 // maxima do not overflow.
-int64_t missingPercent(int32_t max, int32_t current) {
-    return (static_cast<int64_t>(max) - current) * 100 / max;
-}
+int64_t missingPercent(int32_t max, int32_t current) { return (static_cast<int64_t>(max) - current) * 100 / max; }
 
 int32_t toScore(int64_t value) {
     return static_cast<int32_t>(
@@ -48,18 +45,20 @@ int32_t diceScore(const HexExperienceStatTracker::DiceStats& dice, int64_t weapo
 HexExperienceStatTracker::HexExperienceStatTracker(HexWorld* world) : world(world) {
     auto subscribe = [this](HexEvent::EventType type, void (HexExperienceStatTracker::*handler)(HexEvent*),
                             std::string_view label) {
-        subscriptions.push_back(
-            EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); },
-                                           label));
+        subscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
-    subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexExperienceStatTracker::processCreatureCreatedEvent, subscriptionLabel());
-    subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexExperienceStatTracker::processDestroyedEvent, subscriptionLabel());
+    subscribe(HexEvent::CREATURE_CREATED_EVENT, &HexExperienceStatTracker::processCreatureCreatedEvent,
+              subscriptionLabel());
+    subscribe(HexEvent::CREATURE_DESTROYED_EVENT, &HexExperienceStatTracker::processDestroyedEvent,
+              subscriptionLabel());
     subscribe(HexEvent::DEFENSE_EVENT, &HexExperienceStatTracker::processAttackDefendedEvent, subscriptionLabel());
     subscribe(HexEvent::DAMAGE_EVENT, &HexExperienceStatTracker::processDamageEvent, subscriptionLabel());
     subscribe(HexEvent::STAMINA_USE_EVENT, &HexExperienceStatTracker::processStaminaUseEvent, subscriptionLabel());
     subscribe(HexEvent::MANA_USE_EVENT, &HexExperienceStatTracker::processManaUseEvent, subscriptionLabel());
     subscribe(HexEvent::DICE_USE_EVENT, &HexExperienceStatTracker::processDiceUseEvent, subscriptionLabel());
-    subscribe(HexEvent::REWARD_EXPERIENCE_EVENT, &HexExperienceStatTracker::processExperienceEvent, subscriptionLabel());
+    subscribe(HexEvent::REWARD_EXPERIENCE_EVENT, &HexExperienceStatTracker::processExperienceEvent,
+              subscriptionLabel());
 }
 
 HexExperienceStatTracker::~HexExperienceStatTracker() = default;
@@ -78,9 +77,7 @@ HexExperienceStatTracker::DiceStats* HexExperienceStatTracker::findDiceStats(Exp
 
 int32_t HexExperienceStatTracker::getHealthScore(const ExperienceStats& record) { return record.health_missing / 5; }
 
-int32_t HexExperienceStatTracker::getStaminaScore(const ExperienceStats& record) {
-    return record.stamina_missing / 10;
-}
+int32_t HexExperienceStatTracker::getStaminaScore(const ExperienceStats& record) { return record.stamina_missing / 10; }
 
 int32_t HexExperienceStatTracker::getManaScore(const ExperienceStats& record, ManaColor color) {
     const auto index = static_cast<size_t>(color);

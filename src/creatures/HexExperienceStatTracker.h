@@ -16,9 +16,9 @@
 // simulation's random sequence.
 #pragma once
 
-#include "kinds/ManaColor.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
+#include "kinds/ManaColor.h"
 
 #include <array>
 #include <cstdint>
@@ -47,10 +47,10 @@ public:
     // (the mana counters as blue_mana_spent ... black_mana_missing, the dice
     // counters behind the prefixes meele_dice_, ranged_dice_, spell_dice_).
     struct ExperienceStats {
-        int32_t health_spent = 0;    // damage taken
-        int32_t health_missing = 0;  // sampled percentages of missing health
-        int32_t stamina_spent = 0;   // stamina spent
-        int32_t stamina_missing = 0; // sampled, weighted percentages of missing stamina
+        int32_t health_spent = 0;                             // damage taken
+        int32_t health_missing = 0;                           // sampled percentages of missing health
+        int32_t stamina_spent = 0;                            // stamina spent
+        int32_t stamina_missing = 0;                          // sampled, weighted percentages of missing stamina
         std::array<int32_t, MANA_COLOR_COUNT> mana_spent{};   // by ManaColor: spent, in percent of the maximum
         std::array<int32_t, MANA_COLOR_COUNT> mana_missing{}; // by ManaColor: sampled percentages missing
         DiceStats meele_dice;
@@ -114,7 +114,7 @@ private:
     void countAttack(uint64_t attackerId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource source,
                      bool hit);
 
-    HexWorld* world; // the owning world (not owned)
+    HexWorld* world;                           // the owning world (not owned)
     std::map<uint64_t, ExperienceStats> stats; // creature id -> record
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

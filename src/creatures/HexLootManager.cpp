@@ -27,8 +27,7 @@ uint64_t idProperty(const HexCreature* creature, HexCreature::Property property)
 
 HexLootManager::HexLootManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processCreatureDeathEvent(event); },
-        subscriptionLabel()));
+        HexEvent::DEATH_EVENT, [this](HexEvent* event) { processCreatureDeathEvent(event); }, subscriptionLabel()));
 }
 
 HexLootManager::~HexLootManager() = default;
@@ -86,7 +85,8 @@ void HexLootManager::dropLostItems(uint64_t creatureId, uint64_t corpseId) {
     for (int32_t slot = 0; slot < slots; ++slot) {
         const uint64_t itemId = inventory->getItemOnSlot(slot);
         if (itemId == 0) continue;
-        const bool lost = !main || static_cast<uint32_t>(slot) == lucky || world->getItem(itemId)->getContainerId() != 0;
+        const bool lost =
+            !main || static_cast<uint32_t>(slot) == lucky || world->getItem(itemId)->getContainerId() != 0;
         if (lost && !moveIntoCorpse(itemId, target)) return;
     }
 }

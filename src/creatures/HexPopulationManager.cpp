@@ -7,10 +7,7 @@
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 HexPopulationManager::HexPopulationManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
@@ -26,8 +23,8 @@ HexPopulationManager::~HexPopulationManager() = default;
 uint64_t HexPopulationManager::creatureTypeOf(HexEvent* event) const {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     // Widened with its sign, as every creature type id read from a property is.
-    const int32_t type = world->getCreature(creatureId)->getProperty(HexCreature::TYPE,
-                                                                     HexCreature::EFFECTIVE_PROPERTIES);
+    const int32_t type =
+        world->getCreature(creatureId)->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES);
     return static_cast<uint64_t>(static_cast<int64_t>(type));
 }
 

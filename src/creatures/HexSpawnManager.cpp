@@ -15,10 +15,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 HexSpawnManager::HexSpawnManager(HexWorld* world) : world(world) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
@@ -69,11 +66,11 @@ int HexSpawnManager::createCreatureManagers(HexTerrain* terrain, const std::map<
         }
         // A divisor of 0 makes the quotient not a finite number, which
         // selects the biome's lowest threat level.
-        const HexSpawnLibrary::SpawnProperties& spawn = HexSpawnLibrary::getInstance()->getSpawn(
-                static_cast<double>(threat) / static_cast<double>(divisor), biome);
+        const HexSpawnLibrary::SpawnProperties& spawn =
+            HexSpawnLibrary::getInstance()->getSpawn(static_cast<double>(threat) / static_cast<double>(divisor), biome);
         addCreatureManager(std::make_unique<HexCreatureManager>(
-                world, cell, spawn.creatures, static_cast<uint32_t>(spawn.maxCreatures),
-                static_cast<uint32_t>(spawn.maxPopulation), static_cast<uint32_t>(spawn.spawnDelay)));
+            world, cell, spawn.creatures, static_cast<uint32_t>(spawn.maxCreatures),
+            static_cast<uint32_t>(spawn.maxPopulation), static_cast<uint32_t>(spawn.spawnDelay)));
         ++created;
     }
     return created;
@@ -102,7 +99,7 @@ uint64_t HexSpawnManager::getCreatureCreatureManager(uint64_t creatureId) const 
 
 void HexSpawnManager::processCreatureSpawnedEvent(HexEvent* event) {
     creatureSpawners[event->getValue<uint64_t>(HexEvent::CREATURE_ID)] =
-            event->getValue<uint64_t>(HexEvent::CREATURE_MANAGER_ID);
+        event->getValue<uint64_t>(HexEvent::CREATURE_MANAGER_ID);
 }
 
 void HexSpawnManager::processCreatureDestroyedEvent(HexEvent* event) {

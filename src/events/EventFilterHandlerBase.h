@@ -62,7 +62,8 @@ public:
     // Runs the deferred removals when the outermost dispatch ends.
     void endDispatch() {
         dispatchState -= DISPATCH_STEP;
-        if (dispatchState == REMOVALS_WAITING) [[unlikely]] processUnsubscriptions();
+        if (dispatchState == REMOVALS_WAITING) [[unlikely]]
+            processUnsubscriptions();
     }
     // Runs and drops the deferred removals whatever the dispatch depth.
     void processUnsubscriptions();
@@ -87,11 +88,11 @@ protected:
 
     // The subscribers of one (event type, key).
     struct KeyFilter {
-        uint32_t keyCode = 0;                     // the key's order among the type's keys
+        uint32_t keyCode = 0;                      // the key's order among the type's keys
         const std::type_info* valueType = nullptr; // the value type of its first subscription
-        KeyReader reader;                         // built with the first subscription, serves them all
-        DirectRead direct;                        // made with the reader
-        FilterValueTable values;                  // value -> subscriber list
+        KeyReader reader;                          // built with the first subscription, serves them all
+        DirectRead direct;                         // made with the reader
+        FilterValueTable values;                   // value -> subscriber list
     };
 
 public:
@@ -126,8 +127,7 @@ protected:
     std::unique_ptr<EventSubscription> addToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
                                                 std::string_view label);
     // addToKey without the handle: the holder ends the watch with FilterWatch::end.
-    FilterWatch addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function,
-                              std::string_view label);
+    FilterWatch addWatchToKey(KeyFilter& key, const FilterValue& value, EventFunction function, std::string_view label);
     // Removes one subscription of a value: at once, or when the running dispatch ends.
     void unsubscribeFromKey(KeyFilter& key, const FilterValue& value, uint64_t id);
     // Removes every subscription of a value: at once, or when the running dispatch ends.
@@ -155,9 +155,9 @@ private:
     };
     // A removal requested during a dispatch.
     struct PendingOperation {
-        bool wholeValue = false; // every subscription of the value, or one record
-        uint32_t slot = 0;       // the record (one record)
-        uint64_t id = 0;         // the record's id (one record)
+        bool wholeValue = false;                       // every subscription of the value, or one record
+        uint32_t slot = 0;                             // the record (one record)
+        uint64_t id = 0;                               // the record's id (one record)
         HexEvent::EventType type = HexEvent::NO_EVENT; // the value's type, key and bytes (whole value)
         uint32_t keyCode = 0;
         const std::type_info* valueType = nullptr;
@@ -187,7 +187,8 @@ private:
     // The bus's profiler, looked up once: the bus makes its filter handlers
     // while it is being built, before it can be asked for.
     EventProfiler* busProfiler() {
-        if (profiler == nullptr) [[unlikely]] lookUpProfiler();
+        if (profiler == nullptr) [[unlikely]]
+            lookUpProfiler();
         return profiler;
     }
     void lookUpProfiler();
@@ -235,8 +236,8 @@ private:
         dispatchState |= REMOVALS_WAITING;
     }
     std::map<HexEvent::EventType, std::unique_ptr<EventSubscription>> typeSubscriptions; // own bus subscriptions
-    EventStopwatch callStopwatch; // times one filtered call
-    EventProfiler* profiler = nullptr; // the bus's, once busProfiler has looked it up
+    EventStopwatch callStopwatch;                                                        // times one filtered call
+    EventProfiler* profiler = nullptr;                 // the bus's, once busProfiler has looked it up
     std::vector<std::unique_ptr<TypeFilters>> filters; // by event type; null for a type never filtered
     std::vector<ListOwner> listOwners;                 // by subscriber list
     SubscriberSlots slots;                             // the subscribers

@@ -604,7 +604,9 @@ public:
     static std::unique_ptr<HexEvent> makeProfileSetupRequestEvent(std::string_view profileUid, uint64_t connectionId);
     static std::unique_ptr<HexEvent> makeCreatureSetupRequestEvent(uint64_t connectionId);
     // PASSWORD is always written empty.
-    static std::unique_ptr<HexEvent> makeCreatureControlRequestEvent(uint64_t connectionId, std::string_view profileUid, uint64_t creatureId, uint64_t creatureType, std::string_view name);
+    static std::unique_ptr<HexEvent> makeCreatureControlRequestEvent(uint64_t connectionId, std::string_view profileUid,
+                                                                     uint64_t creatureId, uint64_t creatureType,
+                                                                     std::string_view name);
     // Writes CREATURE_ID before CONNECTION_ID.
     static std::unique_ptr<HexEvent> makeCreatureControlEvent(uint64_t connectionId, uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeDisconnectRequestEvent(uint64_t connectionId);
@@ -612,23 +614,28 @@ public:
     static std::unique_ptr<HexEvent> makeWorldInfoRequestEvent(uint64_t connectionId);
     static std::unique_ptr<HexEvent> makeWorldInfoEvent(std::string_view worldName, std::string_view worldUid);
     static std::unique_ptr<HexEvent> makeNewClientConnectionEvent(uint64_t connectionId);
-    static std::unique_ptr<HexEvent> makeNewGameRequestEvent(std::string_view name, std::string_view worldName, uint32_t size, uint32_t seed, uint32_t port);
-    static std::unique_ptr<HexEvent> makeLoadGameRequestEvent(std::string_view name, std::string_view worldName, uint32_t port);
+    static std::unique_ptr<HexEvent> makeNewGameRequestEvent(std::string_view name, std::string_view worldName,
+                                                             uint32_t size, uint32_t seed, uint32_t port);
+    static std::unique_ptr<HexEvent> makeLoadGameRequestEvent(std::string_view name, std::string_view worldName,
+                                                              uint32_t port);
     static std::unique_ptr<HexEvent> makeJoinGameRequestEvent(std::string_view ip, uint32_t port);
     static std::unique_ptr<HexEvent> makeGamePauseEvent(uint64_t creatureId, bool paused, uint32_t tick);
     static std::unique_ptr<HexEvent> makeGamePauseRequestEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeWorldLoadingStartEvent();
     static std::unique_ptr<HexEvent> makeWorldLoadingCompleteEvent();
     static std::unique_ptr<HexEvent> makeSteadyTickEvent(uint32_t tick);
-    static std::unique_ptr<HexEvent> makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction, int32_t keyMods);
+    static std::unique_ptr<HexEvent> makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction,
+                                                  int32_t keyMods);
     static std::unique_ptr<HexEvent> makeCharEvent(uint32_t charCode);
     static std::unique_ptr<HexEvent> makeMouseMoveEvent(int32_t posX, int32_t posY);
     static std::unique_ptr<HexEvent> makeMouseButtonEvent(int32_t button, int32_t buttonAction, int32_t buttonMods);
     static std::unique_ptr<HexEvent> makeMouseScrollEvent(int32_t posX, int32_t posY);
-    static std::unique_ptr<HexEvent> makeMouseWorldMoveEvent(const HexCoord& pos, HexFace::Face tileFace, const std::array<float, 3>& posXyz);
+    static std::unique_ptr<HexEvent> makeMouseWorldMoveEvent(const HexCoord& pos, HexFace::Face tileFace,
+                                                             const std::array<float, 3>& posXyz);
     static std::unique_ptr<HexEvent> makeMouseInventorySlotEvent(uint64_t containerId, uint32_t containerIndex);
     static std::unique_ptr<HexEvent> makeCursorUpdateEvent(int32_t cursorType, uint64_t requesterId);
-    static std::unique_ptr<HexEvent> makeCursorCustomUpdateEvent(uint64_t graphicsId, uint32_t posX, uint32_t posY, int32_t stackSize);
+    static std::unique_ptr<HexEvent> makeCursorCustomUpdateEvent(uint64_t graphicsId, uint32_t posX, uint32_t posY,
+                                                                 int32_t stackSize);
     static std::unique_ptr<HexEvent> makeScreenWorldPosEvent(const ScreenBorders& screenBorders);
     static std::unique_ptr<HexEvent> makeAbilitySelectedSlotEvent(int32_t slotNum);
     static std::unique_ptr<HexEvent> makeAbilitySlotEditRequestEvent(int32_t slotNum);
@@ -640,7 +647,8 @@ public:
     static std::unique_ptr<HexEvent> makeSelectedCreatureInfoEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeRotateCameraEvent(int32_t angle);
     static std::unique_ptr<HexEvent> makeSetCameraModeEvent(int32_t cameraMode, const std::array<float, 3>& cameraPos);
-    static std::unique_ptr<HexEvent> makeMiniMapPosEvent(bool valid, const HexCoord& pos, bool selected, const HexCoord& targetPos);
+    static std::unique_ptr<HexEvent> makeMiniMapPosEvent(bool valid, const HexCoord& pos, bool selected,
+                                                         const HexCoord& targetPos);
     static std::unique_ptr<HexEvent> makeMouseOverMenuEvent(bool valid);
     static std::unique_ptr<HexEvent> makeTextInputFocusEvent(uint64_t requesterId, bool textInputFocus);
     static std::unique_ptr<HexEvent> makeLookAtTileRequestEvent(const HexCoord& pos, HexFace::Face tileFace);
@@ -651,17 +659,27 @@ public:
     static std::unique_ptr<HexEvent> makeOpenBookEvent(uint64_t creatureId, uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeOpenRulerEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeSetDrawHeightOverrideEvent(bool valid, int32_t amount);
-    static std::unique_ptr<HexEvent> makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction, int32_t keyMods);
-    static std::unique_ptr<HexEvent> makeCreatureMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction);
-    static std::unique_ptr<HexEvent> makeCreatureMoveSpecialRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t stepHeight);
-    static std::unique_ptr<HexEvent> makeCreaturePhaseMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t distance);
-    static std::unique_ptr<HexEvent> makeCreatureLadderMoveRequestEvent(uint64_t creatureId, const HexCoord& botPos, const HexCoord& topPos);
-    static std::unique_ptr<HexEvent> makeCreatureMoveBlockedEvent(uint64_t creatureId, HexCoord2d::HexDirection direction);
-    static std::unique_ptr<HexEvent> makeCreatureRotateRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction);
+    static std::unique_ptr<HexEvent> makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction,
+                                                          int32_t keyMods);
+    static std::unique_ptr<HexEvent> makeCreatureMoveRequestEvent(uint64_t creatureId,
+                                                                  HexCoord2d::HexDirection direction);
+    static std::unique_ptr<HexEvent>
+    makeCreatureMoveSpecialRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t stepHeight);
+    static std::unique_ptr<HexEvent>
+    makeCreaturePhaseMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t distance);
+    static std::unique_ptr<HexEvent> makeCreatureLadderMoveRequestEvent(uint64_t creatureId, const HexCoord& botPos,
+                                                                        const HexCoord& topPos);
+    static std::unique_ptr<HexEvent> makeCreatureMoveBlockedEvent(uint64_t creatureId,
+                                                                  HexCoord2d::HexDirection direction);
+    static std::unique_ptr<HexEvent> makeCreatureRotateRequestEvent(uint64_t creatureId,
+                                                                    HexCoord2d::HexDirection direction);
     static std::unique_ptr<HexEvent> makeCreatureStopRequestEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeCreatureStartMoveEvent(uint64_t creatureId, const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick);
+    static std::unique_ptr<HexEvent> makeCreatureStartMoveEvent(uint64_t creatureId, const HexCoord& pos,
+                                                                const HexCoord& targetPos, uint32_t startTick,
+                                                                uint32_t endTick);
     // Takes the old position first; writes POS (the new one) before OLD_POS.
-    static std::unique_ptr<HexEvent> makeCreatureUpdatePosEvent(uint64_t creatureId, const HexCoord& oldPos, const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeCreatureUpdatePosEvent(uint64_t creatureId, const HexCoord& oldPos,
+                                                                const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeCreatureEndMoveEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreaturePathMoveRequestEvent(uint64_t creatureId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeCreatureEnterProximityEvent(uint64_t creatureId);
@@ -677,10 +695,17 @@ public:
     static std::unique_ptr<HexEvent> makePathToLocationNotFoundEvent(uint64_t creatureId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeCreatureInvalidEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreatureInfoRequestEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType);
-    static std::unique_ptr<HexEvent> makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType);
-    static std::unique_ptr<HexEvent> makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, CreatureKinds::PropertyType creaturePropertyTypeType);
-    static std::unique_ptr<HexEvent> makeCreatureAbilityInfoEvent(uint64_t creatureId, const std::vector<uint64_t>& abilityList);
+    static std::unique_ptr<HexEvent>
+    makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType,
+                                    CreatureKinds::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent>
+    makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType,
+                                        CreatureKinds::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent> makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos,
+                                                           const CreatureProperties& creatureProperties,
+                                                           CreatureKinds::PropertyType creaturePropertyTypeType);
+    static std::unique_ptr<HexEvent> makeCreatureAbilityInfoEvent(uint64_t creatureId,
+                                                                  const std::vector<uint64_t>& abilityList);
     static std::unique_ptr<HexEvent> makeCreatureCreatedEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreatureRemovedEvent(uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeCreatureDestroyedEvent(uint64_t creatureId);
@@ -692,97 +717,174 @@ public:
     static std::unique_ptr<HexEvent> makeStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId);
     static std::unique_ptr<HexEvent> makeHungerUpdateEvent(uint64_t creatureId, bool hungry);
     static std::unique_ptr<HexEvent> makeBehaviorInfoRequestEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeBehaviorInfoEvent(uint64_t creatureId, std::string_view behaviorStr, std::string_view taskStr, std::string_view taskTypeStr, std::string_view taskClassStr);
-    static std::unique_ptr<HexEvent> makeCustomizeCreatureGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId, const std::vector<Color>& colorList);
-    static std::unique_ptr<HexEvent> makeCustomizeCreatureExtraGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId, const std::vector<Color>& colorList);
-    static std::unique_ptr<HexEvent> makeCustomGraphicsDefinitionEvent(uint64_t graphicsId, uint64_t baseGraphicsId, const std::vector<Color>& colorList);
+    static std::unique_ptr<HexEvent> makeBehaviorInfoEvent(uint64_t creatureId, std::string_view behaviorStr,
+                                                           std::string_view taskStr, std::string_view taskTypeStr,
+                                                           std::string_view taskClassStr);
+    static std::unique_ptr<HexEvent> makeCustomizeCreatureGraphicsRequestEvent(uint64_t creatureId,
+                                                                               uint64_t baseGraphicsId,
+                                                                               const std::vector<Color>& colorList);
+    static std::unique_ptr<HexEvent>
+    makeCustomizeCreatureExtraGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId,
+                                                   const std::vector<Color>& colorList);
+    static std::unique_ptr<HexEvent> makeCustomGraphicsDefinitionEvent(uint64_t graphicsId, uint64_t baseGraphicsId,
+                                                                       const std::vector<Color>& colorList);
     static std::unique_ptr<HexEvent> makeGraphicsInvalidEvent(uint64_t graphicsId);
     static std::unique_ptr<HexEvent> makeGraphicsInfoRequestEvent(uint64_t graphicsId);
     static std::unique_ptr<HexEvent> makeCreatureSpawnedEvent(uint64_t creatureId, uint64_t creatureManagerId);
-    static std::unique_ptr<HexEvent> makeRenameCreatureRequestEvent(uint64_t creatureId, uint64_t targetId, std::string_view name);
+    static std::unique_ptr<HexEvent> makeRenameCreatureRequestEvent(uint64_t creatureId, uint64_t targetId,
+                                                                    std::string_view name);
     static std::unique_ptr<HexEvent> makeTileInvalidEvent(const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeTileInfoRequestEvent(const HexCoord& pos);
-    static std::unique_ptr<HexEvent> makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType, int32_t tileUpdateValue);
+    static std::unique_ptr<HexEvent> makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType,
+                                                         int32_t tileUpdateValue);
     static std::unique_ptr<HexEvent> makeTileInfoEvent(const HexCoord& pos, const ColumnKinds::TileState& tileState);
     static std::unique_ptr<HexEvent> makeTileItemsEvent(const HexCoord& pos, const std::vector<uint64_t>& itemList);
     static std::unique_ptr<HexEvent> makeColumnInfoRequestEvent(const HexCoord2d& pos2d);
-    static std::unique_ptr<HexEvent> makeColumnInfoEvent(const HexCoord2d& pos2d, const ColumnKinds::TilesState& columnTilesState);
+    static std::unique_ptr<HexEvent> makeColumnInfoEvent(const HexCoord2d& pos2d,
+                                                         const ColumnKinds::TilesState& columnTilesState);
     static std::unique_ptr<HexEvent> makeItemInvalidEvent(uint64_t itemId);
     static std::unique_ptr<HexEvent> makeItemInfoRequestEvent(uint64_t itemId);
     static std::unique_ptr<HexEvent> makeItemUpdatePropertyEvent(uint64_t itemId, ItemKinds::Property itemPropertyType);
-    static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, const HexCoord& pos);
-    static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, uint64_t containerId, uint32_t containerIndex);
-    static std::unique_ptr<HexEvent> makeItemAbilityInfoEvent(uint64_t itemId, const std::vector<uint64_t>& abilityList);
+    static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties,
+                                                       const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties,
+                                                       uint64_t containerId, uint32_t containerIndex);
+    static std::unique_ptr<HexEvent> makeItemAbilityInfoEvent(uint64_t itemId,
+                                                              const std::vector<uint64_t>& abilityList);
     static std::unique_ptr<HexEvent> makeItemPlacedEvent(uint64_t itemId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeItemRemovedEvent(uint64_t itemId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeItemDeletedEvent(uint64_t itemId);
-    static std::unique_ptr<HexEvent> makeItemDragRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos, const HexCoord& targetPos, HexFace::Face tileFace, int32_t amount);
-    static std::unique_ptr<HexEvent> makeItemDropRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, const HexCoord& targetPos, HexFace::Face tileFace, int32_t amount);
-    static std::unique_ptr<HexEvent> makeItemPickRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount);
-    static std::unique_ptr<HexEvent> makeItemSwapRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount);
-    static std::unique_ptr<HexEvent> makeItemStackUpdateOnTerrainEvent(uint64_t itemId, const HexCoord& pos, int32_t oldStackSize, int32_t stackSize);
-    static std::unique_ptr<HexEvent> makeItemStackUpdateOnContainerEvent(uint64_t itemId, uint64_t containerId, int32_t oldStackSize, int32_t stackSize);
+    static std::unique_ptr<HexEvent> makeItemDragRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos,
+                                                              const HexCoord& targetPos, HexFace::Face tileFace,
+                                                              int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemDropRequestEvent(uint64_t creatureId, uint64_t itemId,
+                                                              uint64_t containerId, uint32_t containerIndex,
+                                                              const HexCoord& targetPos, HexFace::Face tileFace,
+                                                              int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemPickRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos,
+                                                              uint64_t containerTargetId, uint32_t containerTargetIndex,
+                                                              int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemSwapRequestEvent(uint64_t creatureId, uint64_t itemId,
+                                                              uint64_t containerId, uint32_t containerIndex,
+                                                              uint64_t containerTargetId, uint32_t containerTargetIndex,
+                                                              int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemStackUpdateOnTerrainEvent(uint64_t itemId, const HexCoord& pos,
+                                                                       int32_t oldStackSize, int32_t stackSize);
+    static std::unique_ptr<HexEvent> makeItemStackUpdateOnContainerEvent(uint64_t itemId, uint64_t containerId,
+                                                                         int32_t oldStackSize, int32_t stackSize);
     static std::unique_ptr<HexEvent> makeItemStackSplitEvent(uint64_t oldItemId, uint64_t itemId);
     // The item comes first, on the wire too.
     static std::unique_ptr<HexEvent> makeItemUseRequestEvent(uint64_t itemId, uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeTileUseRequestEvent(const HexCoord& pos, HexFace::Face tileFace, uint64_t creatureId);
+    static std::unique_ptr<HexEvent> makeTileUseRequestEvent(const HexCoord& pos, HexFace::Face tileFace,
+                                                             uint64_t creatureId);
     // Takes the item first; writes CREATURE_ID before ITEM_ID.
     static std::unique_ptr<HexEvent> makeOpenContainerRequestEvent(uint64_t itemId, uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeOpenContainerEvent(uint64_t containerId, uint64_t creatureId, uint64_t itemId);
-    static std::unique_ptr<HexEvent> makeConsumeItemFromAbilityRequestEvent(uint64_t abilityId, uint64_t containerTargetId);
+    static std::unique_ptr<HexEvent> makeConsumeItemFromAbilityRequestEvent(uint64_t abilityId,
+                                                                            uint64_t containerTargetId);
     static std::unique_ptr<HexEvent> makeRemoveItemRequestEvent(uint64_t itemId);
-    static std::unique_ptr<HexEvent> makeItemForceMoveToContainerRequestEvent(uint64_t itemId, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount);
-    static std::unique_ptr<HexEvent> makeItemForceMoveToPosRequestEvent(uint64_t itemId, const HexCoord& targetPos, HexCoord2d::HexDirection direction, int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemForceMoveToContainerRequestEvent(uint64_t itemId,
+                                                                              uint64_t containerTargetId,
+                                                                              uint32_t containerTargetIndex,
+                                                                              int32_t amount);
+    static std::unique_ptr<HexEvent> makeItemForceMoveToPosRequestEvent(uint64_t itemId, const HexCoord& targetPos,
+                                                                        HexCoord2d::HexDirection direction,
+                                                                        int32_t amount);
     static std::unique_ptr<HexEvent> makeContainerInvalidEvent(uint64_t containerId);
     static std::unique_ptr<HexEvent> makeContainerInfoRequestEvent(uint64_t containerId);
-    static std::unique_ptr<HexEvent> makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes);
+    static std::unique_ptr<HexEvent>
+    makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots,
+                           const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes);
     static std::unique_ptr<HexEvent> makeContainerDeletedEvent(uint64_t containerId);
-    static std::unique_ptr<HexEvent> makeInventoryUpdateEvent(uint64_t creatureId, uint64_t oldItemId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, const HexCoord& pos);
-    static std::unique_ptr<HexEvent> makeContainerUpdateEvent(uint64_t containerId, uint32_t containerIndex, uint64_t oldItemId, uint64_t itemId, const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeInventoryUpdateEvent(uint64_t creatureId, uint64_t oldItemId, uint64_t itemId,
+                                                              uint64_t containerId, uint32_t containerIndex,
+                                                              const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeContainerUpdateEvent(uint64_t containerId, uint32_t containerIndex,
+                                                              uint64_t oldItemId, uint64_t itemId, const HexCoord& pos);
     static std::unique_ptr<HexEvent> makePlantPlantedEvent(const HexCoord& pos, uint64_t plantTileId);
     static std::unique_ptr<HexEvent> makePlantGrownEvent(const HexCoord& pos, uint64_t plantTileId);
     static std::unique_ptr<HexEvent> makeTileLootedEvent(const HexCoord& pos, uint64_t tileTypeId);
-    static std::unique_ptr<HexEvent> makeItemTargetSetEvent(uint64_t creatureId, uint64_t targetNameId, uint64_t itemId);
-    static std::unique_ptr<HexEvent> makeCreatureTargetSetEvent(uint64_t creatureId, uint64_t targetNameId, uint64_t targetId);
+    static std::unique_ptr<HexEvent> makeItemTargetSetEvent(uint64_t creatureId, uint64_t targetNameId,
+                                                            uint64_t itemId);
+    static std::unique_ptr<HexEvent> makeCreatureTargetSetEvent(uint64_t creatureId, uint64_t targetNameId,
+                                                                uint64_t targetId);
     static std::unique_ptr<HexEvent> makeTargetRequestEvent(uint64_t creatureId, uint64_t targetId);
     static std::unique_ptr<HexEvent> makeTargetSetEvent(uint64_t creatureId, uint64_t targetId);
     static std::unique_ptr<HexEvent> makeAttackRequestEvent(uint64_t creatureId, uint64_t targetId);
-    static std::unique_ptr<HexEvent> makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay);
-    static std::unique_ptr<HexEvent> makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood);
-    static std::unique_ptr<HexEvent> makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay);
-    static std::unique_ptr<HexEvent> makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll);
+    static std::unique_ptr<HexEvent>
+    makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage,
+                                 int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType,
+                                 CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource,
+                                 int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay);
+    static std::unique_ptr<HexEvent> makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId,
+                                                                  int32_t attackDamage, CombatKinds::DiceType diceType,
+                                                                  CombatKinds::AttackSource attackSource,
+                                                                  bool causesBlood);
+    static std::unique_ptr<HexEvent>
+    makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage,
+                         int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType,
+                         CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource,
+                         int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick,
+                         uint32_t endTick, uint32_t hitDelay);
+    static std::unique_ptr<HexEvent> makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId,
+                                                      CombatKinds::DiceType diceType,
+                                                      CombatKinds::AttackSource attackSource, int32_t attackDamage,
+                                                      int32_t defenseRoll);
     static std::unique_ptr<HexEvent> makeAttackUnreachableEvent(uint64_t trackId);
     static std::unique_ptr<HexEvent> makeDeathEvent(uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood);
+    static std::unique_ptr<HexEvent> makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue,
+                                                     uint64_t trackId, CombatKinds::DiceType diceType,
+                                                     CombatKinds::AttackSource attackSource, bool causesBlood);
     static std::unique_ptr<HexEvent> makeStaminaUseEvent(uint64_t creatureId, int32_t staminaValue);
     static std::unique_ptr<HexEvent> makeManaUseEvent(uint64_t creatureId, ManaColor manaColor, int32_t manaValue);
     static std::unique_ptr<HexEvent> makeExperienceRewardEvent(uint64_t creatureId, int32_t experience);
     static std::unique_ptr<HexEvent> makeAbilityInvalidEvent(uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeAbilityInfoRequestEvent(uint64_t abilityId);
-    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, CombatKinds::DiceType diceType, int32_t diceMultiplier);
+    static std::unique_ptr<HexEvent>
+    makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType,
+                         AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts,
+                         uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory,
+                         CombatKinds::DiceType diceType, int32_t diceMultiplier);
     // Not usable from the inventory, no dice, dice multiplier 1.
-    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId);
+    static std::unique_ptr<HexEvent> makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId,
+                                                          AbilityKinds::TargetType abilityTargetType,
+                                                          AbilityKinds::DelayGroup abilityDelayType,
+                                                          int32_t staminaCost, const ManaCosts& manaCosts,
+                                                          uint32_t cooldown, uint64_t iconId, uint64_t listId);
     static std::unique_ptr<HexEvent> makeAbilityUpdateEvent(uint64_t creatureId, uint64_t abilityId);
     static std::unique_ptr<HexEvent> makeAbilityItemAddEvent(uint64_t itemId, uint64_t abilityId);
     // Takes the ability before the position; writes TARGET_POS before ABILITY_ID.
-    static std::unique_ptr<HexEvent> makeAbilityUseRequestEvent(uint64_t creatureId, uint64_t abilityId, const HexCoord& targetPos, HexFace::Face tileFace, uint64_t targetId);
+    static std::unique_ptr<HexEvent> makeAbilityUseRequestEvent(uint64_t creatureId, uint64_t abilityId,
+                                                                const HexCoord& targetPos, HexFace::Face tileFace,
+                                                                uint64_t targetId);
     // Takes the ability first; writes TARGET_POS first.
-    static std::unique_ptr<HexEvent> makeAbilitySelfUseRequestEvent(uint64_t abilityId, const HexCoord& targetPos, HexFace::Face tileFace, uint64_t targetId);
+    static std::unique_ptr<HexEvent> makeAbilitySelfUseRequestEvent(uint64_t abilityId, const HexCoord& targetPos,
+                                                                    HexFace::Face tileFace, uint64_t targetId);
     static std::unique_ptr<HexEvent> makeAbilityUseEvent(uint64_t creatureId, uint64_t abilityId, uint32_t tick);
     static std::unique_ptr<HexEvent> makeAbilityStateEvent(uint64_t abilityId, int32_t abilityState);
-    static std::unique_ptr<HexEvent> makeVisualEffectProjectileEvent(const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick, uint64_t effectId);
+    static std::unique_ptr<HexEvent> makeVisualEffectProjectileEvent(const HexCoord& pos, const HexCoord& targetPos,
+                                                                     uint32_t startTick, uint32_t endTick,
+                                                                     uint64_t effectId);
     // Long form: takes the two creatures first and writes them last, after the short form's fields.
-    static std::unique_ptr<HexEvent> makeVisualEffectProjectileEvent(uint64_t creatureId, uint64_t targetId, const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick, uint64_t effectId);
-    static std::unique_ptr<HexEvent> makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId);
-    static std::unique_ptr<HexEvent> makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId, std::string_view text);
-    static std::unique_ptr<HexEvent> makeExperienceStatScoreEvent(uint64_t creatureId, const ExperienceStatScores& experienceStatScores);
-    static std::unique_ptr<HexEvent> makeUnlinkedAbilityEvent(uint64_t abilityId, uint64_t abilityTypeId, uint64_t itemId);
+    static std::unique_ptr<HexEvent> makeVisualEffectProjectileEvent(uint64_t creatureId, uint64_t targetId,
+                                                                     const HexCoord& pos, const HexCoord& targetPos,
+                                                                     uint32_t startTick, uint32_t endTick,
+                                                                     uint64_t effectId);
+    static std::unique_ptr<HexEvent> makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId,
+                                                            uint64_t effectId);
+    static std::unique_ptr<HexEvent> makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId,
+                                                            std::string_view text);
+    static std::unique_ptr<HexEvent> makeExperienceStatScoreEvent(uint64_t creatureId,
+                                                                  const ExperienceStatScores& experienceStatScores);
+    static std::unique_ptr<HexEvent> makeUnlinkedAbilityEvent(uint64_t abilityId, uint64_t abilityTypeId,
+                                                              uint64_t itemId);
     static std::unique_ptr<HexEvent> makeActiveWeaponRequestEvent(uint64_t creatureId, int32_t slotNum);
     static std::unique_ptr<HexEvent> makeAttackStatRequestEvent(uint64_t attackStatId);
     static std::unique_ptr<HexEvent> makeAttackStatEvent(uint64_t attackStatId, std::string_view diceRollString);
     static std::unique_ptr<HexEvent> makeDiceBonusInvalidEvent(uint64_t diceBonusId);
     static std::unique_ptr<HexEvent> makeDiceBonusInfoRequestEvent(uint64_t diceBonusId);
-    static std::unique_ptr<HexEvent> makeDiceBonusInfoEvent(uint64_t diceBonusId, std::string_view diceRollString, std::string_view diceBonusConditions);
+    static std::unique_ptr<HexEvent> makeDiceBonusInfoEvent(uint64_t diceBonusId, std::string_view diceRollString,
+                                                            std::string_view diceBonusConditions);
     static std::unique_ptr<HexEvent> makeDiceUseEvent(uint64_t creatureId, CombatKinds::DiceType diceType);
     static std::unique_ptr<HexEvent> makeStringInvalidEvent(uint64_t stringId);
     static std::unique_ptr<HexEvent> makeStringInfoRequestEvent(uint64_t stringId);
@@ -790,23 +892,28 @@ public:
     static std::unique_ptr<HexEvent> makeCityAssignedEvent(uint64_t creatureId, uint64_t cityId);
     static std::unique_ptr<HexEvent> makeRoomAssignedEvent(uint64_t creatureId, uint64_t cityId, uint64_t roomId);
     static std::unique_ptr<HexEvent> makeCityCreatedEvent(uint64_t cityId);
-    static std::unique_ptr<HexEvent> makeItemPlacedOnCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId, const HexCoord& pos);
-    static std::unique_ptr<HexEvent> makeItemRemovedFromCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId, const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeItemPlacedOnCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId,
+                                                               const HexCoord& pos);
+    static std::unique_ptr<HexEvent> makeItemRemovedFromCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId,
+                                                                  const HexCoord& pos);
     static std::unique_ptr<HexEvent> makeTaskCreatedEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeTaskAssignedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId);
     static std::unique_ptr<HexEvent> makeTaskStartedEvent(uint64_t taskId, uint64_t creatureId);
-    static std::unique_ptr<HexEvent> makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskKinds::TaskResult taskResult);
+    static std::unique_ptr<HexEvent> makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId,
+                                                           TaskKinds::TaskResult taskResult);
     static std::unique_ptr<HexEvent> makeTaskErasedEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeTaskAbortRequestEvent(uint64_t taskId);
     static std::unique_ptr<HexEvent> makeCityStockUpdateEvent(uint64_t cityId, uint64_t itemTypeId, int32_t count);
     static std::unique_ptr<HexEvent> makeCityItemStolenEvent(uint64_t cityId, uint64_t itemId, uint64_t creatureId);
     static std::unique_ptr<HexEvent> makeJobAssignedEvent(uint64_t creatureId, uint64_t jobId);
-    static std::unique_ptr<HexEvent> makeOpenCraftingEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId, uint64_t craftListId);
-    static std::unique_ptr<HexEvent> makeCraftRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId, uint64_t craftId);
+    static std::unique_ptr<HexEvent> makeOpenCraftingEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId,
+                                                           uint64_t craftListId);
+    static std::unique_ptr<HexEvent> makeCraftRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId,
+                                                           uint64_t craftId);
     static std::unique_ptr<HexEvent> makeChatMessageRequestEvent(uint64_t creatureId, std::string_view text);
     static std::unique_ptr<HexEvent> makeChatMessageEvent(uint64_t creatureId, std::string_view text);
-    static std::unique_ptr<HexEvent> makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR, uint8_t colorG, uint8_t colorB);
-
+    static std::unique_ptr<HexEvent> makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR,
+                                                          uint8_t colorG, uint8_t colorB);
 
 private:
     // Builds an event of a kind from the catalogue row of its (first or second)
@@ -973,8 +1080,8 @@ private:
     // event, and a store that spanned both the counts and the first record
     // would keep the first read of a record length from being served by it.
     uint8_t inside[INLINE_BYTES];
-    uint16_t usedBytes = 0;              // bytes of records in the record area
-    uint8_t numFields = 0;               // number of records
+    uint16_t usedBytes = 0; // bytes of records in the record area
+    uint8_t numFields = 0;  // number of records
     // ON_HEAP: the records have passed LOCAL_BYTES (never cleared). OUTSIDE:
     // the records are in an outside area, a pooled block or the heap (set and
     // cleared as they move). KIND_LAYOUT: the records are inside the object,

@@ -89,14 +89,17 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
     constexpr const HexEventCatalogue::EventKindRow& row = formRow(Kind, Form);
     static_assert(row.numFields == sizeof...(Args), "a factory must give every field of its kind");
     static_assert(distinctFields(row), "a kind lists each key once, TYPE never");
-    static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
-        return (fitsField<row.fields[I], Args>() && ...);
-    }(std::index_sequence_for<Args...>{}), "a factory argument does not fit its field");
+    static_assert(
+        []<std::size_t... I>(std::index_sequence<I...>) {
+            return (fitsField<row.fields[I], Args>() && ...);
+        }(std::index_sequence_for<Args...>{}),
+        "a factory argument does not fit its field");
     constexpr uint64_t typeRecord = 3 + sizeof(uint32_t);
     if constexpr (composedWhole(row)) {
         constexpr uint64_t recordBytes = []<std::size_t... I>(std::index_sequence<I...>) {
             return (uint64_t{0} + ... + (3 + HexEventCatalogue::DATA_TYPES[row.fields[I]].size));
-        }(std::index_sequence_for<Args...>{});
+        }
+        (std::index_sequence_for<Args...>{});
         // The records appendField would write, composed at offsets known
         // here into the four words of the record area, which then go to the
         // event in four stores. Written byte by byte they took a dozen stores or more, and
@@ -136,11 +139,14 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
         };
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (write(std::integral_constant<std::size_t, I>{}, args), ...);
-        }(std::index_sequence_for<Args...>{});
+        }
+        (std::index_sequence_for<Args...>{});
         (void)write;
         constexpr uint8_t keyBits = []<std::size_t... I>(std::index_sequence<I...>) {
-            return static_cast<uint8_t>(keyBit(TYPE) | (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I]))));
-        }(std::index_sequence_for<Args...>{});
+            return static_cast<uint8_t>(keyBit(TYPE) |
+                                        (uint8_t{0} | ... | keyBit(static_cast<uint8_t>(row.fields[I]))));
+        }
+        (std::index_sequence_for<Args...>{});
         // The first form's places are the ones in KIND_VALUE_OFFSETS.
         constexpr uint8_t layout = Form == 0 ? KIND_LAYOUT : 0;
         constexpr uint32_t counts = static_cast<uint32_t>(typeRecord + recordBytes) |
@@ -149,13 +155,13 @@ template <HexEvent::EventType Kind, int Form, typename... Args>
         // The pool's slow way is a call of its own, so that this path keeps
         // nothing across a call (no registers saved and restored).
         void* block = EventBlockPool::allocateCached(EventBlockPool::EVENT_OBJECT);
-        if (block == nullptr) [[unlikely]] return makeFromWords(words[0], words[1], words[2], words[3], counts);
+        if (block == nullptr) [[unlikely]]
+            return makeFromWords(words[0], words[1], words[2], words[3], counts);
         return std::unique_ptr<HexEvent>(::new (block) HexEvent(words[0], words[1], words[2], words[3], counts));
     } else {
         auto event = std::make_unique<HexEvent>(Kind);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (event->addFreshValue(row.fields[I], args), ...);
-        }(std::index_sequence_for<Args...>{});
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (event->addFreshValue(row.fields[I], args), ...); }
+        (std::index_sequence_for<Args...>{});
         return event;
     }
 }
@@ -173,25 +179,17 @@ std::unique_ptr<HexEvent> HexEvent::makeVersionCheckEvent(bool versionAccepted) 
     return build<VERSION_CHECK_EVENT, 0>(versionAccepted, VERSION_MAJOR, VERSION_MINOR, VERSION_PATCH);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTickEvent(uint32_t tick) {
-    return build<TICK_EVENT, 0>(tick);
-}
+std::unique_ptr<HexEvent> HexEvent::makeTickEvent(uint32_t tick) { return build<TICK_EVENT, 0>(tick); }
 
 std::unique_ptr<HexEvent> HexEvent::makeServerTickEvent(uint32_t tick, bool paused) {
     return build<TICK_EVENT, 1>(tick, paused);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTickRequestEvent() {
-    return build<TICK_REQUEST_EVENT, 0>();
-}
+std::unique_ptr<HexEvent> HexEvent::makeTickRequestEvent() { return build<TICK_REQUEST_EVENT, 0>(); }
 
-std::unique_ptr<HexEvent> HexEvent::makeTerrainSizeEvent(int32_t size) {
-    return build<TERRAIN_SIZE_EVENT, 0>(size);
-}
+std::unique_ptr<HexEvent> HexEvent::makeTerrainSizeEvent(int32_t size) { return build<TERRAIN_SIZE_EVENT, 0>(size); }
 
-std::unique_ptr<HexEvent> HexEvent::makeTerrainSizeRequestEvent() {
-    return build<TERRAIN_SIZE_REQUEST_EVENT, 0>();
-}
+std::unique_ptr<HexEvent> HexEvent::makeTerrainSizeRequestEvent() { return build<TERRAIN_SIZE_REQUEST_EVENT, 0>(); }
 
 std::unique_ptr<HexEvent> HexEvent::makeProfileSetupRequestEvent(std::string_view profileUid, uint64_t connectionId) {
     return build<PROFILE_SETUP_REQUEST_EVENT, 0>(profileUid, connectionId);
@@ -201,8 +199,11 @@ std::unique_ptr<HexEvent> HexEvent::makeCreatureSetupRequestEvent(uint64_t conne
     return build<CREATURE_SETUP_REQUEST_EVENT, 0>(connectionId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureControlRequestEvent(uint64_t connectionId, std::string_view profileUid, uint64_t creatureId, uint64_t creatureType, std::string_view name) {
-    return build<CREATURE_CONTROL_REQUEST_EVENT, 0>(connectionId, profileUid, creatureId, creatureType, name, std::string_view());
+std::unique_ptr<HexEvent> HexEvent::makeCreatureControlRequestEvent(uint64_t connectionId, std::string_view profileUid,
+                                                                    uint64_t creatureId, uint64_t creatureType,
+                                                                    std::string_view name) {
+    return build<CREATURE_CONTROL_REQUEST_EVENT, 0>(connectionId, profileUid, creatureId, creatureType, name,
+                                                    std::string_view());
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeCreatureControlEvent(uint64_t connectionId, uint64_t creatureId) {
@@ -229,11 +230,13 @@ std::unique_ptr<HexEvent> HexEvent::makeNewClientConnectionEvent(uint64_t connec
     return build<NEW_CLIENT_CONNECTION_EVENT, 0>(connectionId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeNewGameRequestEvent(std::string_view name, std::string_view worldName, uint32_t size, uint32_t seed, uint32_t port) {
+std::unique_ptr<HexEvent> HexEvent::makeNewGameRequestEvent(std::string_view name, std::string_view worldName,
+                                                            uint32_t size, uint32_t seed, uint32_t port) {
     return build<NEW_GAME_REQUEST_EVENT, 0>(name, worldName, size, seed, port);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeLoadGameRequestEvent(std::string_view name, std::string_view worldName, uint32_t port) {
+std::unique_ptr<HexEvent> HexEvent::makeLoadGameRequestEvent(std::string_view name, std::string_view worldName,
+                                                             uint32_t port) {
     return build<LOAD_GAME_REQUEST_EVENT, 0>(name, worldName, port);
 }
 
@@ -249,25 +252,18 @@ std::unique_ptr<HexEvent> HexEvent::makeGamePauseRequestEvent(uint64_t creatureI
     return build<PAUSE_GAME_REQUEST_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeWorldLoadingStartEvent() {
-    return build<WORLD_LOADING_START_EVENT, 0>();
-}
+std::unique_ptr<HexEvent> HexEvent::makeWorldLoadingStartEvent() { return build<WORLD_LOADING_START_EVENT, 0>(); }
 
-std::unique_ptr<HexEvent> HexEvent::makeWorldLoadingCompleteEvent() {
-    return build<WORLD_LOADING_COMPLETE_EVENT, 0>();
-}
+std::unique_ptr<HexEvent> HexEvent::makeWorldLoadingCompleteEvent() { return build<WORLD_LOADING_COMPLETE_EVENT, 0>(); }
 
-std::unique_ptr<HexEvent> HexEvent::makeSteadyTickEvent(uint32_t tick) {
-    return build<STEADY_TICK_EVENT, 0>(tick);
-}
+std::unique_ptr<HexEvent> HexEvent::makeSteadyTickEvent(uint32_t tick) { return build<STEADY_TICK_EVENT, 0>(tick); }
 
-std::unique_ptr<HexEvent> HexEvent::makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction, int32_t keyMods) {
+std::unique_ptr<HexEvent> HexEvent::makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction,
+                                                 int32_t keyMods) {
     return build<HEX_KEY_EVENT, 0>(keyCode, keyScancode, keyAction, keyMods);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCharEvent(uint32_t charCode) {
-    return build<HEX_CHAR_EVENT, 0>(charCode);
-}
+std::unique_ptr<HexEvent> HexEvent::makeCharEvent(uint32_t charCode) { return build<HEX_CHAR_EVENT, 0>(charCode); }
 
 std::unique_ptr<HexEvent> HexEvent::makeMouseMoveEvent(int32_t posX, int32_t posY) {
     return build<MOUSE_MOVE_EVENT, 0>(posX, posY);
@@ -281,7 +277,8 @@ std::unique_ptr<HexEvent> HexEvent::makeMouseScrollEvent(int32_t posX, int32_t p
     return build<MOUSE_SCROLL_EVENT, 0>(posX, posY);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeMouseWorldMoveEvent(const HexCoord& pos, HexFace::Face tileFace, const std::array<float, 3>& posXyz) {
+std::unique_ptr<HexEvent> HexEvent::makeMouseWorldMoveEvent(const HexCoord& pos, HexFace::Face tileFace,
+                                                            const std::array<float, 3>& posXyz) {
     return build<MOUSE_WORLD_MOVE_EVENT, 0>(pos, tileFace, posXyz);
 }
 
@@ -293,7 +290,8 @@ std::unique_ptr<HexEvent> HexEvent::makeCursorUpdateEvent(int32_t cursorType, ui
     return build<CURSOR_UPDATE_EVENT, 0>(cursorType, requesterId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCursorCustomUpdateEvent(uint64_t graphicsId, uint32_t posX, uint32_t posY, int32_t stackSize) {
+std::unique_ptr<HexEvent> HexEvent::makeCursorCustomUpdateEvent(uint64_t graphicsId, uint32_t posX, uint32_t posY,
+                                                                int32_t stackSize) {
     return build<CURSOR_CUSTOM_UPDATE_EVENT, 0>(graphicsId, posX, posY, stackSize);
 }
 
@@ -341,7 +339,8 @@ std::unique_ptr<HexEvent> HexEvent::makeSetCameraModeEvent(int32_t cameraMode, c
     return build<SET_CAMERA_MODE_EVENT, 0>(cameraMode, cameraPos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeMiniMapPosEvent(bool valid, const HexCoord& pos, bool selected, const HexCoord& targetPos) {
+std::unique_ptr<HexEvent> HexEvent::makeMiniMapPosEvent(bool valid, const HexCoord& pos, bool selected,
+                                                        const HexCoord& targetPos) {
     return build<MINI_MAP_POS_EVENT, 0>(valid, pos, selected, targetPos);
 }
 
@@ -385,31 +384,39 @@ std::unique_ptr<HexEvent> HexEvent::makeSetDrawHeightOverrideEvent(bool valid, i
     return build<SET_DRAW_HEIGHT_OVERRIDE_EVENT, 0>(valid, amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction, int32_t keyMods) {
+std::unique_ptr<HexEvent> HexEvent::makeInputActionEvent(InputKinds::Action inputAction, int32_t keyAction,
+                                                         int32_t keyMods) {
     return build<INPUT_ACTION_EVENT, 0>(inputAction, keyAction, keyMods);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveRequestEvent(uint64_t creatureId,
+                                                                 HexCoord2d::HexDirection direction) {
     return build<CREATURE_MOVE_REQUEST_EVENT, 0>(creatureId, direction);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveSpecialRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t stepHeight) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveSpecialRequestEvent(uint64_t creatureId,
+                                                                        HexCoord2d::HexDirection direction,
+                                                                        int32_t stepHeight) {
     return build<CREATURE_MOVE_SPECIAL_REQUEST_EVENT, 0>(creatureId, direction, stepHeight);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreaturePhaseMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t distance) {
+std::unique_ptr<HexEvent>
+HexEvent::makeCreaturePhaseMoveRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction, int32_t distance) {
     return build<CREATURE_PHASE_MOVE_REQUEST_EVENT, 0>(creatureId, direction, distance);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureLadderMoveRequestEvent(uint64_t creatureId, const HexCoord& botPos, const HexCoord& topPos) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureLadderMoveRequestEvent(uint64_t creatureId, const HexCoord& botPos,
+                                                                       const HexCoord& topPos) {
     return build<CREATURE_LADDER_MOVE_REQUEST_EVENT, 0>(creatureId, botPos, topPos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveBlockedEvent(uint64_t creatureId, HexCoord2d::HexDirection direction) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureMoveBlockedEvent(uint64_t creatureId,
+                                                                 HexCoord2d::HexDirection direction) {
     return build<CREATURE_MOVE_BLOCKED_EVENT, 0>(creatureId, direction);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureRotateRequestEvent(uint64_t creatureId, HexCoord2d::HexDirection direction) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureRotateRequestEvent(uint64_t creatureId,
+                                                                   HexCoord2d::HexDirection direction) {
     return build<CREATURE_ROTATE_REQUEST_EVENT, 0>(creatureId, direction);
 }
 
@@ -417,11 +424,14 @@ std::unique_ptr<HexEvent> HexEvent::makeCreatureStopRequestEvent(uint64_t creatu
     return build<CREATURE_STOP_REQUEST_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureStartMoveEvent(uint64_t creatureId, const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureStartMoveEvent(uint64_t creatureId, const HexCoord& pos,
+                                                               const HexCoord& targetPos, uint32_t startTick,
+                                                               uint32_t endTick) {
     return build<CREATURE_START_MOVE_EVENT, 0>(creatureId, pos, targetPos, startTick, endTick);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureUpdatePosEvent(uint64_t creatureId, const HexCoord& oldPos, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureUpdatePosEvent(uint64_t creatureId, const HexCoord& oldPos,
+                                                               const HexCoord& pos) {
     return build<CREATURE_UPDATE_POS_EVENT, 0>(creatureId, pos, oldPos);
 }
 
@@ -485,19 +495,26 @@ std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoRequestEvent(uint64_t creatu
     return build<CREATURE_INFO_REQUEST_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent>
+HexEvent::makeCreatureUpdatePropertyEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType,
+                                          CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_UPDATE_PROPERTY_EVENT, 0>(creatureId, creaturePropertyType, creaturePropertyTypeType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType, CreatureKinds::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent>
+HexEvent::makeCreaturePropertyConstraintEvent(uint64_t creatureId, CreatureKinds::Property creaturePropertyType,
+                                              CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_PROPERTY_CONSTRAINT_EVENT, 0>(creatureId, creaturePropertyType, creaturePropertyTypeType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos, const CreatureProperties& creatureProperties, CreatureKinds::PropertyType creaturePropertyTypeType) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureInfoEvent(uint64_t creatureId, const HexCoord& pos,
+                                                          const CreatureProperties& creatureProperties,
+                                                          CreatureKinds::PropertyType creaturePropertyTypeType) {
     return build<CREATURE_INFO_EVENT, 0>(creatureId, pos, creatureProperties, creaturePropertyTypeType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureAbilityInfoEvent(uint64_t creatureId, const std::vector<uint64_t>& abilityList) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureAbilityInfoEvent(uint64_t creatureId,
+                                                                 const std::vector<uint64_t>& abilityList) {
     return build<CREATURE_ABILITY_INFO_EVENT, 0>(creatureId, abilityList);
 }
 
@@ -545,19 +562,26 @@ std::unique_ptr<HexEvent> HexEvent::makeBehaviorInfoRequestEvent(uint64_t creatu
     return build<BEHAVIOR_INFO_REQUEST_EVENT, 0>(creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeBehaviorInfoEvent(uint64_t creatureId, std::string_view behaviorStr, std::string_view taskStr, std::string_view taskTypeStr, std::string_view taskClassStr) {
+std::unique_ptr<HexEvent> HexEvent::makeBehaviorInfoEvent(uint64_t creatureId, std::string_view behaviorStr,
+                                                          std::string_view taskStr, std::string_view taskTypeStr,
+                                                          std::string_view taskClassStr) {
     return build<BEHAVIOR_INFO_EVENT, 0>(creatureId, behaviorStr, taskStr, taskTypeStr, taskClassStr);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCustomizeCreatureGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId, const std::vector<Color>& colorList) {
+std::unique_ptr<HexEvent> HexEvent::makeCustomizeCreatureGraphicsRequestEvent(uint64_t creatureId,
+                                                                              uint64_t baseGraphicsId,
+                                                                              const std::vector<Color>& colorList) {
     return build<CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT, 0>(creatureId, baseGraphicsId, colorList);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCustomizeCreatureExtraGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId, const std::vector<Color>& colorList) {
+std::unique_ptr<HexEvent>
+HexEvent::makeCustomizeCreatureExtraGraphicsRequestEvent(uint64_t creatureId, uint64_t baseGraphicsId,
+                                                         const std::vector<Color>& colorList) {
     return build<CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT, 0>(creatureId, baseGraphicsId, colorList);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCustomGraphicsDefinitionEvent(uint64_t graphicsId, uint64_t baseGraphicsId, const std::vector<Color>& colorList) {
+std::unique_ptr<HexEvent> HexEvent::makeCustomGraphicsDefinitionEvent(uint64_t graphicsId, uint64_t baseGraphicsId,
+                                                                      const std::vector<Color>& colorList) {
     return build<CUSTOM_GRAPHICS_DEFINITION_EVENT, 0>(graphicsId, baseGraphicsId, colorList);
 }
 
@@ -573,7 +597,8 @@ std::unique_ptr<HexEvent> HexEvent::makeCreatureSpawnedEvent(uint64_t creatureId
     return build<CREATURE_SPAWNED_EVENT, 0>(creatureId, creatureManagerId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeRenameCreatureRequestEvent(uint64_t creatureId, uint64_t targetId, std::string_view name) {
+std::unique_ptr<HexEvent> HexEvent::makeRenameCreatureRequestEvent(uint64_t creatureId, uint64_t targetId,
+                                                                   std::string_view name) {
     return build<RENAME_CREATURE_REQUEST_EVENT, 0>(creatureId, targetId, name);
 }
 
@@ -585,7 +610,8 @@ std::unique_ptr<HexEvent> HexEvent::makeTileInfoRequestEvent(const HexCoord& pos
     return build<TILE_INFO_REQUEST_EVENT, 0>(pos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType, int32_t tileUpdateValue) {
+std::unique_ptr<HexEvent> HexEvent::makeTileUpdateEvent(const HexCoord& pos, TileKinds::TileUpdate tileUpdateType,
+                                                        int32_t tileUpdateValue) {
     return build<TILE_UPDATE_EVENT, 0>(pos, tileUpdateType, tileUpdateValue);
 }
 
@@ -601,7 +627,8 @@ std::unique_ptr<HexEvent> HexEvent::makeColumnInfoRequestEvent(const HexCoord2d&
     return build<COLUMN_INFO_REQUEST_EVENT, 0>(pos2d);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeColumnInfoEvent(const HexCoord2d& pos2d, const ColumnKinds::TilesState& columnTilesState) {
+std::unique_ptr<HexEvent> HexEvent::makeColumnInfoEvent(const HexCoord2d& pos2d,
+                                                        const ColumnKinds::TilesState& columnTilesState) {
     return build<COLUMN_INFO_EVENT, 0>(pos2d, columnTilesState);
 }
 
@@ -617,15 +644,18 @@ std::unique_ptr<HexEvent> HexEvent::makeItemUpdatePropertyEvent(uint64_t itemId,
     return build<ITEM_UPDATE_PROPERTY_EVENT, 0>(itemId, itemPropertyType);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties,
+                                                      const HexCoord& pos) {
     return build<ITEM_INFO_EVENT, 0>(itemId, itemProperties, pos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties, uint64_t containerId, uint32_t containerIndex) {
+std::unique_ptr<HexEvent> HexEvent::makeItemInfoEvent(uint64_t itemId, const ItemProperties& itemProperties,
+                                                      uint64_t containerId, uint32_t containerIndex) {
     return build<ITEM_INFO_EVENT, 1>(itemId, itemProperties, containerId, containerIndex);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemAbilityInfoEvent(uint64_t itemId, const std::vector<uint64_t>& abilityList) {
+std::unique_ptr<HexEvent> HexEvent::makeItemAbilityInfoEvent(uint64_t itemId,
+                                                             const std::vector<uint64_t>& abilityList) {
     return build<ITEM_ABILITY_INFO_EVENT, 0>(itemId, abilityList);
 }
 
@@ -641,27 +671,39 @@ std::unique_ptr<HexEvent> HexEvent::makeItemDeletedEvent(uint64_t itemId) {
     return build<ITEM_DELETED_EVENT, 0>(itemId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemDragRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos, const HexCoord& targetPos, HexFace::Face tileFace, int32_t amount) {
+std::unique_ptr<HexEvent> HexEvent::makeItemDragRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos,
+                                                             const HexCoord& targetPos, HexFace::Face tileFace,
+                                                             int32_t amount) {
     return build<ITEM_DRAG_REQUEST_EVENT, 0>(creatureId, itemId, pos, targetPos, tileFace, amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemDropRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, const HexCoord& targetPos, HexFace::Face tileFace, int32_t amount) {
-    return build<ITEM_DROP_REQUEST_EVENT, 0>(creatureId, itemId, containerId, containerIndex, targetPos, tileFace, amount);
+std::unique_ptr<HexEvent> HexEvent::makeItemDropRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId,
+                                                             uint32_t containerIndex, const HexCoord& targetPos,
+                                                             HexFace::Face tileFace, int32_t amount) {
+    return build<ITEM_DROP_REQUEST_EVENT, 0>(creatureId, itemId, containerId, containerIndex, targetPos, tileFace,
+                                             amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemPickRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount) {
+std::unique_ptr<HexEvent> HexEvent::makeItemPickRequestEvent(uint64_t creatureId, uint64_t itemId, const HexCoord& pos,
+                                                             uint64_t containerTargetId, uint32_t containerTargetIndex,
+                                                             int32_t amount) {
     return build<ITEM_PICK_REQUEST_EVENT, 0>(creatureId, itemId, pos, containerTargetId, containerTargetIndex, amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemSwapRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount) {
-    return build<ITEM_SWAP_REQUEST_EVENT, 0>(creatureId, itemId, containerId, containerIndex, containerTargetId, containerTargetIndex, amount);
+std::unique_ptr<HexEvent> HexEvent::makeItemSwapRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t containerId,
+                                                             uint32_t containerIndex, uint64_t containerTargetId,
+                                                             uint32_t containerTargetIndex, int32_t amount) {
+    return build<ITEM_SWAP_REQUEST_EVENT, 0>(creatureId, itemId, containerId, containerIndex, containerTargetId,
+                                             containerTargetIndex, amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemStackUpdateOnTerrainEvent(uint64_t itemId, const HexCoord& pos, int32_t oldStackSize, int32_t stackSize) {
+std::unique_ptr<HexEvent> HexEvent::makeItemStackUpdateOnTerrainEvent(uint64_t itemId, const HexCoord& pos,
+                                                                      int32_t oldStackSize, int32_t stackSize) {
     return build<ITEM_STACK_UPDATE_ON_TERRAIN_EVENT, 0>(itemId, pos, oldStackSize, stackSize);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemStackUpdateOnContainerEvent(uint64_t itemId, uint64_t containerId, int32_t oldStackSize, int32_t stackSize) {
+std::unique_ptr<HexEvent> HexEvent::makeItemStackUpdateOnContainerEvent(uint64_t itemId, uint64_t containerId,
+                                                                        int32_t oldStackSize, int32_t stackSize) {
     return build<ITEM_STACK_UPDATE_ON_CONTAINER_EVENT, 0>(itemId, containerId, oldStackSize, stackSize);
 }
 
@@ -673,7 +715,8 @@ std::unique_ptr<HexEvent> HexEvent::makeItemUseRequestEvent(uint64_t itemId, uin
     return build<ITEM_USE_REQUEST_EVENT, 0>(itemId, creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTileUseRequestEvent(const HexCoord& pos, HexFace::Face tileFace, uint64_t creatureId) {
+std::unique_ptr<HexEvent> HexEvent::makeTileUseRequestEvent(const HexCoord& pos, HexFace::Face tileFace,
+                                                            uint64_t creatureId) {
     return build<TILE_USE_REQUEST_EVENT, 0>(pos, tileFace, creatureId);
 }
 
@@ -685,7 +728,8 @@ std::unique_ptr<HexEvent> HexEvent::makeOpenContainerEvent(uint64_t containerId,
     return build<OPEN_CONTAINER_EVENT, 0>(containerId, creatureId, itemId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeConsumeItemFromAbilityRequestEvent(uint64_t abilityId, uint64_t containerTargetId) {
+std::unique_ptr<HexEvent> HexEvent::makeConsumeItemFromAbilityRequestEvent(uint64_t abilityId,
+                                                                           uint64_t containerTargetId) {
     return build<CONSUME_ITEM_FROM_ABILITY_REQUEST_EVENT, 0>(abilityId, containerTargetId);
 }
 
@@ -693,11 +737,17 @@ std::unique_ptr<HexEvent> HexEvent::makeRemoveItemRequestEvent(uint64_t itemId) 
     return build<REMOVE_ITEM_REQUEST_EVENT, 0>(itemId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemForceMoveToContainerRequestEvent(uint64_t itemId, uint64_t containerTargetId, uint32_t containerTargetIndex, int32_t amount) {
-    return build<FORCE_ITEM_MOVE_TO_CONTAINER_REQUEST_EVENT, 0>(itemId, containerTargetId, containerTargetIndex, amount);
+std::unique_ptr<HexEvent> HexEvent::makeItemForceMoveToContainerRequestEvent(uint64_t itemId,
+                                                                             uint64_t containerTargetId,
+                                                                             uint32_t containerTargetIndex,
+                                                                             int32_t amount) {
+    return build<FORCE_ITEM_MOVE_TO_CONTAINER_REQUEST_EVENT, 0>(itemId, containerTargetId, containerTargetIndex,
+                                                                amount);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemForceMoveToPosRequestEvent(uint64_t itemId, const HexCoord& targetPos, HexCoord2d::HexDirection direction, int32_t amount) {
+std::unique_ptr<HexEvent> HexEvent::makeItemForceMoveToPosRequestEvent(uint64_t itemId, const HexCoord& targetPos,
+                                                                       HexCoord2d::HexDirection direction,
+                                                                       int32_t amount) {
     return build<FORCE_ITEM_MOVE_TO_POS_REQUEST_EVENT, 0>(itemId, targetPos, direction, amount);
 }
 
@@ -709,7 +759,9 @@ std::unique_ptr<HexEvent> HexEvent::makeContainerInfoRequestEvent(uint64_t conta
     return build<CONTAINER_INFO_REQUEST_EVENT, 0>(containerId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots, const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes) {
+std::unique_ptr<HexEvent>
+HexEvent::makeContainerInfoEvent(uint64_t containerId, const std::vector<uint64_t>& containerSlots,
+                                 const std::vector<ContainerKinds::ContainerSlotType>& containerSlotsTypes) {
     return build<CONTAINER_INFO_EVENT, 0>(containerId, containerSlots, containerSlotsTypes);
 }
 
@@ -717,11 +769,14 @@ std::unique_ptr<HexEvent> HexEvent::makeContainerDeletedEvent(uint64_t container
     return build<CONTAINER_DELETED_EVENT, 0>(containerId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeInventoryUpdateEvent(uint64_t creatureId, uint64_t oldItemId, uint64_t itemId, uint64_t containerId, uint32_t containerIndex, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeInventoryUpdateEvent(uint64_t creatureId, uint64_t oldItemId, uint64_t itemId,
+                                                             uint64_t containerId, uint32_t containerIndex,
+                                                             const HexCoord& pos) {
     return build<INVENTORY_UPDATE_EVENT, 0>(creatureId, oldItemId, itemId, containerId, containerIndex, pos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeContainerUpdateEvent(uint64_t containerId, uint32_t containerIndex, uint64_t oldItemId, uint64_t itemId, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeContainerUpdateEvent(uint64_t containerId, uint32_t containerIndex,
+                                                             uint64_t oldItemId, uint64_t itemId, const HexCoord& pos) {
     return build<CONTAINER_UPDATE_EVENT, 0>(containerId, containerIndex, oldItemId, itemId, pos);
 }
 
@@ -737,11 +792,13 @@ std::unique_ptr<HexEvent> HexEvent::makeTileLootedEvent(const HexCoord& pos, uin
     return build<TILE_LOOTED_EVENT, 0>(pos, tileTypeId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemTargetSetEvent(uint64_t creatureId, uint64_t targetNameId, uint64_t itemId) {
+std::unique_ptr<HexEvent> HexEvent::makeItemTargetSetEvent(uint64_t creatureId, uint64_t targetNameId,
+                                                           uint64_t itemId) {
     return build<ITEM_TARGET_SET_EVENT, 0>(creatureId, targetNameId, itemId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCreatureTargetSetEvent(uint64_t creatureId, uint64_t targetNameId, uint64_t targetId) {
+std::unique_ptr<HexEvent> HexEvent::makeCreatureTargetSetEvent(uint64_t creatureId, uint64_t targetNameId,
+                                                               uint64_t targetId) {
     return build<CREATURE_TARGET_SET_EVENT, 0>(creatureId, targetNameId, targetId);
 }
 
@@ -757,19 +814,40 @@ std::unique_ptr<HexEvent> HexEvent::makeAttackRequestEvent(uint64_t creatureId, 
     return build<ATTACK_REQUEST_EVENT, 0>(creatureId, targetId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t hitDelay) {
-    return build<CUSTOM_ATTACK_REQUEST_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange, attackProjectileDelay, attackType, diceType, attackSource, attackBounceCount, effectId, trackId, hitDelay);
+std::unique_ptr<HexEvent>
+HexEvent::makeCustomAttackRequestEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId,
+                                       int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay,
+                                       CombatKinds::AttackType attackType, CombatKinds::DiceType diceType,
+                                       CombatKinds::AttackSource attackSource, int32_t attackBounceCount,
+                                       uint64_t effectId, uint64_t trackId, uint32_t hitDelay) {
+    return build<CUSTOM_ATTACK_REQUEST_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange,
+                                                 attackProjectileDelay, attackType, diceType, attackSource,
+                                                 attackBounceCount, effectId, trackId, hitDelay);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId, int32_t attackDamage, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood) {
-    return build<DIRECT_DAMAGE_REQUEST_EVENT, 0>(creatureId, targetId, attackDamage, diceType, attackSource, causesBlood);
+std::unique_ptr<HexEvent> HexEvent::makeDirectDamageRequestEvent(uint64_t creatureId, uint64_t targetId,
+                                                                 int32_t attackDamage, CombatKinds::DiceType diceType,
+                                                                 CombatKinds::AttackSource attackSource,
+                                                                 bool causesBlood) {
+    return build<DIRECT_DAMAGE_REQUEST_EVENT, 0>(creatureId, targetId, attackDamage, diceType, attackSource,
+                                                 causesBlood);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage, int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick, uint32_t endTick, uint32_t hitDelay) {
-    return build<ATTACK_START_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange, attackProjectileDelay, attackType, diceType, attackSource, attackBounceCount, effectId, trackId, startTick, endTick, hitDelay);
+std::unique_ptr<HexEvent>
+HexEvent::makeAttackStartEvent(uint64_t creatureId, uint64_t targetId, uint64_t attackStartId, int32_t attackDamage,
+                               int32_t attackRange, int32_t attackProjectileDelay, CombatKinds::AttackType attackType,
+                               CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource,
+                               int32_t attackBounceCount, uint64_t effectId, uint64_t trackId, uint32_t startTick,
+                               uint32_t endTick, uint32_t hitDelay) {
+    return build<ATTACK_START_EVENT, 0>(creatureId, targetId, attackStartId, attackDamage, attackRange,
+                                        attackProjectileDelay, attackType, diceType, attackSource, attackBounceCount,
+                                        effectId, trackId, startTick, endTick, hitDelay);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, int32_t attackDamage, int32_t defenseRoll) {
+std::unique_ptr<HexEvent> HexEvent::makeDefenseEvent(uint64_t creatureId, uint64_t targetId, uint64_t trackId,
+                                                     CombatKinds::DiceType diceType,
+                                                     CombatKinds::AttackSource attackSource, int32_t attackDamage,
+                                                     int32_t defenseRoll) {
     return build<DEFENSE_EVENT, 0>(creatureId, targetId, trackId, diceType, attackSource, attackDamage, defenseRoll);
 }
 
@@ -777,11 +855,11 @@ std::unique_ptr<HexEvent> HexEvent::makeAttackUnreachableEvent(uint64_t trackId)
     return build<ATTACK_UNREACHABLE_EVENT, 0>(trackId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDeathEvent(uint64_t creatureId) {
-    return build<DEATH_EVENT, 0>(creatureId);
-}
+std::unique_ptr<HexEvent> HexEvent::makeDeathEvent(uint64_t creatureId) { return build<DEATH_EVENT, 0>(creatureId); }
 
-std::unique_ptr<HexEvent> HexEvent::makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue, uint64_t trackId, CombatKinds::DiceType diceType, CombatKinds::AttackSource attackSource, bool causesBlood) {
+std::unique_ptr<HexEvent> HexEvent::makeDamageEvent(uint64_t creatureId, uint64_t targetId, int32_t damageValue,
+                                                    uint64_t trackId, CombatKinds::DiceType diceType,
+                                                    CombatKinds::AttackSource attackSource, bool causesBlood) {
     return build<DAMAGE_EVENT, 0>(creatureId, targetId, damageValue, trackId, diceType, attackSource, causesBlood);
 }
 
@@ -805,12 +883,24 @@ std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoRequestEvent(uint64_t ability
     return build<ABILITY_INFO_REQUEST_EVENT, 0>(abilityId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId, bool usableFromInventory, CombatKinds::DiceType diceType, int32_t diceMultiplier) {
-    return build<ABILITY_INFO_EVENT, 0>(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts, cooldown, iconId, listId, usableFromInventory, diceType, diceMultiplier);
+std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId,
+                                                         AbilityKinds::TargetType abilityTargetType,
+                                                         AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost,
+                                                         const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId,
+                                                         uint64_t listId, bool usableFromInventory,
+                                                         CombatKinds::DiceType diceType, int32_t diceMultiplier) {
+    return build<ABILITY_INFO_EVENT, 0>(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost,
+                                        manaCosts, cooldown, iconId, listId, usableFromInventory, diceType,
+                                        diceMultiplier);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId, AbilityKinds::TargetType abilityTargetType, AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost, const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId, uint64_t listId) {
-    return makeAbilityInfoEvent(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts, cooldown, iconId, listId, false, CombatKinds::NO_DICE, 1);
+std::unique_ptr<HexEvent> HexEvent::makeAbilityInfoEvent(uint64_t abilityId, uint64_t abilityTypeId,
+                                                         AbilityKinds::TargetType abilityTargetType,
+                                                         AbilityKinds::DelayGroup abilityDelayType, int32_t staminaCost,
+                                                         const ManaCosts& manaCosts, uint32_t cooldown, uint64_t iconId,
+                                                         uint64_t listId) {
+    return makeAbilityInfoEvent(abilityId, abilityTypeId, abilityTargetType, abilityDelayType, staminaCost, manaCosts,
+                                cooldown, iconId, listId, false, CombatKinds::NO_DICE, 1);
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeAbilityUpdateEvent(uint64_t creatureId, uint64_t abilityId) {
@@ -821,11 +911,14 @@ std::unique_ptr<HexEvent> HexEvent::makeAbilityItemAddEvent(uint64_t itemId, uin
     return build<ABILITY_ITEM_ADD_EVENT, 0>(itemId, abilityId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilityUseRequestEvent(uint64_t creatureId, uint64_t abilityId, const HexCoord& targetPos, HexFace::Face tileFace, uint64_t targetId) {
+std::unique_ptr<HexEvent> HexEvent::makeAbilityUseRequestEvent(uint64_t creatureId, uint64_t abilityId,
+                                                               const HexCoord& targetPos, HexFace::Face tileFace,
+                                                               uint64_t targetId) {
     return build<ABILITY_USE_REQUEST_EVENT, 0>(creatureId, targetPos, abilityId, tileFace, targetId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeAbilitySelfUseRequestEvent(uint64_t abilityId, const HexCoord& targetPos, HexFace::Face tileFace, uint64_t targetId) {
+std::unique_ptr<HexEvent> HexEvent::makeAbilitySelfUseRequestEvent(uint64_t abilityId, const HexCoord& targetPos,
+                                                                   HexFace::Face tileFace, uint64_t targetId) {
     return build<ABILITY_SELF_USE_REQUEST_EVENT, 0>(targetPos, abilityId, tileFace, targetId);
 }
 
@@ -837,11 +930,16 @@ std::unique_ptr<HexEvent> HexEvent::makeAbilityStateEvent(uint64_t abilityId, in
     return build<ABILITY_STATE_EVENT, 0>(abilityId, abilityState);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeVisualEffectProjectileEvent(const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick, uint64_t effectId) {
+std::unique_ptr<HexEvent> HexEvent::makeVisualEffectProjectileEvent(const HexCoord& pos, const HexCoord& targetPos,
+                                                                    uint32_t startTick, uint32_t endTick,
+                                                                    uint64_t effectId) {
     return build<VISUAL_EFFECT_PROJECTILE_EVENT, 0>(pos, targetPos, startTick, endTick, effectId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeVisualEffectProjectileEvent(uint64_t creatureId, uint64_t targetId, const HexCoord& pos, const HexCoord& targetPos, uint32_t startTick, uint32_t endTick, uint64_t effectId) {
+std::unique_ptr<HexEvent> HexEvent::makeVisualEffectProjectileEvent(uint64_t creatureId, uint64_t targetId,
+                                                                    const HexCoord& pos, const HexCoord& targetPos,
+                                                                    uint32_t startTick, uint32_t endTick,
+                                                                    uint64_t effectId) {
     // The long form is the short one with the creatures at both ends appended.
     std::unique_ptr<HexEvent> event = makeVisualEffectProjectileEvent(pos, targetPos, startTick, endTick, effectId);
     event->addValue(CREATURE_ID, creatureId);
@@ -849,19 +947,23 @@ std::unique_ptr<HexEvent> HexEvent::makeVisualEffectProjectileEvent(uint64_t cre
     return event;
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId) {
+std::unique_ptr<HexEvent> HexEvent::makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId,
+                                                           uint64_t effectId) {
     return build<TRIGGER_EFFECT_EVENT, 0>(pos, creatureId, effectId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId, std::string_view text) {
+std::unique_ptr<HexEvent> HexEvent::makeTriggerEffectEvent(const HexCoord& pos, uint64_t creatureId, uint64_t effectId,
+                                                           std::string_view text) {
     return build<TRIGGER_EFFECT_EVENT, 1>(pos, creatureId, effectId, text);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeExperienceStatScoreEvent(uint64_t creatureId, const ExperienceStatScores& experienceStatScores) {
+std::unique_ptr<HexEvent> HexEvent::makeExperienceStatScoreEvent(uint64_t creatureId,
+                                                                 const ExperienceStatScores& experienceStatScores) {
     return build<EXPERIENCE_STAT_SCORE_EVENT, 0>(creatureId, experienceStatScores);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeUnlinkedAbilityEvent(uint64_t abilityId, uint64_t abilityTypeId, uint64_t itemId) {
+std::unique_ptr<HexEvent> HexEvent::makeUnlinkedAbilityEvent(uint64_t abilityId, uint64_t abilityTypeId,
+                                                             uint64_t itemId) {
     return build<UNLINKED_ABILITY_EVENT, 0>(abilityId, abilityTypeId, itemId);
 }
 
@@ -885,7 +987,8 @@ std::unique_ptr<HexEvent> HexEvent::makeDiceBonusInfoRequestEvent(uint64_t diceB
     return build<DICE_BONUS_INFO_REQUEST_EVENT, 0>(diceBonusId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeDiceBonusInfoEvent(uint64_t diceBonusId, std::string_view diceRollString, std::string_view diceBonusConditions) {
+std::unique_ptr<HexEvent> HexEvent::makeDiceBonusInfoEvent(uint64_t diceBonusId, std::string_view diceRollString,
+                                                           std::string_view diceBonusConditions) {
     return build<DICE_BONUS_INFO_EVENT, 0>(diceBonusId, diceRollString, diceBonusConditions);
 }
 
@@ -917,11 +1020,13 @@ std::unique_ptr<HexEvent> HexEvent::makeCityCreatedEvent(uint64_t cityId) {
     return build<CITY_CREATED_EVENT, 0>(cityId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemPlacedOnCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeItemPlacedOnCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId,
+                                                              const HexCoord& pos) {
     return build<ITEM_PLACED_ON_CITY_EVENT, 0>(itemId, itemTypeId, cityId, pos);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeItemRemovedFromCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId, const HexCoord& pos) {
+std::unique_ptr<HexEvent> HexEvent::makeItemRemovedFromCityEvent(uint64_t itemId, uint64_t itemTypeId, uint64_t cityId,
+                                                                 const HexCoord& pos) {
     return build<ITEM_REMOVED_FROM_CITY_EVENT, 0>(itemId, itemTypeId, cityId, pos);
 }
 
@@ -937,13 +1042,12 @@ std::unique_ptr<HexEvent> HexEvent::makeTaskStartedEvent(uint64_t taskId, uint64
     return build<TASK_STARTED_EVENT, 0>(taskId, creatureId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId, TaskKinds::TaskResult taskResult) {
+std::unique_ptr<HexEvent> HexEvent::makeTaskFinishedEvent(uint64_t taskId, uint64_t creatureId, uint64_t cityId,
+                                                          TaskKinds::TaskResult taskResult) {
     return build<TASK_FINISHED_EVENT, 0>(taskId, creatureId, cityId, taskResult);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeTaskErasedEvent(uint64_t taskId) {
-    return build<TASK_ERASED_EVENT, 0>(taskId);
-}
+std::unique_ptr<HexEvent> HexEvent::makeTaskErasedEvent(uint64_t taskId) { return build<TASK_ERASED_EVENT, 0>(taskId); }
 
 std::unique_ptr<HexEvent> HexEvent::makeTaskAbortRequestEvent(uint64_t taskId) {
     return build<TASK_ABORT_REQUEST_EVENT, 0>(taskId);
@@ -961,11 +1065,13 @@ std::unique_ptr<HexEvent> HexEvent::makeJobAssignedEvent(uint64_t creatureId, ui
     return build<JOB_ASSIGNED_EVENT, 0>(creatureId, jobId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeOpenCraftingEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId, uint64_t craftListId) {
+std::unique_ptr<HexEvent> HexEvent::makeOpenCraftingEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId,
+                                                          uint64_t craftListId) {
     return build<OPEN_CRAFTING_EVENT, 0>(creatureId, itemId, abilityId, craftListId);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeCraftRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId, uint64_t craftId) {
+std::unique_ptr<HexEvent> HexEvent::makeCraftRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId,
+                                                          uint64_t craftId) {
     return build<CRAFT_REQUEST_EVENT, 0>(creatureId, itemId, abilityId, craftId);
 }
 
@@ -977,6 +1083,7 @@ std::unique_ptr<HexEvent> HexEvent::makeChatMessageEvent(uint64_t creatureId, st
     return build<CHAT_MESSAGE_EVENT, 0>(creatureId, text);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR, uint8_t colorG, uint8_t colorB) {
+std::unique_ptr<HexEvent> HexEvent::makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR,
+                                                         uint8_t colorG, uint8_t colorB) {
     return build<INFO_MESSAGE_EVENT, 0>(creatureId, text, colorR, colorG, colorB);
 }

@@ -15,8 +15,7 @@ CustomizedSpriteHandler::CustomizedSpriteHandler(HexWorld* world) : world(world)
         [this](HexEvent* event) { processCustomizeCreatureGraphicsRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT,
-        [this](HexEvent* event) { processCustomizeCreatureExtraGraphicsRequestEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processCustomizeCreatureExtraGraphicsRequestEvent(event); }, subscriptionLabel()));
 }
 
 CustomizedSpriteHandler::~CustomizedSpriteHandler() = default;
@@ -49,7 +48,8 @@ void CustomizedSpriteHandler::processRequest(HexEvent* event, Layer layer) {
         return;
     }
 
-    HexCreature::Property property = layer == Layer::GRAPHICS ? HexCreature::GRAPHICS_ID : HexCreature::EXTRA_GRAPHICS_ID;
+    HexCreature::Property property =
+        layer == Layer::GRAPHICS ? HexCreature::GRAPHICS_ID : HexCreature::EXTRA_GRAPHICS_ID;
     uint64_t spriteId = 0;
     if (layer == Layer::GRAPHICS || baseId != 0) spriteId = getCustomGraphicsId(baseId, colors);
 
@@ -80,8 +80,8 @@ void CustomizedSpriteHandler::addCustomSpriteDefinition(uint64_t customId, uint6
     EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(customId, baseId, colors));
 }
 
-CustomizedSpriteHandler::CustomSpriteDefinition CustomizedSpriteHandler::getCustomSpriteDefinition(
-    uint64_t spriteId) const {
+CustomizedSpriteHandler::CustomSpriteDefinition
+CustomizedSpriteHandler::getCustomSpriteDefinition(uint64_t spriteId) const {
     const CustomSpriteDefinition* found = definitionLookup.find(spriteId);
     return found == nullptr ? CustomSpriteDefinition{} : *found;
 }

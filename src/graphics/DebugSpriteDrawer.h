@@ -158,19 +158,19 @@ private:
     void drawHexagonFan(unsigned column, unsigned row, const std::array<HexDraw::vec2d, 7>& points, double scale,
                         bool inset, bool centreNormal, const float* normal);
 
-    uint32_t texture_id = 0;         // GL texture name of the sheet; 0 until loaded
-    uint64_t img_width = 0;          // pixels
-    uint64_t img_height = 0;         // pixels, shadow rows removed
-    int32_t num_columns = 0;         // frame columns
-    int32_t num_rows = 0;            // frame rows, shadow rows removed once loaded
-    uint32_t custom_palette_size = 0; // length of the base palette found in the sheet
-    bool centered = false;           // the centred marker was present
-    double aspect_ratio = 0;         // width over height of one frame
+    uint32_t texture_id = 0;              // GL texture name of the sheet; 0 until loaded
+    uint64_t img_width = 0;               // pixels
+    uint64_t img_height = 0;              // pixels, shadow rows removed
+    int32_t num_columns = 0;              // frame columns
+    int32_t num_rows = 0;                 // frame rows, shadow rows removed once loaded
+    uint32_t custom_palette_size = 0;     // length of the base palette found in the sheet
+    bool centered = false;                // the centred marker was present
+    double aspect_ratio = 0;              // width over height of one frame
     std::array<float, 3> average_color{}; // red, green, blue of the opaque pixels, 0 to just under 1
-    std::string image_path;          // the file loaded, read again for walls and the skin
+    std::string image_path;               // the file loaded, read again for walls and the skin
     std::unique_ptr<std::map<WallConnections, PngLoader::Image>> wall_masks; // connection -> mask image
-    std::unique_ptr<std::map<int, uint32_t>> wall_textures; // connection bit set -> GL texture name
-    std::unique_ptr<SkinConfig> skin_config;                // the nine skin pieces, made on first use
+    std::unique_ptr<std::map<int, uint32_t>> wall_textures;                  // connection bit set -> GL texture name
+    std::unique_ptr<SkinConfig> skin_config;                                 // the nine skin pieces, made on first use
 
     static bool keep_texture_enabled; // leave 2D texturing on after drawing
 };

@@ -69,10 +69,8 @@ void SpriteManager::loadImages(const std::filesystem::path& folder) {
     // Sorted byte by byte on the whole path; all share the folder prefix, so
     // this is the byte order of the file names that peers rely on for ids.
     for (const std::string& path : HexDefinitionLibrary::listRegularFilesSorted(folder.string())) {
-        if (path.size() > 3 && endsWith(path, ".png"))
-            images.push_back(path);
-        else if (endsWith(path, ".txt"))
-            configFiles.push_back(path);
+        if (path.size() > 3 && endsWith(path, ".png")) images.push_back(path);
+        else if (endsWith(path, ".txt")) configFiles.push_back(path);
     }
     for (const std::string& path : images) {
         std::string name = std::filesystem::path(path).filename().string();
@@ -147,17 +145,11 @@ std::string SpriteManager::getImagePath(uint64_t id) const {
     return found == imagePaths.end() ? std::string() : found->second;
 }
 
-bool SpriteManager::hasSprite(uint64_t id) const {
-    return sheets != nullptr && sheets->hasSprite(id);
-}
+bool SpriteManager::hasSprite(uint64_t id) const { return sheets != nullptr && sheets->hasSprite(id); }
 
-void SpriteManager::attachSheets(SheetStore* store) {
-    sheets = store;
-}
+void SpriteManager::attachSheets(SheetStore* store) { sheets = store; }
 
-uint64_t SpriteManager::getUniqueGraphicsId() {
-    return nextImageId++;
-}
+uint64_t SpriteManager::getUniqueGraphicsId() { return nextImageId++; }
 
 void SpriteManager::subscribeToEvents() {
     subscriptions.clear();
@@ -189,8 +181,7 @@ std::string SpriteManager::makeCustomizedSpriteName(uint64_t baseId, const std::
     return name;
 }
 
-void SpriteManager::registerCustomizedSpriteName(uint64_t customId, uint64_t baseId,
-                                                 const std::vector<Color>& colors) {
+void SpriteManager::registerCustomizedSpriteName(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) {
     std::string name = makeCustomizedSpriteName(baseId, colors);
     imageIds[name] = customId;
     imageNames[customId] = std::move(name);

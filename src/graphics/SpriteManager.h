@@ -46,8 +46,7 @@ public:
         // Whether the sheets are loaded; custom definitions are taken from then on.
         virtual bool isLoaded() const = 0;
         // Builds the recoloured sheet of a custom id from a file image.
-        virtual void createCustomizedSpriteId(uint64_t customId, uint64_t baseId,
-                                              const std::vector<Color>& colors) = 0;
+        virtual void createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) = 0;
     };
 
     static constexpr uint64_t INVALID_ID = 0;
@@ -125,14 +124,14 @@ private:
     // "Error. " line when the name would leave the sprite folder.
     std::string resolveMaskPath(const std::string& imageName, const std::string& key, const std::string& value) const;
 
-    bool initialized = false;      // initialize has run
-    SheetStore* sheets = nullptr;  // the loaded sheets of a process with a window; not owned
-    uint64_t nextImageId = 1;      // next sprite id to hand out
-    std::filesystem::path graphicsFolder;                            // the sprite folder
-    std::map<std::string, SpriteWalls::WallMasks> wallMasks;         // image name -> wall masks
-    std::map<uint64_t, uint64_t> outlineIds;                         // sprite id -> outline sprite id
-    std::map<uint64_t, std::string> imagePaths;                      // file image id -> full path
-    std::map<std::string, uint64_t> imageIds;                        // image name -> sprite id
-    std::map<uint64_t, std::string> imageNames;                      // sprite id -> image name
-    std::vector<std::unique_ptr<EventSubscription>> subscriptions;   // owned bus subscriptions
+    bool initialized = false;                                // initialize has run
+    SheetStore* sheets = nullptr;                            // the loaded sheets of a process with a window; not owned
+    uint64_t nextImageId = 1;                                // next sprite id to hand out
+    std::filesystem::path graphicsFolder;                    // the sprite folder
+    std::map<std::string, SpriteWalls::WallMasks> wallMasks; // image name -> wall masks
+    std::map<uint64_t, uint64_t> outlineIds;                 // sprite id -> outline sprite id
+    std::map<uint64_t, std::string> imagePaths;              // file image id -> full path
+    std::map<std::string, uint64_t> imageIds;                // image name -> sprite id
+    std::map<uint64_t, std::string> imageNames;              // sprite id -> image name
+    std::vector<std::unique_ptr<EventSubscription>> subscriptions; // owned bus subscriptions
 };

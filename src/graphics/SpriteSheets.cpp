@@ -15,13 +15,9 @@ SpriteSheets* SpriteSheets::getInstance() {
     return &instance;
 }
 
-SpriteSheets::SpriteSheets(SpriteManager& registry) : registry(registry) {
-    registry.attachSheets(this);
-}
+SpriteSheets::SpriteSheets(SpriteManager& registry) : registry(registry) { registry.attachSheets(this); }
 
-SpriteSheets::~SpriteSheets() {
-    registry.attachSheets(nullptr);
-}
+SpriteSheets::~SpriteSheets() { registry.attachSheets(nullptr); }
 
 void SpriteSheets::initializeGraphics() {
     loadSpriteDrawers();
@@ -63,9 +59,7 @@ void SpriteSheets::initializeWalls() {
     }
 }
 
-bool SpriteSheets::hasSprite(uint64_t id) const {
-    return sprites.contains(id);
-}
+bool SpriteSheets::hasSprite(uint64_t id) const { return sprites.contains(id); }
 
 DebugSpriteDrawer* SpriteSheets::getSprite(uint64_t id) {
     auto found = sprites.find(id);

@@ -54,7 +54,7 @@ private:
     void loadSpriteDrawers();
     void initializeWalls();
 
-    SpriteManager& registry;       // the names, ids and image paths; outlives the sheets
-    bool graphicsReady = false;    // the sheets are loaded; custom definitions are taken from then on
+    SpriteManager& registry;    // the names, ids and image paths; outlives the sheets
+    bool graphicsReady = false; // the sheets are loaded; custom definitions are taken from then on
     std::map<uint64_t, std::unique_ptr<DebugSpriteDrawer>> sprites; // sprite id -> its sheet
 };

@@ -64,9 +64,9 @@ public:
 
 private:
     uint64_t id;
-    HexWorld* world;                              // the world the container belongs to (not owned)
-    std::vector<std::atomic<uint64_t>> slots;     // item id per slot, 0 when empty
-    std::vector<ContainerSlotType> slotTypes;     // same length as slots
-    std::atomic<uint64_t> creatureOwner{0};       // owning creature id, 0 none
-    std::atomic<uint64_t> itemOwner{0};           // owning item id, 0 none
+    HexWorld* world;                          // the world the container belongs to (not owned)
+    std::vector<std::atomic<uint64_t>> slots; // item id per slot, 0 when empty
+    std::vector<ContainerSlotType> slotTypes; // same length as slots
+    std::atomic<uint64_t> creatureOwner{0};   // owning creature id, 0 none
+    std::atomic<uint64_t> itemOwner{0};       // owning item id, 0 none
 };

@@ -92,7 +92,7 @@ private:
     Properties properties{};
     std::vector<uint64_t> abilities; // ability instance ids, owned by the world
     LocationType locationType = ON_CONTAINER;
-    HexCoord terrainPos;             // meaningful ON_TERRAIN
-    uint64_t containerId = 0;        // meaningful ON_CONTAINER
-    int32_t slotNum = 0;             // slot of that container
+    HexCoord terrainPos;      // meaningful ON_TERRAIN
+    uint64_t containerId = 0; // meaningful ON_CONTAINER
+    int32_t slotNum = 0;      // slot of that container
 };

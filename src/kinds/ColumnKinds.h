@@ -22,7 +22,7 @@ struct ColumnKinds {
     // storage has this layout, so getTilesState hands it out directly.
     struct TilesState {
         uint8_t types[HEX_COLUMN_HEIGHT] = {}; // tile type byte of each height 0 to 63
-        uint64_t freeMask = 0;  // bit n set when the tile at height n is free
+        uint64_t freeMask = 0;                 // bit n set when the tile at height n is free
     };
 
     static_assert(sizeof(TileState) == 3, "TileState travels as 3 raw bytes");

@@ -16,8 +16,8 @@ struct ContainerKinds {
         LEGS_SLOT = 2,
         TORSO_SLOT = 3,
         HEAD_SLOT = 4,
-        HAND_SLOT = 5,     // one- and two-handed and ordinary carried items
+        HAND_SLOT = 5, // one- and two-handed and ordinary carried items
         ACCESSORY_SLOT = 6,
-        GENERIC_SLOT = 7,  // every movable item
+        GENERIC_SLOT = 7, // every movable item
     };
 };

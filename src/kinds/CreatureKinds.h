@@ -29,8 +29,8 @@ struct CreatureKinds {
         MAX_HEALTH = 14,
         CURRENT_HEALTH = 15,
         BLOCKED_HEALTH = 16,
-        HEALTH_REGEN = 17,       // health regained per tick, in 1/65536 units
-        HEALTH_TICK = 18,        // anchor tick of CURRENT_HEALTH
+        HEALTH_REGEN = 17, // health regained per tick, in 1/65536 units
+        HEALTH_TICK = 18,  // anchor tick of CURRENT_HEALTH
         MAX_STAMINA = 19,
         CURRENT_STAMINA = 20,
         BLOCKED_STAMINA = 21,
@@ -85,7 +85,7 @@ struct CreatureKinds {
         DIET = 70, // item list id of what the creature eats
         DIET_ID = 70,
         ACTIVE_WEAPON_SLOT = 71, // inventory slot of the active weapon, -1 none
-        ATTACK_ID = 72, // id of the creature's attack dice roll
+        ATTACK_ID = 72,          // id of the creature's attack dice roll
         ATTACK_TYPE = 73,
         ATTACK_DICE_TYPE = 74,
         ATTACK_RANGE = 75,

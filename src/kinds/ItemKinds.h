@@ -32,9 +32,9 @@ struct ItemKinds {
         BLOCKED_BROWN_MANA = 19,
         BLOCKED_WHITE_MANA = 20,
         BLOCKED_BLACK_MANA = 21,
-        EFFECT = 22,                  // visual-effect id
-        HIT_EFFECT = 23,              // visual-effect id
-        DEFENSE_EFFECT = 24,          // visual-effect id
+        EFFECT = 22,         // visual-effect id
+        HIT_EFFECT = 23,     // visual-effect id
+        DEFENSE_EFFECT = 24, // visual-effect id
         // The run-time meaning of CONTAINER_SIZE, under the name older code uses.
         CONTAINER_ID = CONTAINER_SIZE,
     };

@@ -66,8 +66,7 @@ public:
 
     // The ticket of the sender in the window that holds the time.
     uint64_t ticketFor(const NetworkEndpoint& sender, std::chrono::steady_clock::time_point now) const;
-    bool isValidTicket(const NetworkEndpoint& sender, uint64_t ticket,
-                       std::chrono::steady_clock::time_point now) const;
+    bool isValidTicket(const NetworkEndpoint& sender, uint64_t ticket, std::chrono::steady_clock::time_point now) const;
 
     // A server's ticket: a version answer with a ticket and without a verdict.
     static bool isTicket(const HexEvent& event);

@@ -100,8 +100,8 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
         problem = checkPeerEvent(*event);
     }
     if (!problem.empty()) {
-        throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' + std::to_string(peer.port) +
-                                 ": " + problem + ".");
+        throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
+                                 std::to_string(peer.port) + ": " + problem + ".");
     }
     try {
         if (!takeOutOfBand(*event)) {
@@ -141,8 +141,7 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
         event->setField(HexEvent::CONNECTION_ID, &connectionId, sizeof(connectionId));
         sendDisconnectEvent();
         break;
-    default:
-        break;
+    default: break;
     }
     if (handleOwnEvent(*event)) {
         return;

@@ -134,11 +134,11 @@ protected:
         if (gapHandler) gapHandler();
     }
 
-    HexWorld* world;                  // not owned
+    HexWorld* world;                   // not owned
     uint64_t controlledCreatureId = 0; // the creature this connection's player controls (server side)
     bool versionAccepted = false;
     bool versionRejected = false; // the server refused this client (client side)
-    std::string versionRejection;  // the versions that did not match, once refused
+    std::string versionRejection; // the versions that did not match, once refused
     std::vector<std::unique_ptr<EventSubscription>> mainSubscriptions;
 
 private:
@@ -156,16 +156,16 @@ private:
     NetworkEndpoint peer;
     std::shared_ptr<UdpSocket> socket; // shared with the network handler and every connection
     std::unique_ptr<EventSubscription> timeoutSubscription;
-    uint32_t timeoutTick = 0; // game tick at which the time-out fires
+    uint32_t timeoutTick = 0;                            // game tick at which the time-out fires
     std::chrono::steady_clock::time_point lastHeardTime; // when the last packet was handled; none yet: the epoch
     std::chrono::steady_clock::duration timeoutKeepTime = TIMEOUT_KEEP_TIME;
-    uint32_t gapReportTick = 0; // steady tick of the gap reports counted in gapReports
-    uint32_t gapReports = 0;    // gap reports printed in that steady tick
+    uint32_t gapReportTick = 0;                // steady tick of the gap reports counted in gapReports
+    uint32_t gapReports = 0;                   // gap reports printed in that steady tick
     std::deque<std::vector<uint8_t>> outgoing; // numbered datagrams waiting for a share of a tick
     std::size_t outgoingBytes = 0;
     uint64_t droppedPackets = 0;
-    uint32_t shareTick = 0;   // steady tick of the share counted in sentInTick
-    uint32_t sentInTick = 0;  // datagrams sent in that steady tick
+    uint32_t shareTick = 0;  // steady tick of the share counted in sentInTick
+    uint32_t sentInTick = 0; // datagrams sent in that steady tick
     std::function<void()> gapHandler;
-    RemoteActionHandler* remoteActionHandler;  // not owned
+    RemoteActionHandler* remoteActionHandler; // not owned
 };

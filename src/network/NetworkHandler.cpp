@@ -32,7 +32,7 @@ NetworkHandler::NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActio
     : world(world), remoteActionHandler(remoteActionHandler),
       refusals(std::make_unique<RefusalSummary>(std::cerr, "Error. ", " more packets were refused in the last 10 s.")),
       rejections(std::make_unique<RefusalSummary>(std::cout, "Rejected ",
-                                                   " more connections for their version in the last 10 s.")) {}
+                                                  " more connections for their version in the last 10 s.")) {}
 
 NetworkHandler::~NetworkHandler() {
     subscriptions.clear();
@@ -216,14 +216,13 @@ ConnectionHandler* NetworkHandler::admit(const NetworkEndpoint& sender, std::spa
             HexEventSerializer::serializeEvent(*judgement.reply, bytes.data(), bytes.data() + bytes.size());
         socket->send(std::span<const uint8_t>(bytes.data(), static_cast<std::size_t>(end - bytes.data())), sender);
         if (judgement.versionRefused) {
-            rejections->report("Rejected connection from " + sender.addressText() + ':' +
-                               std::to_string(sender.port) + ", client version " + judgement.clientVersion +
-                               " does not match server version " + HexVersion::getOwnVersionString());
+            rejections->report("Rejected connection from " + sender.addressText() + ':' + std::to_string(sender.port) +
+                               ", client version " + judgement.clientVersion + " does not match server version " +
+                               HexVersion::getOwnVersionString());
         }
         return nullptr;
     }
-    case ConnectionGate::Verdict::ADMIT:
-        break;
+    case ConnectionGate::Verdict::ADMIT: break;
     }
     std::cout << "New connection from " << sender.addressText() << ':' << sender.port << '\n' << std::flush;
     return addConnection(sender);
@@ -258,8 +257,7 @@ void NetworkHandler::processDisconnectEvent(HexEvent* event) {
     connections.erase(found);
     for (auto it = endpoints.begin(); it != endpoints.end(); ++it) {
         if (it->second == connectionId) {
-            std::cout << "Connection closed " << it->first.addressText() << ':' << it->first.port << '\n'
-                      << std::flush;
+            std::cout << "Connection closed " << it->first.addressText() << ':' << it->first.port << '\n' << std::flush;
             endpoints.erase(it);
             break;
         }

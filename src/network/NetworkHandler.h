@@ -129,18 +129,18 @@ private:
     uint32_t port = 0;
     bool server = false;
     bool client = false;
-    std::shared_ptr<UdpSocket> socket; // shared with every connection
+    std::shared_ptr<UdpSocket> socket;                                  // shared with every connection
     std::map<uint64_t, std::unique_ptr<ConnectionHandler>> connections; // by connection id
-    std::map<NetworkEndpoint, uint64_t> endpoints;                     // peer to connection id
+    std::map<NetworkEndpoint, uint64_t> endpoints;                      // peer to connection id
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     HexWorld* world;                          // not owned
     RemoteActionHandler* remoteActionHandler; // not owned; given to every connection
     ConnectionMaker connectionMaker = nullptr;
-    std::function<void()> gapHandler;         // client only; given to its connection
-    bool serverLost = false;                  // client only
-    std::string serverLostReason;             // client only
-    std::unique_ptr<ConnectionGate> gate;     // a server's door for strangers
-    std::unique_ptr<DatagramShare> share;     // a server's datagrams waiting to be handled
-    std::unique_ptr<RefusalSummary> refusals;  // error lines on standard error
+    std::function<void()> gapHandler;           // client only; given to its connection
+    bool serverLost = false;                    // client only
+    std::string serverLostReason;               // client only
+    std::unique_ptr<ConnectionGate> gate;       // a server's door for strangers
+    std::unique_ptr<DatagramShare> share;       // a server's datagrams waiting to be handled
+    std::unique_ptr<RefusalSummary> refusals;   // error lines on standard error
     std::unique_ptr<RefusalSummary> rejections; // refused versions on standard output
 };

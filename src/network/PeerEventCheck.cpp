@@ -40,8 +40,7 @@ uint64_t readCount(const uint8_t* data) {
 std::string checkValueSize(const Catalogue::DataTypeRow& key, const uint8_t* data, uint16_t size) {
     const std::string name(key.name);
     switch (key.kind) {
-    case Kind::NONE:
-        return "field " + name + " is never sent";
+    case Kind::NONE: return "field " + name + " is never sent";
     case Kind::FIXED:
         if (size != key.size) {
             return "field " + name + " has " + std::to_string(size) + " bytes, not " + std::to_string(key.size);
@@ -109,8 +108,7 @@ bool positionInRange(const HexCoord& pos, int32_t terrainSize) {
 }
 
 // Why a position field of the event lies outside the world; empty when none does.
-std::string checkPositions(const HexEvent& event, std::initializer_list<HexEvent::DataType> keys,
-                           int32_t terrainSize) {
+std::string checkPositions(const HexEvent& event, std::initializer_list<HexEvent::DataType> keys, int32_t terrainSize) {
     for (HexEvent::DataType key : keys) {
         if (event.hasField(key) && !positionInRange(event.getValue<HexCoord>(key), terrainSize)) {
             return "field " + std::string(Catalogue::dataType(key).name) + " lies outside the world";
@@ -184,7 +182,8 @@ std::string PeerEventCheck::checkFromClient(const HexEvent& event, int32_t terra
             continue;
         }
         if (expected.test(key) && !seen.test(key)) {
-            return kindName(type) + " lacks its field " + std::string(Catalogue::dataType(static_cast<HexEvent::DataType>(key)).name);
+            return kindName(type) + " lacks its field " +
+                   std::string(Catalogue::dataType(static_cast<HexEvent::DataType>(key)).name);
         }
         if (seen.test(key) && !expected.test(key)) {
             return kindName(type) + " carries a field " +

@@ -11,8 +11,7 @@ HexGlobalPathFinderProfiler::HexGlobalPathFinderProfiler(HexWorld* world) : worl
     windows[0] = std::make_unique<GlobalPathProfileData>();
     windows[1] = std::make_unique<GlobalPathProfileData>();
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
-        subscriptionLabel()));
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
 }
 
 HexGlobalPathFinderProfiler::~HexGlobalPathFinderProfiler() { subscriptions.clear(); }

@@ -121,7 +121,7 @@ public:
     }
 
 protected:
-    using Search = std::function<Result(const Request&)>;      // on a worker
+    using Search = std::function<Result(const Request&)>;    // on a worker
     using Deliver = std::function<void(Callback&, Result&)>; // on the main thread
 
     // Starts the workers (thread ids firstThreadId, firstThreadId + 1, ...)
@@ -132,7 +132,8 @@ protected:
         : owner(owner), label(subscriptionLabel(where)), searchStep(std::move(search)), deliverStep(std::move(deliver)),
           lifetime(std::make_shared<PathWorkerPool*>(this)), wakes(static_cast<std::size_t>(std::max(workerCount, 0))) {
         for (int i = 0; i < workerCount; ++i) {
-            workers.emplace_back([this, firstThreadId, i] { pathThread(firstThreadId + i, static_cast<std::size_t>(i)); });
+            workers.emplace_back(
+                [this, firstThreadId, i] { pathThread(firstThreadId + i, static_cast<std::size_t>(i)); });
         }
         subscriptions.push_back(
             path_worker_pool::subscribeToTicks([this](HexEvent* event) { processTickEvent(event); }, label));
@@ -331,8 +332,8 @@ private:
         }
     }
 
-    const char* owner; // the pool's class name in diagnostics
-    std::string label; // of its subscriptions
+    const char* owner;   // the pool's class name in diagnostics
+    std::string label;   // of its subscriptions
     Search searchStep;   // the pool's search, on a worker
     Deliver deliverStep; // the pool's delivery, on the main thread
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
@@ -343,18 +344,18 @@ private:
     std::mutex queueMutex; // guards requestQueue, the waits and the wake-ups
     std::condition_variable progress;
     std::queue<Request> requestQueue;
-    std::vector<WorkerWake> wakes;           // one per worker, by index
+    std::vector<WorkerWake> wakes;            // one per worker, by index
     std::vector<std::size_t> sleepingWorkers; // indexes of the workers waiting for a request
-    std::size_t workersWaking = 0;           // woken and not yet back at the queue
+    std::size_t workersWaking = 0;            // woken and not yet back at the queue
 
     std::shared_mutex slotMutex; // guards currentSlot, waitSlots and overdue
     std::size_t currentSlot = 0;
     std::array<uint64_t, WaitSlots> waitSlots{}; // latest request recorded per slot; 0 none pending
-    uint64_t overdue = 0; // a request whose bounded wait ran out before its search ended; 0 none
+    uint64_t overdue = 0;                        // a request whose bounded wait ran out before its search ended; 0 none
 
     std::mutex resultMutex; // guards resultQueue
     std::queue<Result> resultQueue;
 
-    std::mutex callbackMutex; // guards callbacks
+    std::mutex callbackMutex;                                // guards callbacks
     std::map<uint64_t, std::shared_ptr<Callback>> callbacks; // live requests by id
 };

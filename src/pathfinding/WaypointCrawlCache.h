@@ -28,7 +28,7 @@ public:
     // One step the crawl offers from a position, in the order it offers them.
     struct Step {
         HexCoord to;
-        int cost = 0;       // added to the position's own crawl distance
+        int cost = 0; // added to the position's own crawl distance
         bool oneWay = false;
     };
     struct Expansion {

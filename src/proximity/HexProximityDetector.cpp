@@ -34,7 +34,6 @@ constexpr uint32_t TILE_KIND = 2;
 // worth giving back to the system (some 50 MB each).
 constexpr std::size_t TRIM_AFTER_RESULTS = 1000000;
 
-
 // The results of the request that this worker is carrying out, not yet handed
 // to the detector's result queue.
 thread_local std::vector<HexProximityDetector::ProximityResultDef> workerResults;
@@ -95,7 +94,8 @@ HexProximityDetector::HexProximityDetector(HexWorld* world)
         std::unique_lock<std::shared_mutex> lock(searchMutex);
         calculateSearchCoords();
     }
-    auto on = [this](HexEvent::EventType type, void (HexProximityDetector::*handler)(HexEvent*), std::string_view label) {
+    auto on = [this](HexEvent::EventType type, void (HexProximityDetector::*handler)(HexEvent*),
+                     std::string_view label) {
         busSubscriptions.push_back(EventHandler::subscribeToEvent(
             type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
@@ -175,8 +175,8 @@ std::unique_ptr<EventSubscription> HexProximityDetector::makeHandle(Body body) {
 }
 
 std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToCreatureProximityEvent(uint64_t creatureId,
-                                                                                          int32_t range,
-                                                                                          ProximityCallback callback) {
+                                                                                           int32_t range,
+                                                                                           ProximityCallback callback) {
     auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
         detector->unsubscribeToCreatureProximityEvent(creatureId, id);
     });
@@ -185,9 +185,8 @@ std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToCreatureProx
     return handle;
 }
 
-std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToItemProximityEvent(uint64_t creatureId,
-                                                                                      int32_t range,
-                                                                                      ProximityCallback callback) {
+std::unique_ptr<EventSubscription>
+HexProximityDetector::subscribeToItemProximityEvent(uint64_t creatureId, int32_t range, ProximityCallback callback) {
     auto handle = makeHandle([creatureId](HexProximityDetector* detector, uint64_t id) {
         detector->unsubscribeToItemProximityEvent(creatureId, id);
     });
@@ -197,9 +196,9 @@ std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToItemProximit
 }
 
 std::unique_ptr<EventSubscription> HexProximityDetector::subscribeToTileProximityEvent(uint64_t creatureId,
-                                                                                      uint64_t tileTypeId,
-                                                                                      int32_t range,
-                                                                                      ProximityCallback callback) {
+                                                                                       uint64_t tileTypeId,
+                                                                                       int32_t range,
+                                                                                       ProximityCallback callback) {
     auto handle = makeHandle([creatureId, tileTypeId](HexProximityDetector* detector, uint64_t id) {
         detector->unsubscribeToTileProximityEvent(creatureId, tileTypeId, id);
     });
@@ -505,8 +504,8 @@ void HexProximityDetector::processUpdatePosEvent(HexEvent* event) {
     const HexCoord pos = event->getValue<HexCoord>(HexEvent::POS);
     const HexCoord oldPos = event->getValue<HexCoord>(HexEvent::OLD_POS);
     const HexCoord2d offset = HexCoord2d(pos) - HexCoord2d(oldPos);
-    const ProximityRequestDef request{0, creatureId, 0, pos, HexCoord2d::directionFromHexCoord2d(offset),
-                                      offset.getModule()};
+    const ProximityRequestDef request{
+        0, creatureId, 0, pos, HexCoord2d::directionFromHexCoord2d(offset), offset.getModule()};
     queueRequests(&request, 1);
 }
 
@@ -640,9 +639,9 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
         // since this tick's results were taken above.
         QueueHold hold(*this);
         std::unique_lock l1(creatureSubscriptions.mutex), l2(itemSubscriptions.mutex), l3(tileSubscriptions.mutex),
-            l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex),
-            l7(itemProximity.mutex), l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex),
-            l11(tileWatchers.mutex), l12(tileInRange.mutex);
+            l4(creatureProximity.mutex), l5(creatureWatchers.mutex), l6(creatureInRangeMutex), l7(itemProximity.mutex),
+            l8(itemWatchers.mutex), l9(itemInRangeMutex), l10(tileProximity.mutex), l11(tileWatchers.mutex),
+            l12(tileInRange.mutex);
         for (const std::vector<ProximityResultDef>& batch : results) {
             applyResults(batch, deliveries);
         }
@@ -1199,12 +1198,8 @@ int32_t HexProximityDetector::itemDistanceLocked(const HexCoord& centrePos, uint
 
 void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     switch (request.kind) {
-    case 0:
-        checkCreatureProximities(request.id, request.pos, request.direction, request.step);
-        break;
-    case 1:
-        remeasureCreatures(&request, 1);
-        break;
+    case 0: checkCreatureProximities(request.id, request.pos, request.direction, request.step); break;
+    case 1: remeasureCreatures(&request, 1); break;
     case 2: {
         const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
         std::shared_lock<std::shared_mutex> lock(itemSubscriptions.mutex);
@@ -1240,8 +1235,8 @@ void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     }
 }
 
-void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& pos,
-                                                    HexCoord2d::HexDirection direction, int32_t step) {
+void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& pos, HexCoord2d::HexDirection direction,
+                                                    int32_t step) {
     std::shared_lock<std::shared_mutex> searchLock(searchMutex);
     const std::vector<HexCoord2d>& offsets =
         step == 1 ? searchEdges[static_cast<std::size_t>(direction) % 6] : searchArea;
@@ -1297,8 +1292,7 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             if (creatureSubs) {
                 handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance);
             } else {
-                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent,
-                                              column.distance);
+                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent, column.distance);
             }
             for (std::size_t i = 0; i < column.items; ++i) {
                 addItemToProximityLocked(c, items[i], column.distance);
@@ -1341,8 +1335,7 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
 }
 
 void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,
-                                                   const uint64_t* recent, std::size_t recentCount,
-                                                   int32_t distance) {
+                                                   const uint64_t* recent, std::size_t recentCount, int32_t distance) {
     for (std::size_t i = 0; i < creatureCount; ++i) {
         addAndCheckCreatureProximity(c, creatures[i], distance);
     }

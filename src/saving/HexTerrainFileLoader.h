@@ -113,13 +113,13 @@ private:
     // Fills levelImage from the keys, drawing colours as writeLevelImage does.
     void fillLevelImage(const uint8_t* keys, int size);
 
-    std::set<Color> usedColors;           // every colour handed out by getNewColor
-    std::map<uint8_t, Color> tileColors;  // tile type id -> its colour, while saving
-    std::map<Color, uint8_t> colorTiles;  // colour -> tile type id, while loading
-    int expectedLevelRows = -1;           // rows of the first level image of a folder load
+    std::set<Color> usedColors;                            // every colour handed out by getNewColor
+    std::map<uint8_t, Color> tileColors;                   // tile type id -> its colour, while saving
+    std::map<Color, uint8_t> colorTiles;                   // colour -> tile type id, while loading
+    int expectedLevelRows = -1;                            // rows of the first level image of a folder load
     std::optional<PngLoader::ImageSize> expectedLevelSize; // header size of the first level image of a load
-    PngLoader::Image levelImage;          // one level's pixels, reused from level to level
-    std::array<Color, 256> keyColors{};   // tileColors by key, for the keys in keyColorKnown
+    PngLoader::Image levelImage;                           // one level's pixels, reused from level to level
+    std::array<Color, 256> keyColors{};                    // tileColors by key, for the keys in keyColorKnown
     std::array<bool, 256> keyColorKnown{};
     std::size_t keyBytesPerPass = KEY_BYTES_PER_PASS;
 };

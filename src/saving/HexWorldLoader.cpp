@@ -1,9 +1,9 @@
 #include "saving/HexWorldLoader.h"
 
 #include "HexFileLoader.h"
-#include "saving/SavedFileReader.h"
 #include "HexVersionNumber.h"
 #include "HexWorld.h"
+#include "saving/SavedFileReader.h"
 #include "saving/SavedNumber.h"
 #include "saving/UniqueIdText.h"
 
@@ -67,7 +67,8 @@ void HexWorldLoader::loadWorldFromDisk(const std::string& path) {
     // read: loaded, it would be written back in the older format and lose
     // whatever the newer one holds. Version numbers are never negative.
     for (const auto& [key, number] : {std::pair<const char*, int32_t>{"major", version.major},
-                                      {"minor", version.minor}, {"patch", version.patch}}) {
+                                      {"minor", version.minor},
+                                      {"patch", version.patch}}) {
         if (number < 0) {
             SavedNumber::fail(path, "version", key, "is negative");
         }

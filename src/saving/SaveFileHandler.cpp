@@ -207,8 +207,8 @@ void removeQuietly(const fs::path& path) {
 // file system allows it, so a reader sees either the old or the new folder.
 bool moveIntoPlace(const fs::path& staged, const fs::path& target) {
     std::error_code error;
-    const bool replacesFolder = fs::is_directory(fs::symlink_status(staged, error)) &&
-                                fs::exists(fs::symlink_status(target, error));
+    const bool replacesFolder =
+        fs::is_directory(fs::symlink_status(staged, error)) && fs::exists(fs::symlink_status(target, error));
     if (!replacesFolder) {
         fs::rename(staged, target, error);
     } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
@@ -230,8 +230,8 @@ bool moveIntoPlace(const fs::path& staged, const fs::path& target) {
         }
     }
     if (error) {
-        std::cout << "Error. Could not move " << staged.string() << " to " << target.string() << ": "
-                  << error.message() << ".\n"
+        std::cout << "Error. Could not move " << staged.string() << " to " << target.string() << ": " << error.message()
+                  << ".\n"
                   << std::flush;
         return false;
     }
@@ -320,8 +320,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         addedFileLoad<HexPlantsLoader, &HexPlantsLoader::loadPlantsFromDisk>(RELATIVE_PATH_TO_PLANTS_FILE),
         addedFileLoad<HexTileRespawnLoader, &HexTileRespawnLoader::loadTilesRespawnFromDisk>(
             RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
-        addedFileLoad<HexEffectLoader, &HexEffectLoader::loadEffectsFromDisk>(
-            RELATIVE_PATH_TO_EFFECTS_FILE),
+        addedFileLoad<HexEffectLoader, &HexEffectLoader::loadEffectsFromDisk>(RELATIVE_PATH_TO_EFFECTS_FILE),
         addedFileLoad<HexRespawnLoader, &HexRespawnLoader::loadRespawnsFromDisk>(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
         LoadStep{LoadStep::QUEUE_LOADING_COMPLETE, "", false, false, false, {}},
     };
@@ -335,8 +334,7 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         playerFileSave<HexContainerLoader, &HexContainerLoader::savePlayerContainersToDisk>(
             RELATIVE_PATH_TO_CONTAINERS_FILE),
         playerFileSave<HexItemLoader, &HexItemLoader::savePlayerItemsToDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
-        playerFileSave<HexAbilityLoader, &HexAbilityLoader::savePlayerAbilitiesToDisk>(
-            RELATIVE_PATH_TO_ABILITIES_FILE),
+        playerFileSave<HexAbilityLoader, &HexAbilityLoader::savePlayerAbilitiesToDisk>(RELATIVE_PATH_TO_ABILITIES_FILE),
     };
     // Abilities before creatures: a creature read in finds its abilities.
     o.playerLoad = {
@@ -347,8 +345,9 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         fileLoad<HexContainerLoader, &HexContainerLoader::loadContainersFromDisk>(RELATIVE_PATH_TO_CONTAINERS_FILE),
         fileLoad<HexItemLoader, &HexItemLoader::loadItemsFromDisk>(RELATIVE_PATH_TO_ITEMS_FILE),
     };
-    o.slaveMastersSave = playerFileSave<HexCreatureMasterLoader, &HexCreatureMasterLoader::savePlayerCreatureMastersToDisk>(
-        RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
+    o.slaveMastersSave =
+        playerFileSave<HexCreatureMasterLoader, &HexCreatureMasterLoader::savePlayerCreatureMastersToDisk>(
+            RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
     o.slaveMastersLoad = fileLoad<HexCreatureMasterLoader, &HexCreatureMasterLoader::loadCreatureMastersFromDisk>(
         RELATIVE_PATH_TO_CREATURE_MASTERS_FILE);
 
@@ -470,16 +469,13 @@ bool SaveFileHandler::runSaveOrder(HexWorld& world, const fs::path& folder, cons
     return moved;
 }
 
-void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder,
-                                   const std::vector<LoadStep>& steps) const {
+void SaveFileHandler::runLoadOrder(HexWorld& world, const fs::path& folder, const std::vector<LoadStep>& steps) const {
     // References to objects of files read later in the order are checked
     // once every file is read.
     DeferredReferenceChecks laterReferences;
     for (const LoadStep& step : steps) {
         switch (step.kind) {
-        case LoadStep::QUEUE_LOADING_START:
-            EventHandler::addEvent(HexEvent::makeWorldLoadingStartEvent());
-            break;
+        case LoadStep::QUEUE_LOADING_START: EventHandler::addEvent(HexEvent::makeWorldLoadingStartEvent()); break;
         case LoadStep::QUEUE_LOADING_COMPLETE:
             // A load that fails queues no completion.
             laterReferences.run();
@@ -546,12 +542,9 @@ SaveFileHandler::SaveResult SaveFileHandler::writeWorldSave(HexWorld& world, boo
         throw;
     }
     switch (swap.commit()) {
-    case SaveFolderSwap::Commit::SWAPPED:
-        return SaveResult::SAVED;
-    case SaveFolderSwap::Commit::FAILED_TARGET_KEPT:
-        return failed;
-    case SaveFolderSwap::Commit::FAILED_LEFT_FOR_RECOVERY:
-        return SaveResult::FAILED_COMPLETED_AT_START;
+    case SaveFolderSwap::Commit::SWAPPED: return SaveResult::SAVED;
+    case SaveFolderSwap::Commit::FAILED_TARGET_KEPT: return failed;
+    case SaveFolderSwap::Commit::FAILED_LEFT_FOR_RECOVERY: return SaveResult::FAILED_COMPLETED_AT_START;
     }
     return failed;
 }
@@ -613,7 +606,8 @@ bool SaveFileHandler::isPlayerCreature(const std::string& profileUid) const {
         recoverPlayerFolder(profileUid);
     } catch (const std::exception& error) {
         std::cout << "Error. Could not finish storing a player's creatures: "
-                  << withoutUniqueId(error.what(), profileUid) << ".\n" << std::flush;
+                  << withoutUniqueId(error.what(), profileUid) << ".\n"
+                  << std::flush;
     }
     std::error_code error;
     fs::directory_iterator it(players, error);
@@ -636,8 +630,8 @@ bool SaveFileHandler::playerWritersReady(const fs::path& folder) const {
     steps.push_back(&orders.slaveMastersSave);
     for (const SaveStep* step : steps) {
         if (!step->write) {
-            std::cout << "Error. Could not store creatures in " << folder.string() << ": the writer of "
-                      << step->entry << " is not available." << std::endl;
+            std::cout << "Error. Could not store creatures in " << folder.string() << ": the writer of " << step->entry
+                      << " is not available." << std::endl;
             return false;
         }
     }
@@ -682,7 +676,8 @@ bool SaveFileHandler::savePlayerCreature(HexWorld* world, uint64_t creatureId, c
     } catch (const std::exception& error) {
         // The caller takes the group out of the world only after a store.
         std::cout << "Error. Could not store creatures in " << shownPlayer.string() << ": "
-                  << withoutUniqueId(error.what(), profileUid) << ".\n" << std::flush;
+                  << withoutUniqueId(error.what(), profileUid) << ".\n"
+                  << std::flush;
         return false;
     }
 }
@@ -826,8 +821,7 @@ public:
     void loadTerrain(SaveFileHandler& saves, HexWorld& world) const override { saves.loadTerrain(&world); }
     void loadWorld(SaveFileHandler& saves, HexWorld& world) const override { saves.loadWorld(&world); }
     void loadPlayerConfig(SaveFileHandler& saves, HexWorld& world) const override { saves.loadPlayerConfig(&world); }
-    uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world,
-                                const std::string& profileUid) const override {
+    uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world, const std::string& profileUid) const override {
         return saves.loadPlayerCreature(&world, profileUid);
     }
     std::set<uint64_t> loadPlayerSlaves(SaveFileHandler& saves, HexWorld& world,
@@ -838,8 +832,7 @@ public:
                             const std::set<uint64_t>& slaves, const std::string& profileUid) const override {
         return saves.savePlayerCreature(&world, creatureId, slaves, profileUid);
     }
-    bool isStoredPlayer(int argc, char** argv, const std::string& name,
-                        const std::string& profileUid) const override {
+    bool isStoredPlayer(int argc, char** argv, const std::string& name, const std::string& profileUid) const override {
         return SaveFileHandler(argc, argv, name).isPlayerCreature(profileUid);
     }
 };

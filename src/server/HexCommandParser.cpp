@@ -4,18 +4,19 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "events/EventHandler.h"
-#include "events/EventSubscription.h"
-#include "events/HexEvent.h"
+#include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
-#include "behavior/HexCreaturePathMoveManager.h"
 #include "cities/HexCityStockManager.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMovementHandler.h"
 #include "creatures/HexPopulationManager.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
+#include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "graphics/DebugDrawFlags.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -28,7 +29,6 @@
 #include "tasks/HexTaskManager.h"
 #include "tasks/task_types/HexMultiTask.h"
 #include "terrain/HexTerrain.h"
-#include "events/SubscriptionLabel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,15 +51,12 @@ struct HexCommandParser::InputState {
     // reading between parsers: two threads reading std::cin at once would
     // race and could hand a line to a reader whose parser is gone.
     bool processWide = false;
-    std::atomic<bool> inputRunning{true}; // a parser takes the lines; cleared when it is destroyed
-    mutable std::mutex inputMutex;        // guards inputLines
+    std::atomic<bool> inputRunning{true};              // a parser takes the lines; cleared when it is destroyed
+    mutable std::mutex inputMutex;                     // guards inputLines
     std::deque<std::optional<std::string>> inputLines; // read and not yet run; empty for a line too long to run
 };
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 HexCommandParser::HexCommandParser(HexWorld* world, NetworkHandler* networkHandler)
     : world(world), networkHandler(networkHandler) {
@@ -205,9 +202,7 @@ void HexCommandParser::processCommand(const std::string& line) {
     answer("unknown command '" + word + "'");
 }
 
-void HexCommandParser::answer(const std::string& text) {
-    std::cout << text << '\n' << std::flush;
-}
+void HexCommandParser::answer(const std::string& text) { std::cout << text << '\n' << std::flush; }
 
 std::optional<HexCoord> HexCommandParser::readCell(const std::string& word) {
     const std::vector<std::string> pieces = splitString(word, ',');
@@ -236,13 +231,9 @@ bool HexCommandParser::refuseArguments(const char* command, const Arguments& arg
     return true;
 }
 
-void HexCommandParser::stop(const Arguments&) {
-    hex_running = false;
-}
+void HexCommandParser::stop(const Arguments&) { hex_running = false; }
 
-void HexCommandParser::save(const Arguments&) {
-    force_save = true;
-}
+void HexCommandParser::save(const Arguments&) { force_save = true; }
 
 void HexCommandParser::speedFast(const Arguments& arguments) {
     if (refuseArguments("speed_fast", arguments)) return;
@@ -256,9 +247,7 @@ void HexCommandParser::speedNormal(const Arguments& arguments) {
     speed_fast = false;
 }
 
-void HexCommandParser::toggleGlobalWaypoints(const Arguments&) {
-    debug_global_waypoints = !debug_global_waypoints;
-}
+void HexCommandParser::toggleGlobalWaypoints(const Arguments&) { debug_global_waypoints = !debug_global_waypoints; }
 
 void HexCommandParser::toggleDrawOrder(const Arguments&) {
     debug_draw_order = !debug_draw_order;
@@ -333,9 +322,8 @@ void HexCommandParser::processControl(const Arguments& arguments) {
         const auto name = static_cast<uint64_t>(
             static_cast<uint32_t>(creature.getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
         if (HexStringLibrary::getInstance()->getString(name) == word) return true;
-        return typeId != 0 &&
-               static_cast<uint64_t>(creature.getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) ==
-                   typeId;
+        return typeId != 0 && static_cast<uint64_t>(
+                                  creature.getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) == typeId;
     };
     // From the start position to the end, then from the first entry up to it.
     auto startEntry = creatures.begin();
@@ -628,7 +616,7 @@ void HexCommandParser::printView(const Arguments& arguments) {
     std::set<uint64_t> creatureIds;
     std::set<std::pair<uint64_t, HexCoord>> items;  // item id and the tile that lists it
     std::set<std::pair<uint64_t, HexCoord>> strays; // creature id and a tile that lists it elsewhere
-    uint64_t checksum = 1469598103934665603ULL; // FNV-1a over the tiles of the columns
+    uint64_t checksum = 1469598103934665603ULL;     // FNV-1a over the tiles of the columns
     int32_t columns = 0;
     for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(centre.q, centre.r))) {
         if (!terrain->checkInBounds(column)) {
@@ -786,8 +774,8 @@ void HexCommandParser::printTask(uint64_t taskId) {
         std::cout << "N/A: ";
     }
     const std::string description = task->getDescription();
-    std::cout << HexTask::taskTypeToString(task->getTaskType()) << ", " << HexTask::taskClassToString(task->getTaskClass())
-              << ", " << description << '\n';
+    std::cout << HexTask::taskTypeToString(task->getTaskType()) << ", "
+              << HexTask::taskClassToString(task->getTaskClass()) << ", " << description << '\n';
     if (description != "HexMultiTask") {
         return;
     }

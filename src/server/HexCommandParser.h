@@ -184,9 +184,9 @@ private:
     // is refused; one above the type's stack size is lowered to it.
     void processSpawnItem(const Arguments& arguments);
 
-    HexWorld* world;                   // not owned
-    NetworkHandler* networkHandler;    // not owned; asked for the client's connection id
+    HexWorld* world;                // not owned
+    NetworkHandler* networkHandler; // not owned; asked for the client's connection id
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
-    std::shared_ptr<InputState> input; // shared with the reader thread
+    std::shared_ptr<InputState> input;                  // shared with the reader thread
     std::unique_ptr<HexCityTaskManager> emptyCityTasks; // the placeholder pool, made on first need
 };

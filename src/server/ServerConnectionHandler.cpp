@@ -51,8 +51,8 @@ ServerConnectionHandler::ServerConnectionHandler(const NetworkEndpoint& peer, st
 ServerConnectionHandler::~ServerConnectionHandler() = default;
 
 std::unique_ptr<ConnectionHandler> ServerConnectionHandler::make(const NetworkEndpoint& peer,
-                                                             std::shared_ptr<UdpSocket> socket, HexWorld* world,
-                                                             RemoteActionHandler* remoteActionHandler) {
+                                                                 std::shared_ptr<UdpSocket> socket, HexWorld* world,
+                                                                 RemoteActionHandler* remoteActionHandler) {
     return std::make_unique<ServerConnectionHandler>(peer, std::move(socket), world, remoteActionHandler);
 }
 
@@ -66,13 +66,9 @@ bool ServerConnectionHandler::hears(const HexEvent& event) const {
 
 bool ServerConnectionHandler::handleOwnEvent(HexEvent& event) {
     switch (event.getType()) {
-    case HexEvent::VERSION_CHECK_REQUEST_EVENT:
-        processVersionCheckRequestEvent(&event);
-        return true;
-    case HexEvent::VERSION_CHECK_EVENT:
-        return true; // a verdict is the server's to give, not to take
-    default:
-        return answerRequest(event);
+    case HexEvent::VERSION_CHECK_REQUEST_EVENT: processVersionCheckRequestEvent(&event); return true;
+    case HexEvent::VERSION_CHECK_EVENT: return true; // a verdict is the server's to give, not to take
+    default: return answerRequest(event);
     }
 }
 
@@ -342,15 +338,9 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
         return isInformationRequest(request.getType());
     }
     switch (request.getType()) {
-    case HexEvent::TICK_REQUEST_EVENT:
-        sendServerTickEvent();
-        return true;
-    case HexEvent::TERRAIN_SIZE_REQUEST_EVENT:
-        sendTerrainSizeEvent();
-        return true;
-    case HexEvent::WORLD_INFO_REQUEST_EVENT:
-        sendWorldInfoEvent();
-        return true;
+    case HexEvent::TICK_REQUEST_EVENT: sendServerTickEvent(); return true;
+    case HexEvent::TERRAIN_SIZE_REQUEST_EVENT: sendTerrainSizeEvent(); return true;
+    case HexEvent::WORLD_INFO_REQUEST_EVENT: sendWorldInfoEvent(); return true;
     case HexEvent::STRING_INFO_REQUEST_EVENT:
         sendStringInfoEvent(request.getValue<uint64_t>(HexEvent::STRING_ID));
         return true;
@@ -397,8 +387,7 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
     case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
         sendDiceBonusInfoEvent(request.getValue<uint64_t>(HexEvent::DICE_BONUS_ID));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -427,9 +416,10 @@ void ServerConnectionHandler::sendCreatureInfoEvent(uint64_t creatureId, uint32_
     }
     const auto type = static_cast<HexCreature::PropertyType>(propertyType);
     const HexCreature* creature = world->getCreature(creatureId);
-    transmitEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(), creature->getAllProperties(type), type)
-                      .get());
-    sendAttackStatEvent(static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::ATTACK_ID, type))));
+    transmitEvent(
+        HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(), creature->getAllProperties(type), type).get());
+    sendAttackStatEvent(
+        static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::ATTACK_ID, type))));
 }
 
 void ServerConnectionHandler::sendAttackStatEvent(uint64_t attackStatId) {
@@ -452,8 +442,7 @@ void ServerConnectionHandler::sendAbilitiesInfoEvent(uint64_t creatureId) {
 
 void ServerConnectionHandler::sendStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId) {
     std::unique_ptr<HexEvent> message = HexEvent::makeStatEffectUpdateEvent(creatureId, effectId);
-    const HexCreature* creature =
-        world != nullptr ? world->getCreature(creatureId) : HexCreature::getInvalidCreature();
+    const HexCreature* creature = world != nullptr ? world->getCreature(creatureId) : HexCreature::getInvalidCreature();
     const auto& effects = creature->getEffects();
     const auto found = effects.find(effectId);
     if (found != effects.end()) {
@@ -538,10 +527,9 @@ void ServerConnectionHandler::sendAbilityInfoEvent(uint64_t abilityId) {
     const HexAbility* ability = world->getAbility(abilityId);
     transmitEvent(HexEvent::makeAbilityInfoEvent(abilityId, ability->getTypeId(), ability->getTargetType(),
                                                  ability->getDelayGroup(), ability->getStaminaCost(),
-                                                 ability->getManaCosts(), ability->getCooldown(),
-                                                 ability->getIconId(), ability->getPreferredTargetList(),
-                                                 ability->isUsableFromInventory(), ability->getDiceType(),
-                                                 ability->getDiceMultiplier())
+                                                 ability->getManaCosts(), ability->getCooldown(), ability->getIconId(),
+                                                 ability->getPreferredTargetList(), ability->isUsableFromInventory(),
+                                                 ability->getDiceType(), ability->getDiceMultiplier())
                       .get());
 }
 

@@ -60,9 +60,7 @@ void ServerRemoteActionHandler::processEvent(std::unique_ptr<HexEvent> event, ui
         // The connection takes these itself; one that reaches here is out of place.
         refuse("processServerEvents", __LINE__, *event);
         return;
-    case ClientRequests::Check::OWN_CREATURE:
-        passOwn(std::move(event));
-        return;
+    case ClientRequests::Check::OWN_CREATURE: passOwn(std::move(event)); return;
     case ClientRequests::Check::PEER_CHECKED:
         if (!PeerRequestCheck::speaksForOwnCreature(*event, controlledCreatureId)) {
             refuseRequest(*event, controlledCreatureId, "");

@@ -15,8 +15,7 @@
 #include <algorithm>
 
 HexSpawnMamaLlama::HexSpawnMamaLlama(HexWorld* world)
-    : world(world),
-      alpacaTypeId(HexCreatureLibrary::getInstance()->getCreatureId("alpaca")),
+    : world(world), alpacaTypeId(HexCreatureLibrary::getInstance()->getCreatureId("alpaca")),
       mamaLlamaTypeId(HexCreatureLibrary::getInstance()->getCreatureId("mama_llama")),
       corpseItemTypeId(HexItemLibrary::getInstance()->getItemId("alpaca_corpse")) {
     subscriptions.push_back(EventHandler::subscribeToEvent(

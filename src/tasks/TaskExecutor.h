@@ -32,8 +32,7 @@ public:
     // include without this class; they are reached under this class's name as before (TaskExecutor::...).
     using ResultCallback = std::function<void(uint64_t taskId, TaskResult result)>;
 
-    TaskExecutor(uint64_t taskId, uint64_t creatureId, uint64_t cityId, HexWorld* world,
-                 ResultCallback resultCallback);
+    TaskExecutor(uint64_t taskId, uint64_t creatureId, uint64_t cityId, HexWorld* world, ResultCallback resultCallback);
     virtual ~TaskExecutor();
     TaskExecutor(const TaskExecutor&) = delete;
     TaskExecutor& operator=(const TaskExecutor&) = delete;

@@ -160,8 +160,8 @@ public:
     // empty and released, or the column is destroyed. Guarded by the height's
     // tile mutex.
     struct TileContents {
-        CreatureSet creatures;                     // creatures standing on this tile
-        ItemList items;                            // items on this tile, stacking order
+        CreatureSet creatures;                          // creatures standing on this tile
+        ItemList items;                                 // items on this tile, stacking order
         std::atomic<unsigned char> overlay{NO_OVERLAY}; // overlay type byte, 255 = none
     };
     // Creates the contents of height h when missing; the caller holds the
@@ -218,19 +218,18 @@ private:
     // The column's entry of the shared pool of column mutexes.
     std::recursive_mutex& columnMutex() const;
 
-    HexCoord2d pos;               // the column's (q, r)
+    HexCoord2d pos;                      // the column's (q, r)
     uint16_t height = HEX_COLUMN_HEIGHT; // number of tiles
     // Set, never cleared, when an overlay is first applied: from then on the
     // column's records stay, since getTileOverlay reads them without a lock.
     std::atomic<uint8_t> overlay_seen{0};
-    std::atomic<int32_t> creature_activity{0}; // creatures plus recent creatures
-    std::atomic<int32_t> item_count{0};        // number of items
-    std::atomic<int32_t> overlay_count{0};     // heights whose overlay byte is not 255
-    TilesState state;             // type bytes and free mask (the network record)
+    std::atomic<int32_t> creature_activity{0};          // creatures plus recent creatures
+    std::atomic<int32_t> item_count{0};                 // number of items
+    std::atomic<int32_t> overlay_count{0};              // heights whose overlay byte is not 255
+    TilesState state;                                   // type bytes and free mask (the network record)
     std::atomic<ContentsArray*> tile_contents{nullptr}; // null until some height needs contents
-    std::atomic<ColumnSets*> column_sets{nullptr}; // null until the column-wide sets are needed, and once emptied
+    std::atomic<ColumnSets*> column_sets{nullptr};      // null until the column-wide sets are needed, and once emptied
 };
-
 
 // 64 mutexes shared by all columns; height h of a column is guarded by entry
 // ((address of the column >> 4) + h) & 63, which spreads a column's heights.

@@ -17,28 +17,28 @@ class HexTile : public TileKinds {
 public:
     // The slots of a tile type's row in the property table.
     enum Property : int32_t {
-        GRAPHICS = 0,              // sprite id of the tile's image
-        TYPE_ID = 1,               // the type's own id
-        UNUSED_SLOT_2 = 2,         // never read
-        WALK_SPEED = 3,            // speed of walking on and through the tile (100 normal)
-        DRAW_TYPE = 4,             // how the renderer draws the tile (HexTile::DrawType)
-        VALID = 5,                 // 1 for every defined type; generators overwrite only these
-        WALKABLE = 6,              // 1: creatures can stand on the tile
-        PASSABLE_CREATURES = 7,    // 1: creatures can occupy the tile's space
-        PASSABLE_PROJECTILES = 8,  // 1: projectiles and sight pass
-        VISIBLE = 9,               // 1: the tile is drawn
-        SELECTABLE = 10,           // 1: the mouse can pick the tile
-        OPAQUE = 11,               // 1: hides what lies behind it
-        ITEM_TILE = 12,            // 1: stands for an item lying on the tile below
-        NAME = 13,                 // string id of the type's name
-        DESCRIPTION = 14,          // string id of the description, 0 when none
-        BACK_GRAPHICS = 15,        // sprite id of the image drawn behind the tile
-        LOOT = 16,                 // loot id, 0 when none
-        DOOR_TO = 17,              // type id a door switches to, 0 for no door
-        LADDER = 18,               // not 0: the tile is a ladder
-        ROPE_ANCHOR = 19,          // not 0: ropes can be anchored here
-        LOOTABLE = 20,             // not 0: using the tile loots it
-        LAYER = 21,                // 1: an overlay type, 0: a base type
+        GRAPHICS = 0,             // sprite id of the tile's image
+        TYPE_ID = 1,              // the type's own id
+        UNUSED_SLOT_2 = 2,        // never read
+        WALK_SPEED = 3,           // speed of walking on and through the tile (100 normal)
+        DRAW_TYPE = 4,            // how the renderer draws the tile (HexTile::DrawType)
+        VALID = 5,                // 1 for every defined type; generators overwrite only these
+        WALKABLE = 6,             // 1: creatures can stand on the tile
+        PASSABLE_CREATURES = 7,   // 1: creatures can occupy the tile's space
+        PASSABLE_PROJECTILES = 8, // 1: projectiles and sight pass
+        VISIBLE = 9,              // 1: the tile is drawn
+        SELECTABLE = 10,          // 1: the mouse can pick the tile
+        OPAQUE = 11,              // 1: hides what lies behind it
+        ITEM_TILE = 12,           // 1: stands for an item lying on the tile below
+        NAME = 13,                // string id of the type's name
+        DESCRIPTION = 14,         // string id of the description, 0 when none
+        BACK_GRAPHICS = 15,       // sprite id of the image drawn behind the tile
+        LOOT = 16,                // loot id, 0 when none
+        DOOR_TO = 17,             // type id a door switches to, 0 for no door
+        LADDER = 18,              // not 0: the tile is a ladder
+        ROPE_ANCHOR = 19,         // not 0: ropes can be anchored here
+        LOOTABLE = 20,            // not 0: using the tile loots it
+        LAYER = 21,               // 1: an overlay type, 0: a base type
     };
     static constexpr int NUM_PROPERTIES = 22;
     static constexpr int NUM_TYPES = 256;

@@ -21,9 +21,7 @@
 
 namespace {
 
-HexCoord step(HexCoord2d::HexDirection direction) {
-    return HexCoord(HexCoord2d::HexCoord2dFromDirection(direction));
-}
+HexCoord step(HexCoord2d::HexDirection direction) { return HexCoord(HexCoord2d::HexCoord2dFromDirection(direction)); }
 
 HexCoord2d::HexDirection turn(HexCoord2d::HexDirection direction, int sixths) {
     return static_cast<HexCoord2d::HexDirection>((static_cast<int>(direction) + sixths) % 6);
@@ -41,8 +39,8 @@ int32_t lowestLevel(const std::set<HexCoord>& shape) {
 ConnectionRoomGenerator::ConnectionRoomGenerator(HexWorld* world, HexRegionTracker* regionTracker)
     : world(world), regionTracker(regionTracker) {}
 
-ConnectionRoomGenerator::GenerationOutput ConnectionRoomGenerator::generateConnectionRoom(
-        GenerationInput input, const std::set<HexCoord>& forbidden) {
+ConnectionRoomGenerator::GenerationOutput
+ConnectionRoomGenerator::generateConnectionRoom(GenerationInput input, const std::set<HexCoord>& forbidden) {
     const std::set<HexCoord> room = createRoomShape(input.position, input.direction);
     if (!checkShapeIntersections(room, forbidden)) {
         return {};
@@ -158,8 +156,8 @@ std::vector<std::set<HexCoord>> ConnectionRoomGenerator::buildRoomInterior(const
 
     // Pillars: a line of roomRadius cells two columns to each side of the
     // axis, capped at both ends.
-    for (const HexCoord& lineStart : {anchor + forward * (middle + 3) + left * 2,
-                                      anchor + forward * (middle + 3) + right * 2}) {
+    for (const HexCoord& lineStart :
+         {anchor + forward * (middle + 3) + left * 2, anchor + forward * (middle + 3) + right * 2}) {
         std::vector<HexCoord> pillar;
         for (int32_t j = 0; j < roomRadius; ++j) {
             pillar.push_back(lineStart + forward * j);
@@ -181,14 +179,14 @@ std::vector<std::set<HexCoord>> ConnectionRoomGenerator::buildRoomInterior(const
 
     const HexCoord farSide = forward * roomRadius;
     const std::vector<HexCoord> doors = {
-            entry + forward,
-            entry + forward * (2 * roomRadius + roomLength),
-            anchor + forward * (middle + 2),
-            anchor + forward * (middle + 4) + left * 4,
-            anchor + forward * (middle + 4) + right * 4,
-            anchor + forward * (middle + 2) + farSide,
-            anchor + forward * (middle + 4) + farSide + left * 4,
-            anchor + forward * (middle + 4) + farSide + right * 4,
+        entry + forward,
+        entry + forward * (2 * roomRadius + roomLength),
+        anchor + forward * (middle + 2),
+        anchor + forward * (middle + 4) + left * 4,
+        anchor + forward * (middle + 4) + right * 4,
+        anchor + forward * (middle + 2) + farSide,
+        anchor + forward * (middle + 4) + farSide + left * 4,
+        anchor + forward * (middle + 4) + farSide + right * 4,
     };
     // Doors four levels high; above that the wall goes on.
     for (const HexCoord& cell : doors) {
@@ -206,9 +204,9 @@ std::vector<std::set<HexCoord>> ConnectionRoomGenerator::buildRoomInterior(const
     world->getRespawnManager()->addRespawnCheckpoint(checkpoint);
 
     std::vector<std::set<HexCoord>> chambers;
-    for (const HexCoord& seed : {anchor + forward * (middle + 2) + forward,
-                                 anchor + forward * (middle + 4) + left * 4 + forward,
-                                 anchor + forward * (middle + 4) + right * 4 + forward}) {
+    for (const HexCoord& seed :
+         {anchor + forward * (middle + 2) + forward, anchor + forward * (middle + 4) + left * 4 + forward,
+          anchor + forward * (middle + 4) + right * 4 + forward}) {
         chambers.push_back(crawlArea(seed, 1000));
     }
     return chambers;

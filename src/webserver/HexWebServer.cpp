@@ -20,12 +20,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -143,8 +143,7 @@ HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(
         return pool != pools.end() ? pool->second.get() : nullptr;
     };
     subscriptions.push_back(EventHandler::subscribeToEvent(
-        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); },
-        subscriptionLabel()));
+        HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
 }
 
 HexWebServer::~HexWebServer() {
@@ -195,12 +194,18 @@ void HexWebServer::initialize(int argc, char** argv) {
     // times out. With the library's 50 threads and 10 s, a few hundred idle
     // sockets starved every real request for half a minute: more workers than
     // a burst of idle sockets, and short waits, keep the pages answering.
-    const char* options[] = {"listening_ports", listeningPorts.c_str(),
-                             "request_timeout_ms", "3000",
-                             "keep_alive_timeout_ms", "500",
-                             "num_threads", "384",
-                             "error_log_file", "civetweb.log",
-                             "enable_auth_domain_check", "no",
+    const char* options[] = {"listening_ports",
+                             listeningPorts.c_str(),
+                             "request_timeout_ms",
+                             "3000",
+                             "keep_alive_timeout_ms",
+                             "500",
+                             "num_threads",
+                             "384",
+                             "error_log_file",
+                             "civetweb.log",
+                             "enable_auth_domain_check",
+                             "no",
                              nullptr};
     mg_callbacks callbacks;
     std::memset(&callbacks, 0, sizeof callbacks);

@@ -4,10 +4,10 @@
 #include "webserver/HexWebServer.h"
 
 #include "Diagnostics.h"
-#include "TickHandler.h"
 #include "HexDebugManager.h"
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
+#include "TickHandler.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexJobManager.h"
 #include "cities/HexCity.h"
@@ -130,10 +130,11 @@ std::string HexWebServer::getCityStocksJson(uint64_t cityId) {
             }
         }
         const auto carriedCount = carried.find(type);
-        data["stocks"].push_back({{"1_item_name", itemName(type)},
-                                  {"2_item_stock", std::to_string(stock != nullptr ? stock->getCurrentStock(type) : 0)},
-                                  {"3_carried", std::to_string(carriedCount != carried.end() ? carriedCount->second : 0)},
-                                  {"4_stock_tile", tiles}});
+        data["stocks"].push_back(
+            {{"1_item_name", itemName(type)},
+             {"2_item_stock", std::to_string(stock != nullptr ? stock->getCurrentStock(type) : 0)},
+             {"3_carried", std::to_string(carriedCount != carried.end() ? carriedCount->second : 0)},
+             {"4_stock_tile", tiles}});
     }
     return dataToJson(data);
 }
@@ -157,7 +158,8 @@ std::string HexWebServer::getPopulationJson(uint64_t cityId) {
             task = answer->getValue<std::string>(HexEvent::TASK_STR);
         }
         data["population"].push_back(
-            {{"01_name", HexStringLibrary::getInstance()->getString(idOf(creature->getProperty(HexCreature::NAME, EFFECTIVE)))},
+            {{"01_name",
+              HexStringLibrary::getInstance()->getString(idOf(creature->getProperty(HexCreature::NAME, EFFECTIVE)))},
              {"02_id", makeLink("creature_info.html?creature_id=" + std::to_string(id), std::to_string(id))},
              {"03_job", jobs != nullptr ? HexJobLibrary::getInstance()->getJobDef(jobs->getCreatureJob(id)).name : ""},
              {"04_health", ratio(creature, HexCreature::CURRENT_HEALTH, HexCreature::MAX_HEALTH)},

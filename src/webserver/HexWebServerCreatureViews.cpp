@@ -7,7 +7,6 @@
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
-#include "kinds/ManaColor.h"
 #include "behavior/HexBehavior.h"
 #include "behavior/HexCreatureBrain.h"
 #include "behavior/behaviors/BehaviorSubBrain.h"
@@ -19,12 +18,13 @@
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexExperienceStatTracker.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
+#include "events/HexEvent.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
-#include "events/HexEvent.h"
+#include "kinds/ManaColor.h"
 #include "random/HexDiceRollManager.h"
 
 #include <algorithm>
@@ -188,7 +188,8 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
 
     addInfoRow(data, info, "id", std::to_string(id));
     addInfoRow(data, info, "name",
-               HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(static_cast<uint32_t>(property(HexCreature::NAME)))));
+               HexStringLibrary::getInstance()->getString(
+                   static_cast<uint64_t>(static_cast<uint32_t>(property(HexCreature::NAME)))));
     addInfoRow(data, info, "type",
                HexCreatureLibrary::getInstance()->getCreatureName(
                    static_cast<uint64_t>(static_cast<uint32_t>(property(HexCreature::TYPE)))));
@@ -275,7 +276,8 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
                 continue;
             }
             const HexItem* item = world->getItem(itemId);
-            const auto ownContainer = static_cast<uint64_t>(static_cast<uint32_t>(item->getProperty(HexItem::CONTAINER_ID)));
+            const auto ownContainer =
+                static_cast<uint64_t>(static_cast<uint32_t>(item->getProperty(HexItem::CONTAINER_ID)));
             if (ownContainer == 0) {
                 continue;
             }
@@ -307,8 +309,7 @@ std::string HexWebServer::getCreatureInfoJson(uint64_t creatureId) {
                 description = descriptions->generateDescription(effect);
             }
         }
-        data["06_effects"].push_back(
-            {{"01_effect_id", std::to_string(sourceId)}, {"02_description", description}});
+        data["06_effects"].push_back({{"01_effect_id", std::to_string(sourceId)}, {"02_description", description}});
     }
     return dataToJson(data);
 }
@@ -318,7 +319,8 @@ std::string HexWebServer::getCreatureTrainingJson(uint64_t creatureId) {
     const int32_t level = creature->getProperty(HexCreature::LEVEL, EFFECTIVE);
     JsonData data;
     const std::string info = "01_info";
-    addInfoRow(data, info, "creature", makeLink(creatureInfoPage(creature->getId()), std::to_string(creature->getId())));
+    addInfoRow(data, info, "creature",
+               makeLink(creatureInfoPage(creature->getId()), std::to_string(creature->getId())));
     addInfoRow(data, info, "name",
                HexStringLibrary::getInstance()->getString(
                    static_cast<uint64_t>(static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, EFFECTIVE)))));

@@ -34,14 +34,13 @@ protected:
     }
     // Follows an attack that records what it hears into seen.
     uint64_t follow() {
-        return tracker.follow({[this](HexEvent*) { seen.push_back("start"); },
-                               [this](HexEvent*) { seen.push_back("defense"); },
-                               [this](HexEvent* event) {
-                                   seen.push_back("damage " +
-                                                  std::to_string(event->getValue<int32_t>(E::DAMAGE_VALUE)));
-                               },
-                               [this](HexEvent*) { seen.push_back("unreachable"); }},
-                              subscriptionLabel());
+        return tracker.follow(
+            {[this](HexEvent*) { seen.push_back("start"); }, [this](HexEvent*) { seen.push_back("defense"); },
+             [this](HexEvent* event) {
+                 seen.push_back("damage " + std::to_string(event->getValue<int32_t>(E::DAMAGE_VALUE)));
+             },
+             [this](HexEvent*) { seen.push_back("unreachable"); }},
+            subscriptionLabel());
     }
     static void attack(uint64_t target, int32_t damage, int32_t range, uint64_t track) {
         EventHandler::addEvent(E::makeCustomAttackRequestEvent(CASTER, target, CASTER, damage, range, 0,

@@ -38,10 +38,10 @@ public:
         : subscription(EventHandler::subscribeToEvent(
               HexEvent::INFO_MESSAGE_EVENT,
               [this](HexEvent* event) {
-                  messages.push_back({event->getValue<uint64_t>(HexEvent::CREATURE_ID),
-                                      event->getValue<std::string>(HexEvent::TEXT), event->getValue<uint8_t>(HexEvent::COLOR_R),
-                                      event->getValue<uint8_t>(HexEvent::COLOR_G),
-                                      event->getValue<uint8_t>(HexEvent::COLOR_B)});
+                  messages.push_back(
+                      {event->getValue<uint64_t>(HexEvent::CREATURE_ID), event->getValue<std::string>(HexEvent::TEXT),
+                       event->getValue<uint8_t>(HexEvent::COLOR_R), event->getValue<uint8_t>(HexEvent::COLOR_G),
+                       event->getValue<uint8_t>(HexEvent::COLOR_B)});
               },
               subscriptionLabel())) {}
     std::vector<Message> take() { return std::exchange(messages, {}); }
@@ -62,10 +62,9 @@ protected:
     HexCreature* addCaster(uint64_t id, const HexCoord& pos) {
         HexCreature* creature = addCreature(id, pos);
         using C = HexCreature;
-        for (auto [max, current] : {std::pair{C::MAX_STAMINA, C::CURRENT_STAMINA},
-                                    std::pair{C::MAX_NUTRITION, C::CURRENT_NUTRITION},
-                                    std::pair{C::MAX_BLUE_MANA, C::CURRENT_BLUE_MANA},
-                                    std::pair{C::MAX_RED_MANA, C::CURRENT_RED_MANA}}) {
+        for (auto [max, current] :
+             {std::pair{C::MAX_STAMINA, C::CURRENT_STAMINA}, std::pair{C::MAX_NUTRITION, C::CURRENT_NUTRITION},
+              std::pair{C::MAX_BLUE_MANA, C::CURRENT_BLUE_MANA}, std::pair{C::MAX_RED_MANA, C::CURRENT_RED_MANA}}) {
             // Into the base too: the server rebuilds the effective values from it.
             for (auto layer : {C::BASE_PROPERTIES, EFFECTIVE}) {
                 creature->setProperty(max, 100, layer);

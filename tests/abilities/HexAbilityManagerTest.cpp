@@ -1,8 +1,8 @@
 #include "abilities/HexAbilityManager.h"
 
 #include "AbilityWorldFixture.h"
-#include "client/HexAbilityClientManager.h"
 #include "abilities/PassiveStatAbility.h"
+#include "client/HexAbilityClientManager.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +64,13 @@ TEST_F(HexAbilityManagerTest, AnOwnAbilityIsExecutedAndStartsItsGroupOnTheCreatu
 
 TEST_F(HexAbilityManagerTest, RefusalsNameTheirReasonInTheRefusalColour) {
     HexAbility* heal = give(caster, "minor_heal");
-    HexAbility* wind = give(caster, "second_wind"); // NO_GROUP
+    HexAbility* wind = give(caster, "second_wind");                 // NO_GROUP
     HexItem* potion = makeOn("healing_draught", HexCoord(9, 8, 1)); // next to the caster
     HexItem* farPotion = makeOn("healing_draught", HexCoord(13, 8, 1));
     const uint64_t potionAbility = potion->getAbilities().at(0);
     world.getAbility(potionAbility)->setUseableFromInventory(false);
     HexAbility* passive = addAbility(HexAbilityLibrary::getInstance()->makeAbility(
-        &world,
-        HexAbilityLibrary::getInstance()->createImplicitPassiveStatAbility(C::VALID, C::STAT_DELTA, 0), 0));
+        &world, HexAbilityLibrary::getInstance()->createImplicitPassiveStatAbility(C::VALID, C::STAT_DELTA, 0), 0));
     caster->addAbility(passive->getId());
     drain();
 
@@ -81,8 +80,8 @@ TEST_F(HexAbilityManagerTest, RefusalsNameTheirReasonInTheRefusalColour) {
     requestUse(CASTER, farPotion->getAbilities().at(0));
     requestUse(CASTER, passive->getId());
     EXPECT_EQ(messages.take(), (std::vector<Message>{refusal(CASTER, "healing_draught is not equipped"),
-                                                      refusal(CASTER, "You can't reach there"),
-                                                      refusal(CASTER, "This ability is passive")}));
+                                                     refusal(CASTER, "You can't reach there"),
+                                                     refusal(CASTER, "This ability is passive")}));
 
     // An ALL_GROUPS use blocks the potion group until its cooldown ends.
     const uint32_t healed = now();
@@ -131,7 +130,7 @@ TEST_F(HexAbilityManagerTest, HostileRequestsChangeNothing) {
     requestUse(CASTER, foreign->getId());
     requestUse(CASTER, 987654321);
     EXPECT_EQ(messages.take(), (std::vector<Message>{refusal(CASTER, "You can't reach there"),
-                                                      refusal(CASTER, "You can't reach there")}));
+                                                     refusal(CASTER, "You can't reach there")}));
     EXPECT_TRUE(changes.take().empty());
     EXPECT_EQ(value(other, C::CURRENT_BLUE_MANA), 10);
     EXPECT_EQ(foreign->getLastUseTick(), 0u);

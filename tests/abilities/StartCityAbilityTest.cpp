@@ -1,5 +1,5 @@
-#include "abilities/CitizenPropertyOverrideAbility.h"
 #include "abilities/StartCityAbility.h"
+#include "abilities/CitizenPropertyOverrideAbility.h"
 
 #include "../cities/ShippedCityDefinitions.h"
 #include "UtilityAbilityFixture.h"
@@ -9,8 +9,8 @@
 #include "cities/HexCityStockManager.h"
 #include "cities/HexCityTileTracker.h"
 #include "cities/HexRoom.h"
-#include "server/HexCommandParser.h"
 #include "saving/HexAbilityLoader.h"
+#include "server/HexCommandParser.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,8 @@ TEST_F(StartCityAbilityTest, FoundingTypesTheRoomMakesItsCitizenAndHandsTheCityO
         EXPECT_EQ(world.getCityTileTracker()->getTileCity(floor), city->getId());
         EXPECT_EQ(city->getPosRoom(floor), room->getId());
     }
-    for (uint64_t type : HexItemListLibrary::getInstance()->getItemList(
-             HexItemListLibrary::getInstance()->getItemListId("weapons"))) {
+    for (uint64_t type :
+         HexItemListLibrary::getInstance()->getItemList(HexItemListLibrary::getInstance()->getItemListId("weapons"))) {
         EXPECT_TRUE(room->getStockedItems().contains(type));
     }
 
@@ -119,8 +119,9 @@ TEST_F(StartCityAbilityTest, FoundingTypesTheRoomMakesItsCitizenAndHandsTheCityO
     const std::vector<E::EventType> expected = {E::CITY_ASSIGNED_EVENT, E::ROOM_ASSIGNED_EVENT,
                                                 E::MAIN_CREATURE_CREATED_EVENT, E::REWARD_EXPERIENCE_EVENT,
                                                 E::CITY_CREATED_EVENT};
-    order.erase(std::remove_if(order.begin(), order.end(),
-                               [&](E::EventType t) { return std::find(expected.begin(), expected.end(), t) == expected.end(); }),
+    order.erase(std::remove_if(
+                    order.begin(), order.end(),
+                    [&](E::EventType t) { return std::find(expected.begin(), expected.end(), t) == expected.end(); }),
                 order.end());
     EXPECT_EQ(order, expected);
 
@@ -168,10 +169,10 @@ TEST_F(StartCityAbilityTest, RoomTypesFollowScoresRequiredAndForbiddenFurnitureA
         const char* type;
     };
     const std::vector<Case> cases = {
-        {{}, "invalid"},                                    // floor tiles alone: every room needs furniture
+        {{}, "invalid"}, // floor tiles alone: every room needs furniture
         {{"wooden_chest"}, "storehouse"},
-        {{"wooden_bed_top"}, "barracks"},                   // ties with the house: equal furniture kinds, name first
-        {{"wooden_bed_top", "workbench"}, "workshop"},      // the house forbids the workbench
+        {{"wooden_bed_top"}, "barracks"},              // ties with the house: equal furniture kinds, name first
+        {{"wooden_bed_top", "workbench"}, "workshop"}, // the house forbids the workbench
         {{"wooden_bed_top", "cauldron"}, "tavern"},
         {{"enchanting_table", "bookcase"}, "magic_tower"},
     };

@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,8 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
         [&steps](HexEvent* event) { ++steps[event->getValue<uint64_t>(HexEvent::CREATURE_ID)]; }, subscriptionLabel());
     std::set<uint64_t> dead;
     auto deaths = EventHandler::subscribeToEvent(
-        HexEvent::DEATH_EVENT, [&dead](HexEvent* event) { dead.insert(event->getValue<uint64_t>(HexEvent::CREATURE_ID)); },
+        HexEvent::DEATH_EVENT,
+        [&dead](HexEvent* event) { dead.insert(event->getValue<uint64_t>(HexEvent::CREATURE_ID)); },
         subscriptionLabel());
     // The monsters hunt the first alpaca: the goblins close in and circle it,
     // the skeletons keep their distance.
@@ -112,10 +113,10 @@ TEST(ShippedBrainsTest, ShippedCreaturesMoveByTheirBrainsForTenThousandTicksWith
         for (uint64_t id : creatures) {
             const HexCreature* c = world->getCreature(id);
             std::cerr << id << " valid " << c->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES)
-                      << " alive " << c->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES)
-                      << " hp " << c->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES)
-                      << " brain " << c->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES)
-                      << " pos " << c->getPos().toStr() << " steps " << steps[id] << "\n";
+                      << " alive " << c->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) << " hp "
+                      << c->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES) << " brain "
+                      << c->getProperty(HexCreature::BRAIN, HexCreature::EFFECTIVE_PROPERTIES) << " pos "
+                      << c->getPos().toStr() << " steps " << steps[id] << "\n";
         }
     }
     counter.reset();

@@ -58,7 +58,8 @@ TEST(ShippedCreaturesActTest, CreaturesUseAbilitiesInFightsAndPickUpItemsForTenT
             const uint64_t itemId = item->getId();
             world->addItem(std::move(item));
             world->getItemMovementHandler()->addItemToPos(
-                itemId, world->getTopWalkableCoord(HexCoord2d(centre.q - 30 + (n % 10) * 6, centre.r - 18 + (n / 10) * 14)));
+                itemId,
+                world->getTopWalkableCoord(HexCoord2d(centre.q - 30 + (n % 10) * 6, centre.r - 18 + (n / 10) * 14)));
         }
     }
 

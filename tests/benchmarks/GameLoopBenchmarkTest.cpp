@@ -2,11 +2,11 @@
 // monsters' brains find the grazers and hunt them, the grazers strike back or
 // flee and the mothers defend their herd; over 10,000 ticks attacks land,
 // creatures die and nothing prints an error.
+#include "benchmarks/GameLoopBenchmark.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "benchmarks/GameLoopBenchmark.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"

@@ -1,6 +1,6 @@
+#include "client/CustomCursorImage.h"
 #include "TemporaryFolder.h"
 #include "TestPaths.h"
-#include "client/CustomCursorImage.h"
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/text/DebugTextDrawer.h"
@@ -17,10 +17,8 @@ std::vector<uint8_t> frameWithRedTop() {
     std::vector<uint8_t> frame;
     for (int row = 0; row < 16; ++row)
         for (int x = 0; x < 16; ++x) {
-            if (row == 15)
-                frame.insert(frame.end(), {255, 0, 0, 255});
-            else
-                frame.insert(frame.end(), {0, 0, 255, 255});
+            if (row == 15) frame.insert(frame.end(), {255, 0, 0, 255});
+            else frame.insert(frame.end(), {0, 0, 255, 255});
         }
     return frame;
 }

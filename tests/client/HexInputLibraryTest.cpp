@@ -126,8 +126,8 @@ TEST_F(HexInputLibraryTest, FilesReadAndWrittenBack) {
     struct Case {
         const char* what;
         std::string file;
-        std::string written;               // saveConfig's text of the bindings read
-        std::vector<std::string> errors;   // printed lines, "%" for the path
+        std::string written;             // saveConfig's text of the bindings read
+        std::vector<std::string> errors; // printed lines, "%" for the path
     };
     const std::vector<Case> cases = {
         {"an empty file binds nothing", "", "INPUT\n{\n}\n", {}},
@@ -222,12 +222,18 @@ TEST(HexInputLibraryNamesTest, NamesAreGlfwTokensWithGlfwCodes) {
         int32_t button; // -1: no button name
     };
     const std::vector<Case> cases = {
-        {"GLFW_KEY_SPACE", GLFW_KEY_SPACE, -1},       {"GLFW_KEY_MENU", GLFW_KEY_MENU, -1},
-        {"GLFW_KEY_F25", GLFW_KEY_F25, -1},           {"GLFW_KEY_KP_EQUAL", GLFW_KEY_KP_EQUAL, -1},
-        {"GLFW_KEY_WORLD_2", GLFW_KEY_WORLD_2, -1},   {"GLFW_KEY_GRAVE_ACCENT", GLFW_KEY_GRAVE_ACCENT, -1},
-        {"GLFW_KEY_UNKNOWN", -1, -1},                 {"GLFW_KEY_LAST", -1, -1},
-        {"GLFW_KEY_w", -1, -1},                       {"GLFW_MOUSE_BUTTON_8", -1, 7},
-        {"GLFW_MOUSE_BUTTON_LAST", -1, -1},           {"GLFW_MOUSE_BUTTON_MIDDLE", -1, 2},
+        {"GLFW_KEY_SPACE", GLFW_KEY_SPACE, -1},
+        {"GLFW_KEY_MENU", GLFW_KEY_MENU, -1},
+        {"GLFW_KEY_F25", GLFW_KEY_F25, -1},
+        {"GLFW_KEY_KP_EQUAL", GLFW_KEY_KP_EQUAL, -1},
+        {"GLFW_KEY_WORLD_2", GLFW_KEY_WORLD_2, -1},
+        {"GLFW_KEY_GRAVE_ACCENT", GLFW_KEY_GRAVE_ACCENT, -1},
+        {"GLFW_KEY_UNKNOWN", -1, -1},
+        {"GLFW_KEY_LAST", -1, -1},
+        {"GLFW_KEY_w", -1, -1},
+        {"GLFW_MOUSE_BUTTON_8", -1, 7},
+        {"GLFW_MOUSE_BUTTON_LAST", -1, -1},
+        {"GLFW_MOUSE_BUTTON_MIDDLE", -1, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(library->getKeyCode(c.name), c.key) << c.name;

@@ -135,11 +135,8 @@ protected:
             case E::CREATURE_PATH_MOVE_REQUEST:
             case E::CREATURE_STOP_REQUEST_EVENT:
             case E::CREATURE_ROTATE_REQUEST_EVENT:
-            case E::PAUSE_GAME_REQUEST_EVENT:
-                kept.push_back(entry);
-                break;
-            default:
-                break;
+            case E::PAUSE_GAME_REQUEST_EVENT: kept.push_back(entry); break;
+            default: break;
             }
         }
         return kept;
@@ -515,8 +512,7 @@ TEST_F(HexInterfaceHandlerTest, PathMovePauseAndCancelActOnTheirRelease) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].type, E::CREATURE_STOP_REQUEST_EVENT);
     ASSERT_EQ(sent[1].type, E::CREATURE_ROTATE_REQUEST_EVENT);
-    EXPECT_EQ(sent[1].event->getValue<int32_t>(E::DIRECTION),
-              HexCoord2d::directionFromHexCoord2d(HexCoord2d(3, 3)));
+    EXPECT_EQ(sent[1].event->getValue<int32_t>(E::DIRECTION), HexCoord2d::directionFromHexCoord2d(HexCoord2d(3, 3)));
     mouseAt(HexCoord(PLAYER_CELL.q, PLAYER_CELL.r, 0), HexFace::FACE_1);
     act(HexInputLibrary::PATH_MOVE, RELEASE, SHIFT);
     EXPECT_TRUE(requests().empty()) << "the creature's own column";

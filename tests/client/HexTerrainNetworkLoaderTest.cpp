@@ -61,7 +61,8 @@ protected:
             TickHandler::getInstance()->tick();
             drain();
             std::vector<HexCoord2d> columns;
-            for (const Recorded& entry : recorder.take()) columns.push_back(entry.event->getValue<HexCoord2d>(E::POS2D));
+            for (const Recorded& entry : recorder.take())
+                columns.push_back(entry.event->getValue<HexCoord2d>(E::POS2D));
             perTick.push_back(columns);
         }
         return perTick;

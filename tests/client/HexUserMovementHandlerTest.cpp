@@ -39,9 +39,8 @@ public:
             return "turn " + std::to_string(e->getValue<uint64_t>(HexEvent::CREATURE_ID)) + " " +
                    std::to_string(e->getValue<int32_t>(HexEvent::DIRECTION));
         });
-        record(HexEvent::CREATURE_STOP_REQUEST_EVENT, [](HexEvent* e) {
-            return "stop " + std::to_string(e->getValue<uint64_t>(HexEvent::CREATURE_ID));
-        });
+        record(HexEvent::CREATURE_STOP_REQUEST_EVENT,
+               [](HexEvent* e) { return "stop " + std::to_string(e->getValue<uint64_t>(HexEvent::CREATURE_ID)); });
         record(HexEvent::SET_CAMERA_MODE_EVENT, [](HexEvent* e) {
             const auto position = e->getValue<std::array<float, 3>>(HexEvent::CAMERA_POS);
             const bool origin = position == std::array<float, 3>{0.0f, 0.0f, 0.0f};
@@ -55,8 +54,7 @@ public:
 private:
     void record(HexEvent::EventType type, std::function<std::string(HexEvent*)> describe) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [this, describe](HexEvent* event) { lines.push_back(describe(event)); },
-            subscriptionLabel()));
+            type, [this, describe](HexEvent* event) { lines.push_back(describe(event)); }, subscriptionLabel()));
     }
     Lines lines;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -169,7 +169,8 @@ TEST_F(InputHandlerTest, WhileATextFieldHasTheFocusOnlyItsActionsGoOut) {
     EXPECT_EQ(recorder->take(), (Lines{"key 87 1 0", "key 87 0 0"})) << "movement waits, and so does its release";
     key(GLFW_KEY_LEFT, PRESS);
     key(GLFW_KEY_LEFT, RELEASE);
-    EXPECT_EQ(recorder->take(), (Lines{"key " + LEFT + " 1 0", "TEXT_LEFT 1 0", "key " + LEFT + " 0 0", "TEXT_LEFT 0 0"}));
+    EXPECT_EQ(recorder->take(),
+              (Lines{"key " + LEFT + " 1 0", "TEXT_LEFT 1 0", "key " + LEFT + " 0 0", "TEXT_LEFT 0 0"}));
     key(GLFW_KEY_ESCAPE, PRESS);
     window->characterCallback(0x00E9);
     drain();
@@ -221,8 +222,8 @@ TEST_F(InputHandlerTest, MouseButtonsScrollAndMotionBecomeEvents) {
     window->scrollCallback(0.5, -1.7);
     handler->mouseMoveEvent(10.9, -0.5);
     drain();
-    EXPECT_EQ(recorder->take(), (Lines{"button 0 1", "SELECT 1 0", "button 0 0", "SELECT 0 2", "button 5 1",
-                                       "scroll 0 -1", "move 10 0"}))
+    EXPECT_EQ(recorder->take(),
+              (Lines{"button 0 1", "SELECT 1 0", "button 0 0", "SELECT 0 2", "button 5 1", "scroll 0 -1", "move 10 0"}))
         << "a click reaches the interface whatever the focus";
     steadyTicks(10);
     EXPECT_EQ(recorder->take(), Lines{}) << "buttons do not repeat";

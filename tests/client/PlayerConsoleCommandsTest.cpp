@@ -3,6 +3,7 @@
 // client's copy of the world changes only through its server, so the window
 // runs no command that would change it; "/pos" answers in the window's own
 // log, and a command that would change the world is refused there.
+#include "client/PlayerConsoleCommands.h"
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorld.h"
@@ -11,12 +12,11 @@
 #include "TickHandler.h"
 #include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
-#include "client/PlayerConsoleCommands.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "graphics/hud/DebugConsoleMenu.h"
-#include "graphics/interface/TextField.h"
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
 #include "terrain/HexTerrain.h"
@@ -119,8 +119,8 @@ TEST_F(PlayerConsoleCommandsTest, TheWindowOfAClientRunsNoCommandThatChangesItsC
     key(GLFW_KEY_TAB);
     ASSERT_TRUE(console()->isOpen());
     testing::internal::CaptureStdout();
-    for (const char* line : {"/spawn_item ruler", "/spawn_creature alpaca", "/teleport player 3,3,1",
-                             "/skill melee 50", "/control 1", "/pos"}) {
+    for (const char* line : {"/spawn_item ruler", "/spawn_creature alpaca", "/teleport player 3,3,1", "/skill melee 50",
+                             "/control 1", "/pos"}) {
         typeLine(line);
     }
     for (int i = 0; i < 30; ++i) frame();
@@ -133,8 +133,8 @@ TEST_F(PlayerConsoleCommandsTest, TheWindowOfAClientRunsNoCommandThatChangesItsC
     EXPECT_TRUE(logged("pos = " + at.toStr())) << "/pos answers in the console window";
     EXPECT_EQ(printed.find("pos = "), std::string::npos) << "and not on the terminal: " << printed;
     for (const char* word : {"/spawn_item", "/spawn_creature", "/teleport", "/skill", "/control"}) {
-        EXPECT_TRUE(logged(std::string(word) + " is not a command of the game window. " +
-                           PlayerConsoleCommands::COMMANDS_LINE))
+        EXPECT_TRUE(
+            logged(std::string(word) + " is not a command of the game window. " + PlayerConsoleCommands::COMMANDS_LINE))
             << word << " is refused in the window";
     }
 

@@ -13,8 +13,8 @@
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInterfaceHandler.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexLookManager.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
@@ -78,9 +78,7 @@ public:
             case E::CREATURE_SETUP_REQUEST_EVENT:
                 peer.send(E::makeCreatureControlRequestEvent(0, PROFILE, 0, wolfType, "wolf"), server);
                 break;
-            case E::CREATURE_CONTROL_EVENT:
-                creature = event->getValue<uint64_t>(E::CREATURE_ID);
-                break;
+            case E::CREATURE_CONTROL_EVENT: creature = event->getValue<uint64_t>(E::CREATURE_ID); break;
             case E::CHAT_MESSAGE_EVENT:
                 chat.emplace_back(event->getValue<uint64_t>(E::CREATURE_ID), event->getValue<std::string>(E::TEXT));
                 break;
@@ -293,7 +291,8 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
     auto findManual = [&] {
         if (client.controlled() == 0) return false;
         const HexCreature* player = world->getCreature(client.controlled());
-        inventory = static_cast<uint64_t>(player->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES));
+        inventory =
+            static_cast<uint64_t>(player->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES));
         if (inventory == 0) return false;
         // Looking up what the client does not hold yet asks the server for it.
         const HexContainer* slots = world->getContainerManager()->getContainer(inventory);

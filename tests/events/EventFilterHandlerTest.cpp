@@ -68,8 +68,8 @@ TEST_F(EventFilterHandlerTest, KeysRunInKeyOrderAndValuesOfSeveralKinds) {
                                                                  record("item"), "F:1");
     auto pos = EventHandler::subscribeToFilteredEvent<HexCoord>(HexEvent::ITEM_PLACED_EVENT, HexEvent::POS,
                                                                 HexCoord(1, 2, 3), record("pos"), "F:2");
-    auto creature = EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::ITEM_PLACED_EVENT, HexEvent::CREATURE_ID, 4, record("creature"), "F:3");
+    auto creature = EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::ITEM_PLACED_EVENT, HexEvent::CREATURE_ID,
+                                                                     4, record("creature"), "F:3");
     auto event = makeEvent(HexEvent::ITEM_PLACED_EVENT);
     event->addValue<uint64_t>(HexEvent::ITEM_ID, 8);
     event->addValue<HexCoord>(HexEvent::POS, HexCoord(1, 2, 3));
@@ -160,8 +160,8 @@ TEST_F(EventFilterHandlerTest, SubscribingDuringDispatchSeesTheEventOnlyForTheSa
             added.push_back(watchCreature(5, "sameValue"));
             added.push_back(watchCreature(6, "otherValue"));
             // A new key that orders after CREATURE_ID is met for this event when it matches.
-            added.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(
-                HexEvent::DEATH_EVENT, HexEvent::AMOUNT, 3, record("newKey"), "F:9"));
+            added.push_back(EventHandler::subscribeToFilteredEvent<uint32_t>(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, 3,
+                                                                             record("newKey"), "F:9"));
         },
         "F:1");
     auto event = makeEvent(HexEvent::DEATH_EVENT);
@@ -207,8 +207,7 @@ TEST_F(EventFilterHandlerTest, ThrowingFilteredSubscriberAndMalformedEventLeaveT
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, (Log{"good", "amount"}));
     EXPECT_NE(out.find("Error. Event subscriber failed. type: DEATH_EVENT label: Bad:3 "), std::string::npos) << out;
-    EXPECT_NE(out.find("label: " + TYPE_LABEL + " Error: available bytes not enough"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("label: " + TYPE_LABEL + " Error: available bytes not enough"), std::string::npos) << out;
     EXPECT_EQ(bus->getSingleFilterHandler()->getDispatchDepth(), 0);
     // Removal is immediate again, so the handler is not stuck in a dispatch.
     good.reset();
@@ -258,7 +257,9 @@ TEST_F(EventFilterHandlerTest, WatchedFieldIsFoundWhereverItStandsAndNeverInLeft
     auto watch = watchCreature(5, "5");
     for (const bool plainToo : {false, true}) {
         std::unique_ptr<EventSubscription> plain;
-        if (plainToo) plain = EventHandler::subscribeToEvent(HexEvent::DEATH_EVENT, [](HexEvent*) {}, "T:9");
+        if (plainToo)
+            plain = EventHandler::subscribeToEvent(
+                HexEvent::DEATH_EVENT, [](HexEvent*) {}, "T:9");
         for (const auto& c : cases) {
             auto event = makeEvent(HexEvent::DEATH_EVENT);
             c.build(*event);
@@ -275,7 +276,7 @@ TEST_F(EventFilterHandlerTest, WatchedFieldIsFoundWhereverItStandsAndNeverInLeft
 TEST_F(EventFilterHandlerTest, KeyUsedWithAnotherValueTypeIsRefusedWithoutLeftovers) {
     auto first = watchCreature(5, "5");
     EXPECT_THROW(EventHandler::subscribeToFilteredEvent<uint32_t>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, 5,
-                                                                   record("wrong"), "F:2"),
+                                                                  record("wrong"), "F:2"),
                  std::bad_any_cast);
     postDeath(5);
     bus->processEvents();
@@ -303,12 +304,10 @@ TEST_F(EventFilterHandlerTest, BothSpellingsOfA64BitIdShareTheFieldsWatches) {
 
 TEST_F(EventFilterHandlerTest, DoubleFilterNeedsBothFieldsToMatch) {
     auto* doubles = bus->getDoubleFilterHandler();
-    auto watch = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
-                                                       HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 2,
-                                                       record("5/2"), "D:1");
-    auto other = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
-                                                       HexEvent::CREATURE_ID, 6, HexEvent::CREATURE_PROPERTY_TYPE, 2,
-                                                       record("6/2"), "D:2");
+    auto watch = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID,
+                                                       5, HexEvent::CREATURE_PROPERTY_TYPE, 2, record("5/2"), "D:1");
+    auto other = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID,
+                                                       6, HexEvent::CREATURE_PROPERTY_TYPE, 2, record("6/2"), "D:2");
     postProperty(5, 2);
     postProperty(5, 3);
     postProperty(6, 3);
@@ -350,8 +349,8 @@ TEST_F(EventFilterHandlerTest, TypeWatchedThroughBothHandlersReachesThemInTheirO
         };
         auto pair = [&]() {
             return doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
-                                                         HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE,
-                                                         2, record("double"), "D:1");
+                                                         HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 2,
+                                                         record("double"), "D:1");
         };
         std::unique_ptr<EventSubscription> a = singleFirst ? single() : pair();
         std::unique_ptr<EventSubscription> b = singleFirst ? pair() : single();
@@ -409,17 +408,16 @@ TEST_F(EventFilterHandlerTest, TypeWatchedThroughBothHandlersReachesThemInTheirO
 TEST_F(EventFilterHandlerTest, ValuesOfEveryWidthMatchAsTheirTypeReadsThem) {
     std::vector<std::unique_ptr<EventSubscription>> watches;
     auto* singles = bus->getSingleFilterHandler();
-    watches.push_back(singles->subscribe<int8_t>(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, int8_t{-3},
-                                                 record("int8"), "W:1"));
+    watches.push_back(
+        singles->subscribe<int8_t>(HexEvent::DEATH_EVENT, HexEvent::AMOUNT, int8_t{-3}, record("int8"), "W:1"));
     watches.push_back(singles->subscribe<uint16_t>(HexEvent::DEATH_EVENT, HexEvent::COUNT, uint16_t{0xBEEF},
                                                    record("uint16"), "W:2"));
-    watches.push_back(singles->subscribe<HexCreature::Property>(HexEvent::DEATH_EVENT,
-                                                                HexEvent::CREATURE_PROPERTY_TYPE,
+    watches.push_back(singles->subscribe<HexCreature::Property>(HexEvent::DEATH_EVENT, HexEvent::CREATURE_PROPERTY_TYPE,
                                                                 static_cast<HexCreature::Property>(15),
                                                                 record("property"), "W:3"));
     watches.push_back(singles->subscribe<bool>(HexEvent::DEATH_EVENT, HexEvent::VALID, true, record("bool"), "W:4"));
-    watches.push_back(singles->subscribe<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::TARGET_ID, 5,
-                                                   record("uint64"), "W:5"));
+    watches.push_back(
+        singles->subscribe<uint64_t>(HexEvent::DEATH_EVENT, HexEvent::TARGET_ID, 5, record("uint64"), "W:5"));
 
     auto event = makeEvent(HexEvent::DEATH_EVENT);
     event->addValue<int8_t>(HexEvent::AMOUNT, -3);
@@ -445,9 +443,8 @@ TEST_F(EventFilterHandlerTest, ValuesOfEveryWidthMatchAsTheirTypeReadsThem) {
 
 TEST_F(EventFilterHandlerTest, DoubleFilterWithAShortSecondFieldReportsAndGoesOn) {
     auto* doubles = bus->getDoubleFilterHandler();
-    auto pair = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
-                                                      HexEvent::CREATURE_ID, 5, HexEvent::CREATURE_PROPERTY_TYPE, 2,
-                                                      record("5/2"), "D:1");
+    auto pair = doubles->subscribe<uint64_t, int32_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID,
+                                                      5, HexEvent::CREATURE_PROPERTY_TYPE, 2, record("5/2"), "D:1");
     auto single = EventHandler::subscribeToFilteredEvent<uint64_t>(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
                                                                    HexEvent::CREATURE_ID, 5, record("5"), "D:2");
     auto event = makeEvent(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT);
@@ -461,7 +458,8 @@ TEST_F(EventFilterHandlerTest, DoubleFilterWithAShortSecondFieldReportsAndGoesOn
     // The pair's handler subscribed to the type first, so it runs first.
     EXPECT_EQ(log, (Log{"5", "5/2", "5"}));
     // The pair's reader reads the second field first, and says so.
-    EXPECT_NE(out.find("label: " + TYPE_LABEL + " Error: available bytes not enough to create type. Type: i "
+    EXPECT_NE(out.find("label: " + TYPE_LABEL +
+                       " Error: available bytes not enough to create type. Type: i "
                        "available bytes: 2"),
               std::string::npos)
         << out;

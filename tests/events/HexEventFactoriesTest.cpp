@@ -49,13 +49,15 @@ TEST(HexEventFactoriesTest, VersionCheckCarriesOwnVersion) {
 // Factories whose parameters come in another order than the wire order.
 TEST(HexEventFactoriesTest, ParameterOrderDepartures) {
     auto control = HexEvent::makeCreatureControlEvent(/*connection*/ 11, /*creature*/ 22);
-    EXPECT_EQ(keysOf(*control), (std::vector<HexEvent::DataType>{HexEvent::TYPE, HexEvent::CREATURE_ID, HexEvent::CONNECTION_ID}));
+    EXPECT_EQ(keysOf(*control),
+              (std::vector<HexEvent::DataType>{HexEvent::TYPE, HexEvent::CREATURE_ID, HexEvent::CONNECTION_ID}));
     EXPECT_EQ(control->getValue<uint64_t>(HexEvent::CREATURE_ID), 22u);
     EXPECT_EQ(control->getValue<uint64_t>(HexEvent::CONNECTION_ID), 11u);
 
     const HexCoord a(1, 2, 3), b(4, 5, 6), p(7, 8, 9);
     auto moved = HexEvent::makeCreatureUpdatePosEvent(5, a, b);
-    EXPECT_EQ(keysOf(*moved), (std::vector<HexEvent::DataType>{HexEvent::TYPE, HexEvent::CREATURE_ID, HexEvent::POS, HexEvent::OLD_POS}));
+    EXPECT_EQ(keysOf(*moved), (std::vector<HexEvent::DataType>{HexEvent::TYPE, HexEvent::CREATURE_ID, HexEvent::POS,
+                                                               HexEvent::OLD_POS}));
     EXPECT_EQ(moved->getValue<HexCoord>(HexEvent::POS), b);
     EXPECT_EQ(moved->getValue<HexCoord>(HexEvent::OLD_POS), a);
 
@@ -98,7 +100,8 @@ TEST(HexEventFactoriesTest, SecondFormsAndOverloads) {
     EXPECT_EQ(longForm->getValue<uint64_t>(HexEvent::TARGET_ID), 6u);
 
     HexEvent::ManaCosts costs{1, 2, 3, 4, 5};
-    auto info = HexEvent::makeAbilityInfoEvent(1, 2, HexAbility::TARGET_CREATURE, HexAbility::POTION_GROUP, 7, costs, 100, 3, 4);
+    auto info = HexEvent::makeAbilityInfoEvent(1, 2, HexAbility::TARGET_CREATURE, HexAbility::POTION_GROUP, 7, costs,
+                                               100, 3, 4);
     EXPECT_EQ(keysOf(*info), keysOf(HexEventCatalogue::kind(HexEvent::ABILITY_INFO_EVENT)));
     EXPECT_FALSE(info->getValue<bool>(HexEvent::USABLE_FROM_INVENTORY));
     EXPECT_EQ(info->getValue<HexCombatHandler::DiceType>(HexEvent::DICE_TYPE), HexCombatHandler::NO_DICE);
@@ -221,9 +224,9 @@ TEST(HexEventFactoriesTest, EventsMadeInOneGoEqualThoseMadeFieldByField) {
     const HexCoord oldPos(2, -4, 19);
     std::vector<Case> cases;
     cases.push_back({"no fields", HexEvent::makeTickRequestEvent(), byField(HexEvent::TICK_REQUEST_EVENT)});
-    cases.push_back({"a bool", HexEvent::makeServerTickEvent(77, true),
-                     byField(HexEvent::TICK_EVENT, std::pair{HexEvent::TICK, uint32_t{77}},
-                             std::pair{HexEvent::PAUSED, true})});
+    cases.push_back(
+        {"a bool", HexEvent::makeServerTickEvent(77, true),
+         byField(HexEvent::TICK_EVENT, std::pair{HexEvent::TICK, uint32_t{77}}, std::pair{HexEvent::PAUSED, true})});
     cases.push_back({"a coordinate", HexEvent::makeTileInfoRequestEvent(pos),
                      byField(HexEvent::TILE_INFO_REQUEST_EVENT, std::pair{HexEvent::POS, pos})});
     // Twelve bytes that are no coordinate, across the last two words of the record area.
@@ -236,8 +239,7 @@ TEST(HexEventFactoriesTest, EventsMadeInOneGoEqualThoseMadeFieldByField) {
     cases.push_back({"exactly the inside room",
                      HexEvent::makeCreatureUpdatePropertyEvent(1001, static_cast<HexCreature::Property>(15),
                                                                HexCreature::EFFECTIVE_PROPERTIES),
-                     byField(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT,
-                             std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
+                     byField(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, std::pair{HexEvent::CREATURE_ID, uint64_t{1001}},
                              std::pair{HexEvent::CREATURE_PROPERTY_TYPE, static_cast<HexCreature::Property>(15)},
                              std::pair{HexEvent::CREATURE_PROPERTY_TYPE_TYPE, HexCreature::EFFECTIVE_PROPERTIES})});
     cases.push_back({"past the inside room", HexEvent::makeCreatureUpdatePosEvent(1001, oldPos, pos),

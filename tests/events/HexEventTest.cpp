@@ -1,6 +1,6 @@
+#include "events/HexEvent.h"
 #include "combat/HexCombatHandler.h"
 #include "creatures/HexCreature.h"
-#include "events/HexEvent.h"
 #include "events/HexEventPrinter.h"
 #include "events/HexEventSerializer.h"
 #include "graphics/Color.h"
@@ -70,8 +70,8 @@ TEST(HexEventTest, RecordBytesOfTickAndString) {
     HexEvent tick(HexEvent::TICK_EVENT);
     tick.addValue(HexEvent::TICK, uint32_t{5});
     EXPECT_EQ(tick.getUsedBytes(), 14);
-    EXPECT_EQ(recordBytes(tick),
-              (std::vector<uint8_t>{0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(recordBytes(tick), (std::vector<uint8_t>{0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x00, 0x05,
+                                                       0x00, 0x00, 0x00}));
 
     HexEvent named;
     named.addValue(HexEvent::NAME, std::string("abc"));
@@ -314,13 +314,11 @@ TEST(HexEventTest, DecodingErrors) {
     std::vector<uint8_t> lying = HexEvent::convertFromString("hello", 256);
     lying[0] = 6;
     event.setField(HexEvent::NAME, lying.data(), lying.size());
-    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }),
-              notEnough(typeid(std::string).name(), 13));
+    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }), notEnough(typeid(std::string).name(), 13));
     // A huge count must not wrap around the size check.
     lying.assign(8, 0xFF);
     event.setField(HexEvent::NAME, lying.data(), lying.size());
-    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }),
-              notEnough(typeid(std::string).name(), 8));
+    EXPECT_EQ(errorOf([&] { event.getValue<std::string>(HexEvent::NAME); }), notEnough(typeid(std::string).name(), 8));
     event.setField(HexEvent::ITEM_LIST, lying.data(), lying.size());
     EXPECT_EQ(errorOf([&] { event.getValue<std::vector<uint64_t>>(HexEvent::ITEM_LIST); }),
               notEnough(typeid(std::vector<uint64_t>).name(), 8));
@@ -346,11 +344,11 @@ TEST(HexEventPrinterTest, NamesOfKindsAndKeys) {
         const char* kind;
         const char* key;
     };
-    for (const Case& c : {Case{0, "NO_EVENT", "TYPE"}, Case{3, "TICK_EVENT", "END_TICK"},
-                          Case{39, "CREATURE_PATH_MOVE_REQUEST", "POS"}, Case{47, "TILE_LEFT_PROXIMITY_EVENT", "OLD_DIRECTION"},
-                          Case{142, "CITY_ASSIGNED_EVENT", "HIT_DELAY"}, Case{143, "ROOM_ASSIGNED_EVENT", "INVALID"},
-                          Case{198, "STEADY_TICK_EVENT", "INVALID"}, Case{199, "INVALID", "INVALID"},
-                          Case{255, "INVALID", "INVALID"}, Case{100000, "INVALID", "INVALID"}}) {
+    for (const Case& c :
+         {Case{0, "NO_EVENT", "TYPE"}, Case{3, "TICK_EVENT", "END_TICK"}, Case{39, "CREATURE_PATH_MOVE_REQUEST", "POS"},
+          Case{47, "TILE_LEFT_PROXIMITY_EVENT", "OLD_DIRECTION"}, Case{142, "CITY_ASSIGNED_EVENT", "HIT_DELAY"},
+          Case{143, "ROOM_ASSIGNED_EVENT", "INVALID"}, Case{198, "STEADY_TICK_EVENT", "INVALID"},
+          Case{199, "INVALID", "INVALID"}, Case{255, "INVALID", "INVALID"}, Case{100000, "INVALID", "INVALID"}}) {
         EXPECT_EQ(HexEventPrinter::printEventType(static_cast<HexEvent::EventType>(c.value)), c.kind) << c.value;
         EXPECT_EQ(HexEventPrinter::printEventDataType(static_cast<HexEvent::DataType>(c.value)), c.key) << c.value;
     }
@@ -388,7 +386,8 @@ TEST(HexEventTest, RecordsSurviveEveryStorageStep) {
     auto grown = std::make_unique<HexEvent>(HexEvent::TICK_EVENT);
     for (uint32_t key = 1; key <= 40; ++key) grown->addValue(static_cast<HexEvent::DataType>(key), key * 7u);
     EXPECT_TRUE(grown->isOnHeap());
-    for (uint32_t key = 1; key <= 40; ++key) EXPECT_EQ(grown->getValue<uint32_t>(static_cast<HexEvent::DataType>(key)), key * 7u);
+    for (uint32_t key = 1; key <= 40; ++key)
+        EXPECT_EQ(grown->getValue<uint32_t>(static_cast<HexEvent::DataType>(key)), key * 7u);
 }
 
 // Adding a key the event holds replaces its record, however the record came
@@ -500,8 +499,8 @@ TEST(HexEventTest, LookUpsFindEveryRecordWhateverTheLengthsBefore) {
 TEST(HexEventTest, FactoryEventsAreFoundWhereverTheirRecordsMove) {
     const auto made = [] {
         std::vector<std::unique_ptr<HexEvent>> events;
-        events.push_back(HexEvent::makeCreatureUpdatePropertyEvent(0x0102030405060708, static_cast<HexCreature::Property>(15),
-                                                                   HexCreature::EFFECTIVE_PROPERTIES));
+        events.push_back(HexEvent::makeCreatureUpdatePropertyEvent(
+            0x0102030405060708, static_cast<HexCreature::Property>(15), HexCreature::EFFECTIVE_PROPERTIES));
         events.push_back(HexEvent::makeTickEvent(77));
         events.push_back(HexEvent::makeServerTickEvent(78, true)); // a kind's second form
         events.push_back(HexEvent::makeMouseMoveEvent(-3, 9));
@@ -523,14 +522,17 @@ TEST(HexEventTest, FactoryEventsAreFoundWhereverTheirRecordsMove) {
         {"first field rewritten in place", [&](HexEvent& event) { rewriteFirstField(event, 0); }},
         {"first field lengthened, so moved behind the others", [&](HexEvent& event) { rewriteFirstField(event, 1); }},
         {"a key of no kind added", [](HexEvent& event) { event.addValue<uint64_t>(HexEvent::SEED, 11); }},
-        {"TYPE rewritten in place", [](HexEvent& event) { event.addValue<uint32_t>(HexEvent::TYPE, HexEvent::DAMAGE_EVENT); }},
-        {"TYPE set in place", [](HexEvent& event) {
+        {"TYPE rewritten in place",
+         [](HexEvent& event) { event.addValue<uint32_t>(HexEvent::TYPE, HexEvent::DAMAGE_EVENT); }},
+        {"TYPE set in place",
+         [](HexEvent& event) {
              const uint32_t kind = HexEvent::MOUSE_MOVE_EVENT;
              event.setField(HexEvent::TYPE, &kind, sizeof(kind));
          }},
         {"TYPE lengthened", [](HexEvent& event) { event.addValue<uint64_t>(HexEvent::TYPE, 3); }},
         {"TYPE record erased", [](HexEvent& event) { event.eraseField(0, 7); }},
-        {"records moved out of the object", [](HexEvent& event) { event.addValue(HexEvent::TEXT, std::string(200, 'x')); }},
+        {"records moved out of the object",
+         [](HexEvent& event) { event.addValue(HexEvent::TEXT, std::string(200, 'x')); }},
     };
     for (const auto& [name, change] : changes) {
         for (const std::unique_ptr<HexEvent>& event : made()) {

@@ -21,9 +21,9 @@ TEST(SubscriptionLabelTest, TheFileNameLosesItsFoldersAndExtensionAndKeepsTheLin
     const Case cases[] = {
         {"src/abilities/BackstabAbility.cpp", 42, "BackstabAbility:42"},
         {"BackstabAbility.cpp", 7, "BackstabAbility:7"},
-        {"src\\control\\InputHandler.cpp", 15, "InputHandler:15"},  // a Windows path
-        {"/a.b/c.d/PathWorkerPool.h", 128, "PathWorkerPool:128"},    // points in the folders
-        {"tests/events/Name.test.cpp", 3, "Name:3"},                 // the first point ends the name
+        {"src\\control\\InputHandler.cpp", 15, "InputHandler:15"}, // a Windows path
+        {"/a.b/c.d/PathWorkerPool.h", 128, "PathWorkerPool:128"},  // points in the folders
+        {"tests/events/Name.test.cpp", 3, "Name:3"},               // the first point ends the name
         {"NoExtension", 0, "NoExtension:0"},
         {"x/Max.cpp", 4294967295u, "Max:4294967295"},
     };

@@ -27,37 +27,37 @@
 #include "TemporaryFolder.h"
 #include "TickHandler.h"
 #include "TitleGameFlows.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
+#include "client/HexInterfaceHandler.h"
+#include "combat/HexCombatHandler.h"
 #include "control/HexAbilityShortcutManager.h"
 #include "control/HexCreatureControlManager.h"
-#include "client/HexInterfaceHandler.h"
-#include "creatures/HexCreature.h"
-#include "events/EventHandler.h"
-#include "events/EventSubscription.h"
-#include "abilities/HexAbility.h"
-#include "combat/HexCombatHandler.h"
-#include "abilities/HexAbilityLibrary.h"
-#include "creatures/HexCreatureLibrary.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "crafting/HexCraftingListLibrary.h"
+#include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "events/EventHandler.h"
+#include "events/EventSubscription.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/actions/DebugActionMenu.h"
 #include "graphics/hud/DebugMiniMapMenu.h"
+#include "graphics/interface/DebugButton.h"
+#include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/items/DebugContainerMenu.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugCraftMenu.h"
 #include "graphics/items/DebugCraftMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
-#include "items/HexContainer.h"
-#include "items/HexContainerManager.h"
-#include "items/HexItem.h"
-#include "items/HexItemLibrary.h"
-#include "graphics/interface/DebugButton.h"
-#include "graphics/interface/DebugInterface.h"
-#include "graphics/interface/TextField.h"
 #include "graphics/menus/DebugCreatureSetupMenu.h"
 #include "graphics/menus/TitleMenu.h"
 #include "graphics/renderer/DebugDraw.h"
 #include "graphics/window/TestWindow.h"
+#include "items/HexContainer.h"
+#include "items/HexContainerManager.h"
+#include "items/HexItem.h"
+#include "items/HexItemLibrary.h"
 #include "network/UdpSocket.h"
 #include "saving/ProfileHandler.h"
 #include "terrain/HexTerrain.h"
@@ -67,11 +67,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -200,7 +200,7 @@ public:
     // Characters as a keyboard gives them: the key, then its character.
     void type(const std::string& text) {
         for (char c : text) {
-            const int glfwKey = c >= 'a' && c <= 'z' ? GLFW_KEY_A + (c - 'a')
+            const int glfwKey = c >= 'a' && c <= 'z'   ? GLFW_KEY_A + (c - 'a')
                                 : c >= 'A' && c <= 'Z' ? GLFW_KEY_A + (c - 'A')
                                 : c >= '0' && c <= '9' ? GLFW_KEY_0 + (c - '0')
                                 : c == ' '             ? GLFW_KEY_SPACE
@@ -232,8 +232,8 @@ public:
     }
     HexCreature* creature() const { return world()->getCreature(controlled()); }
     std::string creatureName() const {
-        const auto name = static_cast<uint64_t>(static_cast<uint32_t>(
-            creature()->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+        const auto name = static_cast<uint64_t>(
+            static_cast<uint32_t>(creature()->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
         return HexStringLibrary::getInstance()->getString(name);
     }
     template <typename T>
@@ -322,8 +322,9 @@ public:
         std::cout << "Pointing at " << cell.toStr() << " failed: samples";
         for (const auto& g : ground) std::cout << " (" << g[0] << "," << g[1] << "," << g[2] << ")";
         std::cout << " target " << xy[0] << "," << xy[1] << " estimate " << estimate.x << "," << estimate.y
-                  << " first cells " << visited << "; selected item " << manager->getInterfaceHandler()->getSelectedItemId()
-                  << ", creature " << manager->getInterfaceHandler()->getSelectedCreatureId() << "\n";
+                  << " first cells " << visited << "; selected item "
+                  << manager->getInterfaceHandler()->getSelectedItemId() << ", creature "
+                  << manager->getInterfaceHandler()->getSelectedCreatureId() << "\n";
         return false;
     }
     bool pointAtItem(uint64_t itemId) {
@@ -337,9 +338,8 @@ public:
         });
     }
     bool pointAtCreature(uint64_t creatureId) {
-        return pointAtWorld(world()->getCreature(creatureId)->getPos(), [&] {
-            return manager->getInterfaceHandler()->getSelectedCreatureId() == creatureId;
-        });
+        return pointAtWorld(world()->getCreature(creatureId)->getPos(),
+                            [&] { return manager->getInterfaceHandler()->getSelectedCreatureId() == creatureId; });
     }
     // Right click here, then a click on the action's button of the menu that opens.
     bool chooseAction(DebugActionMenu::Action action) {
@@ -364,7 +364,8 @@ public:
         return static_cast<uint64_t>(static_cast<uint32_t>(world()->getItem(itemId)->getProperty(HexItem::TYPE)));
     }
     uint64_t inventoryId() const {
-        return static_cast<uint64_t>(creature()->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES));
+        return static_cast<uint64_t>(
+            creature()->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES));
     }
     // Every item the creature carries, its bags' contents too, by id.
     std::vector<uint64_t> carried() const {
@@ -427,7 +428,7 @@ public:
     std::string program;
     char* argv[2];
     std::unique_ptr<HexWorldManager> manager;
-    std::string offered; // the actions the last action menu offered
+    std::string offered;                                 // the actions the last action menu offered
     std::chrono::steady_clock::time_point lastLeftPress; // of the left button
 };
 
@@ -499,8 +500,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         player.fill(setup->getTextField("name_field"), characterName);
         EXPECT_EQ(setup->getTextField("name_field")->getText(), characterName);
         player.click(setup->getButton("create_character_button")->getPos());
-        ASSERT_TRUE(player.waitFor([&] { return player.controlled() != 0 && !setup->isActive(); },
-                                   std::chrono::seconds(30)))
+        ASSERT_TRUE(
+            player.waitFor([&] { return player.controlled() != 0 && !setup->isActive(); }, std::chrono::seconds(30)))
             << serverOutput();
         creatureId = player.controlled();
         HexWorld* world = player.world();
@@ -517,8 +518,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         };
         // The ground around the creature has come from the server: the floor
         // it stands on (what lies under that floor may be an empty room).
-        ASSERT_TRUE(player.waitFor(
-            [&] { return world->getTerrain()->isTileWalkable(player.creature()->getPos()); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(player.waitFor([&] { return world->getTerrain()->isTileWalkable(player.creature()->getPos()); },
+                                   std::chrono::seconds(20)))
             << "the client knows the floor under the creature at " << player.creature()->getPos().toStr();
         EXPECT_EQ(player.creatureName(), characterName);
 
@@ -540,8 +541,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         // A middle click on the minimap walks there, or as near as the ground allows.
         auto* map = player.find<DebugMiniMapMenu>();
         ASSERT_NE(map, nullptr);
-        const HexDraw::vec2d mapCentre{(map->getMinX() + map->getMaxX()) / 2.0, (map->getMinY() + map->getMaxY()) / 2.0};
-        const auto distance = [](const HexCoord& a, const HexCoord& b) { return HexCoord2d(a).getDistance(HexCoord2d(b)); };
+        const HexDraw::vec2d mapCentre{(map->getMinX() + map->getMaxX()) / 2.0,
+                                       (map->getMinY() + map->getMaxY()) / 2.0};
+        const auto distance = [](const HexCoord& a, const HexCoord& b) {
+            return HexCoord2d(a).getDistance(HexCoord2d(b));
+        };
         HexCoord target;
         bool walked = false;
         // A few columns away, so that the walk ends soon even on a server that runs behind.
@@ -554,7 +558,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             if (distance(target, before) < 3) continue;
             player.click({mapCentre.x + offset.x, mapCentre.y + offset.y}, GLFW_MOUSE_BUTTON_MIDDLE);
             // The server may run behind the clock on a loaded machine: the walk is given time.
-            player.waitFor([&] { return distance(player.creature()->getPos(), target) <= 1; }, std::chrono::seconds(45));
+            player.waitFor([&] { return distance(player.creature()->getPos(), target) <= 1; },
+                           std::chrono::seconds(45));
             if (distance(player.creature()->getPos(), target) + 2 <= distance(before, target)) {
                 walked = true;
                 break;
@@ -598,7 +603,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         const auto controlledByOperator = [&] {
             const std::string out = serverOutput();
             std::vector<uint64_t> found;
-            const std::regex pattern("processCreatureControlEvent:[0-9]+ \\([0-9]+\\) controlled_creature_id: ([0-9]+)");
+            const std::regex pattern(
+                "processCreatureControlEvent:[0-9]+ \\([0-9]+\\) controlled_creature_id: ([0-9]+)");
             for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
                 found.push_back(std::stoull((*it)[1].str()));
             }
@@ -637,7 +643,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         };
         HexTerrain* ground = world->getTerrain();
         const auto step = [](const HexCoord& cell, int direction) {
-            return cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(direction)));
+            return cell +
+                   HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(direction)));
         };
         // Floor a creature can stand on with nobody on it, as the client knows it.
         const auto open = [&](const HexCoord& cell) {
@@ -660,7 +667,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             }
             for (int direction = 0; direction < 6; ++direction) {
                 const HexCoord beside = step(cell, direction);
-                if (HexCoord2d(beside) != HexCoord2d(villager) && (open(beside) || beside == player.creature()->getPos())) {
+                if (HexCoord2d(beside) != HexCoord2d(villager) &&
+                    (open(beside) || beside == player.creature()->getPos())) {
                     return beside;
                 }
             }
@@ -691,13 +699,14 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             std::vector<std::pair<int, uint64_t>> seen; // (distance, id), nearest first
             for (const auto& [id, creature] : world->getAllCreatures()) {
                 if (triedVillagers.contains(id) ||
-                    static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) !=
-                        villagerType ||
+                    static_cast<uint64_t>(
+                        creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) != villagerType ||
                     creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 1) {
                     continue;
                 }
                 int openAround = 0;
-                for (int direction = 0; direction < 6; ++direction) openAround += open(step(creature->getPos(), direction));
+                for (int direction = 0; direction < 6; ++direction)
+                    openAround += open(step(creature->getPos(), direction));
                 if (openAround < 3) continue;
                 seen.emplace_back(static_cast<int>(distance(creature->getPos(), start)), id);
             }
@@ -735,7 +744,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 const HexCreature* operatorCreature = world->getCreature(villager);
                 const HexCoord at = operatorCreature->getPos();
                 const int facing =
-                    ((operatorCreature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) % 6) + 6) % 6;
+                    ((operatorCreature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) % 6) +
+                     6) %
+                    6;
                 const HexCoord front = step(at, facing);
                 if (const std::optional<HexCoord> stand = standBeside(front, at)) {
                     if (player.creature()->getPos() != *stand && !teleportPlayer(*stand)) {
@@ -771,7 +782,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 }
                 child->sendConsoleLine("goto " + std::to_string(next->q) + "," + std::to_string(next->r) + "," +
                                        std::to_string(next->z));
-                player.waitFor([&] { return world->getCreature(villager)->getPos() == *next; }, std::chrono::seconds(15));
+                player.waitFor([&] { return world->getCreature(villager)->getPos() == *next; },
+                               std::chrono::seconds(15));
                 if (!standsStill(villager)) {
                     std::cout << "Villager " << villager << " does not stand still at "
                               << world->getCreature(villager)->getPos().toStr() << ".\n";
@@ -835,8 +847,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         ASSERT_NE(scissors, 0u) << "no villager stood with open floor in front of it";
 
         // A double click takes the scissors.
-        ASSERT_TRUE(player.pointAtItem(scissors)) << "the pointer finds the scissors at "
-                                               << player.world()->getItem(scissors)->getPosTerrain().toStr();
+        ASSERT_TRUE(player.pointAtItem(scissors))
+            << "the pointer finds the scissors at " << player.world()->getItem(scissors)->getPosTerrain().toStr();
         player.doubleClick(player.manager->getInterface()->getMousePos());
         const auto scissorsCarried = [&] {
             const auto items = player.carried();
@@ -844,10 +856,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         };
         ASSERT_TRUE(player.waitFor(scissorsCarried, std::chrono::seconds(15)))
             << "the double click picked the scissors up; selected creature "
-            << player.manager->getInterfaceHandler()->getSelectedCreatureId() << " (the player "
-            << player.controlled() << "), dragged item " << player.manager->getInterfaceHandler()->getDraggedItemId()
-            << ", the scissors " << scissors << " at " << player.world()->getItem(scissors)->getPosTerrain().toStr()
-            << ", the player at " << player.creature()->getPos().toStr() << "; messages: " << messagesText();
+            << player.manager->getInterfaceHandler()->getSelectedCreatureId() << " (the player " << player.controlled()
+            << "), dragged item " << player.manager->getInterfaceHandler()->getDraggedItemId() << ", the scissors "
+            << scissors << " at " << player.world()->getItem(scissors)->getPosTerrain().toStr() << ", the player at "
+            << player.creature()->getPos().toStr() << "; messages: " << messagesText();
 
         // ---- Equip: the scissors went into the bag (both hands were full). The
         // manual is dropped onto the bag, the bag opened from its slot with
@@ -895,7 +907,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         }
         ASSERT_TRUE(player.waitFor([&] { return slotHolding("copper_scissors") >= 0; }, std::chrono::seconds(10)))
             << "the scissors are held in a hand";
-        EXPECT_EQ(containers->getContainer(inventory)->getSlotType(slotHolding("copper_scissors")), HexContainer::HAND_SLOT);
+        EXPECT_EQ(containers->getContainer(inventory)->getSlotType(slotHolding("copper_scissors")),
+                  HexContainer::HAND_SLOT);
 
         // ---- The shortcut bar: the player drags the last ability on it onto the first slot.
         auto* bar = player.find<DebugAbilityMenu>();
@@ -938,10 +951,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                    world->getCreature(id)->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1;
         };
         const auto health = [&](uint64_t id) {
-            return world->isCreature(id)
-                       ? world->getCreature(id)->getProperty(HexCreature::CURRENT_HEALTH,
-                                                             HexCreature::EFFECTIVE_PROPERTIES)
-                       : 0;
+            return world->isCreature(id) ? world->getCreature(id)->getProperty(HexCreature::CURRENT_HEALTH,
+                                                                               HexCreature::EFFECTIVE_PROPERTIES)
+                                         : 0;
         };
         const uint64_t corpseType = HexItemLibrary::getInstance()->getItemId("alpaca_corpse");
         auto* lootWindows = player.find<DebugContainerMenuHandler>();
@@ -1032,7 +1044,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                                      std::to_string(event->getValue<int32_t>(HexEvent::DAMAGE_VALUE)) + " ";
                 }
             };
-            auto damageWatch = EventHandler::subscribeToEvent(HexEvent::DAMAGE_EVENT, blowWatch, "PlaySessionTest:damage");
+            auto damageWatch =
+                EventHandler::subscribeToEvent(HexEvent::DAMAGE_EVENT, blowWatch, "PlaySessionTest:damage");
             auto defenceWatch =
                 EventHandler::subscribeToEvent(HexEvent::DEFENSE_EVENT, blowWatch, "PlaySessionTest:defence");
 
@@ -1040,7 +1053,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             ASSERT_TRUE(player.pointAtCreature(quarry))
                 << "the pointer finds the alpaca at " << world->getCreature(quarry)->getPos().toStr();
             player.doubleClick(player.manager->getInterface()->getMousePos());
-            ASSERT_TRUE(player.waitFor([&] { return player.creature()->getTarget() == quarry; }, std::chrono::seconds(10)))
+            ASSERT_TRUE(
+                player.waitFor([&] { return player.creature()->getTarget() == quarry; }, std::chrono::seconds(10)))
                 << "the double click made the alpaca the target; messages: " << messagesText();
             const int32_t experienceBeforeKill = player.experience();
             const HexCoord quarryCell = world->getCreature(quarry)->getPos();
@@ -1095,12 +1109,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             EXPECT_EQ(bar->getTargetSlot(), -1) << "Escape lowered the crosshair";
             const auto fightTime = std::chrono::steady_clock::now() - fightStart;
             std::cout << "The fight took " << clicks << " throws in "
-                      << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count()
-                      << " s, " << stonesLanded << " of them reached the alpaca; blows on the player: " << blowsOnPlayer
-                      << "\n";
+                      << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count() << " s, " << stonesLanded
+                      << " of them reached the alpaca; blows on the player: " << blowsOnPlayer << "\n";
             ASSERT_FALSE(fighting()) << "the alpaca died; health after each throw (the alpaca's/the player's): "
-                                        << fightLog << "; blows on the player: " << blowsOnPlayer
-                                        << "; messages: " << messagesText();
+                                     << fightLog << "; blows on the player: " << blowsOnPlayer
+                                     << "; messages: " << messagesText();
             EXPECT_TRUE(alive(player.controlled())) << "blows on the player: " << blowsOnPlayer;
             EXPECT_GT(stonesLanded, 0) << "a stone from the bar reached the alpaca";
 
@@ -1150,7 +1163,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                     EXPECT_EQ(carriedUnits(type), before + 1) << "Shift takes one unit of the stack";
                     looted = type;
                 } else {
-                    std::cout << "The drag took no " << type << " from the corpse; messages: " << messagesText() << "\n";
+                    std::cout << "The drag took no " << type << " from the corpse; messages: " << messagesText()
+                              << "\n";
                 }
             }
             if (looted.empty()) {
@@ -1162,7 +1176,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             // The corpse's window is closed again with Open, out of the way of the craft.
             if (lootWindows->getMenu(corpseContainer) != nullptr && player.pointAtItem(corpse) &&
                 player.chooseAction(DebugActionMenu::OPEN)) {
-                player.waitFor([&] { return lootWindows->getMenu(corpseContainer) == nullptr; }, std::chrono::seconds(5));
+                player.waitFor([&] { return lootWindows->getMenu(corpseContainer) == nullptr; },
+                               std::chrono::seconds(5));
             }
         }
         ASSERT_FALSE(looted.empty()) << "the player took a unit of an alpaca's loot";
@@ -1208,9 +1223,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                                                            DebugCraftMenu::ROW_HEIGHT / 2)};
         player.pointAt(rowCentre);
         player.frames(2);
-        EXPECT_EQ(cooking->getHoveredRow(), meatRow) << "the pointer is over the meat's row of the window at x "
-                                                     << cooking->getMinX() << ".." << cooking->getMaxX() << ", y "
-                                                     << cooking->getMinY() << ".." << cooking->getMaxY();
+        EXPECT_EQ(cooking->getHoveredRow(), meatRow)
+            << "the pointer is over the meat's row of the window at x " << cooking->getMinX() << ".."
+            << cooking->getMaxX() << ", y " << cooking->getMinY() << ".." << cooking->getMaxY();
         // The cut the craft takes and the product it sets down where the
         // station stands, told from what was there before.
         const int32_t rawBeforeCraft = carriedUnits("raw_meat");
@@ -1232,12 +1247,13 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         };
         player.press(GLFW_MOUSE_BUTTON_LEFT);
         player.release(GLFW_MOUSE_BUTTON_LEFT);
-        ASSERT_TRUE(player.waitFor(
-            [&] { return cookedAtCauldron() != 0 && carriedUnits("raw_meat") == rawBeforeCraft - 1; },
-            std::chrono::seconds(15)))
-            << "the meat was cooked; messages: " << messagesText() << "; cooked at the cauldron "
-            << cookedAtCauldron() << " raw meat carried " << carriedUnits("raw_meat") << " of " << rawBeforeCraft;
-        EXPECT_TRUE(player.waitFor([&] { return player.experience() > experienceBeforeCraft; }, std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            player.waitFor([&] { return cookedAtCauldron() != 0 && carriedUnits("raw_meat") == rawBeforeCraft - 1; },
+                           std::chrono::seconds(15)))
+            << "the meat was cooked; messages: " << messagesText() << "; cooked at the cauldron " << cookedAtCauldron()
+            << " raw meat carried " << carriedUnits("raw_meat") << " of " << rawBeforeCraft;
+        EXPECT_TRUE(
+            player.waitFor([&] { return player.experience() > experienceBeforeCraft; }, std::chrono::seconds(10)))
             << "the craft's experience is the player's";
 
         // What must come back after the quit and the load.
@@ -1280,8 +1296,8 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
         ASSERT_NE(load, nullptr);
         player.click(load->getPos());
         ASSERT_EQ(title->getState(), TitleMenu::LOADING_WORLD);
-        ASSERT_TRUE(player.waitFor([&] { return title->getState() != TitleMenu::LOADING_WORLD; },
-                                   std::chrono::seconds(150)));
+        ASSERT_TRUE(
+            player.waitFor([&] { return title->getState() != TitleMenu::LOADING_WORLD; }, std::chrono::seconds(150)));
         ASSERT_EQ(title->getState(), TitleMenu::HIDDEN) << title->getFailureMessage();
         ASSERT_TRUE(player.waitFor([&] { return player.controlled() != 0; }, std::chrono::seconds(30)));
         EXPECT_FALSE(player.setup()->isActive()) << "a stored player needs no new character";

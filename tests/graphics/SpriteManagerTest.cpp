@@ -1,14 +1,14 @@
-#include "TestPaths.h"
+#include "graphics/SpriteManager.h"
 #include "../TemporaryFolder.h"
 #include "HexDefinitionLibrary.h"
 #include "HexFileLoader.h"
+#include "TestPaths.h"
+#include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "graphics/PngLoader.h"
-#include "graphics/SpriteManager.h"
 #include "graphics/SpriteWalls.h"
-#include "TickHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -77,18 +77,17 @@ TEST_F(SpriteManagerTest, EmptyFolderGivesNoIdsAndCustomIdsStartAtOne) {
 
 TEST_F(SpriteManagerTest, ConfigurationFilesSetWallMasksAndOutlines) {
     for (const char* name : {"wall.png", "wall_outline.png", "door.png"}) folder.write(name, "");
-    folder.write("a_walls.txt",
-                 "wall.png\n{\n"
-                 "    MASK_TOP: masks/top.png\n"
-                 "    MASK_DIR_3: first.png\n"
-                 "    MASK_DIR_3: side.png\n"
-                 "    MASK_BOT: bottom.png\n"
-                 "    mask_top: ignored.png\n"
-                 "    COLOR: ignored\n"
-                 "}\n"
-                 "door.png\n{\n    OUTLINE: wall_outline.png\n}\n"
-                 "gone.png\n{\n    MASK_DIR_1: gone_mask.png\n    OUTLINE: wall_outline.png\n}\n"
-                 "wall_outline.png\n{\n    OUTLINE: nothing.png\n}\n");
+    folder.write("a_walls.txt", "wall.png\n{\n"
+                                "    MASK_TOP: masks/top.png\n"
+                                "    MASK_DIR_3: first.png\n"
+                                "    MASK_DIR_3: side.png\n"
+                                "    MASK_BOT: bottom.png\n"
+                                "    mask_top: ignored.png\n"
+                                "    COLOR: ignored\n"
+                                "}\n"
+                                "door.png\n{\n    OUTLINE: wall_outline.png\n}\n"
+                                "gone.png\n{\n    MASK_DIR_1: gone_mask.png\n    OUTLINE: wall_outline.png\n}\n"
+                                "wall_outline.png\n{\n    OUTLINE: nothing.png\n}\n");
     // Keys it does not know are named, and the rest of the block is read.
     const std::string where = " [SpriteManager, entry wall.png of " + fullPath("a_walls.txt") + "]\n";
     EXPECT_EQ(load(), "Error. Unknown property mask_top." + where + "Error. Unknown property COLOR." + where);
@@ -112,21 +111,19 @@ TEST_F(SpriteManagerTest, ConfigurationFilesSetWallMasksAndOutlines) {
 
 TEST_F(SpriteManagerTest, MaskPathsThatLeaveTheSpriteFolderAreRefused) {
     folder.write("wall.png", "");
-    folder.write("walls.txt",
-                 "wall.png\n{\n"
-                 "    MASK_TOP: ../secret.png\n"
-                 "    MASK_DIR_1: /etc/passwd\n"
-                 "    MASK_DIR_2: masks/../../x.png\n"
-                 "    MASK_DIR_3:\n"
-                 "    MASK_DIR_4: masks/side.png\n"
-                 "}\n"
-                 "other.png\n{\n    MASK_TOP: ../other.png\n}\n");
+    folder.write("walls.txt", "wall.png\n{\n"
+                              "    MASK_TOP: ../secret.png\n"
+                              "    MASK_DIR_1: /etc/passwd\n"
+                              "    MASK_DIR_2: masks/../../x.png\n"
+                              "    MASK_DIR_3:\n"
+                              "    MASK_DIR_4: masks/side.png\n"
+                              "}\n"
+                              "other.png\n{\n    MASK_TOP: ../other.png\n}\n");
     std::string printed = load();
 
     const auto& masks = sprites.getWallMasks();
     ASSERT_EQ(masks.count("wall.png"), 1u);
-    EXPECT_EQ(masks.at("wall.png"),
-              (SpriteWalls::WallMasks{{SpriteWalls::WALL_DIR_4, fullPath("masks/side.png")}}));
+    EXPECT_EQ(masks.at("wall.png"), (SpriteWalls::WallMasks{{SpriteWalls::WALL_DIR_4, fullPath("masks/side.png")}}));
     // A block whose every mask was refused sets no masks at all.
     EXPECT_EQ(masks.count("other.png"), 0u);
     // One "Error. " line per refused mask, naming it.
@@ -266,7 +263,8 @@ TEST(SpriteManagerDataTest, ShippedTileImagesAreInTheSpriteFolder) {
 // Every PNG the game ships reads without an "Error. " line.
 TEST(SpriteManagerDataTest, EveryShippedPngLoads) {
     int count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(QUILLMARSH_SOURCE_DIR) + "/data")) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(QUILLMARSH_SOURCE_DIR) + "/data")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
         ++count;
         testing::internal::CaptureStdout();

@@ -1,3 +1,4 @@
+#include "graphics/SpriteSheets.h"
 #include "TestPaths.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -5,7 +6,6 @@
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/GlTestContext.h"
 #include "graphics/SpriteManager.h"
-#include "graphics/SpriteSheets.h"
 #include "graphics/sprites/TileMask.h"
 
 #include <gtest/gtest.h>

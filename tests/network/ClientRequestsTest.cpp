@@ -7,15 +7,15 @@
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "client/ClientConnectionHandler.h"
 #include "client/ClientRemoteActionHandler.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
 #include "network/ConnectionHandler.h"
-#include "client/ClientConnectionHandler.h"
-#include "server/ServerConnectionHandler.h"
 #include "network/UdpSocket.h"
+#include "server/ServerConnectionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +128,9 @@ TEST_F(ClientRequestsTest, TheServerTakesEveryRowWhereItSaysAndRefusesEveryOther
             << "kind " << kind;
         // The gate judges the rows the connection hands on, and no other.
         const bool handedOn = row != nullptr && row->check != Check::HANDSHAKE && row->check != Check::ANSWERED;
-        EXPECT_EQ(refusedAsUnknown(type, [&](std::unique_ptr<HexEvent> event) { gate.processEvent(std::move(event), 7); }),
-                  !handedOn)
+        EXPECT_EQ(
+            refusedAsUnknown(type, [&](std::unique_ptr<HexEvent> event) { gate.processEvent(std::move(event), 7); }),
+            !handedOn)
             << "kind " << kind;
     }
 }
@@ -149,12 +150,12 @@ TEST_F(ClientRequestsTest, AClientHasAHandlerForEveryKindAServerSends) {
         }
         // The verdict on the client's version is taken by its connection.
         if (kind.type == E::VERSION_CHECK_EVENT) continue;
-        EXPECT_EQ(ClientRemoteActionHandler::handles(kind.type), fromServer || kind.type == E::DISCONNECT_REQUEST_EVENT ||
-                                                                      kind.type == E::CREATURE_CREATED_EVENT)
+        EXPECT_EQ(ClientRemoteActionHandler::handles(kind.type),
+                  fromServer || kind.type == E::DISCONNECT_REQUEST_EVENT || kind.type == E::CREATURE_CREATED_EVENT)
             << kind.name;
         if (!fromServer) {
-            EXPECT_EQ(refusedAsUnknown(kind.type,
-                                       [&](std::unique_ptr<HexEvent> event) { gate.processEvent(std::move(event), 0); }),
+            EXPECT_EQ(refusedAsUnknown(
+                          kind.type, [&](std::unique_ptr<HexEvent> event) { gate.processEvent(std::move(event), 0); }),
                       !ClientRemoteActionHandler::handles(kind.type))
                 << kind.name;
         }

@@ -4,19 +4,19 @@
 // client hears of a gap in its server's numbers (what was lost must be asked
 // for again), and takes its server's disconnect, which names the server's
 // own id for the link, as the end of its own connection.
-#include "network/ConnectionHandler.h"
 #include "client/ClientConnectionHandler.h"
+#include "network/ConnectionHandler.h"
 #include "server/ServerConnectionHandler.h"
 
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "client/ClientRemoteActionHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
-#include "client/ClientRemoteActionHandler.h"
 #include "events/SubscriptionLabel.h"
-#include "server/ServerRemoteActionHandler.h"
 #include "network/UdpSocket.h"
+#include "server/ServerRemoteActionHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -9,15 +9,15 @@
 #include "HexWorld.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
-#include "events/EventHandler.h"
+#include "client/ClientRemoteActionHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
+#include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
-#include "client/ClientRemoteActionHandler.h"
-#include "server/ServerRemoteActionHandler.h"
-#include "network/UdpSocket.h"
 #include "events/SubscriptionLabel.h"
+#include "network/UdpSocket.h"
+#include "server/ServerRemoteActionHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ protected:
         for (E::EventType type : {E::DISCONNECT_EVENT, E::NEW_CLIENT_CONNECTION_EVENT, E::PROFILE_SETUP_REQUEST_EVENT,
                                   E::CREATURE_CONTROL_REQUEST_EVENT}) {
             recorders.push_back(EventHandler::subscribeToEvent(
-                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); }, subscriptionLabel()));
+                type, [this](HexEvent* event) { posted.push_back(std::make_unique<HexEvent>(*event)); },
+                subscriptionLabel()));
         }
     }
     void TearDown() override {
@@ -135,12 +136,14 @@ TEST_F(ConnectionHandlerTest, APeerThatNumbersAtRandomCostsAFewLinesATick) {
     ConnectionHandler& server = makeServerSide();
     server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
     testing::internal::CaptureStdout();
-    for (uint32_t number = 10; number < 50; number += 2) server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
+    for (uint32_t number = 10; number < 50; number += 2)
+        server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
     advance(1);
     server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 99));
     const std::string out = testing::internal::GetCapturedStdout();
     std::size_t lines = 0;
-    for (std::size_t at = out.find("lost packet"); at != std::string::npos; at = out.find("lost packet", at + 1)) ++lines;
+    for (std::size_t at = out.find("lost packet"); at != std::string::npos; at = out.find("lost packet", at + 1))
+        ++lines;
     EXPECT_EQ(lines, ConnectionHandler::MAX_GAP_REPORTS_PER_TICK + 1) << out;
     EXPECT_NE(out.find("lost packet: 48 -> 99\n"), std::string::npos) << out;
 }
@@ -200,7 +203,7 @@ TEST_F(ConnectionHandlerTest, AClientSpeaksOnlyForItsOwnConnection) {
     server.handleRemoteEvent(numbered(E::makeDisconnectRequestEvent(999), 4));
     drain();
     ASSERT_EQ(postedTypes(), (std::vector<E::EventType>{E::PROFILE_SETUP_REQUEST_EVENT,
-                                                       E::CREATURE_CONTROL_REQUEST_EVENT, E::DISCONNECT_EVENT}));
+                                                        E::CREATURE_CONTROL_REQUEST_EVENT, E::DISCONNECT_EVENT}));
     for (const auto& event : posted) {
         EXPECT_EQ(event->getValue<uint64_t>(E::CONNECTION_ID), server.getConnectionId());
     }

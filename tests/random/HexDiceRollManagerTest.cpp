@@ -95,7 +95,8 @@ TEST_F(HexDiceRollManagerTest, UnknownBonusAddsNothingAndIsAnnounced) {
     std::vector<uint64_t> announced;
     auto subscription = EventHandler::subscribeToEvent(
         HexEvent::DICE_BONUS_INVALID_EVENT,
-        [&](HexEvent* event) { announced.push_back(event->getValue<uint64_t>(HexEvent::DICE_BONUS_ID)); }, subscriptionLabel());
+        [&](HexEvent* event) { announced.push_back(event->getValue<uint64_t>(HexEvent::DICE_BONUS_ID)); },
+        subscriptionLabel());
     EXPECT_EQ(manager.getRollWithBonuses(&creature, 5, DiceRollContext{}), HexDiceRoll::parse("1d6"));
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(announced, std::vector<uint64_t>{static_cast<uint64_t>(int64_t{-5})});

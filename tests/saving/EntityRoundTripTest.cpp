@@ -57,10 +57,9 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 // Sprite ids are kept in the signed 32-bit property slots.
 uint64_t idOf(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t>(value)); }
 
-const char* const ENTITY_FILES[] = {"creatures.txt",     "creature_masters.txt", "experience_stats.txt",
-                                    "containers.txt",    "items.txt",            "item_creators.txt",
-                                    "abilities.txt",     "damage_over_time.txt", "effects.txt",
-                                    "custom_sprites.txt"};
+const char* const ENTITY_FILES[] = {
+    "creatures.txt",     "creature_masters.txt", "experience_stats.txt", "containers.txt", "items.txt",
+    "item_creators.txt", "abilities.txt",        "damage_over_time.txt", "effects.txt",    "custom_sprites.txt"};
 
 // Recoloured sprites come back under new ids, handed out in the order of
 // their names; the files name them, so only their numbers in the creatures'
@@ -120,7 +119,7 @@ struct WorldAnswers {
         HexCoord pos;
         uint64_t container;
         int32_t slot;
-        std::vector<uint64_t> abilities;  // the saved ones
+        std::vector<uint64_t> abilities; // the saved ones
         std::vector<uint64_t> implicitTypes;
         uint64_t creator;
         bool operator==(const Item&) const = default;
@@ -211,7 +210,8 @@ struct WorldAnswers {
                                  implicitTypes,
                                  world.getItemCreatorManager()->getCreator(id)};
             if (item->getLocationType() == HexItem::ON_TERRAIN) {
-                answers.stacks[item->getPosTerrain()] = world.getTerrain()->getTile(item->getPosTerrain()).getItemsCopy();
+                answers.stacks[item->getPosTerrain()] =
+                    world.getTerrain()->getTile(item->getPosTerrain()).getItemsCopy();
             }
         }
         for (const auto& [id, container] : world.getContainerManager()->getAllContainers()) {
@@ -244,11 +244,21 @@ struct WorldAnswers {
                                      masters->getAllControlIconIds().at(slave)};
         }
         for (const auto& [id, dot] : world.getDamageOverTimeManager()->getAllEffects()) {
-            answers.damageOverTime[id] = {dot.creature_id,       dot.source_id,     static_cast<int32_t>(dot.dice_type),
-                                          dot.damage_per_tick,   dot.decay_type,    dot.decay_value,
-                                          dot.tick_interval,     dot.next_tick,     dot.start_tick,
-                                          dot.end_tick,          dot.status_icon_name, dot.status_description,
-                                          dot.type,              dot.status_icon_id, dot.causes_blood,
+            answers.damageOverTime[id] = {dot.creature_id,
+                                          dot.source_id,
+                                          static_cast<int32_t>(dot.dice_type),
+                                          dot.damage_per_tick,
+                                          dot.decay_type,
+                                          dot.decay_value,
+                                          dot.tick_interval,
+                                          dot.next_tick,
+                                          dot.start_tick,
+                                          dot.end_tick,
+                                          dot.status_icon_name,
+                                          dot.status_description,
+                                          dot.type,
+                                          dot.status_icon_id,
+                                          dot.causes_blood,
                                           dot.visual_effect,
                                           world.getCreature(dot.creature_id)->getEffects().count(id) != 0};
         }
@@ -418,8 +428,8 @@ protected:
         HexDamageOverTimeManager* burning = world.getDamageOverTimeManager();
         alpacaId = creatures[0]->getId();
         burnId = burning->applyEffect(alpacaId, humanId, HexCombatHandler::SPELL_DICE, 3.5, 25, 300,
-                                      HexDamageOverTimeManager::PERCENT, 12.5, "burning_icon.png", "Burning",
-                                      "fire", false, 0);
+                                      HexDamageOverTimeManager::PERCENT, 12.5, "burning_icon.png", "Burning", "fire",
+                                      false, 0);
         bleedId = burning->applyEffect(alpacaId, 0, HexCombatHandler::MEELE_DICE, 1, 40, 100,
                                        HexDamageOverTimeManager::LINEAR, 0.25, "", "", "", true, 0);
         const uint64_t stone = HexTileLibrary::getInstance()->getTileId("stone");
@@ -521,7 +531,8 @@ TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
     auto recorder = EventHandler::subscribeToEvent(
         HexEvent::DIRECT_DAMAGE_REQUEST_EVENT,
         [&strikes](HexEvent* event) {
-            strikes.emplace_back(TickHandler::getInstance()->getTick(), event->getValue<int32_t>(HexEvent::ATTACK_DAMAGE),
+            strikes.emplace_back(TickHandler::getInstance()->getTick(),
+                                 event->getValue<int32_t>(HexEvent::ATTACK_DAMAGE),
                                  event->getValue<bool>(HexEvent::CAUSES_BLOOD));
         },
         subscriptionLabel());
@@ -532,8 +543,8 @@ TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
     EXPECT_NE(loaded->getTerrain()->getTile(raisedAt).getTypeId(), stone);
     EXPECT_EQ(loaded->getTerrain()->getTile(raisedAt).getTypeId(), before.raisedTiles.begin()->second.original);
     EXPECT_EQ(loaded->getTerrain()->getTile(HexCoord(13, 12, 1)).getTypeId(), stone);
-    EXPECT_EQ(strikes, (std::vector<std::tuple<uint32_t, int32_t, bool>>{
-                           {1025, 4, false}, {1040, 1, true}, {1050, 3, false}}));
+    EXPECT_EQ(strikes,
+              (std::vector<std::tuple<uint32_t, int32_t, bool>>{{1025, 4, false}, {1040, 1, true}, {1050, 3, false}}));
     runUntil(1060);
     EXPECT_NE(loaded->getTerrain()->getTile(HexCoord(13, 12, 1)).getTypeId(), stone);
 }
@@ -547,8 +558,9 @@ TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCar
     ASSERT_EQ(world->getControlCreatureManager()->getAllSlaves(humanId), (std::set<uint64_t>{goblinId, skeletonId}));
 
     std::set<uint64_t> carried;
-    CarriedContainerWalk(world.get(), {}, [&carried](HexItem* item) { carried.insert(item->getId()); })
-        .walkCreatures({humanId});
+    CarriedContainerWalk(world.get(), {}, [&carried](HexItem* item) {
+        carried.insert(item->getId());
+    }).walkCreatures({humanId});
     world->logOutPlayerCreature(humanId, uid);
     drain();
     const fs::path player = folder.path() / "saves" / "w" / "players" / uid;
@@ -559,8 +571,7 @@ TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCar
     }
     // The stored player folder holds what the creature carries, nested
     // containers included; the slaves folder what the slaves carry.
-    const HexFileLoader::FileContents stored =
-        HexFileLoader::loadFileContents((player / "items.txt").string());
+    const HexFileLoader::FileContents stored = HexFileLoader::loadFileContents((player / "items.txt").string());
     EXPECT_EQ(carried.size(), 5u) << "the bag, the quiver, the arrow, the wand and the charm";
     for (uint64_t id : carried) EXPECT_EQ(stored.count(std::to_string(id)), 1u) << id;
     EXPECT_EQ(stored.size(), carried.size());

@@ -38,7 +38,8 @@ struct SaveFolderFixture : testing::Test {
     fs::path savesFolder() const { return folder.path() / "bin" / ".." / "saves"; }
 
     SaveFileHandler::SaveStep recordingWriter(const std::string& entry, bool succeed = true) {
-        return {entry, false, [this, entry, succeed](HexWorld&, const fs::path& path, const SaveFileHandler::CreatureSet& set) {
+        return {entry, false,
+                [this, entry, succeed](HexWorld&, const fs::path& path, const SaveFileHandler::CreatureSet& set) {
                     std::string call = "write ";
                     call += entry;
                     for (uint64_t id : set) {
@@ -97,13 +98,28 @@ TEST_F(SaveFolderFixture, OrdersNameEveryEntryInItsPlace) {
                                         "custom_sprites.txt", "respawns.txt"}));
     std::vector<std::string> load;
     for (const auto& step : o.worldLoad)
-        load.push_back(step.kind == SaveFileHandler::LoadStep::READ ? step.entry
-                       : step.kind == SaveFileHandler::LoadStep::QUEUE_LOADING_START ? "START" : "COMPLETE");
-    EXPECT_EQ(load, (std::vector<std::string>{"tick.txt", "world.txt", "START", "custom_sprites.txt", "control.txt",
-                                              "abilities.txt", "creatures.txt", "damage_over_time.txt",
-                                              "creature_masters.txt", "experience_stats.txt", "containers.txt",
-                                              "items.txt", "item_creators.txt", "cities.txt", "spawns.txt",
-                                              "plants.txt", "tile_respawn.txt", "effects.txt", "respawns.txt",
+        load.push_back(step.kind == SaveFileHandler::LoadStep::READ                  ? step.entry
+                       : step.kind == SaveFileHandler::LoadStep::QUEUE_LOADING_START ? "START"
+                                                                                     : "COMPLETE");
+    EXPECT_EQ(load, (std::vector<std::string>{"tick.txt",
+                                              "world.txt",
+                                              "START",
+                                              "custom_sprites.txt",
+                                              "control.txt",
+                                              "abilities.txt",
+                                              "creatures.txt",
+                                              "damage_over_time.txt",
+                                              "creature_masters.txt",
+                                              "experience_stats.txt",
+                                              "containers.txt",
+                                              "items.txt",
+                                              "item_creators.txt",
+                                              "cities.txt",
+                                              "spawns.txt",
+                                              "plants.txt",
+                                              "tile_respawn.txt",
+                                              "effects.txt",
+                                              "respawns.txt",
                                               "COMPLETE"}));
     EXPECT_EQ(entries(o.playerSave), (std::vector<std::string>{"creatures.txt", "experience_stats.txt",
                                                                "containers.txt", "items.txt", "abilities.txt"}));
@@ -148,8 +164,8 @@ TEST_F(SaveFolderFixture, WholeWorldSaveAndLoadThroughTheRealFiles) {
     EXPECT_EQ(TemporaryFolder::read((save / "notes.txt").string()), "kept");
     EXPECT_FALSE(fs::exists(save / ".saving"));
     EXPECT_TRUE(fs::exists(save / "terrain" / "level_63.png"));
-    for (const char* file : {"creatures.txt", "cities.txt", "spawns.txt", "plants.txt", "tile_respawn.txt",
-                             "respawns.txt"}) {
+    for (const char* file :
+         {"creatures.txt", "cities.txt", "spawns.txt", "plants.txt", "tile_respawn.txt", "respawns.txt"}) {
         EXPECT_TRUE(fs::is_regular_file(save / file)) << file;
     }
 
@@ -208,21 +224,24 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     for (auto type : {HexEvent::WORLD_LOADING_START_EVENT, HexEvent::WORLD_LOADING_COMPLETE_EVENT})
         subscriptions.push_back(EventHandler::subscribeToEvent(
-            type, [this](HexEvent* e) { calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE"); },
+            type,
+            [this](HexEvent* e) {
+                calls.push_back(e->getType() == HexEvent::WORLD_LOADING_START_EVENT ? "START" : "COMPLETE");
+            },
             "test"));
     bus->initialize();
-    const std::vector<std::string> always = {"tick.txt", "world.txt", "abilities.txt", "creatures.txt",
-                                             "creature_masters.txt", "experience_stats.txt", "containers.txt",
-                                             "items.txt"};
+    const std::vector<std::string> always = {
+        "tick.txt",       "world.txt", "abilities.txt", "creatures.txt", "creature_masters.txt", "experience_stats.txt",
+        "containers.txt", "items.txt"};
     for (const std::string& file : always) {
         folder.write("saves/w1/" + file, "");
     }
     // Saves written before the item creator, custom sprite, control,
     // damage-over-time, effect and place files existed lack them, and still
     // load without them, as long as they say they are of that older format.
-    const std::vector<std::string> added = {"custom_sprites.txt", "control.txt", "damage_over_time.txt",
-                                            "item_creators.txt", "cities.txt", "spawns.txt", "plants.txt",
-                                            "tile_respawn.txt", "effects.txt", "respawns.txt"};
+    const std::vector<std::string> added = {
+        "custom_sprites.txt", "control.txt", "damage_over_time.txt", "item_creators.txt", "cities.txt",
+        "spawns.txt",         "plants.txt",  "tile_respawn.txt",     "effects.txt",       "respawns.txt"};
     world.setSaveVersion(HexVersionNumber{0, 1, 2168, false});
     handler.loadWorld(&world);
     bus->processEvents();
@@ -245,8 +264,9 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
             fs::remove(folder.path() / "saves" / "w1" / file);
             if (version == HEX_OWN_VERSION) {
                 EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
-                          "Error. " + (save / file).string() + " is missing; the save is not complete and is left "
-                          "as it is.");
+                          "Error. " + (save / file).string() +
+                              " is missing; the save is not complete and is left "
+                              "as it is.");
             }
             fs::create_symlink("/dev/zero", folder.path() / "saves" / "w1" / file);
             EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
@@ -260,8 +280,9 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
             SCOPED_TRACE(file);
             fs::rename(folder.path() / "saves" / "w1" / file, folder.path() / "saves" / "w1" / "kept");
             EXPECT_EQ(errorText([&] { handler.loadWorld(&world); }),
-                      "Error. " + (save / file).string() + " is missing; the save is not complete and is left "
-                      "as it is.");
+                      "Error. " + (save / file).string() +
+                          " is missing; the save is not complete and is left "
+                          "as it is.");
             fs::rename(folder.path() / "saves" / "w1" / "kept", folder.path() / "saves" / "w1" / file);
             bus->processEvents();
         }
@@ -295,20 +316,19 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
     const std::string uid = uidOf('u');
     EXPECT_FALSE(handler.isPlayerCreature(uid));
     // A malformed uid names no stored player; it is never turned into a path.
-    for (const std::string& malformed : {std::string("../../x"), std::string(100, 'U'), std::string(99, 'u'),
-                                         std::string(101, 'u'), std::string()}) {
+    for (const std::string& malformed :
+         {std::string("../../x"), std::string(100, 'U'), std::string(99, 'u'), std::string(101, 'u'), std::string()}) {
         EXPECT_FALSE(handler.isPlayerCreature(malformed)) << malformed;
     }
     EXPECT_THROW(handler.getPlayerFolder(std::string(100, 'U')), std::runtime_error);
 
     ASSERT_TRUE(handler.savePlayerCreature(&world, 2001, {3001, 3002}, uid));
-    EXPECT_EQ(calls, (std::vector<std::string>{"write creatures.txt 2001", "write experience_stats.txt 2001",
-                                               "write containers.txt 2001", "write items.txt 2001",
-                                               "write abilities.txt 2001", "write creatures.txt 3001 3002",
-                                               "write experience_stats.txt 3001 3002",
-                                               "write containers.txt 3001 3002", "write items.txt 3001 3002",
-                                               "write abilities.txt 3001 3002",
-                                               "write creature_masters.txt 3001 3002"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"write creatures.txt 2001", "write experience_stats.txt 2001",
+                                        "write containers.txt 2001", "write items.txt 2001", "write abilities.txt 2001",
+                                        "write creatures.txt 3001 3002", "write experience_stats.txt 3001 3002",
+                                        "write containers.txt 3001 3002", "write items.txt 3001 3002",
+                                        "write abilities.txt 3001 3002", "write creature_masters.txt 3001 3002"}));
     EXPECT_TRUE(handler.isPlayerCreature(uid));
     const fs::path player = handler.getPlayerFolder(uid);
     EXPECT_TRUE(fs::exists(player / "slaves" / "creature_masters.txt"));
@@ -323,9 +343,8 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
                  "2001\n{\n    a: b\n}\n10\n{\n    a: b\n}\n");
     calls.clear();
     EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 10u);
-    EXPECT_EQ(calls, (std::vector<std::string>{"read abilities.txt", "read creatures.txt",
-                                               "read experience_stats.txt", "read containers.txt",
-                                               "read items.txt"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"read abilities.txt", "read creatures.txt", "read experience_stats.txt",
+                                               "read containers.txt", "read items.txt"}));
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "");
     EXPECT_EQ(handler.loadPlayerCreature(&world, uid), 0u);
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(), "x1\n{\n    a: b\n}\n");
@@ -460,9 +479,9 @@ TEST_F(SaveFolderFixture, EveryExploredWordComesBackAndADamagedFileIsNamedAndLef
         damaged->setWorldUid(uidOf('e'));
         ADD_FAILURE() << "a damaged explored map was taken";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Error. The explored map file " + file.string() + " is damaged (" +
-                                                 std::to_string(8 + 8 * 64 - 1) +
-                                                 " bytes, not 8 bytes and 8 per column word); the save is left as it is.");
+        EXPECT_EQ(std::string(error.what()),
+                  "Error. The explored map file " + file.string() + " is damaged (" + std::to_string(8 + 8 * 64 - 1) +
+                      " bytes, not 8 bytes and 8 per column word); the save is left as it is.");
     }
     EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(8 + 8 * 64 - 1));
 }
@@ -562,7 +581,8 @@ TEST_F(SaveFolderFixture, TheSaveResultSaysWhatIsOnDisk) {
     std::string out = testing::internal::GetCapturedStdout();
     FileFaultHook::uninstall();
     EXPECT_NE(out.find("Could not remove " + (savesFolder() / SAVE_WORK_FOLDER / "w1.leftover-1").string()),
-              std::string::npos) << out;
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("trying again at the next start"), std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     testing::internal::CaptureStdout();

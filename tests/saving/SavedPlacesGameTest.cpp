@@ -183,7 +183,8 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
             world, spawnPos + HexCoord(0, -4, 0), std::vector<HexCreatureManager::SpawnDef>{{1, alpaca}}, 1, 0, 500));
         const HexCoord checkpoint = world->getTopWalkableCoord(CHECKPOINT_COLUMN);
         world->getRespawnManager()->addRespawnCheckpoint(HexRespawnManager::RespawnCheckpointDef{checkpoint, 5});
-        world->getRespawnManager()->setCreatureCheckpoint(citizen, world->getRespawnManager()->getAllCheckpointsDefs().begin()->first);
+        world->getRespawnManager()->setCreatureCheckpoint(
+            citizen, world->getRespawnManager()->getAllCheckpointsDefs().begin()->first);
         bush = world->getTopWalkableCoord(BUSH_COLUMN) + HexCoord(0, 0, 1);
         bushTick = now() + 9000;
         world->getTileRespawnManager()->scheduleTileRespawn(bush, tile("berry_bush"), bushTick);
@@ -207,7 +208,8 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         ASSERT_EQ(world->getTerrain()->getTile(field).getTypeId(), tile("wheat_sprout"));
         growthTick = static_cast<uint32_t>(world->getPlantManager()->getAllPlants().at(field).growth_tick);
         const HexCreatureManager* spawner = world->getSpawnManager()->getAllCreatureManagers().begin()->second.get();
-        const HexCreatureManager* idle = std::next(world->getSpawnManager()->getAllCreatureManagers().begin())->second.get();
+        const HexCreatureManager* idle =
+            std::next(world->getSpawnManager()->getAllCreatureManagers().begin())->second.get();
         ASSERT_EQ(idle->getNextSpawnTick(), 0u);
         ASSERT_EQ(idle->getAllManagedCreatures().size(), 1u);
         EXPECT_GT(stockOf(), 0) << "the city has stocked what lay about";
@@ -254,8 +256,10 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         } else if (file == "creatures.txt") {
             // Recoloured sprites are numbered anew by a load; the creatures
             // name them, and the names are the same.
-            first = blankPosition(blankPosition(first, "base", HexCreature::GRAPHICS_ID), "active", HexCreature::GRAPHICS_ID);
-            second = blankPosition(blankPosition(second, "base", HexCreature::GRAPHICS_ID), "active", HexCreature::GRAPHICS_ID);
+            first = blankPosition(blankPosition(first, "base", HexCreature::GRAPHICS_ID), "active",
+                                  HexCreature::GRAPHICS_ID);
+            second = blankPosition(blankPosition(second, "base", HexCreature::GRAPHICS_ID), "active",
+                                   HexCreature::GRAPHICS_ID);
         }
         EXPECT_EQ(first, second) << file;
         ++compared;
@@ -290,7 +294,8 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
         run(server, spawnTick - 1 - now());
         EXPECT_EQ(spawner->getAllManagedCreatures().size(), alpacasAtSave);
         run(server, 1);
-        EXPECT_EQ(spawner->getAllManagedCreatures().size(), alpacasAtSave + 1) << "the spawner spawns on its saved tick";
+        EXPECT_EQ(spawner->getAllManagedCreatures().size(), alpacasAtSave + 1)
+            << "the spawner spawns on its saved tick";
         run(server, growthTick - 1 - now());
         EXPECT_EQ(world->getTerrain()->getTile(field).getTypeId(), tile("wheat_sprout"));
         run(server, 1);
@@ -304,7 +309,8 @@ TEST(SavedPlacesGameTest, AWorkingCitySavedLoadedAndSavedAgainGivesTheSameFilesA
     }
     const std::string out = capture.release();
     const std::size_t error = out.find("Error");
-    EXPECT_EQ(error, std::string::npos) << out.substr(error == std::string::npos ? 0 : (error > 2000 ? error - 2000 : 0), 4000);
+    EXPECT_EQ(error, std::string::npos) << out.substr(
+        error == std::string::npos ? 0 : (error > 2000 ? error - 2000 : 0), 4000);
 }
 
 } // namespace

@@ -109,7 +109,8 @@ TEST(ConsoleControlGameTest, TheConsoleControlsWalksSpawnsAndReportsOnAHeadlessS
 
     const std::string out = server.output();
     EXPECT_TRUE(std::regex_search(out, std::regex("num_brains = [0-9]+\ngoblin: 2\nhuman: 1\n\n")))
-        << "stocks and tasks print nothing between info and the second population report:\n" << out;
+        << "stocks and tasks print nothing between info and the second population report:\n"
+        << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_TRUE(server.errors().empty()) << server.errors();
 

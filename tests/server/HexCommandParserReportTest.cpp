@@ -67,8 +67,7 @@ protected:
         return world.getTaskManager()->addTask(std::make_unique<PlainTask>(&world, pos, description));
     }
     uint64_t addMultiTask(const std::vector<uint64_t>& subtasks) {
-        auto multi = std::make_unique<HexMultiTask>(HexStringLibrary::getInstance()->addString("DIG"), 0, &world,
-                                                    true);
+        auto multi = std::make_unique<HexMultiTask>(HexStringLibrary::getInstance()->addString("DIG"), 0, &world, true);
         for (uint64_t subtask : subtasks) multi->addTask(subtask);
         return world.getTaskManager()->addTask(std::move(multi));
     }
@@ -148,14 +147,14 @@ TEST_F(HexCommandParserReportTest, TasksOfACityWithMultiTasksIndentedOnce) {
     drain();
     testing::internal::CaptureStdout();
     parser->printCityTasks(*city, pool);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "City " + id + ":\npos: (2,2,1)\nNumber of available tasks: 2\n"
-              "(4,5,1): MULTI_TASK, DIG, HexMultiTask\n"
-              "\t(4,5,1): USE_TILE, DIG, Dig here\n"
-              "\t(1,1,1): MULTI_TASK, DIG, HexMultiTask\n"
-              "\t(1,1,1): USE_TILE, DIG, Inner dig\n"
-              "N/A: USE_TILE, DIG, Dig anywhere\n"
-              "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "City " + id +
+                                                          ":\npos: (2,2,1)\nNumber of available tasks: 2\n"
+                                                          "(4,5,1): MULTI_TASK, DIG, HexMultiTask\n"
+                                                          "\t(4,5,1): USE_TILE, DIG, Dig here\n"
+                                                          "\t(1,1,1): MULTI_TASK, DIG, HexMultiTask\n"
+                                                          "\t(1,1,1): USE_TILE, DIG, Inner dig\n"
+                                                          "N/A: USE_TILE, DIG, Dig anywhere\n"
+                                                          "\n");
 
     testing::internal::CaptureStdout();
     parser->printTask(987654321);

@@ -1,8 +1,8 @@
 #include "../items/ItemWorldFixture.h"
 
-#include "server/HexCommandParser.h"
 #include "events/HexEvent.h"
 #include "items/HexItemLibrary.h"
+#include "server/HexCommandParser.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,8 @@ TEST_F(HexCommandParserSpawnItemTest, BadNamesAndCountsMakeNothingAndSayWhy) {
 // A count above the type's stack size would be saved as it is, and the
 // stack's weight would overflow; it is lowered to the stack size.
 TEST_F(HexCommandParserSpawnItemTest, CountsAboveTheStackSizeAreLoweredToIt) {
-    const int32_t largest = HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::MAX_STACK_SIZE];
+    const int32_t largest =
+        HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::MAX_STACK_SIZE];
     const int32_t unitWeight = HexItemLibrary::getInstance()->getItemTypeProperties(itemType("apple"))[HexItem::WEIGHT];
     ASSERT_GT(largest, 1);
     testing::internal::CaptureStdout();

@@ -80,12 +80,21 @@ TEST(HexCommandParserSplitTest, CutsAtEverySeparatorKeepingEmptyPieces) {
 
 TEST(HexCommandParserNumberTest, ReadsSigned32BitNumbersFromTheStartOfAWord) {
     const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
-        {"42", 42},           {"-7", -7},          {"+3", 3},
-        {"  12", 12},         {"12abc", 12},       {"3,4", 3},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+        {"42", 42},
+        {"-7", -7},
+        {"+3", 3},
+        {"  12", 12},
+        {"12abc", 12},
+        {"3,4", 3},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
         {"99999999999999999999", std::nullopt},
-        {"", std::nullopt},   {"x1", std::nullopt}, {"-", std::nullopt}, {" -x", std::nullopt},
+        {"", std::nullopt},
+        {"x1", std::nullopt},
+        {"-", std::nullopt},
+        {" -x", std::nullopt},
     };
     for (const auto& [word, value] : cases) {
         EXPECT_EQ(HexCommandParser::readInt32(word), value) << "'" << word << "'";
@@ -154,7 +163,7 @@ TEST_F(HexCommandParserTest, UnknownWordsAreAnsweredAndBlankLinesDoNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // (line, the command word the answer names)
     const std::vector<std::pair<std::string, std::string>> unknown = {
-        {" stop", ""},     {"Stop", "Stop"},     {"STOP", "STOP"},      {"stopp", "stopp"},
+        {" stop", ""},        {"Stop", "Stop"},     {"STOP", "STOP"}, {"stopp", "stopp"},
         {"stop\t", "stop\t"}, {"\tstop", "\tstop"}, {"x stop", "x"},
     };
     for (const auto& [line, word] : unknown) {
@@ -183,8 +192,8 @@ TEST_F(HexCommandParserTest, ThreadsReaderOutlivingTheParserTouchesNothing) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     auto buffer = std::make_shared<__gnu_cxx::stdio_filebuf<char>>(fds[0], std::ios::in);
-    auto stream = std::shared_ptr<std::istream>(new std::istream(buffer.get()),
-                                                [buffer](std::istream* s) { delete s; });
+    auto stream =
+        std::shared_ptr<std::istream>(new std::istream(buffer.get()), [buffer](std::istream* s) { delete s; });
     auto parser = std::make_unique<HexCommandParser>(nullptr, nullptr, stream);
     stream.reset();
     // The reader is blocked in its read now; the parser goes first.
@@ -212,8 +221,8 @@ TEST_F(HexCommandParserTest, GotoWithoutAWorldIsRefusedWithOneLine) {
     auto parser = parserReading("");
 
     const std::vector<std::string> cases = {
-        "goto 3,4,0",   "goto 3,4,0,",  "goto 3,4",     "goto 3,4,0,1",          "goto 3,x,0",
-        "goto  3,4,0",  "goto 3, 4, 0", "goto",         "goto 3,4,99999999999",
+        "goto 3,4,0",  "goto 3,4,0,",  "goto 3,4", "goto 3,4,0,1",         "goto 3,x,0",
+        "goto  3,4,0", "goto 3, 4, 0", "goto",     "goto 3,4,99999999999",
     };
     for (const std::string& line : cases) {
         testing::internal::CaptureStdout();
@@ -237,8 +246,8 @@ TEST_F(HexCommandParserTest, ALineLongerThanTheCapIsRefusedAndTheNextOnesRun) {
     const size_t cap = HexCommandParser::MAX_LINE_BYTES;
     const std::string atCap = "speed_fast" + std::string(cap - 10, ' ');
     ASSERT_EQ(atCap.size(), cap);
-    auto parser = parserReading(std::string(cap + 1, 'x') + "\n" + atCap + "\n" + std::string(20 * cap, 'y') + "\nsave\n" +
-                                std::string(3 * cap, 'z'));
+    auto parser = parserReading(std::string(cap + 1, 'x') + "\n" + atCap + "\n" + std::string(20 * cap, 'y') +
+                                "\nsave\n" + std::string(3 * cap, 'z'));
     ASSERT_TRUE(waitForQueued(*parser, 5));
     testing::internal::CaptureStdout();
     EventHandler::addEvent(HexEvent::makeTickEvent(1));
@@ -248,4 +257,3 @@ TEST_F(HexCommandParserTest, ALineLongerThanTheCapIsRefusedAndTheNextOnesRun) {
     EXPECT_TRUE(speed_fast) << "a line of exactly the cap runs";
     EXPECT_TRUE(force_save);
 }
-

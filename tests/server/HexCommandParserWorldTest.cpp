@@ -186,12 +186,9 @@ TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell
         HexCoord annAfter;
     };
     const std::vector<Case> cases = {
-        {"teleport Ann Bob", HexCoord(9, 2, 1)},
-        {"teleport Ann 10,10,2", HexCoord(10, 10, 2)},
-        {"teleport Ann 3,4", HexCoord(10, 10, 2)},
-        {"teleport Ann 3,x,1", HexCoord(10, 10, 2)},
-        {"teleport Ann", HexCoord(10, 10, 2)},
-        {"teleport Zed Ann", HexCoord(10, 10, 2)},
+        {"teleport Ann Bob", HexCoord(9, 2, 1)},   {"teleport Ann 10,10,2", HexCoord(10, 10, 2)},
+        {"teleport Ann 3,4", HexCoord(10, 10, 2)}, {"teleport Ann 3,x,1", HexCoord(10, 10, 2)},
+        {"teleport Ann", HexCoord(10, 10, 2)},     {"teleport Zed Ann", HexCoord(10, 10, 2)},
         {"teleport Bob Ann", HexCoord(10, 10, 2)},
     };
     for (const Case& c : cases) {
@@ -269,7 +266,7 @@ TEST_F(HexCommandParserWorldTest, CellsOffTheGridDoNoHarm) {
     // A creature put off the grid would stand on no column; such cells are refused.
     const int32_t size = terrain->getSize().q;
     const std::vector<HexCoord> outside = {HexCoord(100000, -5, 2), HexCoord(3, 3, -4000), HexCoord(-1, 3, 1),
-                                           HexCoord(size, 3, 1),     HexCoord(3, size, 1),  HexCoord(3, 3, 64)};
+                                           HexCoord(size, 3, 1),    HexCoord(3, size, 1),  HexCoord(3, 3, 64)};
     for (const HexCoord& cell : outside) {
         const std::string where = std::to_string(cell.q) + "," + std::to_string(cell.r) + "," + std::to_string(cell.z);
         EXPECT_EQ(run("teleport Ann " + where), "teleport: " + cell.toStr() + " is outside the world\n") << where;

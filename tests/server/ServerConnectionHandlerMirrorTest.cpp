@@ -7,7 +7,6 @@
 #include "FlatWorldFixture.h"
 #include "HexTerrainType.h"
 #include "HexWorld.h"
-#include "network/NetworkTestPeer.h"
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -15,8 +14,9 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
-#include "server/ServerRemoteActionHandler.h"
+#include "network/NetworkTestPeer.h"
 #include "network/UdpSocket.h"
+#include "server/ServerRemoteActionHandler.h"
 #include "terrain/HexTerrain.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +173,8 @@ TEST_F(ServerConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNear
 TEST_F(ServerConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndType) {
     takeControl();
     HexCreature* creature = world->getCreature(PLAYER);
-    for (int32_t value : {3, 4, 5}) creature->setProperty(HexCreature::MAX_HEALTH, value, HexCreature::EFFECTIVE_PROPERTIES);
+    for (int32_t value : {3, 4, 5})
+        creature->setProperty(HexCreature::MAX_HEALTH, value, HexCreature::EFFECTIVE_PROPERTIES);
     creature->setProperty(HexCreature::MAX_HEALTH, 6, HexCreature::BASE_PROPERTIES);
     drain();
     peer.receiveAll(std::chrono::milliseconds(50)); // stat effects the server's managers gave it

@@ -1,18 +1,18 @@
 // The server's rule of trust for what a client sends, and the name cleaning of
 // a rename: which requests reach the bus, for whose creature, and which are
 // refused with a line.
-#include "network/RemoteActionHandler.h"
-#include "client/ClientRemoteActionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
+#include "client/ClientRemoteActionHandler.h"
+#include "network/RemoteActionHandler.h"
 
 #include "HexWorld.h"
-#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
-#include "network/PeerRequestCheck.h"
 #include "events/SubscriptionLabel.h"
+#include "network/PeerRequestCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -220,8 +220,8 @@ TEST_F(ServerRemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlank
         {"An\tn\nie", "Annie"},
         {"\xC3\xA9l\xC3\xA9onore", "\xC3\xA9l\xC3\xA9onore"},
         {"abcdefghijklmnopqrstuvw yz", "abcdefghijklmnopqrstuvw"}, // the 24th is a blank, dropped at the end
-        {"\xE2\x80\x83wide", "\xE2\x80\x83wide"},                   // only the plain blank is trimmed
-        {"../../x", "....x"},                                       // no separators
+        {"\xE2\x80\x83wide", "\xE2\x80\x83wide"},                  // only the plain blank is trimmed
+        {"../../x", "....x"},                                      // no separators
         {"a\\b/c", "abc"},
         {"..", ""},
         {"/.", ""},
@@ -244,8 +244,8 @@ TEST_F(ServerRemoteActionHandlerTest, ARenameKeepsPrintableTextWithoutOuterBlank
     // The request is rebuilt from the cleaned name; an empty one posts nothing.
     std::string name;
     auto watch = EventHandler::subscribeToEvent(
-        E::RENAME_CREATURE_REQUEST_EVENT,
-        [&name](HexEvent* event) { name = event->getValue<std::string>(E::NAME); }, subscriptionLabel());
+        E::RENAME_CREATURE_REQUEST_EVENT, [&name](HexEvent* event) { name = event->getValue<std::string>(E::NAME); },
+        subscriptionLabel());
     gate.processEvent(E::makeRenameCreatureRequestEvent(OWN, OWN, "  Bo  "), OWN);
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(name, "Bo");

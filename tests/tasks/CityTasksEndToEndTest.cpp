@@ -5,9 +5,9 @@
 #include "HexWorld.h"
 #include "behavior/HexBrainLibrary.h"
 #include "cities/HexCity.h"
-#include "creatures/HexCreature.h"
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -27,12 +27,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,8 +111,8 @@ TEST(CityTasksEndToEndTest, AFoundedHumanCityWorksAndStocksForTwentyThousandTick
     ASSERT_FALSE(city->getAllInhabitants().empty());
     const uint64_t villager = HexBrainLibrary::getInstance()->getBrainId("villager");
     for (uint64_t citizen : city->getAllInhabitants()) {
-        EXPECT_EQ(static_cast<uint64_t>(world->getCreature(citizen)->getProperty(HexCreature::BRAIN,
-                                                                                   HexCreature::BASE_PROPERTIES)),
+        EXPECT_EQ(static_cast<uint64_t>(
+                      world->getCreature(citizen)->getProperty(HexCreature::BRAIN, HexCreature::BASE_PROPERTIES)),
                   villager);
     }
     HexCityTaskManager* pool = world->getCityTaskDirector()->getCityTaskManager(city->getId());

@@ -43,8 +43,8 @@ TEST_F(HexTaskManagerTest, AddTaskKeepsTheTaskUnderTheIdItDrewAndAnnouncesIt) {
     EXPECT_EQ(raw->getCityId(), CITY);
     const uint64_t second = add<PlacedTask>(5, CITY);
     EXPECT_GT(second, drawn) << "ids grow with time";
-    EXPECT_EQ(takePosted(), (std::vector<Posted>{{HexEvent::TASK_CREATED_EVENT, drawn},
-                                                 {HexEvent::TASK_CREATED_EVENT, second}}));
+    EXPECT_EQ(takePosted(),
+              (std::vector<Posted>{{HexEvent::TASK_CREATED_EVENT, drawn}, {HexEvent::TASK_CREATED_EVENT, second}}));
 }
 
 // The road of one task: created, filed in its city's pool, taken by a citizen,
@@ -96,8 +96,8 @@ TEST_F(HexTaskManagerTest, RemovingTwiceAnnouncesTwiceAndDestroysOnceAtTheFirstD
     tasks->removeTask(id);
     advanceTo(first + 30);
     tasks->removeTask(id);
-    EXPECT_EQ(takePosted(), (std::vector<Posted>{{HexEvent::TASK_ERASED_EVENT, id},
-                                                 {HexEvent::TASK_ERASED_EVENT, id}}));
+    EXPECT_EQ(takePosted(),
+              (std::vector<Posted>{{HexEvent::TASK_ERASED_EVENT, id}, {HexEvent::TASK_ERASED_EVENT, id}}));
     advanceTo(first + 100);
     EXPECT_FALSE(tasks->hasTask(id));
     advanceTo(first + 200);
@@ -157,7 +157,7 @@ TEST_F(HexTaskManagerTest, ADestroyedTaskManagerLeavesNoErasureBehind) {
 
 TEST(HexTaskTest, TypeAndClassTexts) {
     const std::vector<std::pair<uint32_t, std::string>> types = {
-        {0, "NO_TASK"},  {1, "MULTI_TASK"},   {4, "STOCK_ITEM"},   {10, "USE_ABILITY_TYPE_ON_CREATURE"},
+        {0, "NO_TASK"},     {1, "MULTI_TASK"},      {4, "STOCK_ITEM"},    {10, "USE_ABILITY_TYPE_ON_CREATURE"},
         {13, "CRAFT_ITEM"}, {14, "FREE_INVENTORY"}, {15, "UNKNOWN_TASK"}, {4000000000u, "UNKNOWN_TASK"}};
     for (const auto& [type, text] : types) {
         EXPECT_EQ(HexTask::taskTypeToString(type), text) << type;

@@ -7,6 +7,7 @@
 // cook bakes bread and boils porridge from it at a cauldron: each link of the
 // chain happens, and in that order.
 #include "HexWorld.h"
+#include "TickHandler.h"
 #include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexJobManager.h"
 #include "cities/HexCity.h"
@@ -18,7 +19,6 @@
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemMovementHandler.h"
-#include "TickHandler.h"
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
 #include "tasks/TaskExecutor.h"
@@ -33,8 +33,8 @@
 
 #include <chrono>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,9 +81,7 @@ TEST(VillageFarmingChainTest, SeedIsSownGrownHarvestedStockedAndBakedIntoBread) 
 
     // The first tick at which each link was seen.
     std::map<std::string, uint32_t> first;
-    const auto seen = [&](const std::string& link) {
-        first.try_emplace(link, TickHandler::getInstance()->getTick());
-    };
+    const auto seen = [&](const std::string& link) { first.try_emplace(link, TickHandler::getInstance()->getTick()); };
     std::vector<std::unique_ptr<EventSubscription>> watches;
     watches.push_back(EventHandler::subscribeToEvent(
         HexEvent::TASK_FINISHED_EVENT,

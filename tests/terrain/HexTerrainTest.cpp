@@ -1,20 +1,20 @@
+#include "terrain/HexTerrain.h"
 #include "TerrainTestSupport.h"
 #include "TickHandler.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "random/HexRandom.h"
-#include "terrain/HexTerrain.h"
 #include "terrain/HexTileLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <ostream>
-#include <utility>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,9 +23,9 @@ namespace {
 struct Posted {
     HexEvent::EventType type;
     HexCoord pos;
-    uint32_t kind = 0;   // TILE_UPDATE_TYPE
-    int32_t value = 0;   // TILE_UPDATE_VALUE
-    uint64_t item = 0;   // ITEM_ID
+    uint32_t kind = 0; // TILE_UPDATE_TYPE
+    int32_t value = 0; // TILE_UPDATE_VALUE
+    uint64_t item = 0; // ITEM_ID
 
     bool operator==(const Posted& o) const {
         return type == o.type && pos == o.pos && kind == o.kind && value == o.value && item == o.item;
@@ -33,8 +33,8 @@ struct Posted {
 };
 
 std::ostream& operator<<(std::ostream& out, const Posted& p) {
-    return out << "{" << int(p.type) << " " << p.pos << " kind " << p.kind << " value " << p.value << " item "
-               << p.item << "}";
+    return out << "{" << int(p.type) << " " << p.pos << " kind " << p.kind << " value " << p.value << " item " << p.item
+               << "}";
 }
 
 Posted update(HexCoord p, HexTile::TileUpdate kind, int32_t value) {
@@ -136,8 +136,7 @@ TEST_F(HexTerrainTest, FreeAndOverlayAnnounceChangesOnly) {
     terrain.setTileOverlay(p, 7);
     terrain.setTileOverlay(p, 0);
     terrain.setTileOverlay(HexCoord(2, 2, 70), 7);
-    EXPECT_EQ(drain(), (std::vector<Posted>{update(p, HexTile::FREE_CHANGED, 1),
-                                            update(p, HexTile::OVERLAY_CHANGED, 7),
+    EXPECT_EQ(drain(), (std::vector<Posted>{update(p, HexTile::FREE_CHANGED, 1), update(p, HexTile::OVERLAY_CHANGED, 7),
                                             update(p, HexTile::OVERLAY_CHANGED, 255)}));
 }
 
@@ -175,7 +174,10 @@ TEST_F(HexTerrainTest, OffGridPositionsFromOutsideAreIgnoredWithAWarning) {
         {"setTileFree", [](HexTerrain& t, const HexCoord& p) { t.setTileFree(p, true); }},
         {"addItemToTile", [](HexTerrain& t, const HexCoord& p) { t.addItemToTile(p, 5, -1); }},
         {"removeItemFromTile", [](HexTerrain& t, const HexCoord& p) { t.removeItemFromTile(p, 5); }},
-        {"setTileItems", [](HexTerrain& t, const HexCoord& p) { t.setTileItems(p, {5, 6}); }},
+        {"setTileItems",
+         [](HexTerrain& t, const HexCoord& p) {
+             t.setTileItems(p, {5, 6});
+         }},
     };
     for (const Case& c : cases) {
         for (HexCoord p : {HexCoord(6, 0, 0), HexCoord(0, -1, 0), HexCoord(0, 0, 64), HexCoord(0, 0, -5)}) {

@@ -7,14 +7,14 @@
 
 #include "FlatWorldFixture.h"
 #include "GameProcess.h"
+#include "TemporaryFolder.h"
+#include "TestPaths.h"
+#include "WebServerTestSupport.h"
 #include "behavior/HexCreaturePathLogger.h"
 #include "cities/HexCity.h"
 #include "cities/HexCityManager.h"
 #include "tasks/HexTask.h"
 #include "tasks/HexTaskManager.h"
-#include "TemporaryFolder.h"
-#include "TestPaths.h"
-#include "WebServerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using flat_world::EFFECTIVE;
@@ -54,12 +54,19 @@ std::string findChromium() {
 // Runs Chromium headless on the URL with the extra arguments, calling idle
 // while it runs (the in-process world ticks there); returns its standard
 // output. At most 35 s, so that a test's runs stay within its time-out.
-std::string runChromium(const std::string& chromium, const std::vector<std::string>& extra,
-                        const std::string& address, const std::function<void()>& idle) {
+std::string runChromium(const std::string& chromium, const std::vector<std::string>& extra, const std::string& address,
+                        const std::function<void()>& idle) {
     TemporaryFolder profile;
-    std::vector<std::string> arguments = {chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                                          "--disable-quic", "--no-first-run", "--disable-background-networking",
-                                          "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
+    std::vector<std::string> arguments = {chromium,
+                                          "--headless",
+                                          "--no-sandbox",
+                                          "--disable-gpu",
+                                          "--disable-quic",
+                                          "--no-first-run",
+                                          "--disable-background-networking",
+                                          "--disable-component-update",
+                                          "--disable-sync",
+                                          "--disable-dev-shm-usage",
                                           "--user-data-dir=" + profile.file("user"),
                                           "--virtual-time-budget=5000"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -146,9 +153,9 @@ TEST_F(DebugPagesBrowserTest, IndexAndCreatureViewRenderInChromium) {
     EXPECT_NE(index.find(">Events Profile Per Callback</a>"), std::string::npos) << index;
 
     const std::string view = runBrowser({"--dump-dom"}, url("/show_info.html?type=creature_info&creature_id=5001"));
-    for (const std::string shown : {"01_info", "#0  id: 5001", "position: (3,4,2)", "level: 2",
-                                    "move_state: STANDING", "02_stats", "health: current=10, max=10",
-                                    ">brain</a>", "show_info.html?type=creature_training&amp;creature_id=5001"}) {
+    for (const std::string shown :
+         {"01_info", "#0  id: 5001", "position: (3,4,2)", "level: 2", "move_state: STANDING", "02_stats",
+          "health: current=10, max=10", ">brain</a>", "show_info.html?type=creature_training&amp;creature_id=5001"}) {
         EXPECT_NE(view.find(shown), std::string::npos) << shown << "\n" << view;
     }
 
@@ -165,8 +172,8 @@ TEST_F(DebugPagesBrowserTest, ThePathPageShowsTheRouteAndThePathLog) {
     world.getCreaturePathLogger()->start();
     world.getCreaturePathLogger()->addPathLog(5001, 42, "new_target_pos = (6,4,2)");
     const std::string page = runBrowser({"--dump-dom"}, url("/debug_path.html?creature_id=5001"));
-    for (const std::string shown : {"Current route", "Route of creature 5001 from (3,4,2) to (6,4,2).",
-                                    "local path", "found", "move", "Recent path log", "new_target_pos = (6,4,2)",
+    for (const std::string shown : {"Current route", "Route of creature 5001 from (3,4,2) to (6,4,2).", "local path",
+                                    "found", "move", "Recent path log", "new_target_pos = (6,4,2)",
                                     "show_info.html?type=creature_path_log&amp;creature_id=5001"}) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
     }
@@ -199,8 +206,9 @@ TEST_F(DebugPagesBrowserTest, TheCityPagesShowTheCityItsPopulationAndItsTaskLog)
     std::string taskCell = ">";
     taskCell += std::to_string(task);
     taskCell += '<';
-    for (const std::string& shown : std::vector<std::string>{"Task log (1)", "TASK_ONGOING", "USE_TILE", taskCell,
-                                    "show_info.html?type=creature_task_log&amp;creature_id=5001"}) {
+    for (const std::string& shown :
+         std::vector<std::string>{"Task log (1)", "TASK_ONGOING", "USE_TILE", taskCell,
+                                  "show_info.html?type=creature_task_log&amp;creature_id=5001"}) {
         EXPECT_NE(log.find(shown), std::string::npos) << shown << "\n" << log;
     }
 }
@@ -218,9 +226,9 @@ TEST(DebugMinimapBrowserTest, TheMinimapPageDrawsTheTerrainOfARunningGeneratedWo
     fs::create_directory_symlink(fs::path(QUILLMARSH_SOURCE_DIR) / "debug_server", root->path() / "debug_server");
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint32_t port = web_test::freePort();
-        GameProcess game({"--disable_graphics", "--seed", "7", "--world_name", "minimap_game",
-                          "--debug_port", std::to_string(port)},
-                         root);
+        GameProcess game(
+            {"--disable_graphics", "--seed", "7", "--world_name", "minimap_game", "--debug_port", std::to_string(port)},
+            root);
         ASSERT_TRUE(game.waitForOutput("World initialization complete.", std::chrono::seconds(120)))
             << game.output() << game.errors();
         if (game.output().find("HexWebServer:log_message:") != std::string::npos) {

@@ -78,9 +78,9 @@ protected:
 TEST_F(HexWebServerCityViewsTest, WithoutCitiesEveryCityViewIsEmpty) {
     EXPECT_EQ(server.getCitiesIdsJson(), EMPTY);
     // An unknown id reads the empty placeholder city.
-    for (const std::string& json : {server.getCityStocksJson(CITY), server.getPopulationJson(CITY),
-                                    server.getCityItemClaimsJson(CITY), server.getRoomsInfoJson(CITY),
-                                    server.getRoomInfoJson(CITY, 5), server.getFarmPlotsInfoJson(CITY)}) {
+    for (const std::string& json :
+         {server.getCityStocksJson(CITY), server.getPopulationJson(CITY), server.getCityItemClaimsJson(CITY),
+          server.getRoomsInfoJson(CITY), server.getRoomInfoJson(CITY, 5), server.getFarmPlotsInfoJson(CITY)}) {
         EXPECT_EQ(json, EMPTY);
     }
     EXPECT_EQ(server.getCityPosJson(CITY), "{\n\"pos\":[\n" + record({{"pos", "(0,0,0)"}}) + "\n]\n}");
@@ -93,9 +93,8 @@ TEST_F(HexWebServerCityViewsTest, CitiesAreListedWithTheirCentres) {
     HexCity* second = addCity(CITY + 1);
     second->addToFloors(at(9, 9));
     const std::string roadCentre = "(9,9,1)"; // no roads: the smallest floor
-    EXPECT_EQ(server.getCitiesIdsJson(),
-              "{\n\"cities\":[\n" + record({{"city_id", "700"}, {"pos", "(4,6,1)"}}) + ",\n" +
-                  record({{"city_id", "701"}, {"pos", roadCentre}}) + "\n]\n}");
+    EXPECT_EQ(server.getCitiesIdsJson(), "{\n\"cities\":[\n" + record({{"city_id", "700"}, {"pos", "(4,6,1)"}}) +
+                                             ",\n" + record({{"city_id", "701"}, {"pos", roadCentre}}) + "\n]\n}");
     EXPECT_EQ(server.getCityPosJson(CITY + 1), "{\n\"pos\":[\n" + record({{"pos", roadCentre}}) + "\n]\n}");
 }
 
@@ -126,11 +125,12 @@ TEST_F(HexWebServerCityViewsTest, StockCountsWhatLiesInStockAndWhatInhabitantsCa
     EXPECT_EQ(counts, (std::map<uint64_t, int32_t>{{apple, 6}, {bagType, 2}}));
 
     const std::string json = server.getCityStocksJson(CITY);
-    EXPECT_TRUE(contains(json, record({{"1_item_name", "apple"}, {"2_item_stock", "0"}, {"3_carried", "6"},
-                                       {"4_stock_tile", ""}})))
+    EXPECT_TRUE(contains(
+        json, record({{"1_item_name", "apple"}, {"2_item_stock", "0"}, {"3_carried", "6"}, {"4_stock_tile", ""}})))
         << json;
-    EXPECT_TRUE(contains(json, record({{"1_item_name", "leather_bag"}, {"2_item_stock", "0"}, {"3_carried", "2"},
-                                       {"4_stock_tile", ""}})))
+    EXPECT_TRUE(contains(
+        json,
+        record({{"1_item_name", "leather_bag"}, {"2_item_stock", "0"}, {"3_carried", "2"}, {"4_stock_tile", ""}})))
         << json;
     EXPECT_TRUE(contains(json, record({{"1_item_name", "wooden_chest"},
                                        {"2_item_stock", std::to_string(stock->getCurrentStock(log))},
@@ -181,11 +181,11 @@ TEST_F(HexWebServerCityViewsTest, RoomsShowTheirSmallestFloorAndTheirFurniture) 
     HexRoom* empty = addRoom(city, "workshop", {});
     city->getFurnitureManager()->initialize();
     const std::string rooms = server.getRoomsInfoJson(CITY);
-    EXPECT_TRUE(contains(rooms, record({{"pos", "(2,2,1)"}, {"room_id", std::to_string(house->getId())},
-                                        {"room_type", "house"}})))
+    EXPECT_TRUE(contains(
+        rooms, record({{"pos", "(2,2,1)"}, {"room_id", std::to_string(house->getId())}, {"room_type", "house"}})))
         << rooms;
-    EXPECT_TRUE(contains(rooms, record({{"pos", "(no floor)"}, {"room_id", std::to_string(empty->getId())},
-                                        {"room_type", "workshop"}})))
+    EXPECT_TRUE(contains(
+        rooms, record({{"pos", "(no floor)"}, {"room_id", std::to_string(empty->getId())}, {"room_type", "workshop"}})))
         << rooms;
 
     const std::string furniture = server.getRoomInfoJson(CITY, house->getId());
@@ -216,9 +216,8 @@ TEST_F(HexWebServerCityViewsTest, FarmPlotsGiveOneListPerPlotAndTraceEachType) {
         key += "\":[";
         return key;
     };
-    const std::string list = plotKey(plot) + "\n" +
-                             record({{"plot_type", "wheat_field"}, {"tile", "(4,4,1)"}}) + ",\n" +
-                             record({{"plot_type", "wheat_field"}, {"tile", "(4,5,1)"}}) + ",\n" +
+    const std::string list = plotKey(plot) + "\n" + record({{"plot_type", "wheat_field"}, {"tile", "(4,4,1)"}}) +
+                             ",\n" + record({{"plot_type", "wheat_field"}, {"tile", "(4,5,1)"}}) + ",\n" +
                              record({{"plot_type", "wheat_field"}, {"tile", "(5,4,1)"}}) + "\n]";
     EXPECT_TRUE(contains(json, list)) << json;
     EXPECT_TRUE(contains(json, plotKey(single))) << json;

@@ -4,7 +4,6 @@
 
 #include "FlatWorldFixture.h"
 #include "abilities/HexAbility.h"
-#include "kinds/ManaColor.h"
 #include "behavior/HexBrainLibrary.h"
 #include "behavior/HexCreatureBrain.h"
 #include "cities/HexCityInhabitantTracker.h"
@@ -12,6 +11,7 @@
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
+#include "kinds/ManaColor.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
 
@@ -31,7 +31,8 @@ using Row = std::pair<std::string, std::string>; // label, value
 // The label-value rows of the "01_info" list, in order, checking their numbers.
 std::vector<Row> infoRows(const std::string& json) {
     std::vector<Row> rows;
-    static const std::regex row("\\{\n\"00_\":\"([0-9]+)\",\n\"01_property\":\"([^\"]*)\",\n\"02_value\":\"([^\"]*)\"\n\\}");
+    static const std::regex row(
+        "\\{\n\"00_\":\"([0-9]+)\",\n\"01_property\":\"([^\"]*)\",\n\"02_value\":\"([^\"]*)\"\n\\}");
     for (auto it = std::sregex_iterator(json.begin(), json.end(), row); it != std::sregex_iterator(); ++it) {
         EXPECT_EQ((*it)[1].str(), std::to_string(rows.size()));
         rows.emplace_back((*it)[2].str(), (*it)[3].str());
@@ -53,20 +54,27 @@ std::string valueOf(const std::vector<Row>& rows, const std::string& label) {
 }
 
 const std::vector<std::string> STANDING_LABELS = {
-    "id", "name", "type", "alive", "level", "experience", "job", "position", "orientation", "move_state",
-    "move_delay", "target", "behavior", "task_type", "task_class", "task", "graphics", "base_graphics",
-    "extra_graphics", "base_extra_graphics", "attack_type", "attack_range", "attack_delay", "attack_damage",
-    "defense", "task log", "path log", "brain", "training"};
+    "id",          "name",         "type",          "alive",          "level",
+    "experience",  "job",          "position",      "orientation",    "move_state",
+    "move_delay",  "target",       "behavior",      "task_type",      "task_class",
+    "task",        "graphics",     "base_graphics", "extra_graphics", "base_extra_graphics",
+    "attack_type", "attack_range", "attack_delay",  "attack_damage",  "defense",
+    "task log",    "path log",     "brain",         "training"};
 
 class HexWebServerCreatureViewsTest : public flat_world::FlatWorldTest {
 protected:
     void SetUp() override {
         FlatWorldTest::SetUp();
         creature = addCreature(5001, HexCoord(3, 4, 2));
-        for (auto [property, value] : std::vector<std::pair<HexCreature::Property, int32_t>>{
-                 {HexCreature::LEVEL, 2}, {HexCreature::EXPERIENCE, 95}, {HexCreature::ORIENTATION, 3},
-                 {HexCreature::ATTACK_TYPE, 2}, {HexCreature::ATTACK_RANGE, 4}, {HexCreature::GRAPHICS_ID, 999999},
-                 {HexCreature::ATTACK_ID, 77}, {HexCreature::ACTIVE_WEAPON_SLOT, 1}}) {
+        for (auto [property, value] :
+             std::vector<std::pair<HexCreature::Property, int32_t>>{{HexCreature::LEVEL, 2},
+                                                                    {HexCreature::EXPERIENCE, 95},
+                                                                    {HexCreature::ORIENTATION, 3},
+                                                                    {HexCreature::ATTACK_TYPE, 2},
+                                                                    {HexCreature::ATTACK_RANGE, 4},
+                                                                    {HexCreature::GRAPHICS_ID, 999999},
+                                                                    {HexCreature::ATTACK_ID, 77},
+                                                                    {HexCreature::ACTIVE_WEAPON_SLOT, 1}}) {
             creature->setProperty(property, value, EFFECTIVE);
         }
         drain();
@@ -100,8 +108,10 @@ TEST_F(HexWebServerCreatureViewsTest, InfoOfAStandingCreatureWithoutCityOrTarget
     const std::string graphics = valueOf(rows, "graphics");
     EXPECT_EQ(graphics.rfind("999999 ", 0), 0u) << graphics;
     EXPECT_EQ(graphics.substr(graphics.size() - 13), " (NOT LOADED)");
-    EXPECT_EQ(valueOf(rows, "task log"), "__link__show_info.html?type=creature_task_log&creature_id=5001__name__task log");
-    EXPECT_EQ(valueOf(rows, "path log"), "__link__show_info.html?type=creature_path_log&creature_id=5001__name__path log");
+    EXPECT_EQ(valueOf(rows, "task log"),
+              "__link__show_info.html?type=creature_task_log&creature_id=5001__name__task log");
+    EXPECT_EQ(valueOf(rows, "path log"),
+              "__link__show_info.html?type=creature_path_log&creature_id=5001__name__path log");
     EXPECT_EQ(valueOf(rows, "brain"), "__link__show_info.html?type=creature_brain&creature_id=5001__name__brain");
     EXPECT_EQ(valueOf(rows, "training"),
               "__link__show_info.html?type=creature_training&creature_id=5001__name__training");
@@ -177,8 +187,8 @@ TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
               std::string::npos)
         << json;
     size_t at = json.find("\"02_stats\"");
-    for (const char* label : {"health", "stamina", "blue mana", "red mana", "brown mana", "white mana", "black mana",
-                              "nutrition"}) {
+    for (const char* label :
+         {"health", "stamina", "blue mana", "red mana", "brown mana", "white mana", "black mana", "nutrition"}) {
         at = json.find(std::string("\"01_stat\":\"") + label + "\"", at);
         EXPECT_NE(at, std::string::npos) << label;
     }
@@ -198,9 +208,11 @@ TEST_F(HexWebServerCreatureViewsTest, StatsContainersAbilitiesAndEffects) {
                         "\"04_base\":\"\"\n}\n]"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"06_effects\":[\n{\n\"01_effect_id\":\"9001\",\n\"02_description\":\"Blessed\\nby the shrine\"\n},\n"
-                        "{\n\"01_effect_id\":\"9002\",\n\"02_description\":\"-15% Health\"\n}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find(
+            "\"06_effects\":[\n{\n\"01_effect_id\":\"9001\",\n\"02_description\":\"Blessed\\nby the shrine\"\n},\n"
+            "{\n\"01_effect_id\":\"9002\",\n\"02_description\":\"-15% Health\"\n}"),
+        std::string::npos)
         << json;
 }
 
@@ -254,8 +266,8 @@ std::vector<std::string> fieldValues(const std::string& json, const std::string&
 
 TEST_F(HexWebServerCreatureViewsTest, TheBrainViewShowsEveryBehaviourOfARunningBrainAndItsSubBrain) {
     sharedBrain("views_test_inner", {{"conditionAlways", ""}, {"conditionHasTarget", ""}});
-    const uint64_t outer = sharedBrain("views_test_outer", {{"conditionAlways", ""},
-                                                            {"subBrain", "conditionAlways(), views_test_inner"}});
+    const uint64_t outer =
+        sharedBrain("views_test_outer", {{"conditionAlways", ""}, {"subBrain", "conditionAlways(), views_test_inner"}});
     world.changeCreatureBrain(5001, outer);
     drain();
     runUntil(now() + 5);
@@ -307,9 +319,8 @@ TEST_F(HexWebServerCreatureViewsTest, TrainingOfATrackedCreatureRanksItsStatisti
     EXPECT_EQ(fieldValues(json, "03_bonus"), (std::vector<std::string>{"1d2", "-", "-"}));
     EXPECT_EQ(fieldValues(json, "04_weapon_hits"), (std::vector<std::string>{"5", "0", "0"}));
     EXPECT_EQ(fieldValues(json, "08_uses"), (std::vector<std::string>{"9", "0", "0"}));
-    EXPECT_EQ(fieldValues(json, "01_resource"),
-              (std::vector<std::string>{"health", "stamina", "blue mana", "red mana", "brown mana", "white mana",
-                                        "black mana"}));
+    EXPECT_EQ(fieldValues(json, "01_resource"), (std::vector<std::string>{"health", "stamina", "blue mana", "red mana",
+                                                                          "brown mana", "white mana", "black mana"}));
     EXPECT_EQ(fieldValues(json, "02_spent"), (std::vector<std::string>{"40", "0", "0", "12", "0", "0", "0"}));
     EXPECT_EQ(fieldValues(json, "03_missing"), (std::vector<std::string>{"0", "7", "0", "0", "0", "0", "0"}));
     // The best-scored pair leads; with health spent it is raised at the next level.

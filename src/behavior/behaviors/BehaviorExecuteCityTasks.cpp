@@ -41,7 +41,8 @@ bool beginsWithPick(uint64_t taskId, const HexWorld* world) {
 } // namespace
 
 BehaviorExecuteCityTasks::BehaviorExecuteCityTasks(HexWorld* world, int maxDistance)
-    : BehaviorExecuteTasks(world), maxDistance(maxDistance), poolLookup([world](uint64_t cityId) -> HexCityTaskManager* {
+    : BehaviorExecuteTasks(world), maxDistance(maxDistance),
+      poolLookup([world](uint64_t cityId) -> HexCityTaskManager* {
           HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
           return director != nullptr ? director->getCityTaskManager(cityId) : nullptr;
       }),
@@ -55,8 +56,8 @@ void BehaviorExecuteCityTasks::initialize(unsigned long long creatureId, ScoreCa
         HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processCityAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId, [this](HexEvent* event) { processDeathEvent(event); },
+        subscriptionLabel()));
     // A brain started after the creature joined its city (a new brain, a
     // loaded world, a citizen made and assigned before its brain runs) would
     // never hear the assignment again.

@@ -23,8 +23,8 @@ void BehaviorExecuteSelfTasks::initialize(unsigned long long creatureId, ScoreCa
         HexEvent::TASK_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
         [this](HexEvent* event) { processTaskAssignedEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
-        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processDeathEvent(event); }, subscriptionLabel()));
+        HexEvent::DEATH_EVENT, HexEvent::CREATURE_ID, creatureId, [this](HexEvent* event) { processDeathEvent(event); },
+        subscriptionLabel()));
     checkTasks();
 }
 

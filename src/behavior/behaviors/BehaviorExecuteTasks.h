@@ -64,8 +64,8 @@ private:
     std::unique_ptr<TaskExecutor> executor;
     std::unique_ptr<EventSubscription> finishSubscription; // the pending finish one-shot
     std::unique_ptr<EventSubscription> eraseSubscription;  // TASK_ERASED_EVENT of the held task
-    uint32_t startedTick = 0;  // tick of the last start
-    uint32_t stoppedTick = 0;  // tick of the last stop
-    uint32_t assignedTick = 0; // tick of the last task set-up
-    uint32_t finishTick = 0;   // tick at which the last finish is due
+    uint32_t startedTick = 0;                              // tick of the last start
+    uint32_t stoppedTick = 0;                              // tick of the last stop
+    uint32_t assignedTick = 0;                             // tick of the last task set-up
+    uint32_t finishTick = 0;                               // tick at which the last finish is due
 };

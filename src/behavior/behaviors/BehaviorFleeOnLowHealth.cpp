@@ -17,8 +17,8 @@ void BehaviorFleeOnLowHealth::initialize(unsigned long long creatureId, ScoreCal
         subscriptions.push_back(
             EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
                 HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
-                HexEvent::CREATURE_PROPERTY_TYPE, watched, [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-                subscriptionLabel()));
+                HexEvent::CREATURE_PROPERTY_TYPE, watched,
+                [this](HexEvent* event) { processUpdatePropertyEvent(event); }, subscriptionLabel()));
     }
 }
 

@@ -14,8 +14,7 @@ void BehaviorFleeWhenAttacked::initialize(unsigned long long creatureId, ScoreCa
     BehaviorFleeFromTarget::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processAttackEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorFleeWhenAttacked::processAttackEvent(HexEvent*) {

@@ -22,8 +22,7 @@ void BehaviorFollowMaster::initialize(unsigned long long creatureId, ScoreCallba
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_MASTER_CHANGED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processMasterChangedEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processMasterChangedEvent(event); }, subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::AT_DISTANCE;
     config.search_limit = SEARCH_LIMIT;

@@ -33,8 +33,7 @@ void BehaviorFollowTarget::initialize(unsigned long long creatureId, ScoreCallba
         EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
             HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
             HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::ATTACK_RANGE,
-            [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-            subscriptionLabel()));
+            [this](HexEvent* event) { processUpdatePropertyEvent(event); }, subscriptionLabel()));
     const int32_t range =
         world->getCreature(creatureId)->getProperty(HexCreature::ATTACK_RANGE, HexCreature::EFFECTIVE_PROPERTIES);
     updatePathConfig(std::max(1, range));

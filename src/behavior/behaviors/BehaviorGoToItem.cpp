@@ -26,7 +26,8 @@ void BehaviorGoToItem::initialize(unsigned long long creatureId, ScoreCallback s
     config.path_type = HexSuperPathFinder::REACH;
     config.search_limit = 250;
     config.stop_distance = 1;
-    config.vertical_stop_distance = HexTerrainReachabilityCalculator::getReachableHeight(world->getCreature(creatureId));
+    config.vertical_stop_distance =
+        HexTerrainReachabilityCalculator::getReachableHeight(world->getCreature(creatureId));
     config.keep_partial_result = false;
     pathMover->setPathConfig(config);
 }

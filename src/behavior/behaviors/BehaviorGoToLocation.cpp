@@ -8,7 +8,8 @@
 #include "events/SubscriptionLabel.h"
 
 BehaviorGoToLocation::BehaviorGoToLocation(HexWorld* world)
-    : HexBehavior(world), mover(std::make_unique<HexCreatureMover>(0, world, [this](bool arrived) { endPath(arrived); })) {}
+    : HexBehavior(world),
+      mover(std::make_unique<HexCreatureMover>(0, world, [this](bool arrived) { endPath(arrived); })) {}
 
 BehaviorGoToLocation::~BehaviorGoToLocation() {
     pendingRecheck.reset();

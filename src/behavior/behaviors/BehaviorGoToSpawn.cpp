@@ -22,8 +22,7 @@ void BehaviorGoToSpawn::initialize(unsigned long long creatureId, ScoreCallback 
     BehaviorGoToLocation::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_SPAWNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processCreatureSpawnedEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processCreatureSpawnedEvent(event); }, subscriptionLabel()));
     setSpawn(creatureSpawner(creatureId));
 }
 

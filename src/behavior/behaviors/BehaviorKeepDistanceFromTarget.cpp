@@ -23,12 +23,10 @@ void BehaviorKeepDistanceFromTarget::initialize(unsigned long long creatureId, S
     BehaviorGoToPath::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, creatureId,
-        [this](HexEvent* event) { processAttackedEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processAttackedEvent(event); }, subscriptionLabel()));
     HexSuperPathFinder::PathFindConfig config = creatureConfig();
     config.path_type = HexSuperPathFinder::AT_DISTANCE;
     config.search_limit = SEARCH_LIMIT;

@@ -33,8 +33,7 @@ void BehaviorMoveOnTarget::initialize(unsigned long long creatureId, ScoreCallba
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     const auto onSelf = [this, creatureId](HexEvent::EventType type, std::function<void(HexEvent*)> handler) {
         subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
-            type, HexEvent::CREATURE_ID, creatureId, std::move(handler),
-            subscriptionLabel()));
+            type, HexEvent::CREATURE_ID, creatureId, std::move(handler), subscriptionLabel()));
     };
     onSelf(HexEvent::TARGET_SET_EVENT, [this](HexEvent* event) { processTargetSetEvent(event); });
     onSelf(HexEvent::CREATURE_START_MOVE_EVENT, [this](HexEvent*) { updateScore(); });

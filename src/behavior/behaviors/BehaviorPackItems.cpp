@@ -48,15 +48,14 @@ void BehaviorPackItems::initialize(unsigned long long creatureId, ScoreCallback 
         [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CITY_ASSIGNED_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { cityId = event->getValue<uint64_t>(HexEvent::CITY_ID); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { cityId = event->getValue<uint64_t>(HexEvent::CITY_ID); }, subscriptionLabel()));
     armPeriodicCheck();
     initializeCount();
 }
 
 void BehaviorPackItems::armPeriodicCheck() {
-    const uint32_t at = TickHandler::getInstance()->getTick() +
-                        static_cast<uint32_t>(HexRandom::getUniformInt(1, MAX_CHECK_GAP));
+    const uint32_t at =
+        TickHandler::getInstance()->getTick() + static_cast<uint32_t>(HexRandom::getUniformInt(1, MAX_CHECK_GAP));
     tickSubscription = EventHandler::subscribeToTickEvent(
         at, [this](HexEvent* event) { processTickUpdateEvent(event); }, subscriptionLabel());
 }

@@ -53,8 +53,9 @@ void BehaviorSetCreatureTarget::writeNamedTarget(uint64_t target) {
 }
 
 bool BehaviorSetCreatureTarget::isOnTargetList(uint64_t creatureId) const {
-    return HexCreatureListLibrary::getInstance()->getCreatureSpriteList(creatureListId).count(
-               getBaseAppearance(creatureId)) != 0;
+    return HexCreatureListLibrary::getInstance()
+               ->getCreatureSpriteList(creatureListId)
+               .count(getBaseAppearance(creatureId)) != 0;
 }
 
 uint64_t BehaviorSetCreatureTarget::getClosestTarget() const {

@@ -26,6 +26,6 @@ bool BehaviorSetItemEquipTarget::custom_target_constraint(unsigned long long ite
 }
 
 std::pair<uint64_t, int32_t> BehaviorSetItemEquipTarget::getEquipTargetContainer(uint64_t containerId,
-                                                                                HexItem::SlotType slotType) const {
+                                                                                 HexItem::SlotType slotType) const {
     return ItemSlotSearch::findFreeSlot(world, containerId, false, ItemSlotSearch::equipRule(world, slotType));
 }

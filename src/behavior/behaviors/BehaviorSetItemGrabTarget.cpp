@@ -26,6 +26,6 @@ bool BehaviorSetItemGrabTarget::custom_target_constraint(unsigned long long item
 }
 
 std::pair<uint64_t, int32_t> BehaviorSetItemGrabTarget::getGrabTargetContainer(uint64_t containerId,
-                                                                              HexItem::SlotType slotType) const {
+                                                                               HexItem::SlotType slotType) const {
     return ItemSlotSearch::findFreeSlot(world, containerId, true, ItemSlotSearch::equipRule(world, slotType));
 }

@@ -86,8 +86,7 @@ void BehaviorSetItemTarget::processPathNotFoundEvent(HexEvent* event) {
 void BehaviorSetItemTarget::scheduleRetry() {
     const uint32_t delay = static_cast<uint32_t>(HexRandom::getUniformInt(RETRY_MIN_DELAY, RETRY_MAX_DELAY));
     retrySubscription = EventHandler::subscribeToTickEvent(
-        TickHandler::getInstance()->getTick() + delay, [this](HexEvent*) { updateScore(); },
-        subscriptionLabel());
+        TickHandler::getInstance()->getTick() + delay, [this](HexEvent*) { updateScore(); }, subscriptionLabel());
 }
 
 void BehaviorSetItemTarget::updateScore() {

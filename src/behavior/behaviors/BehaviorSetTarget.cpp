@@ -136,10 +136,10 @@ bool BehaviorSetTarget::insertTarget(uint64_t candidate) {
 
 void BehaviorSetTarget::watchMoves(uint64_t candidate) {
     positionWatches.prefetch(candidate);
-    positionWatches.set(candidate, EventHandler::watchFilteredEvent<uint64_t>(
-                                       HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
-                                       [this](HexEvent* event) { processTargetMoveEvent(event); },
-                                       subscriptionLabel()));
+    positionWatches.set(candidate,
+                        EventHandler::watchFilteredEvent<uint64_t>(
+                            HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
+                            [this](HexEvent* event) { processTargetMoveEvent(event); }, subscriptionLabel()));
 }
 
 void BehaviorSetTarget::forget(uint64_t candidate) {
@@ -269,11 +269,11 @@ void BehaviorSetTarget::processCreatureProximityEvent(HexEvent* event) {
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
         if (other != creature) {
             lookWatches.prefetch(other);
-            lookWatches.set(other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
-                                       HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
-                                       HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
-                                       [this](HexEvent* look) { processLookChangeEvent(look); },
-                                       subscriptionLabel()));
+            lookWatches.set(
+                other, EventHandler::getInstance()->getDoubleFilterHandler()->watch<uint64_t, HexCreature::Property>(
+                           HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, other,
+                           HexEvent::CREATURE_PROPERTY_TYPE, HexCreature::GRAPHICS_ID,
+                           [this](HexEvent* look) { processLookChangeEvent(look); }, subscriptionLabel()));
         }
         if (isOnCreatureList(other, creatureListId)) {
             addCreatureToTargets(other);

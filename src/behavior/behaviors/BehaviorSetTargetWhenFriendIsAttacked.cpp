@@ -52,8 +52,7 @@ void BehaviorSetTargetWhenFriendIsAttacked::processCreatureProximityEvent(HexEve
         watchedCreatures.prefetch(other);
         watchedCreatures.set(other, EventHandler::watchFilteredEvent<uint64_t>(
                                         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
-                                        [this](HexEvent* attack) { processAttackEvent(attack); },
-                                        subscriptionLabel()));
+                                        [this](HexEvent* attack) { processAttackEvent(attack); }, subscriptionLabel()));
     } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT) {
         watchedCreatures.erase(other);
     }

@@ -34,9 +34,9 @@ void BehaviorToggleAbility::start() {
     EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(creature, abilityId, HexCoord(), HexFace::FACE_TOP, 0));
     score = -1;
     reportScore(score);
-    recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + RECHECK_DELAY,
-                                                 [this](HexEvent* event) { processTickEvent(event); },
-                                                 subscriptionLabel());
+    recheck = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + RECHECK_DELAY, [this](HexEvent* event) { processTickEvent(event); },
+        subscriptionLabel());
 }
 
 void BehaviorToggleAbility::applyScoreRule() {

@@ -55,10 +55,8 @@ std::pair<HexCoord, uint64_t> BehaviorUseAbility::aimOf(HexWorld* world, uint64_
         const HexCoord& pos = self->getPos();
         return {HexCoord(pos.q + step.q, pos.r + step.r, pos.z), 0};
     }
-    case HexAbility::TARGET_CREATURE:
-        return {HexCoord(), targetCreature};
-    default:
-        return {HexCoord(), 0};
+    case HexAbility::TARGET_CREATURE: return {HexCoord(), targetCreature};
+    default: return {HexCoord(), 0};
     }
 }
 
@@ -66,9 +64,9 @@ void BehaviorUseAbility::warnMissing(const char* source, int line, uint64_t abil
                                      uint64_t creatureId, bool withStack) {
     const uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(
         world->getCreature(creatureId)->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)));
-    DiagnosticLine::warning(source, line) << "Ability " << HexAbilityLibrary::getInstance()->getAbilityName(abilityTypeId)
-                                          << " not found on creature "
-                                          << HexCreatureLibrary::getInstance()->getCreatureName(type);
+    DiagnosticLine::warning(source, line)
+        << "Ability " << HexAbilityLibrary::getInstance()->getAbilityName(abilityTypeId) << " not found on creature "
+        << HexCreatureLibrary::getInstance()->getCreatureName(type);
     if (withStack) {
         HexStackTracer::printStack(1);
     }
@@ -82,8 +80,8 @@ void BehaviorUseAbility::setScore(int next) {
 }
 
 void BehaviorUseAbility::scheduleRecheck(uint32_t delay, std::string_view label) {
-    recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + delay,
-                                                 [this](HexEvent* event) { processTickEvent(event); }, label);
+    recheck = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); }, label);
 }
 
 void BehaviorUseAbility::updateScore() {
@@ -107,7 +105,8 @@ void BehaviorUseAbility::useAbility() {
     if (foundAbility != 0) {
         HexAbility* ability = world->getAbility(foundAbility);
         const auto [pos, target] = aimOf(world, creature, ability, world->getCreature(creature)->getTarget());
-        EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(creature, foundAbility, pos, HexFace::FACE_TOP, target));
+        EventHandler::addEvent(
+            HexEvent::makeAbilityUseRequestEvent(creature, foundAbility, pos, HexFace::FACE_TOP, target));
     }
     score = -1;
     reportScore(score);

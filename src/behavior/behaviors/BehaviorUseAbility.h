@@ -57,10 +57,10 @@ public:
     // creature (target 0) for a ground ability, the given creature for a
     // creature-aimed one, nothing otherwise.
     static std::pair<HexCoord, uint64_t> aimOf(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                                              uint64_t targetCreature);
+                                               uint64_t targetCreature);
     // The warning of an ability the creature does not hold.
-    static void warnMissing(const char* source, int line, uint64_t abilityTypeId, HexWorld* world,
-                            uint64_t creatureId, bool withStack);
+    static void warnMissing(const char* source, int line, uint64_t abilityTypeId, HexWorld* world, uint64_t creatureId,
+                            bool withStack);
 
 private:
     void setScore(int next);

@@ -44,8 +44,8 @@ void BehaviorUseAbilityOnCreature::setScore(int next) {
 }
 
 void BehaviorUseAbilityOnCreature::scheduleRecheck(uint32_t delay, std::string_view label) {
-    recheck = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + delay,
-                                                 [this](HexEvent* event) { processTickEvent(event); }, label);
+    recheck = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + delay, [this](HexEvent* event) { processTickEvent(event); }, label);
 }
 
 void BehaviorUseAbilityOnCreature::updateScore() {
@@ -65,15 +65,15 @@ void BehaviorUseAbilityOnCreature::updateScore() {
         setScore(1);
         return;
     }
-    scheduleRecheck(ability->getRemainingCooldown() + BehaviorUseAbility::RECHECK_DELAY,
-                    subscriptionLabel());
+    scheduleRecheck(ability->getRemainingCooldown() + BehaviorUseAbility::RECHECK_DELAY, subscriptionLabel());
     setScore(-1);
 }
 
 void BehaviorUseAbilityOnCreature::useAbility() {
     if (foundAbility != 0) {
         const auto [pos, aimed] = BehaviorUseAbility::aimOf(world, creature, world->getAbility(foundAbility), target);
-        EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(creature, foundAbility, pos, HexFace::FACE_TOP, aimed));
+        EventHandler::addEvent(
+            HexEvent::makeAbilityUseRequestEvent(creature, foundAbility, pos, HexFace::FACE_TOP, aimed));
     }
     score = -1;
     reportScore(score);

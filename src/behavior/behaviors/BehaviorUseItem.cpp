@@ -76,9 +76,9 @@ void BehaviorUseItem::useItem() {
     if (chosenItem != 0) {
         EventHandler::addEvent(HexEvent::makeItemUseRequestEvent(chosenItem, creature));
     }
-    reuse = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + REUSE_DELAY,
-                                               [this](HexEvent* event) { processTickEvent(event); },
-                                               subscriptionLabel());
+    reuse = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + REUSE_DELAY, [this](HexEvent* event) { processTickEvent(event); },
+        subscriptionLabel());
     if (score != -1) {
         score = -1;
         reportScore(score);

@@ -50,7 +50,8 @@ void BehaviorUseItemsOnTiles::setScore(int next) {
 
 void BehaviorUseItemsOnTiles::processSelfEndMoveEvent(HexEvent*) {
     static const std::vector<int32_t> level = {0};
-    tileFound = BehaviorUseTiles::findTile(world, world->getCreature(creature)->getPos(), tileListId, level, targetTile);
+    tileFound =
+        BehaviorUseTiles::findTile(world, world->getCreature(creature)->getPos(), tileListId, level, targetTile);
     updateScore();
 }
 
@@ -95,8 +96,8 @@ void BehaviorUseItemsOnTiles::useItem() {
     if (tileFound && chosenItem != 0) {
         for (uint64_t abilityId : world->getItem(chosenItem)->getAbilities()) {
             if (world->getAbility(abilityId)->getTargetType() == HexAbility::TARGET_GROUND) {
-                EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(creature, abilityId, targetTile,
-                                                                            HexFace::FACE_TOP, 0));
+                EventHandler::addEvent(
+                    HexEvent::makeAbilityUseRequestEvent(creature, abilityId, targetTile, HexFace::FACE_TOP, 0));
             }
         }
     }

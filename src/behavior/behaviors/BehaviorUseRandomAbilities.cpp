@@ -46,8 +46,9 @@ void BehaviorUseRandomAbilities::scheduleRandomDelay() {
     // An empty draw range answers 0; a firing at the current tick would run
     // inside this call and restart the timer without end.
     sum = std::max(sum, 1);
-    delay = EventHandler::subscribeToTickEvent(TickHandler::getInstance()->getTick() + static_cast<uint32_t>(sum),
-                                               [this](HexEvent* event) { processTickEvent(event); }, timerLabel);
+    delay = EventHandler::subscribeToTickEvent(
+        TickHandler::getInstance()->getTick() + static_cast<uint32_t>(sum),
+        [this](HexEvent* event) { processTickEvent(event); }, timerLabel);
 }
 
 void BehaviorUseRandomAbilities::processTickEvent(HexEvent*) {
@@ -79,7 +80,8 @@ void BehaviorUseRandomAbilities::useRandomAbility() {
         if (ability->getTargetType() == HexAbility::TARGET_GROUND) {
             pos = target != 0 ? world->getCreature(target)->getPos() : self->getPos();
         }
-        EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(creature, abilityId, pos, HexFace::FACE_TOP, target));
+        EventHandler::addEvent(
+            HexEvent::makeAbilityUseRequestEvent(creature, abilityId, pos, HexFace::FACE_TOP, target));
         return;
     }
 }

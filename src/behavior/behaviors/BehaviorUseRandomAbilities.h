@@ -51,9 +51,9 @@ protected:
 private:
     void useAndLower();
 
-    int maxDelay;             // n of the keyword
+    int maxDelay; // n of the keyword
     int score = -1;
     bool running = false;
-    SubscriptionLabel timerLabel; // the profiler's name of the timer
+    SubscriptionLabel timerLabel;             // the profiler's name of the timer
     std::unique_ptr<EventSubscription> delay; // the pending firing
 };

@@ -8,12 +8,10 @@ void ConditionHasPathToTarget::initialize(unsigned long long creatureId, ScoreCa
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::TARGET_SET_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processTargetSetEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processTargetSetEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::PATH_FOUND_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processPathFoundEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processPathFoundEvent(event); }, subscriptionLabel()));
 }
 
 void ConditionHasPathToTarget::processTargetSetEvent(HexEvent* event) {

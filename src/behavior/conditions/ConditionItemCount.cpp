@@ -61,8 +61,7 @@ void ConditionItemCount::initialize(unsigned long long creatureId, ScoreCallback
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::INVENTORY_UPDATE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processInventoryUpdateEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processInventoryUpdateEvent(event); }, subscriptionLabel()));
     initializeCount();
     // Not reported: the owner reads it right after initialize.
     score = getNextScore();

@@ -24,8 +24,8 @@ void ConditionItemCountDelayed::updateScore() {
     const uint32_t at = TickHandler::getInstance()->getTick() + delayTicks;
     // A delay of 0 reports inside this call.
     pendingReport.reset();
-    pendingReport = EventHandler::subscribeToTickEvent(at, [this](HexEvent*) { sendScore(); },
-                                                       subscriptionLabel());
+    pendingReport = EventHandler::subscribeToTickEvent(
+        at, [this](HexEvent*) { sendScore(); }, subscriptionLabel());
 }
 
 void ConditionItemCountDelayed::sendScore() { reportScore(score); }

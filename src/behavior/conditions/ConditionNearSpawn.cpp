@@ -33,8 +33,7 @@ void ConditionNearSpawn::initialize(unsigned long long creatureId, ScoreCallback
     HexBehavior::initialize(creatureId, std::move(scoreCallback));
     subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_END_MOVE_EVENT, HexEvent::CREATURE_ID, creatureId,
-        [this](HexEvent* event) { processSelfEndMoveEvent(event); },
-        subscriptionLabel()));
+        [this](HexEvent* event) { processSelfEndMoveEvent(event); }, subscriptionLabel()));
 }
 
 void ConditionNearSpawn::processSelfEndMoveEvent(HexEvent*) {

@@ -17,8 +17,7 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 } // namespace
 
 ConditionPropertyCheck::ConditionPropertyCheck(HexWorld* world, HexCreature::Property property)
-    : HexBehavior(world),
-      property(property),
+    : HexBehavior(world), property(property),
       tickingGroup(HexCreature::isTickingProperty(property) ? &HexCreature::getTickingProperties(property) : nullptr) {}
 
 ConditionPropertyCheck::~ConditionPropertyCheck() { pendingRecheck.reset(); }
@@ -38,8 +37,7 @@ void ConditionPropertyCheck::initialize(unsigned long long creatureId, ScoreCall
             EventHandler::getInstance()->getDoubleFilterHandler()->subscribe<uint64_t, HexCreature::Property>(
                 HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, HexEvent::CREATURE_ID, creatureId,
                 HexEvent::CREATURE_PROPERTY_TYPE, watchedProperty,
-                [this](HexEvent* event) { processUpdatePropertyEvent(event); },
-                subscriptionLabel()));
+                [this](HexEvent* event) { processUpdatePropertyEvent(event); }, subscriptionLabel()));
     }
     updateScore();
 }
@@ -87,6 +85,5 @@ void ConditionPropertyCheck::scheduleRecheck(const HexCreature& found, int32_t v
     }
     recheckTick = TickHandler::getInstance()->getTick() + static_cast<uint32_t>(offset);
     pendingRecheck = EventHandler::subscribeToTickEvent(
-        recheckTick, [this](HexEvent* event) { processTickEvent(event); },
-        subscriptionLabel());
+        recheckTick, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel());
 }

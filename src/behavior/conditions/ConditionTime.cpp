@@ -15,11 +15,10 @@ ConditionTime::ConditionTime(HexWorld* world, int minDelay, int maxDelay)
 ConditionTime::~ConditionTime() { timer.reset(); }
 
 void ConditionTime::arm() {
-    const uint32_t delay =
-        HexRandom::getUniformUint(static_cast<unsigned>(minDelay), static_cast<unsigned>(maxDelay));
+    const uint32_t delay = HexRandom::getUniformUint(static_cast<unsigned>(minDelay), static_cast<unsigned>(maxDelay));
     const uint32_t at = TickHandler::getInstance()->getTick() + delay;
-    timer = EventHandler::subscribeToTickEvent(at, [this](HexEvent*) { processTickEvent(); },
-                                               subscriptionLabel());
+    timer = EventHandler::subscribeToTickEvent(
+        at, [this](HexEvent*) { processTickEvent(); }, subscriptionLabel());
 }
 
 void ConditionTime::processTickEvent() {

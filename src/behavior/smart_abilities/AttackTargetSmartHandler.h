@@ -8,6 +8,5 @@ class HexAbility;
 
 class AttackTargetSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
 };

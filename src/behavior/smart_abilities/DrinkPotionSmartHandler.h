@@ -11,8 +11,7 @@ class HealConsumableAbility;
 
 class DrinkPotionSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
     // Any restored resource of the creature is below 0.4 full.
     static bool needsPotion(const HexCreature* creature, const HealConsumableAbility* potion);
 };

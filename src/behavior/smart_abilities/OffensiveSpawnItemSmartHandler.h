@@ -11,8 +11,7 @@ class SpawnItemAbility;
 
 class OffensiveSpawnItemSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
     // The spawned item type carries an ability of kind STEP_DAMAGE_OVER_TIME.
     static bool spawnsHarmfulItem(const SpawnItemAbility* ability);
 };

@@ -9,6 +9,5 @@ class HexAbility;
 
 class RaiseCreatureSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
 };

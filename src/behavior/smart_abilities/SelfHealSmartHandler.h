@@ -7,6 +7,5 @@ class HexAbility;
 
 class SelfHealSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
 };

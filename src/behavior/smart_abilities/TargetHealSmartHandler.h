@@ -16,8 +16,7 @@ public:
         double ratio = 0.6;              // a candidate must be strictly lower
     };
 
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
     // Replaces best with the candidate when it is valid, the user or a friend,
     // strictly needier, and the use check accepts it.
     static void pickBetterTarget(HexWorld* world, uint64_t creatureId, TargetHealAbility* ability,

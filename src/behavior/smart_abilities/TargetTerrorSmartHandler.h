@@ -14,8 +14,7 @@ class HexCreature;
 
 class TargetTerrorSmartHandler : public SmartAbilityHandler {
 public:
-    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability,
-                const SmartAbilityContext& context) override;
+    bool tryUse(HexWorld* world, uint64_t creatureId, HexAbility* ability, const SmartAbilityContext& context) override;
     // The creature targets the user, or a valid friend of the user.
     static bool isAttackingSide(HexWorld* world, const HexCreature* user, const HexCreature* creature);
 

@@ -100,8 +100,8 @@ DebugAbilityMenu::DebugAbilityMenu(HexWorld* world, uint64_t creatureId, DebugIn
     : DebugInterfaceMenuI(world, true), interface(interface), creatureId(creatureId) {
     auto subscribe = [this](HexEvent::EventType type, void (DebugAbilityMenu::*handler)(HexEvent*),
                             const std::string& label) {
-        permanentSubscriptions.push_back(
-            EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
+        permanentSubscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
     subscribe(HexEvent::CREATURE_CONTROL_EVENT, &DebugAbilityMenu::processCreatureControlEvent, subscriptionLabel());
     subscribe(HexEvent::CREATURE_SELECTED_EVENT, &DebugAbilityMenu::processCreatureSelectedEvent, subscriptionLabel());
@@ -187,15 +187,16 @@ std::vector<uint64_t> DebugAbilityMenu::getItemUseOnAbilities(uint64_t itemId) c
     return abilities;
 }
 
-std::vector<HexAbilityShortcutManager::AvailableAbility> DebugAbilityMenu::collectAvailableAbilities(
-    const HexCreature* creature, const std::vector<uint64_t>& items) const {
+std::vector<HexAbilityShortcutManager::AvailableAbility>
+DebugAbilityMenu::collectAvailableAbilities(const HexCreature* creature, const std::vector<uint64_t>& items) const {
     const auto groups = multilevelGroups(world, creature);
     std::vector<HexAbilityShortcutManager::AvailableAbility> available;
     std::set<uint64_t> listed;
     for (const uint64_t abilityId : creature->getAbilities()) {
         const HexAbility* ability = world->getAbility(abilityId);
         if (ability->getIconId() == 0) continue;
-        available.push_back({abilityId, ability->getTypeId(), getMatchingAbilityTypes(ability->getTypeId(), groups), 0, 0});
+        available.push_back(
+            {abilityId, ability->getTypeId(), getMatchingAbilityTypes(ability->getTypeId(), groups), 0, 0});
         listed.insert(ability->getTypeId());
     }
     for (const uint64_t itemId : items) {
@@ -216,8 +217,8 @@ std::vector<HexAbilityShortcutManager::AvailableAbility> DebugAbilityMenu::colle
     return available;
 }
 
-std::vector<HexAbilityShortcutManager::AvailableItem> DebugAbilityMenu::collectShortcutItems(
-    const std::vector<uint64_t>& items) const {
+std::vector<HexAbilityShortcutManager::AvailableItem>
+DebugAbilityMenu::collectShortcutItems(const std::vector<uint64_t>& items) const {
     std::vector<HexAbilityShortcutManager::AvailableItem> available;
     for (const uint64_t itemId : items) {
         if (getItemUseOnAbilities(itemId).empty()) continue;
@@ -386,7 +387,8 @@ void DebugAbilityMenu::processAbilitySlotSetItemRequestEvent(HexEvent* event) {
     if (slot < 0 || getItemUseOnAbilities(itemId).empty() || !isItemInMainCreatureInventory(itemId)) return;
     HexAbilityShortcutManager* manager = world->getAbilityShortcutManager();
     if (manager == nullptr) return;
-    const auto itemType = static_cast<uint64_t>(static_cast<int64_t>(world->getItem(itemId)->getProperty(HexItem::TYPE)));
+    const auto itemType =
+        static_cast<uint64_t>(static_cast<int64_t>(world->getItem(itemId)->getProperty(HexItem::TYPE)));
     manager->assignItem(static_cast<uint64_t>(slot), itemId, itemType);
     updateAbilities();
 }
@@ -452,8 +454,7 @@ void DebugAbilityMenu::abilityUseAction(int32_t slot) {
         setAbilityInTargetSelection(entry->abilityId);
         targetSlot = slot;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -478,8 +479,9 @@ void DebugAbilityMenu::selectPressed() {
         case HexAbility::TARGET_ITEM: {
             uint64_t item = 0;
             if (mouseContainer != 0) {
-                item = world->getContainerManager()->getContainer(mouseContainer)->getItemOnSlot(
-                    static_cast<int32_t>(mouseContainerSlot));
+                item = world->getContainerManager()
+                           ->getContainer(mouseContainer)
+                           ->getItemOnSlot(static_cast<int32_t>(mouseContainerSlot));
             } else if (mouseFace == HexFace::FACE_TOP) {
                 HexTerrain* terrain = world->getTerrain();
                 if (terrain != nullptr && terrain->checkInBounds(mouseWorldPos)) {
@@ -490,8 +492,7 @@ void DebugAbilityMenu::selectPressed() {
             if (item != 0) sendAbilityUseEvent(targetAbility, mouseWorldPos, mouseFace, item);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         // Abilities without a shared cooldown can be aimed again with further
         // clicks; the others, and a use the creature cannot pay, end it.
@@ -592,7 +593,8 @@ std::optional<double> DebugAbilityMenu::getCooldownFraction(int32_t slot) const 
     const AbilityBarSlot* entry = slotAt(slot);
     if (entry == nullptr || entry->abilityId == 0) return std::nullopt;
     const HexAbility* ability = world->getAbility(entry->abilityId);
-    const auto [start, duration] = world->getCreature(creatureId)->getAbilityGroupCooldownTicks(ability->getDelayGroup());
+    const auto [start, duration] =
+        world->getCreature(creatureId)->getAbilityGroupCooldownTicks(ability->getDelayGroup());
     const uint32_t end = start + duration;
     const uint32_t now = TickHandler::getInstance()->getTick();
     const uint32_t remaining = ability->getRemainingCooldown();
@@ -626,9 +628,10 @@ std::vector<TooltipDrawer::Line> DebugAbilityMenu::buildTooltipLines(int32_t slo
                    (library->hasVariableManaCost(type) ? "+" : ""));
         }
         if (ability->getNutritionCost() > 0) detail("Nutrition cost: " + std::to_string(ability->getNutritionCost()));
-        const std::pair<const char*, uint64_t> rolls[] = {{"Damage", library->getAbilityAttackRollId(type)},
-                                                          {"Heals", library->getAbilityHealRollId(type)},
-                                                          {"Raised experience", library->getAbilityExperienceRollId(type)}};
+        const std::pair<const char*, uint64_t> rolls[] = {
+            {"Damage", library->getAbilityAttackRollId(type)},
+            {"Heals", library->getAbilityHealRollId(type)},
+            {"Raised experience", library->getAbilityExperienceRollId(type)}};
         for (const auto& [label, rollId] : rolls) {
             if (auto text = describeAbilityRoll(world, label, rollId, creature, ability)) detail(std::move(*text));
         }
@@ -643,7 +646,8 @@ std::vector<TooltipDrawer::Line> DebugAbilityMenu::buildTooltipLines(int32_t slo
     }
     uint64_t itemType = entry->ghostItemType;
     if (entry->itemId != 0) {
-        itemType = static_cast<uint64_t>(static_cast<int64_t>(world->getItem(entry->itemId)->getProperty(HexItem::TYPE)));
+        itemType =
+            static_cast<uint64_t>(static_cast<int64_t>(world->getItem(entry->itemId)->getProperty(HexItem::TYPE)));
     }
     if (entry->itemId != 0 || itemType != 0) {
         lines.push_back({HexItemLibrary::getInstance()->getItemName(itemType), titleColor, 0});
@@ -693,9 +697,10 @@ void DebugAbilityMenu::drawSlot(int32_t index) {
     } else if (slot.ghostItemType != 0) {
         const auto& properties = HexItemLibrary::getInstance()->getItemTypeProperties(slot.ghostItemType);
         const int32_t tile = properties[HexItem::TILE_ID];
-        content = tile != 0 ? static_cast<uint64_t>(static_cast<uint32_t>(HexTileLibrary::getInstance()->getTileTypeProperty(
-                                  static_cast<uint64_t>(tile), HexTile::GRAPHICS)))
-                            : static_cast<uint64_t>(static_cast<uint32_t>(properties[HexItem::GRAPHICS]));
+        content = tile != 0
+                      ? static_cast<uint64_t>(static_cast<uint32_t>(HexTileLibrary::getInstance()->getTileTypeProperty(
+                            static_cast<uint64_t>(tile), HexTile::GRAPHICS)))
+                      : static_cast<uint64_t>(static_cast<uint32_t>(properties[HexItem::GRAPHICS]));
         ghost = true;
     }
     if (content != 0) {

@@ -23,8 +23,8 @@
 // Main thread only; draw needs the GL context current.
 #pragma once
 
-#include "control/HexAbilityShortcutManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexAbilityShortcutManager.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
 #include "graphics/interface/DebugInterfaceMenuI.h"
@@ -74,9 +74,10 @@ public:
     void updateAbilitiesSubscriptions();
     std::vector<uint64_t> getInventoryItems(uint64_t containerId) const;
     std::vector<uint64_t> getItemUseOnAbilities(uint64_t itemId) const;
-    std::vector<HexAbilityShortcutManager::AvailableAbility> collectAvailableAbilities(
-        const HexCreature* creature, const std::vector<uint64_t>& items) const;
-    std::vector<HexAbilityShortcutManager::AvailableItem> collectShortcutItems(const std::vector<uint64_t>& items) const;
+    std::vector<HexAbilityShortcutManager::AvailableAbility>
+    collectAvailableAbilities(const HexCreature* creature, const std::vector<uint64_t>& items) const;
+    std::vector<HexAbilityShortcutManager::AvailableItem>
+    collectShortcutItems(const std::vector<uint64_t>& items) const;
     bool isItemInContainer(uint64_t itemId, uint64_t containerId) const;
     bool isItemInMainCreatureInventory(uint64_t itemId) const;
 
@@ -139,27 +140,27 @@ private:
     void drawSlot(int32_t index);
     void drawTooltip();
 
-    DebugInterface* interface;       // the interface manager; the screen size
-    uint64_t creatureId;             // the controlled creature whose abilities the bar shows
-    int32_t mouseX = 0;              // pointer, interface pixels
+    DebugInterface* interface; // the interface manager; the screen size
+    uint64_t creatureId;       // the controlled creature whose abilities the bar shows
+    int32_t mouseX = 0;        // pointer, interface pixels
     int32_t mouseY = 0;
-    HexCoord mouseWorldPos;          // world tile under the pointer
+    HexCoord mouseWorldPos;                      // world tile under the pointer
     HexFace::Face mouseFace = HexFace::FACE_TOP; // face of that tile under the pointer
-    int32_t hoveredSlot = -1;        // slot under the pointer, -1 none
-    uint64_t targetAbility = 0;      // ability armed for target selection
-    std::vector<uint64_t> targetCandidates; // use-on abilities of an armed item shortcut
-    int32_t targetSlot = -1;         // slot whose use armed the selection
-    uint32_t hoverStartTick = 0;     // steady tick at which hoveredSlot last changed
-    uint64_t mouseContainer = 0;     // container of the inventory slot under the pointer, 0 none
-    uint32_t mouseContainerSlot = 0; // that slot's index
-    uint64_t selectedCreature = 0;   // creature the pointer designates, 0 none
-    int32_t dragSlot = -1;           // slot a SELECT press started on, -1 no drag
-    std::map<uint64_t, int32_t> abilityStates; // toggle ability -> last state (0 off)
+    int32_t hoveredSlot = -1;                    // slot under the pointer, -1 none
+    uint64_t targetAbility = 0;                  // ability armed for target selection
+    std::vector<uint64_t> targetCandidates;      // use-on abilities of an armed item shortcut
+    int32_t targetSlot = -1;                     // slot whose use armed the selection
+    uint32_t hoverStartTick = 0;                 // steady tick at which hoveredSlot last changed
+    uint64_t mouseContainer = 0;                 // container of the inventory slot under the pointer, 0 none
+    uint32_t mouseContainerSlot = 0;             // that slot's index
+    uint64_t selectedCreature = 0;               // creature the pointer designates, 0 none
+    int32_t dragSlot = -1;                       // slot a SELECT press started on, -1 no drag
+    std::map<uint64_t, int32_t> abilityStates;   // toggle ability -> last state (0 off)
     std::vector<AbilityBarSlot> slots;
     std::vector<std::unique_ptr<EventSubscription>> permanentSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> creatureSubscriptions;
     std::vector<std::unique_ptr<EventSubscription>> abilitySubscriptions;
-    std::unique_ptr<EventSubscription> controlRefresh;   // pending refresh after a change of control
-    std::unique_ptr<EventSubscription> inventoryRefresh; // pending refresh after inventory news
+    std::unique_ptr<EventSubscription> controlRefresh;    // pending refresh after a change of control
+    std::unique_ptr<EventSubscription> inventoryRefresh;  // pending refresh after inventory news
     std::map<HexInputLibrary::Action, int32_t> keyStates; // last KEY_ACTION per ability key
 };

@@ -3,8 +3,8 @@
 #include "Diagnostics.h"
 #include "HexWorld.h"
 #include "abilities/HexAbility.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -18,8 +18,8 @@
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/items/SlotHoverAnnouncer.h"
-#include "graphics/view/PointerPick.h"
 #include "graphics/text/DebugTextDrawer.h"
+#include "graphics/view/PointerPick.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -86,8 +86,8 @@ DebugActionMenu::DebugActionMenu(HexWorld* world, DebugInterface* interface, uin
     for (const auto& [action, label] : labelTable()) labels[action] = label;
     auto subscribe = [this](HexEvent::EventType type, void (DebugActionMenu::*handler)(HexEvent*),
                             const std::string& label) {
-        subscriptions.push_back(
-            EventHandler::subscribeToEvent(type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
+        subscriptions.push_back(EventHandler::subscribeToEvent(
+            type, [this, handler](HexEvent* event) { (this->*handler)(event); }, label));
     };
     subscribe(HexEvent::CREATURE_CONTROL_EVENT, &DebugActionMenu::processCreatureControlEvent, subscriptionLabel());
     subscribe(HexEvent::MOUSE_MOVE_EVENT, &DebugActionMenu::processMouseMoveEvent, subscriptionLabel());
@@ -211,8 +211,8 @@ void DebugActionMenu::updateMenu() {
     menuItem = selectedItem;
     menuCreature = selectedCreature;
     if (slotContainer != 0) {
-        menuItem = world->getContainerManager()->getContainer(slotContainer)->getItemOnSlot(
-            static_cast<int32_t>(slotIndex));
+        menuItem =
+            world->getContainerManager()->getContainer(slotContainer)->getItemOnSlot(static_cast<int32_t>(slotIndex));
     } else if (openedOverMenu) {
         menuItem = 0;
     }
@@ -232,7 +232,8 @@ void DebugActionMenu::updateMenu() {
             addButton(INFO);
             if (menuCreature != controlledCreature) addButton(ATTACK);
             const HexCreatureMasterManager* masters = world->getControlCreatureManager();
-            if (controlledCreature != 0 && masters != nullptr && masters->getMaster(menuCreature) == controlledCreature) {
+            if (controlledCreature != 0 && masters != nullptr &&
+                masters->getMaster(menuCreature) == controlledCreature) {
                 addButton(RENAME);
             }
             if (menuCreature == controlledCreature) {
@@ -249,32 +250,25 @@ void DebugActionMenu::updateMenu() {
             if (item->getProperty(HexItem::CONTAINER_SIZE) != 0) addButton(OPEN);
             if (weaponContainer != 0 &&
                 weaponContainer == static_cast<uint64_t>(controlled->getProperty(HexCreature::INVENTORY_ID,
-                                                                                  HexCreature::EFFECTIVE_PROPERTIES))) {
+                                                                                 HexCreature::EFFECTIVE_PROPERTIES))) {
                 const HexContainer* container = world->getContainerManager()->getContainer(weaponContainer);
                 const uint64_t weapon = container->getItemOnSlot(weaponSlot);
                 if (container->getSlotType(weaponSlot) == HexContainer::HAND_SLOT && weapon != 0 &&
                     world->getItem(weapon)->getProperty(HexItem::ATTACK_TYPE) != 0 &&
-                    weaponSlot != controlled->getProperty(HexCreature::ACTIVE_WEAPON_SLOT,
-                                                          HexCreature::EFFECTIVE_PROPERTIES)) {
+                    weaponSlot !=
+                        controlled->getProperty(HexCreature::ACTIVE_WEAPON_SLOT, HexCreature::EFFECTIVE_PROPERTIES)) {
                     addButton(USE_AS_PRIMARY_WEAPON);
                 }
             }
             for (const uint64_t abilityId : item->getAbilities()) {
                 switch (world->getAbility(abilityId)->getTargetType()) {
                 case HexAbility::TARGET_SELF:
-                case HexAbility::TARGET_CRAFT:
-                    addButton(USE);
-                    break;
-                case HexAbility::TARGET_READ:
-                    addButton(READ);
-                    break;
+                case HexAbility::TARGET_CRAFT: addButton(USE); break;
+                case HexAbility::TARGET_READ: addButton(READ); break;
                 case HexAbility::TARGET_GROUND:
                 case HexAbility::TARGET_CREATURE:
-                case HexAbility::TARGET_ITEM:
-                    addButton(USE_ON);
-                    break;
-                default:
-                    break;
+                case HexAbility::TARGET_ITEM: addButton(USE_ON); break;
+                default: break;
                 }
             }
         }
@@ -406,18 +400,15 @@ void DebugActionMenu::executeTargetSelectionAbility() {
 
 void DebugActionMenu::executeAction(Action action, uint64_t customId) {
     switch (action) {
-    case LOOK:
-        look();
-        break;
+    case LOOK: look(); break;
     case INFO:
         if (menuCreature != 0) EventHandler::addEvent(HexEvent::makeSelectedCreatureInfoEvent(menuCreature));
         break;
     case ATTACK:
-        if (menuCreature != 0) EventHandler::addEvent(HexEvent::makeTargetRequestEvent(controlledCreature, menuCreature));
+        if (menuCreature != 0)
+            EventHandler::addEvent(HexEvent::makeTargetRequestEvent(controlledCreature, menuCreature));
         break;
-    case USE:
-        use();
-        break;
+    case USE: use(); break;
     case USE_ON:
         if (menuItem != 0) {
             bool appended = false;

@@ -49,7 +49,6 @@ std::string DebugFpsMenu::formatRate(double rate) {
 void DebugFpsMenu::draw() {
     recordFrame(std::chrono::steady_clock::now());
     if (!shown) return;
-    DebugTextDrawer::drawOutlinedText2d(formatRate(getRate()),
-                                        {static_cast<float>(maxX), static_cast<float>(minY)}, 0,
+    DebugTextDrawer::drawOutlinedText2d(formatRate(getRate()), {static_cast<float>(maxX), static_cast<float>(minY)}, 0,
                                         {0.9f, 0.9f, 0.9f}, DebugTextDrawer::black, DebugTextDrawer::BOTTOM_RIGHT);
 }

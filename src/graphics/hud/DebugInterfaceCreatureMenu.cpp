@@ -2,8 +2,8 @@
 
 #include "HexStringLibrary.h"
 #include "HexWorld.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -23,8 +23,7 @@ uint64_t idOf(int32_t value) { return static_cast<uint64_t>(static_cast<uint32_t
 
 } // namespace
 
-DebugInterfaceCreatureMenu::DebugInterfaceCreatureMenu(HexWorld* world, DebugInterface* interface,
-                                                       uint64_t creatureId)
+DebugInterfaceCreatureMenu::DebugInterfaceCreatureMenu(HexWorld* world, DebugInterface* interface, uint64_t creatureId)
     : DebugResizableMenu(world, interface, true, true), mainCreatureId(creatureId) {
     const auto subscribe = [this](HexEvent::EventType type, void (DebugInterfaceCreatureMenu::*handler)(HexEvent*)) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
@@ -134,9 +133,9 @@ void DebugInterfaceCreatureMenu::drawMenuContent() {
 }
 
 void DebugInterfaceCreatureMenu::drawCreatureLifeBar(HexCreature* creature, double x0, double y) {
-    const double fraction =
-        DrawRules::lifeBarFraction(creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES),
-                                   creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES));
+    const double fraction = DrawRules::lifeBarFraction(
+        creature->getProperty(HexCreature::CURRENT_HEALTH, HexCreature::EFFECTIVE_PROPERTIES),
+        creature->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES));
     const double w = maxX - minX;
     glPushMatrix();
     glTranslated(x0 + 35, y - 28, 0);

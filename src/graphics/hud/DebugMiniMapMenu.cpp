@@ -1,9 +1,9 @@
 #include "graphics/hud/DebugMiniMapMenu.h"
 
 #include "HexWorld.h"
+#include "client/HexInputLibrary.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
-#include "client/HexInputLibrary.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -239,7 +239,8 @@ void DebugMiniMapMenu::processInputActionEvent(HexEvent* event) {
             pressedControl.reset();
             if (now && *now == pressed) executeControl(pressed);
         }
-    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == HexInputLibrary::KEY_PRESS && mouseOnMap && !controlHighlighted) {
+    } else if (action == HexInputLibrary::PATH_MOVE && keyAction == HexInputLibrary::KEY_PRESS && mouseOnMap &&
+               !controlHighlighted) {
         EventHandler::addEvent(HexEvent::makeCreaturePathMoveRequestEvent(creatureId, mouseTile));
     }
 }
@@ -321,8 +322,9 @@ std::array<double, 2> DebugMiniMapMenu::pictureToWorld(HexDraw::vec2d pixel,
     return {centre[0] + px * std::cos(a) + py * std::sin(a), centre[1] - px * std::sin(a) + py * std::cos(a)};
 }
 
-DebugMiniMapMenu::FoundMarker DebugMiniMapMenu::findSelectedMarker(
-    const std::vector<std::pair<HexCoord, uint64_t>>& markers, const std::array<double, 2>& worldPoint) const {
+DebugMiniMapMenu::FoundMarker
+DebugMiniMapMenu::findSelectedMarker(const std::vector<std::pair<HexCoord, uint64_t>>& markers,
+                                     const std::array<double, 2>& worldPoint) const {
     const double s = getMapScale();
     const double a = cameraAngle * DEG_TO_RAD;
     const double half = MARKER_PIXELS / 2 / s;
@@ -362,8 +364,7 @@ void DebugMiniMapMenu::calculateMouseWorldPos(const std::vector<std::pair<HexCoo
     const auto world2d = pictureToWorld(mouseWindowPos, centre);
     mouseWorldPoint = {world2d[0], world2d[1], 0};
     if (!mouseOnMap || world == nullptr) return;
-    const HexCoord nearest =
-        HexCoord::fromXYZ({static_cast<float>(world2d[0]), static_cast<float>(world2d[1]), 0.0f});
+    const HexCoord nearest = HexCoord::fromXYZ({static_cast<float>(world2d[0]), static_cast<float>(world2d[1]), 0.0f});
     const HexCoord2d column(nearest);
     const HexCoord candidate(column.q, column.r, getDrawHeight(world->getTerrain(), column, viewHeight));
     const FoundMarker found = findSelectedMarker(markers, world2d);

@@ -6,11 +6,11 @@
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/DebugSpriteDrawer.h"
-#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/interface/MenuPlacement.h"
 #include "graphics/interface/TooltipDrawer.h"
+#include "graphics/text/DebugTextDrawer.h"
 
 #include <cmath>
 
@@ -84,8 +84,8 @@ void DebugMovableMenu::processMouseMoveEvent(HexEvent* event) {
 
     const double texel = getTexturePixelSize();
     const double border = getMenuSkinBorderSize()[0];
-    const bool onHelp = minX + border - texel < x && x < minX + 15 + border - texel && maxY - 15 - texel < y &&
-                        y < maxY - texel;
+    const bool onHelp =
+        minX + border - texel < x && x < minX + 15 + border - texel && maxY - 15 - texel < y && y < maxY - texel;
     if (onHelp) {
         if (!helpHovered) helpHoverStartTick = TickHandler::getInstance()->getSteadyTick();
         helpHovered = true;

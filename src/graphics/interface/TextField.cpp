@@ -61,7 +61,8 @@ void TextField::setBorders(int32_t newMinX, int32_t newMaxX, int32_t newMinY, in
 
 void TextField::setBorders(HexDraw::vec2d newCenter, HexDraw::vec2d newSize) {
     setBorders(static_cast<int32_t>(newCenter.x - 0.5 * newSize.x), static_cast<int32_t>(newCenter.x + 0.5 * newSize.x),
-               static_cast<int32_t>(newCenter.y - 0.5 * newSize.y), static_cast<int32_t>(newCenter.y + 0.5 * newSize.y));
+               static_cast<int32_t>(newCenter.y - 0.5 * newSize.y),
+               static_cast<int32_t>(newCenter.y + 0.5 * newSize.y));
 }
 
 double TextField::getCharacterSize() const {
@@ -93,10 +94,8 @@ double TextField::getTextSize(const std::string& someText) const {
 HexDraw::vec2d TextField::getTextPos() const {
     const double y = minY + (maxY - minY) / 2;
     switch (alignment) {
-    case LEFT:
-        return {minX + TEXT_MARGIN, y};
-    case CENTER:
-        return {static_cast<double>((minX + maxX) / 2), y};
+    case LEFT: return {minX + TEXT_MARGIN, y};
+    case CENTER: return {static_cast<double>((minX + maxX) / 2), y};
     }
     return {0, 0};
 }
@@ -129,8 +128,9 @@ void TextField::updateCaret() {
         }
     }
     const size_t shown = caret > firstVisible ? static_cast<size_t>(caret - firstVisible) : 0;
-    caretOffset = static_cast<double>(HexUtf8::length(HexUtf8::substr(text, static_cast<size_t>(firstVisible), shown))) *
-                  characterWidth;
+    caretOffset =
+        static_cast<double>(HexUtf8::length(HexUtf8::substr(text, static_cast<size_t>(firstVisible), shown))) *
+        characterWidth;
 }
 
 std::string TextField::getVisibleText() const {
@@ -216,14 +216,11 @@ void TextField::processInputActionEvent(HexEvent* event) {
         caret = textLength();
         updateCaret();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void TextField::processCharEvent(HexEvent* event) {
-    insertCharacter(event->getValue<uint32_t>(HexEvent::CHAR_CODE));
-}
+void TextField::processCharEvent(HexEvent* event) { insertCharacter(event->getValue<uint32_t>(HexEvent::CHAR_CODE)); }
 
 void TextField::insertCharacter(uint32_t codePoint) {
     if (numericOnly && (codePoint < '0' || codePoint > '9')) return;

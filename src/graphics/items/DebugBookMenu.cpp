@@ -93,7 +93,9 @@ void DebugBookMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugBookMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (!isMouseOnWindow() || action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE || pages.empty()) return;
+    if (!isMouseOnWindow() || action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE ||
+        pages.empty())
+        return;
     if (isMouseOnPrevButton() && pageIndex > 0) {
         --pageIndex;
         return;

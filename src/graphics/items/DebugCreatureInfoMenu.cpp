@@ -34,9 +34,7 @@ void DebugCreatureInfoMenu::setBorders(int32_t newMinX, int32_t newMaxX, int32_t
     for (auto& tab : tabs) tab->setBorders(newMinX, newMaxX, newMinY, newMaxY);
 }
 
-bool DebugCreatureInfoMenu::hasSelection() const {
-    return tabs[static_cast<std::size_t>(selectedTab)]->hasSelection();
-}
+bool DebugCreatureInfoMenu::hasSelection() const { return tabs[static_cast<std::size_t>(selectedTab)]->hasSelection(); }
 
 void DebugCreatureInfoMenu::processMouseMoveEvent(HexEvent* event) {
     const auto x = event->getValue<int32_t>(HexEvent::POS_X);
@@ -51,7 +49,8 @@ void DebugCreatureInfoMenu::processMouseMoveEvent(HexEvent* event) {
 void DebugCreatureInfoMenu::processInputActionEvent(HexEvent* event) {
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE && hoveredTab >= 0) selectedTab = hoveredTab;
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE && hoveredTab >= 0)
+        selectedTab = hoveredTab;
 }
 
 void DebugCreatureInfoMenu::drawMenuContent() {
@@ -80,6 +79,6 @@ void DebugCreatureInfoMenu::drawTab(const DebugCreatureInfoTab& tab, int32_t ind
     glVertex2i(right, bottom);
     if (index != selectedTab) glVertex2i(left, bottom);
     glEnd();
-    DebugTextDrawer::drawOutlinedText2dLeftAligned(tab.getName(), {static_cast<float>(left + 10), static_cast<float>(maxY - 30)},
-                                                   0, {1, 1, 1});
+    DebugTextDrawer::drawOutlinedText2dLeftAligned(
+        tab.getName(), {static_cast<float>(left + 10), static_cast<float>(maxY - 30)}, 0, {1, 1, 1});
 }

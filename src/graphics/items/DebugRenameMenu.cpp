@@ -16,7 +16,8 @@ DebugRenameMenu::DebugRenameMenu(HexWorld* world, DebugInterface* interface, uin
     : DebugMovableMenu(world, interface, false, true), creatureId(creatureId), targetId(targetId) {
     textField = std::make_unique<TextField>("", true);
     textField->setMaxLength(MAX_NAME_LENGTH);
-    const int32_t nameId = world->getCreature(targetId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES);
+    const int32_t nameId =
+        world->getCreature(targetId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES);
     textField->setText(HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(nameId)));
     textField->setFocused(true);
     DebugMovableMenu::setBorders(interface->getSize() / 2, HexDraw::vec2d{WIDTH, HEIGHT});

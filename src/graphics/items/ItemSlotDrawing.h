@@ -21,7 +21,7 @@ class HexWorld;
 
 namespace ItemSlotDrawing {
 
-inline constexpr double SLOT_RADIUS = 30;       // circumradius of a slot hexagon, pixels
+inline constexpr double SLOT_RADIUS = 30; // circumradius of a slot hexagon, pixels
 inline constexpr double SQRT3 = 1.7320508075688772;
 inline constexpr float OUTLINE_GREY = 14.0f / 255.0f;
 

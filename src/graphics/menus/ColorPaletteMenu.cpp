@@ -11,8 +11,7 @@
 
 #include <algorithm>
 
-ColorPaletteMenu::ColorPaletteMenu(std::string caption, int captionHeight, int perRow,
-                                   const std::vector<Color>& colors)
+ColorPaletteMenu::ColorPaletteMenu(std::string caption, int captionHeight, int perRow, const std::vector<Color>& colors)
     : DebugInterfaceMenuI(nullptr, false), name(std::move(caption)), nameHeight(captionHeight),
       slotsPerRow(std::max(perRow, 1)) {
     for (const Color& color : colors) slots.emplace_back(color, HexDraw::vec2d{0, 0});

@@ -3,8 +3,8 @@
 #include "HexStringLibrary.h"
 #include "HexStringListLibrary.h"
 #include "HexWorld.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
@@ -435,8 +435,8 @@ void DebugCreatureSetupMenu::drawButton(DebugButton* button, const std::string& 
     glPushMatrix();
     glTranslated(button->getPos().x, button->getPos().y, 0);
     glScaled(k, k, 1);
-    const DebugTextDrawer::Color3 colour = hovered ? DebugTextDrawer::Color3{0.718f, 0.255f, 0.055f}
-                                                   : DebugTextDrawer::Color3{1, 1, 1};
+    const DebugTextDrawer::Color3 colour =
+        hovered ? DebugTextDrawer::Color3{0.718f, 0.255f, 0.055f} : DebugTextDrawer::Color3{1, 1, 1};
     DebugTextDrawer::drawOutlinedText2d(text, {0, 0}, 0, colour, DebugTextDrawer::CENTER);
     glPopMatrix();
 }

@@ -50,12 +50,12 @@ public:
     void processMouseScrollEvent(HexEvent* event);
 
 private:
-    uint64_t baseSprite;        // the body sheet as loaded from disk
-    uint64_t extraSprite = 0;   // the overlay sheet; 0 none
-    uint64_t shownBaseSprite;   // drawn for the body
+    uint64_t baseSprite;           // the body sheet as loaded from disk
+    uint64_t extraSprite = 0;      // the overlay sheet; 0 none
+    uint64_t shownBaseSprite;      // drawn for the body
     uint64_t shownExtraSprite = 0; // drawn for the overlay; 0 nothing
-    bool hovered = false;       // the pointer was inside at the last move
-    int direction = 0;          // frame column 0..5
+    bool hovered = false;          // the pointer was inside at the last move
+    int direction = 0;             // frame column 0..5
     std::vector<Color> palette;
     std::vector<Color> extraPalette;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;

@@ -1,6 +1,9 @@
 #include "graphics/menus/TitleMenu.h"
 
+#include "CommandLineOptions.h"
 #include "Diagnostics.h"
+#include "HexFileLoader.h"
+#include "HexUtf8.h"
 #include "client/HexInputLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -9,19 +12,16 @@
 #include "graphics/interface/DebugButton.h"
 #include "graphics/interface/TextField.h"
 #include "graphics/text/DebugTextDrawer.h"
-#include "CommandLineOptions.h"
-#include "HexFileLoader.h"
-#include "HexUtf8.h"
-#include "terrain_generation/HexRegionsGenerator.h"
 #include "network/HexVersion.h"
 #include "saving/SaveFileHandler.h"
+#include "terrain_generation/HexRegionsGenerator.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -71,7 +71,8 @@ const LetterPattern* findPattern(char letter) {
 // to generate) starts a server that fails.
 uint32_t readField(const std::string& field, const std::string& text, uint64_t least, uint64_t most) {
     const std::string digits = HexFileLoader::trim(text);
-    const bool number = !digits.empty() && digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos;
+    const bool number =
+        !digits.empty() && digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos;
     const uint64_t value = number ? std::stoull(digits) : 0;
     if (number && value >= least && value <= most) {
         return static_cast<uint32_t>(value);
@@ -137,32 +138,15 @@ void TitleMenu::updateState(TitleMenuState newState) {
     buttons.clear();
     fields.clear();
     switch (state) {
-    case TITLE:
-        createTitleElements();
-        break;
-    case CREATE_WORLD:
-        createCreateWorldElements();
-        break;
-    case CREATING_WORLD:
-        createStatusText("Creating world...");
-        break;
-    case LOAD_WORLD:
-        createLoadWorldElements();
-        break;
-    case LOADING_WORLD:
-        createStatusText("Loading world...");
-        break;
-    case JOIN_WORLD:
-        createJoinWorldElements();
-        break;
-    case JOINING_WORLD:
-        createStatusText("Joining world...");
-        break;
-    case WORLD_START_FAILED:
-        createWorldStartFailedElements();
-        break;
-    case HIDDEN:
-        break;
+    case TITLE: createTitleElements(); break;
+    case CREATE_WORLD: createCreateWorldElements(); break;
+    case CREATING_WORLD: createStatusText("Creating world..."); break;
+    case LOAD_WORLD: createLoadWorldElements(); break;
+    case LOADING_WORLD: createStatusText("Loading world..."); break;
+    case JOIN_WORLD: createJoinWorldElements(); break;
+    case JOINING_WORLD: createStatusText("Joining world..."); break;
+    case WORLD_START_FAILED: createWorldStartFailedElements(); break;
+    case HIDDEN: break;
     }
 }
 
@@ -290,10 +274,9 @@ void TitleMenu::createJoinWorldElements() {
     const int32_t W = maxX - minX;
     const int32_t H = maxY - minY;
     const HexDraw::vec2d buttonSize{static_cast<double>(W / 3), static_cast<double>(H / 18)};
-    addTextButton("join_world", "Join", buttonSize, {static_cast<double>(2 * W / 3), static_cast<double>(H / 10)},
+    addTextButton("join_world", "Join", buttonSize, {static_cast<double>(2 * W / 3), static_cast<double>(H / 10)}, 3.0);
+    addTextButton("cancel_join_world", "Cancel", buttonSize, {static_cast<double>(W / 3), static_cast<double>(H / 10)},
                   3.0);
-    addTextButton("cancel_join_world", "Cancel", buttonSize,
-                  {static_cast<double>(W / 3), static_cast<double>(H / 10)}, 3.0);
     addLabel("ip_tag_field", "Ip:", W / 10, 3 * W / 10, 7 * H / 10);
     addEntry("ip_field", "", false, 3 * W / 10, 9 * W / 10, 7 * H / 10);
     addLabel("port_tag_field", "Port:", W / 10, 3 * W / 10, 6 * H / 10);
@@ -643,9 +626,9 @@ void TitleMenu::drawLoadingBar() {
     glVertex2f(static_cast<float>(x0), static_cast<float>(y1));
     glEnd();
     if (!loadingText.empty()) {
-        DebugTextDrawer::drawOutlinedText2d(
-            loadingText, {static_cast<float>(W * 0.5), static_cast<float>(y0 - H * 0.033333335)}, 0, TEXT_WHITE,
-            DebugTextDrawer::CENTER);
+        DebugTextDrawer::drawOutlinedText2d(loadingText,
+                                            {static_cast<float>(W * 0.5), static_cast<float>(y0 - H * 0.033333335)}, 0,
+                                            TEXT_WHITE, DebugTextDrawer::CENTER);
     }
 }
 

@@ -23,8 +23,8 @@
 #include "graphics/sprites/TileMask.h"
 #include "graphics/text/DebugTextDrawer.h"
 #include "graphics/view/HexCast.h"
-#include "graphics/view/PointerPick.h"
 #include "graphics/view/HexDrawInterpolator.h"
+#include "graphics/view/PointerPick.h"
 #include "graphics/window/WindowHandler.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
@@ -46,13 +46,9 @@ namespace {
 const HexCoord UP(0, 0, 1);
 
 // The sprite ids of the fixed images, looked up once by file name.
-uint64_t fixedSprite(const char* name) {
-    return SpriteManager::getInstance()->getImageId(name);
-}
+uint64_t fixedSprite(const char* name) { return SpriteManager::getInstance()->getImageId(name); }
 
-DebugSpriteDrawer* sheetOf(uint64_t spriteId) {
-    return SpriteSheets::getInstance()->getSprite(spriteId);
-}
+DebugSpriteDrawer* sheetOf(uint64_t spriteId) { return SpriteSheets::getInstance()->getSprite(spriteId); }
 
 double spriteSizeOf(const DebugSpriteDrawer& sheet) {
     return DrawRules::spriteSize(DrawRules::frameHeight(sheet.getImgHeight(), sheet.getNumRows()));
@@ -63,9 +59,7 @@ HexDraw::vec3d pointOf(const HexCoord& cell) {
     return {p[0], p[1], p[2]};
 }
 
-int wrapDirection(int32_t value) {
-    return ((value % 6) + 6) % 6;
-}
+int wrapDirection(int32_t value) { return ((value % 6) + 6) % 6; }
 
 } // namespace
 
@@ -157,8 +151,8 @@ void DebugDraw::draw(const HexVisualEffectManager* effects) {
                                         : DrawRules::getMaxDrawHeight(terrain, creatureCell, camera.viewDirection);
         drawCentre = creatureCell;
         if (cameraMode == FREE_CAMERA) {
-            drawCentre = HexCoord::fromXYZ({static_cast<float>(cameraPos[0]), static_cast<float>(cameraPos[1]),
-                                            static_cast<float>(cameraPos[2])});
+            drawCentre = HexCoord::fromXYZ(
+                {static_cast<float>(cameraPos[0]), static_cast<float>(cameraPos[1]), static_cast<float>(cameraPos[2])});
         }
         const std::vector<DrawInfo> list = HexDrawVisibilityCalculator::calculateVisibleTiles(
             terrain, world, effects, drawCentre, drawHeight, camera.viewDirection, selectedCreatureId, targetId);
@@ -197,9 +191,7 @@ void DebugDraw::set2dMode() {
     glShadeModel(GL_SMOOTH);
 }
 
-void DebugDraw::updateCamera() {
-    camera = IsoCamera::fromAngle(camera.angle);
-}
+void DebugDraw::updateCamera() { camera = IsoCamera::fromAngle(camera.angle); }
 
 void DebugDraw::translateIso(float x, float y, float z) const {
     const HexDraw::vec2d at = camera.toIsoXYZ({x, y, z});
@@ -327,11 +319,11 @@ void DebugDraw::printDrawOrder(const std::vector<DrawInfo>& list, const HexCreat
             break;
         case HexDrawVisibilityCalculator::CREATURE:
             label = "CREATURE";
-            name = HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(
-                world->getCreature(info.creatureId)->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+            name = HexStringLibrary::getInstance()->getString(
+                static_cast<uint64_t>(world->getCreature(info.creatureId)
+                                          ->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
             break;
-        default:
-            continue;
+        default: continue;
         }
         std::snprintf(line, sizeof line, "    %4u %-8s %-20s cell=(%d,%d,%d) source=(%d,%d,%d) mask=%d\n",
                       static_cast<unsigned>(i), label.c_str(), name.c_str(), info.cell.q, info.cell.r, info.cell.z,
@@ -372,8 +364,8 @@ void DebugDraw::drawTerrain(HexTerrain* terrain, const HexVisualEffectManager* e
                     drawTile(oceanTile.getTile(), info.source, height);
                 }
             } else if (tile.getProperty(HexTile::DRAW_TYPE) == HexTile::SPRITE) {
-                drawSpriteTile(tile, static_cast<uint64_t>(tile.getProperty(HexTile::GRAPHICS)), info.cell,
-                               info.source, info.mask);
+                drawSpriteTile(tile, static_cast<uint64_t>(tile.getProperty(HexTile::GRAPHICS)), info.cell, info.source,
+                               info.mask);
                 if (tile.getProperty(HexTile::VISIBLE) == 1 && info.mask == 0) {
                     drawMouseHighlight(info.source);
                 }
@@ -478,7 +470,8 @@ void DebugDraw::drawTileBorders(const HexTile& tile, const HexCoord& cell, int h
     }
     DebugSpriteDrawer* sheet = sheetOf(borders);
     for (int i = 0; i < 6; ++i) {
-        const HexCoord n = cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(i)));
+        const HexCoord n =
+            cell + HexCoord(HexCoord2d::HexCoord2dFromDirection(static_cast<HexCoord2d::HexDirection>(i)));
         if (DrawRules::isCovered(terrain, n) && (aboveCovered || !DrawRules::isCovered(terrain, n + UP))) {
             continue;
         }
@@ -707,11 +700,12 @@ void DebugDraw::drawCreature(const HexCreature* creature, const HexCoord& cell, 
     }
     glPopMatrix();
     if (maskType == 0) {
-        const auto lift = static_cast<float>(
-            static_cast<double>(static_cast<float>(nameHeight) * static_cast<float>(size)) * 0.001);
+        const auto lift =
+            static_cast<float>(static_cast<double>(static_cast<float>(nameHeight) * static_cast<float>(size)) * 0.001);
         glPushMatrix();
         glTranslatef(0.0f, lift - offset - 0.4f, lift);
-        drawLifeBar(DrawRules::lifeBarFraction(property(HexCreature::CURRENT_HEALTH), property(HexCreature::MAX_HEALTH)));
+        drawLifeBar(
+            DrawRules::lifeBarFraction(property(HexCreature::CURRENT_HEALTH), property(HexCreature::MAX_HEALTH)));
         glPopMatrix();
         glPushMatrix();
         glTranslatef(0.0f, lift - offset, lift);
@@ -779,8 +773,7 @@ void DebugDraw::drawItem(const HexItem* item, const HexCoord& cell, const HexCoo
 
 void DebugDraw::drawEffects(const HexVisualEffectManager* effects, const HexCoord& cell, const HexCoord& source,
                             int32_t maskType, int height) {
-    if (effects == nullptr ||
-        DrawRules::isEffectHidden(world->getTerrain(), source, camera.viewDirection, height)) {
+    if (effects == nullptr || DrawRules::isEffectHidden(world->getTerrain(), source, camera.viewDirection, height)) {
         return;
     }
     const HexVisualEffectManager::EffectList list = effects->getEffects(source);
@@ -815,8 +808,8 @@ void DebugDraw::pickUnderPointer() {
     const int height = pickFrame.height;
     HexCast cast;
     if (!cast.setWindowPos(toPixels(mouseX, windowWidth, framebufferWidth),
-                           toPixels(mouseY, windowHeight, framebufferHeight), pickFrame.modelView,
-                           pickFrame.projection, pickFrame.viewport)) {
+                           toPixels(mouseY, windowHeight, framebufferHeight), pickFrame.modelView, pickFrame.projection,
+                           pickFrame.viewport)) {
         return;
     }
     const WorldPoint top = cast.findCastAtHeight(height);
@@ -845,10 +838,10 @@ void DebugDraw::pickUnderPointer() {
             hit = true;
             mouseWorldPos = w;
             const HexDraw::vec2d before = toGround(previous);
-            mouseFace = DrawRules::getMouseTileFace(
-                DrawRules::getTileIntersection({ground.x, ground.y, current.z}, {before.x, before.y, previous.z},
-                                               mouseCell),
-                mouseCell);
+            mouseFace =
+                DrawRules::getMouseTileFace(DrawRules::getTileIntersection({ground.x, ground.y, current.z},
+                                                                           {before.x, before.y, previous.z}, mouseCell),
+                                            mouseCell);
             break;
         }
     }

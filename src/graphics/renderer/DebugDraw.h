@@ -107,8 +107,7 @@ public:
     void drawTileBorders(const HexTile& tile, const HexCoord& cell, int height);
     void drawSpriteTile(const HexTile& tile, uint64_t spriteId, const HexCoord& cell, const HexCoord& source,
                         int32_t maskType);
-    void drawTileSprite(uint64_t spriteId, int facing, const HexCoord& cell, const HexCoord& source,
-                        int32_t maskType);
+    void drawTileSprite(uint64_t spriteId, int facing, const HexCoord& cell, const HexCoord& source, int32_t maskType);
     void drawMouseHighlight(const HexCoord& cell);
     void beginTileMask(const HexCoord& cell, int32_t maskType);
     void endTileMask(const HexCoord& cell, int32_t maskType);
@@ -148,12 +147,12 @@ private:
     // the frame and connections of its masks.
     void drawWallImage(uint64_t spriteId, const HexCoord& cell, uint32_t frame, uint32_t connections);
 
-    HexWorld* world = nullptr;            // not owned; null until setWorld
-    int windowWidth = 0;                  // window size in screen units
+    HexWorld* world = nullptr; // not owned; null until setWorld
+    int windowWidth = 0;       // window size in screen units
     int windowHeight = 0;
-    int framebufferWidth = 0;             // drawable size in pixels
+    int framebufferWidth = 0; // drawable size in pixels
     int framebufferHeight = 0;
-    IsoCamera camera;                     // the angle and what derives from it
+    IsoCamera camera; // the angle and what derives from it
     int32_t cameraMode = FOLLOW_CAMERA;
     bool drawHeightOverride = false;      // the draw height is set by hand
     int32_t drawHeightOverrideLevels = 0; // levels above the controlled creature
@@ -175,16 +174,16 @@ private:
         std::array<int, 4> viewport{};
     };
     PickFrame pickFrame;
-    uint32_t tick = 0;                    // simulation tick of the frame
-    float fractionalTick = 0.0f;          // fraction of it elapsed
+    uint32_t tick = 0;           // simulation tick of the frame
+    float fractionalTick = 0.0f; // fraction of it elapsed
     std::unique_ptr<DebugInterface> debugInterface;
-    uint64_t controlledCreatureId = 0;    // refreshed every frame
-    uint64_t selectedCreatureId = 0;      // from CREATURE_SELECTED_EVENT
-    uint64_t targetId = 0;                // the controlled creature's target
-    std::set<uint64_t> visibleCreatures;  // drawn in the current frame
-    HexDetachedTile oceanTile;            // drawn for undefined tiles at levels 29..31
-    HexDetachedTile dirtTile;             // drawn for undefined tiles up to level 28
-    HexDetachedTile markerTile;           // drawn on the path finder's waypoints
+    uint64_t controlledCreatureId = 0;                               // refreshed every frame
+    uint64_t selectedCreatureId = 0;                                 // from CREATURE_SELECTED_EVENT
+    uint64_t targetId = 0;                                           // the controlled creature's target
+    std::set<uint64_t> visibleCreatures;                             // drawn in the current frame
+    HexDetachedTile oceanTile;                                       // drawn for undefined tiles at levels 29..31
+    HexDetachedTile dirtTile;                                        // drawn for undefined tiles up to level 28
+    HexDetachedTile markerTile;                                      // drawn on the path finder's waypoints
     std::set<std::pair<std::string, unsigned>> reportedWallFailures; // sheet path, connection set
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

@@ -118,9 +118,7 @@ std::string DebugExperienceStatScoreMenu::statName(HexCreature::Property propert
     return found == statLooks().end() ? std::string() : found->second.name;
 }
 
-float DebugExperienceStatScoreMenu::getChartRadius() const {
-    return static_cast<float>(std::min(size.y - 15, size.x));
-}
+float DebugExperienceStatScoreMenu::getChartRadius() const { return static_cast<float>(std::min(size.y - 15, size.x)); }
 
 std::vector<DebugExperienceStatScoreMenu::Sector>
 DebugExperienceStatScoreMenu::computeSectors(const HexEvent::ExperienceStatScores& scores, float r) {

@@ -75,10 +75,10 @@ public:
 private:
     void subscribeToScores();
 
-    uint64_t creatureId;                 // whose scores are shown
-    bool scoresReceived = false;         // a score event for the current creature has arrived
+    uint64_t creatureId;                     // whose scores are shown
+    bool scoresReceived = false;             // a score event for the current creature has arrived
     HexEvent::ExperienceStatScores scores{}; // as last received, in the received order
-    HexDraw::vec2d mouse{0, 0};          // last pointer position
+    HexDraw::vec2d mouse{0, 0};              // last pointer position
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     std::unique_ptr<EventSubscription> scoreSubscription; // for the current creature only
 };

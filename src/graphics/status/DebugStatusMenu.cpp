@@ -36,6 +36,7 @@ constexpr Color3 OUTLINE_BLACK{0, 0, 0};
 
 // Index = hovered-bar index = drawing order. Only black mana's frame is not
 // black, so that the black bar keeps an edge against the black frame.
+// clang-format off
 const BarKind BARS[DebugStatusMenu::NUM_BARS] = {
     {"Health", HexCreature::CURRENT_HEALTH, HexCreature::MAX_HEALTH, HexCreature::BLOCKED_HEALTH, {0, 0.7f, 0},
      {0, 0.9f, 0}, OUTLINE_BLACK},
@@ -54,6 +55,7 @@ const BarKind BARS[DebugStatusMenu::NUM_BARS] = {
     {"Nutrition", HexCreature::CURRENT_NUTRITION, HexCreature::MAX_NUTRITION, HexCreature::BLOCKED_NUTRITION,
      {0.55f, 0.25f, 0.45f}, {0.6f, 0.6f, 0.6f}, OUTLINE_BLACK},
 };
+// clang-format on
 
 constexpr int32_t atLeastZero(int32_t value) { return value < 0 ? 0 : value; }
 
@@ -165,8 +167,7 @@ void DebugStatusMenu::drawMenuContent() {
     drawTooltip();
 }
 
-std::vector<std::string> DebugStatusMenu::barTooltipTexts(int bar, int32_t current, int32_t maximum,
-                                                          int32_t blocked) {
+std::vector<std::string> DebugStatusMenu::barTooltipTexts(int bar, int32_t current, int32_t maximum, int32_t blocked) {
     std::vector<std::string> lines;
     if (bar < 0 || bar >= NUM_BARS) return lines;
     if (bar == NUTRITION_BAR) {

@@ -21,9 +21,7 @@ constexpr int STANDARD_CURSOR_SHAPES[] = {GLFW_ARROW_CURSOR, GLFW_CROSSHAIR_CURS
                                           GLFW_VRESIZE_CURSOR};
 constexpr int32_t STANDARD_CURSOR_COUNT = 4;
 
-WindowHandler* handlerOf(GLFWwindow* window) {
-    return static_cast<WindowHandler*>(glfwGetWindowUserPointer(window));
-}
+WindowHandler* handlerOf(GLFWwindow* window) { return static_cast<WindowHandler*>(glfwGetWindowUserPointer(window)); }
 
 } // namespace
 
@@ -116,9 +114,7 @@ void WindowHandler::handleInputs() {
     if (window != nullptr) glfwPollEvents();
 }
 
-bool WindowHandler::hasCloseRequest() const {
-    return window != nullptr && glfwWindowShouldClose(window) == GLFW_TRUE;
-}
+bool WindowHandler::hasCloseRequest() const { return window != nullptr && glfwWindowShouldClose(window) == GLFW_TRUE; }
 
 void WindowHandler::setCursorType(int32_t type) {
     if (type == cursorType || type < 0 || type >= STANDARD_CURSOR_COUNT) {

@@ -26,9 +26,8 @@ class UseAbilityOnCreatures : public TaskCreator {
 public:
     static constexpr int32_t PASS_PERIOD = 200; // ticks between passes
 
-    UseAbilityOnCreatures(uint64_t creatureListId, uint64_t abilityTypeId, uint64_t taskClass,
-                          int32_t maxTaskQueueSize, HexWorld* world, uint64_t cityId,
-                          HexCityTaskManager* cityTaskManager);
+    UseAbilityOnCreatures(uint64_t creatureListId, uint64_t abilityTypeId, uint64_t taskClass, int32_t maxTaskQueueSize,
+                          HexWorld* world, uint64_t cityId, HexCityTaskManager* cityTaskManager);
 
     // Crawler callback: records the creature unless it waits or is served.
     void processCrawlerCreature(uint64_t creatureId, int32_t distance);

@@ -2,7 +2,6 @@
 
 #include "HexWorld.h"
 #include "abilities/CraftAbility.h"
-#include "kinds/ManaColor.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "crafting/HexCraftingListLibrary.h"
 #include "creatures/HexCreature.h"
@@ -10,6 +9,7 @@
 #include "events/HexEvent.h"
 #include "items/HexItem.h"
 #include "items/HexItemReachabilityCalculator.h"
+#include "kinds/ManaColor.h"
 #include "tasks/task_types/HexCraftTask.h"
 
 #include <algorithm>
@@ -29,7 +29,8 @@ CraftExecutor::ManaState CraftExecutor::getManaState(const HexCreature* creature
         const HexCreature::TickingProperties& mana =
             HexCreature::getManaTickingProperties(static_cast<ManaColor>(color));
         if (creature->getTickingProperty(mana.current, EFFECTIVE) >= cost) continue;
-        const int32_t room = creature->getProperty(mana.max, EFFECTIVE) - creature->getProperty(mana.blocked, EFFECTIVE);
+        const int32_t room =
+            creature->getProperty(mana.max, EFFECTIVE) - creature->getProperty(mana.blocked, EFFECTIVE);
         if (room < cost || creature->getProperty(mana.regen, EFFECTIVE) <= 0) {
             return MANA_NEVER;
         }

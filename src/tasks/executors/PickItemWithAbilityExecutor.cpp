@@ -38,7 +38,9 @@ void PickItemWithAbilityExecutor::updateTarget() {
     if (city != 0 && world->getCityManager() != nullptr) {
         HexCityStockManager* stock = world->getCityManager()->getCity(city)->getStockManager();
         const HexTaskItemClaimManager* claims = world->getTaskItemClaimManager();
-        const auto unclaimed = [&](uint64_t itemId) { return claims == nullptr || claims->getItemClaim(itemId, city) == 0; };
+        const auto unclaimed = [&](uint64_t itemId) {
+            return claims == nullptr || claims->getItemClaim(itemId, city) == 0;
+        };
         for (const uint64_t type : HexItemLibrary::getInstance()->getItemsWithAbilityType(task->abilityTypeId)) {
             const auto [found, count] = stock->getItemsInStock(type, 1, unclaimed);
             if (!found.empty()) {

@@ -1,7 +1,7 @@
-#include "TemporaryFolder.h"
-#include "SkippedEntryLines.h"
-#include "behavior/jobs/HexJobLibrary.h"
 #include "behavior/jobs/HexLoadoutLibrary.h"
+#include "SkippedEntryLines.h"
+#include "TemporaryFolder.h"
+#include "behavior/jobs/HexJobLibrary.h"
 #include "cities/ShippedCityDefinitions.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
@@ -77,12 +77,11 @@ TEST_F(HexLoadoutLibraryTest, EntriesReadTheirCountsAndThresholds) {
 }
 
 TEST_F(HexLoadoutLibraryTest, ABadNumberOrAnEmptyEntryFailsOnlyItsOwnLoadout) {
-    const std::string printed = load(
-        "alpha\n{\n    INVENTORY: weapons, x\n}\n"
-        "beta\n{\n    EQUIP:\n}\n"
-        "gamma\n{\n    INVENTORY: weapons, 99999999999\n}\n"
-        "delta\n{\n    JOB: farmer\n    equip: armour\n}\n"
-        "omega\n{\n    JOB: farmer\n    EQUIP: weapons\n}\n");
+    const std::string printed = load("alpha\n{\n    INVENTORY: weapons, x\n}\n"
+                                     "beta\n{\n    EQUIP:\n}\n"
+                                     "gamma\n{\n    INVENTORY: weapons, 99999999999\n}\n"
+                                     "delta\n{\n    JOB: farmer\n    equip: armour\n}\n"
+                                     "omega\n{\n    JOB: farmer\n    EQUIP: weapons\n}\n");
     const std::string printedFile = withFileNamesOnly(printed);
     const size_t of = printedFile.find(", entry alpha of ") + 17;
     const std::string file = printedFile.substr(of, printedFile.find("]") - of);

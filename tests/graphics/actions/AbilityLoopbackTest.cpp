@@ -12,10 +12,10 @@
 #include "graphics/actions/DebugActionMenu.h"
 
 #include "../../GameProcess.h"
-#include "../../network/NetworkTestPeer.h"
 #include "../../graphics/window/TestWindow.h"
-#include "HexWorld.h"
+#include "../../network/NetworkTestPeer.h"
 #include "HexStringLibrary.h"
+#include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
@@ -26,8 +26,8 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
-#include "graphics/interface/DebugInterface.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/interface/DebugInterface.h"
 
 #include <GLFW/glfw3.h>
 
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<HexWorldManager> manager;
     DebugInterface* interface = nullptr; // the renderer's, with its heads-up windows
     DebugAbilityMenu* bar = nullptr;     // the layout's ability bar
-    std::vector<std::string> messages; // texts of the info messages to the player
+    std::vector<std::string> messages;   // texts of the info messages to the player
 };
 
 TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer) {
@@ -114,11 +114,12 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     // A joining player is always a human: here humans throw stones and fire
     // bombs, as goblins do.
     auto serverRoot = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
-    serverRoot->addToCreature("humans.txt", "human",
-                              {"MAX_RED_MANA: 12", "ABILITY: second_wind", "ABILITY: fire_bomb", "ABILITY: stone_throw"});
-    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "bar_server",
-                        "--port", port},
-                       serverRoot);
+    serverRoot->addToCreature(
+        "humans.txt", "human",
+        {"MAX_RED_MANA: 12", "ABILITY: second_wind", "ABILITY: fire_bomb", "ABILITY: stone_throw"});
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "bar_server", "--port", port},
+        serverRoot);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     GameProcess target({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(target.waitForOutput("World initialization complete.")) << target.output() << target.errors();
@@ -153,7 +154,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
             return player != 0 && other != 0 && !world()->getCreature(player)->getAbilities().empty();
         },
         std::chrono::seconds(30)))
-        << "player " << player << " other " << other << "\n" << server.output() << server.errors();
+        << "player " << player << " other " << other << "\n"
+        << server.output() << server.errors();
 
     interface = manager->getInterface();
     ASSERT_NE(interface, nullptr);
@@ -200,8 +202,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
             return false;
         },
         std::chrono::seconds(15)))
-        << victimName << " stands at " << victim->getPos().toStr() << ", not " << near.toStr() << " after "
-        << teleports << " teleports\n"
+        << victimName << " stands at " << victim->getPos().toStr() << ", not " << near.toStr() << " after " << teleports
+        << " teleports\n"
         << server.output() << server.errors() << target.output() << target.errors();
 
     // A creature ability arms the crosshair; the click sends it at the selected creature.
@@ -210,7 +212,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     bool thrown = false;
     bool checkedCooldownRefusal = false;
     for (int attempt = 0; attempt < 12 && !hurt; ++attempt) {
-        ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            tickUntil([&] { return !bar->getCooldownFraction(throwSlot).has_value(); }, std::chrono::seconds(10)));
         const size_t heardBefore = messages.size();
         pressKeyOf(throwSlot);
         EXPECT_EQ(bar->getTargetSlot(), throwSlot);
@@ -220,8 +223,9 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
         // refuses it in words: a server behind the clock may still count the
         // cooldown that began with its world, and a thrower short of stamina
         // must wait. A refusal is answered by throwing again a moment later.
-        ASSERT_TRUE(tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value() || messages.size() > heardBefore; },
-                              std::chrono::seconds(10)))
+        ASSERT_TRUE(
+            tickUntil([&] { return bar->getCooldownFraction(throwSlot).has_value() || messages.size() > heardBefore; },
+                      std::chrono::seconds(10)))
             << "the server neither took nor refused the throw; the player heard: " << testing::PrintToString(messages);
         if (!bar->getCooldownFraction(throwSlot).has_value()) {
             tickUntil([] { return false; }, std::chrono::seconds(1));
@@ -264,7 +268,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     // the bomb is then thrown again a moment later.
     bool refusedForReach = false;
     for (int attempt = 0; attempt < 5 && !refusedForReach; ++attempt) {
-        ASSERT_TRUE(tickUntil([&] { return !bar->getCooldownFraction(bombSlot).has_value(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(
+            tickUntil([&] { return !bar->getCooldownFraction(bombSlot).has_value(); }, std::chrono::seconds(20)));
         messages.clear();
         pressKeyOf(bombSlot);
         clickLeft();
@@ -302,7 +307,8 @@ TEST_F(AbilityLoopbackTest, KeysAndClicksOfAJoinedClientUseAbilitiesOnTheServer)
     manager->tick();
     clickLeft();
     EXPECT_FALSE(menu->isOpen());
-    EXPECT_TRUE(tickUntil([&] { return world()->getCreature(player)->getPos() == destination; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(
+        tickUntil([&] { return world()->getCreature(player)->getPos() == destination; }, std::chrono::seconds(15)))
         << world()->getCreature(player)->getPos().toStr();
 
     EXPECT_FALSE(heard("Ability is on cooldown")) << ::testing::PrintToString(messages);

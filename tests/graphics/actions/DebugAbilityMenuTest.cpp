@@ -5,8 +5,8 @@
 // refusals the player reads are checked too.
 #include "graphics/actions/DebugAbilityMenu.h"
 
-#include "ActionWorldFixture.h"
 #include "../../TemporaryFolder.h"
+#include "ActionWorldFixture.h"
 #include "TickHandler.h"
 #include "items/HexItemLibrary.h"
 #include "saving/HexAbilityShortcutLoader.h"
@@ -23,9 +23,9 @@ protected:
         action_world::ActionWorldTest::SetUp();
         player = addPlayer(PLAYER, HexCoord(5, 5, 1));
         addCreature(OTHER, HexCoord(6, 5, 1));
-        heal = giveAbility(player, "minor_heal");             // slot 0: self, cooldown 1000
-        build = giveAbility(player, "build_scaffolding");     // slot 1: ground, range 1, no group
-        throwStone = giveAbility(player, "stone_throw");      // slot 2: creature
+        heal = giveAbility(player, "minor_heal");         // slot 0: self, cooldown 1000
+        build = giveAbility(player, "build_scaffolding"); // slot 1: ground, range 1, no group
+        throwStone = giveAbility(player, "stone_throw");  // slot 2: creature
         makeBar();
     }
     void makeBar() {
@@ -95,11 +95,13 @@ TEST_F(DebugAbilityMenuTest, TheRefreshListsIconAbilitiesThenCarriedItemAbilitie
         for (uint64_t id : item->getAbilities()) world.getAbility(id)->setUseableFromInventory(true);
     }
     const auto items = bar->getInventoryItems(inventoryOf(player));
-    EXPECT_EQ(items, (std::vector<uint64_t>{bag->getId(), potion->getId(), second->getId()})) << "an item before its contents";
+    EXPECT_EQ(items, (std::vector<uint64_t>{bag->getId(), potion->getId(), second->getId()}))
+        << "an item before its contents";
     const auto available = bar->collectAvailableAbilities(player, items);
     std::vector<uint64_t> ids;
     for (const auto& entry : available) ids.push_back(entry.abilityId);
-    EXPECT_EQ(ids, (std::vector<uint64_t>{heal->getId(), build->getId(), throwStone->getId(), potion->getAbilities()[0]}))
+    EXPECT_EQ(ids,
+              (std::vector<uint64_t>{heal->getId(), build->getId(), throwStone->getId(), potion->getAbilities()[0]}))
         << "no icon, no slot; the second potion's ability is of a type already listed";
     EXPECT_EQ(available.back().itemId, potion->getId());
     EXPECT_TRUE(bar->isItemInMainCreatureInventory(potion->getId()));
@@ -121,7 +123,8 @@ TEST_F(DebugAbilityMenuTest, AnAbilityKeySendsASelfUseOnceWhileHeldAndTheSecondU
     input(HexInputLibrary::ABILITY_1, HexInputLibrary::KEY_REPEAT); // a repeat counts as not held
     press(HexInputLibrary::ABILITY_1);
     EXPECT_EQ(takeUseRequests(recorder).size(), 1u);
-    EXPECT_EQ(messages.take(), std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "minor_heal is still on cooldown")});
+    EXPECT_EQ(messages.take(),
+              std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "minor_heal is still on cooldown")});
 }
 
 TEST_F(DebugAbilityMenuTest, AGroundAbilityArmsTheCrosshairAndStaysArmedWithoutADelayGroup) {
@@ -139,7 +142,8 @@ TEST_F(DebugAbilityMenuTest, AGroundAbilityArmsTheCrosshairAndStaysArmedWithoutA
     pointAt(far, 2);
     press(HexInputLibrary::SELECT);
     EXPECT_EQ(takeUseRequests(recorder), (std::vector<UseRequest>{{PLAYER, build->getId(), far, 2, 0}}));
-    EXPECT_EQ(messages.take(), std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "You can't reach there")});
+    EXPECT_EQ(messages.take(),
+              std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "You can't reach there")});
     EXPECT_EQ(bar->getTargetAbility(), build->getId()) << "no delay group: aimed again with the next click";
 
     // With the slot of key 2 armed, key 3 releases the crosshair, then arms its own slot.
@@ -156,7 +160,8 @@ TEST_F(DebugAbilityMenuTest, AGroundAbilityArmsTheCrosshairAndStaysArmedWithoutA
     // A creature ability goes to the selected creature, none selected included.
     selectCreature(OTHER);
     press(HexInputLibrary::SELECT);
-    EXPECT_EQ(takeUseRequests(recorder), (std::vector<UseRequest>{{PLAYER, throwStone->getId(), HexCoord(), 6, OTHER}}));
+    EXPECT_EQ(takeUseRequests(recorder),
+              (std::vector<UseRequest>{{PLAYER, throwStone->getId(), HexCoord(), 6, OTHER}}));
     press(HexInputLibrary::CANCEL);
     EXPECT_EQ(bar->getTargetAbility(), 0u);
     EXPECT_EQ(bar->getTargetSlot(), -1);
@@ -172,7 +177,8 @@ TEST_F(DebugAbilityMenuTest, AUseThatCannotBePaidIsStillSentAndEndsTheTargetSele
     pointAt(HexCoord(6, 6, 1));
     press(HexInputLibrary::SELECT);
     EXPECT_EQ(takeUseRequests(recorder).size(), 1u);
-    EXPECT_EQ(messages.take(), std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "Not enough stamina")});
+    EXPECT_EQ(messages.take(),
+              std::vector<ability_world::Message>{ability_world::refusal(PLAYER, "Not enough stamina")});
     EXPECT_EQ(bar->getTargetAbility(), 0u);
 }
 
@@ -236,7 +242,8 @@ TEST_F(DebugAbilityMenuTest, DraggingSwapsShortcutsAndTakesOnlyAbsentOnesOffTheB
     selectCreature(OTHER);
     hoverNothing();
     press(HexInputLibrary::SELECT);
-    EXPECT_EQ(takeUseRequests(recorder), (std::vector<UseRequest>{{PLAYER, throwStone->getId(), HexCoord(), 6, OTHER}}));
+    EXPECT_EQ(takeUseRequests(recorder),
+              (std::vector<UseRequest>{{PLAYER, throwStone->getId(), HexCoord(), 6, OTHER}}));
     EXPECT_TRUE(bar->getTargetCandidates().empty());
     release(HexInputLibrary::SELECT);
 

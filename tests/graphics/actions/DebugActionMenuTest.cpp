@@ -136,8 +136,8 @@ TEST_F(DebugActionMenuTest, ItemActionsFollowTheOrderOfTheItemsAbilitiesEachOnce
     flask->setAllAbilities({drink, build->getId()});
     EXPECT_EQ(openAt(grass, 6), (Actions{A::LOOK, A::USE, A::USE_ON, A::MOVE_TO}));
 
-    EventRecorder recorder({HexEvent::ABILITY_USE_REQUEST_EVENT, HexEvent::CURSOR_UPDATE_EVENT,
-                            HexEvent::LOOK_AT_ITEM_REQUEST_EVENT});
+    EventRecorder recorder(
+        {HexEvent::ABILITY_USE_REQUEST_EVENT, HexEvent::CURSOR_UPDATE_EVENT, HexEvent::LOOK_AT_ITEM_REQUEST_EVENT});
     choose(A::USE);
     EXPECT_EQ(takeUseRequests(recorder), (std::vector<UseRequest>{{PLAYER, drink, HexCoord(), 6, 0}}));
 

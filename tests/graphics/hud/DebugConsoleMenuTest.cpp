@@ -39,12 +39,12 @@ TEST_F(DebugConsoleMenuTest, WrapsAtTheLastBlankBeforeTheCharacterThatDidNotFit)
         {"anything", 0, {"anything"}},
         {"short", 50, {"short"}},
         {"     ", 50, {"     "}},
-        {"abcdefghij", 40, {"abcd", "efgh", "ij"}},       // a word cut at the last character that fits
-        {"aaa   bbbbbbb", 80, {"aaa  ", "bbbbbbb"}},      // blanks before the break stay, the break's blank goes
+        {"abcdefghij", 40, {"abcd", "efgh", "ij"}},  // a word cut at the last character that fits
+        {"aaa   bbbbbbb", 80, {"aaa  ", "bbbbbbb"}}, // blanks before the break stay, the break's blank goes
         {"ab cd ef", 50, {"ab cd", "ef"}},
-        {"ab      ", 20, {"ab"}},                        // only blanks remain after the break
+        {"ab      ", 20, {"ab"}},                                               // only blanks remain after the break
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 15, {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"}}, // two-byte characters are never split
-        {"x", 5, {"x"}},                                 // a character wider than the width stands alone
+        {"x", 5, {"x"}}, // a character wider than the width stands alone
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DebugConsoleMenu::wrapMessage(c.text, c.width), c.lines) << "'" << c.text << "' at " << c.width;

@@ -12,7 +12,6 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "server/HexCommandParser.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexMinimapMarkerManager.h"
@@ -21,7 +20,6 @@
 #include "events/EventSubscription.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/hud/DebugConsoleMenu.h"
-#include "graphics/interface/TextField.h"
 #include "graphics/hud/DebugFpsMenu.h"
 #include "graphics/hud/DebugInfoMessageMenu.h"
 #include "graphics/hud/DebugInterfaceCreatureMenu.h"
@@ -30,8 +28,10 @@
 #include "graphics/hud/DebugRulerMenu.h"
 #include "graphics/hud/DebugRulerMenuHandler.h"
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/TextField.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
+#include "server/HexCommandParser.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
@@ -93,8 +93,10 @@ protected:
         const HexCoord p = player()->getPos();
         const auto xy = HexCoord2d(p).toXY();
         const float z = static_cast<float>(p.z);
-        EventHandler::addEvent(HexEvent::makeScreenWorldPosEvent(HexEvent::ScreenBorders{
-            {{xy[0] - 5, xy[1] - 3, z}, {xy[0] + 5, xy[1] - 3, z}, {xy[0] + 5, xy[1] + 3, z}, {xy[0] - 5, xy[1] + 3, z}}}));
+        EventHandler::addEvent(HexEvent::makeScreenWorldPosEvent(HexEvent::ScreenBorders{{{xy[0] - 5, xy[1] - 3, z},
+                                                                                          {xy[0] + 5, xy[1] - 3, z},
+                                                                                          {xy[0] + 5, xy[1] + 3, z},
+                                                                                          {xy[0] - 5, xy[1] + 3, z}}}));
         EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent(visible));
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -193,8 +195,8 @@ protected:
 TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServersWorld) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
-    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_server",
-                        "--port", port});
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_server", "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     GameProcess other({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(other.waitForOutput("World initialization complete.")) << other.output() << other.errors();
@@ -275,7 +277,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     frame();
     EXPECT_GT(grass(), 10) << "explored ground around the creature";
     const auto bright = [](const Rgba& q) { return q[0] > 150 && q[1] > 150 && q[2] > 150; };
-    const int ringWhite = count(cx - 13, cx + 14, cy - 13, cy + 14, bright) - count(cx - 4, cx + 5, cy - 4, cy + 5, bright);
+    const int ringWhite =
+        count(cx - 13, cx + 14, cy - 13, cy + 14, bright) - count(cx - 4, cx + 5, cy - 4, cy + 5, bright);
     EXPECT_GT(ringWhite, 20) << "the view's outline is white around the creature";
 
     // Pan, recentre and zoom with the map's own controls.
@@ -406,8 +409,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     ASSERT_TRUE(console->getTextField().hasTextFocus()) << "Enter takes it again for the next line";
     EXPECT_EQ(captured.size(), 1u) << "an idle empty line is not sent";
     const HexCoord from = player()->getPos();
-    const std::string goTo = "/goto " + std::to_string(from.q - 2) + "," + std::to_string(from.r) + "," +
-                             std::to_string(from.z);
+    const std::string goTo =
+        "/goto " + std::to_string(from.q - 2) + "," + std::to_string(from.r) + "," + std::to_string(from.z);
     for (char c : goTo) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
     frame();
     testing::internal::CaptureStdout();

@@ -7,8 +7,8 @@
 
 #include "FlatWorldFixture.h"
 #include "HexUtf8.h"
-#include "control/HexCreatureControlManager.h"
 #include "client/HexInputLibrary.h"
+#include "control/HexCreatureControlManager.h"
 #include "events/EventSubscription.h"
 #include "graphics/hud/DebugHudWindowKinds.h"
 #include "graphics/interface/DebugInterface.h"
@@ -82,7 +82,9 @@ protected:
     void record(std::vector<HexEvent::EventType> types) {
         recorder = std::make_unique<flat_world::EventRecorder>(std::move(types));
     }
-    std::vector<flat_world::Recorded> take() { return recorder ? recorder->take() : std::vector<flat_world::Recorded>{}; }
+    std::vector<flat_world::Recorded> take() {
+        return recorder ? recorder->take() : std::vector<flat_world::Recorded>{};
+    }
 
     std::unique_ptr<DebugInterface> interface;
     std::unique_ptr<flat_world::EventRecorder> recorder;

@@ -30,8 +30,9 @@ protected:
         bus = EventHandler::getInstance();
         bus->reset();
         bus->initialize();
-        InterfaceMetrics::setTextWidthSource(
-            [](const std::string& text) { return static_cast<float>(FONT_UNITS_PER_CHARACTER * HexUtf8::length(text)); });
+        InterfaceMetrics::setTextWidthSource([](const std::string& text) {
+            return static_cast<float>(FONT_UNITS_PER_CHARACTER * HexUtf8::length(text));
+        });
         InterfaceMetrics::setFrameSizeSource([](const std::string& name) -> HexDraw::vec2d {
             if (name == InterfaceMetrics::MENU_SKIN_IMAGE_NAME) return {16, SKIN_FRAME_HEIGHT};
             return {9, 9};

@@ -113,7 +113,8 @@ TEST_F(InterfaceInputTest, PastedTextKeepsTheFieldsLimitsAndWholeCharacters) {
     pointer(50, 115);
     button(GLFW_PRESS);
     button(GLFW_RELEASE);
-    paste("12a3\xC3\xA9" "45");
+    paste("12a3\xC3\xA9"
+          "45");
     EXPECT_EQ(number.getText(), "1234");
     EXPECT_EQ(name.getText(), "h\xC3\xA9llo") << "the field without the keyboard takes nothing";
     glfwSetClipboardString(window->getGlfwWindow(), "");

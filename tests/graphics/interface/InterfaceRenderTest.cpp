@@ -113,7 +113,8 @@ TEST_F(InterfaceRenderTest, AFrameOfWindowsButtonsTooltipAndTextFieldReadsBack) 
     }
 
     // A tooltip asked for beyond the right and bottom edges.
-    const std::vector<TooltipDrawer::Line> lines{{"Tooltip", {1, 1, 1}, 1}, {"near the edge", {0.75f, 0.75f, 0.75f}, 1}};
+    const std::vector<TooltipDrawer::Line> lines{{"Tooltip", {1, 1, 1}, 1},
+                                                 {"near the edge", {0.75f, 0.75f, 0.75f}, 1}};
     const auto box = TooltipDrawer::placeBox(lines, WIDTH - 10, 20, interface.getSize());
     TooltipDrawer::draw(lines, WIDTH - 10, 20, interface.getSize(), true);
 

@@ -21,8 +21,8 @@ protected:
     }
     void key(HexInputLibrary::Action a) { action(a, HexInputLibrary::KEY_PRESS); }
 
-    const std::string E_ACUTE = "\xC3\xA9";         // é, two bytes
-    const std::string CLEF = "\xF0\x9D\x84\x9E";    // 𝄞, four bytes
+    const std::string E_ACUTE = "\xC3\xA9";      // é, two bytes
+    const std::string CLEF = "\xF0\x9D\x84\x9E"; // 𝄞, four bytes
 };
 
 TEST_F(TextFieldTest, MetricsFollowTheFieldHeight) {
@@ -70,7 +70,8 @@ TEST_F(TextFieldTest, MultiByteCharactersAreOneCaretStepAndGoWhole) {
     key(HexInputLibrary::TEXT_DELETE);
     EXPECT_EQ(f->getText(), "ab");
     type(0x1F600); // 😀 typed between a and b
-    EXPECT_EQ(f->getText(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(f->getText(), "a\xF0\x9F\x98\x80"
+                            "b");
     EXPECT_EQ(f->getCaret(), 2);
     EXPECT_TRUE(HexUtf8::isValid(f->getText()));
 }

@@ -124,8 +124,8 @@ TEST_F(DebugRenameMenuTest, OutsideChangesThatCloseTheWindowAndThoseThatDoNot) {
         {"its own focus event", [](uint64_t id) { return HexEvent::makeTextInputFocusEvent(id, true); }, false},
         {"the target's new master is the renamer",
          [](uint64_t) { return HexEvent::makeCreatureMasterChangedEvent(701, 700); }, false},
-        {"the target gets another master",
-         [](uint64_t) { return HexEvent::makeCreatureMasterChangedEvent(701, 702); }, true},
+        {"the target gets another master", [](uint64_t) { return HexEvent::makeCreatureMasterChangedEvent(701, 702); },
+         true},
         {"the target loses its master", [](uint64_t) { return HexEvent::makeCreatureMasterChangedEvent(701, 0); },
          true},
         {"another creature dies", [](uint64_t) { return HexEvent::makeDeathEvent(702); }, false},
@@ -156,8 +156,8 @@ TEST_F(DebugRenameMenuTest, AFollowerIsRenamedWithTheNameCleanedByTheServer) {
         HexEvent::RENAME_CREATURE_REQUEST_EVENT,
         [&sent](HexEvent* event) { sent.push_back(std::make_unique<HexEvent>(*event)); }, subscriptionLabel());
     const auto nameOf = [this](const HexCreature* creature) {
-        return HexStringLibrary::getInstance()->getString(static_cast<uint32_t>(
-            creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+        return HexStringLibrary::getInstance()->getString(
+            static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
     };
     open();
     menu->getTextField().setText("  Rex the\tGreat  ");

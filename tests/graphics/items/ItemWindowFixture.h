@@ -84,9 +84,9 @@ protected:
     // head, accessory x2, torso, hand x2, legs, accessory x2, feet.
     HexCreature* addPlayer(uint64_t id, const HexCoord& pos) {
         static constexpr HexContainer::ContainerSlotType kinds[10] = {
-            HexContainer::HEAD_SLOT, HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
-            HexContainer::TORSO_SLOT, HexContainer::HAND_SLOT, HexContainer::HAND_SLOT,
-            HexContainer::LEGS_SLOT, HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
+            HexContainer::HEAD_SLOT,  HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
+            HexContainer::TORSO_SLOT, HexContainer::HAND_SLOT,      HexContainer::HAND_SLOT,
+            HexContainer::LEGS_SLOT,  HexContainer::ACCESSORY_SLOT, HexContainer::ACCESSORY_SLOT,
             HexContainer::FEET_SLOT};
         auto inventory = std::make_unique<HexContainer>(10, &world);
         for (int32_t slot = 0; slot < 10; ++slot) inventory->setSlotType(slot, kinds[slot]);

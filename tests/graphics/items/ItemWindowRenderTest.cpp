@@ -65,9 +65,8 @@ protected:
     // The pixel of frame (0, 0) nearest its centre on its middle column that
     // is not transparent (the empty-slot pictures are faint), with the screen point it lands on for a slot
     // centred at c: the frame's height spans the slot hexagon's flat-to-flat height.
-    static std::optional<std::pair<Color, HexDraw::vec2d>> opaqueProbe(const std::string& name,
-                                                                      const DebugSpriteDrawer& sheet,
-                                                                      HexDraw::vec2d c) {
+    static std::optional<std::pair<Color, HexDraw::vec2d>>
+    opaqueProbe(const std::string& name, const DebugSpriteDrawer& sheet, HexDraw::vec2d c) {
         const PngLoader::Image image = PngLoader::loadPng(graphicsFolder() + "/" + name);
         const int columns = sheet.getNumColumns();
         const int rows = sheet.getNumRows();
@@ -79,8 +78,8 @@ protected:
             for (const int y : {fh / 2 - d, fh / 2 + d}) {
                 const Color colour = image[1 + y][1 + x];
                 if (colour.a == 0) continue;
-                return std::make_pair(colour, HexDraw::vec2d{c.x + (x + 0.5 - fw / 2.0) * scale,
-                                                             c.y + (fh / 2.0 - y - 0.5) * scale});
+                return std::make_pair(
+                    colour, HexDraw::vec2d{c.x + (x + 0.5 - fw / 2.0) * scale, c.y + (fh / 2.0 - y - 0.5) * scale});
             }
         }
         return std::nullopt;
@@ -175,8 +174,8 @@ TEST_F(ItemWindowRenderTest, TheInventoryAndAChestReadBack) {
     const auto outline = at({panelSlots[9].x, panelSlots[9].y + edge});
     const auto hovered = at({panelSlots[3].x, panelSlots[3].y + edge});
     EXPECT_LT(outline[0], 40) << "a plain outline is near black: " << show(outline);
-    EXPECT_GT(hovered[0], outline[0] + 25) << "the hovered outline is lighter: " << show(hovered) << " vs "
-                                           << show(outline);
+    EXPECT_GT(hovered[0], outline[0] + 25)
+        << "the hovered outline is lighter: " << show(hovered) << " vs " << show(outline);
     EXPECT_TRUE(near(at({chestSlots[5].x, chestSlots[5].y + edge}), outline[0], outline[1], outline[2], 12))
         << "chest slots have the same outline";
 

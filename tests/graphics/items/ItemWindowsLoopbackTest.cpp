@@ -20,34 +20,34 @@
 
 #include "GameProcess.h"
 #include "GameRoot.h"
+#include "HexStringLibrary.h"
 #include "HexUtf8.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
-#include "control/HexCreatureControlManager.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "client/HexInputLibrary.h"
 #include "client/HexInterfaceHandler.h"
+#include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "events/EventHandler.h"
+#include "events/SubscriptionLabel.h"
+#include "graphics/actions/DebugActionMenu.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/interface/TextField.h"
-#include "graphics/actions/DebugActionMenu.h"
 #include "graphics/window/TestWindow.h"
-#include "creatures/HexCreatureLibrary.h"
-#include "creatures/HexCreatureMasterManager.h"
-#include "HexStringLibrary.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemLibrary.h"
 #include "network/NetworkTestPeer.h"
-#include "webserver/WebServerTestSupport.h"
 #include "terrain/HexTerrain.h"
-#include "abilities/HexAbility.h"
-#include "abilities/HexAbilityLibrary.h"
-#include "events/SubscriptionLabel.h"
+#include "webserver/WebServerTestSupport.h"
 
 #include <regex>
 
@@ -209,8 +209,8 @@ protected:
 
 TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer) {
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
-    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "items_server",
-                        "--port", port});
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "items_server", "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
 
     testing::internal::CaptureStdout();
@@ -250,7 +250,8 @@ TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer)
     EXPECT_EQ(inventoryWindow.getPanel().getContainerId(), inventory);
     EXPECT_EQ(inventoryWindow.getPanel().getSlotPositions().size(),
               static_cast<size_t>(world->getContainerManager()->getContainer(inventory)->getNumSlots()));
-    const uint64_t bag = world->getContainerManager()->getContainer(inventory)->getItemOnSlot(slotOf(inventory, bagType));
+    const uint64_t bag =
+        world->getContainerManager()->getContainer(inventory)->getItemOnSlot(slotOf(inventory, bagType));
     const uint64_t manual =
         world->getContainerManager()->getContainer(inventory)->getItemOnSlot(slotOf(inventory, manualType));
     HexCreature* creature = world->getCreature(me);
@@ -333,7 +334,8 @@ TEST_F(ItemWindowsLoopbackTest, AClientsWindowsOpenMoveAndCloseThroughTheServer)
                                                        static_cast<uint32_t>(freeHand), 1);
          },
          "bag 2", false},
-        {"bag to the ground beside", [&] { return HexEvent::makeItemDropRequestEvent(me, manual, bagContainer, 2, beside, HexFace::FACE_TOP, 1); },
+        {"bag to the ground beside",
+         [&] { return HexEvent::makeItemDropRequestEvent(me, manual, bagContainer, 2, beside, HexFace::FACE_TOP, 1); },
          "ground", false},
         {"ground to a free hand",
          [&] {
@@ -431,7 +433,9 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
     server.send("spawn_item wooden_chest\nspawn_item workbench\nspawn_item leather 5\n");
 
     const HexItemLibrary* library = HexItemLibrary::getInstance();
-    const auto typeOf = [&](uint64_t id) { return static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE)); };
+    const auto typeOf = [&](uint64_t id) {
+        return static_cast<uint64_t>(world->getItem(id)->getProperty(HexItem::TYPE));
+    };
     // The first item of the type the client holds, 0 for none.
     const auto find = [&](const std::string& type) -> uint64_t {
         const uint64_t typeId = library->getItemId(type);
@@ -456,7 +460,8 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
     ASSERT_TRUE(tickUntil([&] {
         DebugContainerMenu* window = containers.getMenu(chestContainer);
         return window != nullptr && window->getSlotCentres().size() == 12;
-    })) << messages.size() << server.output();
+    })) << messages.size()
+        << server.output();
     EXPECT_EQ(containers.getMenu(chestContainer)->getName(), "Wooden chest");
 
     // Units of leather in the chest, the inventory and on the ground, as the client sees them. The slots
@@ -510,13 +515,16 @@ TEST_F(ItemWindowsLoopbackTest, AChestAndACraftClickThroughTheServer) {
                 std::to_string(world->getItem(onHand)->getProperty(HexItem::CURRENT_STACK_SIZE));
         return text;
     };
-    ASSERT_TRUE(tickUntil([&] { return leatherUnits() == Units{{"chest", 2}, {"inventory", 3}}; }))
-        << showUnits() << (messages.empty() ? "" : messages.back());
+    ASSERT_TRUE(tickUntil([&] {
+        return leatherUnits() == Units{{"chest", 2}, {"inventory", 3}};
+    })) << showUnits()
+        << (messages.empty() ? "" : messages.back());
 
     // The workbench's leatherworking opens the crafting window.
     uint64_t leatherworking = 0;
     for (const uint64_t ability : world->getItem(bench)->getAbilities()) {
-        if (world->getAbility(ability)->getTypeId() == HexAbilityLibrary::getInstance()->getAbilityId("leatherworking")) {
+        if (world->getAbility(ability)->getTypeId() ==
+            HexAbilityLibrary::getInstance()->getAbilityId("leatherworking")) {
             leatherworking = ability;
         }
     }
@@ -649,9 +657,9 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
     struct Move {
         std::string what;
         std::function<std::unique_ptr<HexEvent>()> request;
-        std::string expected;  // where the helmet lies afterwards
-        std::string refusal;   // the server's words, empty for a move that is carried out
-        bool worn;             // whether the server's defence then shows the helmet's bonus
+        std::string expected; // where the helmet lies afterwards
+        std::string refusal;  // the server's words, empty for a move that is carried out
+        bool worn;            // whether the server's defence then shows the helmet's bonus
     };
     const auto swap = [&](uint64_t from, int32_t fromSlot, uint64_t to, int32_t toSlot) {
         return HexEvent::makeItemSwapRequestEvent(me, helmet, from, static_cast<uint32_t>(fromSlot), to,
@@ -660,8 +668,7 @@ TEST_F(ItemWindowsLoopbackTest, AHelmetIsPutOnAndTakenOffThroughTheServer) {
     const std::string wrongSlot = "You can't place this item on this slot type";
     const std::vector<Move> moves{
         {"the ground into the bag",
-         [&] { return HexEvent::makeItemPickRequestEvent(me, helmet, front, bagContainer, 1, 1); }, "bag 1", "",
-         false},
+         [&] { return HexEvent::makeItemPickRequestEvent(me, helmet, front, bagContainer, 1, 1); }, "bag 1", "", false},
         {"the bag onto the feet", [&] { return swap(bagContainer, 1, inventory, feet); }, "bag 1", wrongSlot, false},
         {"the bag onto the head", [&] { return swap(bagContainer, 1, inventory, head); }, "head", "", true},
         {"the head onto the torso", [&] { return swap(inventory, head, inventory, torso); }, "head", wrongSlot, true},
@@ -753,8 +760,8 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     ASSERT_TRUE(tickUntil(
         [&] {
             for (const auto& [id, creature] : world->getAllCreatures()) {
-                if (static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) ==
-                        alpacaType &&
+                if (static_cast<uint64_t>(
+                        creature->getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) == alpacaType &&
                     creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
                     alpaca = id;
                 }
@@ -778,12 +785,12 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
             tickUntil([&] { return world->getCreature(me)->getPos() == at; }, std::chrono::seconds(5));
         }
         messages.clear();
-        post(HexEvent::makeAbilityUseRequestEvent(me, dominate, world->getCreature(alpaca)->getPos(),
-                                                  HexFace::FACE_TOP, alpaca));
+        post(HexEvent::makeAbilityUseRequestEvent(me, dominate, world->getCreature(alpaca)->getPos(), HexFace::FACE_TOP,
+                                                  alpaca));
         tickUntil([&] { return masters->getMaster(alpaca) == me || !messages.empty(); }, std::chrono::seconds(5));
     }
-    ASSERT_EQ(masters->getMaster(alpaca), me) << "the client learns its goblin's new follower; the player heard "
-                                              << testing::PrintToString(messages);
+    ASSERT_EQ(masters->getMaster(alpaca), me)
+        << "the client learns its goblin's new follower; the player heard " << testing::PrintToString(messages);
     const std::string oldName = nameOf(alpaca);
     ASSERT_FALSE(oldName.empty());
     ASSERT_EQ(serverRow(webPort, alpaca, "name"), oldName) << "the server's debug pages answer";
@@ -818,8 +825,8 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
 
     // The pointer rests on the follower (the renderer's picking says so); a right click opens the menu.
     window->cursorPosCallback(400, height - 300);
-    EventHandler::addEvent(HexEvent::makeMouseWorldMoveEvent(world->getCreature(alpaca)->getPos(), HexFace::FACE_TOP,
-                                                             {0, 0, 0}));
+    EventHandler::addEvent(
+        HexEvent::makeMouseWorldMoveEvent(world->getCreature(alpaca)->getPos(), HexFace::FACE_TOP, {0, 0, 0}));
     EventHandler::addEvent(HexEvent::makeCreatureSelectedEvent(alpaca));
     frame();
     press(GLFW_MOUSE_BUTTON_RIGHT);
@@ -843,11 +850,13 @@ TEST_F(ItemWindowsLoopbackTest, AFollowerIsRenamedFromTheClientsWindowAndOnlyByI
     const std::u32string typed = U"  Kn\u00f6chel der Zweite  ";
     for (const char32_t c : typed) window->characterCallback(static_cast<unsigned int>(c));
     frame();
-    EXPECT_EQ(field.getText(), "  Kn\xC3\xB6" "chel der Zweite  ");
+    EXPECT_EQ(field.getText(), "  Kn\xC3\xB6"
+                               "chel der Zweite  ");
     key(GLFW_KEY_ENTER);
     EXPECT_EQ(renames->getMenu(), nullptr) << "the window closes once confirmed";
 
-    const std::string cleaned = "Kn\xC3\xB6" "chel der Zweite";
+    const std::string cleaned = "Kn\xC3\xB6"
+                                "chel der Zweite";
     const auto serverNameIs = [&](const std::string& name) {
         const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
         std::string seen;
@@ -1104,8 +1113,8 @@ TEST_F(ItemWindowsLoopbackTest, AnItemDraggedFromTheGroundOntoTheBagsSlotGoesInt
             return item->getLocationType() == HexItem::ON_CONTAINER && item->getPosContainerId() == bagContainer;
         },
         std::chrono::seconds(10)))
-        << "the manual lies " << (world->getItem(manual)->getLocationType() == HexItem::ON_TERRAIN ? "on the ground"
-                                                                                                  : "elsewhere")
+        << "the manual lies "
+        << (world->getItem(manual)->getLocationType() == HexItem::ON_TERRAIN ? "on the ground" : "elsewhere")
         << "; the player heard " << testing::PrintToString(messages);
 
     messageWatch.reset();

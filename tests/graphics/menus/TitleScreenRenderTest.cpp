@@ -115,7 +115,8 @@ TEST_F(TitleScreenRenderTest, ARefusedFormShowsWhyUnderItsLastRow) {
     EXPECT_EQ(lit(), 0);
     // The player's click on "Create World", as the window reports it.
     const HexDraw::vec2d create = title.getButton("Create World")->getPos();
-    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(create.x), static_cast<int32_t>(create.y)));
+    EventHandler::addEvent(
+        HexEvent::makeMouseMoveEvent(static_cast<int32_t>(create.x), static_cast<int32_t>(create.y)));
     EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_PRESS, 0));
     EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_RELEASE, 0));
     testing::internal::CaptureStdout();

@@ -12,10 +12,10 @@
 #include "HexWorld.h"
 #include "TestPaths.h"
 #include "TickHandler.h"
-#include "control/HexCreatureControlManager.h"
-#include "control/HexExploredMap.h"
 #include "client/HexInputLibrary.h"
 #include "client/HexInterfaceHandler.h"
+#include "control/HexCreatureControlManager.h"
+#include "control/HexExploredMap.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
@@ -289,7 +289,8 @@ TEST_F(DebugDrawRenderTest, TheRoofIsCutAtTheAutomaticDrawHeightAndShownWhenTheH
 }
 
 TEST_F(DebugDrawRenderTest, TheCreatureStandsOnItsCellWithItsLifeBarAndNameAbove) {
-    DebugSpriteDrawer* human = SpriteSheets::getInstance()->getSprite(SpriteManager::getInstance()->getImageId("human.png"));
+    DebugSpriteDrawer* human =
+        SpriteSheets::getInstance()->getSprite(SpriteManager::getInstance()->getImageId("human.png"));
     const double size = DrawRules::spriteSize(DrawRules::frameHeight(human->getImgHeight(), human->getNumRows()));
     const double offset = human->getBottomTileOffset(static_cast<float>(size));
     const double lift = 1000 * size * 0.001;
@@ -347,16 +348,16 @@ TEST_F(DebugDrawRenderTest, WallsOfOneKindAreJoinedByTheirMasks) {
 TEST_F(DebugDrawRenderTest, ThePointerFindsTheCellUnderItAndTheFrameAnnouncesWhatItSaw) {
     std::vector<std::shared_ptr<HexEvent>> posted;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
-    for (auto type : {HexEvent::MOUSE_WORLD_MOVE_EVENT, HexEvent::SCREEN_WORLD_POS_EVENT,
-                      HexEvent::VISIBLE_CREATURES_EVENT}) {
+    for (auto type :
+         {HexEvent::MOUSE_WORLD_MOVE_EVENT, HexEvent::SCREEN_WORLD_POS_EVENT, HexEvent::VISIBLE_CREATURES_EVENT}) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
             type, [&posted](HexEvent* event) { posted.push_back(std::make_shared<HexEvent>(*event)); },
             subscriptionLabel()));
     }
     const HexCoord target = appleCell() + step(1); // a grass tile in front of the room
     const auto p = projectCell(target);
-    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(std::lround(p[0])),
-                                                        static_cast<int32_t>(std::lround(p[1]))));
+    EventHandler::addEvent(
+        HexEvent::makeMouseMoveEvent(static_cast<int32_t>(std::lround(p[0])), static_cast<int32_t>(std::lround(p[1]))));
     drawFrame();
     const std::vector<GlTestContext::Rgba> before = pixels;
     EXPECT_EQ(renderer->getMouseCell(), target);
@@ -461,8 +462,10 @@ TEST_F(DebugDrawRenderTest, AClickWithThePointersMoveFallsOnTheCellDrawnUnderItB
     for (const auto& c : cases) {
         walks.clear();
         moveTo(projectCell(c.cell));
-        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS, 0));
-        EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_RELEASE, 0));
+        EventHandler::addEvent(
+            HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_PRESS, 0));
+        EventHandler::addEvent(
+            HexEvent::makeInputActionEvent(HexInputLibrary::PATH_MOVE, HexInputLibrary::KEY_RELEASE, 0));
         EventHandler::getInstance()->processEvents();
         ASSERT_EQ(walks.size(), 1u) << c.what;
         EXPECT_EQ(walks[0], c.cell) << c.what;
@@ -472,8 +475,8 @@ TEST_F(DebugDrawRenderTest, AClickWithThePointersMoveFallsOnTheCellDrawnUnderItB
 TEST_F(DebugDrawRenderTest, WithoutAControlledCreatureTheTitleBackgroundIsDrawnAndNothingIsAnnounced) {
     std::vector<HexEvent::EventType> posted;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
-    for (auto type : {HexEvent::MOUSE_WORLD_MOVE_EVENT, HexEvent::SCREEN_WORLD_POS_EVENT,
-                      HexEvent::VISIBLE_CREATURES_EVENT}) {
+    for (auto type :
+         {HexEvent::MOUSE_WORLD_MOVE_EVENT, HexEvent::SCREEN_WORLD_POS_EVENT, HexEvent::VISIBLE_CREATURES_EVENT}) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
             type, [&posted](HexEvent* event) { posted.push_back(event->getType()); }, subscriptionLabel()));
     }

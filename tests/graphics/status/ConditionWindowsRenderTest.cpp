@@ -214,11 +214,11 @@ TEST_F(ConditionWindowsRenderTest, TheExperienceBarAndTheTrainingPieShowWhatTheC
     DebugExperienceStatScoreMenu training(&world, interface.get(), CREATURE);
     training.setBorders(500, 700, 100, 300);
     HexEvent::ExperienceStatScores scores{};
-    const HexCreature::Property order[10] = {
-        HexCreature::MAX_HEALTH,     HexCreature::MAX_STAMINA,    HexCreature::MAX_BLUE_MANA,
-        HexCreature::MAX_RED_MANA,   HexCreature::MAX_BROWN_MANA, HexCreature::MAX_WHITE_MANA,
-        HexCreature::MAX_BLACK_MANA, HexCreature::MEELE_DICE_LEVEL, HexCreature::RANGED_DICE_LEVEL,
-        HexCreature::SPELL_DICE_LEVEL};
+    const HexCreature::Property order[10] = {HexCreature::MAX_HEALTH,        HexCreature::MAX_STAMINA,
+                                             HexCreature::MAX_BLUE_MANA,     HexCreature::MAX_RED_MANA,
+                                             HexCreature::MAX_BROWN_MANA,    HexCreature::MAX_WHITE_MANA,
+                                             HexCreature::MAX_BLACK_MANA,    HexCreature::MEELE_DICE_LEVEL,
+                                             HexCreature::RANGED_DICE_LEVEL, HexCreature::SPELL_DICE_LEVEL};
     const int32_t values[10] = {5, 3, 2, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) scores[i] = {order[i], values[i]};
     EventHandler::addEvent(HexEvent::makeExperienceStatScoreEvent(CREATURE, scores));

@@ -4,10 +4,10 @@
 #include "ExecutorWorldFixture.h"
 
 #include "abilities/HexAbilityLibrary.h"
-#include "kinds/ManaColor.h"
 #include "crafting/HexCraftingLibrary.h"
 #include "items/HexItemReachabilityCalculator.h"
 #include "items/ShippedLootAndCrafting.h"
+#include "kinds/ManaColor.h"
 #include "tasks/executors/CraftExecutor.h"
 #include "tasks/executors/KillCreaturesExecutor.h"
 #include "tasks/executors/PickItemWithAbilityExecutor.h"
@@ -154,8 +154,7 @@ TEST_F(UsingExecutorsTest, PickWithAbilityFetchesAnUnclaimedItemFromStock) {
     untilReport();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].result, R::TASK_COMPLETED);
-    EXPECT_NE(HexItemReachabilityCalculator::getItemOfTypeOnContainer(&world, inventory,
-                                                                       item_world::itemType("apple")),
+    EXPECT_NE(HexItemReachabilityCalculator::getItemOfTypeOnContainer(&world, inventory, item_world::itemType("apple")),
               0u);
     EXPECT_EQ(totals(), before);
 }
@@ -164,14 +163,15 @@ TEST_F(UsingExecutorsTest, TheCraftManaStateWaitsForRegeneratingManaAndFailsForM
     const uint64_t recipe = HexCraftingLibrary::getInstance()->getCraftingId("copper_sword_tempering");
     ASSERT_NE(recipe, 0u);
     const HexCreature::TickingProperties& red = HexCreature::getManaTickingProperties(RED);
-    auto* craft = static_cast<CraftExecutor*>(build(add(std::make_unique<HexCraftTask>(0, CITY, 0, 0, recipe, &world))));
+    auto* craft =
+        static_cast<CraftExecutor*>(build(add(std::make_unique<HexCraftTask>(0, CITY, 0, 0, recipe, &world))));
     struct Case {
         int32_t current, max, blocked, regen;
         CraftExecutor::ManaState state;
     };
-    for (const Case& each : {Case{10, 20, 0, 0, CraftExecutor::MANA_READY}, Case{2, 20, 0, 5, CraftExecutor::MANA_WAIT},
-                             Case{2, 20, 15, 5, CraftExecutor::MANA_NEVER},
-                             Case{2, 20, 0, 0, CraftExecutor::MANA_NEVER}}) {
+    for (const Case& each :
+         {Case{10, 20, 0, 0, CraftExecutor::MANA_READY}, Case{2, 20, 0, 5, CraftExecutor::MANA_WAIT},
+          Case{2, 20, 15, 5, CraftExecutor::MANA_NEVER}, Case{2, 20, 0, 0, CraftExecutor::MANA_NEVER}}) {
         SCOPED_TRACE(each.current * 1000 + each.blocked * 10 + each.regen);
         for (const auto type : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
             worker->setProperty(red.max, each.max, type);
