@@ -554,7 +554,7 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
         open = false;
         return;
     }
-    if (action == HexInputLibrary::TEXT_BACKSPACE && keyAction == HexInputLibrary::KEY_PRESS) {
+    if (action == HexInputLibrary::TEXT_BACKSPACE && keyAction == HexInputLibrary::KEY_PRESS && controlledCreature != 0) {
         EventHandler::addEvent(HexEvent::makeTargetRequestEvent(controlledCreature, 0));
     }
 }

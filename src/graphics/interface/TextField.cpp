@@ -44,7 +44,16 @@ TextField::TextField(std::string initialText, bool editable)
         HexEvent::HEX_CHAR_EVENT, [this](HexEvent* event) { processCharEvent(event); }, subscriptionLabel()));
 }
 
-TextField::~TextField() { subscriptions.clear(); }
+TextField::~TextField() {
+    subscriptions.clear();
+    changeTextFocus(false);
+}
+
+void TextField::changeTextFocus(bool value) {
+    if (textFocus == value) return;
+    textFocus = value;
+    if (announcesFocus) EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, value));
+}
 
 void TextField::setBorders(int32_t newMinX, int32_t newMaxX, int32_t newMinY, int32_t newMaxY) {
     minX = newMinX;
@@ -76,7 +85,7 @@ void TextField::setText(std::string newText) {
 }
 
 void TextField::setFocused(bool value) {
-    textFocus = value;
+    changeTextFocus(value);
     if (value) {
         caret = textLength();
         updateCaret();
@@ -172,10 +181,10 @@ void TextField::processInputActionEvent(HexEvent* event) {
         // Every field sees every release: the one under the pointer takes
         // the keyboard, all others let it go.
         if (!mouseOver) {
-            textFocus = false;
+            changeTextFocus(false);
             return;
         }
-        textFocus = editable;
+        changeTextFocus(editable);
         if (editable) {
             caret = std::clamp(hoverIndex, 0, textLength());
             updateCaret();

@@ -14,7 +14,10 @@
 //
 // A field that is not editable is a label: it never takes the keyboard from
 // the pointer and never changes from input. The field is a window for its
-// owner only, never in the interface manager's list; it posts no events.
+// owner only, never in the interface manager's list. It posts no events,
+// unless its owner has it announce its keyboard focus: then, while it holds
+// the keyboard, the keys typed into it drive no game actions (a name with a W
+// in it walks no creature).
 // Main thread only; drawing needs the GL context current.
 #pragma once
 
@@ -50,6 +53,9 @@ public:
     // The keyboard flag; true also puts the caret at the end.
     void setFocused(bool value);
     bool hasTextFocus() const { return textFocus; }
+    // The field announces taking and giving up the keyboard (as the text
+    // input focus of its own id), for owners that have no focus rule of their own.
+    void setAnnouncesFocus(bool value) { announcesFocus = value; }
     bool isEditable() const { return editable; }
     void setNumericOnly(bool value) { numericOnly = value; }
     void setDrawBorders(bool value) { showBorders = value; }
@@ -102,6 +108,8 @@ public:
 private:
     // Inserts one code point at the caret when it passes the tests typed characters pass.
     void insertCharacter(uint32_t codePoint);
+    // Sets the keyboard flag, announcing a change when the owner asked for it.
+    void changeTextFocus(bool value);
 
     std::string text;                // the content, UTF-8
     TextAlignment alignment = LEFT;
@@ -114,6 +122,7 @@ private:
     int32_t firstVisible = 0;        // code-point index of the first shown code point
     bool textFocus = false;          // the field has the keyboard (the base's focused is the pointer's)
     bool editable;
+    bool announcesFocus = false;     // textFocus changes are posted as text input focus
     bool mouseOver = false;          // the pointer was inside at the last move
     int32_t hoverIndex = 0;          // code-point index under the pointer at the last move inside
     bool showBorders = true;

@@ -236,6 +236,8 @@ void DebugCreatureSetupMenu::createElements() {
     auto addField = [this](const std::string& key, const std::string& text, bool editable, int32_t x0, int32_t x1,
                            int32_t y0, int32_t y1) {
         auto field = std::make_unique<TextField>(text, editable);
+        // There is no creature yet: a key typed into the name is the name's.
+        field->setAnnouncesFocus(editable);
         if (!editable) {
             field->setDrawBorders(false);
             field->setDrawBackground(false);

@@ -394,3 +394,20 @@ TEST_F(DebugActionMenuTest, ARightClickWithThePointersMoveOpensTheMenuOfTheCellU
 }
 
 } // namespace
+
+// Backspace drops the controlled creature's target; before a creature is
+// controlled (a name typed in the character creation window) it asks nothing
+// of the server, which would refuse a request for creature 0.
+TEST_F(DebugActionMenuTest, BackspaceClearsTheTargetOnlyOfAControlledCreature) {
+    EventRecorder recorder({HexEvent::TARGET_REQUEST_EVENT});
+    press(HexInputLibrary::TEXT_BACKSPACE);
+    auto entries = recorder.take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event->getValue<uint64_t>(HexEvent::CREATURE_ID), PLAYER);
+    EXPECT_EQ(entries[0].event->getValue<uint64_t>(HexEvent::TARGET_ID), 0u);
+
+    interface->getMenus().clear();
+    interface->getMenus().push_back(std::make_unique<DebugActionMenu>(&world, interface.get(), 0));
+    press(HexInputLibrary::TEXT_BACKSPACE);
+    EXPECT_TRUE(recorder.take().empty());
+}

@@ -143,6 +143,36 @@ TEST_F(TextFieldTest, OnlyAFocusedEditableFieldTakesCharacters) {
     EXPECT_TRUE(second->hasTextFocus());
 }
 
+// A field whose owner has no focus rule of its own (the character creation
+// window's name) announces the keyboard as its own, so that the letters of a
+// name drive no game actions; a plain field announces nothing.
+TEST_F(TextFieldTest, AnAnnouncingFieldPostsItsKeyboardFocusAndGivesItUpWhenItGoes) {
+    std::vector<std::pair<uint64_t, bool>> announced;
+    capture(HexEvent::TEXT_INPUT_FOCUS_EVENT, [&](HexEvent* event) {
+        announced.emplace_back(event->getValue<uint64_t>(HexEvent::REQUESTER_ID),
+                               event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS));
+    });
+    auto plain = field("");
+    plain->setBorders(0, 100, 100, 130);
+    auto name = field("");
+    name->setAnnouncesFocus(true);
+    const uint64_t id = name->getId();
+    click(50, 115);
+    drain();
+    EXPECT_TRUE(announced.empty()) << "a plain field posts nothing";
+    clickAt(*name, 0);
+    click(50, 15); // a second click inside keeps the keyboard: nothing new
+    drain();
+    EXPECT_EQ(announced, (std::vector<std::pair<uint64_t, bool>>{{id, true}}));
+    click(50, 115);
+    drain();
+    EXPECT_EQ(announced.back(), std::make_pair(id, false)) << "a click elsewhere gives it up";
+    name->setFocused(true);
+    name.reset(); // a window closed while its field holds the keyboard hands it back
+    drain();
+    EXPECT_EQ(announced, (std::vector<std::pair<uint64_t, bool>>{{id, true}, {id, false}, {id, true}, {id, false}}));
+}
+
 TEST_F(TextFieldTest, AReleaseFocusesAndPutsTheCaretUnderThePointer) {
     auto f = field("abcd");
     moveMouse(50, 15);
