@@ -5,7 +5,14 @@
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
 
+#include <algorithm>
+
 namespace HexDrawInterpolator {
+
+namespace {
+// How far past its end a step's glide goes: half a step.
+constexpr float MAX_STEP_FRACTION = 1.5f;
+} // namespace
 
 float stepFraction(uint32_t startTick, uint32_t endTick, uint32_t tick, float fraction) {
     // Signed differences: an unsigned one would turn a tick a little before
@@ -29,9 +36,21 @@ WorldPoint calculateCreatureInterpPos(const HexTerrain* /*terrain*/, const HexCr
         creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) != 1) {
         return here;
     }
+    // A creature put on another cell while a step was under way (a teleport,
+    // or news of it that arrived late) is where it is: the old step would
+    // draw it, and a camera that follows it, where it was.
+    if (cell != creature->getStartPos() && cell != creature->getTargetPos()) {
+        return here;
+    }
     const WorldPoint start = WorldPoint::fromFloats(creature->getStartPos().toXYZ());
     const WorldPoint end = WorldPoint::fromFloats(creature->getTargetPos().toXYZ());
-    const float f = stepFraction(creature->getMoveStartTick(), creature->getMoveEndTick(), tick, fraction);
+    // Past the step's end the figure glides on, so that a walk whose next
+    // step arrives a little late does not stop and jump; but only so far: a
+    // step whose end never came (its news lost, a brain stopped mid-step)
+    // would otherwise carry the figure, and a camera that follows it, off
+    // across the world as the ticks pass.
+    const float f = std::min(stepFraction(creature->getMoveStartTick(), creature->getMoveEndTick(), tick, fraction),
+                             MAX_STEP_FRACTION);
 
     WorldPoint p;
     p.x = (1.0f - f) * start.x + f * end.x;

@@ -90,6 +90,10 @@ TEST_F(HexDrawInterpolatorTest, TheGlideOvershootsAfterItsEndAndHoldsTicksOutOfS
     const WorldPoint late = calculateCreatureInterpPos(nullptr, walker, from, 1015, 0.0f);
     EXPECT_NEAR(late.x, at(from).x + 1.5 * (at(to).x - at(from).x), 1e-5) << "f = 1.5";
     EXPECT_DOUBLE_EQ(late.z, 3.0) << "a level step moves only in x and y";
+    // A step whose end never came glides no further than half a step on.
+    const WorldPoint stuck = calculateCreatureInterpPos(nullptr, walker, from, 5000, 0.0f);
+    EXPECT_NEAR(stuck.x, late.x, 1e-5);
+    EXPECT_NEAR(stuck.y, late.y, 1e-5);
     // A tick before the step's start would wrap an unsigned difference to
     // four billion: it is held at the start.
     EXPECT_EQ(calculateCreatureInterpPos(nullptr, walker, from, 990, 0.0f), at(from));
@@ -111,6 +115,12 @@ TEST_F(HexDrawInterpolatorTest, ADeadOrStandingCreatureIsDrawnAtItsCell) {
     walker->setAllProperties(values, EFFECTIVE);
     EXPECT_EQ(calculateCreatureInterpPos(nullptr, walker, from, 1005, 0.0f), at(from));
     const HexCreature* standing = place(2, HexCoord(7, 7, 2), HexCoord(7, 7, 2));
+    // Put far away in the middle of a step (a teleport): drawn where it is
+    // now, not between the old step's cells.
+    HexCreature* moved = place(3, HexCoord(2, 2, 3), HexCoord(3, 2, 3));
+    const HexCoord teleported(12, 12, 3);
+    moved->setPos(teleported);
+    EXPECT_EQ(calculateCreatureInterpPos(nullptr, moved, teleported, 1005, 0.0f), at(teleported));
     EXPECT_EQ(calculateCreatureInterpPos(nullptr, standing, HexCoord(7, 7, 2), 1005, 0.0f), at(HexCoord(7, 7, 2)));
 }
 
