@@ -451,27 +451,25 @@ void ServerConnectionHandler::transmitCreatureRecord(uint64_t creatureId, const 
 }
 
 void ServerConnectionHandler::sendAttackStatEventIfNew(uint64_t attackStatId) {
-    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
-        return;
-    }
-    const HexDiceRoll* roll = world->getDiceRollManager()->getRoll(attackStatId);
+    const HexDiceRoll* roll = findAttackRoll(attackStatId);
     if (roll == nullptr) {
         return;
     }
-    std::string text = roll->serialize();
     const auto sent = attackStatsSent.find(attackStatId);
-    if (sent != attackStatsSent.end() && sent->second == text) {
-        return;
+    if (sent == attackStatsSent.end() || sent->second != roll->serialize()) {
+        sendAttackStatEvent(attackStatId);
     }
-    transmitEvent(HexEvent::makeAttackStatEvent(attackStatId, text).get());
-    attackStatsSent[attackStatId] = std::move(text);
+}
+
+const HexDiceRoll* ServerConnectionHandler::findAttackRoll(uint64_t attackStatId) const {
+    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
+        return nullptr;
+    }
+    return world->getDiceRollManager()->getRoll(attackStatId);
 }
 
 void ServerConnectionHandler::sendAttackStatEvent(uint64_t attackStatId) {
-    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
-        return;
-    }
-    const HexDiceRoll* roll = world->getDiceRollManager()->getRoll(attackStatId);
+    const HexDiceRoll* roll = findAttackRoll(attackStatId);
     if (roll != nullptr) {
         std::string text = roll->serialize();
         transmitEvent(HexEvent::makeAttackStatEvent(attackStatId, text).get());

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 class HexCreature;
+class HexDiceRoll;
 
 class ServerConnectionHandler : public ConnectionHandler {
 public:
@@ -110,6 +111,8 @@ private:
     void transmitCreatureStartMoveFromBus(HexEvent* event);
     // The record of the set, and the attack roll when it is new to the client.
     void transmitCreatureRecord(uint64_t creatureId, const HexCreature* creature, uint32_t propertyType);
+    // The dice roll of the id; none for 0 or an unknown id.
+    const HexDiceRoll* findAttackRoll(uint64_t attackStatId) const;
 
     bool loggedIn = false; // the server named this connection in a control or a set-up
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
