@@ -157,7 +157,8 @@ void ClientRemoteActionHandler::applyCreatureStartMove(std::unique_ptr<HexEvent>
     world->setCreature(creatureId, pos, targetPos, startTick, endTick);
     // The server sends no record when a step turns a creature: the step
     // itself says which way it faces.
-    if (const auto facing = MirroredCreatureRecords::stepFacing(pos, targetPos); facing && world->isCreature(creatureId)) {
+    if (const auto facing = MirroredCreatureRecords::stepFacing(pos, targetPos);
+        facing && world->isCreature(creatureId)) {
         HexCreature* creature = world->getCreature(creatureId);
         if (creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) != *facing) {
             creature->setProperty(HexCreature::ORIENTATION, *facing, HexCreature::EFFECTIVE_PROPERTIES);

@@ -120,7 +120,7 @@ private:
     std::map<uint64_t, std::vector<std::unique_ptr<EventSubscription>>> watchedCreatures;
     std::map<uint64_t, std::set<uint32_t>> pendingCreatureUpdates; // creature id to property types
     std::set<uint64_t> pendingItemUpdates;
-    std::set<uint64_t> diceBonusesSent; // bonuses this peer has been told of
-    MirroredCreatureRecords creatureRecords; // what the peer holds of each watched creature
+    std::set<uint64_t> diceBonusesSent;                        // bonuses this peer has been told of
+    MirroredCreatureRecords creatureRecords;                   // what the peer holds of each watched creature
     std::unordered_map<uint64_t, std::string> attackStatsSent; // roll id to the text last sent to the peer
 };

@@ -160,7 +160,8 @@ TEST_F(HexTerrainNetworkLoaderTest, HeldColumnsAreNotAskedAgainWhileTheyStayNear
         drain();
         return asked;
     };
-    for (const HexCoord2d& column : first) EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+    for (const HexCoord2d& column : first)
+        EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
     drain();
     EXPECT_EQ(loader->getHeld().size(), 1027u);
     auto step = [&](const HexCoord& from, const HexCoord& to) {

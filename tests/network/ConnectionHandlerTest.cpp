@@ -358,7 +358,8 @@ TEST_F(ConnectionHandlerTest, AMissingCustomGraphicIsAskedForOnceUntilItsAnswerI
             advance(1);
         }
         for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) {
-            if (event->getType() == E::GRAPHICS_INFO_REQUEST_EVENT && event->getValue<uint64_t>(E::GRAPHICS_ID) == 4001) {
+            if (event->getType() == E::GRAPHICS_INFO_REQUEST_EVENT &&
+                event->getValue<uint64_t>(E::GRAPHICS_ID) == 4001) {
                 ++count;
             }
         }

@@ -126,7 +126,8 @@ private:
         case E::DICE_BONUS_INFO_EVENT: return id(E::DICE_BONUS_ID);
         case E::ATTACK_STAT_EVENT: return id(E::ATTACK_STAT_ID);
         case E::CUSTOM_GRAPHICS_DEFINITION_EVENT: return id(E::GRAPHICS_ID);
-        case E::STAT_EFFECT_UPDATE_EVENT: return id(E::CREATURE_ID) + "/" + std::to_string(event.getValue<uint64_t>(E::EFFECT_ID));
+        case E::STAT_EFFECT_UPDATE_EVENT:
+            return id(E::CREATURE_ID) + "/" + std::to_string(event.getValue<uint64_t>(E::EFFECT_ID));
         case E::COLUMN_INFO_EVENT: {
             const auto column = event.getValue<HexCoord2d>(E::POS2D);
             return cell(HexCoord(column.q, column.r, 0));
@@ -153,8 +154,8 @@ private:
 
 // What one phase of the run counted.
 struct Tally {
-    uint64_t sent = 0;   // bytes from the server, headers included
-    uint64_t needed = 0; // of them, bytes the client needed
+    uint64_t sent = 0;                                        // bytes from the server, headers included
+    uint64_t needed = 0;                                      // of them, bytes the client needed
     std::map<uint32_t, std::pair<uint64_t, uint64_t>> byKind; // kind to sent and needed bytes
     uint64_t records = 0;
     uint64_t idleRecords = 0;
@@ -291,8 +292,9 @@ std::shared_ptr<GameRoot> benchRoot() {
 
 TEST(NetworkBandwidthBenchmark, BytesSentAndNeededByOneClientAtRestAndWalkingInTheStartVillage) {
     const uint16_t port = NetworkTestPeer::freeUdpPort();
-    GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "bandwidth", "--port", std::to_string(port)},
-                       benchRoot());
+    GameProcess server(
+        {"--disable_graphics", "--seed", "7", "--world_name", "bandwidth", "--port", std::to_string(port)},
+        benchRoot());
     ASSERT_TRUE(server.waitForOutput("World initialization complete.", 300s)) << server.output() << server.errors();
     CountingRelay relay({NetworkTestPeer::LOOPBACK, port});
     GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port())},
