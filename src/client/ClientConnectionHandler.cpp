@@ -129,6 +129,7 @@ void ClientConnectionHandler::subscribeToClientEvents() {
     miss(HexEvent::STRING_INVALID_EVENT, &ClientConnectionHandler::processStringInvalidEvent);
     miss(HexEvent::DICE_BONUS_INVALID_EVENT, &ClientConnectionHandler::processDiceBonusInvalidEvent);
     miss(HexEvent::GRAPHICS_INVALID_EVENT, &ClientConnectionHandler::processGraphicsInvalidEvent);
+    miss(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT, &ClientConnectionHandler::processCustomGraphicsDefinitionEvent);
 }
 
 bool ClientConnectionHandler::askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id) {
@@ -179,5 +180,19 @@ void ClientConnectionHandler::processDiceBonusInvalidEvent(HexEvent* event) {
 }
 
 void ClientConnectionHandler::processGraphicsInvalidEvent(HexEvent* event) {
-    EventHandler::addEvent(HexEvent::makeGraphicsInfoRequestEvent(event->getValue<uint64_t>(HexEvent::GRAPHICS_ID)));
+    const auto graphicsId = event->getValue<uint64_t>(HexEvent::GRAPHICS_ID);
+    // Steady ticks: the game tick follows the server's and may jump.
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    const uint32_t wait =
+        graphicsAnswered.count(graphicsId) != 0 ? GRAPHICS_REASK_STEADY_TICKS : GRAPHICS_RETRY_STEADY_TICKS;
+    const auto asked = graphicsAsked.find(graphicsId);
+    if (asked != graphicsAsked.end() && static_cast<uint32_t>(now - asked->second) < wait) {
+        return;
+    }
+    graphicsAsked[graphicsId] = now;
+    EventHandler::addEvent(HexEvent::makeGraphicsInfoRequestEvent(graphicsId));
+}
+
+void ClientConnectionHandler::processCustomGraphicsDefinitionEvent(HexEvent* event) {
+    graphicsAnswered.insert(event->getValue<uint64_t>(HexEvent::GRAPHICS_ID));
 }

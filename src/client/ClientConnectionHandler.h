@@ -12,6 +12,7 @@
 #include "network/ConnectionHandler.h"
 
 #include <map>
+#include <set>
 
 class ClientConnectionHandler : public ConnectionHandler {
 public:
@@ -19,6 +20,12 @@ public:
     static constexpr uint32_t HEARTBEAT_STEADY_TICKS = 100;
     // A missing item, ability or dice bonus is asked for at most once per this many ticks.
     static constexpr uint32_t CACHE_MISS_TICKS = 10;
+    // A custom graphic is asked for once; again only when no answer came
+    // within this many steady ticks (the request or the answer may be lost).
+    static constexpr uint32_t GRAPHICS_RETRY_STEADY_TICKS = 300;
+    // A graphic still missing after its answer (a window whose sheets were not
+    // loaded when it came drops it) is asked again at most this often.
+    static constexpr uint32_t GRAPHICS_REASK_STEADY_TICKS = 6000;
 
     // Subscribes its lists and heartbeat and sends its version request.
     ClientConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
@@ -49,6 +56,8 @@ public:
     void processStringInvalidEvent(HexEvent* event);
     void processDiceBonusInvalidEvent(HexEvent* event);
     void processGraphicsInvalidEvent(HexEvent* event);
+    // The server's answer: the graphic is not asked for again.
+    void processCustomGraphicsDefinitionEvent(HexEvent* event);
 
 protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
@@ -70,4 +79,8 @@ private:
     std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
     std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
     std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick
+    // Every draw of a graphic without a sheet reports a miss, frame after
+    // frame, and every answer builds a sheet: a miss is asked for once.
+    std::map<uint64_t, uint32_t> graphicsAsked; // graphics id to the steady tick of its last request
+    std::set<uint64_t> graphicsAnswered;        // graphics ids the server has defined to this client
 };

@@ -16,6 +16,7 @@
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "items/HexItemMovementHandler.h"
+#include "network/MirroredCreatureRecords.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
 #include "saving/PlainPathComponent.h"
@@ -152,7 +153,17 @@ void ClientRemoteActionHandler::applyCreatureStartMove(std::unique_ptr<HexEvent>
     if (clock->getTick() < startTick) {
         clock->syncToTick(startTick);
     }
-    getWorld()->setCreature(creatureId, pos, targetPos, startTick, endTick);
+    HexWorld* world = getWorld();
+    world->setCreature(creatureId, pos, targetPos, startTick, endTick);
+    // The server sends no record when a step turns a creature: the step
+    // itself says which way it faces.
+    if (const auto facing = MirroredCreatureRecords::stepFacing(pos, targetPos);
+        facing && world->isCreature(creatureId)) {
+        HexCreature* creature = world->getCreature(creatureId);
+        if (creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES) != *facing) {
+            creature->setProperty(HexCreature::ORIENTATION, *facing, HexCreature::EFFECTIVE_PROPERTIES);
+        }
+    }
 }
 
 void ClientRemoteActionHandler::applyCreatureUpdatePos(std::unique_ptr<HexEvent> event, uint64_t) {

@@ -31,9 +31,20 @@ void HexTerrainNetworkLoader::queueArea(const HexCoord& centre) {
     for (const HexCoord2d& offset : loadArea()) {
         const HexCoord pos(centre.q + offset.q, centre.r + offset.r, centre.z);
         if (terrain->checkInBounds(pos)) {
-            requestQueue.push_back(HexCoord2d(pos.q, pos.r));
+            queueColumn(HexCoord2d(pos.q, pos.r));
         }
     }
+}
+
+void HexTerrainNetworkLoader::queueColumn(const HexCoord2d& column) {
+    if (held.count(column) == 0 && pending.count(column) == 0) {
+        requestQueue.push_back(column);
+    }
+}
+
+void HexTerrainNetworkLoader::forgetFarColumns(const HexCoord& centre) {
+    const HexCoord2d middle(centre.q, centre.r);
+    std::erase_if(held, [&](const HexCoord2d& column) { return column.getDistance(middle) > HOLD_RADIUS; });
 }
 
 void HexTerrainNetworkLoader::scheduleRequestStep() {
@@ -47,6 +58,8 @@ void HexTerrainNetworkLoader::processCreatureControlEvent(HexEvent* event) {
     (void)event->getValue<uint64_t>(HexEvent::CONNECTION_ID); // required, not used here
     controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const HexCoord pos = world->getCreature(controlledCreatureId)->getPos();
+    // Another creature, or the same one taken again: its surroundings are asked anew.
+    held.clear();
     positionSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
         HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, controlledCreatureId,
         [this](HexEvent* update) { processCreatureUpdatePosEvent(update); }, subscriptionLabel());
@@ -61,6 +74,7 @@ void HexTerrainNetworkLoader::processCreatureUpdatePosEvent(HexEvent* event) {
     const HexCoord2d::HexDirection direction = HexCoord2d::directionFromHexCoord2d(offset);
     const HexCoord2d unit = HexCoord2d::HexCoord2dFromDirection(direction);
     const int32_t steps = now.getDistance2d(old) + std::abs(now.z - old.z);
+    forgetFarColumns(now);
     if (steps > LOAD_RADIUS - 1) {
         queueArea(now);
     } else {
@@ -69,7 +83,7 @@ void HexTerrainNetworkLoader::processCreatureUpdatePosEvent(HexEvent* event) {
             const HexCoord2d centre = HexCoord2d(old.q, old.r) + unit * i;
             for (const HexCoord2d& column : HexCoord2d::generateEdgeCoords(LOAD_RADIUS, direction, centre)) {
                 if (terrain->checkInBounds(column)) {
-                    requestQueue.push_back(column);
+                    queueColumn(column);
                 }
             }
         }
@@ -97,7 +111,9 @@ void HexTerrainNetworkLoader::processTickEvent() {
 }
 
 void HexTerrainNetworkLoader::processColumnInfoEvent(HexEvent* event) {
-    pending.erase(event->getValue<HexCoord2d>(HexEvent::POS2D));
+    const auto column = event->getValue<HexCoord2d>(HexEvent::POS2D);
+    pending.erase(column);
+    held.insert(column);
 }
 
 void HexTerrainNetworkLoader::processConfirmationTickEvent() {
@@ -133,6 +149,9 @@ void HexTerrainNetworkLoader::processResyncTickEvent() {
     ++resyncCount;
     DiagnosticLine("HexTerrainNetworkLoader", "processResyncTickEvent", __LINE__)
         << "Packets from the server were lost: asking again for the area around the player.";
+    // What was lost is not known: every column is asked anew, held or not.
+    held.clear();
+    pending.clear();
     queueArea(world->getCreature(controlledCreatureId)->getPos());
     if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
         scheduleRequestStep();

@@ -6,6 +6,12 @@
 // network layer applies the answers to the terrain and posts them again
 // locally, where the loader takes them as confirmations.
 //
+// The loader keeps the columns it holds while they stay within HOLD_RADIUS of
+// the creature, and asks for none of them again: the server mirrors every
+// change within 25 columns of the creature (tiles, items, creatures), so a
+// held column stays true. A column that falls further behind is forgotten and
+// asked for anew when it comes near again.
+//
 // Requests are paced: at most REQUESTS_PER_STEP columns every STEP_TICKS game
 // ticks, so that the first area (1027 columns) neither floods the link nor the
 // server. A column that is never answered is asked again CONFIRMATION_TICKS
@@ -16,8 +22,8 @@
 // hold creatures and items the server no longer has, or lack some it has. On
 // requestResync the load area around the creature is asked for anew (after
 // RESYNC_DELAY_STEADY_TICKS, so that one resync covers a whole burst of
-// losses, and at most once per RESYNC_STEADY_TICKS); each column's answer
-// first clears what the copy held on it.
+// losses, and at most once per RESYNC_STEADY_TICKS), held or not; each
+// column's answer first clears what the copy held on it.
 //
 // Clients only; main thread only.
 #pragma once
@@ -42,6 +48,8 @@ public:
     static constexpr uint32_t CONFIRMATION_TICKS = 200;
     static constexpr uint32_t RESYNC_DELAY_STEADY_TICKS = 10;
     static constexpr uint32_t RESYNC_STEADY_TICKS = 300;
+    // One short of the distance within which the server mirrors tile changes.
+    static constexpr int32_t HOLD_RADIUS = 24;
 
     explicit HexTerrainNetworkLoader(HexWorld* world);
     virtual ~HexTerrainNetworkLoader();
@@ -65,12 +73,17 @@ public:
 
     const std::deque<HexCoord2d>& getRequestQueue() const { return requestQueue; }
     const std::set<HexCoord2d>& getPending() const { return pending; }
+    const std::set<HexCoord2d>& getHeld() const { return held; }
     uint32_t getNextRequestTick() const { return nextRequestTick; }
     uint64_t getControlledCreatureId() const { return controlledCreatureId; }
 
 private:
     // Queues every in-terrain column of the load area around the position.
     void queueArea(const HexCoord& centre);
+    // Queues the column unless it is held or asked for already.
+    void queueColumn(const HexCoord2d& column);
+    // Forgets the held columns further than HOLD_RADIUS from the centre.
+    void forgetFarColumns(const HexCoord& centre);
     void scheduleRequestStep();
     void processResyncTickEvent();
 
@@ -82,6 +95,7 @@ private:
     uint64_t controlledCreatureId = 0;
     std::deque<HexCoord2d> requestQueue;                   // a column may stand here more than once
     std::set<HexCoord2d> pending;                          // requested, not yet answered
+    std::set<HexCoord2d> held;                             // answered, and within HOLD_RADIUS since
     uint32_t nextRequestTick = 0;                          // 0 while no request step is scheduled
     std::unique_ptr<EventSubscription> resyncSubscription; // a resync waiting for its steady tick
     uint32_t lastResyncSteadyTick = 0;

@@ -191,9 +191,9 @@ void ServerConnectionHandler::subscribeToCreatureEvents(uint64_t creatureId) {
         subscriptions.push_back(EventHandler::subscribeToFilteredEvent<uint64_t>(
             type, HexEvent::CREATURE_ID, creatureId, std::move(callback), subscriptionLabel()));
     };
-    add(HexEvent::CREATURE_START_MOVE_EVENT, transmit);
+    add(HexEvent::CREATURE_START_MOVE_EVENT, [this](HexEvent* event) { transmitCreatureStartMoveFromBus(event); });
     add(HexEvent::CREATURE_UPDATE_POS_EVENT, transmit);
-    add(HexEvent::CREATURE_INFO_EVENT, transmit);
+    add(HexEvent::CREATURE_INFO_EVENT, [this](HexEvent* event) { transmitCreatureInfoFromBus(event); });
     add(HexEvent::CREATURE_UPDATE_PROPERTY_EVENT, [this](HexEvent* event) { processCreatureUpdateEvent(event); });
     add(HexEvent::STAT_EFFECT_UPDATE_EVENT, [this](HexEvent* event) { processStatEffectUpdateEvent(event); });
     for (HexEvent::EventType type :
@@ -207,6 +207,22 @@ void ServerConnectionHandler::subscribeToCreatureEvents(uint64_t creatureId) {
 void ServerConnectionHandler::unsubscribeFromCreatureEvents(uint64_t creatureId) {
     watchedCreatures.erase(creatureId);
     pendingCreatureUpdates.erase(creatureId);
+    creatureRecords.forget(creatureId);
+}
+
+void ServerConnectionHandler::transmitCreatureInfoFromBus(HexEvent* event) {
+    // Noted first: an event that cannot be sent is reported and dropped, and
+    // the record it carried counts as the client's, as a record lost on the
+    // way does; the client's recovery asks for its surroundings anew.
+    creatureRecords.noteSent(event->getValue<uint64_t>(HexEvent::CREATURE_ID),
+                             event->getValue<MirroredCreatureRecords::Properties>(HexEvent::CREATURE_PROPERTIES));
+    transmitFromBus(event);
+}
+
+void ServerConnectionHandler::transmitCreatureStartMoveFromBus(HexEvent* event) {
+    creatureRecords.noteStep(event->getValue<uint64_t>(HexEvent::CREATURE_ID), event->getValue<HexCoord>(HexEvent::POS),
+                             event->getValue<HexCoord>(HexEvent::TARGET_POS));
+    transmitFromBus(event);
 }
 
 void ServerConnectionHandler::forgetWatchedCreatures() {
@@ -291,9 +307,17 @@ void ServerConnectionHandler::processFlushCreatureInfoTickEvent() {
     std::map<uint64_t, std::set<uint32_t>> pending;
     pending.swap(pendingCreatureUpdates);
     for (const auto& [creatureId, types] : pending) {
+        if (world == nullptr || !world->isCreature(creatureId)) {
+            continue;
+        }
+        const HexCreature* creature = world->getCreature(creatureId);
         for (uint32_t type : types) {
+            if (!creatureRecords.carriesChange(
+                    creatureId, creature->getAllProperties(static_cast<HexCreature::PropertyType>(type)))) {
+                continue;
+            }
             try {
-                sendCreatureInfoEvent(creatureId, type);
+                transmitCreatureRecord(creatureId, creature, type);
             } catch (const std::exception& error) {
                 std::cerr << error.what() << '\n';
             }
@@ -414,21 +438,42 @@ void ServerConnectionHandler::sendCreatureInfoEvent(uint64_t creatureId, uint32_
     if (world == nullptr || !world->isCreature(creatureId)) {
         return;
     }
+    transmitCreatureRecord(creatureId, world->getCreature(creatureId), propertyType);
+}
+
+void ServerConnectionHandler::transmitCreatureRecord(uint64_t creatureId, const HexCreature* creature,
+                                                     uint32_t propertyType) {
     const auto type = static_cast<HexCreature::PropertyType>(propertyType);
-    const HexCreature* creature = world->getCreature(creatureId);
-    transmitEvent(
-        HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(), creature->getAllProperties(type), type).get());
-    sendAttackStatEvent(
-        static_cast<uint64_t>(static_cast<int64_t>(creature->getProperty(HexCreature::ATTACK_ID, type))));
+    const HexCreature::Properties& values = creature->getAllProperties(type);
+    transmitEvent(HexEvent::makeCreatureInfoEvent(creatureId, creature->getPos(), values, type).get());
+    creatureRecords.noteSent(creatureId, values);
+    sendAttackStatEventIfNew(static_cast<uint64_t>(static_cast<int64_t>(values[HexCreature::ATTACK_ID])));
+}
+
+void ServerConnectionHandler::sendAttackStatEventIfNew(uint64_t attackStatId) {
+    const HexDiceRoll* roll = findAttackRoll(attackStatId);
+    if (roll == nullptr) {
+        return;
+    }
+    const auto sent = attackStatsSent.find(attackStatId);
+    if (sent == attackStatsSent.end() || sent->second != roll->serialize()) {
+        sendAttackStatEvent(attackStatId);
+    }
+}
+
+const HexDiceRoll* ServerConnectionHandler::findAttackRoll(uint64_t attackStatId) const {
+    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
+        return nullptr;
+    }
+    return world->getDiceRollManager()->getRoll(attackStatId);
 }
 
 void ServerConnectionHandler::sendAttackStatEvent(uint64_t attackStatId) {
-    if (attackStatId == 0 || world == nullptr || world->getDiceRollManager() == nullptr) {
-        return;
-    }
-    const HexDiceRoll* roll = world->getDiceRollManager()->getRoll(attackStatId);
+    const HexDiceRoll* roll = findAttackRoll(attackStatId);
     if (roll != nullptr) {
-        transmitEvent(HexEvent::makeAttackStatEvent(attackStatId, roll->serialize()).get());
+        std::string text = roll->serialize();
+        transmitEvent(HexEvent::makeAttackStatEvent(attackStatId, text).get());
+        attackStatsSent[attackStatId] = std::move(text);
     }
 }
 

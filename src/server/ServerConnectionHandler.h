@@ -11,9 +11,15 @@
 
 #include "geometry/HexCoord.h"
 #include "network/ConnectionHandler.h"
+#include "network/MirroredCreatureRecords.h"
 
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
+
+class HexCreature;
+class HexDiceRoll;
 
 class ServerConnectionHandler : public ConnectionHandler {
 public:
@@ -55,6 +61,9 @@ public:
     void processTileUpdateEvent(HexEvent* event);
     void processItemUpdateEvent(HexEvent* event);
     void processCreatureUpdateEvent(HexEvent* event);
+    // Sends, for each creature whose properties changed since the last tick,
+    // the record of each set that changed, when it carries a change the
+    // client lacks (MirroredCreatureRecords).
     void processFlushCreatureInfoTickEvent();
     void processFlushItemInfoTickEvent();
     void processAbilityUpdateEvent(HexEvent* event);
@@ -68,6 +77,8 @@ public:
     void sendStringInfoEvent(uint64_t stringId);
     void sendCreatureInfoEvent(uint64_t creatureId, uint32_t propertyType);
     void sendAttackStatEvent(uint64_t attackStatId);
+    // The roll's ATTACK_STAT_EVENT, unless this client already has its text.
+    void sendAttackStatEventIfNew(uint64_t attackStatId);
     void sendAbilitiesInfoEvent(uint64_t creatureId);
     void sendStatEffectUpdateEvent(uint64_t creatureId, uint64_t effectId);
     void sendDiceBonusInfoEvent(uint64_t diceBonusId);
@@ -95,6 +106,13 @@ private:
     bool answerRequest(const HexEvent& request);
     // A broadcast mirrored to the peer once it has logged in.
     void transmitToLoggedIn(HexEvent* event);
+    // Mirrors a watched creature's record or step, noting what the client now holds.
+    void transmitCreatureInfoFromBus(HexEvent* event);
+    void transmitCreatureStartMoveFromBus(HexEvent* event);
+    // The record of the set, and the attack roll when it is new to the client.
+    void transmitCreatureRecord(uint64_t creatureId, const HexCreature* creature, uint32_t propertyType);
+    // The dice roll of the id; none for 0 or an unknown id.
+    const HexDiceRoll* findAttackRoll(uint64_t attackStatId) const;
 
     bool loggedIn = false; // the server named this connection in a control or a set-up
     std::vector<std::unique_ptr<EventSubscription>> controlledCreatureSubscriptions;
@@ -102,5 +120,7 @@ private:
     std::map<uint64_t, std::vector<std::unique_ptr<EventSubscription>>> watchedCreatures;
     std::map<uint64_t, std::set<uint32_t>> pendingCreatureUpdates; // creature id to property types
     std::set<uint64_t> pendingItemUpdates;
-    std::set<uint64_t> diceBonusesSent; // bonuses this peer has been told of
+    std::set<uint64_t> diceBonusesSent;                        // bonuses this peer has been told of
+    MirroredCreatureRecords creatureRecords;                   // what the peer holds of each watched creature
+    std::unordered_map<uint64_t, std::string> attackStatsSent; // roll id to the text last sent to the peer
 };

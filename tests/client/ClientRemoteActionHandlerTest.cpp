@@ -120,6 +120,30 @@ TEST_F(ClientRemoteActionHandlerTest, ACreatureTheServerPutsDownElsewhereStandsT
     EXPECT_TRUE(standsOn(there));
 }
 
+// The server sends no record for a creature that only turned to step: the
+// step turns it here. A step within its column (a climb) keeps the facing.
+TEST_F(ClientRemoteActionHandlerTest, AStepTurnsTheCreatureTheWayItGoes) {
+    constexpr uint64_t ID = 5003;
+    apply(E::makeCreatureInfoEvent(ID, HexCoord(5, 5, 1), creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    HexCreature* creature = world->getCreature(ID);
+    struct Case {
+        HexCoord from, to;
+        int32_t facing;
+    };
+    const Case cases[] = {
+        {HexCoord(5, 5, 1), HexCoord(6, 5, 1), HexCoord2d::DIRECTION_1},
+        {HexCoord(6, 5, 1), HexCoord(6, 4, 2), HexCoord2d::DIRECTION_5}, // one up on the way
+        {HexCoord(6, 4, 2), HexCoord(5, 5, 2), HexCoord2d::DIRECTION_3},
+        {HexCoord(5, 5, 2), HexCoord(5, 5, 3), HexCoord2d::DIRECTION_3}, // straight up: as it was
+    };
+    for (const Case& step : cases) {
+        const uint32_t now = TickHandler::getInstance()->getTick();
+        apply(E::makeCreatureStartMoveEvent(ID, step.from, step.to, now, now + 100));
+        EXPECT_EQ(creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES), step.facing)
+            << step.from << " to " << step.to;
+    }
+}
+
 TEST_F(ClientRemoteActionHandlerTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {
     constexpr uint64_t ID = 1200;
     using T = HexContainer::ContainerSlotType;

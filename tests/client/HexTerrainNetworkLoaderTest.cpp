@@ -141,6 +141,70 @@ TEST_F(HexTerrainNetworkLoaderTest, AStepQueuesTheSideOfTheAreaItUncoversAndAJum
     EXPECT_EQ(loader->getRequestQueue().size(), afterStep + inside);
 }
 
+// A client keeps the columns it was answered while they stay near: walking
+// back and forth asks for none of them again, while a column that fell more
+// than HOLD_RADIUS behind is forgotten and asked for when it comes near again.
+TEST_F(HexTerrainNetworkLoaderTest, HeldColumnsAreNotAskedAgainWhileTheyStayNear) {
+    control(HexCoord(32, 32, 1));
+    std::set<HexCoord2d> first;
+    for (const auto& tick : requestsOver(400)) first.insert(tick.begin(), tick.end());
+    ASSERT_EQ(first.size(), 1027u);
+    auto answer = [](const std::vector<std::vector<HexCoord2d>>& perTick) {
+        std::vector<HexCoord2d> asked;
+        for (const auto& tick : perTick) {
+            for (const HexCoord2d& column : tick) {
+                asked.push_back(column);
+                EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+            }
+        }
+        drain();
+        return asked;
+    };
+    for (const HexCoord2d& column : first)
+        EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+    drain();
+    EXPECT_EQ(loader->getHeld().size(), 1027u);
+    auto step = [&](const HexCoord& from, const HexCoord& to) {
+        EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, from, to));
+        drain();
+        return answer(requestsOver(30));
+    };
+
+    // One step on uncovers a side of 37 new columns; the step back and the
+    // step on again uncover nothing that is not held.
+    const std::vector<HexCoord2d> uncovered = step(HexCoord(32, 32, 1), HexCoord(33, 32, 1));
+    EXPECT_EQ(uncovered.size(), 37u);
+    EXPECT_EQ(std::set<HexCoord2d>(uncovered.begin(), uncovered.end()).size(), 37u);
+    EXPECT_TRUE(step(HexCoord(33, 32, 1), HexCoord(32, 32, 1)).empty());
+    EXPECT_TRUE(step(HexCoord(32, 32, 1), HexCoord(33, 32, 1)).empty());
+
+    // Eight columns further on, the farthest columns behind lie 26 away:
+    // forgotten, and asked for again on the way back.
+    HexCoord at(33, 32, 1);
+    for (int i = 0; i < 8; ++i) {
+        const HexCoord next(at.q + 1, at.r, at.z);
+        step(at, next);
+        at = next;
+    }
+    for (const HexCoord2d& column : loader->getHeld()) {
+        EXPECT_LE(column.getDistance(HexCoord2d(at.q, at.r)), HexTerrainNetworkLoader::HOLD_RADIUS);
+    }
+    EXPECT_FALSE(loader->getHeld().count(HexCoord2d(14, 32)));
+    std::set<HexCoord2d> back;
+    for (int i = 0; i < 9; ++i) {
+        const HexCoord next(at.q - 1, at.r, at.z);
+        const std::vector<HexCoord2d> asked = step(at, next);
+        back.insert(asked.begin(), asked.end());
+        at = next;
+    }
+    EXPECT_TRUE(back.count(HexCoord2d(14, 32)));
+    EXPECT_FALSE(back.count(HexCoord2d(32, 32))) << "the middle was never out of reach";
+
+    // Taking control again asks for the whole area, held or not.
+    control(at);
+    EXPECT_EQ(loader->getRequestQueue().size(), 1027u);
+}
+
 } // namespace
 
 // A gap in the server's numbers lost events for good: the whole area around

@@ -342,6 +342,37 @@ TEST_F(ConnectionHandlerTest, ARepeatedMissOfAnItemIsAskedForOncePerTenTicksAndO
     EXPECT_EQ(countSent(E::CREATURE_INFO_REQUEST_EVENT), 20);
 }
 
+// Every frame that draws a custom graphic without its sheet reports a miss;
+// the client asks for it once, again only when no answer came in time, and
+// after the answer hardly ever (a sheet the window could not build yet).
+TEST_F(ConnectionHandlerTest, AMissingCustomGraphicIsAskedForOnceUntilItsAnswerIsOverdue) {
+    makeClientSide();
+    peer.receiveAll(std::chrono::milliseconds(20));
+    // The heartbeat's ticks go on; the game clock stands, and with it the time-out.
+    TickHandler::getInstance()->pauseTicking();
+    auto asked = [this](uint32_t ticks) {
+        int count = 0;
+        for (uint32_t i = 0; i < ticks; ++i) {
+            EventHandler::addEvent(E::makeGraphicsInvalidEvent(4001));
+            EventHandler::addEvent(E::makeGraphicsInvalidEvent(4002));
+            advance(1);
+        }
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) {
+            if (event->getType() == E::GRAPHICS_INFO_REQUEST_EVENT &&
+                event->getValue<uint64_t>(E::GRAPHICS_ID) == 4001) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(asked(ClientConnectionHandler::GRAPHICS_RETRY_STEADY_TICKS), 1);
+    EXPECT_EQ(asked(1), 1) << "no answer came: asked again";
+
+    connection->handlePacket(serialized(numbered(E::makeCustomGraphicsDefinitionEvent(4001, 12, {}), 1)));
+    EXPECT_EQ(asked(ClientConnectionHandler::GRAPHICS_REASK_STEADY_TICKS - 1), 0);
+    EXPECT_EQ(asked(1), 1);
+}
+
 TEST_F(ConnectionHandlerTest, AnEventTooLargeForAPacketIsNotSentAndSpendsItsNumber) {
     ConnectionHandler& client = makeClientSide();
     peer.receiveAll(std::chrono::milliseconds(20)); // the version request, number 1

@@ -1,12 +1,29 @@
-// Bandwidth of the server's mirroring: a client joins a generated world of
-// size 160 through a counting UDP relay and stands in the start village for
-// 60 s; the test reports the bytes per second the server sent it and which
-// kinds of event made them up. Long (world generation and a minute of play).
+// Bandwidth of the server's mirroring: a client joins the start village of the
+// world of seed 7 through a counting UDP relay, stands there for a minute and
+// then walks about it for a minute. For each phase the benchmark reports the
+// bytes per second the server sent and the bytes of them the client needed,
+// which kinds of event made them up, and how often the client asked for the
+// same terrain column and custom graphic. Long (world generation and two
+// minutes of play).
+//
+// Needed bytes: a datagram the client needs whole, but for
+// - a creature record (CREATURE_INFO_EVENT), of which it needs only the values
+//   that differ from the record it holds, 4 bytes each with the record's other
+//   fields; its facing and move state it already has from the step events;
+// - an answer or update that states a thing's whole state (a column, a tile's
+//   items, an item, a roll, a custom graphic ...), which it needs only when it
+//   differs from the last one it got for the same thing.
+//
+// QUILLMARSH_BENCH_PROGRAM names another build of the game to measure (a twin
+// run side by side with this build's), the measuring staying this build's.
+#include "ConsoleView.h"
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 #include "events/HexEvent.h"
-#include "events/HexEventSerializer.h"
 #include "events/HexEventCatalogue.h"
+#include "events/HexEventSerializer.h"
+#include "kinds/CreatureKinds.h"
+#include "network/MirroredCreatureRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +32,140 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Passes datagrams between one client and the server and counts what the
-// server sends, by event kind.
+using namespace std::chrono_literals;
+using E = HexEvent;
+
+// 28 bytes of IPv4 and UDP headers per datagram.
+constexpr uint64_t HEADERS = 28;
+
+// What the client holds, as far as the datagrams that reached it tell, and
+// which bytes of each new datagram it needed.
+class NeededBytes {
+public:
+    uint64_t measure(const HexEvent& event, uint64_t wireBytes) {
+        switch (event.getType()) {
+        case E::CREATURE_INFO_EVENT: return creatureRecord(event, wireBytes);
+        case E::CREATURE_START_MOVE_EVENT: {
+            Creature& creature = creatures[event.getValue<uint64_t>(E::CREATURE_ID)];
+            const auto from = event.getValue<HexCoord>(E::POS);
+            const auto to = event.getValue<HexCoord>(E::TARGET_POS);
+            if (const auto facing = MirroredCreatureRecords::stepFacing(from, to)) {
+                creature.values[CreatureKinds::ORIENTATION] = static_cast<int32_t>(*facing);
+            }
+            creature.pos = from;
+            return wireBytes;
+        }
+        case E::CREATURE_UPDATE_POS_EVENT:
+            creatures[event.getValue<uint64_t>(E::CREATURE_ID)].pos = event.getValue<HexCoord>(E::POS);
+            return wireBytes;
+        default: break;
+        }
+        const std::string key = stateKey(event);
+        if (key.empty()) return wireBytes;
+        std::string content = contentOf(event);
+        std::string& held = states[key];
+        if (held == content) return 0;
+        held = std::move(content);
+        return wireBytes;
+    }
+    // Records that changed nothing the client holds.
+    uint64_t idleRecords() const { return idle; }
+
+private:
+    struct Creature {
+        std::array<int32_t, 88> values{};
+        HexCoord pos;
+        bool known = false;
+    };
+
+    uint64_t creatureRecord(const HexEvent& event, uint64_t wireBytes) {
+        Creature& creature = creatures[event.getValue<uint64_t>(E::CREATURE_ID)];
+        const auto values = event.getValue<std::array<int32_t, 88>>(E::CREATURE_PROPERTIES);
+        const auto pos = event.getValue<HexCoord>(E::POS);
+        uint64_t changed = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i != CreatureKinds::MOVE_STATE && values[i] != creature.values[i]) ++changed;
+        }
+        const bool known = creature.known;
+        const bool moved = pos != creature.pos;
+        creature.values = values;
+        creature.pos = pos;
+        creature.known = true;
+        if (!known) return wireBytes;
+        if (changed == 0 && !moved) {
+            ++idle;
+            return 0;
+        }
+        return wireBytes - sizeof(values) + 4 * changed;
+    }
+    // The thing whose whole state the event gives; empty for other kinds.
+    static std::string stateKey(const HexEvent& event) {
+        const std::string kind = std::to_string(static_cast<uint32_t>(event.getType())) + ":";
+        auto id = [&](E::DataType field) { return kind + std::to_string(event.getValue<uint64_t>(field)); };
+        auto cell = [&](const HexCoord& pos) {
+            return kind + std::to_string(pos.q) + "," + std::to_string(pos.r) + "," + std::to_string(pos.z);
+        };
+        switch (event.getType()) {
+        case E::ITEM_INFO_EVENT:
+        case E::ITEM_ABILITY_INFO_EVENT: return id(E::ITEM_ID);
+        case E::CONTAINER_INFO_EVENT: return id(E::CONTAINER_ID);
+        case E::CREATURE_ABILITY_INFO_EVENT: return id(E::CREATURE_ID);
+        case E::ABILITY_INFO_EVENT: return id(E::ABILITY_ID);
+        case E::STRING_INFO_EVENT: return id(E::STRING_ID);
+        case E::DICE_BONUS_INFO_EVENT: return id(E::DICE_BONUS_ID);
+        case E::ATTACK_STAT_EVENT: return id(E::ATTACK_STAT_ID);
+        case E::CUSTOM_GRAPHICS_DEFINITION_EVENT: return id(E::GRAPHICS_ID);
+        case E::STAT_EFFECT_UPDATE_EVENT:
+            return id(E::CREATURE_ID) + "/" + std::to_string(event.getValue<uint64_t>(E::EFFECT_ID));
+        case E::COLUMN_INFO_EVENT: {
+            const auto column = event.getValue<HexCoord2d>(E::POS2D);
+            return cell(HexCoord(column.q, column.r, 0));
+        }
+        case E::TILE_ITEMS_EVENT:
+        case E::TILE_INFO_EVENT: return cell(event.getValue<HexCoord>(E::POS));
+        default: return {};
+        }
+    }
+    // The event's bytes but for its sequence number.
+    static std::string contentOf(const HexEvent& event) {
+        HexEvent copy(event);
+        const uint32_t zero = 0;
+        copy.setField(E::COUNT, &zero, sizeof(zero));
+        std::array<uint8_t, 1400> buffer;
+        const uint8_t* end = HexEventSerializer::serializeEvent(copy, buffer.data(), buffer.data() + buffer.size());
+        return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(end - buffer.data()));
+    }
+
+    std::map<uint64_t, Creature> creatures;
+    std::map<std::string, std::string> states;
+    uint64_t idle = 0;
+};
+
+// What one phase of the run counted.
+struct Tally {
+    uint64_t sent = 0;                                        // bytes from the server, headers included
+    uint64_t needed = 0;                                      // of them, bytes the client needed
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> byKind; // kind to sent and needed bytes
+    uint64_t records = 0;
+    uint64_t idleRecords = 0;
+    uint64_t columnRequests = 0;
+    std::set<std::pair<int32_t, int32_t>> columns;
+    uint64_t graphicsRequests = 0;
+    std::set<uint64_t> graphics;
+};
+
+// Passes datagrams between one client and the server and counts both ways.
 class CountingRelay {
 public:
     explicit CountingRelay(const NetworkEndpoint& server) : server(server) {
@@ -36,17 +177,51 @@ public:
         worker.join();
     }
     uint16_t port() const { return front.getLocalPort(); }
-    void reset() {
+    // The tally since the last call; a new one starts.
+    Tally take() {
         std::lock_guard<std::mutex> lock(mutex);
-        bytesByKind.clear();
-        total = 0;
-    }
-    std::pair<uint64_t, std::map<uint32_t, uint64_t>> counts() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return {total, bytesByKind};
+        Tally taken = std::move(tally);
+        tally = Tally{};
+        taken.idleRecords = needed.idleRecords() - idleBefore;
+        idleBefore = needed.idleRecords();
+        return taken;
     }
 
 private:
+    static std::unique_ptr<HexEvent> parse(const uint8_t* data, size_t length) {
+        try {
+            std::unique_ptr<HexEvent> event;
+            HexEventSerializer::unserializeEvent(event, data, data + length);
+            return event;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    void fromClient(const uint8_t* data, size_t length) {
+        const std::unique_ptr<HexEvent> event = parse(data, length);
+        if (event == nullptr) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (event->getType() == E::COLUMN_INFO_REQUEST_EVENT) {
+            const auto column = event->getValue<HexCoord2d>(E::POS2D);
+            ++tally.columnRequests;
+            tally.columns.emplace(column.q, column.r);
+        } else if (event->getType() == E::GRAPHICS_INFO_REQUEST_EVENT) {
+            ++tally.graphicsRequests;
+            tally.graphics.insert(event->getValue<uint64_t>(E::GRAPHICS_ID));
+        }
+    }
+    void fromServer(const uint8_t* data, size_t length) {
+        const std::unique_ptr<HexEvent> event = parse(data, length);
+        const uint64_t bytes = length + HEADERS;
+        std::lock_guard<std::mutex> lock(mutex);
+        const uint32_t kind = event ? static_cast<uint32_t>(event->getType()) : 0;
+        const uint64_t need = event ? needed.measure(*event, bytes) : bytes;
+        tally.sent += bytes;
+        tally.needed += need;
+        tally.byKind[kind].first += bytes;
+        tally.byKind[kind].second += need;
+        tally.records += kind == E::CREATURE_INFO_EVENT;
+    }
     void run() {
         std::array<uint8_t, 1400> buffer;
         NetworkEndpoint client{};
@@ -56,26 +231,15 @@ private:
             if (auto length = front.receive(buffer, from)) {
                 client = from;
                 back.send(std::span<const uint8_t>(buffer.data(), *length), server);
+                fromClient(buffer.data(), *length);
                 idle = false;
             }
             if (auto length = back.receive(buffer, from)) {
-                uint32_t kind = 0;
-                try {
-                    std::unique_ptr<HexEvent> event;
-                    HexEventSerializer::unserializeEvent(event, buffer.data(), buffer.data() + *length);
-                    kind = event->getValue<uint32_t>(HexEvent::TYPE);
-                } catch (const std::exception&) {
-                }
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    // 28 bytes of IPv4 and UDP headers per datagram.
-                    bytesByKind[kind] += *length + 28;
-                    total += *length + 28;
-                }
                 if (client.port != 0) front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                fromServer(buffer.data(), *length);
                 idle = false;
             }
-            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
 
@@ -85,43 +249,84 @@ private:
     std::thread worker;
     std::atomic<bool> stopping{false};
     std::mutex mutex;
-    std::map<uint32_t, uint64_t> bytesByKind;
-    uint64_t total = 0;
+    NeededBytes needed;
+    Tally tally;
+    uint64_t idleBefore = 0;
 };
 
-TEST(NetworkBandwidthBenchmark, BytesPerSecondSentToOneClientInTheStartVillage) {
-    const uint16_t port = NetworkTestPeer::freeUdpPort();
-    GameProcess server({"--disable_graphics", "--world_size", "160", "--world_name", "bandwidth", "--port",
-                        std::to_string(port)});
-    ASSERT_TRUE(server.waitForOutput("World initialization complete.", std::chrono::seconds(300)))
-        << server.output() << server.errors();
-    CountingRelay relay({NetworkTestPeer::LOOPBACK, port});
-    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port()),
-                        "--world_size", "160"});
-    ASSERT_TRUE(client.waitForOutput("HexTerrainNetworkLoader:processCreatureControlEvent", std::chrono::seconds(60)))
-        << client.output() << client.errors();
-    // The first area of columns is loaded in about 3 s; the minute measured is play.
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    relay.reset();
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    const auto [total, byKind] = relay.counts();
-    const double perSecond = static_cast<double>(total) / 60.0;
+void report(const char* phase, const Tally& tally, double seconds) {
+    const double sent = static_cast<double>(tally.sent) / seconds;
+    const double needed = static_cast<double>(tally.needed) / seconds;
+    std::printf("%s: sent %.0f bytes/s, needed %.0f bytes/s (%.1f times) over %.0f s\n", phase, sent, needed,
+                needed > 0 ? sent / needed : 0.0, seconds);
+    std::printf("  creature records %llu (%llu changing nothing); column requests %llu for %zu columns; graphics "
+                "requests %llu for %zu graphics\n",
+                static_cast<unsigned long long>(tally.records), static_cast<unsigned long long>(tally.idleRecords),
+                static_cast<unsigned long long>(tally.columnRequests), tally.columns.size(),
+                static_cast<unsigned long long>(tally.graphicsRequests), tally.graphics.size());
     std::vector<std::pair<uint64_t, uint32_t>> ranked;
-    for (const auto& [kind, bytes] : byKind) ranked.emplace_back(bytes, kind);
+    for (const auto& [kind, bytes] : tally.byKind) ranked.emplace_back(bytes.first, kind);
     std::sort(ranked.rbegin(), ranked.rend());
-    std::printf("bandwidth to one client in the start village: %.0f bytes/s over 60 s\n", perSecond);
-    for (std::size_t i = 0; i < ranked.size() && i < 8; ++i) {
+    for (std::size_t i = 0; i < ranked.size() && i < 10; ++i) {
         const uint32_t kind = ranked[i].second;
-        const std::string name = kind > 0 && kind < HexEvent::NUM_EVENT_TYPES
-                                     ? std::string(HexEventCatalogue::kind(static_cast<HexEvent::EventType>(kind)).name)
+        const std::string name = kind > 0 && kind < E::NUM_EVENT_TYPES
+                                     ? std::string(HexEventCatalogue::kind(static_cast<E::EventType>(kind)).name)
                                      : std::to_string(kind);
-        std::printf("  %-32s %8.0f bytes/s\n", name.c_str(), static_cast<double>(ranked[i].first) / 60.0);
+        std::printf("  %-32s sent %8.0f bytes/s, needed %8.0f\n", name.c_str(),
+                    static_cast<double>(ranked[i].first) / seconds,
+                    static_cast<double>(tally.byKind.at(kind).second) / seconds);
     }
-    EXPECT_LT(perSecond, 50.0 * 1024.0);
+    std::fflush(stdout);
+}
+
+// A root running this build, or the one QUILLMARSH_BENCH_PROGRAM names.
+std::shared_ptr<GameRoot> benchRoot() {
+    auto root = std::make_shared<GameRoot>();
+    if (const char* program = std::getenv("QUILLMARSH_BENCH_PROGRAM"); program != nullptr && *program != '\0') {
+        const std::filesystem::path link = root->path() / "bin" / "quillmarsh";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(std::filesystem::absolute(program), link);
+    }
+    return root;
+}
+
+TEST(NetworkBandwidthBenchmark, BytesSentAndNeededByOneClientAtRestAndWalkingInTheStartVillage) {
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
+    GameProcess server(
+        {"--disable_graphics", "--seed", "7", "--world_name", "bandwidth", "--port", std::to_string(port)},
+        benchRoot());
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 300s)) << server.output() << server.errors();
+    CountingRelay relay({NetworkTestPeer::LOOPBACK, port});
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port())},
+                       benchRoot());
+    ASSERT_TRUE(client.waitForOutput("HexTerrainNetworkLoader:processCreatureControlEvent", 60s))
+        << client.output() << client.errors();
+    // The first area of columns is loaded in about 3 s; what is measured is play.
+    std::this_thread::sleep_for(10s);
+    const std::optional<std::array<int, 3>> start = console_view::controlledCell(console_view::view(client, "0"));
+    ASSERT_TRUE(start) << client.output();
+    relay.take();
+    std::this_thread::sleep_for(60s);
+    const Tally rest = relay.take();
+
+    // Back and forth about the start, for a minute.
+    const auto walkStart = std::chrono::steady_clock::now();
+    const std::vector<std::array<int, 2>> offsets{{5, 0}, {0, 5}, {-5, 0}, {0, -5}, {4, -4}, {-4, 4}};
+    std::array<int, 3> at = *start;
+    for (size_t i = 0; std::chrono::steady_clock::now() - walkStart < 60s; ++i) {
+        const auto& [dq, dr] = offsets[i % offsets.size()];
+        at = console_view::walkTo(client, at, {(*start)[0] + dq, (*start)[1] + dr, (*start)[2]});
+    }
+    const double walked = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count();
+    const Tally walking = relay.take();
+
+    report("at rest in the start village", rest, 60.0);
+    report("walking about the start village", walking, walked);
+    EXPECT_LT(static_cast<double>(rest.sent) / 60.0, 50.0 * 1024.0);
     client.send("stop\n");
-    EXPECT_EQ(client.wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(client.wait(20s), 0);
     server.send("stop\n");
-    EXPECT_EQ(server.wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(server.wait(60s), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // creature listed on a cell where it does not stand (a copy drawn twice), and
 // the same items on the ground. Both are read through the "view" record that
 // server and client print on their consoles.
+#include "ConsoleView.h"
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 #include "network/UdpSocket.h"
@@ -26,45 +27,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace console_view;
 
 // The area compared around the player's creature.
 constexpr const char* RADIUS = "8";
-
-size_t countOf(const std::string& text, const std::string& piece) {
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
-// Sends "view <arguments>" and returns the record it printed; empty when none came in time.
-std::string view(GameProcess& process, const std::string& arguments) {
-    const size_t before = countOf(process.output(), "view end\n");
-    process.send("view " + arguments + "\n");
-    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
-    while (std::chrono::steady_clock::now() < end) {
-        const std::string out = process.output();
-        if (countOf(out, "view end\n") > before) {
-            const size_t stop = out.rfind("view end\n");
-            const size_t start = out.rfind("view controlled", stop);
-            return out.substr(start, stop + 9 - start);
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return {};
-}
-
-std::string controlledId(const std::string& record) {
-    std::smatch match;
-    static const std::regex line("view controlled ([0-9]+) pos");
-    return std::regex_search(record, match, line) ? match[1].str() : std::string();
-}
-
-std::optional<std::array<int, 3>> controlledCell(const std::string& record) {
-    std::smatch match;
-    static const std::regex line("view controlled [0-9]+ pos \\((-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\)");
-    if (!std::regex_search(record, match, line)) return std::nullopt;
-    return std::array<int, 3>{std::stoi(match[1].str()), std::stoi(match[2].str()), std::stoi(match[3].str())};
-}
 
 // The client's record and the server's record around the client's creature,
 // polled until they agree or the time runs out; the last pair.
@@ -170,18 +136,7 @@ TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersC
     std::array<int, 3> at = start;
     int moves = 0;
     for (const auto& [dq, dr] : offsets) {
-        client.send("goto " + std::to_string(at[0] + dq) + "," + std::to_string(at[1] + dr) + "," +
-                    std::to_string(at[2]) + "\n");
-        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(6s);
-        std::array<int, 3> last = at;
-        while (std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(500ms);
-            const std::optional<std::array<int, 3>> now = controlledCell(view(client, "0"));
-            if (!now) break;
-            // Still: arrived, or no way there.
-            if (*now == last && *now != at) break;
-            last = *now;
-        }
+        const std::array<int, 3> last = walkTo(client, at, {at[0] + dq, at[1] + dr, at[2]});
         if (last != at) ++moves;
         at = last;
     }

@@ -16,6 +16,8 @@
 #include "items/HexItem.h"
 #include "network/NetworkTestPeer.h"
 #include "network/UdpSocket.h"
+#include "random/HexDiceRoll.h"
+#include "random/HexDiceRollManager.h"
 #include "server/ServerRemoteActionHandler.h"
 #include "terrain/HexTerrain.h"
 
@@ -201,6 +203,73 @@ TEST_F(ServerConnectionHandlerMirrorTest, PropertyChangesAreSentOncePerTickAndTy
                             .second);
         }
     }
+}
+
+// A creature's record goes out after a property change only when it tells
+// the client something it lacks: not when the values came back to what the
+// client holds, not for the facing and move state of a step (the step event
+// carries them), and the attack roll rides along only when the client has
+// not had its text.
+TEST_F(ServerConnectionHandlerMirrorTest, ARecordGoesOutOnlyWithAChangeTheClientLacks) {
+    constexpr uint64_t ROLL = 7301;
+    world->getDiceRollManager()->registerRoll(ROLL, HexDiceRoll::parse("1d6"));
+    HexCreature* creature = world->getCreature(PLAYER);
+    creature->setProperty(HexCreature::ATTACK_ID, static_cast<int32_t>(ROLL), HexCreature::EFFECTIVE_PROPERTIES);
+    creature->setProperty(HexCreature::MOVE_DELAY, 100, HexCreature::EFFECTIVE_PROPERTIES);
+    drain();
+    takeControl();
+    const auto effective = HexCreature::EFFECTIVE_PROPERTIES;
+    // The records and rolls that go out until the next tick has passed.
+    auto nextTick = [&] {
+        drain();
+        TickHandler::getInstance()->tick();
+        drain();
+        std::vector<E::EventType> kinds;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) {
+            if (event->getType() == E::CREATURE_INFO_EVENT || event->getType() == E::ATTACK_STAT_EVENT) {
+                kinds.push_back(event->getType());
+            }
+        }
+        return kinds;
+    };
+    const std::vector<E::EventType> nothing;
+    const std::vector<E::EventType> record{E::CREATURE_INFO_EVENT};
+    // The creatures around come into view first.
+    for (int tick = 0; tick < 20; ++tick) nextTick();
+
+    creature->setProperty(HexCreature::LEVEL, 0, effective); // as it was
+    EXPECT_EQ(nextTick(), nothing);
+    creature->setProperty(HexCreature::LEVEL, 2, effective);
+    creature->setProperty(HexCreature::LEVEL, 0, effective); // and back within the tick
+    EXPECT_EQ(nextTick(), nothing);
+    creature->setProperty(HexCreature::LEVEL, 2, effective);
+    EXPECT_EQ(nextTick(), record) << "the roll's text went with the record at control";
+
+    // A step east: turned and moving, which the step event says.
+    creature->setProperty(HexCreature::ORIENTATION, HexCoord2d::DIRECTION_1, effective);
+    creature->startMove(HexCoord(HOME.q + 1, HOME.r, HOME.z), 100);
+    EXPECT_EQ(nextTick(), nothing);
+    for (int tick = 0; tick < 120; ++tick) {
+        TickHandler::getInstance()->tick();
+        drain();
+    }
+    ASSERT_EQ(creature->getProperty(HexCreature::MOVE_STATE, effective), 0);
+    EXPECT_EQ(nextTick(), nothing) << "the step's end is the client's own";
+    // Pushed west while facing east: the step does not say which way it faces.
+    creature->setProperty(HexCreature::ORIENTATION, HexCoord2d::DIRECTION_1, effective);
+    creature->startMove(HOME, 100);
+    EXPECT_EQ(nextTick(), record);
+
+    // A new text of the roll goes out with the next record, once.
+    world->getDiceRollManager()->registerRoll(ROLL, HexDiceRoll::parse("2d6"));
+    creature->setProperty(HexCreature::CURRENT_HEALTH, 7, effective);
+    EXPECT_EQ(nextTick(), (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::ATTACK_STAT_EVENT}));
+    creature->setProperty(HexCreature::CURRENT_HEALTH, 6, effective);
+    EXPECT_EQ(nextTick(), record);
+
+    // A request is answered in full whatever the client holds.
+    request(E::makeCreatureInfoRequestEvent(PLAYER));
+    EXPECT_EQ(received(), creatureAnswer(PLAYER));
 }
 
 TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutTheWorldGoOut) {
