@@ -12,6 +12,9 @@
 // Sheets loaded for an earlier window keep texture names of a context that
 // has gone (the process's next window hands the same names out again), so
 // those are never deleted: they would be another texture's names by now.
+// The sheets held when the sheets end leave their textures to the window's
+// context, which ends with the window (the process-wide sheets end at exit,
+// after it).
 //
 // Threads: main thread only, with the window's GL context current for
 // initializeGraphics and createCustomizedSpriteId. The debug web server
