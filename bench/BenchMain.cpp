@@ -1,5 +1,6 @@
 // The benchmarks' main: the heap goes on huge pages as the game's does, so
 // that the figures are those of the game.
+#include "BenchRun.h"
 #include "HugePageHeap.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    BenchRun::end();
     benchmark::Shutdown();
     return 0;
 }

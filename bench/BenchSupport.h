@@ -3,6 +3,7 @@
 // benchmarks run in one process never load them twice.
 #pragma once
 
+#include "BenchRun.h"
 #include "HexWorld.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "terrain/HexTileLibrary.h"
@@ -13,9 +14,7 @@
 
 inline void loadShippedTileTypes() {
     static const bool loaded = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
-        HexTileLibrary::getInstance()->initialize(1, argv);
+        HexTileLibrary::getInstance()->initialize(1, BenchRun::argv());
         return true;
     }();
     (void)loaded;

@@ -48,8 +48,7 @@ struct CrawlWorld {
 
 void loadLists() {
     static const bool loaded = [] {
-        std::string executable = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        char* argv[] = {executable.data()};
+        char** argv = BenchRun::argv();
         std::streambuf* console = std::cout.rdbuf(nullptr);
         HexVisualEffectLibrary::getInstance()->initialize(1, argv);
         HexAbilityLibrary::getInstance()->initialize(1, argv);
@@ -118,6 +117,12 @@ CrawlWorld& crawlWorld() {
                                                    [self](uint64_t, int32_t) { ++self->delivered; }));
         built.crawler->initializeStartPos();
         built.crawler->initializeFrontier();
+        // The city's crawler thread and the path workers read the world: it
+        // ends before the libraries do.
+        BenchRun::atEnd([] {
+            made.subscriptions.clear();
+            made.world.reset();
+        });
         return built;
     }();
     return made;

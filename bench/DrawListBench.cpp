@@ -3,7 +3,9 @@
 // above the village's floor in view direction 2, on worlds of sizes 160, 250
 // and 500; and the same view over flat worlds of those sizes. The cost must
 // follow the cells in view, not the size of the world. Generating the worlds
-// takes a minute or more; each is made once per run and reused.
+// takes a minute or more; each is made once per run and reused, and ended
+// with the run.
+#include "BenchRun.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "graphics/effects/HexVisualEffectManager.h"
@@ -26,11 +28,21 @@ HexWorldManager& benchWorld(uint32_t size, HexTerrainType type) {
     static std::map<std::pair<uint32_t, HexTerrainType>, std::unique_ptr<HexWorldManager>> managers;
     auto& manager = managers[{size, type}];
     if (!manager) {
-        static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        static char* argv[] = {program.data(), nullptr};
+        if (managers.size() == 1) {
+            // Generated worlds link their waypoints on a thread of their own
+            // for as long as they live: they end as the game ends a world.
+            BenchRun::atEnd([] {
+                std::streambuf* console = std::cout.rdbuf(nullptr);
+                for (auto& [key, ending] : managers) {
+                    if (ending) ending->terminate();
+                }
+                managers.clear();
+                std::cout.rdbuf(console);
+            });
+        }
         manager = std::make_unique<HexWorldManager>();
         std::streambuf* console = std::cout.rdbuf(nullptr);
-        manager->initialize(1, argv);
+        manager->initialize(1, BenchRun::argv());
         manager->initializeWorld(7, size, type, true, false, "bench_draw_list_" + std::to_string(size), "", 0, 0,
                                  "player");
         std::cout.rdbuf(console);

@@ -18,12 +18,10 @@
 #include <vector>
 
 static void BM_EmptyFlatWorldTick(benchmark::State& state) {
-    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    static char* argv[] = {program.data(), nullptr};
     HexWorldManager manager;
     // The start-up lines are not part of the measurement.
     std::streambuf* console = std::cout.rdbuf(nullptr);
-    manager.initialize(1, argv);
+    manager.initialize(1, BenchRun::argv());
     manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_world", "", 0, 0, "player");
     std::cout.rdbuf(console);
     for (auto _ : state) {
@@ -49,10 +47,8 @@ public:
     // bands: the crowd in bands of 1,000 on a larger world
     // (spreadShippedCreatureBands) instead of one block on a world of 250.
     explicit ShippedCrowd(int count, bool bands = false) {
-        static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-        static char* argv[] = {program.data(), nullptr};
         std::streambuf* console = std::cout.rdbuf(nullptr);
-        manager.initialize(1, argv);
+        manager.initialize(1, BenchRun::argv());
         manager.initializeWorld(1, bands ? SPREAD_WORLD_SIZE : 250, FLAT_TERRAIN, true, false, "bench_world", "", 0,
                                 0, "player");
         creatures = bands ? spreadShippedCreatureBands(manager.getWorld(), count)

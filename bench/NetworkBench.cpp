@@ -62,11 +62,9 @@ void drain(std::vector<std::unique_ptr<UdpSocket>>& sockets) {
 static void BM_ServerTickUnderTraffic(benchmark::State& state) {
     const auto rate = static_cast<double>(state.range(0)); // datagrams a second, all senders together
     const auto crowd = static_cast<int>(state.range(1));   // shipped creatures on the world
-    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    static char* argv[] = {program.data(), nullptr};
     HexWorldManager manager;
     std::streambuf* console = std::cout.rdbuf(nullptr);
-    manager.initialize(1, argv);
+    manager.initialize(1, BenchRun::argv());
     manager.initializeWorld(1, 250, FLAT_TERRAIN, true, false, "bench_network", "", 0, 0, "player");
     spreadShippedCreatures(manager.getWorld(), crowd);
     std::cout.rdbuf(console);

@@ -49,6 +49,8 @@ RopeWorld& ropeWorld() {
         EventHandler::getInstance()->processEvents();
         w.ropes = w.world->getRopeManager();
         w.ropes->initialize();
+        // Its path workers read the world: it ends before the libraries do.
+        BenchRun::atEnd([] { built.world.reset(); });
         return w;
     }();
     return built;

@@ -50,6 +50,8 @@ WaypointWorld& waypointWorld() {
         w.starts.assign(starts.begin(), starts.end());
         WaypointGenerator generator(w.world.get());
         w.waypoints = generator.generateWaypoints(w.starts);
+        // Its path workers read the world: it ends before the libraries do.
+        BenchRun::atEnd([] { built.world.reset(); });
         return w;
     }();
     return built;

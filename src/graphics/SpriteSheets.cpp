@@ -5,9 +5,34 @@
 #include "graphics/DebugSpriteDrawer.h"
 #include "graphics/sprites/TileMask.h"
 
+#include <GL/glew.h>
+
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+namespace {
+
+void deleteTexture(const DebugSpriteDrawer& sheet) {
+    const GLuint name = sheet.getTextureId();
+    if (name != 0) glDeleteTextures(1, &name);
+}
+
+// A sheet loaded from the file; a file that fails to load raises its error
+// and leaves no texture behind (the sheet names its texture before reading).
+std::unique_ptr<DebugSpriteDrawer> loadSheet(const std::string& path, const std::vector<Color>& colors) {
+    auto sheet = std::make_unique<DebugSpriteDrawer>();
+    try {
+        sheet->loadImage(path, colors);
+    } catch (...) {
+        deleteTexture(*sheet);
+        throw;
+    }
+    return sheet;
+}
+
+} // namespace
 
 SpriteSheets* SpriteSheets::getInstance() {
     // Made after the registry, so destroyed before it.
@@ -20,6 +45,8 @@ SpriteSheets::SpriteSheets(SpriteManager& registry) : registry(registry) { regis
 SpriteSheets::~SpriteSheets() { registry.attachSheets(nullptr); }
 
 void SpriteSheets::initializeGraphics() {
+    // A new window: what is loaded by now was loaded for an earlier one.
+    for (const auto& [id, sheet] : sprites) earlierWindowSheets.insert(id);
     loadSpriteDrawers();
     initializeWalls();
     TileMask::initialize(TileMask::TILE_MASK, registry.getFolderPath("tile_mask.png"));
@@ -30,15 +57,12 @@ void SpriteSheets::initializeGraphics() {
 void SpriteSheets::loadSpriteDrawers() {
     // The invalid sprite first, under id 0: every missing id draws as it.
     if (!sprites.contains(SpriteManager::INVALID_ID)) {
-        auto invalid = std::make_unique<DebugSpriteDrawer>();
-        invalid->loadImage(registry.getFolderPath(SpriteManager::INVALID_IMAGE_NAME), {});
-        sprites.emplace(SpriteManager::INVALID_ID, std::move(invalid));
+        sprites.emplace(SpriteManager::INVALID_ID,
+                        loadSheet(registry.getFolderPath(SpriteManager::INVALID_IMAGE_NAME), {}));
     }
     for (const auto& [id, path] : registry.getImagePaths()) {
         if (sprites.contains(id)) continue;
-        auto sheet = std::make_unique<DebugSpriteDrawer>();
-        sheet->loadImage(path, {});
-        sprites.emplace(id, std::move(sheet));
+        sprites.emplace(id, loadSheet(path, {}));
     }
 }
 
@@ -73,7 +97,19 @@ void SpriteSheets::createCustomizedSpriteId(uint64_t customId, uint64_t baseId, 
     // Only file images can be recoloured: a custom id has no image of its own.
     std::string basePath = registry.getImagePath(baseId);
     if (basePath.empty()) return;
-    auto sheet = std::make_unique<DebugSpriteDrawer>();
-    sheet->loadImage(basePath, colors);
-    sprites[customId] = std::move(sheet);
+    // The server answers every request for the id with its definition: the
+    // same answer again changes nothing on screen and builds nothing.
+    auto known = customDefinitions.find(customId);
+    if (known != customDefinitions.end() && known->second.baseId == baseId && known->second.colors == colors &&
+        sprites.contains(customId) && !earlierWindowSheets.contains(customId)) {
+        return;
+    }
+    replaceSheet(customId, loadSheet(basePath, colors));
+    customDefinitions[customId] = CustomDefinition{baseId, colors};
+}
+
+void SpriteSheets::replaceSheet(uint64_t id, std::unique_ptr<DebugSpriteDrawer> sheet) {
+    std::unique_ptr<DebugSpriteDrawer>& slot = sprites[id];
+    if (slot != nullptr && earlierWindowSheets.erase(id) == 0) deleteTexture(*slot);
+    slot = std::move(sheet);
 }

@@ -5,6 +5,17 @@
 // these sheets attach themselves to it on construction, so that its hasSprite
 // and its custom-definition handler reach them, and detach on destruction.
 //
+// Memory: a server answers every request for a custom graphic with its
+// definition, so a client hears the same definition again and again. A
+// definition the sheets already hold (same custom id, base and colours)
+// builds nothing; a sheet that is replaced deletes its texture at once.
+// Sheets loaded for an earlier window keep texture names of a context that
+// has gone (the process's next window hands the same names out again), so
+// those are never deleted: they would be another texture's names by now.
+// The sheets held when the sheets end leave their textures to the window's
+// context, which ends with the window (the process-wide sheets end at exit,
+// after it).
+//
 // Threads: main thread only, with the window's GL context current for
 // initializeGraphics and createCustomizedSpriteId. The debug web server
 // reaches hasSprite through the registry only while the main thread is
@@ -15,8 +26,10 @@
 #include "graphics/SpriteManager.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class DebugSpriteDrawer;
@@ -35,7 +48,9 @@ public:
     // Loads every sheet (the invalid sprite under id 0, then every file image
     // in id order, none recoloured), gives the wall sheets their masks and
     // loads the two tile masks, then takes custom definitions. A sheet that
-    // fails to load raises its error out of here.
+    // fails to load raises its error out of here. Called once per window:
+    // the sheets loaded for an earlier window are kept, their textures
+    // counted as that window's.
     void initializeGraphics();
 
     bool hasSprite(uint64_t id) const override;
@@ -47,14 +62,27 @@ public:
     DebugSpriteDrawer* getSprite(uint64_t id);
     // Builds the recoloured sheet of a custom id from a file image (a base id
     // without an image file, such as another custom id, does nothing),
-    // replacing the sheet the id had.
+    // replacing the sheet the id had and deleting its texture. The same
+    // definition again, for a sheet of this window, keeps the sheet it built.
     void createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) override;
+    // Sheets held, the invalid sprite's included.
+    std::size_t getSheetCount() const { return sprites.size(); }
 
 private:
+    // What a custom id's sheet was built from.
+    struct CustomDefinition {
+        uint64_t baseId = 0;
+        std::vector<Color> colors;
+    };
+
     void loadSpriteDrawers();
     void initializeWalls();
+    // Puts the sheet under the id, deleting the texture of the sheet it replaces.
+    void replaceSheet(uint64_t id, std::unique_ptr<DebugSpriteDrawer> sheet);
 
     SpriteManager& registry;    // the names, ids and image paths; outlives the sheets
     bool graphicsReady = false; // the sheets are loaded; custom definitions are taken from then on
     std::map<uint64_t, std::unique_ptr<DebugSpriteDrawer>> sprites; // sprite id -> its sheet
+    std::map<uint64_t, CustomDefinition> customDefinitions;         // custom id -> what its sheet shows
+    std::set<uint64_t> earlierWindowSheets; // ids whose sheet's texture belongs to a window gone since
 };

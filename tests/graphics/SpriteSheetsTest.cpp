@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(SpriteSheetsTest, EveryMissOfGetSpritePostsItsOwnInvalidEvent) {
@@ -141,6 +143,100 @@ TEST(SpriteSheetsTest, AStaleTextureIsNotReadBackPastTheSheetsBuffer) {
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_TRUE(sheet->getSpritePixelData(0, 0).empty()) << "texture " << name << ", new name " << reused;
         glDeleteTextures(1, &reused);
+    }
+    bus->reset();
+}
+
+// A server answers every request for a custom graphic with its definition, so
+// a client hears the same definition many times: the sheet is built once and
+// keeps its texture, while a changed definition replaces the sheet and
+// deletes the texture it had.
+TEST(SpriteSheetsTest, RepeatedDefinitionsKeepOneSheetAndReplacedSheetsDeleteTheirTextures) {
+    GL_TEST_CONTEXT(gl, 32, 32);
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    {
+        SpriteManager registry;
+        registry.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        registry.subscribeToEvents();
+        SpriteSheets sprites(registry);
+        ASSERT_NO_THROW(sprites.initializeGraphics());
+        const uint64_t human = registry.getImageId("human.png");
+        const uint64_t custom = registry.getUniqueGraphicsId();
+        const std::vector<Color> red{Color{255, 0, 0, 255}, Color{0, 0, 255, 255}};
+        const std::size_t loaded = sprites.getSheetCount();
+
+        for (int i = 0; i < 100; ++i) EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(custom, human, red));
+        bus->processEvents();
+        ASSERT_TRUE(sprites.hasSprite(custom));
+        EXPECT_EQ(sprites.getSheetCount(), loaded + 1);
+        const DebugSpriteDrawer* first = sprites.getSprite(custom);
+        const GLuint firstTexture = first->getTextureId();
+        EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(custom, human, red));
+        bus->processEvents();
+        EXPECT_EQ(sprites.getSprite(custom), first) << "the same definition builds no new sheet";
+        EXPECT_EQ(glIsTexture(firstTexture), GL_TRUE);
+
+        // Other colours, then another base: each replaces the sheet and deletes the texture before.
+        const std::vector<Color> green{Color{0, 255, 0, 255}};
+        const uint64_t goblin = registry.getImageId("goblin.png");
+        ASSERT_NE(goblin, 0u);
+        GLuint previous = firstTexture;
+        for (auto [base, colors] : {std::pair{human, green}, std::pair{goblin, green}}) {
+            sprites.createCustomizedSpriteId(custom, base, colors);
+            const GLuint now = sprites.getSprite(custom)->getTextureId();
+            EXPECT_NE(now, previous);
+            EXPECT_EQ(glIsTexture(now), GL_TRUE);
+            EXPECT_EQ(glIsTexture(previous), GL_FALSE) << "the replaced sheet's texture " << previous << " is deleted";
+            previous = now;
+        }
+        EXPECT_EQ(sprites.getSheetCount(), loaded + 1);
+
+        // A base without an image file changes nothing, not even the texture.
+        sprites.createCustomizedSpriteId(custom, custom, green);
+        EXPECT_EQ(sprites.getSprite(custom)->getTextureId(), previous);
+        EXPECT_EQ(glIsTexture(previous), GL_TRUE);
+    }
+    bus->reset();
+}
+
+// The sheets outlive a window: a sheet loaded for an earlier window holds a
+// texture name of a context that has gone, which the next window may have
+// handed out to another texture. Its replacement builds a sheet for the new
+// window and leaves that name alone; the same definition is built again,
+// since the old sheet's texture no longer shows in this window.
+TEST(SpriteSheetsTest, ASheetOfAnEarlierWindowIsRebuiltWithoutDeletingItsTextureName) {
+    GL_TEST_CONTEXT(gl, 32, 32);
+    EventHandler* bus = EventHandler::getInstance();
+    bus->reset();
+    bus->initialize();
+    {
+        SpriteManager registry;
+        registry.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        SpriteSheets sprites(registry);
+        ASSERT_NO_THROW(sprites.initializeGraphics());
+        const uint64_t human = registry.getImageId("human.png");
+        const uint64_t custom = registry.getUniqueGraphicsId();
+        const std::vector<Color> red{Color{255, 0, 0, 255}};
+        sprites.createCustomizedSpriteId(custom, human, red);
+        const GLuint earlier = sprites.getSprite(custom)->getTextureId();
+        const GLuint earlierHuman = sprites.getSprite(human)->getTextureId();
+
+        // The next window of the process (here the same context stands in for it).
+        ASSERT_NO_THROW(sprites.initializeGraphics());
+        sprites.createCustomizedSpriteId(custom, human, red);
+        const GLuint rebuilt = sprites.getSprite(custom)->getTextureId();
+        EXPECT_NE(rebuilt, earlier);
+        EXPECT_EQ(glIsTexture(earlier), GL_TRUE) << "a name of an earlier window is never deleted";
+        sprites.createCustomizedSpriteId(custom, human, red);
+        EXPECT_EQ(sprites.getSprite(custom)->getTextureId(), rebuilt) << "built for this window: kept";
+        // A custom definition under a file image's id replaces that sheet too, leaving its name alone.
+        sprites.createCustomizedSpriteId(human, human, red);
+        EXPECT_EQ(glIsTexture(earlierHuman), GL_TRUE);
+        // Once rebuilt, a sheet is this window's: replacing it deletes its texture.
+        sprites.createCustomizedSpriteId(custom, human, {Color{0, 0, 255, 255}});
+        EXPECT_EQ(glIsTexture(rebuilt), GL_FALSE);
     }
     bus->reset();
 }

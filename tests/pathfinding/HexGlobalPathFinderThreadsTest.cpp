@@ -362,32 +362,33 @@ TEST_F(HexGlobalPathFinderThreadsTest, NoWaypointEndsLinkingAtOnceAndStopEndsItP
     EXPECT_EQ(finder()->getWaypoints().links.size(), 4u);
 }
 
+// The niceness of each thread of the process named "waypoint-links".
+std::vector<int> linkingThreads() {
+    std::vector<int> niceness;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "waypoint-links") continue;
+        // The fields after the name in parentheses: state is the third of
+        // the line, niceness the nineteenth.
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        niceness.push_back(std::stoi(field));
+    }
+    return niceness;
+}
+
 // The linking thread can be told apart in the process's thread list (where
 // its share of the processor is read), it runs at a lower priority than the
 // tick's threads, so that it yields them the processors where they are short,
 // and it is gone once stopped.
 TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadIsNamedAndNiceWhileItRuns) {
-    // The niceness of each thread named "waypoint-links".
-    const auto linkingThreads = [] {
-        std::vector<int> niceness;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name != "waypoint-links") continue;
-            // The fields after the name in parentheses: state is the third of
-            // the line, niceness the nineteenth.
-            std::ifstream stat(task.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            std::istringstream fields(line.substr(line.rfind(')') + 2));
-            std::string field;
-            for (int i = 3; i <= 19 && fields >> field; ++i) {
-            }
-            niceness.push_back(std::stoi(field));
-        }
-        return niceness;
-    };
     build(64, picture(64, CHAIN));
     startAndLink({at(3, 3)});
     const std::vector<int> running = linkingThreads();
@@ -398,6 +399,17 @@ TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadIsNamedAndNiceWhileItRuns
         EXPECT_EQ(running[0], 10);
     }
     finder()->stop();
+    EXPECT_TRUE(linkingThreads().empty());
+}
+
+// A world ends its linking thread with it, stopped or not: the thread reads
+// the world's terrain and the process's tile types, so it must not outlive
+// the world (a world kept to the end of a benchmark run waited for good).
+TEST_F(HexGlobalPathFinderThreadsTest, TheLinkingThreadEndsWithItsWorld) {
+    build(64, picture(64, CHAIN));
+    startAndLink({at(3, 3)});
+    ASSERT_EQ(linkingThreads().size(), 1u) << "passes go on while the finder runs";
+    world.reset();
     EXPECT_TRUE(linkingThreads().empty());
 }
 
