@@ -727,8 +727,8 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
                 }
                 // A creature's scans still waiting in the queue measure what
                 // its full check measures again later, from where it stands
-                // then: they go. Their findings would have come with the
-                // check's, at the next tick.
+                // then: they go (see dropScansOfRoundLocked). Their findings
+                // would have come with the check's, at the next tick.
                 dropScansOfRoundLocked();
                 requestQueue.insert(requestQueue.end(), checks.begin(), checks.end());
                 pendingRequests += static_cast<int32_t>(checks.size());
@@ -742,9 +742,18 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
 }
 
 void HexProximityDetector::dropScansOfRoundLocked() {
+    // Only the scans of creatures that watch no items or tiles go: their
+    // findings are creature news, which a second check does not repeat,
+    // while an item or tile found entering by two checks is told twice. The
+    // main thread alone writes the subscriptions tables, so it reads them
+    // here without their locks, which come before the queue mutex.
+    auto replaceable = [this](uint64_t creatureId) {
+        return fullCheckRound.count(creatureId) != 0 && findIn(itemSubscriptions.map, creatureId) == nullptr &&
+               findIn(tileSubscriptions.map, creatureId) == nullptr;
+    };
     auto kept = requestQueue.begin() + static_cast<std::ptrdiff_t>(requestHead);
     for (auto request = kept; request != requestQueue.end(); ++request) {
-        if (request->kind == 0 && !request->ofRound && fullCheckRound.count(request->id) != 0) {
+        if (request->kind == 0 && !request->ofRound && replaceable(request->id)) {
             continue;
         }
         *kept++ = *request;

@@ -265,8 +265,9 @@ private:
     // Takes one worker off the sleepers' list, if one sleeps; the queue mutex is held.
     WorkerWake* claimSleeperLocked();
     // Removes the creature scans waiting in the queue whose creatures the
-    // last round of full checks measures; the queue mutex is held, and the
-    // round's checks are not queued yet.
+    // last round of full checks measures, unless they watch items or tiles;
+    // main thread, with the queue mutex held, before the round's checks are
+    // queued.
     void dropScansOfRoundLocked();
     // Signals a claimed worker (none when null), with the queue mutex released.
     static void signal(WorkerWake* wake);
