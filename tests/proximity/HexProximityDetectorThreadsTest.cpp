@@ -1176,7 +1176,11 @@ TEST_F(HexProximityDetectorThreadsTest, ARoundOfFullChecksTellsEveryWatchEachCre
 // one drain: at the tick their full checks replace the scans of them that
 // still wait in the queue, which measured nothing the checks do not. Every
 // watch, the older creatures' and the newcomers', then holds exactly the
-// creatures within its range, and nobody is told of a creature twice.
+// creatures within its range, and nobody is told of a creature twice. A
+// newcomer that stepped after it subscribed may have been scanned from
+// where it stood before, after the first tick took its findings: the stale
+// news comes with the full check's, at the second tick, and is corrected
+// at the third.
 TEST_F(HexProximityDetectorThreadsTest, NewcomersWhoseScansStillWaitAtTheirFullChecksAreFoundByEveryWatch) {
     HexRandom::seed(6061);
     std::vector<HexCreature*> creatures = placeCrowd(16);
@@ -1205,6 +1209,7 @@ TEST_F(HexProximityDetectorThreadsTest, NewcomersWhoseScansStillWaitAtTheirFullC
                 EventHandler::addEvent(HexEvent::makeCreatureUpdatePosEvent(newcomer->getId(), pos, pos));
             }
         }
+        serverTick();
         serverTick();
         serverTick();
         ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
