@@ -742,19 +742,22 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
 }
 
 void HexProximityDetector::dropScansOfRoundLocked() {
-    // Only the scans of creatures that watch no items or tiles go: their
-    // findings are creature news, which a second check does not repeat,
-    // while an item or tile found entering by two checks is told twice. The
+    // Creature news is told once however many checks find it; but an item
+    // or tile that two checks find entering is told twice, so the scan of a
+    // creature that watches items or tiles stays to measure those. The
     // main thread alone writes the subscriptions tables, so it reads them
     // here without their locks, which come before the queue mutex.
-    auto replaceable = [this](uint64_t creatureId) {
-        return fullCheckRound.count(creatureId) != 0 && findIn(itemSubscriptions.map, creatureId) == nullptr &&
-               findIn(tileSubscriptions.map, creatureId) == nullptr;
+    auto watchesItemsOrTiles = [this](uint64_t creatureId) {
+        return findIn(itemSubscriptions.map, creatureId) != nullptr ||
+               findIn(tileSubscriptions.map, creatureId) != nullptr;
     };
     auto kept = requestQueue.begin() + static_cast<std::ptrdiff_t>(requestHead);
     for (auto request = kept; request != requestQueue.end(); ++request) {
-        if (request->kind == 0 && !request->ofRound && replaceable(request->id)) {
-            continue;
+        if (request->kind == 0 && !request->ofRound && fullCheckRound.count(request->id) != 0) {
+            if (!watchesItemsOrTiles(request->id)) {
+                continue;
+            }
+            request->withoutCreatures = true;
         }
         *kept++ = *request;
     }
@@ -1241,7 +1244,10 @@ int32_t HexProximityDetector::itemDistanceLocked(const HexCoord& centrePos, uint
 
 void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     switch (request.kind) {
-    case 0: checkCreatureProximities(request.id, request.pos, request.direction, request.step, request.ofRound); break;
+    case 0:
+        checkCreatureProximities(request.id, request.pos, request.direction, request.step, request.ofRound,
+                                 request.withoutCreatures);
+        break;
     case 1: remeasureCreatures(&request, 1); break;
     case 2: {
         const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
@@ -1279,7 +1285,7 @@ void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
 }
 
 void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& pos, HexCoord2d::HexDirection direction,
-                                                    int32_t step, bool ofRound) {
+                                                    int32_t step, bool ofRound, bool withoutCreatures) {
     std::shared_lock<std::shared_mutex> searchLock(searchMutex);
     const std::vector<HexCoord2d>& offsets =
         step == 1 ? searchEdges[static_cast<std::size_t>(direction) % 6] : searchArea;
@@ -1337,7 +1343,9 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             const uint64_t* items = recent + column.recent;
             const uint64_t* masks = items + column.items;
             next = masks + tileCount;
-            if (creatureSubs) {
+            if (withoutCreatures) {
+                // The creatures are the full check's to measure.
+            } else if (creatureSubs) {
                 handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance, round);
             } else {
                 handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent, column.distance,
@@ -1351,11 +1359,16 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             }
         }
     }
-    checkAllCreatureProximities(c);
+    if (!withoutCreatures) {
+        checkAllCreatureProximities(c);
+    }
     checkAllItemProximities(c);
     checkAllTileProximities(c);
     // The scan's findings go ahead of anything the watchers' requests find.
     handOver(resultMutex, resultBatches, spareBatches);
+    if (withoutCreatures) {
+        return;
+    }
     std::vector<ProximityRequestDef> watcherChecks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);

@@ -95,6 +95,9 @@ public:
         // A full check of the round that a tick queues together (see
         // fullCheckRound).
         bool ofRound = false;
+        // A scan whose creature news a full check of its creature brings
+        // instead: it measures only items and tiles.
+        bool withoutCreatures = false;
     };
 
     // One finding of a worker, applied on the main thread. A crowd's first
@@ -265,9 +268,9 @@ private:
     // Takes one worker off the sleepers' list, if one sleeps; the queue mutex is held.
     WorkerWake* claimSleeperLocked();
     // Removes the creature scans waiting in the queue whose creatures the
-    // last round of full checks measures, unless they watch items or tiles;
-    // main thread, with the queue mutex held, before the round's checks are
-    // queued.
+    // last round of full checks measures, or leaves them only items and
+    // tiles to measure when their creatures watch those; main thread, with
+    // the queue mutex held, before the round's checks are queued.
     void dropScansOfRoundLocked();
     // Signals a claimed worker (none when null), with the queue mutex released.
     static void signal(WorkerWake* wake);
@@ -330,9 +333,10 @@ private:
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
 
     // Worker checks.
-    // ofRound: a full check of a round (see fullCheckRound).
+    // ofRound: a full check of a round (see fullCheckRound);
+    // withoutCreatures: a scan of items and tiles only.
     void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
-                                  int32_t step, bool ofRound);
+                                  int32_t step, bool ofRound, bool withoutCreatures);
     // A scan's reading of one column, taken under the column's lock: how
     // many of its creatures, recent creatures and items follow in the
     // readings, then one height mask per tile subscription of the scanner.
