@@ -706,20 +706,66 @@ void HexProximityDetector::processTickEvent(HexEvent*) {
             if (centre == HexCreature::getInvalidCreature()) {
                 continue;
             }
-            checks.push_back({0, creatureId, 0, centre->getPos(), HexCoord2d::DIRECTION_1, FAR_AWAY});
+            checks.push_back({0, creatureId, 0, centre->getPos(), HexCoord2d::DIRECTION_1, FAR_AWAY, true});
         }
         fullCheckCreatures.clear();
         if (!checks.empty()) {
+            IdHashSet round;
+            for (const ProximityRequestDef& check : checks) {
+                round.insert(check.id);
+            }
+            {
+                std::unique_lock<std::shared_mutex> lock(fullCheckRoundMutex);
+                fullCheckRound = std::move(round);
+            }
             // One worker is woken; it wakes the next while checks wait.
             WorkerWake* wake = nullptr;
             {
                 std::lock_guard<std::mutex> lock(queueMutex);
+                if (WorkerWake* held = queueHeldRequestsLocked()) {
+                    wake = held;
+                }
+                // A creature's scans still waiting in the queue measure what
+                // its full check measures again later, from where it stands
+                // then: they go (see dropScansOfRoundLocked). Their findings
+                // would have come with the check's, at the next tick.
+                dropScansOfRoundLocked();
                 requestQueue.insert(requestQueue.end(), checks.begin(), checks.end());
                 pendingRequests += static_cast<int32_t>(checks.size());
-                wake = claimSleeperLocked();
+                if (wake == nullptr) {
+                    wake = claimSleeperLocked();
+                }
             }
             signal(wake);
         }
+    }
+}
+
+void HexProximityDetector::dropScansOfRoundLocked() {
+    // Creature news is told once however many checks find it; but an item
+    // or tile that two checks find entering is told twice, so the scan of a
+    // creature that watches items or tiles stays to measure those. The
+    // main thread alone writes the subscriptions tables, so it reads them
+    // here without their locks, which come before the queue mutex.
+    auto watchesItemsOrTiles = [this](uint64_t creatureId) {
+        return findIn(itemSubscriptions.map, creatureId) != nullptr ||
+               findIn(tileSubscriptions.map, creatureId) != nullptr;
+    };
+    auto kept = requestQueue.begin() + static_cast<std::ptrdiff_t>(requestHead);
+    for (auto request = kept; request != requestQueue.end(); ++request) {
+        if (request->kind == 0 && !request->ofRound && fullCheckRound.count(request->id) != 0) {
+            if (!watchesItemsOrTiles(request->id)) {
+                continue;
+            }
+            request->withoutCreatures = true;
+        }
+        *kept++ = *request;
+    }
+    pendingRequests -= static_cast<int32_t>(requestQueue.end() - kept);
+    requestQueue.erase(kept, requestQueue.end());
+    if (requestHead == requestQueue.size()) {
+        requestQueue.clear();
+        requestHead = 0;
     }
 }
 
@@ -1198,7 +1244,10 @@ int32_t HexProximityDetector::itemDistanceLocked(const HexCoord& centrePos, uint
 
 void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
     switch (request.kind) {
-    case 0: checkCreatureProximities(request.id, request.pos, request.direction, request.step); break;
+    case 0:
+        checkCreatureProximities(request.id, request.pos, request.direction, request.step, request.ofRound,
+                                 request.withoutCreatures);
+        break;
     case 1: remeasureCreatures(&request, 1); break;
     case 2: {
         const int32_t distance = itemDistance(creaturePos(request.id), request.otherId);
@@ -1236,7 +1285,7 @@ void HexProximityDetector::handleRequest(const ProximityRequestDef& request) {
 }
 
 void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& pos, HexCoord2d::HexDirection direction,
-                                                    int32_t step) {
+                                                    int32_t step, bool ofRound, bool withoutCreatures) {
     std::shared_lock<std::shared_mutex> searchLock(searchMutex);
     const std::vector<HexCoord2d>& offsets =
         step == 1 ? searchEdges[static_cast<std::size_t>(direction) % 6] : searchArea;
@@ -1280,6 +1329,11 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
         }
     }
     {
+        std::shared_lock<std::shared_mutex> roundLock(fullCheckRoundMutex, std::defer_lock);
+        if (ofRound) {
+            roundLock.lock();
+        }
+        const IdHashSet* round = ofRound ? &fullCheckRound : nullptr;
         std::shared_lock<std::shared_mutex> p1(creatureProximity.mutex), p2(creatureInRangeMutex),
             p3(itemProximity.mutex), p4(tileProximity.mutex);
         const uint64_t* next = readings.data();
@@ -1289,10 +1343,13 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             const uint64_t* items = recent + column.recent;
             const uint64_t* masks = items + column.items;
             next = masks + tileCount;
-            if (creatureSubs) {
-                handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance);
+            if (withoutCreatures) {
+                // The creatures are the full check's to measure.
+            } else if (creatureSubs) {
+                handleCreatureProximity(c, creatures, column.creatures, recent, column.recent, column.distance, round);
             } else {
-                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent, column.distance);
+                handleCreatureProximityNoSelf(c, creatures, column.creatures, recent, column.recent, column.distance,
+                                              round);
             }
             for (std::size_t i = 0; i < column.items; ++i) {
                 addItemToProximityLocked(c, items[i], column.distance);
@@ -1302,11 +1359,16 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
             }
         }
     }
-    checkAllCreatureProximities(c);
+    if (!withoutCreatures) {
+        checkAllCreatureProximities(c);
+    }
     checkAllItemProximities(c);
     checkAllTileProximities(c);
     // The scan's findings go ahead of anything the watchers' requests find.
     handOver(resultMutex, resultBatches, spareBatches);
+    if (withoutCreatures) {
+        return;
+    }
     std::vector<ProximityRequestDef> watcherChecks;
     {
         std::shared_lock<std::shared_mutex> lock(creatureWatchers.mutex);
@@ -1334,22 +1396,29 @@ void HexProximityDetector::checkCreatureProximities(uint64_t c, const HexCoord& 
     signal(wake);
 }
 
+// Whether a scan of c notes the other creature's side of their pair: not
+// when the other's own full check of the same round notes it.
+static bool notesOtherSide(const IdHashSet* round, uint64_t c, uint64_t f) {
+    return round == nullptr || f == c || round->count(f) == 0;
+}
+
 void HexProximityDetector::handleCreatureProximity(uint64_t c, const uint64_t* creatures, std::size_t creatureCount,
-                                                   const uint64_t* recent, std::size_t recentCount, int32_t distance) {
+                                                   const uint64_t* recent, std::size_t recentCount, int32_t distance,
+                                                   const IdHashSet* round) {
     for (std::size_t i = 0; i < creatureCount; ++i) {
-        addAndCheckCreatureProximity(c, creatures[i], distance);
+        addAndCheckCreatureProximity(c, creatures[i], distance, notesOtherSide(round, c, creatures[i]));
     }
     for (std::size_t i = 0; i < recentCount; ++i) {
         const uint64_t f = recent[i];
-        if (creatureSubscriptions.map.count(f) != 0) {
+        if (creatureSubscriptions.map.count(f) != 0 && notesOtherSide(round, c, f)) {
             addCreatureToProximityLocked(f, c, distance);
         }
         addCreatureToProximityLocked(c, f, distance);
     }
 }
 
-void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, int32_t distance) {
-    if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, int32_t distance, bool otherSide) {
+    if (otherSide && creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
         checkCreatureProximityLocked(f, c, distance);
     }
     if (addCreatureToProximityLocked(c, f, distance)) {
@@ -1359,16 +1428,18 @@ void HexProximityDetector::addAndCheckCreatureProximity(uint64_t c, uint64_t f, 
 
 void HexProximityDetector::handleCreatureProximityNoSelf(uint64_t c, const uint64_t* creatures,
                                                          std::size_t creatureCount, const uint64_t* recent,
-                                                         std::size_t recentCount, int32_t distance) {
+                                                         std::size_t recentCount, int32_t distance,
+                                                         const IdHashSet* round) {
     for (std::size_t i = 0; i < creatureCount; ++i) {
         const uint64_t f = creatures[i];
-        if (creatureSubscriptions.map.count(f) != 0 && addCreatureToProximityLocked(f, c, distance)) {
+        if (notesOtherSide(round, c, f) && creatureSubscriptions.map.count(f) != 0 &&
+            addCreatureToProximityLocked(f, c, distance)) {
             checkCreatureProximityLocked(f, c, distance);
         }
     }
     for (std::size_t i = 0; i < recentCount; ++i) {
         const uint64_t f = recent[i];
-        if (creatureSubscriptions.map.count(f) != 0) {
+        if (notesOtherSide(round, c, f) && creatureSubscriptions.map.count(f) != 0) {
             addCreatureToProximityLocked(f, c, distance);
         }
     }

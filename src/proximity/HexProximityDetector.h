@@ -92,6 +92,12 @@ public:
         // Columns moved; FAR_AWAY for a full check; RECHECK_PAIR for a kind 1
         // that also puts the creature back in the near set.
         int32_t step = 0;
+        // A full check of the round that a tick queues together (see
+        // fullCheckRound).
+        bool ofRound = false;
+        // A scan whose creature news a full check of its creature brings
+        // instead: it measures only items and tiles.
+        bool withoutCreatures = false;
     };
 
     // One finding of a worker, applied on the main thread. A crowd's first
@@ -261,6 +267,11 @@ private:
     WorkerWake* queueHeldRequestsLocked();
     // Takes one worker off the sleepers' list, if one sleeps; the queue mutex is held.
     WorkerWake* claimSleeperLocked();
+    // Removes the creature scans waiting in the queue whose creatures the
+    // last round of full checks measures, or leaves them only items and
+    // tiles to measure when their creatures watch those; main thread, with
+    // the queue mutex held, before the round's checks are queued.
+    void dropScansOfRoundLocked();
     // Signals a claimed worker (none when null), with the queue mutex released.
     static void signal(WorkerWake* wake);
     // While the tick handler applies results, the workers take no new share
@@ -322,8 +333,10 @@ private:
     static std::unique_ptr<HexEvent> makeDeliveryEvent(const Delivery& delivery);
 
     // Worker checks.
+    // ofRound: a full check of a round (see fullCheckRound);
+    // withoutCreatures: a scan of items and tiles only.
     void checkCreatureProximities(uint64_t creatureId, const HexCoord& pos, HexCoord2d::HexDirection direction,
-                                  int32_t step);
+                                  int32_t step, bool ofRound, bool withoutCreatures);
     // A scan's reading of one column, taken under the column's lock: how
     // many of its creatures, recent creatures and items follow in the
     // readings, then one height mask per tile subscription of the scanner.
@@ -337,10 +350,14 @@ private:
     // These run on a scan's readings with the creature subscriptions lock
     // and the creature proximity, creature in-range, item proximity and tile
     // proximity locks held, as do the add and check functions named Locked.
+    // round: the creatures whose side of a pair their own full check notes
+    // (see fullCheckRound), or null.
     void handleCreatureProximity(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
-                                 const uint64_t* recent, std::size_t recentCount, int32_t distance);
+                                 const uint64_t* recent, std::size_t recentCount, int32_t distance,
+                                 const IdHashSet* round);
     void handleCreatureProximityNoSelf(uint64_t creatureId, const uint64_t* creatures, std::size_t creatureCount,
-                                       const uint64_t* recent, std::size_t recentCount, int32_t distance);
+                                       const uint64_t* recent, std::size_t recentCount, int32_t distance,
+                                       const IdHashSet* round);
     void handleCreatureTileProximity(uint64_t creatureId, const uint64_t* masks, std::size_t maskCount,
                                      const HexCoord2d& column, int32_t distance);
     void handleItemCreatureProximity(uint64_t itemId, HexColumn& column, int32_t distance);
@@ -351,7 +368,8 @@ private:
     bool addItemToProximityLocked(uint64_t centreId, uint64_t itemId, int32_t distance);
     bool addTileToProximityLocked(uint64_t centreId, const HexCoord& pos, int32_t distance);
     void checkCreatureProximityLocked(uint64_t centreId, uint64_t otherId, int32_t distance);
-    void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance);
+    // otherSide: whether to note the other creature's side of the pair too.
+    void addAndCheckCreatureProximity(uint64_t centreId, uint64_t otherId, int32_t distance, bool otherSide);
     void checkItemProximity(uint64_t centreId, uint64_t itemId, int32_t distance);
     // The body of both checks, with the subscriptions and the in-range lock held.
     void compareWithSubscriptions(const SubscriptionMap& subscriptions, uint64_t centreId, uint64_t otherId,
@@ -423,6 +441,16 @@ private:
 
     std::mutex fullCheckMutex;
     std::set<uint64_t> fullCheckCreatures; // wait for the next tick's full check
+    // The creatures of the last round of full checks, queued together by a
+    // tick. Each check of the round finds every creature within the search
+    // radius and notes its own side of each pair; so a check of the round
+    // leaves the other creature's side of a pair to that creature's own
+    // check when it is of the same round, instead of both checks noting both
+    // sides. A crowd's spawn so queues each finding once instead of twice.
+    // Written on the main thread when a round is queued; taken after the
+    // column locks and before the proximity locks.
+    mutable std::shared_mutex fullCheckRoundMutex;
+    IdHashSet fullCheckRound;
 
     mutable std::mutex resultMutex;
     // The findings handed over since the tick took the last ones, a batch

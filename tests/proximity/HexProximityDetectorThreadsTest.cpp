@@ -69,6 +69,7 @@ protected:
         HexCreature* centre;
         int range;
         std::set<uint64_t> inside;
+        int repeats = 0; // entries of a creature it held, and leavings of one it did not
         std::unique_ptr<EventSubscription> handle;
     };
     std::unique_ptr<CrowdWatch> watchCrowd(HexCreature* centre, int range) {
@@ -79,9 +80,9 @@ protected:
         raw->handle = detector()->subscribeToCreatureProximityEvent(centre->getId(), range, [raw](HexEvent* event) {
             const uint64_t other = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
             if (event->getType() == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
-                raw->inside.insert(other);
+                raw->repeats += raw->inside.insert(other).second ? 0 : 1;
             } else {
-                raw->inside.erase(other);
+                raw->repeats += raw->inside.erase(other) == 1 ? 0 : 1;
             }
         });
         return watch;
@@ -1099,6 +1100,122 @@ TEST_F(HexProximityDetectorThreadsTest, ABurstsBuffersAreGivenBackOnceItHasPasse
         serverTick();
         serverTick();
         ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
+    }
+}
+
+// A crowd whose watches are all made in one tick is measured by one round of
+// full checks, each of which notes its own creature's side of a pair and
+// leaves the other's side to the other's check when that is of the round.
+// Every watch still hears each creature within its range once, at the second
+// tick: those of creatures with a creature watch of their own, those whose
+// creature watches only items, and those of creatures without any watch.
+TEST_F(HexProximityDetectorThreadsTest, ARoundOfFullChecksTellsEveryWatchEachCreatureWithinRangeOnce) {
+    HexRandom::seed(9090);
+    const std::vector<HexCreature*> creatures = placeCrowd(48);
+    // Creatures 1 to 30 watch creatures, two of them twice; 31 to 36 watch
+    // only items; 37 to 48 watch nothing.
+    std::vector<HexCreature*> centres;
+    std::vector<int> ranges;
+    for (std::size_t i = 0; i < 30; ++i) {
+        centres.push_back(creatures[i]);
+        ranges.push_back(2 + static_cast<int>(i % 7));
+    }
+    centres.push_back(creatures[3]);
+    ranges.push_back(12);
+    centres.push_back(creatures[17]);
+    ranges.push_back(0);
+    std::vector<std::vector<Heard>> heard(centres.size());
+    std::vector<std::unique_ptr<EventSubscription>> handles;
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        handles.push_back(
+            detector()->subscribeToCreatureProximityEvent(centres[i]->getId(), ranges[i], recorder(heard[i])));
+    }
+    std::vector<Heard> items;
+    for (std::size_t i = 30; i < 36; ++i) {
+        handles.push_back(detector()->subscribeToItemProximityEvent(creatures[i]->getId(), 5, recorder(items)));
+    }
+    const uint32_t t = now();
+    serverTick();
+    for (const std::vector<Heard>& calls : heard) {
+        ASSERT_TRUE(calls.empty()) << "the full checks are queued at the first tick after subscribing";
+    }
+    serverTick();
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        std::vector<uint64_t> told;
+        for (const Heard& h : take(heard[i])) {
+            EXPECT_EQ(h.type, ENTER);
+            EXPECT_EQ(h.tick, t + 2);
+            told.push_back(h.id);
+        }
+        std::sort(told.begin(), told.end());
+        std::vector<uint64_t> within;
+        for (const HexCreature* other : creatures) {
+            if (centres[i]->getPos().getDistance2d(other->getPos()) <= ranges[i]) within.push_back(other->getId());
+        }
+        EXPECT_EQ(told, within) << "watch " << i << " of creature " << centres[i]->getId() << ", range " << ranges[i];
+    }
+    EXPECT_TRUE(items.empty());
+    // Nothing is told twice later, and the round's pairs are measured on.
+    serverTick();
+    serverTick();
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        EXPECT_TRUE(take(heard[i]).empty()) << "watch " << i << " heard a repeat";
+    }
+    // A creature without a watch, beyond the first watch's range, steps
+    // into it: the round noted it in that centre's near set.
+    auto stranger = std::find_if(creatures.begin() + 36, creatures.end(), [&](const HexCreature* other) {
+        return creatures[0]->getPos().getDistance2d(other->getPos()) > ranges[0];
+    });
+    ASSERT_NE(stranger, creatures.end());
+    moveTo(*stranger, creatures[0]->getPos());
+    serverTick();
+    EXPECT_EQ(take(heard[0]), (std::vector<Heard>{{ENTER, t + 5, (*stranger)->getId(), {}}}));
+}
+
+// Newcomers placed, watching and reporting where they stand many times in
+// one drain: at the tick their full checks replace the scans of them that
+// still wait in the queue, which measured nothing the checks do not. Every
+// watch, the older creatures' and the newcomers', then holds exactly the
+// creatures within its range, and nobody is told of a creature twice. A
+// newcomer that stepped after it subscribed may have been scanned from
+// where it stood before, after the first tick took its findings: the stale
+// news comes with the full check's, at the second tick, and is corrected
+// at the third.
+TEST_F(HexProximityDetectorThreadsTest, NewcomersWhoseScansStillWaitAtTheirFullChecksAreFoundByEveryWatch) {
+    HexRandom::seed(6061);
+    std::vector<HexCreature*> creatures = placeCrowd(16);
+    std::vector<std::unique_ptr<CrowdWatch>> watches = watchEveryOther(creatures);
+    serverTick();
+    serverTick();
+    ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures));
+    for (int round = 0; round < 6; ++round) {
+        std::vector<HexCreature*> newcomers;
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t id = 100 + static_cast<uint64_t>(round * 8 + i);
+            newcomers.push_back(addCreature(id, at(HexRandom::getUniformInt(0, 15), HexRandom::getUniformInt(0, 15))));
+            creatures.push_back(newcomers.back());
+            watches.push_back(watchCrowd(newcomers.back(), 2 + i % 5));
+        }
+        // Some newcomers step after they subscribed; all report again where
+        // they stand, so that scans of them wait while the tick runs.
+        for (std::size_t i = 0; i < newcomers.size(); i += 3) {
+            const HexCoord2d step = HexCoord2d(newcomers[i]->getPos()) + HexCoord2d(1, 0);
+            world.setCreature(newcomers[i], at(std::clamp(step.q, 0, 15), step.r));
+        }
+        drain();
+        for (int again = 0; again < 40; ++again) {
+            for (HexCreature* newcomer : newcomers) {
+                const HexCoord pos = newcomer->getPos();
+                EventHandler::addEvent(HexEvent::makeCreatureUpdatePosEvent(newcomer->getId(), pos, pos));
+            }
+        }
+        serverTick();
+        serverTick();
+        serverTick();
+        ASSERT_TRUE(watchesHoldTheLivingWithinRange(watches, creatures)) << "round " << round;
+        for (const auto& watch : watches) {
+            ASSERT_EQ(watch->repeats, 0) << "round " << round << ", centre " << watch->centre->getId();
+        }
     }
 }
 

@@ -135,11 +135,12 @@ bool BehaviorSetTarget::insertTarget(uint64_t candidate) {
 }
 
 void BehaviorSetTarget::watchMoves(uint64_t candidate) {
+    // Made once: a crowd's first tick watches hundreds of thousands of moves.
+    static constexpr SubscriptionLabel LABEL = subscriptionLabel();
     positionWatches.prefetch(candidate);
-    positionWatches.set(candidate,
-                        EventHandler::watchFilteredEvent<uint64_t>(
-                            HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
-                            [this](HexEvent* event) { processTargetMoveEvent(event); }, subscriptionLabel()));
+    positionWatches.set(candidate, EventHandler::watchFilteredEvent<uint64_t>(
+                                       HexEvent::CREATURE_UPDATE_POS_EVENT, HexEvent::CREATURE_ID, candidate,
+                                       [this](HexEvent* event) { processTargetMoveEvent(event); }, LABEL));
 }
 
 void BehaviorSetTarget::forget(uint64_t candidate) {

@@ -49,10 +49,12 @@ void BehaviorSetTargetWhenFriendIsAttacked::processCreatureProximityEvent(HexEve
         return;
     }
     if (type == HexEvent::CREATURE_ENTER_PROXIMITY_EVENT) {
+        // Made once: a crowd's first tick watches hundreds of thousands of friends.
+        static constexpr SubscriptionLabel LABEL = subscriptionLabel();
         watchedCreatures.prefetch(other);
         watchedCreatures.set(other, EventHandler::watchFilteredEvent<uint64_t>(
                                         HexEvent::ATTACK_START_EVENT, HexEvent::TARGET_ID, other,
-                                        [this](HexEvent* attack) { processAttackEvent(attack); }, subscriptionLabel()));
+                                        [this](HexEvent* attack) { processAttackEvent(attack); }, LABEL));
     } else if (type == HexEvent::CREATURE_LEFT_PROXIMITY_EVENT) {
         watchedCreatures.erase(other);
     }
