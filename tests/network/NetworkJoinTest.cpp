@@ -3,6 +3,7 @@
 // the same columns, creatures, positions and health around its creature as
 // the server (compared through the "view" record that both print); it follows
 // its creature as it walks, and two clients see each other's creature.
+#include "ConsoleView.h"
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 
@@ -15,35 +16,8 @@
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& piece) {
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
-// Sends the command and returns the record it printed, from "view controlled"
-// to "view end"; empty when none came within the time.
-std::string view(GameProcess& process, const std::string& command) {
-    const size_t before = countOf(process.output(), "view end\n");
-    process.send(command + "\n");
-    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
-    while (std::chrono::steady_clock::now() < end) {
-        const std::string out = process.output();
-        if (countOf(out, "view end\n") > before) {
-            const size_t stop = out.rfind("view end\n");
-            const size_t start = out.rfind("view controlled", stop);
-            return out.substr(start, stop + 9 - start);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
-
-std::string controlledId(const std::string& record) {
-    std::smatch match;
-    static const std::regex line("view controlled ([0-9]+) pos");
-    return std::regex_search(record, match, line) ? match[1].str() : std::string();
-}
+using console_view::controlledId;
+using console_view::view;
 
 // Polls both records until they agree (the client's copy catches up with
 // the server's) and the client's holds the text, or the time runs out;
@@ -53,10 +27,10 @@ std::pair<std::string, std::string> agreedViews(GameProcess& client, GameProcess
     std::pair<std::string, std::string> views;
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
     while (std::chrono::steady_clock::now() < end) {
-        views.first = view(client, "view " + radius);
+        views.first = view(client, radius);
         const std::string id = controlledId(views.first);
         if (!id.empty() && id != "0") {
-            views.second = view(server, "view " + radius + " " + id);
+            views.second = view(server, radius + " " + id);
             if (views.first == views.second && views.first.find(mustHold) != std::string::npos) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

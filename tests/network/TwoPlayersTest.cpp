@@ -4,6 +4,7 @@
 // callback, and a headless client child. The second player's own copy of the
 // world (its console's "view" record) follows the first player's creature
 // step by step, and agrees with the server's.
+#include "ConsoleView.h"
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorld.h"
@@ -32,29 +33,8 @@
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& piece) {
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-    return count;
-}
-
-// Sends "view <arguments>" and returns the record it printed; empty when none
-// came within the time.
-std::string view(GameProcess& process, const std::string& arguments) {
-    const size_t before = countOf(process.output(), "view end\n");
-    process.send("view " + arguments + "\n");
-    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(5));
-    while (std::chrono::steady_clock::now() < end) {
-        const std::string out = process.output();
-        if (countOf(out, "view end\n") > before) {
-            const size_t stop = out.rfind("view end\n");
-            const size_t start = out.rfind("view controlled", stop);
-            return out.substr(start, stop + 9 - start);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
+using console_view::countOf;
+using console_view::view;
 
 // Where the record places the creature; none when it holds no such creature.
 std::optional<HexCoord> positionIn(const std::string& record, uint64_t creature) {
