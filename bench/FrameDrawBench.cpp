@@ -6,7 +6,9 @@
 // vertex array whatever their order. The CPU column is the main thread's;
 // the rasteriser's threads are in the wall time. Counters: the sprite
 // binds, draw calls and quads of a frame, and, measured once before the
-// timing, the pixels where the batched frame differs from the immediate one.
+// timing, the pixels where the batched frame differs from the immediate one
+// and where two immediate frames differ. VillageFrameInTurn draws the three
+// in turn, frame after frame, for figures under the same load.
 //
 //     DISPLAY=:NN timeout 600 build-bench/bench/quillmarsh_bench --benchmark_filter=VillageFrame
 //
@@ -20,7 +22,9 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -78,11 +82,13 @@ void BM_VillageFrame(benchmark::State& state) {
     const auto path = static_cast<SpriteDrawPath>(state.range(0));
     const std::vector<uint8_t> immediate = framePixels(*game, SpriteDrawPath::IMMEDIATE);
     const std::vector<uint8_t> batched = framePixels(*game, SpriteDrawPath::BATCHED);
-    uint64_t differing = 0;
-    for (size_t i = 0; i < immediate.size(); i += 4) {
-        if (immediate[i] != batched[i] || immediate[i + 1] != batched[i + 1] || immediate[i + 2] != batched[i + 2])
-            ++differing;
-    }
+    const std::vector<uint8_t> immediateAgain = framePixels(*game, SpriteDrawPath::IMMEDIATE);
+    const auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        uint64_t found = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++found;
+        return found;
+    };
     game->getRenderer()->setDrawPath(path);
     for (auto _ : state) {
         game->draw();
@@ -91,12 +97,68 @@ void BM_VillageFrame(benchmark::State& state) {
     state.counters["binds"] = static_cast<double>(counts.binds);
     state.counters["draws"] = static_cast<double>(counts.draws);
     state.counters["quads"] = static_cast<double>(counts.quads);
-    state.counters["differing_pixels"] = static_cast<double>(differing);
+    state.counters["differing_pixels"] = static_cast<double>(differing(immediate, batched));
+    // What changes between two frames of the same path (what follows the
+    // wall clock), and the pixels where the batched frame, drawn between
+    // them, matches neither: those alone would be the batching's.
+    state.counters["immediate_twice_differing"] = static_cast<double>(differing(immediate, immediateAgain));
+    uint64_t neither = 0;
+    for (size_t i = 0; i < batched.size(); i += 4) {
+        const auto same = [&](const std::vector<uint8_t>& other) {
+            return other[i] == batched[i] && other[i + 1] == batched[i + 1] && other[i + 2] == batched[i + 2];
+        };
+        if (!same(immediate) && !same(immediateAgain)) ++neither;
+    }
+    state.counters["batched_matching_neither"] = static_cast<double>(neither);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     game->getRenderer()->setDrawPath(SpriteDrawPath::BATCHED);
+    TickHandler::getInstance()->resumeTicking();
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The three paths in turn, frame by frame, so that the machine's load falls
+// on each alike: the mean wall and main-thread CPU milliseconds of a frame
+// of each, and the batched frame's times over the twin's.
+void BM_VillageFrameInTurn(benchmark::State& state) {
+    HexWorldManager* game = village();
+    if (game == nullptr || game->getRenderer() == nullptr) {
+        state.SkipWithError("no display: set DISPLAY (an Xvfb will do)");
+        return;
+    }
+    TickHandler::getInstance()->pauseTicking();
+    constexpr SpriteDrawPath PATHS[3] = {SpriteDrawPath::BATCHED, SpriteDrawPath::IMMEDIATE, SpriteDrawPath::TWIN};
+    double wall[3] = {}, cpu[3] = {};
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            game->getRenderer()->setDrawPath(PATHS[i]);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuSeconds();
+            game->draw();
+            cpu[i] += threadCpuSeconds() - cpuStart;
+            wall[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        ++frames;
+    }
+    const char* names[3] = {"batched", "immediate", "twin"};
+    for (int i = 0; i < 3; ++i) {
+        state.counters[std::string(names[i]) + "_ms"] = wall[i] * 1000.0 / static_cast<double>(frames);
+        state.counters[std::string(names[i]) + "_cpu_ms"] = cpu[i] * 1000.0 / static_cast<double>(frames);
+    }
+    state.counters["batched_over_twin"] = wall[0] / wall[2];
+    state.counters["immediate_over_twin"] = wall[1] / wall[2];
+    game->getRenderer()->setDrawPath(SpriteDrawPath::BATCHED);
+    game->draw();
+    state.counters["sheet_changes"] = static_cast<double>(game->getRenderer()->getSpriteBatchCounts().sheetChanges);
     TickHandler::getInstance()->resumeTicking();
 }
 
 } // namespace
 
 BENCHMARK(BM_VillageFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VillageFrameInTurn)->Unit(benchmark::kMillisecond)->MinTime(10.0);

@@ -11,7 +11,10 @@ void SpriteBatch::addQuad(uint32_t texture, const std::array<Corner, 4>& corners
         if (found == gathered.end()) found = gathered.insert(gathered.end(), {texture, {}});
         target = &found->second;
     } else {
-        if (!vertices.empty() && texture != runTexture) flush();
+        if (!vertices.empty() && texture != runTexture) {
+            ++counts.sheetChanges;
+            flush();
+        }
         runTexture = texture;
     }
     // Column-major: column c, row r at m[c * 4 + r].
@@ -56,17 +59,20 @@ void SpriteBatch::drawArray(uint32_t texture, const std::vector<Vertex>& quads) 
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    // Nothing else in the game draws from client arrays: they are switched
+    // on for this draw and off again, cheaper than saving and restoring the
+    // whole client array state around every run.
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
     constexpr GLsizei stride = sizeof(Vertex);
     glTexCoordPointer(2, GL_FLOAT, stride, &quads[0].u);
     glNormalPointer(GL_FLOAT, stride, &quads[0].nx);
     glVertexPointer(4, GL_FLOAT, stride, &quads[0].x);
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads.size()));
-    glPopClientAttrib();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopMatrix();
     glMatrixMode(static_cast<GLenum>(matrixMode));
     ++counts.binds;

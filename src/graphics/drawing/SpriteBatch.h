@@ -35,6 +35,7 @@ public:
         uint64_t binds = 0; // texture binds, one per run drawn
         uint64_t draws = 0; // draw calls, one per run drawn
         uint64_t quads = 0; // quads drawn
+        uint64_t sheetChanges = 0; // runs ended by a quad of another texture; the others by other drawing
     };
 
     SpriteBatch() = default;
