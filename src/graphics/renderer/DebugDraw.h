@@ -18,7 +18,9 @@
 // MOUSE_WORLD_MOVE_EVENT, SCREEN_WORLD_POS_EVENT and VISIBLE_CREATURES_EVENT.
 //
 // Every drawing operation leaves the matrices and the stencil as it found
-// them. Threads: main thread only, with the window's GL context current.
+// them. While the draw list is drawn, the sprites go through the sprite
+// batch (SpriteBatch), which draws runs of one sheet at once in list order;
+// whatever else draws in between lets the batch draw what waits first. Threads: main thread only, with the window's GL context current.
 #pragma once
 
 #include "CommandLineOptions.h"

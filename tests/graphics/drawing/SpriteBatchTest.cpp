@@ -78,7 +78,8 @@ void plainState() {
 // A small scene of overlapping quads of the two sheets, placed as the world
 // walk places its sprites (a pushed translation, a turn about the screen
 // normal, a lift) and some tilted out of the screen plane; in the middle a
-// hexagon drawn straight to OpenGL, as the effects are.
+// hexagon drawn straight to OpenGL, as the effects are. Runs of one, two and
+// three quads: short runs and longer ones are sent to OpenGL differently.
 void drawScene(TwoSheets& s, SpriteBatch* batch) {
     struct Quad {
         DebugSpriteDrawer* sheet;
@@ -87,7 +88,8 @@ void drawScene(TwoSheets& s, SpriteBatch* batch) {
         double size;
     };
     const std::vector<Quad> quads = {
-        {&s.red, 0, 30, 30, 0, 0, 24},    {&s.red, 1, 40, 34, 0, 0, 24},    {&s.green, 0, 36, 40, 0, 0, 24},
+        {&s.red, 1, 24, 40, 10, 35, 20},  {&s.red, 0, 30, 30, 0, 0, 24},    {&s.red, 1, 40, 34, 0, 0, 24},
+        {&s.green, 0, 36, 40, 0, 0, 24},
         {&s.green, 1, 46, 28, -30, 0, 20}, {&s.red, 0, 44, 44, 15, 50, 26},  {&s.green, 0, 52, 50, 0, -40, 22},
         {&s.green, 1, 30, 50, 0, 0, 18},   {&s.red, 1, 34, 54, 60, 0, 24},
     };
@@ -103,7 +105,7 @@ void drawScene(TwoSheets& s, SpriteBatch* batch) {
         glTranslatef(0, 1.5f, 0);
         q.sheet->draw2d(q.column, 0, q.size);
         glPopMatrix();
-        if (i == 4) {
+        if (i == 5) {
             const SpriteBatch::Pause pause(batch);
             glPushMatrix();
             glTranslatef(40, 38, 0);
