@@ -5,10 +5,12 @@
 // world (DebugSpriteDrawer::setBatch); a sheet's upright rectangles then go
 // into the batch instead of straight to OpenGL.
 //
-// The picture stays that of drawing every quad at once: only a run of
-// consecutive quads of the same texture shares a draw call, and OpenGL draws
-// the quads of one call in order, so overlapping sprites blend in the draw
-// list's order. A quad is stored in eye coordinates (the model-view matrix
+// The picture stays that of drawing every quad at once. OpenGL draws the
+// quads of one call in order, so consecutive quads of one texture share a
+// draw call; and a quad joins an earlier waiting run of its texture only
+// when its box on the screen is clear of every quad waiting after that run,
+// so that no pixel sees the two in another order. Overlapping sprites blend
+// in the draw list's order. A quad is stored in eye coordinates (the model-view matrix
 // current when it was added, its normal turned likewise) and drawn under an
 // identity model-view, so lighting sees the same vertices and normals. Any
 // other drawing must not run while quads wait: the open run is drawn first
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,7 +38,7 @@ public:
         uint64_t binds = 0; // texture binds, one per run drawn
         uint64_t draws = 0; // draw calls, one per run drawn
         uint64_t quads = 0; // quads drawn
-        uint64_t sheetChanges = 0; // runs ended by a quad of another texture; the others by other drawing
+        uint64_t sheetChanges = 0; // runs begun while another run waited: a quad of another texture in the way
     };
 
     SpriteBatch() = default;
@@ -43,11 +46,12 @@ public:
     SpriteBatch& operator=(const SpriteBatch&) = delete;
 
     // Adds a quad of the texture with normal (0, 0, 1) at z = 0, corners in
-    // drawing order, placed by the current model-view matrix. A quad of
-    // another texture than the open run's draws that run first.
+    // drawing order, placed by the current model-view matrix (whose
+    // projection must be orthographic: the screen box is taken from eye x
+    // and y).
     void addQuad(uint32_t texture, const std::array<Corner, 4>& corners);
-    // Draws the open run, if any, with 2D texturing on (left on); leaves the
-    // matrices as they were and the run's texture bound.
+    // Draws the waiting runs in order, if any, with 2D texturing on (left
+    // on); leaves the matrices as they were and the last run's texture bound.
     void flush();
     // Whether quads added now are collected (not while paused).
     bool isCollecting() const { return paused == 0; }
@@ -85,11 +89,20 @@ private:
         float x, y, z, w;
     };
 
+    // Quads of one texture that wait to be drawn together.
+    struct Run {
+        uint32_t texture = 0;
+        std::vector<Vertex> vertices; // four per quad; keeps its capacity
+        float minX = 0, minY = 0, maxX = 0, maxY = 0; // eye-space box around its quads
+    };
+    // How many waiting runs, from the last, a quad may look back through.
+    static constexpr size_t LOOKBACK = 8;
+
     // Draws the vertices, four per quad, with the texture.
     void drawArray(uint32_t texture, const std::vector<Vertex>& quads);
 
-    uint32_t runTexture = 0;      // texture of the quads waiting in vertices
-    std::vector<Vertex> vertices; // the open run, four per quad; keeps its capacity
+    std::vector<Run> runs;        // runs[0, waiting) wait in drawing order; the rest keep their capacity
+    size_t waiting = 0;
     int paused = 0;               // open Pauses
     bool gathering = false;       // the speed twin: quads wait per texture for drawGathered
     std::vector<std::pair<uint32_t, std::vector<Vertex>>> gathered; // texture, its quads; kept between frames

@@ -209,3 +209,53 @@ TEST(SpriteBatchTest, ShapesOtherThanUprightQuadsDrawWhatWaitsFirstAndPausedQuad
     EXPECT_EQ(batch.getCounts().draws, 1u);
     EXPECT_EQ(batch.getCounts().quads, 1u);
 }
+
+TEST(SpriteBatchTest, AQuadJoinsAnEarlierRunOfItsSheetOnlyPastQuadsClearOfIt) {
+    GL_TEST_CONTEXT(gl, 64, 64);
+    TwoSheets sheets;
+    struct Quad {
+        char sheet; // r or g
+        float x, y; // centre of an 8 × 8 quad
+    };
+    struct Case {
+        std::string name;
+        std::vector<Quad> quads;
+        uint64_t draws;
+    };
+    const std::vector<Case> cases = {
+        {"the green quad lies apart: the second red one joins the first", {{'r', 10, 10}, {'g', 50, 50}, {'r', 13, 12}}, 2},
+        {"the green quad lies between", {{'r', 10, 10}, {'g', 14, 14}, {'r', 18, 18}}, 3},
+        {"boxes that only touch count as touching", {{'r', 10, 10}, {'g', 18, 10}, {'r', 26, 10}}, 3},
+        // The red quads join the first run while the green run is clear of
+        // them; the green run grows until the last red quad touches it.
+        {"past a clear run, not past one grown to touch",
+         {{'r', 10, 10}, {'g', 50, 50}, {'r', 40, 12}, {'g', 44, 14}, {'r', 12, 40}, {'g', 30, 30}, {'r', 36, 14}},
+         3},
+    };
+    const auto draw = [&](const Case& c, SpriteBatch* batch) {
+        gl.clear(0.1f, 0.1f, 0.3f);
+        DebugSpriteDrawer::setKeepTextureEnabled(true);
+        DebugSpriteDrawer::setBatch(batch);
+        for (const Quad& q : c.quads) {
+            glPushMatrix();
+            glTranslatef(q.x, q.y, 0);
+            (q.sheet == 'r' ? sheets.red : sheets.green).draw2d(1, 0, 8);
+            glPopMatrix();
+        }
+        DebugSpriteDrawer::setBatch(nullptr);
+        DebugSpriteDrawer::setKeepTextureEnabled(false);
+        glDisable(GL_TEXTURE_2D);
+        return gl.pixels();
+    };
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<GlTestContext::Rgba> immediate = draw(c, nullptr);
+        SpriteBatch batch;
+        EXPECT_EQ(draw(c, &batch), immediate);
+        EXPECT_EQ(batch.getCounts().draws, c.draws);
+        EXPECT_EQ(batch.getCounts().quads, c.quads.size());
+    }
+    glDisable(GL_ALPHA_TEST);
+}
