@@ -96,7 +96,9 @@ po::options_description makeTable() {
         ("skip_title", po::bool_switch(), "Skip title screen and start world immediately")
         ("blueprint", po::value<std::string>()->default_value(""),
          "edit the terrain blueprint with this name, instead of playing a world")
-        ("loopback_only", po::bool_switch(), "take players from this machine only (127.0.0.1)");
+        ("loopback_only", po::bool_switch(), "take players from this machine only (127.0.0.1)")
+        ("draw_path", po::value<std::string>()->default_value("batched"),
+         "how sprites are drawn, for speed runs: batched, immediate or twin");
     return table;
 }
 
@@ -162,6 +164,17 @@ CommandLineOptions CommandLineOptions::parse(int argc, char** argv) {
     options.skipTitle = on("skip_title");
     options.blueprint = text("blueprint");
     options.loopbackOnly = on("loopback_only");
+    const std::string drawPath = text("draw_path");
+    if (drawPath == "batched") {
+        options.drawPath = SpriteDrawPath::BATCHED;
+    } else if (drawPath == "immediate") {
+        options.drawPath = SpriteDrawPath::IMMEDIATE;
+    } else if (drawPath == "twin") {
+        options.drawPath = SpriteDrawPath::TWIN;
+    } else {
+        throw CommandLineError("the argument ('" + drawPath +
+                               "') for option '--draw_path' is invalid: batched, immediate or twin");
+    }
     return options;
 }
 

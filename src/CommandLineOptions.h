@@ -22,6 +22,13 @@ public:
     using CommandLineError::CommandLineError;
 };
 
+// How the window draws the world's sprites: in runs of one sheet (the
+// game's way), one immediate-mode quad each (the way before runs), or the
+// speed twin that draws each sheet's quads at once whatever the order (a
+// picture that is not the game's). The last two exist for side-by-side
+// speed runs by hand.
+enum class SpriteDrawPath : uint8_t { BATCHED, IMMEDIATE, TWIN };
+
 struct CommandLineOptions {
     // The sizes of a new world the command line and the title screen accept.
     // A world needs a column to stand on and a middle column to start from;
@@ -59,6 +66,7 @@ struct CommandLineOptions {
     bool skipTitle = false;
     std::string blueprint;           // edit this blueprint instead of playing a world
     bool loopbackOnly = false;       // the game port is bound to 127.0.0.1 (a title screen's server child)
+    SpriteDrawPath drawPath = SpriteDrawPath::BATCHED; // "draw_path": "batched", "immediate" or "twin"
 
     // Parses the arguments (argv[0] is the program and is skipped). Throws
     // CommandLineError on a command line the table does not accept, and

@@ -484,6 +484,11 @@ void HexWorldManager::tick() {
 
 void HexWorldManager::enableTimesReadout() { timesReadout = std::make_unique<RunTimesReadout>(std::cout); }
 
+void HexWorldManager::setDrawPath(SpriteDrawPath path) {
+    drawPath = path;
+    if (renderer) renderer->setDrawPath(path);
+}
+
 std::string HexWorldManager::slowTickLabel(uint32_t tickNumber, double timeErrorSeconds) {
     const auto ticksAhead =
         static_cast<int64_t>(timeErrorSeconds * 1000.0 / static_cast<double>(TickHandler::TICK_MILLISECONDS));
@@ -624,6 +629,7 @@ void HexWorldManager::createInterface() {
     inputHandler = std::make_unique<InputHandler>(window.get());
     renderer = std::make_unique<DebugDraw>(argc, argv, static_cast<int>(window->getWindowWidth()),
                                            static_cast<int>(window->getWindowHeight()), window.get());
+    renderer->setDrawPath(drawPath);
     renderer->resizeWindow(static_cast<int>(window->getWindowWidth()), static_cast<int>(window->getWindowHeight()),
                            window->getFrameBufferWidth(), window->getFrameBufferHeight());
     if (titleFlows) {

@@ -7,6 +7,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "CommandLineOptions.h"
 #include "HexTerrainType.h"
 #include "TitleGameFlows.h"
 #include "graphics/window/WindowHandler.h"
@@ -201,6 +202,8 @@ public:
 
     // Prints the speed read-out of the ticks, frames and network from now on (--print_times).
     void enableTimesReadout();
+    // How the window draws the world's sprites (--draw_path), now and in every renderer made later.
+    void setDrawPath(SpriteDrawPath path);
     HexWorld* getWorld() const { return world.get(); }
     HexCommandParser* getCommandParser() const { return commandParser.get(); }
     // A client's copy of the server's ability use ticks; none on a server.
@@ -270,4 +273,5 @@ private:
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0;                  // a paused clock must not save the same tick again
     std::unique_ptr<RunTimesReadout> timesReadout;  // with --print_times only
+    SpriteDrawPath drawPath = SpriteDrawPath::BATCHED; // handed to each renderer made
 };

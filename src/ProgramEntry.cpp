@@ -151,6 +151,7 @@ int quillmarsh_main(int argc, char** argv) {
     }
 
     manager->setLoopbackOnly(options.loopbackOnly);
+    manager->setDrawPath(options.drawPath);
     if (options.printTimes) {
         manager->enableTimesReadout();
     }

@@ -91,3 +91,20 @@ TEST(CommandLineOptionsTest, WorldSizesOutsideTheRangeAreOneLineNamingTheOptionA
         }
     }
 }
+
+TEST(CommandLineOptionsTest, TheDrawPathIsOneOfThreeNamesAndBatchedByDefault) {
+    EXPECT_EQ(parse({}).drawPath, SpriteDrawPath::BATCHED);
+    EXPECT_EQ(parse({"--draw_path", "batched"}).drawPath, SpriteDrawPath::BATCHED);
+    EXPECT_EQ(parse({"--draw_path", "immediate"}).drawPath, SpriteDrawPath::IMMEDIATE);
+    EXPECT_EQ(parse({"--draw_path=twin"}).drawPath, SpriteDrawPath::TWIN);
+    for (const std::string bad : {"", "Batched", "fast"}) {
+        SCOPED_TRACE(bad);
+        try {
+            parse({"--draw_path", bad});
+            ADD_FAILURE() << "accepted";
+        } catch (const CommandLineError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "the argument ('" + bad + "') for option '--draw_path' is invalid: batched, immediate or twin");
+        }
+    }
+}

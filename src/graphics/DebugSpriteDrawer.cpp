@@ -1,6 +1,7 @@
 #include "graphics/DebugSpriteDrawer.h"
 
 #include "graphics/drawing/HexDraw.h"
+#include "graphics/drawing/SpriteBatch.h"
 #include "graphics/sprites/MenuSkin.h"
 #include "graphics/sprites/SpriteSheetImage.h"
 
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 bool DebugSpriteDrawer::keep_texture_enabled = false;
+SpriteBatch* DebugSpriteDrawer::active_batch = nullptr;
 
 namespace {
 
@@ -31,6 +33,11 @@ DebugSpriteDrawer::~DebugSpriteDrawer() = default;
 
 void DebugSpriteDrawer::setKeepTextureEnabled(bool keep) {
     keep_texture_enabled = keep;
+}
+
+void DebugSpriteDrawer::setBatch(SpriteBatch* batch) {
+    if (active_batch != nullptr && active_batch != batch) active_batch->flush();
+    active_batch = batch;
 }
 
 void DebugSpriteDrawer::loadImage(const std::string& path, const std::vector<Color>& colors) {
@@ -102,6 +109,8 @@ std::vector<uint8_t> DebugSpriteDrawer::getSpritePixelData(unsigned column, unsi
 }
 
 void DebugSpriteDrawer::beginDrawing(uint32_t texture) const {
+    // Quads waiting in the batch lie under this shape.
+    if (active_batch != nullptr) active_batch->flush();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -115,11 +124,18 @@ void DebugSpriteDrawer::draw2dWithTexture(uint32_t texture, unsigned column, uns
     const auto f = SpriteSheetImage::frameRect(img_width, img_height, num_columns, num_rows, column, row);
     const float h = static_cast<float>(size);
     const float w = static_cast<float>(static_cast<double>(h) * aspect_ratio);
-    beginDrawing(texture);
-    glPushMatrix();
     // An odd frame width has no middle pixel column: move half a pixel left
     // so that the middle of the sprite's left half lands on the anchor.
     const float shift = (f.fw % 2 != 0) ? -(w / static_cast<float>(f.fw)) / 2.0f : 0.0f;
+    if (active_batch != nullptr && active_batch->isCollecting()) {
+        const float uL = f.uL + f.upad, uR = f.uR - f.upad, vB = f.vB + f.vpad, vT = f.vT - f.vpad;
+        const float x0 = shift + -w / 2, x1 = shift + w / 2;
+        active_batch->addQuad(texture, {{{uL, vB, x0, -h / 2}, {uL, vT, x0, h / 2}, {uR, vT, x1, h / 2},
+                                         {uR, vB, x1, -h / 2}}});
+        return;
+    }
+    beginDrawing(texture);
+    glPushMatrix();
     glTranslatef(shift, 0.0f, 0.0f);
     glBegin(GL_QUADS);
     glNormal3f(0, 0, 1);
@@ -263,6 +279,8 @@ void DebugSpriteDrawer::draw2dHexagonPointyTop(unsigned column, unsigned row, do
 }
 
 void DebugSpriteDrawer::drawAsTileMaskStamp() {
+    // The stamp draws under its own alpha test, straight away.
+    const SpriteBatch::Pause pause(active_batch);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     glPushMatrix();

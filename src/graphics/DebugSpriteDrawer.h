@@ -11,7 +11,10 @@
 // colour to white and, at its end, disables 2D texturing again unless
 // setKeepTextureEnabled(true) holds it on (the terrain walk draws many
 // sprites in a row); drawAsTileMaskStamp also sets and clears the alpha test.
-// Matrices are pushed and popped around any move.
+// Matrices are pushed and popped around any move. While a sprite batch is
+// set (setBatch), the upright rectangles of draw2d, draw2dWithTexture and
+// drawWall go into it instead (the world walk); every other operation draws
+// what the batch holds first, so that the draw order stays.
 //
 // Threads: main thread only, with the window's GL context current.
 #pragma once
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class SpriteBatch;
 struct SkinConfig;
 struct TextureRegion;
 namespace HexDraw {
@@ -69,6 +73,11 @@ public:
 
     // Keeps 2D texturing on after each drawing operation, process-wide.
     static void setKeepTextureEnabled(bool keep);
+    // Sends the upright rectangles of every sheet to the batch (not owned)
+    // until it is set back to null, process-wide. Use it only while 2D
+    // texturing is kept on: the batch draws with texturing on.
+    static void setBatch(SpriteBatch* batch);
+    static SpriteBatch* getBatch() { return active_batch; }
 
     // --- Sprite quads and hexagons (frame row counted from the sheet's top).
     // The frame as an upright rectangle of height size and width size × aspect
@@ -173,4 +182,5 @@ private:
     std::unique_ptr<SkinConfig> skin_config;                                 // the nine skin pieces, made on first use
 
     static bool keep_texture_enabled; // leave 2D texturing on after drawing
+    static SpriteBatch* active_batch; // where upright rectangles go; null: straight to OpenGL
 };

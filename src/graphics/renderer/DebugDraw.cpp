@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 using HexDrawVisibilityCalculator::DrawInfo;
@@ -128,6 +129,7 @@ void DebugDraw::draw(const HexVisualEffectManager* effects) {
     // The stencil is cleared too: every tile mask stamp expects zeros around it.
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    spriteBatch.resetCounts();
     set2dMode();
     glLoadIdentity();
     glPushMatrix();
@@ -342,6 +344,16 @@ void DebugDraw::drawTerrain(HexTerrain* terrain, const HexVisualEffectManager* e
     glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
     glEnable(GL_TEXTURE_2D);
     DebugSpriteDrawer::setKeepTextureEnabled(true);
+    // The sprites go into the batch until the walk ends, however it ends.
+    struct BatchScope {
+        explicit BatchScope(SpriteBatch& batch) { DebugSpriteDrawer::setBatch(&batch); }
+        ~BatchScope() { DebugSpriteDrawer::setBatch(nullptr); }
+        BatchScope(const BatchScope&) = delete;
+        BatchScope& operator=(const BatchScope&) = delete;
+    };
+    std::optional<BatchScope> batchScope;
+    spriteBatch.setGathering(drawPath == SpriteDrawPath::TWIN);
+    if (drawPath != SpriteDrawPath::IMMEDIATE) batchScope.emplace(spriteBatch);
     HexGlobalPathFinder* pathFinder = world->getGlobalPathFinder();
     for (const DrawInfo& info : list) {
         glPushMatrix();
@@ -413,6 +425,8 @@ void DebugDraw::drawTerrain(HexTerrain* terrain, const HexVisualEffectManager* e
         }
         glPopMatrix();
     }
+    batchScope.reset();
+    if (drawPath == SpriteDrawPath::TWIN) spriteBatch.drawGathered();
     DebugSpriteDrawer::setKeepTextureEnabled(false);
     glPopAttrib();
 }
@@ -575,6 +589,7 @@ void DebugDraw::beginTileMask(const HexCoord& cell, int32_t maskType) {
     if (mask == nullptr) {
         return;
     }
+    const SpriteBatch::Pause pause(DebugSpriteDrawer::getBatch());
     glEnable(GL_STENCIL_TEST);
     stampTileMask(mask, camera, cell, 1);
     glStencilFunc(GL_EQUAL, 1, 0xFF);
@@ -586,6 +601,8 @@ void DebugDraw::endTileMask(const HexCoord& cell, int32_t maskType) {
     if (mask == nullptr) {
         return;
     }
+    // What was drawn under the mask is drawn before the mask goes.
+    const SpriteBatch::Pause pause(DebugSpriteDrawer::getBatch());
     stampTileMask(mask, camera, cell, 0);
     glDisable(GL_STENCIL_TEST);
 }
@@ -711,6 +728,7 @@ void DebugDraw::drawCreature(const HexCreature* creature, const HexCoord& cell, 
         glTranslatef(0.0f, lift - offset, lift);
         const std::string name =
             HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(property(HexCreature::NAME)));
+        const SpriteBatch::Pause pause(DebugSpriteDrawer::getBatch());
         DebugTextDrawer::drawOutlinedText(name, {0.0f, 0.0f, 0.0f}, 0.0f, {0.0f, 0.5f, 0.0f});
         glPopMatrix();
     }
@@ -721,6 +739,7 @@ void DebugDraw::drawCreature(const HexCreature* creature, const HexCoord& cell, 
 }
 
 void DebugDraw::drawLifeBar(float fraction) {
+    const SpriteBatch::Pause pause(DebugSpriteDrawer::getBatch());
     glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_TEXTURE_2D);
     glPushMatrix();
@@ -780,6 +799,8 @@ void DebugDraw::drawEffects(const HexVisualEffectManager* effects, const HexCoor
     if (list.empty()) {
         return;
     }
+    // Effects draw more than sprites: they draw straight to OpenGL, in order.
+    const SpriteBatch::Pause pause(DebugSpriteDrawer::getBatch());
     beginTileMask(cell, maskType);
     glPushMatrix();
     glTranslatef(0.0f, 0.0f, 5.196152f);

@@ -18,12 +18,16 @@
 // MOUSE_WORLD_MOVE_EVENT, SCREEN_WORLD_POS_EVENT and VISIBLE_CREATURES_EVENT.
 //
 // Every drawing operation leaves the matrices and the stencil as it found
-// them. Threads: main thread only, with the window's GL context current.
+// them. While the draw list is drawn, the sprites go through the sprite
+// batch (SpriteBatch), which draws runs of one sheet at once in list order;
+// whatever else draws in between lets the batch draw what waits first. Threads: main thread only, with the window's GL context current.
 #pragma once
 
+#include "CommandLineOptions.h"
 #include "geometry/HexCoord.h"
 #include "geometry/HexFace.h"
 #include "graphics/drawing/HexDraw.h"
+#include "graphics/drawing/SpriteBatch.h"
 #include "graphics/renderer/IsoCamera.h"
 #include "graphics/view/HexDrawVisibilityCalculator.h"
 #include "terrain/HexDetachedTile.h"
@@ -77,6 +81,9 @@ public:
     HexDraw::vec2d fromIsoXY(const HexDraw::vec2d& screen) const { return camera.fromIsoXY(screen); }
     HexDraw::vec2d fromIsoXYZ(const HexDraw::vec2d& screen, float z) const { return camera.fromIsoXYZ(screen, z); }
 
+    // How the world's sprites are drawn from the next frame on.
+    void setDrawPath(SpriteDrawPath path) { drawPath = path; }
+
     // The projection and fixed-function state of the world.
     void set2dMode();
 
@@ -85,6 +92,8 @@ public:
     HexFace::Face getMouseFace() const { return mouseFace; }
     const std::array<float, 3>& getMouseWorldPos() const { return mouseWorldPos; }
     const std::set<uint64_t>& getVisibleCreatures() const { return visibleCreatures; }
+    // The binds, draw calls and quads of the world's sprite batch in the last frame.
+    const SpriteBatch::Counts& getSpriteBatchCounts() const { return spriteBatch.getCounts(); }
     int getDrawHeight() const { return drawHeight; }
     const HexCoord& getDrawCentre() const { return drawCentre; }
     uint64_t getSelectedCreatureId() const { return selectedCreatureId; }
@@ -185,5 +194,7 @@ private:
     HexDetachedTile dirtTile;                                        // drawn for undefined tiles up to level 28
     HexDetachedTile markerTile;                                      // drawn on the path finder's waypoints
     std::set<std::pair<std::string, unsigned>> reportedWallFailures; // sheet path, connection set
+    SpriteBatch spriteBatch; // the world's upright sprites, drawn in runs of one texture
+    SpriteDrawPath drawPath = SpriteDrawPath::BATCHED;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

@@ -521,4 +521,31 @@ TEST_F(DebugDrawRenderTest, OnlyTheControlledCreaturesTargetIsKeptAndMarked) {
     EXPECT_EQ(changed(unmarked, creature[0] + 5 * PIXELS_PER_UNIT, creature[1], 20), 0);
 }
 
+TEST_F(DebugDrawRenderTest, TheFrameDrawnInRunsOfOneSheetIsTheImmediateFramePixelForPixel) {
+    // The target mark and a pointer over a wall add sheets between the others.
+    EventHandler::addEvent(HexEvent::makeTargetSetEvent(CREATURE, CREATURE));
+    const auto wall = projectCell(CENTRE + step(2, 2) + HexCoord(0, 0, 1));
+    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(wall[0]), static_cast<int32_t>(wall[1])));
+    renderer->setDrawPath(SpriteDrawPath::IMMEDIATE);
+    drawFrame();
+    drawFrame(); // the pointer's cell is found on the first frame, highlighted on the second
+    const std::vector<GlTestContext::Rgba> immediate = pixels;
+    EXPECT_EQ(renderer->getSpriteBatchCounts().quads, 0u);
+
+    renderer->setDrawPath(SpriteDrawPath::BATCHED);
+    drawFrame();
+    int differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != immediate[i]) ++differing;
+    EXPECT_EQ(differing, 0);
+    const SpriteBatch::Counts& counts = renderer->getSpriteBatchCounts();
+    EXPECT_EQ(counts.binds, counts.draws);
+    EXPECT_GT(counts.quads, 2 * counts.draws) << "runs of one sheet share their draw";
+    // Every sprite went through the batch and nothing was left waiting.
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(DebugSpriteDrawer::getBatch(), nullptr);
+}
+
 } // namespace
