@@ -10,9 +10,10 @@
 // and where two immediate frames differ. VillageFrameInTurn draws the three
 // in turn, frame after frame, for figures under the same load.
 //
-//     DISPLAY=:NN timeout 600 build-bench/bench/quillmarsh_bench --benchmark_filter=VillageFrame
+//     DISPLAY=:NN build-bench/bench/quillmarsh_bench --benchmark_filter=VillageFrame
 //
 // The world is built once per run (a minute or more) and kept.
+#include "BenchRun.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "TickHandler.h"
@@ -44,11 +45,17 @@ HexWorldManager* village() {
     tried = true;
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return nullptr;
-    static std::string program = std::string(QUILLMARSH_SOURCE_DIR) + "/bin/quillmarsh";
-    static char* argv[] = {program.data(), nullptr};
+    // The world links its waypoints on a thread of its own for as long as it
+    // lives: it ends as the game ends a world, before the libraries do.
+    BenchRun::atEnd([] {
+        std::streambuf* console = std::cout.rdbuf(nullptr);
+        if (manager) manager->terminate();
+        manager.reset();
+        std::cout.rdbuf(console);
+    });
     manager = std::make_unique<HexWorldManager>();
     std::streambuf* console = std::cout.rdbuf(nullptr);
-    manager->initialize(1, argv);
+    manager->initialize(1, BenchRun::argv());
     manager->enableGraphics();
     manager->initializeWorld(7, 250, GENERATED_TERRAIN, true, true, "bench_frame_250", "", 0, 0, "player");
     // The player's creature arrives through the events of the first ticks.
