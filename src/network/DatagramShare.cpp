@@ -3,13 +3,66 @@
 #include <algorithm>
 #include <cstring>
 
+DatagramShare::Sender DatagramShare::queueKey(const Sender& sender) {
+    if (!sender.stranger) {
+        return sender;
+    }
+    return Sender{true, NetworkEndpoint{sender.endpoint.address, 0}};
+}
+
+DatagramShare::Queues::iterator DatagramShare::findDisplaced(const Sender& key, std::size_t ownLength) {
+    const auto firstStranger = queues.lower_bound(Sender{true, {}});
+    auto longest = [&](Queues::iterator from, Queues::iterator to, std::size_t shorterBound) {
+        auto found = queues.end();
+        std::size_t length = shorterBound;
+        for (auto it = from; it != to; ++it) {
+            if (it->second.size() > length) {
+                length = it->second.size();
+                found = it;
+            }
+        }
+        return found;
+    };
+    if (key.stranger) {
+        return longest(firstStranger, queues.end(), ownLength);
+    }
+    if (strangerSlots > 0) {
+        return longest(firstStranger, queues.end(), 0);
+    }
+    return longest(queues.begin(), firstStranger, ownLength);
+}
+
+void DatagramShare::dropNewest(Queues::iterator queue) {
+    freeSlots.push_back(queue->second.back());
+    queue->second.pop_back();
+    --slotsInUse;
+    if (queue->first.stranger) {
+        --strangerSlots;
+    }
+    if (queue->second.empty()) {
+        queues.erase(queue);
+    }
+}
+
 bool DatagramShare::add(const Sender& sender, std::span<const uint8_t> datagram) {
-    std::deque<uint32_t>& queue = queues[sender];
-    if (queue.size() >= MAX_WAITING_PER_SENDER || slotsInUse >= MAX_WAITING) {
+    const Sender key = queueKey(sender);
+    const auto own = queues.try_emplace(key).first;
+    std::deque<uint32_t>& queue = own->second;
+    const std::size_t limit = key.stranger ? MAX_WAITING_PER_ADDRESS : MAX_WAITING_PER_SENDER;
+    const bool full = slotsInUse >= MAX_WAITING || (key.stranger && strangerSlots >= MAX_WAITING_STRANGERS);
+    auto displacedQueue = queues.end();
+    if (queue.size() < limit && full) {
+        displacedQueue = findDisplaced(key, queue.size());
+    }
+    if (queue.size() >= limit || (full && displacedQueue == queues.end())) {
         if (queue.empty()) {
-            queues.erase(sender);
+            queues.erase(own);
         }
         return false;
+    }
+    if (displacedQueue != queues.end()) {
+        dropNewest(displacedQueue);
+        ++displaced;
     }
     uint32_t index;
     if (!freeSlots.empty()) {
@@ -20,22 +73,29 @@ bool DatagramShare::add(const Sender& sender, std::span<const uint8_t> datagram)
         slots.emplace_back();
     }
     Slot& slot = slots[index];
+    slot.from = sender.endpoint;
     slot.length = std::min(datagram.size(), DATAGRAM_SIZE);
     std::memcpy(slot.bytes.data(), datagram.data(), slot.length);
     queue.push_back(index);
     ++slotsInUse;
+    if (key.stranger) {
+        ++strangerSlots;
+    }
     return true;
 }
 
-bool DatagramShare::serveOne(const Sender& sender, std::deque<uint32_t>& queue, const Handler& handle) {
+bool DatagramShare::serveOne(std::deque<uint32_t>& queue, bool stranger, const Handler& handle) {
     if (queue.empty()) {
         return false;
     }
     const uint32_t index = queue.front();
     queue.pop_front();
-    handle(sender.endpoint, std::span<const uint8_t>(slots[index].bytes.data(), slots[index].length));
+    handle(slots[index].from, std::span<const uint8_t>(slots[index].bytes.data(), slots[index].length));
     freeSlots.push_back(index);
     --slotsInUse;
+    if (stranger) {
+        --strangerSlots;
+    }
     return true;
 }
 
@@ -46,7 +106,7 @@ std::size_t DatagramShare::serve(std::size_t budget, const Handler& handle) {
     while (served < budget && servedInRound) {
         servedInRound = false;
         for (auto it = queues.begin(); it != firstStranger && served < budget; ++it) {
-            if (serveOne(it->first, it->second, handle)) {
+            if (serveOne(it->second, false, handle)) {
                 ++served;
                 servedInRound = true;
             }
@@ -57,7 +117,7 @@ std::size_t DatagramShare::serve(std::size_t budget, const Handler& handle) {
             auto it = part == 0 ? resume : firstStranger;
             const auto end = part == 0 ? queues.end() : resume;
             for (; it != end && served < budget; ++it) {
-                if (serveOne(it->first, it->second, handle)) {
+                if (serveOne(it->second, true, handle)) {
                     ++served;
                     servedInRound = true;
                     lastStranger = it->first.endpoint;

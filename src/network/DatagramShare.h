@@ -8,11 +8,21 @@
 // budget is spent or nothing waits. A flood thus costs its sender its own
 // datagrams only: the others are served as if it were quiet.
 //
-// A sender's queue holds at most MAX_WAITING_PER_SENDER datagrams and the room
-// MAX_WAITING in all; what arrives beyond is dropped. Connections come first
-// in each round, in the order of their endpoints; the strangers take turns
-// from the one after the stranger served last, so that a crowd of forged
-// senders cannot keep one real newcomer out.
+// Who may wait, and who loses a place when the room is full:
+// - A connection keeps one queue of at most MAX_WAITING_PER_SENDER datagrams.
+// - Strangers are queued by address, not by address and port: one host with
+//   many sockets is one stranger, of at most MAX_WAITING_PER_ADDRESS
+//   datagrams; all strangers together hold at most MAX_WAITING_STRANGERS, so
+//   that most of the room is always left to the connections.
+// - When the room (MAX_WAITING in all) or the strangers' part of it is full,
+//   a datagram takes the place of the newest datagram of the longest queue
+//   it may displace, or is dropped: a connection displaces any stranger, or
+//   else a connection with a longer queue than its own; a stranger displaces
+//   only a stranger with a longer queue. A connection's datagram is thus
+//   never dropped to make room for a stranger's, and a newcomer still gets
+//   in among a crowd of forged senders.
+// Connections come first in each round, in the order of their endpoints; the
+// strangers take turns from the one after the stranger served last.
 //
 // Main thread of the network handler.
 #pragma once
@@ -33,8 +43,12 @@ class DatagramShare {
 public:
     // Datagrams waiting at most, all senders together (a few megabytes).
     static constexpr std::size_t MAX_WAITING = 2048;
-    // Datagrams one sender may have waiting.
+    // Datagrams one connection may have waiting.
     static constexpr std::size_t MAX_WAITING_PER_SENDER = 512;
+    // Datagrams all strangers together may have waiting.
+    static constexpr std::size_t MAX_WAITING_STRANGERS = 512;
+    // Datagrams the strangers of one address may have waiting, whatever their ports.
+    static constexpr std::size_t MAX_WAITING_PER_ADDRESS = 64;
     static constexpr std::size_t DATAGRAM_SIZE = 1400;
 
     // Whose queue a datagram joins: connections sort before strangers.
@@ -45,25 +59,40 @@ public:
     };
     using Handler = std::function<void(const NetworkEndpoint& from, std::span<const uint8_t> datagram)>;
 
-    // Puts the datagram (cut to DATAGRAM_SIZE bytes) in the sender's queue;
-    // false when it is dropped because that queue or the room is full.
+    // Puts the datagram (cut to DATAGRAM_SIZE bytes) in the sender's queue,
+    // displacing another's as above when the room is full; false when it is
+    // dropped.
     bool add(const Sender& sender, std::span<const uint8_t> datagram);
     // Hands at most budget waiting datagrams to the handler, in rounds as
     // above, and returns how many it handed.
     std::size_t serve(std::size_t budget, const Handler& handle);
     std::size_t waiting() const { return slotsInUse; }
+    std::size_t strangersWaiting() const { return strangerSlots; }
+    // Datagrams that lost their place to another sender's.
+    uint64_t displacedCount() const { return displaced; }
 
 private:
     struct Slot {
+        NetworkEndpoint from; // the sender, its port too for a stranger
         std::size_t length = 0;
         std::array<uint8_t, DATAGRAM_SIZE> bytes;
     };
-    // Serves the front of one queue; true when it held one.
-    bool serveOne(const Sender& sender, std::deque<uint32_t>& queue, const Handler& handle);
+    using Queues = std::map<Sender, std::deque<uint32_t>>;
 
-    std::vector<Slot> slots;              // grows up to MAX_WAITING, never shrinks
-    std::vector<uint32_t> freeSlots;      // indices of slots not in any queue
+    // The queue a sender's datagrams join: a stranger's address stands for all its ports.
+    static Sender queueKey(const Sender& sender);
+    // The queue whose newest datagram the sender's may displace; none: queues.end().
+    Queues::iterator findDisplaced(const Sender& key, std::size_t ownLength);
+    // Frees the newest datagram of the queue.
+    void dropNewest(Queues::iterator queue);
+    // Serves the front of one queue; true when it held one.
+    bool serveOne(std::deque<uint32_t>& queue, bool stranger, const Handler& handle);
+
+    std::vector<Slot> slots;         // grows up to MAX_WAITING, never shrinks
+    std::vector<uint32_t> freeSlots; // indices of slots not in any queue
     std::size_t slotsInUse = 0;
-    std::map<Sender, std::deque<uint32_t>> queues; // slot indices per sender, oldest first
-    NetworkEndpoint lastStranger;         // the stranger served last; its successor goes first
+    std::size_t strangerSlots = 0;   // of slotsInUse, those in strangers' queues
+    uint64_t displaced = 0;
+    Queues queues;                   // slot indices per sender, oldest first
+    NetworkEndpoint lastStranger;    // the stranger's key served last; its successor goes first
 };

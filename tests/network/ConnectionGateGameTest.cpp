@@ -305,3 +305,100 @@ TEST_F(ConnectionGateGameTest, APlayerIsServedUnderAFloodFromOneSender) {
 }
 
 } // namespace
+
+namespace {
+
+// One player sending 200 tick requests a second while sockets spread over
+// eight loopback machines flood the server with 20,000 garbage datagrams a
+// second in all: the share of the player's requests answered, and the
+// server's tick rate read from the answers.
+struct FloodResult {
+    std::size_t asked = 0;
+    std::size_t answered = 0;
+    uint64_t floodSent = 0;
+    double ticksPerSecond = 0;
+};
+
+FloodResult floodWhilePlaying(NetworkTestPeer& player, const NetworkEndpoint& address, std::size_t sockets,
+                              std::chrono::milliseconds length) {
+    std::vector<std::unique_ptr<NetworkTestPeer>> flooders;
+    for (std::size_t i = 0; i < sockets; ++i) {
+        flooders.push_back(std::make_unique<NetworkTestPeer>(NetworkTestPeer::LOOPBACK + 1 + i % 8));
+    }
+    FloodResult result;
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        uint32_t noise = 12345;
+        std::array<uint8_t, 200> garbage;
+        const auto start = std::chrono::steady_clock::now();
+        while (flooding) {
+            const auto due = static_cast<uint64_t>((std::chrono::steady_clock::now() - start) / 50us);
+            for (; result.floodSent < due; ++result.floodSent) {
+                noise = noise * 1103515245u + 12345u;
+                const std::size_t size = 20 + (noise >> 8) % 180;
+                for (std::size_t b = 0; b < size; ++b) garbage[b] = static_cast<uint8_t>(noise >> (b % 24));
+                flooders[result.floodSent % sockets]->sendBytes(std::span<const uint8_t>(garbage.data(), size),
+                                                                address);
+            }
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    uint32_t firstTick = 0;
+    uint32_t lastTick = 0;
+    std::chrono::steady_clock::time_point firstTime;
+    std::chrono::steady_clock::time_point lastTime;
+    auto take = [&](const std::unique_ptr<HexEvent>& event) {
+        if (event->getType() != E::TICK_EVENT) return;
+        ++result.answered;
+        const auto now = std::chrono::steady_clock::now();
+        if (result.answered == 1) {
+            firstTick = event->getValue<uint32_t>(E::TICK);
+            firstTime = now;
+        }
+        lastTick = event->getValue<uint32_t>(E::TICK);
+        lastTime = now;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto nextSend = start;
+    while (std::chrono::steady_clock::now() < start + length) {
+        if (std::chrono::steady_clock::now() >= nextSend) {
+            player.send(E::makeTickRequestEvent(), address);
+            ++result.asked;
+            nextSend += 5ms;
+        }
+        while (auto event = player.receive(0ms)) take(event);
+        std::this_thread::sleep_for(500us);
+    }
+    flooding = false;
+    flood.join();
+    for (const auto& event : player.receiveAll(GameProcess::timeLimit(300ms))) take(event);
+    const double seconds = std::chrono::duration<double>(lastTime - firstTime).count();
+    result.ticksPerSecond = seconds > 0 ? (lastTick - firstTick) / seconds : 0;
+    return result;
+}
+
+} // namespace
+
+TEST_F(ConnectionGateGameTest, ALoggedInPlayerIsServedUnderAFloodFromManySocketsOnManyMachines) {
+    NetworkTestPeer player;
+    auto verdict = player.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+    player.send(E::makeProfileSetupRequestEvent(std::string(100, 'f'), 0), address);
+    bool loggedIn = false;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(5s);
+    while (!loggedIn && std::chrono::steady_clock::now() < end) {
+        auto event = player.receive(100ms);
+        loggedIn = event != nullptr && event->getType() == E::CREATURE_SETUP_REQUEST_EVENT;
+    }
+    ASSERT_TRUE(loggedIn);
+    player.receiveAll(100ms);
+
+    for (const std::size_t sockets : {std::size_t{8}, std::size_t{1000}}) {
+        const FloodResult result = floodWhilePlaying(player, address, sockets, 3s);
+        std::cout << "player answered " << result.answered << " of " << result.asked << " under "
+                  << result.floodSent << " garbage datagrams from " << sockets << " sockets; server at "
+                  << result.ticksPerSecond << " ticks/s\n";
+        EXPECT_GE(result.answered * 100, result.asked * 90) << sockets << " sockets";
+    }
+}

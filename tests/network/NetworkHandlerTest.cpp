@@ -145,7 +145,7 @@ TEST_F(NetworkHandlerTest, OnlyAVersionRequestWithItsTicketOpensAConnectionOnePe
 
 TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandlesABoundedNumberOfDatagrams) {
     // Ten machines on the loopback network (127.0.0.1 to 127.0.0.10), nine
-    // peers each, all asking at once; then all return their tickets at once.
+    // peers each, all asking at once; then they return their tickets.
     std::vector<std::unique_ptr<NetworkTestPeer>> peers;
     for (uint32_t machine = 0; machine < 10; ++machine) {
         for (int i = 0; i < 9; ++i) {
@@ -158,13 +158,17 @@ TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandles
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ticks(1);
     EXPECT_EQ(network->getConnectionCount(), 0u);
-    for (auto& peer : peers) {
-        auto ticket = peer->receive(std::chrono::milliseconds(500));
+    // The first machine's peers first, then all the others at once (the
+    // strangers of one tick are served an address at a time).
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        auto ticket = peers[i]->receive(std::chrono::milliseconds(500));
         ASSERT_NE(ticket, nullptr);
-        ASSERT_TRUE(peer->answerTicket(*ticket, address));
+        ASSERT_TRUE(peers[i]->answerTicket(*ticket, address));
+        if (i == 8 || i + 1 == peers.size()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ticks(1);
+        }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ticks(1);
     testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(network->getConnectionCount(), NetworkHandler::MAX_CONNECTIONS);
