@@ -11,6 +11,7 @@
 #include "network/RemoteActionHandler.h"
 #include "network/UdpSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <iostream>
@@ -59,25 +60,30 @@ bool ConnectionHandler::takeSendShare() {
 }
 
 void ConnectionHandler::sendOrQueue(std::span<const uint8_t> datagram) {
-    if (outgoing.empty() && takeSendShare()) {
+    if (outgoingLengths.empty() && takeSendShare()) {
         socket->send(datagram, peer);
         return;
     }
-    if (outgoingBytes + datagram.size() > MAX_QUEUED_BYTES) {
+    const std::size_t cost = datagram.size() + QUEUED_ENTRY_COST;
+    if (outgoingCost + cost > MAX_QUEUED_BYTES) {
         ++droppedPackets;
         return;
     }
-    outgoing.emplace_back(datagram.begin(), datagram.end());
-    outgoingBytes += datagram.size();
+    outgoing.insert(outgoing.end(), datagram.begin(), datagram.end());
+    outgoingLengths.push_back(static_cast<uint16_t>(datagram.size()));
+    outgoingCost += cost;
 }
 
 void ConnectionHandler::sendQueuedPackets() {
-    while (!outgoing.empty() && takeSendShare()) {
+    std::array<uint8_t, PACKET_SIZE> datagram;
+    while (!outgoingLengths.empty() && takeSendShare()) {
         // Off the queue first: a datagram the socket refuses is not tried forever.
-        const std::vector<uint8_t> datagram = std::move(outgoing.front());
-        outgoing.pop_front();
-        outgoingBytes -= datagram.size();
-        socket->send(datagram, peer);
+        const std::size_t length = outgoingLengths.front();
+        outgoingLengths.pop_front();
+        std::copy_n(outgoing.begin(), length, datagram.begin());
+        outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(length));
+        outgoingCost -= length + QUEUED_ENTRY_COST;
+        socket->send(std::span<const uint8_t>(datagram.data(), length), peer);
     }
 }
 
@@ -195,7 +201,8 @@ void ConnectionHandler::processTimeoutTickEvent() {
 void ConnectionHandler::sendDisconnectEvent(const std::string& reason) {
     // The link ends: what still waits for its share would never go.
     outgoing.clear();
-    outgoingBytes = 0;
+    outgoingLengths.clear();
+    outgoingCost = 0;
     std::unique_ptr<HexEvent> disconnect = HexEvent::makeDisconnectEvent(connectionId);
     if (!reason.empty()) {
         disconnect->addValue(HexEvent::TEXT, reason);

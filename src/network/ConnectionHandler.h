@@ -53,9 +53,12 @@ public:
     // hundreds of creatures at once) then never outruns the peer's receive
     // buffer, whose overflow UDP drops without a word.
     static constexpr uint32_t PACKETS_PER_TICK = 48;
-    // Bytes that may wait to be sent; what comes beyond is dropped with its
-    // number spent, so that the peer sees the gap and catches up.
+    // Bytes that may wait to be sent, each datagram counted with its own
+    // cost (its length record) beside its bytes; what comes beyond is dropped
+    // with its number spent, so that the peer sees the gap and catches up.
     static constexpr std::size_t MAX_QUEUED_BYTES = 4 * 1024 * 1024;
+    // What waiting costs beside the datagram's bytes: its length record.
+    static constexpr std::size_t QUEUED_ENTRY_COST = sizeof(uint16_t);
 
     virtual ~ConnectionHandler();
     ConnectionHandler(const ConnectionHandler&) = delete;
@@ -93,7 +96,9 @@ public:
     // Sends what waits, up to this tick's share; the network handler calls it
     // on every tick.
     void sendQueuedPackets();
-    std::size_t getQueuedPacketCount() const { return outgoing.size(); }
+    std::size_t getQueuedPacketCount() const { return outgoingLengths.size(); }
+    // What waits, counted against MAX_QUEUED_BYTES.
+    std::size_t getQueuedBytes() const { return outgoingCost; }
     // Packets dropped because the queue was full.
     uint64_t getDroppedPacketCount() const { return droppedPackets; }
     // Called when a gap in the peer's numbering is seen, on a side that
@@ -161,8 +166,12 @@ private:
     std::chrono::steady_clock::duration timeoutKeepTime = TIMEOUT_KEEP_TIME;
     uint32_t gapReportTick = 0;                // steady tick of the gap reports counted in gapReports
     uint32_t gapReports = 0;                   // gap reports printed in that steady tick
-    std::deque<std::vector<uint8_t>> outgoing; // numbered datagrams waiting for a share of a tick
-    std::size_t outgoingBytes = 0;
+    // Numbered datagrams waiting for a share of a tick, back to back in one
+    // byte queue with their lengths beside: a datagram of a few bytes in a
+    // buffer of its own would cost several times its size.
+    std::deque<uint8_t> outgoing;
+    std::deque<uint16_t> outgoingLengths;
+    std::size_t outgoingCost = 0; // bytes and length records waiting
     uint64_t droppedPackets = 0;
     uint32_t shareTick = 0;  // steady tick of the share counted in sentInTick
     uint32_t sentInTick = 0; // datagrams sent in that steady tick

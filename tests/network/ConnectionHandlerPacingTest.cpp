@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <array>
+#include <iostream>
 #include <chrono>
 #include <memory>
 #include <span>
@@ -149,6 +152,46 @@ TEST_F(ConnectionHandlerPacingTest, AClientHearsOfGapsAndTakesItsServersDisconne
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted.front()->getValue<uint64_t>(E::CONNECTION_ID), connection->getConnectionId());
+}
+
+TEST_F(ConnectionHandlerPacingTest, AQueueThatFillsHoldsNoMoreMemoryThanItsCap) {
+    // A peer that asks far faster than its share goes out: the answers pile
+    // up until the cap. What the queue holds then is what the cap says, the
+    // cost of every small datagram counted.
+    connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &gate);
+    const auto heapInUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    const std::size_t before = heapInUse();
+    const std::size_t most = ConnectionHandler::MAX_QUEUED_BYTES / 8;
+    std::size_t sent = 0;
+    for (; sent < most && connection->getDroppedPacketCount() == 0; ++sent) {
+        connection->transmitEvent(E::makeTickRequestEvent().get());
+    }
+    ASSERT_GT(connection->getDroppedPacketCount(), 0u) << "the queue never filled";
+    const std::size_t held = heapInUse() - before;
+    if (held == 0) {
+        GTEST_SKIP() << "the allocator does not report its heap (a sanitizer build)";
+    }
+    std::cout << connection->getQueuedPacketCount() << " datagrams wait in " << held << " bytes\n";
+    EXPECT_LE(connection->getQueuedBytes(), ConnectionHandler::MAX_QUEUED_BYTES);
+    EXPECT_LT(static_cast<double>(held), 1.1 * ConnectionHandler::MAX_QUEUED_BYTES)
+        << connection->getQueuedPacketCount() << " datagrams";
+
+    // What waits goes out whole and in order.
+    uint32_t previous = 0;
+    bool inOrder = true;
+    for (int i = 0; i < 10; ++i) {
+        tick();
+        connection->sendQueuedPackets();
+        for (uint32_t number : received()) {
+            inOrder = inOrder && (previous == 0 || number == previous + 1);
+            previous = number;
+        }
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_GE(previous, 10 * ConnectionHandler::PACKETS_PER_TICK);
 }
 
 } // namespace
