@@ -19,7 +19,8 @@
 
 ConnectionHandler::ConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
                                      RemoteActionHandler* remoteActionHandler)
-    : world(world), connectionId(HexIdMaker::getInstance()->getUniqueId()), peer(peer), socket(std::move(socket)),
+    : world(world), connectionId(HexIdMaker::getInstance()->getUniqueId()),
+      openedTime(std::chrono::steady_clock::now()), peer(peer), socket(std::move(socket)),
       remoteActionHandler(remoteActionHandler) {
     updateTimeout();
 }

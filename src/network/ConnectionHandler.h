@@ -72,6 +72,11 @@ public:
     // Why the server refused this client ("server version ... does not match
     // client version ..."); empty while it has not.
     const std::string& getVersionRejection() const { return versionRejection; }
+    // Whether the peer's player has logged in; a side without log-ins (the
+    // client's) counts as logged in.
+    virtual bool isLoggedIn() const { return true; }
+    // When this connection was made.
+    std::chrono::steady_clock::time_point getOpenedTime() const { return openedTime; }
 
     // Numbers the event (its COUNT is overwritten), serializes it and sends
     // it as one datagram. An event too large for a packet or a socket error
@@ -158,6 +163,7 @@ private:
     uint32_t lastSentNumber = 0;     // sequence number of the last packet sent
     uint32_t lastReceivedNumber = 0; // COUNT of the last packet received
     uint64_t connectionId;           // this process's id for the link
+    std::chrono::steady_clock::time_point openedTime;
     NetworkEndpoint peer;
     std::shared_ptr<UdpSocket> socket; // shared with the network handler and every connection
     std::unique_ptr<EventSubscription> timeoutSubscription;

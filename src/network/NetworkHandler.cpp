@@ -94,6 +94,21 @@ void NetworkHandler::subscribeToEvents() {
 void NetworkHandler::processTickEvent(HexEvent*) {
     sendQueuedPackets();
     receiveData();
+    if (server) {
+        closeConnectionsNotLoggedIn();
+    }
+}
+
+void NetworkHandler::closeConnectionsNotLoggedIn() {
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, connection] : connections) {
+        if (!connection->isLoggedIn() && now - connection->getOpenedTime() >= logInTimeLimit) {
+            // Deleted when the event is dispatched; the peer is told why.
+            std::unique_ptr<HexEvent> disconnect = HexEvent::makeDisconnectEvent(id);
+            disconnect->addValue(HexEvent::TEXT, std::string(LOG_IN_TOO_LATE_MESSAGE));
+            EventHandler::addEvent(std::move(disconnect));
+        }
+    }
 }
 
 void NetworkHandler::sendQueuedPackets() {

@@ -22,6 +22,7 @@
 #include "network/NetworkEndpoint.h"
 #include "network/UdpSocket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,12 @@ public:
     // Datagrams a server takes off its socket in one tick at most, into the
     // fair share; more than a flood of 100,000 a second brings.
     static constexpr std::size_t MAX_RECEIVED_PER_TICK = 2048;
+    // A server closes a connection whose player has not logged in within
+    // this time: a client logs in within a few round trips of its verdict,
+    // and connections that never do would otherwise hold the slots for good.
+    static constexpr std::chrono::seconds LOG_IN_TIME_LIMIT{30};
+    // The reason a closed peer is given.
+    static constexpr const char* LOG_IN_TOO_LATE_MESSAGE = "Error. The player did not log in in time.";
 
     NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler);
     virtual ~NetworkHandler();
@@ -85,6 +92,8 @@ public:
     // Handles the datagrams that wait, up to the per-tick cap.
     void receiveData();
     void processDisconnectEvent(HexEvent* event);
+    // Replaces LOG_IN_TIME_LIMIT for this server.
+    void setLogInTimeLimit(std::chrono::steady_clock::duration limit) { logInTimeLimit = limit; }
     // A server ends every connection, telling each peer (at its exit).
     void disconnectAllPeers();
     // What waits on each connection goes out, up to the tick's share.
@@ -117,6 +126,8 @@ private:
     // opens for it, or none (the gate refused it, or answered it itself).
     ConnectionHandler* admit(const NetworkEndpoint& sender, std::span<const uint8_t> datagram);
     std::size_t connectionsOfAddress(uint32_t address) const;
+    // A server ends the connections whose players have not logged in within the limit.
+    void closeConnectionsNotLoggedIn();
     // A server drains its socket into the fair share and serves it; a client
     // takes its server's datagrams in arrival order.
     // The next datagram off the socket into the buffer, its length; none when
@@ -139,6 +150,7 @@ private:
     std::function<void()> gapHandler;           // client only; given to its connection
     bool serverLost = false;                    // client only
     std::string serverLostReason;               // client only
+    std::chrono::steady_clock::duration logInTimeLimit = LOG_IN_TIME_LIMIT; // server only
     std::unique_ptr<ConnectionGate> gate;       // a server's door for strangers
     std::unique_ptr<DatagramShare> share;       // a server's datagrams waiting to be handled
     std::unique_ptr<RefusalSummary> refusals;   // error lines on standard error

@@ -37,7 +37,7 @@ public:
     // A connection whose peer has logged in: the server named it in a
     // creature control or a creature set-up. Before that the peer learns
     // nothing of the world but its tick, size and name.
-    bool isLoggedIn() const { return loggedIn; }
+    bool isLoggedIn() const override { return loggedIn; }
 
     void processVersionCheckRequestEvent(HexEvent* event);
 

@@ -202,6 +202,67 @@ TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandles
     EXPECT_EQ(answered + connection->getQueuedPacketCount(), NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50);
 }
 
+TEST_F(NetworkHandlerTest, ConnectionsThatNeverLogInAreClosedInTimeSoAPlayerCanJoin) {
+    const auto limit = std::chrono::seconds(3);
+    network->setLogInTimeLimit(limit);
+    NetworkTestPeer player;
+    ASSERT_NE(joinWithCreature(player, "Player"), 0u);
+
+    // Eight machines take every other slot with connections that never log
+    // in, and keep them alive.
+    std::vector<std::unique_ptr<NetworkTestPeer>> holders;
+    for (uint32_t machine = 1; machine <= 8; ++machine) {
+        for (std::size_t i = 0; i < ConnectionGate::MAX_CONNECTIONS_PER_ADDRESS; ++i) {
+            holders.push_back(std::make_unique<NetworkTestPeer>(NetworkTestPeer::LOOPBACK + machine));
+            holders.back()->send(E::makeVersionCheckRequestEvent(), address);
+        }
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ticks(2);
+    for (auto& holder : holders) {
+        auto ticket = holder->receive(std::chrono::milliseconds(500));
+        ASSERT_NE(ticket, nullptr);
+        holder->answerTicket(*ticket, address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ticks(2);
+    const auto filled = std::chrono::steady_clock::now();
+    ASSERT_EQ(network->getConnectionCount(), NetworkHandler::MAX_CONNECTIONS);
+    NetworkTestPeer newcomer(NetworkTestPeer::LOOPBACK + 9);
+    EXPECT_EQ(join(newcomer), nullptr) << "the server is full";
+
+    // Past the limit the holders are closed, told why; the player stays.
+    const auto deadline = filled + limit + std::chrono::seconds(15);
+    for (int round = 0; network->getConnectionCount() > 1 && std::chrono::steady_clock::now() < deadline; ++round) {
+        if (round % 50 == 0) {
+            for (auto& holder : holders) holder->send(E::makeTickRequestEvent(), address);
+            player.send(E::makeTickRequestEvent(), address);
+        }
+        ticks(1);
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_GE(std::chrono::steady_clock::now() - filled, limit - std::chrono::milliseconds(200));
+    ASSERT_EQ(network->getConnectionCount(), 1u);
+    EXPECT_NE(network->getConnection(player.endpoint()), nullptr);
+    bool told = false;
+    for (auto& holder : holders) {
+        for (const auto& event : holder->receiveAll(std::chrono::milliseconds(5))) {
+            told = told || (event->getType() == E::DISCONNECT_EVENT &&
+                            event->getValue<std::string>(E::TEXT) == NetworkHandler::LOG_IN_TOO_LATE_MESSAGE);
+        }
+    }
+    EXPECT_TRUE(told);
+
+    testing::internal::CaptureStdout();
+    auto verdict = join(newcomer);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+}
+
 TEST_F(NetworkHandlerTest, AFloodFromOneSenderLeavesThePlayersServedAndItsRefusalsSummarised) {
     NetworkTestPeer player;
     NetworkTestPeer flooder;
