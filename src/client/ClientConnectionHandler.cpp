@@ -17,7 +17,7 @@ ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, st
     : ConnectionHandler(peer, std::move(socket), world, remoteActionHandler) {
     subscribeToClientEvents();
     subscribeToHeartbeatTick();
-    transmitEvent(HexEvent::makeVersionCheckRequestEvent().get());
+    transmitEvent(ConnectionGate::makeVersionRequest().get());
 }
 
 ClientConnectionHandler::~ClientConnectionHandler() = default;
@@ -58,21 +58,36 @@ void ClientConnectionHandler::processVersionCheckEvent(HexEvent* event) {
         EventHandler::addEvent(HexEvent::makeNewClientConnectionEvent(getConnectionId()));
         return;
     }
-    const auto major = event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER);
-    const auto minor = event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
-    const auto patch = event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER);
-    versionRejected = true;
-    versionRejection = "server version " + HexVersion::getVersionString(major, minor, patch) +
-                       " does not match client version " + HexVersion::getOwnVersionString();
-    mainSubscriptions.clear();
-    heartbeatSubscription.reset();
+    // A refusal too short to carry the server's version (an answer to a
+    // stranger is never longer than its request) still refuses.
+    std::string serverVersion = "unknown";
+    if (event->hasField(HexEvent::VERSION_MAJOR_NUMBER)) {
+        serverVersion = HexVersion::getVersionString(event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER),
+                                                     event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER),
+                                                     event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER));
+    }
+    giveUp("server version " + serverVersion + " does not match client version " + HexVersion::getOwnVersionString());
     DiagnosticLine::warning("ConnectionHandler", __LINE__) << "Server rejected the connection, " << versionRejection;
 }
 
+void ClientConnectionHandler::giveUp(std::string reason) {
+    versionRejected = true;
+    versionRejection = std::move(reason);
+    mainSubscriptions.clear();
+    heartbeatSubscription.reset();
+}
+
 void ClientConnectionHandler::answerTicket(uint64_t ticket) {
-    if (versionAccepted || versionRejected) {
+    if (versionAccepted || versionRejected || ticketAnsweredInHeartbeat) {
         return;
     }
+    if (ticketsAnswered >= MAX_TICKETS_ANSWERED) {
+        giveUp("it answered " + std::to_string(ticketsAnswered) +
+               " version requests with a ticket and never admitted this client (it may be full)");
+        return;
+    }
+    ++ticketsAnswered;
+    ticketAnsweredInHeartbeat = true;
     // The server makes its connection at the ticketed request, and that
     // connection counts from 1.
     restartNumbering();
@@ -87,8 +102,9 @@ void ClientConnectionHandler::subscribeToHeartbeatTick() {
 
 void ClientConnectionHandler::processHeartbeatTickEvent() {
     subscribeToHeartbeatTick();
+    ticketAnsweredInHeartbeat = false;
     if (!versionAccepted && !versionRejected) {
-        transmitEvent(HexEvent::makeVersionCheckRequestEvent().get());
+        transmitEvent(ConnectionGate::makeVersionRequest().get());
     }
     EventHandler::addEvent(HexEvent::makeTickRequestEvent());
 }

@@ -18,6 +18,10 @@ class ClientConnectionHandler : public ConnectionHandler {
 public:
     // A client asks for the server's tick this often (steady ticks, paused or not).
     static constexpr uint32_t HEARTBEAT_STEADY_TICKS = 100;
+    // Tickets a client answers at most, one a heartbeat, before it gives up:
+    // a server (or a forged source) that answers every request with a new
+    // ticket and never with its verdict would otherwise be asked for good.
+    static constexpr uint32_t MAX_TICKETS_ANSWERED = 5;
     // A missing item, ability or dice bonus is asked for at most once per this many ticks.
     static constexpr uint32_t CACHE_MISS_TICKS = 10;
     // A custom graphic is asked for once; again only when no answer came
@@ -37,7 +41,9 @@ public:
 
     void processVersionCheckEvent(HexEvent* event);
     // The answer to the server's ticket (ConnectionGate): the version request
-    // again, with the ticket, as the first packet of the connection.
+    // again, with the ticket, as the first packet of the connection. A second
+    // ticket in one heartbeat is passed over; one past MAX_TICKETS_ANSWERED
+    // ends the handshake as a refusal would (getVersionRejection says why).
     void answerTicket(uint64_t ticket);
 
     void subscribeToHeartbeatTick();
@@ -75,7 +81,12 @@ private:
     // otherwise notes the tick of this request.
     static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);
 
+    // Ends the handshake for the reason: nothing more is sent.
+    void giveUp(std::string reason);
+
     std::unique_ptr<EventSubscription> heartbeatSubscription;
+    uint32_t ticketsAnswered = 0;           // tickets answered in all
+    bool ticketAnsweredInHeartbeat = false; // one was answered since the last heartbeat
     std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
     std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
     std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick

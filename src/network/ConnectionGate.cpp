@@ -54,6 +54,9 @@ uint64_t randomWord() {
 }
 
 void setCount(HexEvent& event, uint32_t count) { event.setField(HexEvent::COUNT, &count, sizeof(count)); }
+
+// The bytes of the event's datagram: its record count, then its records.
+std::size_t wireSize(const HexEvent& event) { return 1 + event.getRecordBytes().size(); }
 } // namespace
 
 ConnectionGate::ConnectionGate() : key0(randomWord()), key1(randomWord()) {}
@@ -68,6 +71,8 @@ ConnectionGate::Judgement ConnectionGate::judge(const NetworkEndpoint& sender, s
     auto refuse = [&](std::string reason) {
         judgement.verdict = Verdict::REFUSE;
         judgement.reason = std::move(reason);
+        judgement.reply.reset();
+        judgement.versionRefused = false;
         return std::move(judgement);
     };
     if (std::string problem = PeerEventCheck::checkPacketKeys(datagram); !problem.empty()) {
@@ -93,15 +98,17 @@ ConnectionGate::Judgement ConnectionGate::judge(const NetworkEndpoint& sender, s
         judgement.verdict = Verdict::ANSWER;
         judgement.versionRefused = true;
         judgement.clientVersion = HexVersion::getVersionString(major, minor, patch);
-        judgement.reply = HexEvent::makeVersionCheckEvent(false);
-        // The peer's connection expects its first packet to carry 1.
-        setCount(*judgement.reply, 1);
-        return judgement;
-    }
-    if (!request->hasField(HexEvent::CONNECTION_ID) ||
-        !isValidTicket(sender, request->getValue<uint64_t>(HexEvent::CONNECTION_ID), now)) {
+        judgement.reply = makeRefusal(datagram.size());
+    } else if (!request->hasField(HexEvent::CONNECTION_ID) ||
+               !isValidTicket(sender, request->getValue<uint64_t>(HexEvent::CONNECTION_ID), now)) {
         judgement.verdict = Verdict::ANSWER;
         judgement.reply = makeTicketEvent(ticketFor(sender, now));
+    }
+    if (judgement.reply) {
+        // The rule the whole door stands on, whatever the answer.
+        if (wireSize(*judgement.reply) >= datagram.size()) {
+            return refuse("its answer would be longer than the request");
+        }
         return judgement;
     }
     if (connectionsOfAddress >= MAX_CONNECTIONS_PER_ADDRESS) {
@@ -129,6 +136,9 @@ uint64_t ConnectionGate::ticketFor(const NetworkEndpoint& sender, std::chrono::s
 
 bool ConnectionGate::isValidTicket(const NetworkEndpoint& sender, uint64_t ticket,
                                    std::chrono::steady_clock::time_point now) const {
+    if (ticket == NO_TICKET) {
+        return false;
+    }
     const uint64_t window = windowOf(now);
     return ticket == ticketInWindow(sender, window) || ticket == ticketInWindow(sender, window - 1);
 }
@@ -152,4 +162,19 @@ std::unique_ptr<HexEvent> ConnectionGate::makeTicketedRequest(uint64_t ticket) {
     std::unique_ptr<HexEvent> request = HexEvent::makeVersionCheckRequestEvent();
     request->setField(HexEvent::CONNECTION_ID, &ticket, sizeof(ticket));
     return request;
+}
+
+std::unique_ptr<HexEvent> ConnectionGate::makeRefusal(std::size_t requestBytes) {
+    std::unique_ptr<HexEvent> refusal = HexEvent::makeVersionCheckEvent(false);
+    // The peer's connection expects its first packet to carry 1.
+    setCount(*refusal, 1);
+    if (wireSize(*refusal) < requestBytes) {
+        return refusal;
+    }
+    // The verdict alone: the peer learns that it is refused, not which version would do.
+    refusal = std::make_unique<HexEvent>(HexEvent::VERSION_CHECK_EVENT);
+    setCount(*refusal, 1);
+    const bool accepted = false;
+    refusal->setField(HexEvent::VERSION_ACCEPTED, &accepted, sizeof(accepted));
+    return refusal;
 }

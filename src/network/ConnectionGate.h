@@ -16,8 +16,15 @@
 // request that asked for it (a forged source cannot use the server to send a
 // third party more than it sent). A ticket is good for 30 to 60 seconds.
 //
+// The refusal of another version carries the server's version, which makes
+// it longer than a bare version request. So this program's requests carry
+// the ticket field from the first one on (NO_TICKET until a ticket came),
+// which leaves room for the whole refusal; a shorter request is refused
+// without the server's version.
+//
 // The connection side (ClientConnectionHandler, ServerVersionProbe)
-// answers a ticket; isTicket and makeTicketedRequest serve them.
+// answers a ticket; isTicket, makeVersionRequest and makeTicketedRequest
+// serve them.
 //
 // Main thread of the network handler; the secret is drawn at construction.
 #pragma once
@@ -40,6 +47,8 @@ public:
     static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 8;
     // The life of a ticket window; a ticket is taken in its own window and the next.
     static constexpr std::chrono::seconds TICKET_WINDOW{30};
+    // The ticket field of a request made before any ticket came; never a valid ticket.
+    static constexpr uint64_t NO_TICKET = 0;
 
     enum class Verdict {
         REFUSE, // nothing made, nothing sent; the reason says why
@@ -74,6 +83,11 @@ public:
     static std::unique_ptr<HexEvent> makeTicketEvent(uint64_t ticket);
     // The own version request carrying the ticket.
     static std::unique_ptr<HexEvent> makeTicketedRequest(uint64_t ticket);
+    // The own version request before a ticket came (its ticket field NO_TICKET).
+    static std::unique_ptr<HexEvent> makeVersionRequest() { return makeTicketedRequest(NO_TICKET); }
+    // The refusal of another version that fits under a request of the given
+    // bytes: with the server's version when it fits, else without it.
+    static std::unique_ptr<HexEvent> makeRefusal(std::size_t requestBytes);
 
 private:
     uint64_t windowOf(std::chrono::steady_clock::time_point now) const;

@@ -24,7 +24,7 @@ uint16_t checkedPort(uint32_t port) {
 ServerVersionProbe::ServerVersionProbe(const std::string& address, uint32_t port)
     : socket(std::make_unique<UdpSocket>()), server(UdpSocket::resolve(address, checkedPort(port))),
       startTime(std::chrono::steady_clock::now()), lastSendTime(startTime) {
-    transmitEvent(HexEvent::makeVersionCheckRequestEvent().get());
+    transmitEvent(ConnectionGate::makeVersionRequest().get());
 }
 
 ServerVersionProbe::~ServerVersionProbe() = default;
@@ -65,9 +65,14 @@ void ServerVersionProbe::receiveData() {
                 state = ACCEPTED;
                 return;
             }
-            serverVersion = HexVersion::getVersionString(event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER),
-                                                         event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER),
-                                                         event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER));
+            // A refusal too short to carry the server's version still refuses.
+            serverVersion = "unknown";
+            if (event->hasField(HexEvent::VERSION_MAJOR_NUMBER)) {
+                serverVersion =
+                    HexVersion::getVersionString(event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER),
+                                                 event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER),
+                                                 event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER));
+            }
             if (event->getValue<bool>(HexEvent::VERSION_ACCEPTED)) {
                 state = ACCEPTED;
                 transmitEvent(HexEvent::makeDisconnectRequestEvent(0).get());
@@ -95,7 +100,7 @@ ServerVersionProbe::State ServerVersionProbe::poll() {
     }
     if (now - lastSendTime > RESEND_AFTER) {
         lastSendTime = now;
-        transmitEvent(HexEvent::makeVersionCheckRequestEvent().get());
+        transmitEvent(ConnectionGate::makeVersionRequest().get());
     }
     return state;
 }

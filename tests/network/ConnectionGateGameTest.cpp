@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -213,6 +214,7 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
     // kind, and what comes back to the address it gave.
     NetworkTestPeer forged;
     uint64_t bytesIn = 0;
+    std::size_t shortestVersionRequest = 1400;
     auto send = [&](std::unique_ptr<HexEvent> event) {
         const uint32_t one = 1;
         event->setField(E::COUNT, &one, sizeof(one));
@@ -220,6 +222,9 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
         const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
         forged.sendBytes(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), address);
         bytesIn += static_cast<uint64_t>(end - buffer.data());
+        if (event->getType() == E::VERSION_CHECK_REQUEST_EVENT) {
+            shortestVersionRequest = std::min(shortestVersionRequest, static_cast<std::size_t>(end - buffer.data()));
+        }
     };
     for (int round = 0; round < 20; ++round) {
         send(E::makeVersionCheckRequestEvent());
@@ -234,6 +239,7 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
     }
     uint64_t bytesOut = 0;
     std::size_t answers = 0;
+    std::size_t longestAnswer = 0;
     std::array<uint8_t, 1400> buffer;
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(1s);
     UdpSocket& socket = forged.rawSocket();
@@ -242,6 +248,7 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
         if (auto length = socket.receive(buffer, from)) {
             bytesOut += *length;
             ++answers;
+            longestAnswer = std::max(longestAnswer, *length);
         } else {
             std::this_thread::sleep_for(2ms);
         }
@@ -249,7 +256,9 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
     std::cout << "forged source: " << bytesIn << " bytes in, " << bytesOut << " bytes out in " << answers
               << " answers\n";
     EXPECT_EQ(answers, 40u); // a ticket and a refusal a round
-    EXPECT_LE(static_cast<double>(bytesOut), 1.2 * static_cast<double>(bytesIn)) << bytesOut << " / " << bytesIn;
+    // Only version requests are answered, each with fewer bytes than it had.
+    EXPECT_LT(longestAnswer, shortestVersionRequest);
+    EXPECT_LT(bytesOut, bytesIn);
     EXPECT_FALSE(opened(forged));
 }
 

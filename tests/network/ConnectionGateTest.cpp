@@ -30,6 +30,10 @@ TEST(ConnectionGateTest, AStrangerEarnsATicketThenAConnectionWithinTheCaps) {
     const auto now = std::chrono::steady_clock::now();
     const auto plain = bytesOf(E::makeVersionCheckRequestEvent());
 
+    const auto noTicket = gate.judge(sender, bytesOf(ConnectionGate::makeVersionRequest()), 0, 0, 64, now);
+    ASSERT_EQ(noTicket.verdict, Verdict::ANSWER);
+    EXPECT_TRUE(ConnectionGate::isTicket(*noTicket.reply)) << "an empty ticket field is no ticket";
+
     ConnectionGate::Judgement first = gate.judge(sender, plain, 0, 0, 64, now);
     ASSERT_EQ(first.verdict, Verdict::ANSWER);
     ASSERT_TRUE(ConnectionGate::isTicket(*first.reply));
@@ -61,18 +65,36 @@ TEST(ConnectionGateTest, AStrangerEarnsATicketThenAConnectionWithinTheCaps) {
 TEST(ConnectionGateTest, AnotherVersionIsRefusedAtOnceAndAnythingElseGetsNothing) {
     const ConnectionGate gate;
     const NetworkEndpoint sender{0x7F000001, 40000};
-    auto old = E::makeVersionCheckRequestEvent();
+    // The refusal is shorter than its request: it names the server's version
+    // only when the request leaves room for it, as this program's requests do.
     const int32_t patch = 2168;
-    old->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
-    const auto request = bytesOf(std::move(old));
-    ConnectionGate::Judgement refused = gate.judge(sender, request, 0, 0, 64);
-    ASSERT_EQ(refused.verdict, Verdict::ANSWER);
-    EXPECT_TRUE(refused.versionRefused);
-    EXPECT_EQ(refused.clientVersion, "0.1.2168");
-    EXPECT_FALSE(refused.reply->getValue<bool>(E::VERSION_ACCEPTED));
-    EXPECT_EQ(refused.reply->getValue<int32_t>(E::VERSION_PATCH_NUMBER), 2169);
-    EXPECT_EQ(refused.reply->getValue<uint32_t>(E::COUNT), 1u);
-    EXPECT_LE(bytesOf(std::move(refused.reply), 1).size() * 5, request.size() * 6);
+    auto bare = E::makeVersionCheckRequestEvent();
+    bare->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
+    auto own = ConnectionGate::makeVersionRequest();
+    own->setField(E::VERSION_PATCH_NUMBER, &patch, 4);
+    struct Refusal {
+        std::string name;
+        std::vector<uint8_t> request;
+        bool namesVersion;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a bare request", bytesOf(std::move(bare)), false},
+        {"a request with its ticket field", bytesOf(std::move(own)), true},
+    };
+    for (const Refusal& r : refusals) {
+        ConnectionGate::Judgement refused = gate.judge(sender, r.request, 0, 0, 64);
+        ASSERT_EQ(refused.verdict, Verdict::ANSWER) << r.name;
+        EXPECT_TRUE(refused.versionRefused) << r.name;
+        EXPECT_EQ(refused.clientVersion, "0.1.2168") << r.name;
+        EXPECT_EQ(refused.reply->getType(), E::VERSION_CHECK_EVENT) << r.name;
+        EXPECT_FALSE(refused.reply->getValue<bool>(E::VERSION_ACCEPTED)) << r.name;
+        EXPECT_EQ(refused.reply->getValue<uint32_t>(E::COUNT), 1u) << r.name;
+        EXPECT_EQ(refused.reply->hasField(E::VERSION_PATCH_NUMBER), r.namesVersion) << r.name;
+        if (r.namesVersion) {
+            EXPECT_EQ(refused.reply->getValue<int32_t>(E::VERSION_PATCH_NUMBER), 2169);
+        }
+        EXPECT_LT(bytesOf(std::move(refused.reply), 1).size(), r.request.size()) << r.name;
+    }
 
     struct Case {
         std::string name;

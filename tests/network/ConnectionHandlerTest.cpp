@@ -315,6 +315,19 @@ TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStops
     EventHandler::addEvent(E::makeWorldInfoRequestEvent(0));
     advance(200); // no heartbeat either
     EXPECT_EQ(peer.receive(std::chrono::milliseconds(50)), nullptr);
+
+    // A refusal too short to name the server's version refuses all the same.
+    ConnectionHandler& refusedShort = makeClientSide();
+    auto first = peer.receive();
+    ASSERT_NE(first, nullptr);
+    testing::internal::CaptureStdout();
+    auto bare = std::make_unique<HexEvent>(E::VERSION_CHECK_EVENT);
+    const bool accepted = false;
+    bare->setField(E::VERSION_ACCEPTED, &accepted, sizeof(accepted));
+    EXPECT_NO_THROW(refusedShort.handlePacket(serialized(numbered(std::move(bare), 1))));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(refusedShort.isVersionRejected());
+    EXPECT_EQ(refusedShort.getVersionRejection(), "server version unknown does not match client version 0.1.2169");
 }
 
 TEST_F(ConnectionHandlerTest, ARepeatedMissOfAnItemIsAskedForOncePerTenTicksAndOfACreatureEveryTime) {

@@ -3,15 +3,18 @@
 // sends what no server would. The client must refuse it, stay responsive and
 // end when told to.
 #include "GameProcess.h"
+#include "client/ClientConnectionHandler.h"
 #include "creatures/HexCreature.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/ConnectionGate.h"
 #include "network/NetworkEndpoint.h"
 #include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -122,4 +125,35 @@ TEST(HostileServerTest, ACellOutsideTheTerrainIsRefusedAndTheClientStaysResponsi
         EXPECT_NE(errors.find("field POS lies outside the world"), std::string::npos) << errors;
         EXPECT_NE(errors.find("field OLD_POS lies outside the world"), std::string::npos) << errors;
     }
+}
+
+// A source that answers every version request with a new ticket, as a forged
+// or broken server may: the client answers one ticket a heartbeat, gives up
+// after a few with one error line, and ends.
+TEST(HostileServerTest, AServerThatOnlyHandsOutTicketsIsGivenUpAfterAFew) {
+    FakeServer server;
+    GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(server.port())});
+    std::atomic<bool> answering{true};
+    std::atomic<int> requests{0};
+    std::thread answerer([&] {
+        uint64_t ticket = 1000;
+        while (answering) {
+            if (server.await(E::VERSION_CHECK_REQUEST_EVENT, std::chrono::milliseconds(100)) == nullptr) continue;
+            ++requests;
+            server.send(ConnectionGate::makeTicketEvent(++ticket));
+        }
+    });
+    const int status = client.wait(std::chrono::seconds(30), true);
+    answering = false;
+    answerer.join();
+    const std::string errors = client.errors();
+    EXPECT_EQ(status, 1) << errors;
+    std::size_t errorLines = 0;
+    for (auto at = errors.find("Error."); at != std::string::npos; at = errors.find("Error.", at + 1)) ++errorLines;
+    EXPECT_EQ(errorLines, 1u) << errors;
+    EXPECT_NE(errors.find("never admitted this client"), std::string::npos) << errors;
+    // Its own request and the answer to a ticket, a heartbeat each.
+    EXPECT_GT(requests.load(), 2);
+    EXPECT_LE(requests.load(), 2 * static_cast<int>(ClientConnectionHandler::MAX_TICKETS_ANSWERED + 2))
+        << client.output();
 }

@@ -5,6 +5,7 @@
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 #include "events/HexEvent.h"
+#include "network/ConnectionGate.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes
     ASSERT_TRUE(server.waitForOutput("New connection from 127.0.0.1:")) << server.output();
 
     NetworkTestPeer refused;
-    auto oldVersion = E::makeVersionCheckRequestEvent();
+    // As this program asks (its request leaves room for the server's version in the refusal).
+    auto oldVersion = ConnectionGate::makeVersionRequest();
     const int32_t oldPatch = 2168;
     oldVersion->setField(E::VERSION_PATCH_NUMBER, &oldPatch, 4);
     refused.send(std::move(oldVersion), address);
