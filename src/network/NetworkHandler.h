@@ -9,7 +9,8 @@
 // A datagram comes from anyone, and its source address may be forged, so the
 // server is guarded: a sender without a connection meets the ConnectionGate,
 // where only a sound version request with a ticket proving its address opens
-// a connection; the connections are capped, in all and per address; and the
+// a connection; the connections are capped, in all and per address, and one
+// whose player has not logged in within LOG_IN_TIME_LIMIT is closed; and the
 // datagrams handled in one tick are capped and shared fairly among the
 // senders (DatagramShare), so a flood can neither stall the tick nor shut the
 // other peers out. A datagram that fails (malformed, refused, a handler's
