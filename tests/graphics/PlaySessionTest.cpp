@@ -1077,9 +1077,16 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             const auto fighting = [&] { return alive(quarry) && !findCorpse(); };
             int clicks = 0;
             std::string fightLog;
+            // The fight is bounded by what the player does, not by the clock:
+            // on a slow machine each throw takes longer, not more of them. The
+            // time guard only ends a game that stopped answering.
+            constexpr int MAX_THROWS = 60;
+            constexpr int MAX_LOOKS_IN_VAIN = 12; // pointer searches in a row that did not find the alpaca
+            int looksInVain = 0;
             const auto fightStart = std::chrono::steady_clock::now();
-            const auto fightEnd = fightStart + GameProcess::timeLimit(std::chrono::seconds(180));
-            while (fighting() && alive(player.controlled()) && std::chrono::steady_clock::now() < fightEnd) {
+            const auto hangGuard = fightStart + GameProcess::timeLimit(std::chrono::seconds(900));
+            while (fighting() && alive(player.controlled()) && clicks < MAX_THROWS &&
+                   looksInVain < MAX_LOOKS_IN_VAIN && std::chrono::steady_clock::now() < hangGuard) {
                 // The player waits for the bar to show the throw ready; a throw
                 // the server refuses (stamina) is tried again a moment later.
                 if (bar->getCooldownFraction(throwSlot).has_value()) {
@@ -1092,13 +1099,17 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 // opened over it); the player looks for it again.
                 if (player.manager->getInterfaceHandler()->getSelectedCreatureId() != quarry &&
                     !player.pointAtCreature(quarry)) {
+                    ++looksInVain;
                     continue;
                 }
+                looksInVain = 0;
                 player.press(GLFW_MOUSE_BUTTON_LEFT);
                 player.release(GLFW_MOUSE_BUTTON_LEFT);
                 ++clicks;
+                // The server's answer: the bar's cooldown starts, or the fight is
+                // over; a refused throw shows neither and is made again.
                 player.waitFor([&] { return !fighting() || bar->getCooldownFraction(throwSlot).has_value(); },
-                               std::chrono::seconds(1));
+                               std::chrono::seconds(3));
                 fightLog += std::to_string(health(quarry)) + "/" + std::to_string(health(player.controlled())) + " ";
             }
             damageWatch.reset();
@@ -1111,7 +1122,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             std::cout << "The fight took " << clicks << " throws in "
                       << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count() << " s, " << stonesLanded
                       << " of them reached the alpaca; blows on the player: " << blowsOnPlayer << "\n";
-            ASSERT_FALSE(fighting()) << "the alpaca died; health after each throw (the alpaca's/the player's): "
+            ASSERT_FALSE(fighting()) << "the alpaca died within " << MAX_THROWS << " throws (" << clicks
+                                     << " made; the last " << looksInVain
+                                     << " searches for it in vain); health after each throw (the alpaca's/the player's): "
                                      << fightLog << "; blows on the player: " << blowsOnPlayer
                                      << "; messages: " << messagesText();
             EXPECT_TRUE(alive(player.controlled())) << "blows on the player: " << blowsOnPlayer;
