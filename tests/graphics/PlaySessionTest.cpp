@@ -80,6 +80,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -1031,6 +1032,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             // What the player's blows did, as the server reports them to its client.
             int32_t stonesLanded = 0;
             std::string blowsOnPlayer;
+            // Creatures other than the alpaca that strike the player (its herd,
+            // a roaming goblin): the operator stops their brains, so that the
+            // fight is the player's against the alpaca, however slowly it goes.
+            std::set<uint64_t> assailants;
+            std::set<uint64_t> calmed;
             auto blowWatch = [&](HexEvent* event) {
                 const uint64_t attacker = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
                 const uint64_t target = event->getValue<uint64_t>(HexEvent::TARGET_ID);
@@ -1042,6 +1048,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 if (target == player.controlled() && event->getType() == HexEvent::DAMAGE_EVENT) {
                     blowsOnPlayer += std::to_string(attacker) + ":" +
                                      std::to_string(event->getValue<int32_t>(HexEvent::DAMAGE_VALUE)) + " ";
+                }
+                if (target == player.controlled() && attacker != quarry && attacker != player.controlled() &&
+                    !calmed.contains(attacker)) {
+                    assailants.insert(attacker);
                 }
             };
             auto damageWatch =
@@ -1094,6 +1104,14 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                                    std::chrono::seconds(5));
                     continue;
                 }
+                if (!assailants.empty()) {
+                    const std::set<uint64_t> striking = std::exchange(assailants, {});
+                    for (uint64_t id : striking) {
+                        if (takeOver(std::to_string(id)) == id) calmed.insert(id);
+                    }
+                    if (takeOver(std::to_string(villager)) != villager) villager = 0;
+                    continue;
+                }
                 if (bar->getTargetSlot() != throwSlot) player.key(throwKey);
                 // The pointer may lose the alpaca (the camera turned, a window
                 // opened over it); the player looks for it again.
@@ -1119,6 +1137,7 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             if (bar->getTargetSlot() >= 0) player.key(GLFW_KEY_ESCAPE);
             EXPECT_EQ(bar->getTargetSlot(), -1) << "Escape lowered the crosshair";
             const auto fightTime = std::chrono::steady_clock::now() - fightStart;
+            std::cout << "The operator stopped " << calmed.size() << " creatures that struck the player. ";
             std::cout << "The fight took " << clicks << " throws in "
                       << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count() << " s, " << stonesLanded
                       << " of them reached the alpaca; blows on the player: " << blowsOnPlayer << "\n";
