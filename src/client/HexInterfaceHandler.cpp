@@ -143,12 +143,26 @@ uint64_t HexInterfaceHandler::findItemUnderMouse(HexCoord& cell) {
     return 0;
 }
 
+uint64_t HexInterfaceHandler::findCreatureInsideTile() const {
+    // A figure stands up into the space of the cell above the one it stands
+    // on. Where that space holds a tile that creatures walk through (flowers,
+    // a cobweb, a young crop), the pointer over the figure meets that tile's
+    // top first: the creature standing below is looked for at the same point
+    // one level lower, where its figure is drawn.
+    if (world->getTerrain()->getTile(mouseCell).getProperty(HexTile::PASSABLE_CREATURES) != 1) {
+        return 0;
+    }
+    const HexCoord below(mouseCell.q, mouseCell.r, mouseCell.z - 1);
+    return HexDrawInterpolator::findCreatureUnderMouse(world, below, {mousePoint[0], mousePoint[1], mousePoint[2] - 1.0f});
+}
+
 void HexInterfaceHandler::updateSelectedObjects() {
     uint64_t creature = 0;
     uint64_t item = 0;
     if (world->getTerrain()->getTile(mouseCell).getProperty(HexTile::VISIBLE) != 0) {
         if (mouseFace == HexFace::FACE_TOP) {
             creature = HexDrawInterpolator::findCreatureUnderMouse(world, mouseCell, mousePoint);
+            creature = creature != 0 ? creature : findCreatureInsideTile();
         }
         HexCoord cell = mouseCell;
         item = findItemUnderMouse(cell);

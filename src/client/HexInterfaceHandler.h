@@ -104,6 +104,9 @@ private:
     // cell's top face or, for a tile that stands for an item, the pile one
     // level lower (then cell is moved down to it); 0 when none.
     uint64_t findItemUnderMouse(HexCoord& cell);
+    // The creature standing one level under the mouse cell, when the mouse
+    // cell is a tile that creatures walk through; 0 otherwise.
+    uint64_t findCreatureInsideTile() const;
     // The top item of the tile's pile, 0 for an empty tile.
     uint64_t topItemOf(const HexCoord& cell);
     // The own container of the item on the slot, 0 when the slot holds no container item.

@@ -80,6 +80,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -1031,6 +1032,11 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             // What the player's blows did, as the server reports them to its client.
             int32_t stonesLanded = 0;
             std::string blowsOnPlayer;
+            // Creatures other than the alpaca that strike the player (its herd,
+            // a roaming goblin): the operator stops their brains, so that the
+            // fight is the player's against the alpaca, however slowly it goes.
+            std::set<uint64_t> assailants;
+            std::set<uint64_t> calmed;
             auto blowWatch = [&](HexEvent* event) {
                 const uint64_t attacker = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
                 const uint64_t target = event->getValue<uint64_t>(HexEvent::TARGET_ID);
@@ -1042,6 +1048,10 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 if (target == player.controlled() && event->getType() == HexEvent::DAMAGE_EVENT) {
                     blowsOnPlayer += std::to_string(attacker) + ":" +
                                      std::to_string(event->getValue<int32_t>(HexEvent::DAMAGE_VALUE)) + " ";
+                }
+                if (target == player.controlled() && attacker != quarry && attacker != player.controlled() &&
+                    !calmed.contains(attacker)) {
+                    assailants.insert(attacker);
                 }
             };
             auto damageWatch =
@@ -1077,9 +1087,16 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             const auto fighting = [&] { return alive(quarry) && !findCorpse(); };
             int clicks = 0;
             std::string fightLog;
+            // The fight is bounded by what the player does, not by the clock:
+            // on a slow machine each throw takes longer, not more of them. The
+            // time guard only ends a game that stopped answering.
+            constexpr int MAX_THROWS = 60;
+            constexpr int MAX_LOOKS_IN_VAIN = 12; // pointer searches in a row that did not find the alpaca
+            int looksInVain = 0;
             const auto fightStart = std::chrono::steady_clock::now();
-            const auto fightEnd = fightStart + GameProcess::timeLimit(std::chrono::seconds(180));
-            while (fighting() && alive(player.controlled()) && std::chrono::steady_clock::now() < fightEnd) {
+            const auto hangGuard = fightStart + GameProcess::timeLimit(std::chrono::seconds(900));
+            while (fighting() && alive(player.controlled()) && clicks < MAX_THROWS &&
+                   looksInVain < MAX_LOOKS_IN_VAIN && std::chrono::steady_clock::now() < hangGuard) {
                 // The player waits for the bar to show the throw ready; a throw
                 // the server refuses (stamina) is tried again a moment later.
                 if (bar->getCooldownFraction(throwSlot).has_value()) {
@@ -1087,18 +1104,30 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                                    std::chrono::seconds(5));
                     continue;
                 }
+                if (!assailants.empty()) {
+                    const std::set<uint64_t> striking = std::exchange(assailants, {});
+                    for (uint64_t id : striking) {
+                        if (takeOver(std::to_string(id)) == id) calmed.insert(id);
+                    }
+                    if (takeOver(std::to_string(villager)) != villager) villager = 0;
+                    continue;
+                }
                 if (bar->getTargetSlot() != throwSlot) player.key(throwKey);
                 // The pointer may lose the alpaca (the camera turned, a window
                 // opened over it); the player looks for it again.
                 if (player.manager->getInterfaceHandler()->getSelectedCreatureId() != quarry &&
                     !player.pointAtCreature(quarry)) {
+                    ++looksInVain;
                     continue;
                 }
+                looksInVain = 0;
                 player.press(GLFW_MOUSE_BUTTON_LEFT);
                 player.release(GLFW_MOUSE_BUTTON_LEFT);
                 ++clicks;
+                // The server's answer: the bar's cooldown starts, or the fight is
+                // over; a refused throw shows neither and is made again.
                 player.waitFor([&] { return !fighting() || bar->getCooldownFraction(throwSlot).has_value(); },
-                               std::chrono::seconds(1));
+                               std::chrono::seconds(3));
                 fightLog += std::to_string(health(quarry)) + "/" + std::to_string(health(player.controlled())) + " ";
             }
             damageWatch.reset();
@@ -1108,10 +1137,13 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             if (bar->getTargetSlot() >= 0) player.key(GLFW_KEY_ESCAPE);
             EXPECT_EQ(bar->getTargetSlot(), -1) << "Escape lowered the crosshair";
             const auto fightTime = std::chrono::steady_clock::now() - fightStart;
+            std::cout << "The operator stopped " << calmed.size() << " creatures that struck the player. ";
             std::cout << "The fight took " << clicks << " throws in "
                       << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count() << " s, " << stonesLanded
                       << " of them reached the alpaca; blows on the player: " << blowsOnPlayer << "\n";
-            ASSERT_FALSE(fighting()) << "the alpaca died; health after each throw (the alpaca's/the player's): "
+            ASSERT_FALSE(fighting()) << "the alpaca died within " << MAX_THROWS << " throws (" << clicks
+                                     << " made; the last " << looksInVain
+                                     << " searches for it in vain); health after each throw (the alpaca's/the player's): "
                                      << fightLog << "; blows on the player: " << blowsOnPlayer
                                      << "; messages: " << messagesText();
             EXPECT_TRUE(alive(player.controlled())) << "blows on the player: " << blowsOnPlayer;

@@ -431,6 +431,43 @@ TEST_F(DebugDrawRenderTest, TheCellPickedIsTheOneDrawnUnderThePointerAtItsHeight
     EXPECT_EQ(renderer->getMouseFace(), HexFace::FACE_TOP);
 }
 
+// A figure stands up into the space of the cell above the one it stands on.
+// Where that cell holds something a creature walks through (flowers, a
+// cobweb, a young crop), the pointer over the figure meets that tile's top
+// first; the creature is still the one it picks, as the player sees it.
+TEST_F(DebugDrawRenderTest, ACreatureStandingAmongFlowersIsPickedThroughThem) {
+    constexpr uint8_t FLOWERS = 206;
+    define(FLOWERS, HexTile::SPRITE, 0, "flowers.png");
+    HexTile::type_properties[FLOWERS][HexTile::PASSABLE_CREATURES] = 1;
+    HexInterfaceHandler handler(&world);
+    const auto pointAt = [this](const HexCoord& cell) {
+        const auto p = projectCell(cell);
+        EventHandler::addEvent(HexEvent::makeMouseMoveEvent(static_cast<int32_t>(std::lround(p[0])),
+                                                            static_cast<int32_t>(std::lround(p[1]))));
+        drawFrame();
+        EventHandler::getInstance()->processEvents();
+    };
+    const HexCoord body = CENTRE + HexCoord(0, 0, 1); // the figure's middle, a level over its feet
+    const HexCoord away = appleCell() + step(1);      // bare ground in front of the room
+    for (const bool flowers : {false, true}) {
+        SCOPED_TRACE(flowers ? "among flowers" : "on bare ground");
+        if (flowers) put(body, FLOWERS);
+        pointAt(away);
+        ASSERT_EQ(handler.getSelectedCreatureId(), 0u);
+        pointAt(body);
+        if (flowers) {
+            EXPECT_EQ(renderer->getMouseCell(), body) << "the pointer meets the flowers' top";
+        }
+        EXPECT_EQ(handler.getSelectedCreatureId(), CREATURE);
+    }
+    // Over a tile that no creature stands in, the figure is hidden: the block
+    // of ground on that cell is what the pointer picks, not a creature below it.
+    put(body, GRASS);
+    pointAt(away);
+    pointAt(body);
+    EXPECT_EQ(handler.getSelectedCreatureId(), 0u);
+}
+
 // A click that comes in one batch with the pointer's move, before a frame
 // is drawn, falls on the cell drawn under the pointer where it was pressed,
 // not on the cell of the pointer's previous place: at every height drawn.
