@@ -241,16 +241,20 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     GameProcess other({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(other.waitForOutput("World initialization complete.")) << other.output() << other.errors();
 
-    // The other player's creature.
-    std::smatch match;
-    other.send("view 8\n");
-    ASSERT_TRUE(other.waitForOutput("view end")) << other.output();
-    const std::string otherOutput = other.output();
-    ASSERT_TRUE(std::regex_search(otherOutput, match, std::regex("view controlled ([0-9]+) pos")));
-    const uint64_t otherId = std::stoull(match[1].str());
-
-    // The windowed client of this process joins.
+    // The windowed client of this process joins, and the other player's
+    // creature is known once the other client has logged it in.
     const std::string startOutput = join(port, 1280, 720);
+    std::smatch match;
+    std::string otherOutput;
+    const auto askedUntil = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(20));
+    while (std::chrono::steady_clock::now() < askedUntil) {
+        other.send("view 8\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        otherOutput = other.output();
+        if (std::regex_search(otherOutput, match, std::regex("view controlled ([1-9][0-9]*) pos"))) break;
+    }
+    ASSERT_FALSE(match.empty()) << otherOutput;
+    const uint64_t otherId = std::stoull(match[1].str());
     const bool joined = framesUntil([&] {
         return joinedWithGround() && world()->getCreature(otherId) != HexCreature::getInvalidCreature();
     });
