@@ -209,6 +209,7 @@ class DebugHudPlacementTest : public HudFixture {};
 
 TEST_F(DebugHudPlacementTest, AtTwelveHundredBySixHundredSeventyFiveNoWindowOpensWithItsTitleBarUnderTheHud) {
     controlPlayer();
+    registerEveryOtherWindow();
     makeInterface(1200, 675);
     const HexDraw::vec2d screen = interface->getSize();
     const auto areas = interface->collectOccupiedAreas();
@@ -221,6 +222,10 @@ TEST_F(DebugHudPlacementTest, AtTwelveHundredBySixHundredSeventyFiveNoWindowOpen
             EXPECT_TRUE(MenuPlacement::isTitleBarFree(screen, size, areas, c))
                 << size.x << " x " << size.y << (nearMouse ? " near the pointer" : "") << " at " << c.x << ", "
                 << c.y;
+            EXPECT_TRUE(c.x - size.x / 2 >= 0 && c.x + size.x / 2 <= screen.x && c.y - size.y / 2 >= 0 &&
+                        c.y + size.y / 2 <= screen.y)
+                << size.x << " x " << size.y << (nearMouse ? " near the pointer" : "") << " lies on the screen at "
+                << c.x << ", " << c.y;
         }
     }
 }
