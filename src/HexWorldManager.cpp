@@ -296,6 +296,11 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     bus->initialize();
     tick();
     world->initializeWithEvents();
+    if (server) {
+        // The seed asked for may not be the world's: a loaded world keeps its
+        // own, and a seed that gives no world is replaced by the next one.
+        std::cout << "World seed: " << world->getSeed() << '\n' << std::flush;
+    }
     if (graphics) {
         initializeWorldGraphics();
     }

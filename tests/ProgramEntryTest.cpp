@@ -275,6 +275,7 @@ TEST(ProgramEntryTest, HeadlessFlatServerStartsAndStopsOnTheConsole) {
         "@progress 0.850 Spawning creatures\n",
         "0 spawners created\n",
         "@progress 0.900 Preparing world\n",
+        "World seed: 7\n",
         "@progress 0.950 Starting server\n",
         "World initialization complete.\n",
         "Initialization time:  durations: \tt0: ",

@@ -159,28 +159,32 @@ void HexCommandParser::processTickEvent(HexEvent* /*event*/) {
 }
 
 const std::vector<HexCommandParser::CommandEntry>& HexCommandParser::commandTable() {
+    // The last column: whether a client runs the command. A client's world
+    // is its copy of the server's, which only the server changes: a client
+    // runs the read-outs, the requests that the server judges, its own
+    // drawing traces and its own end, and refuses the rest.
     static const std::vector<CommandEntry> table = {
-        {"stop", &HexCommandParser::stop},
-        {"save", &HexCommandParser::save},
-        {"speed_fast", &HexCommandParser::speedFast},
-        {"speed_normal", &HexCommandParser::speedNormal},
-        {"debug_global_waypoints", &HexCommandParser::toggleGlobalWaypoints},
-        {"draw_order", &HexCommandParser::toggleDrawOrder},
-        {"skill", &HexCommandParser::processSkill},
-        {"control", &HexCommandParser::processControl},
-        {"teleport", &HexCommandParser::processTeleport},
-        {"spawn_creature", &HexCommandParser::processSpawnCreature},
-        {"start_brain", &HexCommandParser::startBrain},
-        {"stop_brain", &HexCommandParser::stopBrain},
-        {"spawn_item", &HexCommandParser::processSpawnItem},
-        {"goto", &HexCommandParser::processGoto},
-        {"pos", &HexCommandParser::printPosition},
-        {"view", &HexCommandParser::printView},
-        {"info", &HexCommandParser::printInfoCommand},
-        {"pop", &HexCommandParser::printPopulationCommand},
-        {"population", &HexCommandParser::printPopulationCommand},
-        {"stocks", &HexCommandParser::printStocksCommand},
-        {"tasks", &HexCommandParser::printAvailableTasksCommand},
+        {"stop", &HexCommandParser::stop, true},
+        {"save", &HexCommandParser::save, false},
+        {"speed_fast", &HexCommandParser::speedFast, false},
+        {"speed_normal", &HexCommandParser::speedNormal, false},
+        {"debug_global_waypoints", &HexCommandParser::toggleGlobalWaypoints, true},
+        {"draw_order", &HexCommandParser::toggleDrawOrder, true},
+        {"skill", &HexCommandParser::processSkill, false},
+        {"control", &HexCommandParser::processControl, true},
+        {"teleport", &HexCommandParser::processTeleport, false},
+        {"spawn_creature", &HexCommandParser::processSpawnCreature, false},
+        {"start_brain", &HexCommandParser::startBrain, false},
+        {"stop_brain", &HexCommandParser::stopBrain, false},
+        {"spawn_item", &HexCommandParser::processSpawnItem, false},
+        {"goto", &HexCommandParser::processGoto, true},
+        {"pos", &HexCommandParser::printPosition, true},
+        {"view", &HexCommandParser::printView, true},
+        {"info", &HexCommandParser::printInfoCommand, true},
+        {"pop", &HexCommandParser::printPopulationCommand, true},
+        {"population", &HexCommandParser::printPopulationCommand, true},
+        {"stocks", &HexCommandParser::printStocksCommand, true},
+        {"tasks", &HexCommandParser::printAvailableTasksCommand, true},
     };
     return table;
 }
@@ -195,11 +199,28 @@ void HexCommandParser::processCommand(const std::string& line) {
     words.erase(words.begin());
     for (const CommandEntry& entry : commandTable()) {
         if (entry.word == word) {
+            if (!entry.onClient && world != nullptr && !world->isServer()) {
+                return answer(word + ": only the server changes the world; a client runs " + clientCommandList() +
+                              ".");
+            }
             (this->*entry.command)(words);
             return;
         }
     }
     answer("unknown command '" + word + "'");
+}
+
+std::string HexCommandParser::clientCommandList() {
+    std::vector<std::string_view> words;
+    for (const CommandEntry& entry : commandTable()) {
+        if (entry.onClient) words.push_back(entry.word);
+    }
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) list += i + 1 == words.size() ? " and " : ", ";
+        list += words[i];
+    }
+    return list;
 }
 
 void HexCommandParser::answer(const std::string& text) { std::cout << text << '\n' << std::flush; }

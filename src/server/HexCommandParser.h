@@ -10,6 +10,11 @@
 // for the process, which the parser of each new world takes over; lines
 // typed while no parser exists are dropped. One parser at a time reads it.
 //
+// On a client the world is a copy of the server's, which only the server
+// changes: the console there runs the reports, the requests the server judges
+// ("goto", "control"), the drawing traces and "stop", and answers every
+// other command with one line that says so.
+//
 // The controlled creature the commands act on is the world's
 // (HexCreatureControlManager); the parser keeps no copy of it.
 //
@@ -110,8 +115,11 @@ private:
     struct CommandEntry {
         std::string_view word;
         Command command;
+        bool onClient; // a client runs it; it changes nothing of the client's copy of the world
     };
     static const std::vector<CommandEntry>& commandTable();
+    // The words a client runs, "a, b and c".
+    static std::string clientCommandList();
 
     static void readInputThread(std::shared_ptr<InputState> state);
     void subscribe();

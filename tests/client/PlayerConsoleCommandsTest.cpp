@@ -67,8 +67,8 @@ protected:
         manager->getWindow()->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
         frame();
     }
-    // Types a line into the console and sends it; sending gives the keyboard
-    // back to the game, so Enter takes it again first when the field lacks it.
+    // Types a line into the console and sends it; Enter gives the field the
+    // keyboard first when a click took it away.
     void typeLine(const std::string& line) {
         if (!console()->getTextField().hasTextFocus()) key(GLFW_KEY_ENTER);
         for (char c : line) manager->getWindow()->characterCallback(static_cast<unsigned char>(c));

@@ -125,6 +125,13 @@ TEST(GeneratedWorldTest, ASmallWorldIsBuiltAfterRetryingTheSeedsThatHaveNoRoomFo
     EXPECT_FALSE(terrainFiles(*root).empty());
     const std::string world = TemporaryFolder::read((root->saves() / "gen" / "world.txt").string());
     EXPECT_NE(world.find("seed\n{\n    seed: 8\n}\n"), std::string::npos) << world;
+    EXPECT_NE(out.find("World seed: 8\n"), std::string::npos) << "the log names the seed the world has:\n" << out;
+
+    // Loaded with another seed asked for, the world keeps its own and says so.
+    GameProcess loaded(
+        {"--disable_graphics", "--create_only", "--seed", "301", "--world_size", "160", "--world_name", "gen"}, root);
+    ASSERT_EQ(loaded.wait(std::chrono::seconds(300)), 0) << loaded.errors();
+    EXPECT_NE(loaded.output().find("World seed: 8\n"), std::string::npos) << loaded.output();
 }
 
 TEST(GeneratedWorldTest, BadBiomesAreReportedAndSkippedAtStartUp) {

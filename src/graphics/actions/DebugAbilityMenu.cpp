@@ -556,8 +556,12 @@ void DebugAbilityMenu::selectReleased() {
         releaseDragCursor();
         return;
     }
+    // A click is a press and a release on the same slot: a release that
+    // ends a drag begun elsewhere (a window moved by its title, an item
+    // carried from the inventory) uses nothing.
+    if (dragSlot == -1) return;
     abilityUseAction(hoveredSlot);
-    if (dragSlot != -1) releaseDragCursor();
+    releaseDragCursor();
 }
 
 void DebugAbilityMenu::processInputActionEvent(HexEvent* event) {

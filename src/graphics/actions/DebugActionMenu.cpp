@@ -217,6 +217,7 @@ void DebugActionMenu::updateMenu() {
         menuItem = 0;
     }
     activeList.clear();
+    pressedButton = nullptr;
 
     auto choose = [this] {
         if (menuMinimap.valid) {
@@ -451,6 +452,7 @@ void DebugActionMenu::executeAction(Action action, uint64_t customId) {
         break;
     case ADD_MARKER:
         activeList.clear();
+        pressedButton = nullptr;
         placeMarkerButtons();
         return; // the menu stays open with the marker grid
     case MARKER:
@@ -531,7 +533,19 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
         }
         return;
     }
+    if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS) {
+        pressedButton = nullptr;
+        if (!focused || !open) return;
+        for (const auto& [button, chosen] : activeList) {
+            if (button->isSelected()) pressedButton = button;
+        }
+        return;
+    }
     if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_RELEASE) {
+        // A click is a press and a release on the same entry: a release that
+        // ends a drag begun elsewhere (a window's title, an item) runs nothing.
+        const DebugButton* pressed = pressedButton;
+        pressedButton = nullptr;
         if (!pendingTargetAbilities.empty()) {
             executeTargetSelectionAbility();
             return;
@@ -540,7 +554,7 @@ void DebugActionMenu::processInputActionEvent(HexEvent* event) {
             // Executing may rebuild the list: the scan ends with the action.
             for (const auto& [button, chosen] : activeList) {
                 if (button->isSelected()) {
-                    executeAction(chosen, button->getCustomId());
+                    if (button == pressed) executeAction(chosen, button->getCustomId());
                     return;
                 }
             }

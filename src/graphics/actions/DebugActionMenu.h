@@ -163,4 +163,5 @@ private:
     std::map<Action, std::unique_ptr<DebugButton>> actionButtons;
     std::vector<std::unique_ptr<DebugButton>> markerButtons;
     std::vector<std::pair<DebugButton*, Action>> activeList; // shown now, in order; owns nothing
+    const DebugButton* pressedButton = nullptr; // the entry the last SELECT press landed on; owns nothing
 };

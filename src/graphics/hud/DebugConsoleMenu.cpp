@@ -222,22 +222,18 @@ void DebugConsoleMenu::processInputActionEvent(HexEvent* event) {
     } else if (action == HexInputLibrary::CHAT && keyAction == HexInputLibrary::KEY_RELEASE) {
         if (!open) return;
         const std::string line = textField->getText();
-        if (line.empty() && !textField->hasTextFocus()) {
-            // Enter on an idle console takes the keyboard for the next line.
-            textField->setFocused(true);
-            EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, true));
-            return;
-        }
-        if (commandRunner() && !line.empty() && line.front() == COMMAND_PREFIX) {
+        // A shown console keeps the keyboard until Escape or Tab hides it:
+        // keys typed after a line must not walk or cast. A click elsewhere
+        // may have taken the caret from the line; Enter gives it back.
+        textField->setFocused(true);
+        // An empty line says nothing to anyone.
+        if (line.empty()) return;
+        if (commandRunner() && line.front() == COMMAND_PREFIX) {
             for (const std::string& answer : commandRunner()(line.substr(1))) addMessage(answer);
         } else {
             EventHandler::addEvent(HexEvent::makeChatMessageRequestEvent(mainCreatureId, line));
         }
         textField->setText("");
-        // The line is sent: the keyboard goes back to the game, so the
-        // movement keys walk again while the console stays shown.
-        textField->setFocused(false);
-        EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, false));
     } else if (action == HexInputLibrary::CONSOLE && keyAction == HexInputLibrary::KEY_RELEASE) {
         setOpen(!open);
         EventHandler::addEvent(HexEvent::makeTextInputFocusEvent(id, open));

@@ -2,10 +2,12 @@
 // ("Name: text") and the information messages addressed to the player's own
 // creature (lines joined, each ending in a full stop), shows the log wrapped
 // to its width with a scroll bar, and sends the line typed in its input field
-// as a chat request on CHAT (Enter). Sending gives the keyboard back to the
-// game and leaves the console shown; Enter on the shown console with an empty
-// idle field takes the keyboard again. CONSOLE (Tab) shows and hides it,
-// CANCEL (Escape) and the close button hide it; it keeps logging while hidden.
+// as a chat request on CHAT (Enter); an empty line sends nothing. While it is
+// shown its input line keeps the keyboard, after a line is sent too, so that
+// no key typed into it reaches the game; Enter gives the caret back to a line
+// that a click elsewhere took it from. CONSOLE (Tab) shows and hides it,
+// CANCEL (Escape) and the close button hide it and give the keyboard back to
+// the game; it keeps logging while hidden.
 //
 // The log keeps the newest MAX_MESSAGES messages. A hidden console never
 // keeps the keyboard: a click on the place of its input line does not give

@@ -2,11 +2,15 @@
 
 #include "graphics/hud/DebugHudWindowKinds.h"
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/MenuPlacement.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+// The right edge of the training window and the minimap at the left side.
+constexpr int32_t LEFT_WINDOWS_RIGHT = 205;
 
 using Kind = DebugHudWindowKinds::Kind;
 
@@ -39,9 +43,16 @@ void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
     const auto halfH = static_cast<int32_t>(h / 2);
     auto& menus = interface.getMenus();
 
-    // The running top edge of the right-hand column, in single precision at
-    // every step as the column has always been laid out.
+    // The right-hand column: its running top edge, in single precision at
+    // every step as the column has always been laid out, and its left edge.
     float columnTop = 0;
+    float columnStartTop = 0;
+    double columnLeft = static_cast<double>(W) - 205;
+    bool columnEmpty = true;
+    // The ability bar's area, which a second column must stay under.
+    const int32_t barMinX = halfW - 400;
+    const int32_t barMaxX = halfW + 400;
+    const int32_t barMinY = H - 100;
 
     for (int32_t k = 0; k < DebugHudWindowKinds::KIND_COUNT; ++k) {
         const auto kind = static_cast<Kind>(k);
@@ -51,6 +62,7 @@ void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
             const HexDraw::vec2d selectorSize = window ? window->getDefaultSize() : HexDraw::vec2d{200, 50};
             const auto centreY = static_cast<float>(H - 5 - selectorSize.y / 2);
             columnTop = static_cast<float>(centreY - selectorSize.y / 2 - 10);
+            columnStartTop = columnTop;
             if (window) window->setBorders(HexDraw::vec2d{static_cast<double>(W - 105), centreY}, selectorSize);
         }
         if (!window) continue;
@@ -68,9 +80,33 @@ void DebugHudLayout::buildHeadsUpWindows(DebugInterface& interface) {
         case DebugHudWindowKinds::BATTLE_LIST:
         case DebugHudWindowKinds::EXPERIENCE: {
             const HexDraw::vec2d windowSize = window->getDefaultSize();
+            // A window that would reach below the screen starts a column to
+            // the left of this one: a window opened off the screen cannot be
+            // seen, and the window selector would close it at the first press
+            // of its slot.
+            if (!columnEmpty && columnTop - windowSize.y < MenuPlacement::GAP) {
+                columnLeft -= windowSize.x + 10;
+                columnEmpty = true;
+            }
+            if (columnEmpty) {
+                // A column that meets the ability bar starts under it.
+                columnTop = columnStartTop;
+                if (columnLeft < barMaxX && columnLeft + windowSize.x > barMinX) {
+                    columnTop = std::min(columnTop, static_cast<float>(barMinY - 10));
+                }
+            }
             const auto centreY = static_cast<float>(columnTop - windowSize.y / 2);
-            window->setBorders(HexDraw::vec2d{static_cast<double>(W - 105), centreY}, windowSize);
+            const double centreX = columnLeft + windowSize.x / 2;
+            // The left-hand windows keep x 5..205: a screen too small for
+            // another column gets the window where a window opened during
+            // play would go.
+            if (centreY - windowSize.y / 2 < MenuPlacement::GAP || columnLeft < LEFT_WINDOWS_RIGHT + 10) {
+                window->setBorders(interface.findNewMenuPosition(windowSize), windowSize);
+                break;
+            }
+            window->setBorders(HexDraw::vec2d{centreX, centreY}, windowSize);
             columnTop = static_cast<float>(centreY - windowSize.y / 2 - 10);
+            columnEmpty = false;
             break;
         }
         case DebugHudWindowKinds::TRAINING:

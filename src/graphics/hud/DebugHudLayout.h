@@ -14,6 +14,16 @@
 //  6 inventory              right column
 //  7 battle list            right column
 //  8 experience             right column
+//
+// The right column stacks its windows downward, 10 px apart, from 10 px under
+// the selector, or from 10 px under the ability bar where the two meet (a
+// screen narrower than 1210 px). A window that would reach within 5 px of the
+// bottom edge starts a further column 10 px to the left, so that every
+// window opens whole on the screen: at 1200 x 675 status and inventory stand
+// at x 995..1195, battle list and experience at x 785..985. A screen too
+// small for another column right of the left-hand windows gets the window
+// where a window opened during play would go (DebugInterface::findNewMenuPosition).
+//
 //  9 training               x 5..205, y 10..210
 // 10 minimap                x 5..205, y H-205..H-5
 // 11 container handler      point

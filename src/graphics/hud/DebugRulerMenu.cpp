@@ -52,15 +52,23 @@ void DebugRulerMenu::processMouseMoveEvent(HexEvent* event) {
 }
 
 void DebugRulerMenu::processInputActionEvent(HexEvent* event) {
-    if (!isMouseOnWindow()) return;
     const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
     const auto keyAction = event->getValue<int32_t>(HexEvent::KEY_ACTION);
-    if (action != HexInputLibrary::SELECT || keyAction != HexInputLibrary::KEY_RELEASE) return;
-    if (isMouseOnDecreaseButton()) {
-        changeLevelsAbove(-1);
-    } else if (isMouseOnIncreaseButton()) {
-        changeLevelsAbove(1);
+    if (action != HexInputLibrary::SELECT) return;
+    const int32_t underPointer = !isMouseOnWindow()          ? 0
+                                 : isMouseOnDecreaseButton() ? -1
+                                 : isMouseOnIncreaseButton() ? 1
+                                                             : 0;
+    if (keyAction == HexInputLibrary::KEY_PRESS) {
+        pressedButton = underPointer;
+        return;
     }
+    if (keyAction != HexInputLibrary::KEY_RELEASE) return;
+    // A click is a press and a release on the same button: a release that
+    // ends a drag begun elsewhere (a window's title, an item) changes nothing.
+    const int32_t pressed = pressedButton;
+    pressedButton = 0;
+    if (underPointer != 0 && underPointer == pressed) changeLevelsAbove(underPointer);
 }
 
 void DebugRulerMenu::drawMenuContent() {

@@ -45,5 +45,6 @@ private:
     double mouseX = 0; // last pointer position, interface px
     double mouseY = 0;
     int32_t levelsAbove; // -63..63
+    int32_t pressedButton = 0; // the button the last SELECT press landed on: -1 "-", 1 "+", 0 none
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

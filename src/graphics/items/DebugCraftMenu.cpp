@@ -77,11 +77,16 @@ void DebugCraftMenu::processInputActionEvent(HexEvent* event) {
     if (action != HexInputLibrary::SELECT) return;
     if (keyAction == HexInputLibrary::KEY_PRESS) {
         scrollBar->processMousePress();
+        pressedRow = hoveredRow;
         return;
     }
     if (keyAction != HexInputLibrary::KEY_RELEASE) return;
+    // A click is a press and a release on the same row: a release that ends
+    // a drag begun elsewhere (a window's title, an item) crafts nothing.
+    const int32_t pressed = pressedRow;
+    pressedRow = -1;
     if (scrollBar->processMouseRelease()) return;
-    if (hoveredRow < 0) return;
+    if (hoveredRow < 0 || hoveredRow != pressed) return;
     const auto& list = HexCraftingListLibrary::getInstance()->getCraftingList(craftListId);
     const auto index = static_cast<std::size_t>(scrollBar->getOffset() + hoveredRow);
     if (index >= list.size()) return;

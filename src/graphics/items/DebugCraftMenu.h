@@ -68,5 +68,6 @@ private:
     uint64_t craftListId;  // the list whose recipes are shown
     std::unique_ptr<DebugScrollBar> scrollBar;
     int32_t hoveredRow = -1; // visible row under the pointer from the top, -1 none
+    int32_t pressedRow = -1; // the row the last SELECT press landed on, -1 none
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

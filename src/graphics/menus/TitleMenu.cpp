@@ -500,7 +500,9 @@ void TitleMenu::executeAction(const std::string& action) {
         } catch (const std::exception& error) {
             const std::string message = std::string("Failed to parse world settings. ") + error.what();
             std::cout << message << "\n" << std::flush;
-            showFormError(message);
+            // The form says what failed: joining a server is no world's settings.
+            showFormError(action == "join_world" ? std::string("Failed to join the server. ") + error.what()
+                                                 : message);
         }
     }
 }

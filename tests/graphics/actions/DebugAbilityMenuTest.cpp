@@ -255,6 +255,26 @@ TEST_F(DebugAbilityMenuTest, DraggingSwapsShortcutsAndTakesOnlyAbsentOnesOffTheB
     EXPECT_EQ(world.getAbilityShortcutManager()->getShortcuts()[4], HexAbilityShortcut{});
 }
 
+TEST_F(DebugAbilityMenuTest, AReleaseOverASlotUsesItOnlyWhenThePressBeganThere) {
+    runTick(5000);
+    EventRecorder recorder({HexEvent::ABILITY_USE_REQUEST_EVENT});
+    // A press elsewhere (a window's title, an item in the inventory) and
+    // the release over a slot: the end of a drag, not a click.
+    for (const int slot : {0, 1, 2}) {
+        hoverNothing();
+        press(HexInputLibrary::SELECT);
+        hoverSlot(slot);
+        release(HexInputLibrary::SELECT);
+        EXPECT_TRUE(takeUseRequests(recorder).empty()) << "slot " << slot;
+        EXPECT_EQ(bar->getTargetSlot(), -1) << "slot " << slot << " armed nothing";
+        EXPECT_EQ(bar->getTargetAbility(), 0u);
+    }
+    // A click on the slot still uses it.
+    hoverSlot(0);
+    click(HexInputLibrary::SELECT);
+    EXPECT_EQ(takeUseRequests(recorder), (std::vector<UseRequest>{{PLAYER, heal->getId(), HexCoord(), 6, 0}}));
+}
+
 TEST_F(DebugAbilityMenuTest, AnItemGoesOnASlotOnlyWithAnAimedAbilityAndFromTheInventory) {
     HexItem* potion = makeIn("healing_draught", inventoryOf(player), 0); // self-use only
     EventHandler::addEvent(HexEvent::makeAbilitySlotSetItemRequestEvent(0, potion->getId()));

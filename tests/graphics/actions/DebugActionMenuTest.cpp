@@ -59,11 +59,12 @@ protected:
         for (const auto& [action, centre] : menu->getActiveActions()) actions.push_back(action);
         return actions;
     }
-    // Moves onto the button of the action and lets go of SELECT.
+    // Moves onto the button of the action and clicks it.
     void choose(A action) {
         for (const auto& [shownAction, centre] : menu->getActiveActions()) {
             if (shownAction != action) continue;
             mouseTo(centre.x, centre.y);
+            press(HexInputLibrary::SELECT);
             release(HexInputLibrary::SELECT);
             return;
         }
@@ -265,6 +266,18 @@ TEST_F(DebugActionMenuTest, ClosingAndChoosingFollowTheButtons) {
     EXPECT_FALSE(menu->isOpen()) << "a release outside closes it";
     EXPECT_TRUE(recorder.take().empty());
 
+    // A drag begun outside the menu (a window's title, an item) and let go
+    // over an entry is no click on it.
+    openAt(grass, 6, 400, 600);
+    for (const auto& [shownAction, centre] : menu->getActiveActions()) {
+        if (shownAction != A::LOOK) continue;
+        mouseTo(1000, 100);
+        press(HexInputLibrary::SELECT);
+        mouseTo(centre.x, centre.y);
+        release(HexInputLibrary::SELECT);
+    }
+    EXPECT_TRUE(recorder.take().empty()) << "the release that ended a drag ran the entry";
+
     openAt(grass, 6, 400, 600);
     choose(A::LOOK);
     const auto entries = recorder.take();
@@ -326,6 +339,7 @@ TEST_F(DebugActionMenuTest, AddMarkerShowsAGridOfSixToARowAndPlacesTheChosenMark
 
     // The last marker of the manager's list comes first; it lands at the map position.
     mouseTo(first.x, first.y);
+    press(HexInputLibrary::SELECT);
     release(HexInputLibrary::SELECT);
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(world.getMinimapMarkerManager()->getMarker(mapPos), 17u);

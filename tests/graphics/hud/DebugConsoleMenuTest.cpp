@@ -73,7 +73,7 @@ TEST_F(DebugConsoleMenuTest, KeepsTheNewestTwoHundredMessagesAndLogsInformationF
     EXPECT_EQ(DebugConsoleMenu::formatInfoMessage("Done."), "Done.");
 }
 
-TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndGivesTheKeyboardBackEscapeCloses) {
+TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndTheLineKeepsTheKeyboardUntilEscapeCloses) {
     record({HexEvent::CHAT_MESSAGE_REQUEST_EVENT, HexEvent::TEXT_INPUT_FOCUS_EVENT});
     action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(take().empty()) << "a hidden console sends nothing";
@@ -87,32 +87,32 @@ TEST_F(DebugConsoleMenuTest, TabOpensEnterSendsAndGivesTheKeyboardBackEscapeClos
     type('i');
     action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(console->isOpen()) << "the console stays shown after sending";
-    EXPECT_FALSE(console->getTextField().hasTextFocus()) << "sending gives the keyboard back";
-    type('w');
-    type('a');
-    EXPECT_EQ(console->getTextField().getText(), "") << "the movement keys are not typed into the console";
+    EXPECT_TRUE(console->getTextField().hasTextFocus()) << "the line keeps the keyboard for the next one";
+    type('o');
+    type('k');
+    EXPECT_EQ(console->getTextField().getText(), "ok");
+    console->getTextField().setText("");
 
-    // Enter again takes the keyboard back for the next line; a focused empty
-    // line is still sent.
+    // An empty line sends nothing, focused or not; a click elsewhere takes
+    // the caret from the line and Enter gives it back.
+    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
+    click(640, 400);
+    EXPECT_FALSE(console->getTextField().hasTextFocus());
+    EXPECT_TRUE(console->isOpen());
     action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     EXPECT_TRUE(console->getTextField().hasTextFocus());
-    action(HexInputLibrary::CHAT, HexInputLibrary::KEY_RELEASE);
     action(HexInputLibrary::CANCEL, HexInputLibrary::KEY_RELEASE);
     EXPECT_FALSE(console->isOpen());
     EXPECT_TRUE(console->isLocked()) << "a hidden console cannot be dragged";
 
     const auto events = take();
-    ASSERT_EQ(events.size(), 7u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), true);
     EXPECT_EQ(events[0].event->getValue<uint64_t>(HexEvent::REQUESTER_ID), console->getId());
     EXPECT_EQ(events[1].event->getValue<std::string>(HexEvent::TEXT), "hi");
     EXPECT_EQ(events[1].event->getValue<uint64_t>(HexEvent::CREATURE_ID), PLAYER);
-    EXPECT_EQ(events[2].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
+    EXPECT_EQ(events[2].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false) << "Escape gives the keyboard back";
     EXPECT_EQ(events[2].event->getValue<uint64_t>(HexEvent::REQUESTER_ID), console->getId());
-    EXPECT_EQ(events[3].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), true);
-    EXPECT_EQ(events[4].event->getValue<std::string>(HexEvent::TEXT), "") << "an empty line is sent too";
-    EXPECT_EQ(events[5].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
-    EXPECT_EQ(events[6].event->getValue<bool>(HexEvent::TEXT_INPUT_FOCUS), false);
 }
 
 TEST_F(DebugConsoleMenuTest, AHiddenConsoleKeepsNoTypingEvenAfterAClickOnItsInputLine) {

@@ -58,10 +58,19 @@ TEST_F(DebugRulerMenuTest, TheAbilityTogglesTheWindowAndTheValueSurvivesClosing)
     EXPECT_EQ(DebugRulerMenu::formatLevels(-63), "-63");
     EXPECT_EQ(DebugRulerMenu::formatLevels(0), "+0");
 
-    // A press on "+" released elsewhere changes nothing.
+    // A press on "+" released elsewhere changes nothing, nor does a press
+    // elsewhere (a drag begun there) released on "+", or one on "-" released on "+".
     moveMouse(ruler->getMaxX() - 20, y);
     press();
     moveMouse(ruler->getMaxX() - 60, y);
+    release();
+    moveMouse(5, 5);
+    press();
+    moveMouse(ruler->getMaxX() - 20, y);
+    release();
+    moveMouse(x, y);
+    press();
+    moveMouse(ruler->getMaxX() - 20, y);
     release();
     EXPECT_EQ(ruler->getLevelsAbove(), -63);
 

@@ -19,6 +19,7 @@
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "graphics/SpriteManager.h"
+#include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/hud/DebugFpsMenu.h"
 #include "graphics/hud/DebugInfoMessageMenu.h"
@@ -28,7 +29,12 @@
 #include "graphics/hud/DebugRulerMenu.h"
 #include "graphics/hud/DebugRulerMenuHandler.h"
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/DebugMovableMenu.h"
+#include "graphics/interface/MenuPlacement.h"
 #include "graphics/interface/TextField.h"
+#include "graphics/items/DebugInventoryMenu.h"
+#include "graphics/status/DebugExperienceMenu.h"
+#include "graphics/status/DebugExperienceStatScoreMenu.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
 #include "server/HexCommandParser.h"
@@ -42,11 +48,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <regex>
 #include <thread>
+#include <typeinfo>
 
 namespace {
 
@@ -111,6 +119,35 @@ protected:
             if (condition()) return true;
         }
         return false;
+    }
+
+    // Starts the windowed client of this process and joins the server at
+    // the loopback port, in a window of the size; what starting printed.
+    std::string join(const std::string& port, uint32_t w, uint32_t h) {
+        hex_running = true;
+        speed_fast = false;
+        TickHandler::getInstance()->resumeTicking();
+        testing::internal::CaptureStdout();
+        manager = std::make_unique<HexWorldManager>();
+        manager->initialize(1, argv);
+        manager->enableGraphics();
+        manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "hud_client", "127.0.0.1",
+                                 static_cast<uint32_t>(std::stoul(port)), 0, "player");
+        const std::string startOutput = testing::internal::GetCapturedStdout();
+        interface = manager->getInterface();
+        EXPECT_NE(interface, nullptr);
+        if (interface != nullptr) resize(w, h);
+        return startOutput;
+    }
+    // Logged in, with the ground of the columns around the creature.
+    bool joinedWithGround() {
+        const uint64_t me = world()->getCreatureControlManager()->getControlledCreatureId();
+        if (me == 0) return false;
+        const HexCoord p = player()->getPos();
+        for (const HexCoord& cell : HexCoord::generateAreaCoords(8, p + HexCoord(0, 0, -1))) {
+            if (world()->getTerrain()->getTile(cell).getProperty(HexTile::VISIBLE) != 1) return false;
+        }
+        return true;
     }
 
     // Pointer and buttons as the window reports them (y from the top).
@@ -183,6 +220,9 @@ protected:
             "HudClientServerTest"));
     }
 
+    GameRoot root;
+    std::string program = root.program();
+    char* argv[2] = {program.data(), nullptr};
     std::unique_ptr<HexWorldManager> manager;
     DebugInterface* interface = nullptr; // the renderer's
     std::vector<uint64_t> visible;
@@ -201,40 +241,22 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     GameProcess other({"--disable_graphics", "--ip", "127.0.0.1", "--port", port, "--world_size", "48"});
     ASSERT_TRUE(other.waitForOutput("World initialization complete.")) << other.output() << other.errors();
 
-    // The windowed client of this process joins.
-    GameRoot root;
-    std::string program = root.program();
-    char* argv[2] = {program.data(), nullptr};
-    hex_running = true;
-    speed_fast = false;
-    TickHandler::getInstance()->resumeTicking();
-    testing::internal::CaptureStdout();
-    manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->enableGraphics();
-    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "hud_client", "127.0.0.1",
-                             static_cast<uint32_t>(std::stoul(port)), 0, "player");
-    const std::string startOutput = testing::internal::GetCapturedStdout();
-    interface = manager->getInterface();
-    ASSERT_NE(interface, nullptr);
-    resize(1280, 720);
-
-    // Logged in, with the ground under the creature and the other player in view.
+    // The windowed client of this process joins, and the other player's
+    // creature is known once the other client has logged it in.
+    const std::string startOutput = join(port, 1280, 720);
     std::smatch match;
-    other.send("view 8\n");
-    ASSERT_TRUE(other.waitForOutput("view end")) << other.output();
-    const std::string otherOutput = other.output();
-    ASSERT_TRUE(std::regex_search(otherOutput, match, std::regex("view controlled ([0-9]+) pos")));
+    std::string otherOutput;
+    const auto askedUntil = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(20));
+    while (std::chrono::steady_clock::now() < askedUntil) {
+        other.send("view 8\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        otherOutput = other.output();
+        if (std::regex_search(otherOutput, match, std::regex("view controlled ([1-9][0-9]*) pos"))) break;
+    }
+    ASSERT_FALSE(match.empty()) << otherOutput;
     const uint64_t otherId = std::stoull(match[1].str());
     const bool joined = framesUntil([&] {
-        const uint64_t me = world()->getCreatureControlManager()->getControlledCreatureId();
-        if (me == 0 || world()->getCreature(otherId) == HexCreature::getInvalidCreature()) return false;
-        // The columns around the creature have come: each has its ground.
-        const HexCoord p = player()->getPos();
-        for (const HexCoord& cell : HexCoord::generateAreaCoords(8, p + HexCoord(0, 0, -1))) {
-            if (world()->getTerrain()->getTile(cell).getProperty(HexTile::VISIBLE) != 1) return false;
-        }
-        return true;
+        return joinedWithGround() && world()->getCreature(otherId) != HexCreature::getInvalidCreature();
     });
     ASSERT_TRUE(joined) << startOutput << server.output();
     const uint64_t me = player()->getId();
@@ -246,8 +268,10 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
         ASSERT_NE(find<DebugConsoleMenu>(), nullptr);
         EXPECT_EQ(rectOf(*find<DebugFpsMenu>()), (Rect{W - 205, W - 5, 5, 30}));
         EXPECT_EQ(rectOf(*find<DebugMenuSelectorMenu>()), (Rect{W - 205, W - 5, H - 55, H - 5}));
-        EXPECT_EQ(rectOf(*find<DebugInterfaceCreatureMenu>()), (Rect{W - 205, W - 5, H - 800, H - 625}))
-            << "in the right column under the selector, the status and the inventory windows";
+        const Rect battle = rectOf(*find<DebugInterfaceCreatureMenu>());
+        EXPECT_TRUE(battle[0] >= 0 && battle[1] <= W && battle[2] >= 0 && battle[3] <= H)
+            << "the battle list opens whole on the screen at " << W << "x" << H;
+        EXPECT_EQ(find<DebugInterfaceCreatureMenu>()->getShownEntries(), 5);
         EXPECT_EQ(rectOf(*find<DebugMiniMapMenu>()), (Rect{5, 205, H - 205, H - 5}));
         EXPECT_EQ(rectOf(*find<DebugConsoleMenu>()), (Rect{300, std::min(1300, W - 215), 10, 160}))
             << "the console stays on the screen, left of the right-hand column";
@@ -342,14 +366,15 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     // ---- The battle list: the other player, pointed at and targeted.
     DebugInterfaceCreatureMenu* battle = find<DebugInterfaceCreatureMenu>();
     ASSERT_TRUE(framesUntil([&] { return battle->getCreatureIds() == std::vector<uint64_t>{otherId}; }));
+    const int entryX = (battle->getMinX() + battle->getMaxX()) / 2;
     const int entryY = battle->getMaxY() - 20 - 15;
-    pointAt(W - 105, entryY);
+    pointAt(entryX, entryY);
     EXPECT_EQ(battle->getHoveredCreatureId(), otherId);
-    clickAt(W - 105, entryY);
+    clickAt(entryX, entryY);
     EXPECT_TRUE(framesUntil([&] { return battle->getTargetId() == otherId; })) << "the server set the target";
     pointAt(W / 2, 400);
     frame();
-    EXPECT_GT(count(W - 180, W - 30, battle->getMaxY() - 23, battle->getMaxY() - 17,
+    EXPECT_GT(count(entryX - 75, entryX + 75, battle->getMaxY() - 23, battle->getMaxY() - 17,
                     [](const Rgba& q) { return q[0] > 90 && q[1] < 60 && q[2] < 60; }),
               20)
         << "the target's entry is outlined red";
@@ -388,8 +413,9 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     captured.clear();
 
     // ---- The console: Tab opens it, typed text goes out as chat on Enter,
-    // which gives the keyboard back (Enter again takes it), and a line with a
-    // slash runs as a console command of the world manager's parser.
+    // the line keeps the keyboard for the next one (an empty Enter sends
+    // nothing), and a line with a slash runs as a console command of the
+    // world manager's parser.
     capture(HexEvent::CHAT_MESSAGE_REQUEST_EVENT);
     DebugConsoleMenu* console = find<DebugConsoleMenu>();
     const int consoleText = count(310, 700, 40, 150, lit);
@@ -404,10 +430,9 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_EQ(captured[0]->getValue<std::string>(HexEvent::TEXT), "hello");
     EXPECT_EQ(captured[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), me);
-    EXPECT_FALSE(console->getTextField().hasTextFocus()) << "sending gives the keyboard back to the game";
+    EXPECT_TRUE(console->getTextField().hasTextFocus()) << "the line keeps the keyboard";
     key(GLFW_KEY_ENTER);
-    ASSERT_TRUE(console->getTextField().hasTextFocus()) << "Enter takes it again for the next line";
-    EXPECT_EQ(captured.size(), 1u) << "an idle empty line is not sent";
+    EXPECT_EQ(captured.size(), 1u) << "an empty line is not sent";
     const HexCoord from = player()->getPos();
     const std::string goTo =
         "/goto " + std::to_string(from.q - 2) + "," + std::to_string(from.r) + "," + std::to_string(from.z);
@@ -421,9 +446,8 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
     key(GLFW_KEY_ESCAPE);
     EXPECT_FALSE(console->isOpen());
 
-    // ---- F12 shows the frame rate in the bottom-right corner. The right
-    // column runs past the bottom edge, so the battle list lies under the
-    // corner: the text shows as pixels that change.
+    // ---- F12 shows the frame rate in the bottom-right corner: the text
+    // shows as pixels that change.
     const std::vector<Rgba> cornerBefore = box(W - 120, W - 5, 5, 30);
     key(GLFW_KEY_F12);
     EXPECT_TRUE(find<DebugFpsMenu>()->isShown());
@@ -455,6 +479,162 @@ TEST_F(HudClientServerTest, TheHeadsUpWindowsOfAJoinedClientShowAndActOnTheServe
 
     other.send("stop\n");
     EXPECT_EQ(other.wait(std::chrono::seconds(20)), 0) << other.errors();
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A suite of its own, so that it runs in a process of its own, as every
+// windowed game of the tests does.
+class HudKeysClientServerTest : public HudClientServerTest {};
+
+// At the game's own size, 1200 x 675: every heads-up window opens whole on
+// the screen with its title bar clear of the others, and the window
+// selector's X and T close the windows the player sees and open them again
+// on the screen. Keys typed after a console line go into the line, never to
+// the game; a window dragged by its title and let go over the ability bar
+// uses no slot.
+TEST_F(HudKeysClientServerTest, AtTheGamesOwnSizeWindowsOpenOnScreenAndKeysAndReleasesDoOnlyWhatThePlayerAsks) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_keys", "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    const int W = 1200;
+    const int H = 675;
+    const std::string startOutput = join(port, W, H);
+    ASSERT_TRUE(framesUntil([&] { return joinedWithGround(); })) << startOutput << server.output();
+    visible = {player()->getId()};
+    frame();
+
+    // ---- Every window whole on the screen, its title bar clear of the
+    // others (the ability bar takes the pointer only over its slots).
+    const HexDraw::vec2d screen{static_cast<double>(W), static_cast<double>(H)};
+    const auto onScreenWithItsTitleBarClear = [&](DebugInterfaceMenuI& window) -> bool {
+        const Rect r = rectOf(window);
+        if (r[0] < 0 || r[1] > W || r[2] < 0 || r[3] > H) return false;
+        if (dynamic_cast<DebugMovableMenu*>(&window) == nullptr) return true;
+        std::vector<MenuPlacement::Area> others;
+        for (auto& menu : interface->getMenus()) {
+            if (menu.get() == &window || !menu->isOccupyingArea()) continue;
+            if (dynamic_cast<DebugAbilityMenu*>(menu.get()) != nullptr) continue;
+            for (const auto& area : menu->getOccupiedAreas()) others.push_back(area);
+        }
+        return MenuPlacement::isTitleBarFree(screen, window.getSize(), others, window.getCenter());
+    };
+    for (auto& menu : interface->getMenus()) {
+        if (menu->getMinX() == menu->getMaxX()) continue; // a handler's point
+        const Rect r = rectOf(*menu);
+        const DebugInterfaceMenuI& window = *menu;
+        EXPECT_TRUE(onScreenWithItsTitleBarClear(*menu))
+            << typeid(window).name() << " at " << r[0] << ".." << r[1] << ", " << r[2] << ".." << r[3];
+    }
+    EXPECT_EQ(find<DebugInterfaceCreatureMenu>()->getShownEntries(), 5) << "the battle list shows its rows";
+
+    // The selector's X and T: the first press closes the window the player
+    // sees there, the second opens a new one, on the screen.
+    DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
+    const auto drawnTop = [&](DebugInterfaceMenuI& window) {
+        frame();
+        const int x = (window.getMinX() + window.getMaxX()) / 2;
+        return count(x - 60, x + 60, window.getMaxY() - 25, window.getMaxY() - 5, lit);
+    };
+    for (const char* slot : {"experience_menu", "stat_menu"}) {
+        const bool experience = std::string(slot) == "experience_menu";
+        const auto window = [&]() -> DebugInterfaceMenuI* {
+            if (experience) return find<DebugExperienceMenu>();
+            return find<DebugExperienceStatScoreMenu>();
+        };
+        ASSERT_NE(window(), nullptr) << slot;
+        EXPECT_GT(drawnTop(*window()), 200) << slot << ": its top is drawn";
+        HexDraw::vec2d at;
+        for (const auto& [name, centre] : selector->getSlots()) {
+            if (name == std::string(slot)) at = centre;
+        }
+        clickAt(at.x, at.y);
+        frame();
+        EXPECT_EQ(window(), nullptr) << slot << " closed";
+        clickAt(at.x, at.y);
+        frame();
+        ASSERT_NE(window(), nullptr) << slot << " opened again";
+        EXPECT_TRUE(onScreenWithItsTitleBarClear(*window())) << slot;
+        EXPECT_GT(drawnTop(*window()), 200) << slot << ": its top is drawn";
+    }
+
+    // ---- The console keeps the keyboard after a line is sent: what is
+    // typed next (movement keys, ability keys, P) goes into the line, and an
+    // empty Enter sends nothing. Escape gives the keyboard back to the game.
+    const auto type = [&](const std::string& text) {
+        // As a keyboard sends it: the key, the character, the key's release.
+        for (char c : text) {
+            const int glfwKey = std::toupper(static_cast<unsigned char>(c));
+            manager->getWindow()->keyCallback(glfwKey, 0, GLFW_PRESS, 0);
+            manager->getWindow()->characterCallback(static_cast<unsigned char>(c));
+            manager->getWindow()->keyCallback(glfwKey, 0, GLFW_RELEASE, 0);
+            frame();
+        }
+    };
+    std::vector<std::shared_ptr<HexEvent>> chats;
+    std::vector<std::shared_ptr<HexEvent>> gameKeys;
+    captures.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CHAT_MESSAGE_REQUEST_EVENT,
+        [&chats](HexEvent* event) { chats.push_back(std::make_shared<HexEvent>(*event)); }, "HudClientServerTest"));
+    captures.push_back(EventHandler::subscribeToEvent(
+        HexEvent::INPUT_ACTION_EVENT,
+        [&gameKeys](HexEvent* event) {
+            const auto action = event->getValue<int32_t>(HexEvent::INPUT_ACTION);
+            // The moves, the camera's turns, the pause and the ability keys.
+            const bool game = action <= HexInputLibrary::PAUSE ||
+                              (action >= HexInputLibrary::ABILITY_1 && action <= HexInputLibrary::ABILITY_10);
+            if (game) gameKeys.push_back(std::make_shared<HexEvent>(*event));
+        },
+        "HudClientServerTest"));
+    DebugConsoleMenu* console = find<DebugConsoleMenu>();
+    const HexCoord from = player()->getPos();
+    key(GLFW_KEY_TAB);
+    ASSERT_TRUE(console->isOpen());
+    type("hi");
+    key(GLFW_KEY_ENTER);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]->getValue<std::string>(HexEvent::TEXT), "hi");
+    type("wasd 12 p");
+    EXPECT_EQ(console->getTextField().getText(), "wasd 12 p") << "typed into the line after the first was sent";
+    EXPECT_TRUE(gameKeys.empty()) << gameKeys.size() << " keys went to the game";
+    console->getTextField().setText("");
+    key(GLFW_KEY_ENTER);
+    key(GLFW_KEY_ENTER);
+    EXPECT_EQ(chats.size(), 1u) << "an empty line is not sent";
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(player()->getPos(), from) << "no key walked the creature";
+    key(GLFW_KEY_ESCAPE);
+    EXPECT_FALSE(console->isOpen());
+    key(GLFW_KEY_1);
+    ASSERT_FALSE(gameKeys.empty()) << "with the console hidden, the keys reach the game again";
+    EXPECT_EQ(gameKeys[0]->getValue<int32_t>(HexEvent::INPUT_ACTION), HexInputLibrary::ABILITY_1);
+
+    // ---- A window dragged by its title over the ability bar and let go
+    // there: the move is refused and the release uses no slot.
+    DebugAbilityMenu* bar = find<DebugAbilityMenu>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->getSlots().empty());
+    ASSERT_NE(bar->getSlots()[0].abilityId, 0u) << "a new player's first slot holds an ability";
+    auto* inventory = find<DebugInventoryMenu>();
+    ASSERT_NE(inventory, nullptr);
+    capture(HexEvent::ABILITY_USE_REQUEST_EVENT);
+    const double titleX = (inventory->getMinX() + inventory->getMaxX()) / 2.0;
+    const double titleY = inventory->getMaxY() - 12;
+    pointAt(titleX, titleY);
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    frame();
+    const HexDraw::vec2d slot = bar->getSlots()[0].center;
+    for (int step = 1; step <= 10; ++step) {
+        pointAt(titleX + (slot.x - titleX) * step / 10, titleY + (slot.y - titleY) * step / 10);
+    }
+    EXPECT_EQ(bar->getHoveredSlot(), 0);
+    manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_TRUE(captured.empty()) << "the release that ended the drag used the slot";
+    EXPECT_EQ(bar->getTargetSlot(), -1) << "the release armed the slot's ability";
+
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
 }

@@ -127,6 +127,21 @@ TEST_F(DebugCraftMenuTest, AClickOnARowRequestsItsRecipeAndPastTheListNothing) {
     EXPECT_TRUE(takeRequestedCrafts().empty());
 }
 
+TEST_F(DebugCraftMenuTest, AReleaseOverARowCraftsOnlyWhenThePressBeganOnThatRow) {
+    auto menu = open(listOfFirstRecipes(15));
+    // A drag begun elsewhere (another window's title, an item) and let go
+    // over a row; then a press on one row let go over another.
+    moveMouse(900, 100);
+    press();
+    pointAtList(*menu, 60);
+    release();
+    pointAtList(*menu, 10);
+    press();
+    pointAtList(*menu, 60);
+    release();
+    EXPECT_TRUE(takeRequestedCrafts().empty());
+}
+
 TEST_F(DebugCraftMenuTest, AnUnknownListShowsNoRowsAndSendsNothing) {
     auto menu = open(987654);
     pointAtList(*menu, 10);

@@ -141,7 +141,11 @@ TEST_F(TitleMenuTest, AnEmptyPortFailsToParseInEveryFormAndTheFormSaysSo) {
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_NE(printed.find(reason + "\n"), std::string::npos) << c.button << printed;
         EXPECT_EQ(title->getState(), c.form) << c.button;
-        EXPECT_EQ(title->getFormError(), reason) << c.button << ": the form shows why";
+        // The form says what failed: joining is no world's settings.
+        const std::string shown = c.form == TitleMenu::JOIN_WORLD
+                                      ? "Failed to join the server. The port must be a whole number from 1 to 65535, not \"\"."
+                                      : reason;
+        EXPECT_EQ(title->getFormError(), shown) << c.button << ": the form shows why";
         for (const auto& [key, field] : title->getFields()) {
             if (key.rfind(TitleMenu::FORM_ERROR_FIELD, 0) != 0) continue;
             EXPECT_LE(field->textLength(), field->getVisibleCount()) << key << " shows its whole row";
@@ -212,7 +216,7 @@ TEST_F(TitleMenuTest, JoinRefusesAnEmptyAddressAtOnceAndLoadRefusesABadPort) {
         EXPECT_TRUE(requests.empty()) << "'" << address << "' joins nothing";
         EXPECT_EQ(title->getState(), TitleMenu::JOIN_WORLD);
         EXPECT_EQ(title->getFormError(),
-                  "Failed to parse world settings. The address is empty: type the address of the server to join.");
+                  "Failed to join the server. The address is empty: type the address of the server to join.");
         EXPECT_NE(printed.find("Failed to parse world settings. The address is empty"), std::string::npos);
     }
     saveWorld("kept");
