@@ -17,7 +17,8 @@ public:
     int* destroyed;
 };
 
-// An interface whose layout is two windows, as a stand-in for the heads-up layout.
+// An interface whose layout is two windows, as a stand-in for the heads-up
+// layout: like it, it takes back the windows a resize keeps.
 class TwoWindowInterface : public DebugInterface {
 public:
     TwoWindowInterface(int* destroyed) : DebugInterface(0, nullptr, nullptr), destroyed(destroyed) {}
@@ -26,9 +27,12 @@ public:
 protected:
     void buildLayout() override {
         ++builds;
+        const auto isProbe = [](const DebugInterfaceMenuI* menu) { return dynamic_cast<const ProbeMenu*>(menu); };
         for (int i = 0; i < 2; ++i) {
-            auto menu = std::make_unique<ProbeMenu>(destroyed);
-            menu->setBorders(10, 110, 10, 110);
+            std::unique_ptr<DebugInterfaceMenuI> menu = takeKeptWindow(isProbe);
+            if (!menu) menu = std::make_unique<ProbeMenu>(destroyed);
+            const auto size = static_cast<int32_t>(getSize().x / 8);
+            menu->setBorders(10, 10 + size, 10, 10 + size);
             menus.push_back(std::move(menu));
         }
     }
@@ -127,17 +131,34 @@ TEST_F(DebugInterfaceTest, AWindowClosedWhileHoveredLeavesNothingBehind) {
     EXPECT_FALSE(interface->isMouseOverMenu());
 }
 
-TEST_F(DebugInterfaceTest, ResizingTwiceLeavesExactlyOneLayout) {
+// A resize lays the same windows out again, with what they hold; a window
+// the layout does not place stays, behind them; a new world makes all anew.
+TEST_F(DebugInterfaceTest, AResizeKeepsTheWindowsAndANewWorldMakesThemAnew) {
     interface.reset();
     int layoutDestroyed = 0;
     TwoWindowInterface twoWindows(&layoutDestroyed);
     twoWindows.setSize(800, 600, 800, 600);
+    std::vector<DebugInterfaceMenuI*> laidOut;
+    for (auto& menu : twoWindows.getMenus()) laidOut.push_back(menu.get());
+    auto& menus = twoWindows.getMenus();
+    menus.push_back(std::make_unique<DebugMovableMenu>(nullptr, &twoWindows, true, true));
+    DebugInterfaceMenuI* opened = menus.back().get();
+    opened->setBorders(300, 400, 300, 400);
+
     twoWindows.setSize(1024, 768, 1024, 768);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].get(), laidOut[0]);
+    EXPECT_EQ(menus[1].get(), laidOut[1]);
+    EXPECT_EQ(menus[0]->getMaxX(), 10 + 1024 / 8) << "placed for the new size";
+    EXPECT_EQ(menus[2].get(), opened);
+    EXPECT_EQ(opened->getMinX(), 300) << "a window the layout does not place keeps its place";
+    EXPECT_EQ(layoutDestroyed, 0);
+    EXPECT_DOUBLE_EQ(twoWindows.getSize().x, 1024);
+
     twoWindows.setWorld(nullptr);
     EXPECT_EQ(twoWindows.builds, 3);
-    EXPECT_EQ(twoWindows.getMenus().size(), 2u);
-    EXPECT_EQ(layoutDestroyed, 4);
-    EXPECT_DOUBLE_EQ(twoWindows.getSize().x, 1024);
+    EXPECT_EQ(menus.size(), 2u) << "one layout, nothing of the world before";
+    EXPECT_EQ(layoutDestroyed, 2);
 }
 
 TEST_F(DebugInterfaceTest, ControlEventsOfTheLocalPlayerAreTaken) {
