@@ -103,7 +103,13 @@ void DebugInterface::draw() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (controlledCreatureId != 0) {
-        for (auto it = menus.rbegin(); it != menus.rend(); ++it) (*it)->draw();
+        // Words over the world first, so that no window is hidden under them.
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+            if ((*it)->drawsUnderWindows()) (*it)->draw();
+        }
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+            if (!(*it)->drawsUnderWindows()) (*it)->draw();
+        }
     }
     if (titleMenu) titleMenu->draw();
     if (creatureSetupMenu) creatureSetupMenu->draw();

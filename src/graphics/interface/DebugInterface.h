@@ -63,7 +63,8 @@ public:
     void set2dMode();
     // Once per frame after the world: drops the windows that asked to close,
     // draws the list back to front (only while a creature is controlled),
-    // then the title and character creation windows.
+    // the windows that draw under windows first, then the title and
+    // character creation windows.
     void draw();
     // The first step of draw: destroys every window of the list that asks to close.
     void removeClosedMenus();

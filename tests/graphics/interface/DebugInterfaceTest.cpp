@@ -1,7 +1,12 @@
 #include "graphics/interface/DebugInterface.h"
 
+#include "graphics/GlTestContext.h"
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/interface/InterfaceFixture.h"
+
+#include <GL/gl.h>
+
+#include <array>
 
 namespace {
 
@@ -15,6 +20,23 @@ public:
     bool hasCloseRequest() override { return closing; }
     bool closing = false;
     int* destroyed;
+};
+
+// A window that fills its area with one colour; one that stands for words
+// over the world draws under the other windows.
+class FilledMenu : public DebugInterfaceMenuI {
+public:
+    FilledMenu(std::array<float, 3> colour, bool overWorld)
+        : DebugInterfaceMenuI(nullptr, false), colour(colour), overWorld(overWorld) {}
+    void draw() override {
+        glColor3f(colour[0], colour[1], colour[2]);
+        glRecti(minX, minY, maxX, maxY);
+    }
+    bool drawsUnderWindows() const override { return overWorld; }
+
+private:
+    std::array<float, 3> colour;
+    bool overWorld;
 };
 
 // An interface whose layout is two windows, as a stand-in for the heads-up
@@ -159,6 +181,29 @@ TEST_F(DebugInterfaceTest, AResizeKeepsTheWindowsAndANewWorldMakesThemAnew) {
     EXPECT_EQ(twoWindows.builds, 3);
     EXPECT_EQ(menus.size(), 2u) << "one layout, nothing of the world before";
     EXPECT_EQ(layoutDestroyed, 2);
+}
+
+// The information message is the front window of the list, yet words over
+// the world: the window it shares the screen's centre with is drawn over it.
+TEST_F(DebugInterfaceTest, WordsOverTheWorldAreDrawnUnderEveryWindow) {
+    GL_TEST_CONTEXT(gl, 320, 240);
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 4242));
+    drain();
+    interface->setSize(320, 240, 320, 240);
+    auto words = std::make_unique<FilledMenu>(std::array<float, 3>{1, 0, 1}, true);
+    words->setBorders(100, 220, 100, 140);
+    auto menu = std::make_unique<FilledMenu>(std::array<float, 3>{0, 1, 0}, false);
+    menu->setBorders(140, 180, 60, 180);
+    interface->getMenus().push_back(std::move(words));
+    interface->getMenus().push_back(std::move(menu));
+    gl.clear(0, 0, 0);
+    interface->draw();
+    const auto at = [&](int x, int y) {
+        const GlTestContext::Rgba p = gl.pixel(x, y);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(160, 120), (std::array<int, 3>{0, 255, 0})) << "the window over the words";
+    EXPECT_EQ(at(110, 120), (std::array<int, 3>{255, 0, 255})) << "the words beside the window";
 }
 
 TEST_F(DebugInterfaceTest, ControlEventsOfTheLocalPlayerAreTaken) {
