@@ -2,7 +2,9 @@
 // sprite, a standing or a rising text). Each effect knows the cell it is
 // anchored to, draws itself and finishes by itself: on construction it books
 // a one-shot tick callback at (now + duration) that marks it finished, so an
-// effect of duration 0 is finished when its constructor returns. The visual
+// effect of duration 0 is finished when its constructor returns. A game tick
+// that passes the end tick without announcing it (a client catching up with
+// its server) finishes it too. The visual
 // effect manager owns the effects (shared ownership), files them by anchor
 // cell, updates them every tick and drops the finished ones. Effects exist
 // only where a window shows the world and never change the world.
@@ -44,6 +46,7 @@ public:
 
 private:
     HexCoord anchor;                                    // (0, 0, 0) until filed
+    uint32_t endTick;                                   // game tick at which the effect has run its time
     bool finished = false;                              // set by the end callback
     std::unique_ptr<EventSubscription> endSubscription; // the one-shot at the end tick; dropped with the effect
 };

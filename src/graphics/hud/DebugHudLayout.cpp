@@ -16,6 +16,11 @@ using Kind = DebugHudWindowKinds::Kind;
 
 std::unique_ptr<DebugInterfaceMenuI> make(DebugInterface& interface, Kind kind) {
     const DebugHudWindowKinds::Entry& entry = DebugHudWindowKinds::get(kind);
+    // A window the interface keeps across a resize comes back with what it
+    // holds; the action menu is a pop-up of the moment and closes instead.
+    std::unique_ptr<DebugInterfaceMenuI> kept = entry.isKind ? interface.takeKeptWindow(entry.isKind) : nullptr;
+    if (kept && kind != DebugHudWindowKinds::ACTION_MENU) return kept;
+    kept.reset();
     if (!entry.make) return nullptr;
     return entry.make(interface.getWorld(), &interface, interface.getControlledCreatureId());
 }

@@ -54,6 +54,8 @@ public:
     // from a quarter of its width to 5 pixels inside its right edge.
     static std::pair<int32_t, int32_t> consoleRange(int32_t screenWidth);
 
-    // Appends the heads-up windows to the interface's (emptied) list; nothing without a world.
+    // Appends the heads-up windows to the interface's (emptied) list; nothing
+    // without a world. A kind the interface kept across a resize
+    // (DebugInterface::takeKeptWindow) is that window, placed anew.
     static void buildHeadsUpWindows(DebugInterface& interface);
 };

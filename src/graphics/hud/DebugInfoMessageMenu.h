@@ -30,6 +30,9 @@ public:
     void draw() override;
     // Never takes the pointer, so the windows behind get it.
     bool checkFocus(HexDraw::vec2d) override { return false; }
+    // The message stands over the world, at the screen's centre: a window
+    // there (the action menu, a corpse's contents) is drawn over it.
+    bool drawsUnderWindows() const override { return true; }
 
     // Whether the stored message is still shown at the current steady tick.
     bool isShowing() const;

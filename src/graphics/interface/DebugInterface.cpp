@@ -34,10 +34,26 @@ void DebugInterface::setSize(uint32_t newWidth, uint32_t newHeight, uint32_t new
     height = newHeight;
     viewportWidth = newViewportWidth;
     viewportHeight = newViewportHeight;
-    for (auto& menu : menus) menu.reset();
+    // A resize keeps the windows and what they hold (the console's history, a
+    // training window's scores, open containers): the layout takes each of
+    // its kinds back from the kept windows and gives it the place it has on
+    // the new screen; the windows it does not take follow in their order.
+    keptWindows = std::move(menus);
     menus.clear();
     buildLayout();
+    for (auto& kept : keptWindows) {
+        if (kept) menus.push_back(std::move(kept));
+    }
+    keptWindows.clear();
     placeTitleWindows();
+}
+
+std::unique_ptr<DebugInterfaceMenuI>
+DebugInterface::takeKeptWindow(const std::function<bool(const DebugInterfaceMenuI*)>& isKind) {
+    for (auto& kept : keptWindows) {
+        if (kept && isKind(kept.get())) return std::move(kept);
+    }
+    return nullptr;
 }
 
 void DebugInterface::placeTitleWindows() {
@@ -75,6 +91,9 @@ void DebugInterface::buildLayout() {
 
 void DebugInterface::setWorld(HexWorld* newWorld) {
     world = newWorld;
+    // The windows of another world show nothing of this one: all are made anew.
+    for (auto& menu : menus) menu.reset();
+    menus.clear();
     setSize(width, height, viewportWidth, viewportHeight);
 }
 
@@ -84,7 +103,13 @@ void DebugInterface::draw() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (controlledCreatureId != 0) {
-        for (auto it = menus.rbegin(); it != menus.rend(); ++it) (*it)->draw();
+        // Words over the world first, so that no window is hidden under them.
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+            if ((*it)->drawsUnderWindows()) (*it)->draw();
+        }
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+            if (!(*it)->drawsUnderWindows()) (*it)->draw();
+        }
     }
     if (titleMenu) titleMenu->draw();
     if (creatureSetupMenu) creatureSetupMenu->draw();

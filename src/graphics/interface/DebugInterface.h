@@ -1,7 +1,8 @@
 // The interface manager: owns the windows of a running game in one ordered
 // list, settles which window has the pointer, draws them over the world in 2D
-// pixel space, drops the windows that ask to close, places new windows, and
-// rebuilds the list whenever the screen size or the world changes.
+// pixel space, drops the windows that ask to close, places new windows, lays
+// the windows out again when the screen size changes and rebuilds the list
+// when the world changes.
 //
 // The list order is the focus order: index 0 is the front, asked first for
 // the focus and drawn last, on top. The manager subscribes to pointer
@@ -16,6 +17,7 @@
 #include "graphics/interface/DebugInterfaceMenuI.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +37,17 @@ public:
     DebugInterface(const DebugInterface&) = delete;
     DebugInterface& operator=(const DebugInterface&) = delete;
 
-    // Stores the window and framebuffer sizes, destroys every window of the
-    // list and builds the layout anew.
+    // Stores the window and framebuffer sizes and lays the windows out for
+    // them: the layout's windows that exist already are kept, with all they
+    // hold, and moved to their places on the new screen; the layout makes the
+    // kinds it misses; every other window stays as it was, behind them.
     void setSize(uint32_t width, uint32_t height, uint32_t viewportWidth, uint32_t viewportHeight);
-    // Stores the world and rebuilds the windows for it (setSize with the stored sizes).
+    // Stores the world, destroys every window of the list and builds the
+    // layout anew for it (setSize with the stored sizes).
     void setWorld(HexWorld* world);
+    // While setSize lays the windows out: the first kept window that isKind
+    // accepts, taken out of the kept ones; null when there is none.
+    std::unique_ptr<DebugInterfaceMenuI> takeKeptWindow(const std::function<bool(const DebugInterfaceMenuI*)>& isKind);
     HexWorld* getWorld() const { return world; }
 
     // (width, height) of interface space; its width is the base of every skin texel.
@@ -55,7 +63,8 @@ public:
     void set2dMode();
     // Once per frame after the world: drops the windows that asked to close,
     // draws the list back to front (only while a creature is controlled),
-    // then the title and character creation windows.
+    // the windows that draw under windows first, then the title and
+    // character creation windows.
     void draw();
     // The first step of draw: destroys every window of the list that asks to close.
     void removeClosedMenus();
@@ -103,6 +112,8 @@ protected:
     std::unique_ptr<TitleMenu> titleMenu;
     std::unique_ptr<DebugCreatureSetupMenu> creatureSetupMenu;
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> menus; // index 0 is the front
+    // The windows of the list while setSize lays them out anew; empty otherwise.
+    std::vector<std::unique_ptr<DebugInterfaceMenuI>> keptWindows;
 
 private:
     // Creates the title screen and the character creation window on the

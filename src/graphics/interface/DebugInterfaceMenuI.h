@@ -39,6 +39,10 @@ public:
     // The areas this window covers for the placement of new windows.
     virtual std::vector<Area> getOccupiedAreas();
     virtual HexDraw::vec2d getDefaultSize() { return {200, 100}; }
+    // Whether what it draws stands over the world rather than in a window
+    // (the information messages): the interface manager draws such windows
+    // first, under every other window.
+    virtual bool drawsUnderWindows() const { return false; }
     // Takes the focus when the point lies strictly inside the area, drops it
     // otherwise; returns the new flag.
     virtual bool checkFocus(HexDraw::vec2d point);

@@ -126,6 +126,27 @@ TEST_F(HexVisualEffectManagerTest, FinishedEffectsAreDroppedByTheTickPassAndEmpt
     EXPECT_TRUE(manager->getAllEffects().empty());
 }
 
+// A client that falls far behind its server takes the server's tick in one
+// jump, announcing none of the ticks between: texts whose end lay among them
+// are over all the same and go with the next tick pass, not stay for good.
+TEST_F(HexVisualEffectManagerTest, EffectsWhoseEndTheTickJumpsOverAreDroppedAllTheSame) {
+    const std::weak_ptr<HexVisualEffect> chat = addStanding(HexCoord(1, 0, 1), 200);
+    const std::weak_ptr<HexVisualEffect> rising = addText(HexCoord(2, 0, 1), 2.0);
+    runTick(501);
+    TickHandler::getInstance()->syncToTick(5000);
+    ASSERT_EQ(TickHandler::getInstance()->getTick(), 5000u) << "a jump, not a walk through the ticks";
+    const std::weak_ptr<HexVisualEffect> fresh = addStanding(HexCoord(3, 0, 1), 200);
+    runTick(5001);
+    EXPECT_TRUE(chat.expired()) << "a chat text of 200 ticks made at tick 500";
+    EXPECT_TRUE(rising.expired()) << "a rising text of 100 ticks made at tick 500";
+    EXPECT_FALSE(fresh.expired()) << "a text made after the jump lives its own time";
+    runTick(5199);
+    EXPECT_FALSE(fresh.expired());
+    runTick(5201);
+    EXPECT_TRUE(fresh.expired());
+    EXPECT_TRUE(manager->getAllEffects().empty());
+}
+
 TEST_F(HexVisualEffectManagerTest, AProjectileIsRefiledUnderTheCellItCrosses) {
     const HexCoord from(0, 0, 0);
     const HexCoord to(40, 0, 0);

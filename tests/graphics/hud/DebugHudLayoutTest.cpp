@@ -152,7 +152,7 @@ TEST_F(DebugHudLayoutTest, FromTwelveHundredBySixHundredSeventyFiveUpEveryWindow
     }
 }
 
-TEST_F(DebugHudLayoutTest, ARebuildMakesNewWindowsAtTheSamePlacesAndNoWorldMakesNone) {
+TEST_F(DebugHudLayoutTest, AResizeKeepsTheWindowsAtTheirPlacesAndNoWorldMakesNone) {
     // Without the windows of the other folders, their rows are left out and
     // the column stacks the windows it has: the battle list goes under the selector.
     using K = DebugHudWindowKinds;
@@ -172,12 +172,15 @@ TEST_F(DebugHudLayoutTest, ARebuildMakesNewWindowsAtTheSamePlacesAndNoWorldMakes
         places.push_back(rectOf(*menu));
         ids.insert(menu->getId());
     }
+    interface->setSize(1600, 900, 1600, 900);
     interface->setSize(1280, 720, 1280, 720);
     ASSERT_EQ(menus.size(), 7u);
     for (size_t i = 0; i < menus.size(); ++i) {
         EXPECT_EQ(rectOf(*menus[i]), places[i]);
-        EXPECT_EQ(ids.count(menus[i]->getId()), 0u) << "every window is made anew";
+        EXPECT_EQ(ids.count(menus[i]->getId()), 1u) << "row " << i << " is the window it was";
     }
+    interface->setWorld(interface->getWorld());
+    for (auto& menu : menus) EXPECT_EQ(ids.count(menu->getId()), 0u) << "a world set makes every window anew";
     interface->setWorld(nullptr);
     EXPECT_TRUE(interface->getMenus().empty());
 }

@@ -82,7 +82,7 @@ TEST_F(DebugRulerMenuTest, TheAbilityTogglesTheWindowAndTheValueSurvivesClosing)
     EXPECT_EQ(handler->getRuler()->getLevelsAbove(), -63) << "reopens with the last value";
 }
 
-TEST_F(DebugRulerMenuTest, TheCloseButtonAndARebuildBothClearTheOverride) {
+TEST_F(DebugRulerMenuTest, TheCloseButtonAndARebuildBothClearTheOverrideAResizeKeepsIt) {
     useRuler(PLAYER);
     handler->getRuler()->changeLevelsAbove(2);
     handler->getRuler()->setCloseRequest();
@@ -96,7 +96,11 @@ TEST_F(DebugRulerMenuTest, TheCloseButtonAndARebuildBothClearTheOverride) {
 
     useRuler(PLAYER);
     take();
-    interface->setSize(1280, 720, 1280, 720); // the window set is made anew
+    interface->setSize(1600, 900, 1600, 900); // a resize keeps the ruler and its override
+    drain();
+    EXPECT_TRUE(overrides().empty());
+    ASSERT_NE(handler->getRuler(), nullptr);
+    interface->setWorld(interface->getWorld()); // the window set is made anew
     drain();
     EXPECT_EQ(overrides(), (std::vector<std::pair<bool, int32_t>>{{false, 5}}));
 }

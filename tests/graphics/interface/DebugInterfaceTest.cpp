@@ -1,7 +1,12 @@
 #include "graphics/interface/DebugInterface.h"
 
+#include "graphics/GlTestContext.h"
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/interface/InterfaceFixture.h"
+
+#include <GL/gl.h>
+
+#include <array>
 
 namespace {
 
@@ -17,7 +22,25 @@ public:
     int* destroyed;
 };
 
-// An interface whose layout is two windows, as a stand-in for the heads-up layout.
+// A window that fills its area with one colour; one that stands for words
+// over the world draws under the other windows.
+class FilledMenu : public DebugInterfaceMenuI {
+public:
+    FilledMenu(std::array<float, 3> colour, bool overWorld)
+        : DebugInterfaceMenuI(nullptr, false), colour(colour), overWorld(overWorld) {}
+    void draw() override {
+        glColor3f(colour[0], colour[1], colour[2]);
+        glRecti(minX, minY, maxX, maxY);
+    }
+    bool drawsUnderWindows() const override { return overWorld; }
+
+private:
+    std::array<float, 3> colour;
+    bool overWorld;
+};
+
+// An interface whose layout is two windows, as a stand-in for the heads-up
+// layout: like it, it takes back the windows a resize keeps.
 class TwoWindowInterface : public DebugInterface {
 public:
     TwoWindowInterface(int* destroyed) : DebugInterface(0, nullptr, nullptr), destroyed(destroyed) {}
@@ -26,9 +49,12 @@ public:
 protected:
     void buildLayout() override {
         ++builds;
+        const auto isProbe = [](const DebugInterfaceMenuI* menu) { return dynamic_cast<const ProbeMenu*>(menu); };
         for (int i = 0; i < 2; ++i) {
-            auto menu = std::make_unique<ProbeMenu>(destroyed);
-            menu->setBorders(10, 110, 10, 110);
+            std::unique_ptr<DebugInterfaceMenuI> menu = takeKeptWindow(isProbe);
+            if (!menu) menu = std::make_unique<ProbeMenu>(destroyed);
+            const auto size = static_cast<int32_t>(getSize().x / 8);
+            menu->setBorders(10, 10 + size, 10, 10 + size);
             menus.push_back(std::move(menu));
         }
     }
@@ -127,17 +153,57 @@ TEST_F(DebugInterfaceTest, AWindowClosedWhileHoveredLeavesNothingBehind) {
     EXPECT_FALSE(interface->isMouseOverMenu());
 }
 
-TEST_F(DebugInterfaceTest, ResizingTwiceLeavesExactlyOneLayout) {
+// A resize lays the same windows out again, with what they hold; a window
+// the layout does not place stays, behind them; a new world makes all anew.
+TEST_F(DebugInterfaceTest, AResizeKeepsTheWindowsAndANewWorldMakesThemAnew) {
     interface.reset();
     int layoutDestroyed = 0;
     TwoWindowInterface twoWindows(&layoutDestroyed);
     twoWindows.setSize(800, 600, 800, 600);
+    std::vector<DebugInterfaceMenuI*> laidOut;
+    for (auto& menu : twoWindows.getMenus()) laidOut.push_back(menu.get());
+    auto& menus = twoWindows.getMenus();
+    menus.push_back(std::make_unique<DebugMovableMenu>(nullptr, &twoWindows, true, true));
+    DebugInterfaceMenuI* opened = menus.back().get();
+    opened->setBorders(300, 400, 300, 400);
+
     twoWindows.setSize(1024, 768, 1024, 768);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0].get(), laidOut[0]);
+    EXPECT_EQ(menus[1].get(), laidOut[1]);
+    EXPECT_EQ(menus[0]->getMaxX(), 10 + 1024 / 8) << "placed for the new size";
+    EXPECT_EQ(menus[2].get(), opened);
+    EXPECT_EQ(opened->getMinX(), 300) << "a window the layout does not place keeps its place";
+    EXPECT_EQ(layoutDestroyed, 0);
+    EXPECT_DOUBLE_EQ(twoWindows.getSize().x, 1024);
+
     twoWindows.setWorld(nullptr);
     EXPECT_EQ(twoWindows.builds, 3);
-    EXPECT_EQ(twoWindows.getMenus().size(), 2u);
-    EXPECT_EQ(layoutDestroyed, 4);
-    EXPECT_DOUBLE_EQ(twoWindows.getSize().x, 1024);
+    EXPECT_EQ(menus.size(), 2u) << "one layout, nothing of the world before";
+    EXPECT_EQ(layoutDestroyed, 2);
+}
+
+// The information message is the front window of the list, yet words over
+// the world: the window it shares the screen's centre with is drawn over it.
+TEST_F(DebugInterfaceTest, WordsOverTheWorldAreDrawnUnderEveryWindow) {
+    GL_TEST_CONTEXT(gl, 320, 240);
+    EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 4242));
+    drain();
+    interface->setSize(320, 240, 320, 240);
+    auto words = std::make_unique<FilledMenu>(std::array<float, 3>{1, 0, 1}, true);
+    words->setBorders(100, 220, 100, 140);
+    auto menu = std::make_unique<FilledMenu>(std::array<float, 3>{0, 1, 0}, false);
+    menu->setBorders(140, 180, 60, 180);
+    interface->getMenus().push_back(std::move(words));
+    interface->getMenus().push_back(std::move(menu));
+    gl.clear(0, 0, 0);
+    interface->draw();
+    const auto at = [&](int x, int y) {
+        const GlTestContext::Rgba p = gl.pixel(x, y);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(160, 120), (std::array<int, 3>{0, 255, 0})) << "the window over the words";
+    EXPECT_EQ(at(110, 120), (std::array<int, 3>{255, 0, 255})) << "the words beside the window";
 }
 
 TEST_F(DebugInterfaceTest, ControlEventsOfTheLocalPlayerAreTaken) {
