@@ -101,7 +101,7 @@ const ClientRemoteActionHandler::Entry* ClientRemoteActionHandler::handlerTable(
 ClientRemoteActionHandler::ClientRemoteActionHandler(HexWorld* world) : RemoteActionHandler(world) {
     if (world != nullptr) {
         offTerrainSubscription = EventHandler::subscribeToEvent(
-            HexEvent::CREATURE_OUT_OF_RANGE_EVENT, [this](HexEvent* event) { takeOffTerrain(event); },
+            HexEvent::CREATURE_OUT_OF_RANGE_EVENT, [this](HexEvent* event) { processOffTerrainEvent(event); },
             subscriptionLabel());
     }
 }
@@ -306,25 +306,37 @@ void ClientRemoteActionHandler::applyCreatureCreated(std::unique_ptr<HexEvent> e
 }
 
 void ClientRemoteActionHandler::applyCreatureRemoved(std::unique_ptr<HexEvent> event, uint64_t) {
-    // In the bus's order, as a creature out of range (the world announces
-    // the removal itself when it takes the creature off).
-    forwardEvent(HexEvent::makeCreatureOutOfRangeEvent(event->getValue<uint64_t>(HexEvent::CREATURE_ID)));
+    takeOffTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
 }
 
 void ClientRemoteActionHandler::applyCreatureDestroyed(std::unique_ptr<HexEvent> event, uint64_t) {
-    getWorld()->removeCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    takeOffTerrain(creatureId);
+    getWorld()->destroyCreature(creatureId);
 }
 
 void ClientRemoteActionHandler::applyCreatureOutOfRange(std::unique_ptr<HexEvent> event, uint64_t) {
-    forwardEvent(std::move(event));
+    takeOffTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
 }
 
-void ClientRemoteActionHandler::takeOffTerrain(HexEvent* event) {
+void ClientRemoteActionHandler::takeOffTerrain(uint64_t creatureId) {
+    HexWorld* world = getWorld();
+    if (!world->isCreature(creatureId)) {
+        return;
+    }
+    // Now, with its step, whose halfway tick would list it again later on;
+    world->getCreature(creatureId)->cancelMove();
+    world->removeCreatureFromTerrain(creatureId);
+    // and again on the local bus, once the position events queued for it
+    // before this news are handled, or one of them would list it again.
+    forwardEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId));
+}
+
+void ClientRemoteActionHandler::processOffTerrainEvent(HexEvent* event) {
     HexWorld* world = getWorld();
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (world->isCreature(creatureId)) {
-        world->removeCreatureFromTerrain(creatureId);
-        world->getCreature(creatureId)->cancelMove();
+        world->getTerrain()->removeCreatureFromTile(creatureId, world->getCreature(creatureId)->getPos());
     }
 }
 

@@ -65,11 +65,14 @@ private:
     void applyChatMessage(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     // Kinds the client's own windows and managers take as they come.
     void forward(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
-    // Takes a creature the server no longer shows here (out of range, or
-    // removed) off the terrain, on the local bus's CREATURE_OUT_OF_RANGE_EVENT:
-    // the position events already queued for it are handled first, or one
-    // of them would list it on a tile again, for good.
-    void takeOffTerrain(HexEvent* event);
+    // Takes a creature the server no longer shows here (out of range,
+    // removed or destroyed) off the terrain and ends its step; then posts
+    // CREATURE_OUT_OF_RANGE_EVENT on the local bus, on which
+    // processOffTerrainEvent takes it off once more, after the position
+    // events queued for it before this news: one of those would otherwise
+    // list it on a tile again, for good.
+    void takeOffTerrain(uint64_t creatureId);
+    void processOffTerrainEvent(HexEvent* event);
 
     std::unique_ptr<EventSubscription> offTerrainSubscription;
 };

@@ -251,6 +251,18 @@ TEST_F(ClientRemoteActionHandlerTest, ACreatureMovedAndTakenOffInOneBatchIsListe
         EXPECT_TRUE(listingsOf(*world, ID).empty());
         EXPECT_TRUE(world->isCreature(ID));
     }
+
+    // Out of range in the tick in which the copy's own step reaches its
+    // halfway (its tick callback runs after the news, in the same
+    // dispatch): the step ended with the news, it lists the creature nowhere.
+    TickHandler* clock = TickHandler::getInstance();
+    apply(E::makeCreatureInfoEvent(ID, from, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    apply(E::makeCreatureStartMoveEvent(ID, from, there, clock->getTick(), clock->getTick() + 100));
+    HexCreature* creature = world->getCreature(ID);
+    gate->processEvent(E::makeCreatureOutOfRangeEvent(ID), 0);
+    creature->processTickEvent(E::makeTickEvent(creature->getMoveHalfwayTick()).get());
+    EventHandler::getInstance()->processEvents();
+    EXPECT_TRUE(listingsOf(*world, ID).empty());
 }
 
 // A player's or a citizen's creature comes back to life where the server
