@@ -324,9 +324,9 @@ void ClientRemoteActionHandler::takeOffTerrain(uint64_t creatureId) {
     if (!world->isCreature(creatureId)) {
         return;
     }
-    // Now, with its step, whose halfway tick would list it again later on;
-    world->getCreature(creatureId)->cancelMove();
+    // Now, and its step with it, whose halfway tick would list it again;
     world->removeCreatureFromTerrain(creatureId);
+    world->getCreature(creatureId)->cancelMove();
     // and again on the local bus, once the position events queued for it
     // before this news are handled, or one of them would list it again.
     forwardEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId));
