@@ -4,7 +4,7 @@
 // server mirrors to it and back, while villagers hunt, herds die and
 // spawners and revivals bring creatures back, near it and far from it.
 //
-// Checked after every frame: every creature the client's tiles list stands
+// Checked every fourth frame: every creature the client's tiles list stands
 // on exactly one tile, that of its own cell, and the window's draw list
 // (computed as the last frame computed it) draws it once, where it stands.
 // Checked at the end of every leg, with the server back at its normal pace:
