@@ -860,8 +860,11 @@ void HexWorld::handleUpdatePosEvent(HexEvent* event) {
 void HexWorld::handleDeathEvent(HexEvent* event) {
     const uint64_t creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     removeCreatureFromTerrain(creatureId);
-    // Main creatures (players, citizens) stay registered after death.
-    if (mainCreatureIds.count(creatureId) != 0) {
+    // Main creatures (players, citizens) stay registered after death. A
+    // client does not know which creatures are main ones: its copy goes when
+    // the server destroys the creature, so that one that comes back to life
+    // is not erased under the client's feet.
+    if (mainCreatureIds.count(creatureId) != 0 || !server) {
         return;
     }
     destroyCreature(creatureId);

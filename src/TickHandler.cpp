@@ -1,5 +1,6 @@
 #include "TickHandler.h"
 
+#include "TickSyncLimit.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 
@@ -73,7 +74,7 @@ void TickHandler::syncToTick(uint32_t target) {
     uint32_t current = getTick();
     if (current < target) {
         // Compared as a difference so that ticks near the top of the range cannot wrap.
-        if (target - current < 1000) {
+        if (target - current < MAX_ANNOUNCED_TICK_SKIP) {
             while (current < target) {
                 ++current;
                 gameTick.store(current, std::memory_order_relaxed);

@@ -5,13 +5,16 @@
 #include "HexUtf8.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "TickSyncLimit.h"
 #include "abilities/HexAbility.h"
 #include "combat/HexCombatHandler.h"
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexStatusEffectDescriptionManager.h"
 #include "events/EventHandler.h"
+#include "events/EventSubscription.h"
 #include "events/HexEvent.h"
+#include "events/SubscriptionLabel.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -95,7 +98,15 @@ const ClientRemoteActionHandler::Entry* ClientRemoteActionHandler::handlerTable(
     return table.data();
 }
 
-ClientRemoteActionHandler::ClientRemoteActionHandler(HexWorld* world) : RemoteActionHandler(world) {}
+ClientRemoteActionHandler::ClientRemoteActionHandler(HexWorld* world) : RemoteActionHandler(world) {
+    if (world != nullptr) {
+        offTerrainSubscription = EventHandler::subscribeToEvent(
+            HexEvent::CREATURE_OUT_OF_RANGE_EVENT, [this](HexEvent* event) { processOffTerrainEvent(event); },
+            subscriptionLabel());
+    }
+}
+
+ClientRemoteActionHandler::~ClientRemoteActionHandler() = default;
 
 bool ClientRemoteActionHandler::handles(uint32_t type) {
     return type < HexEvent::NUM_EVENT_TYPES && handlerTable()[type].handler != nullptr;
@@ -117,15 +128,62 @@ void ClientRemoteActionHandler::processEvent(std::unique_ptr<HexEvent> event, ui
 
 void ClientRemoteActionHandler::forward(std::unique_ptr<HexEvent> event, uint64_t) { forwardEvent(std::move(event)); }
 
+namespace {
+// Runs the tick callbacks of a creature's step that the clock passed without
+// announcing them: a step that arrived after its halfway or end tick (a
+// client whose clock runs ahead of its server's), or one under way when the
+// clock jumped to the server's. Without them the creature would stay in its
+// start cell, stepping for good, and the next step, which starts from the
+// target cell, would leave it listed on the start cell's tile. A tick equal
+// to now counts as passed: a one-shot made for the current tick runs at
+// once, and a jump never announces the tick it lands on.
+void runPassedStepTicks(HexCreature* creature, uint32_t now) {
+    constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+    const auto stepping = [&] {
+        // A dead creature keeps its move state but no step: it stays where it fell.
+        return creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1 &&
+               creature->getProperty(HexCreature::ALIVE, EFFECTIVE) == 1;
+    };
+    const auto passed = [now](uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; };
+    if (stepping() && passed(creature->getMoveHalfwayTick()) && creature->getPos() != creature->getTargetPos()) {
+        creature->processTickEvent(HexEvent::makeTickEvent(creature->getMoveHalfwayTick()).get());
+    }
+    if (stepping() && passed(creature->getMoveEndTick())) {
+        creature->processTickEvent(HexEvent::makeTickEvent(creature->getMoveEndTick()).get());
+    }
+}
+} // namespace
+
+void ClientRemoteActionHandler::syncClock(uint32_t tick) {
+    TickHandler* clock = TickHandler::getInstance();
+    const uint32_t before = clock->getTick();
+    clock->syncToTick(tick);
+    const uint32_t now = clock->getTick();
+    if (static_cast<int32_t>(now - before) < static_cast<int32_t>(MAX_ANNOUNCED_TICK_SKIP)) {
+        return;
+    }
+    // The clock jumped without announcing the ticks between: every step
+    // under way missed its callbacks.
+    std::vector<HexCreature*> stepping;
+    for (const auto& [id, creature] : getWorld()->getAllCreatures()) {
+        if (creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+            stepping.push_back(creature.get());
+        }
+    }
+    for (HexCreature* creature : stepping) {
+        runPassedStepTicks(creature, now);
+    }
+}
+
 void ClientRemoteActionHandler::applyTick(std::unique_ptr<HexEvent> event, uint64_t) {
     TickHandler* clock = TickHandler::getInstance();
     const auto tick = event->getValue<uint32_t>(HexEvent::TICK);
     const auto paused = event->getValue<bool>(HexEvent::PAUSED);
     if (paused) {
         clock->pauseTicking();
-        clock->syncToTick(tick);
+        syncClock(tick);
     } else {
-        clock->syncToTick(tick);
+        syncClock(tick);
         clock->resumeTicking();
     }
 }
@@ -151,10 +209,20 @@ void ClientRemoteActionHandler::applyCreatureStartMove(std::unique_ptr<HexEvent>
     const auto startTick = event->getValue<uint32_t>(HexEvent::START_TICK);
     const auto endTick = event->getValue<uint32_t>(HexEvent::END_TICK);
     if (clock->getTick() < startTick) {
-        clock->syncToTick(startTick);
+        syncClock(startTick);
     }
     HexWorld* world = getWorld();
+    if (world->isCreature(creatureId) && world->getCreature(creatureId)->getPos() != pos) {
+        // A step puts the creature in its start cell without a position
+        // event: this copy held it elsewhere (news of it came late or not at
+        // all), so it is placed first, and the tiles follow it there.
+        world->getCreature(creatureId)->cancelMove();
+        world->setCreature(creatureId, pos);
+    }
     world->setCreature(creatureId, pos, targetPos, startTick, endTick);
+    if (world->isCreature(creatureId)) {
+        runPassedStepTicks(world->getCreature(creatureId), clock->getTick());
+    }
     // The server sends no record when a step turns a creature: the step
     // itself says which way it faces.
     if (const auto facing = MirroredCreatureRecords::stepFacing(pos, targetPos);
@@ -171,15 +239,23 @@ void ClientRemoteActionHandler::applyCreatureUpdatePos(std::unique_ptr<HexEvent>
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const HexCreature* creature = world->getCreature(creatureId);
     const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+    // The local step leads there, at its own halfway tick, unless that has
+    // passed already (a record placed the creature back in the start cell).
     if (creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
-        creature->getTargetPos() == pos) {
-        return; // the local step already leads there
+        creature->getTargetPos() == pos &&
+        static_cast<int32_t>(TickHandler::getInstance()->getTick() - creature->getMoveHalfwayTick()) < 0) {
+        return;
     }
     // A creature the server put down without a step (the console's
     // teleport, a respawn, a summoned minion) has no local step that
     // brings it there: it is placed, which announces the move on this bus
     // from the cell where this copy of the world holds it.
     if (world->isCreature(creatureId) && creature->getPos() != pos) {
+        // A local step that leads elsewhere would carry it off again at its
+        // halfway tick.
+        if (creature->getTargetPos() != pos) {
+            world->getCreature(creatureId)->cancelMove();
+        }
         world->setCreature(creatureId, pos);
         return;
     }
@@ -194,10 +270,22 @@ void ClientRemoteActionHandler::applyCreatureInfo(std::unique_ptr<HexEvent> even
     if (creatureId == 0 || creatureId == HexCreature::INVALID_CREATURE_ID) {
         return; // no creature of this world can carry these ids
     }
+    // The move state is this copy's own: a step runs here from its start
+    // event to its own end tick, which the server announces in no record. A
+    // record taken in the middle of a step on the server would otherwise
+    // leave a creature here stepping for good, with no step to end it.
+    HexCreature::Properties values = properties;
     if (world->isCreature(creatureId)) {
-        world->updateCreature(creatureId, properties);
+        HexCreature* creature = world->getCreature(creatureId);
+        const bool revived = creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) != 1 &&
+                             values[HexCreature::ALIVE] == 1;
+        // A creature back from the dead stands: the step it died in is over.
+        values[HexCreature::MOVE_STATE] =
+            revived ? 0 : creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES);
+        world->updateCreature(creatureId, values);
     } else {
-        world->addCreature(std::make_unique<HexCreature>(creatureId, properties));
+        values[HexCreature::MOVE_STATE] = 0;
+        world->addCreature(std::make_unique<HexCreature>(creatureId, values));
     }
     world->setCreature(creatureId, pos);
 }
@@ -218,19 +306,37 @@ void ClientRemoteActionHandler::applyCreatureCreated(std::unique_ptr<HexEvent> e
 }
 
 void ClientRemoteActionHandler::applyCreatureRemoved(std::unique_ptr<HexEvent> event, uint64_t) {
-    getWorld()->removeCreatureFromTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+    takeOffTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
 }
 
 void ClientRemoteActionHandler::applyCreatureDestroyed(std::unique_ptr<HexEvent> event, uint64_t) {
-    getWorld()->removeCreature(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    takeOffTerrain(creatureId);
+    getWorld()->destroyCreature(creatureId);
 }
 
 void ClientRemoteActionHandler::applyCreatureOutOfRange(std::unique_ptr<HexEvent> event, uint64_t) {
+    takeOffTerrain(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
+}
+
+void ClientRemoteActionHandler::takeOffTerrain(uint64_t creatureId) {
+    HexWorld* world = getWorld();
+    if (!world->isCreature(creatureId)) {
+        return;
+    }
+    // Now, and its step with it, whose halfway tick would list it again;
+    world->removeCreatureFromTerrain(creatureId);
+    world->getCreature(creatureId)->cancelMove();
+    // and again on the local bus, once the position events queued for it
+    // before this news are handled, or one of them would list it again.
+    forwardEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId));
+}
+
+void ClientRemoteActionHandler::processOffTerrainEvent(HexEvent* event) {
     HexWorld* world = getWorld();
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     if (world->isCreature(creatureId)) {
-        world->removeCreatureFromTerrain(creatureId);
-        world->getCreature(creatureId)->cancelMove();
+        world->getTerrain()->removeCreatureFromTile(creatureId, world->getCreature(creatureId)->getPos());
     }
 }
 

@@ -10,9 +10,12 @@
 
 #include "network/RemoteActionHandler.h"
 
+class EventSubscription;
+
 class ClientRemoteActionHandler : public RemoteActionHandler {
 public:
     explicit ClientRemoteActionHandler(HexWorld* world);
+    ~ClientRemoteActionHandler() override;
 
     void processEvent(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId) override;
 
@@ -28,6 +31,9 @@ private:
     // The handler of every kind, indexed by kind.
     static const Entry* handlerTable();
 
+    // Brings the clock to the server's tick; when it jumps (too far to
+    // announce each tick), the steps under way catch up with it.
+    void syncClock(uint32_t tick);
     void applyTick(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     void applyTerrainSize(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     void applyCreatureStartMove(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
@@ -59,4 +65,14 @@ private:
     void applyChatMessage(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     // Kinds the client's own windows and managers take as they come.
     void forward(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
+    // Takes a creature the server no longer shows here (out of range,
+    // removed or destroyed) off the terrain and ends its step; then posts
+    // CREATURE_OUT_OF_RANGE_EVENT on the local bus, on which
+    // processOffTerrainEvent takes it off once more, after the position
+    // events queued for it before this news: one of those would otherwise
+    // list it on a tile again, for good.
+    void takeOffTerrain(uint64_t creatureId);
+    void processOffTerrainEvent(HexEvent* event);
+
+    std::unique_ptr<EventSubscription> offTerrainSubscription;
 };

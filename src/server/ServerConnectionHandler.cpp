@@ -370,7 +370,7 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
         return true;
     case HexEvent::CREATURE_INFO_REQUEST_EVENT: {
         const auto creatureId = request.getValue<uint64_t>(HexEvent::CREATURE_ID);
-        sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+        sendCreatureAnswer(creatureId);
         if (world != nullptr && world->isCreature(creatureId)) {
             for (const auto& entry : world->getCreature(creatureId)->getEffects()) {
                 sendStatEffectUpdateEvent(creatureId, entry.first);
@@ -439,6 +439,18 @@ void ServerConnectionHandler::sendCreatureInfoEvent(uint64_t creatureId, uint32_
         return;
     }
     transmitCreatureRecord(creatureId, world->getCreature(creatureId), propertyType);
+}
+
+void ServerConnectionHandler::sendCreatureAnswer(uint64_t creatureId) {
+    sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+    // The client places a creature where its record says; one this
+    // connection does not watch would then stand there for good, since none
+    // of its moves follow. It stays known to the client (its name and
+    // picture, for a chat line or the battle list) but off the terrain,
+    // until it comes within range.
+    if (world != nullptr && world->isCreature(creatureId) && !isWatching(creatureId)) {
+        transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(creatureId).get());
+    }
 }
 
 void ServerConnectionHandler::transmitCreatureRecord(uint64_t creatureId, const HexCreature* creature,
@@ -659,7 +671,7 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
         const HexTile tile = terrain->getTile(pos);
         sendTileItemsEvent(pos);
         for (uint64_t creatureId : tile.getCreaturesCopy()) {
-            sendCreatureInfoEvent(creatureId, HexCreature::EFFECTIVE_PROPERTIES);
+            sendCreatureAnswer(creatureId);
         }
         if (tile.getOverlayTypeId() != 0) {
             sendTileInfoEvent(pos);

@@ -109,6 +109,10 @@ private:
     // Mirrors a watched creature's record or step, noting what the client now holds.
     void transmitCreatureInfoFromBus(HexEvent* event);
     void transmitCreatureStartMoveFromBus(HexEvent* event);
+    // A creature's record as an answer (a request, a column's contents),
+    // followed by CREATURE_OUT_OF_RANGE_EVENT when this connection does not
+    // watch it.
+    void sendCreatureAnswer(uint64_t creatureId);
     // The record of the set, and the attack roll when it is new to the client.
     void transmitCreatureRecord(uint64_t creatureId, const HexCreature* creature, uint32_t propertyType);
     // The dice roll of the id; none for 0 or an unknown id.

@@ -15,13 +15,16 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
+#include "terrain/HexColumn.h"
 #include "terrain/HexTerrain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,6 +145,165 @@ TEST_F(ClientRemoteActionHandlerTest, AStepTurnsTheCreatureTheWayItGoes) {
         EXPECT_EQ(creature->getProperty(HexCreature::ORIENTATION, HexCreature::EFFECTIVE_PROPERTIES), step.facing)
             << step.from << " to " << step.to;
     }
+}
+
+// Every tile of the copy that lists the creature.
+std::vector<HexCoord> listingsOf(HexWorld& world, uint64_t creatureId) {
+    std::vector<HexCoord> cells;
+    HexTerrain* terrain = world.getTerrain();
+    const HexCoord2d size = terrain->getSize();
+    for (int32_t q = 0; q < size.q; ++q) {
+        for (int32_t r = 0; r < size.r; ++r) {
+            for (int32_t z = 0; z < HexColumn::TILES_PER_COLUMN; ++z) {
+                const HexCoord cell(q, r, z);
+                if (terrain->getTile(cell).getCreatures().count(creatureId) != 0) cells.push_back(cell);
+            }
+        }
+    }
+    return cells;
+}
+
+// News of a step that comes late, after a jump of the clock or from a cell
+// where this copy does not hold the creature: whatever the order, the
+// creature ends up listed on one tile, that of the cell where it stands, and
+// a step whose ticks passed is over.
+TEST_F(ClientRemoteActionHandlerTest, LateOrMisplacedStepsLeaveTheCreatureOnTheOneTileOfItsCell) {
+    constexpr uint64_t ID = 5010;
+    constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+    TickHandler* clock = TickHandler::getInstance();
+    const auto runTo = [&](uint32_t tick) {
+        clock->syncToTick(tick);
+        EventHandler::getInstance()->processEvents();
+    };
+    const HexCoord a(3, 4, 1);
+    const HexCoord b(4, 4, 1);
+    const HexCoord c(5, 4, 1);
+    struct Case {
+        const char* what;
+        // Applies the news, the clock at now; the cell where the creature
+        // then stands and whether it still steps.
+        std::function<void(uint32_t now)> news;
+        HexCoord cell;
+        bool stepping;
+    };
+    const std::vector<Case> cases = {
+        {"a step from a cell this copy does not hold it on",
+         [&](uint32_t now) { apply(E::makeCreatureStartMoveEvent(ID, b, c, now, now + 100)); }, b, true},
+        {"a step that arrives after its halfway tick",
+         [&](uint32_t now) { apply(E::makeCreatureStartMoveEvent(ID, a, b, now - 60, now + 40)); }, b, true},
+        {"a step that arrives after its end",
+         [&](uint32_t now) { apply(E::makeCreatureStartMoveEvent(ID, a, b, now - 200, now - 100)); }, b, false},
+        {"a late step from a cell this copy does not hold it on",
+         [&](uint32_t now) { apply(E::makeCreatureStartMoveEvent(ID, b, c, now - 200, now - 100)); }, c, false},
+        {"a step under way when the clock jumps to the server's",
+         [&](uint32_t now) {
+             apply(E::makeCreatureStartMoveEvent(ID, a, b, now, now + 100));
+             apply(E::makeServerTickEvent(now + 5000, false));
+         },
+         b, false},
+        {"a record taken mid-step on the server, after the step ended here",
+         [&](uint32_t now) {
+             apply(E::makeCreatureStartMoveEvent(ID, a, b, now, now + 100));
+             runTo(now + 150);
+             HexCreature::Properties midStep = creatureProperties(20);
+             midStep[HexCreature::MOVE_STATE] = 1;
+             apply(E::makeCreatureInfoEvent(ID, b, midStep, EFFECTIVE));
+         },
+         b, false},
+    };
+    for (const Case& drift : cases) {
+        SCOPED_TRACE(drift.what);
+        const uint32_t start = clock->getTick() + 1000;
+        runTo(start);
+        apply(E::makeCreatureInfoEvent(ID, a, creatureProperties(20), EFFECTIVE));
+        ASSERT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{a});
+        drift.news(clock->getTick());
+        const HexCreature* creature = world->getCreature(ID);
+        EXPECT_EQ(creature->getPos(), drift.cell);
+        EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{drift.cell});
+        EXPECT_EQ(creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE), drift.stepping ? 1 : 0);
+        // A step still under way reaches its end by its own ticks.
+        runTo(clock->getTick() + 200);
+        EXPECT_EQ(creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE), 0);
+        EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{creature->getPos()});
+        apply(E::makeCreatureOutOfRangeEvent(ID));
+        EXPECT_TRUE(listingsOf(*world, ID).empty());
+    }
+}
+
+// The server's last news of a creature before it leaves the client's range
+// often comes in one batch with the news that it left: a move, then out of
+// range (or removed, as at a log-out). The move's position event is still
+// queued when the next one is applied; the creature must not end up listed
+// on the cell it moved to, where nothing would ever take it off again.
+TEST_F(ClientRemoteActionHandlerTest, ACreatureMovedAndTakenOffInOneBatchIsListedNowhere) {
+    constexpr uint64_t ID = 5012;
+    const HexCoord from(3, 4, 1);
+    const HexCoord there(4, 4, 1);
+    for (const auto& [what, off] : std::vector<std::pair<const char*, std::unique_ptr<HexEvent> (*)(uint64_t)>>{
+             {"out of range", &E::makeCreatureOutOfRangeEvent}, {"removed", &E::makeCreatureRemovedEvent}}) {
+        SCOPED_TRACE(what);
+        apply(E::makeCreatureInfoEvent(ID, from, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+        ASSERT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{from});
+        gate->processEvent(E::makeCreatureUpdatePosEvent(ID, from, there), 0);
+        gate->processEvent(off(ID), 0);
+        EventHandler::getInstance()->processEvents();
+        EXPECT_TRUE(listingsOf(*world, ID).empty());
+        EXPECT_TRUE(world->isCreature(ID));
+    }
+
+    // Out of range in the tick in which the copy's own step reaches its
+    // halfway (its tick callback runs after the news, in the same
+    // dispatch): the step ended with the news, it lists the creature nowhere.
+    TickHandler* clock = TickHandler::getInstance();
+    apply(E::makeCreatureInfoEvent(ID, from, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    apply(E::makeCreatureStartMoveEvent(ID, from, there, clock->getTick(), clock->getTick() + 100));
+    HexCreature* creature = world->getCreature(ID);
+    gate->processEvent(E::makeCreatureOutOfRangeEvent(ID), 0);
+    creature->processTickEvent(E::makeTickEvent(creature->getMoveHalfwayTick()).get());
+    EventHandler::getInstance()->processEvents();
+    EXPECT_TRUE(listingsOf(*world, ID).empty());
+}
+
+// A player's or a citizen's creature comes back to life where the server
+// revives it. The client does not know which creatures come back: the copy
+// of one that died stays until the server destroys it, and its record
+// brings it back, standing, on the tile of its new cell.
+TEST_F(ClientRemoteActionHandlerTest, ACreatureThatDiesAndComesBackStandsOnceWhereItRevived) {
+    constexpr uint64_t ID = 5011;
+    constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+    TickHandler* clock = TickHandler::getInstance();
+    const auto runFor = [&](uint32_t ticks) {
+        for (uint32_t left = ticks; left > 0;) {
+            const uint32_t part = std::min<uint32_t>(left, 500);
+            clock->syncToTick(clock->getTick() + part);
+            EventHandler::getInstance()->processEvents();
+            left -= part;
+        }
+    };
+    const HexCoord fell(3, 4, 1);
+    const HexCoord revived(9, 9, 1);
+    apply(E::makeCreatureInfoEvent(ID, fell, creatureProperties(20), EFFECTIVE));
+    // It dies in the middle of a step.
+    apply(E::makeCreatureStartMoveEvent(ID, fell, HexCoord(4, 4, 1), clock->getTick(), clock->getTick() + 100));
+    apply(E::makeDeathEvent(ID));
+    EXPECT_TRUE(listingsOf(*world, ID).empty());
+
+    runFor(600);
+    apply(E::makeCreatureUpdatePosEvent(ID, fell, revived));
+    apply(E::makeCreatureInfoEvent(ID, revived, creatureProperties(20), EFFECTIVE));
+    runFor(1500);
+    ASSERT_TRUE(world->isCreature(ID)) << "the copy of a creature the server revived was erased";
+    const HexCreature* creature = world->getCreature(ID);
+    EXPECT_EQ(creature->getProperty(HexCreature::ALIVE, EFFECTIVE), 1);
+    EXPECT_EQ(creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE), 0);
+    EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{revived});
+
+    // One the server destroys goes.
+    apply(E::makeCreatureDestroyedEvent(ID));
+    EXPECT_TRUE(listingsOf(*world, ID).empty());
+    runFor(1100);
+    EXPECT_FALSE(world->isCreature(ID));
 }
 
 TEST_F(ClientRemoteActionHandlerTest, ContainersAreFilledRebuiltOrRefusedWhenTheirListsDisagree) {

@@ -304,11 +304,14 @@ TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutT
     for (E::EventType type : received()) kinds.insert(type);
     EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::ITEM_DELETED_EVENT, E::CONTAINER_DELETED_EVENT,
                                              E::ITEM_INFO_EVENT}));
+    // The creature on the column is named but not placed: a player who
+    // controls none yet has nothing watched around it.
     questions();
     kinds.clear();
     for (E::EventType type : received()) kinds.insert(type);
-    EXPECT_EQ(kinds, (std::set<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT, E::ITEM_INFO_EVENT,
-                                             E::STRING_INFO_EVENT, E::TERRAIN_SIZE_EVENT}));
+    EXPECT_EQ(kinds,
+              (std::set<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT, E::CREATURE_OUT_OF_RANGE_EVENT,
+                                      E::ITEM_INFO_EVENT, E::STRING_INFO_EVENT, E::TERRAIN_SIZE_EVENT}));
 }
 
 TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
@@ -322,6 +325,7 @@ TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     // Its own creature comes with its abilities; another creature without.
     request(E::makeCreatureInfoRequestEvent(PLAYER));
     EXPECT_EQ(received(), creatureAnswer(PLAYER));
+    connection->subscribeToCreatureEvents(OTHER);
     request(E::makeCreatureInfoRequestEvent(OTHER));
     EXPECT_EQ(received(), creatureAnswer(OTHER));
     request(E::makeCreatureInfoRequestEvent(123456));
@@ -343,6 +347,28 @@ TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     EXPECT_FALSE(items[1]->hasField(E::CONTAINER_ID));
     request(E::makeContainerInfoRequestEvent(1500));
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CONTAINER_INFO_EVENT});
+}
+
+// A creature this connection does not watch (out of range, or not yet told
+// in range) is named to the client but not placed: none of its moves would
+// follow it there, and the client would keep it standing where it was. The
+// same holds for one found on a column the client asks for.
+TEST_F(ServerConnectionHandlerMirrorTest, ARecordOfACreatureNotWatchedTellsTheClientItIsOutOfRange) {
+    takeControl();
+    ASSERT_FALSE(connection->isWatching(OTHER));
+    request(E::makeCreatureInfoRequestEvent(OTHER));
+    std::vector<E::EventType> expected = creatureAnswer(OTHER);
+    expected.insert(expected.begin() + 1, E::CREATURE_OUT_OF_RANGE_EVENT);
+    EXPECT_EQ(received(), expected);
+
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(7, 30)));
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT,
+                                                     E::CREATURE_OUT_OF_RANGE_EVENT}));
+
+    // Watched, it is placed.
+    connection->subscribeToCreatureEvents(OTHER);
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(7, 30)));
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT}));
 }
 
 } // namespace

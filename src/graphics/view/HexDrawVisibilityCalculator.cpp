@@ -252,10 +252,15 @@ private:
                     static_cast<uint64_t>(creature->getProperty(HexCreature::EXTRA_GRAPHICS_ID, EFFECTIVE)),
                     direction);
             }
-            if (creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1) {
-                // A stepping creature is drawn between two cells: it also
-                // sorts with the other end of its step.
-                const HexCoord e = creature->getStartPos() != c ? creature->getStartPos() : creature->getTargetPos();
+            // A stepping creature is drawn between two cells: it also sorts
+            // with the other end of its step. Only while it stands on one
+            // end: one put down elsewhere mid-step is drawn where it stands
+            // (as the interpolator places it), not also at a step it left.
+            const HexCoord start = creature->getStartPos();
+            const HexCoord target = creature->getTargetPos();
+            if (creature->getProperty(HexCreature::MOVE_STATE, EFFECTIVE) == 1 && start != target &&
+                (c == start || c == target)) {
+                const HexCoord e = start != c ? start : target;
                 push(e, CREATURE, c, TILE_MASK, id);
                 addCopies(e, offsets, key, CREATURE, c, id);
             }

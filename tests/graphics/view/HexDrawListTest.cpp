@@ -213,6 +213,11 @@ TEST_F(HexDrawListTest, TheSelectedCreatureIsCopiedIntoNeighboursAndAStepperAlso
     stepper->setAllProperties(values, HexCreature::EFFECTIVE_PROPERTIES);
     const std::vector<DrawInfo> stepping = entriesFrom(drawList(), SPOT, CREATURE);
     EXPECT_EQ(cellsOf(stepping), (std::vector<HexCoord>{SPOT, target}));
+
+    // Standing on neither end of its step (put down elsewhere mid-step): it
+    // is drawn where it stands only, not also at the step it left.
+    stepper->setMove(SPOT + worldStep(3) + worldStep(3), SPOT + worldStep(3), 1000, 1010);
+    EXPECT_EQ(cellsOf(entriesFrom(drawList(), SPOT, CREATURE)), (std::vector<HexCoord>{SPOT}));
 }
 
 TEST_F(HexDrawListTest, EffectsOfACellGiveOneEntryAndThreeCopiesBehind) {
