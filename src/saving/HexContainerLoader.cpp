@@ -95,16 +95,18 @@ void HexContainerLoader::saveContainerRecursive(uint64_t containerId, HexFileLoa
 }
 
 void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexContainerManager* manager = world->getContainerManager();
-    for (const auto& [name, entries] : sections) {
+    // Section by section: a file of many small containers costs the
+    // containers it makes, not every section parsed at once beside them.
+    SavedEntityFile::forEachSection(path, *world, [this, manager, &path](const std::string& name,
+                                                                         const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
         SavedEntityFile::requireOneOf(entries, {OWNER_ITEM_KEY, OWNER_CREATURE_KEY});
         if (id == 0) {
             // Id 0 means "no container" to every reader of the properties;
             // a container filed under it would stand in for that.
-            continue;
+            return;
         }
         // One owner line is assumed; an empty section gives no slot. The
         // count is bounded before anything is made for it: every slot costs
@@ -150,7 +152,13 @@ void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
                 ++slot;
             }
         }
+        // Every container the game makes has a slot (a creature's inventory
+        // and stomach, an item's room of one slot or more): one without is
+        // damage, and a file of them would cost a container each.
+        if (slot == 0) {
+            throw std::runtime_error("Error: the container has no slot.");
+        }
         manager->addContainer(std::move(container));
         HexIdMaker::getInstance()->keepAheadOf(id, HexContainer::ID_CLASS);
-    }
+    });
 }
