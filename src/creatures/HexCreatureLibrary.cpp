@@ -15,18 +15,18 @@
 #include "combat/HexDiceBonusLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexMoveProfileLibrary.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainerLimits.h"
-#include "random/HexRandom.h"
-#include "saving/SavedNumber.h"
-#include "events/EventHandler.h"
-#include "events/HexEvent.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
+#include "random/HexRandom.h"
+#include "saving/SavedNumber.h"
 
 #include <algorithm>
 #include <iostream>

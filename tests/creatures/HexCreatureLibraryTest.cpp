@@ -4,8 +4,8 @@
 #include "HexStringLibrary.h"
 #include "TemporaryFolder.h"
 #include "combat/DiceRollContext.h"
-#include "creatures/HexCreatureMasterManager.h"
 #include "combat/HexDiceBonusLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 
 #include <gtest/gtest.h>
 
@@ -229,14 +229,16 @@ TEST(HexCreatureLibraryTest, ShippedCreaturesLoadWithoutErrors) {
 // creature and the world did not load again.
 TEST(HexCreatureLibraryTest, ANameNoSaveTakesIsRefusedAndTheTypeKeptWithoutIt) {
     HexCreatureLibrary library;
-    const std::string output = load(library,
-                                    "alpaca\n{\n    NAME: Al/paca\n    MAX_HEALTH: 9\n}\n"
-                                    "llama\n{\n    NAME: " + std::string(65, 'l') + "\n}\n"
-                                    "yak\n{\n    NAME: Y..ak\n}\n");
+    const std::string output = load(library, "alpaca\n{\n    NAME: Al/paca\n    MAX_HEALTH: 9\n}\n"
+                                             "llama\n{\n    NAME: " +
+                                                 std::string(65, 'l') +
+                                                 "\n}\n"
+                                                 "yak\n{\n    NAME: Y..ak\n}\n");
     const std::string rule = HexCreatureMasterManager::describeNameRule();
     EXPECT_EQ(output, "Error. Invalid creature name \"Al/paca\": " + rule +
                           "; the type has no name. [HexCreatureLibrary, entry alpaca of <file>]\n"
-                          "Error. Invalid creature name \"" + std::string(40, 'l') + "...\": " + rule +
+                          "Error. Invalid creature name \"" +
+                          std::string(40, 'l') + "...\": " + rule +
                           "; the type has no name. [HexCreatureLibrary, entry llama of <file>]\n");
     EXPECT_EQ(library.getCreatureId("alpaca"), 1u);
     EXPECT_EQ(value(library, "alpaca", P::NAME), 0);

@@ -41,7 +41,7 @@ TEST_F(HexExperienceStateTrackerLoaderTest, CountersRoundTripUnderTheirSavedKeys
     ASSERT_TRUE(loader.savePlayerExperienceStatsToDisk(folder.file("player.txt"), {2401, 2402}));
     loader.loadExperienceStatsFromDisk(folder.write(
         "load.txt", HexFileLoader::formatFileContents(HexFileLoader::loadFileContents(folder.file("player.txt")))
-                        .replace(0, 4, "3001") +
+                            .replace(0, 4, "3001") +
                         "3002\n{\n    red_mana_spent: 1\n    red_mana_spent: 2\n}\n"));
     EXPECT_TRUE(tracker->getAllCreaturesStats().at(3001) == record);
     EXPECT_EQ(tracker->getAllCreaturesStats().at(3002).meele_dice.uses, 0);

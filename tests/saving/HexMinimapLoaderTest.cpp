@@ -5,8 +5,8 @@
 
 #include "../FlatWorldFixture.h"
 #include "../TemporaryFolder.h"
-#include "SavingTestSupport.h"
 #include "HexStringListLibrary.h"
+#include "SavingTestSupport.h"
 #include "control/HexMinimapMarkerManager.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,15 @@ namespace {
 
 // The marker types this player may place: the six pictures of one rotating
 // group, named "t0".."t5", with these sprite ids.
-const std::map<std::string, uint64_t> MARKER_TYPES = {{"t0", 18446744073709551615ull}, {"t1", 7}, {"t2", 0},
-                                                      {"t3", 5},  {"t4", 6}, {"t5", 9}};
+const std::map<std::string, uint64_t> MARKER_TYPES = {
+    {"t0", 18446744073709551615ull}, {"t1", 7}, {"t2", 0}, {"t3", 5}, {"t4", 6}, {"t5", 9}};
 
 class HexMinimapLoaderTest : public flat_world::FlatWorldTest {
 protected:
     void SetUp() override {
         FlatWorldTest::SetUp();
-        lists.loadStringListFile(folder.write("arrow.txt", "arrow\n{\n    t0\n    t1\n    t2\n    t3\n    t4\n    t5\n}\n"));
+        lists.loadStringListFile(
+            folder.write("arrow.txt", "arrow\n{\n    t0\n    t1\n    t2\n    t3\n    t4\n    t5\n}\n"));
         lists.loadStringListFile(folder.write("groups.txt", std::string(HexMinimapMarkerManager::ROTATING_GROUPS_LIST) +
                                                                 "\n{\n    arrow\n}\n"));
         markers().loadRotatingMarkers(lists, [](const std::string& name) { return MARKER_TYPES.at(name); });
@@ -119,9 +120,9 @@ TEST_F(HexMinimapLoaderTest, UnknownTypesEmptySectionsAndEndlessMarkersAreRefuse
 // the most is not marked, a marked cell still takes another type.
 TEST_F(HexMinimapLoaderTest, AMarkerPastTheMostAPlayerKeepsIsNotPlaced) {
     for (size_t i = 0; i < HexMinimapMarkerManager::MAX_MARKERS; ++i) {
-        markers().addMarker(HexCoord(static_cast<int32_t>(i % 16), static_cast<int32_t>(i / 16 % 16),
-                                     static_cast<int32_t>(i / 256)),
-                            5);
+        markers().addMarker(
+            HexCoord(static_cast<int32_t>(i % 16), static_cast<int32_t>(i / 16 % 16), static_cast<int32_t>(i / 256)),
+            5);
     }
     markers().addMarker(HexCoord(15, 15, 63), 5);
     EXPECT_EQ(markers().getMarker(HexCoord(15, 15, 63)), 0u);

@@ -348,7 +348,8 @@ TEST(HostileSavedGameTest, ReferencesToNothingAndSectionsOfNoKindStopTheStart) {
          appended("999999\n{\n    base: 0" + zeros(HexCreature::NUM_PROPERTIES - 1) + "\n    active: 0" +
                   zeros(HexCreature::NUM_PROPERTIES - 1) + "\n    pos: 1,1,1\n    base_type: no_such_kind\n}\n"),
          ": key \"base_type\" of section \"999999\" holds \"no_such_kind\": no creature type is named no_such_kind."},
-        {"a spawn of a negative weight", "spawns.txt", appended("7\n{\n" + SPAWNER_KEYS + "    spawn: -5,skeleton\n}\n"),
+        {"a spawn of a negative weight", "spawns.txt",
+         appended("7\n{\n" + SPAWNER_KEYS + "    spawn: -5,skeleton\n}\n"),
          ": key \"spawn\" of section \"7\" holds \"-5,skeleton\": negative weight: -5."},
         {"a spawn of no creature type", "spawns.txt",
          appended("7\n{\n" + SPAWNER_KEYS + "    spawn: 1,no_such_type\n}\n"),

@@ -29,8 +29,8 @@ void knowMarkerTypes(HexWorld& world) {
     TemporaryFolder folder;
     HexStringListLibrary lists;
     lists.loadStringListFile(folder.write("arrow.txt", "arrow\n{\n    a\n    b\n    c\n    d\n    e\n    f\n}\n"));
-    lists.loadStringListFile(folder.write(
-        "groups.txt", std::string(HexMinimapMarkerManager::ROTATING_GROUPS_LIST) + "\n{\n    arrow\n}\n"));
+    lists.loadStringListFile(
+        folder.write("groups.txt", std::string(HexMinimapMarkerManager::ROTATING_GROUPS_LIST) + "\n{\n    arrow\n}\n"));
     world.getMinimapMarkerManager()->loadRotatingMarkers(
         lists, [](const std::string& name) { return name == "a" ? uint64_t{44} : uint64_t{100} + name[0]; });
 }

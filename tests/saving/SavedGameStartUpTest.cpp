@@ -222,8 +222,8 @@ TEST(SavedGameStartUpTest, TheCommandLineRefusesWorldsLargerThanItCanBuild) {
 TEST(SavedGameStartUpTest, NamesTheDataGivesThatNoSaveTakesAreNotGivenAndTheWorldStartsAgain) {
     auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
     std::string names = "human_names\n{\n";
-    for (const std::string& name : {std::string("Al/ma"), std::string("Bo\\b"), std::string(".."),
-                                    std::string(65, 'c')}) {
+    for (const std::string& name :
+         {std::string("Al/ma"), std::string("Bo\\b"), std::string(".."), std::string(65, 'c')}) {
         names += "    " + name + "\n";
     }
     names += "}\n";
@@ -239,8 +239,8 @@ TEST(SavedGameStartUpTest, NamesTheDataGivesThatNoSaveTakesAreNotGivenAndTheWorl
     rename("monsters.txt", "Goblin", "Gob/lin");
     rename("humans.txt", "Villager", "Vil/lager");
 
-    const std::vector<std::string> generated = {"--disable_graphics", "--seed", "7", "--world_name", "named",
-                                                "--create_only"};
+    const std::vector<std::string> generated = {"--disable_graphics", "--seed", "7",
+                                                "--world_name",       "named",  "--create_only"};
     {
         GameProcess first(generated, root);
         ASSERT_EQ(first.wait(std::chrono::seconds(180)), 0) << first.errors();
