@@ -27,9 +27,12 @@ void HexMinimapMarkerManager::addMarker(const HexCoord& cell, uint64_t markerTyp
 }
 
 bool HexMinimapMarkerManager::isMarkerType(uint64_t markerType) const {
+    if (rotatingMarkers.contains(markerType) ||
+        SpriteManager::getInstance()->getImageName(markerType) != SpriteManager::INVALID_NAME) {
+        return true;
+    }
     const std::vector<uint64_t>& selectable = getAllMarkerIds();
-    return rotatingMarkers.contains(markerType) ||
-           std::find(selectable.begin(), selectable.end(), markerType) != selectable.end();
+    return std::find(selectable.begin(), selectable.end(), markerType) != selectable.end();
 }
 
 const std::vector<uint64_t>& HexMinimapMarkerManager::getAllMarkerIds() {

@@ -57,8 +57,9 @@ public:
     // The selectable marker types, in the order of "minimap_markers"; built
     // on the first call, once per process, and the same list afterwards.
     static const std::vector<uint64_t>& getAllMarkerIds();
-    // Whether a marker may be of this type: one of getAllMarkerIds, or a
-    // picture of a rotating group.
+    // Whether a marker may be of this type: a picture, that is a sprite the
+    // sprite registry names, one of getAllMarkerIds or a picture of a
+    // rotating group. Any other number would be drawn as nothing.
     bool isMarkerType(uint64_t markerType) const;
 
     // Whether the sprite belongs to a rotating group.

@@ -99,7 +99,7 @@ TEST_F(HexMinimapLoaderTest, UnknownTypesEmptySectionsAndEndlessMarkersAreRefuse
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"markers\n{\n    1,1,1: 5\n    2,2,2: 3\n}\n", "Error: no marker is of the type 3."},
+        {"markers\n{\n    1,1,1: 5\n    2,2,2: 3000000003\n}\n", "Error: no marker is of the type 3000000003."},
         {"markers\n{\n    1,1,1: 5\n    2,2,2: 18446744073709551614\n}\n",
          "Error: no marker is of the type 18446744073709551614."},
         {"markers\n{\n}\n", "Error: the section holds no markers."},

@@ -393,9 +393,9 @@ TEST(HostileSavedGameTest, ThePlayersFilesOutsideTheirRangeStopTheStart) {
          "Error. " + (named / "minimap_markers.txt").string() + ": key \"99999,1,1\" of section \"markers\""},
         {"a marker that is no cell", "markers\n{\n    x,y,z: 3\n}\n", "", words8,
          "Error. " + (named / "minimap_markers.txt").string() + ": key \"x,y,z\" of section \"markers\""},
-        {"a marker of no type", "markers\n{\n    1,1,1: 3\n}\n", "", words8,
+        {"a marker of no type", "markers\n{\n    1,1,1: 3000000003\n}\n", "", words8,
          "Error. " + (named / "minimap_markers.txt").string() +
-             ": key \"1,1,1\" of section \"markers\" holds \"3\": no marker is of the type 3."},
+             ": key \"1,1,1\" of section \"markers\" holds \"3000000003\": no marker is of the type 3000000003."},
         {"a section without markers", "markers\n{\n}\n", "", words8,
          "Error. " + (named / "minimap_markers.txt").string() + ": section \"markers\": the section holds no markers."},
         {"a hundred thousand markers", hundredThousandMarkers, "", words8,
