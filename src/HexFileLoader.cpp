@@ -20,6 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,15 +228,12 @@ HexFileLoader::FileContents HexFileLoader::parseFileContents(std::string_view te
 
 namespace {
 
-HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated,
-                                          std::vector<std::string>* repeatedNames) {
-    using FileContents = HexFileLoader::FileContents;
-    using Entries = HexFileLoader::Entries;
-    const auto trim = HexFileLoader::trim;
-    const auto unescapeValue = HexFileLoader::unescapeValue;
-    FileContents result;
-    std::string blockName;
-    Entries entries;
+// Walks the blocks of the text in file order: onName(name) when a block
+// starts, onEntry(key, value) for each of its lines, onEnd() at its "}".
+// Returns whether a block is still open at the end of the text.
+template <typename OnName, typename OnEntry, typename OnEnd>
+bool walkSections(std::string_view text, OnName onName, OnEntry onEntry, OnEnd onEnd) {
+    bool open = false;
     size_t position = 0;
     while (position < text.size()) {
         size_t lineEnd = text.find('\n', position);
@@ -244,12 +242,44 @@ HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinishe
         position = lineEnd + 1;
 
         if (line.empty()) continue;
-        if (blockName.empty()) {
-            blockName.assign(line);
+        if (!open) {
+            onName(line);
+            open = true;
             continue;
         }
         if (line == "{") continue;
         if (line == "}") {
+            onEnd();
+            open = false;
+            continue;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            onEntry(trimView(line), std::string_view(), false);
+        } else {
+            onEntry(trimView(line.substr(0, colon)), trimView(line.substr(colon + 1)), true);
+        }
+    }
+    return open;
+}
+
+// One line of a block as the reader keeps it: the key trimmed, the value
+// trimmed and unescaped; no colon, no value.
+void addEntry(HexFileLoader::Entries& entries, std::string_view key, std::string_view value, bool hasValue) {
+    entries.emplace_back(std::string(key), hasValue ? HexFileLoader::unescapeValue(value) : std::string());
+}
+
+HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinished, std::string* repeated,
+                                          std::vector<std::string>* repeatedNames) {
+    using FileContents = HexFileLoader::FileContents;
+    using Entries = HexFileLoader::Entries;
+    FileContents result;
+    std::string blockName;
+    Entries entries;
+    const bool open = walkSections(
+        text, [&](std::string_view name) { blockName.assign(name); },
+        [&](std::string_view key, std::string_view value, bool hasValue) { addEntry(entries, key, value, hasValue); },
+        [&] {
             const bool again = result.count(blockName) != 0;
             if (repeated != nullptr && repeated->empty() && again) {
                 *repeated = blockName;
@@ -261,23 +291,51 @@ HexFileLoader::FileContents parseSections(std::string_view text, bool* unfinishe
             }
             blockName.clear();
             entries.clear();
-            continue;
-        }
-        size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            entries.emplace_back(trim(line), std::string());
-        } else {
-            entries.emplace_back(trim(line.substr(0, colon)), unescapeValue(trimView(line.substr(colon + 1))));
-        }
-    }
+        });
     // A block still open at the end of the file is dropped with its entries.
     if (unfinished != nullptr) {
-        *unfinished = !blockName.empty();
+        *unfinished = open;
     }
     return result;
 }
 
 } // namespace
+
+void forEachSavedSection(const std::string& path, const SavedSectionVisit& visit, uint64_t maxBytes) {
+    const std::string text = readWholeFile(path, maxBytes);
+    // The damage the whole reader finds is found before the first section is
+    // handed over: an open block at the end, a name given twice (kept as
+    // views into the text, a few words a section).
+    std::unordered_set<std::string_view> names;
+    std::string_view repeated;
+    bool seenRepeat = false;
+    const bool unfinished = walkSections(
+        text,
+        [&](std::string_view name) {
+            if (!names.insert(name).second && !seenRepeat) {
+                repeated = name;
+                seenRepeat = true;
+            }
+        },
+        [](std::string_view, std::string_view, bool) {}, [] {});
+    if (unfinished) {
+        throw std::runtime_error("Error. " + path + ": there is more after its last section; the file is damaged.");
+    }
+    if (seenRepeat) {
+        throw std::runtime_error("Error. " + path + ": section " + SavedNumber::quoted(repeated) +
+                                 " is listed twice; the file is damaged.");
+    }
+    names = {};
+    std::string blockName;
+    HexFileLoader::Entries entries;
+    walkSections(
+        text, [&](std::string_view name) { blockName.assign(name); },
+        [&](std::string_view key, std::string_view value, bool hasValue) { addEntry(entries, key, value, hasValue); },
+        [&] {
+            visit(blockName, entries);
+            entries.clear();
+        });
+}
 
 bool HexFileLoader::saveFileContents(const std::string& path, const FileContents& contents) {
     return writeFileAtomically(path, formatFileContents(contents));

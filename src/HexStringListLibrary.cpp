@@ -3,6 +3,8 @@
 #include "HexDefinitionMessages.h"
 
 #include "HexStringLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
+#include "saving/SavedNumber.h"
 
 #include <stdexcept>
 
@@ -53,12 +55,30 @@ bool HexStringListLibrary::hasDefinition(const std::string& name) const {
 }
 
 void HexStringListLibrary::addDefinition(const std::string& name, const HexFileLoader::Entries& entries) {
-    auto [set, ordered] = makeStringList(entries);
+    // A city's NAMES may name any list, so every word may become a creature's
+    // name, be saved with it and be read back: a word that the name rule of
+    // the saves refuses ("Al/paca", "..", 65 bytes) would make the world's
+    // next start fail. It is left out, with its line; the list keeps the rest.
+    HexFileLoader::Entries kept;
+    std::vector<std::string> refused;
+    kept.reserve(entries.size());
+    for (const HexFileLoader::Entry& entry : entries) {
+        if (entry.second.empty() && !HexCreatureMasterManager::isAcceptableName(entry.first)) {
+            refused.push_back(entry.first);
+        } else {
+            kept.push_back(entry);
+        }
+    }
+    auto [set, ordered] = makeStringList(kept);
     uint64_t id = nextListId;
     listIds[name] = id;
     lists[id] = std::move(set);
     orderedLists[id] = std::move(ordered);
     ++nextListId;
+    for (const std::string& word : refused) {
+        reportSkipped(name, "Error. Invalid name " + SavedNumber::quoted(word) + ": " +
+                                HexCreatureMasterManager::describeNameRule() + "; it is left out of the list.");
+    }
 }
 
 uint64_t HexStringListLibrary::getStringListId(const std::string& name) const {

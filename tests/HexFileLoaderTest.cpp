@@ -206,6 +206,42 @@ TEST(HexFileLoaderTest, ASavedFileHoldsEachSectionOnce) {
     EXPECT_EQ(HexFileLoader::loadFileContents(path).at("7"), (Entries{{"K", "2"}}));
 }
 
+// The section by section reader of saved files reads what the whole reader
+// reads, hands the sections over in file order one at a time, and finds the
+// same damage before it hands over any.
+TEST(HexFileLoaderTest, SavedSectionsOneAtATimeReadAsTheWholeFileAndStopBeforeTheFirstOnDamage) {
+    TemporaryFolder folder;
+    const std::string text = "9\n{\n    K: 1 # note\n    bare\n  spaced  :  a\\#b  \n}\n\n# between\n"
+                             "10\n{\n    K: \n}\nx.png@1\n{\n    L: 2:3\n}\n";
+    const std::string path = folder.write("good.txt", text);
+    std::vector<std::string> order;
+    HexFileLoader::FileContents visited;
+    forEachSavedSection(path, [&](const std::string& name, const Entries& entries) {
+        order.push_back(name);
+        visited[name] = entries;
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"9", "10", "x.png@1"}));
+    EXPECT_EQ(visited, loadSavedFileContents(path));
+
+    for (const std::string& damaged : {text + "stray\n", text + "11\n{\n    K: 2\n", text + "10\n{\n    K: 3\n}\n"}) {
+        const std::string bad = folder.write("bad.txt", damaged);
+        std::string whole;
+        try {
+            loadSavedFileContents(bad);
+        } catch (const std::runtime_error& error) {
+            whole = error.what();
+        }
+        std::size_t handed = 0;
+        try {
+            forEachSavedSection(bad, [&handed](const std::string&, const Entries&) { ++handed; });
+            ADD_FAILURE() << damaged;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), whole);
+        }
+        EXPECT_EQ(handed, 0u) << damaged;
+    }
+}
+
 TEST(HexFileLoaderTest, SplitAndTrim) {
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(HexFileLoader::splitString("a, b,,c,", ','), (Pieces{"a", "b", "", "c"}));

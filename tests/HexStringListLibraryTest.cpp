@@ -3,6 +3,7 @@
 
 #include "HexStringLibrary.h"
 #include "TemporaryFolder.h"
+#include "creatures/HexCreatureMasterManager.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +87,41 @@ TEST(HexStringListLibraryTest, ShippedListsLoadFromBesideTheProgram) {
     size_t loaded = library.getStringOrderedList(names).size();
     library.initialize(1, argv);  // a second call loads nothing
     EXPECT_EQ(library.getStringOrderedList(names).size(), loaded);
+}
+
+// A city may name its citizens from any list, and a name is saved with its
+// creature: a word that a save would refuse as a name is left out of its
+// list with one line naming the file and the list, the other words kept.
+// Before, such words were given to citizens and the world did not load again.
+TEST(HexStringListLibraryTest, WordsThatNoCreatureMayBeNamedAreLeftOutWithALineEach) {
+    struct Case {
+        std::string word;
+        std::string shown; // as the line gives it
+    };
+    const std::vector<Case> refused = {
+        {"Al/paca", "\"Al/paca\""},
+        {"back\\slash", "\"back\\x5cslash\""},
+        {"bell\x07", "\"bell\\x07\""},
+        {"..", "\"..\""},
+        {std::string(65, 'n'), "\"" + std::string(40, 'n') + "...\""},
+    };
+    std::string text = "NAMES\n{\n    Alma\n";
+    for (const Case& c : refused) text += "    " + c.word + "\n";
+    text += "    Bo..b\n}\n";
+    TemporaryFolder folder;
+    const std::string path = folder.write("names.txt", text);
+    HexStringListLibrary library;
+    testing::internal::CaptureStdout();
+    library.loadStringListFile(path);
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    const uint64_t list = library.getStringListId("NAMES");
+    ASSERT_NE(list, 0u) << output;
+    EXPECT_EQ(library.getStringOrderedList(list), (std::vector<uint64_t>{idOf("Alma"), idOf("Bo..b")}));
+    std::string expected;
+    for (const Case& c : refused) {
+        expected += "Error. Invalid name " + c.shown + ": " + HexCreatureMasterManager::describeNameRule() +
+                    "; it is left out of the list. [HexStringListLibrary, entry NAMES of " + path + "]\n";
+    }
+    EXPECT_EQ(output, expected);
 }

@@ -19,6 +19,22 @@ uint64_t HexMinimapMarkerManager::getMarker(const HexCoord& cell) const {
     return it != markers.end() ? it->second : 0;
 }
 
+void HexMinimapMarkerManager::addMarker(const HexCoord& cell, uint64_t markerType) {
+    if (markers.size() >= MAX_MARKERS && !markers.contains(cell)) {
+        return;
+    }
+    markers[cell] = markerType;
+}
+
+bool HexMinimapMarkerManager::isMarkerType(uint64_t markerType) const {
+    if (rotatingMarkers.contains(markerType) ||
+        SpriteManager::getInstance()->getImageName(markerType) != SpriteManager::INVALID_NAME) {
+        return true;
+    }
+    const std::vector<uint64_t>& selectable = getAllMarkerIds();
+    return std::find(selectable.begin(), selectable.end(), markerType) != selectable.end();
+}
+
 const std::vector<uint64_t>& HexMinimapMarkerManager::getAllMarkerIds() {
     static const std::vector<uint64_t> ids = [] {
         std::vector<uint64_t> found;

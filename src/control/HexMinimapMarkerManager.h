@@ -40,9 +40,13 @@ public:
     HexMinimapMarkerManager();
     virtual ~HexMinimapMarkerManager() = default;
 
+    // The most markers a player keeps: one placed at a time by hand, never
+    // near this many. The saved markers file holds no more.
+    static constexpr size_t MAX_MARKERS = 10000;
+
     // Sets the cell's marker, replacing one already there. Any number is
-    // taken as the type.
-    void addMarker(const HexCoord& cell, uint64_t markerType) { markers[cell] = markerType; }
+    // taken as the type. A new cell past MAX_MARKERS markers gets none.
+    void addMarker(const HexCoord& cell, uint64_t markerType);
     // Removes the cell's marker, if it has one.
     void removeMarker(const HexCoord& cell) { markers.erase(cell); }
     // The cell's marker type, 0 when it has none.
@@ -53,6 +57,10 @@ public:
     // The selectable marker types, in the order of "minimap_markers"; built
     // on the first call, once per process, and the same list afterwards.
     static const std::vector<uint64_t>& getAllMarkerIds();
+    // Whether a marker may be of this type: a picture, that is a sprite the
+    // sprite registry names, one of getAllMarkerIds or a picture of a
+    // rotating group. Any other number would be drawn as nothing.
+    bool isMarkerType(uint64_t markerType) const;
 
     // Whether the sprite belongs to a rotating group.
     bool isRotatingMarker(uint64_t spriteId) const { return rotatingMarkers.count(spriteId) != 0; }

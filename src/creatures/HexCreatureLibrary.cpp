@@ -13,18 +13,20 @@
 #include "behavior/HexBrainLibrary.h"
 #include "combat/DiceTypeCondition.h"
 #include "combat/HexDiceBonusLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 #include "creatures/HexMoveProfileLibrary.h"
+#include "events/EventHandler.h"
+#include "events/HexEvent.h"
 #include "graphics/HexVisualEffectLibrary.h"
 #include "graphics/PaletteLibrary.h"
 #include "graphics/SpriteManager.h"
 #include "items/HexContainerLimits.h"
-#include "random/HexRandom.h"
-#include "events/EventHandler.h"
-#include "events/HexEvent.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItemLibrary.h"
 #include "items/HexItemListLibrary.h"
 #include "items/HexLootLibrary.h"
+#include "random/HexRandom.h"
+#include "saving/SavedNumber.h"
 
 #include <algorithm>
 #include <iostream>
@@ -247,6 +249,12 @@ void HexCreatureLibrary::loadCreatureEntry(const std::string& name, const HexFil
             if (valueKind(property) == ValueKind::NOT_READ) {
                 notRead.push_back("Error. Creature property " + std::to_string(static_cast<int32_t>(property)) +
                                   " can't be read.");
+            } else if (property == P::NAME && !value.empty() && !HexCreatureMasterManager::isAcceptableName(value)) {
+                // Every creature of the type is saved with this name, and a
+                // save refuses a name such as "Al/paca": the type goes
+                // without it rather than make worlds that do not load again.
+                notRead.push_back("Error. Invalid creature name " + SavedNumber::quoted(value) + ": " +
+                                  HexCreatureMasterManager::describeNameRule() + "; the type has no name.");
             } else {
                 setCreatureProperty(values, property, value, diceTypeSeen);
             }

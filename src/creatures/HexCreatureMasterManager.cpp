@@ -226,6 +226,12 @@ bool HexCreatureMasterManager::isAcceptableName(const std::string& name) {
     return true;
 }
 
+std::string HexCreatureMasterManager::describeNameRule() {
+    return "a name is 1 to " + std::to_string(MAX_NAME_BYTES) +
+           " bytes of UTF-8 without control characters, '/' or '\\', blanks at either end, and is not \".\" or "
+           "\"..\"";
+}
+
 bool HexCreatureMasterManager::acceptsRename(uint64_t requesterId, uint64_t followerId, const std::string& name) const {
     if (requesterId == 0 || getMaster(followerId) != requesterId) return false;
     // isCreature also keeps an unknown id from reaching the shared placeholder.

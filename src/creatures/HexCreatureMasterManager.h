@@ -77,6 +77,8 @@ public:
     // save: well-formed UTF-8 of 1 to MAX_NAME_BYTES bytes, no control
     // characters, no '/' or '\\', not "." or "..", no blank at either end.
     static bool isAcceptableName(const std::string& name);
+    // The rule of isAcceptableName in words, for the lines that refuse a name.
+    static std::string describeNameRule();
 
     // The creature's master; 0 if none.
     uint64_t getMaster(uint64_t creatureId) const;

@@ -19,8 +19,10 @@ DeferredReferenceChecks::DeferredReferenceChecks() : previous(innermostOpen) { i
 DeferredReferenceChecks::~DeferredReferenceChecks() { innermostOpen = previous; }
 
 void DeferredReferenceChecks::run() {
-    std::vector<Check> pending = std::move(checks);
+    std::deque<Check> pending = std::move(checks);
+    std::vector<std::string> named = std::move(files);
     checks.clear();
+    files.clear();
     for (const Check& check : pending) {
         if (check.exists()) {
             continue;
@@ -33,7 +35,7 @@ void DeferredReferenceChecks::run() {
             const SavedReadPlace::Entry at(check.key, check.value);
             SavedReference::require(false, check.what, check.id);
         } catch (const std::exception& error) {
-            throw std::runtime_error(SavedReadPlace::describe(check.file, error));
+            throw std::runtime_error(SavedReadPlace::describe(named[check.file], error));
         }
     }
 }
@@ -42,6 +44,10 @@ void DeferredReferenceChecks::require(const std::string& file, const std::string
                                       const std::string& value, const char* what, uint64_t id,
                                       std::function<bool()> exists) {
     if (innermostOpen != nullptr) {
-        innermostOpen->checks.push_back(Check{file, section, key, value, what, id, std::move(exists)});
+        std::vector<std::string>& files = innermostOpen->files;
+        if (files.empty() || files.back() != file) {
+            files.push_back(file);
+        }
+        innermostOpen->checks.push_back(Check{files.size() - 1, section, key, value, what, id, std::move(exists)});
     }
 }

@@ -14,7 +14,9 @@
 // Main thread, during a load.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +38,11 @@ public:
                         const std::string& value, const char* what, uint64_t id, std::function<bool()> exists);
 
 private:
+    // A file may add a check for each of its sections (every container
+    // owned by an item): a check is kept small, its file named once in
+    // files, and the checks kept in a deque, which grows without copying.
     struct Check {
-        std::string file;    // the file that holds the reference
+        std::size_t file;    // the file that holds the reference, in files
         std::string section; // where in it
         std::string key;
         std::string value;
@@ -45,6 +50,7 @@ private:
         uint64_t id;         // the object named
         std::function<bool()> exists;
     };
-    std::vector<Check> checks;          // in the order added
+    std::vector<std::string> files;     // the files of the checks, each once
+    std::deque<Check> checks;           // in the order added
     DeferredReferenceChecks* previous;  // the one open before, or null
 };

@@ -146,9 +146,8 @@ void HexAbilityLoader::saveItemsAbilitiesRecursive(uint64_t containerId, HexFile
 }
 
 void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     const HexAbilityLibrary* library = HexAbilityLibrary::getInstance();
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
         SavedEntityFile::requireKeys(entries, {"type"});
@@ -174,11 +173,11 @@ void HexAbilityLoader::loadAbilitiesFromDisk(const std::string& path) {
             }
         }
         if (typeId == 0) {
-            continue;
+            return;
         }
         std::unique_ptr<HexAbility> ability = library->makeAbility(world, typeId, id);
         applyState(ability.get(), entries);
         world->addAbility(std::move(ability));
         HexIdMaker::getInstance()->keepAheadOf(id);
-    }
+    });
 }

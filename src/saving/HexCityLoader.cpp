@@ -12,6 +12,7 @@
 #include "saving/SavedFileReader.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
+#include "terrain/HexTileLibrary.h"
 
 #include <stdexcept>
 #include <vector>
@@ -97,6 +98,16 @@ std::vector<std::string> pieces(const std::string& value, size_t count, const ch
     return split;
 }
 
+// A tile type id as the city writes it: 0 for none, else a type of the tile
+// library; the city would otherwise build and count with a tile of nothing.
+uint64_t tileTypeOf(const std::string& value) {
+    const uint64_t id = SaveSerializer::stringToUnsigned64(value);
+    if (id != 0 && HexTileLibrary::getInstance()->getTileName(id) == "invalid") {
+        throw std::runtime_error("Error: no tile type has the id " + std::to_string(id) + ".");
+    }
+    return id;
+}
+
 HexCoord coordOf(const std::vector<std::string>& split, size_t first) {
     return HexCoord(std::stoi(split[first]), std::stoi(split[first + 1]), std::stoi(split[first + 2]));
 }
@@ -131,10 +142,19 @@ void HexCityLoader::createCityEntries(const HexCity& city, HexFileLoader::FileCo
 
 void HexCityLoader::loadCitiesFromDisk(const std::string& path) {
     const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
-    // Every section says what it is: a city, a room or a plot.
+    // Every section says what it is: a city, a room or a plot. A section of
+    // any other kind would be passed over, and the next save would lose it
+    // with the rooms and plots it lists.
     for (const auto& [name, entries] : sections) {
         const SavedReadPlace::Section place(name);
         SavedEntityFile::requireKeys(entries, {TYPE});
+        for (const auto& [key, value] : entries) {
+            const SavedReadPlace::Entry at(key, value);
+            if (key == TYPE && value != CITY && value != ROOM && value != PLOT) {
+                throw std::runtime_error("Error: unknown kind of section: " + value + "; a section is a " +
+                                         std::string(CITY) + ", a " + ROOM + " or a " + PLOT + ".");
+            }
+        }
     }
     loadPlots(sections);
     loadRooms(sections);
@@ -234,9 +254,9 @@ std::unique_ptr<HexCity> HexCityLoader::loadCity(const HexFileLoader::Entries& e
             }
             city->setTypeId(typeId);
         } else if (key == "ground_tile_id") {
-            city->setGroundType(SaveSerializer::stringToUnsigned64(value));
+            city->setGroundType(tileTypeOf(value));
         } else if (key == "road_tile_id") {
-            city->setRoadType(SaveSerializer::stringToUnsigned64(value));
+            city->setRoadType(tileTypeOf(value));
         } else if (key == "area") {
             area.insert(SaveSerializer::stringToCoord(value));
         } else if (key == "road") {

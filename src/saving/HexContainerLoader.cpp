@@ -95,62 +95,70 @@ void HexContainerLoader::saveContainerRecursive(uint64_t containerId, HexFileLoa
 }
 
 void HexContainerLoader::loadContainersFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexContainerManager* manager = world->getContainerManager();
-    for (const auto& [name, entries] : sections) {
-        const SavedReadPlace::Section place(name);
-        const uint64_t id = SavedReference::sectionId(name);
-        SavedEntityFile::requireOneOf(entries, {OWNER_ITEM_KEY, OWNER_CREATURE_KEY});
-        if (id == 0) {
-            // Id 0 means "no container" to every reader of the properties;
-            // a container filed under it would stand in for that.
-            continue;
-        }
-        // One owner line is assumed; an empty section gives no slot. The
-        // count is bounded before anything is made for it: every slot costs
-        // memory and an announcement.
-        if (entries.size() > static_cast<size_t>(MAX_CONTAINER_SLOTS) + 1) {
-            throw std::runtime_error("Error: " + std::to_string(entries.size()) +
-                                     " lines, more than the owner and the " +
-                                     std::to_string(MAX_CONTAINER_SLOTS) + " slots a container may have.");
-        }
-        const int32_t slots = entries.empty() ? 0 : static_cast<int32_t>(entries.size()) - 1;
-        auto container = std::make_unique<HexContainer>(id, slots, world);
-        int32_t slot = 0;
-        for (const auto& [key, value] : entries) {
-            const SavedReadPlace::Entry at(key, value);
-            if (key == OWNER_ITEM_KEY) {
-                // The items are read after the containers: the owner must be
-                // among them once they are.
-                const uint64_t owner = SavedReference::valueId(value);
-                if (owner != 0) {
-                    HexWorld* in = world;
-                    DeferredReferenceChecks::require(path, name, key, value, "item", owner,
-                                                     [in, owner] { return in->isItem(owner); });
-                }
-                container->setItemOwner(owner);
-            } else if (key == OWNER_CREATURE_KEY) {
-                // The creatures are read first, and a creature's containers
-                // go with it: an owner that is not there is damage.
-                const uint64_t owner = SavedReference::valueId(value);
-                if (owner != 0) {
-                    SavedReference::require(world->isCreature(owner), "creature", owner);
-                }
-                container->setCreatureOwner(owner);
-            } else {
-                const auto type = static_cast<HexContainer::ContainerSlotType>(
-                    static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
-                const uint64_t item = SavedReference::valueId(value);
-                container->setSlotType(slot, type);
-                // A new container's slots are empty: an empty slot line
-                // changes nothing, and is not announced.
-                if (item != 0) {
-                    container->setItemOnSlot(slot, item);
-                }
-                ++slot;
+    // Section by section: a file of many small containers costs the
+    // containers it makes, not every section parsed at once beside them.
+    SavedEntityFile::forEachSection(
+        path, *world, [this, manager, &path](const std::string& name, const HexFileLoader::Entries& entries) {
+            const SavedReadPlace::Section place(name);
+            const uint64_t id = SavedReference::sectionId(name);
+            SavedEntityFile::requireOneOf(entries, {OWNER_ITEM_KEY, OWNER_CREATURE_KEY});
+            if (id == 0) {
+                // Id 0 means "no container" to every reader of the properties;
+                // a container filed under it would stand in for that.
+                return;
             }
-        }
-        manager->addContainer(std::move(container));
-        HexIdMaker::getInstance()->keepAheadOf(id, HexContainer::ID_CLASS);
-    }
+            // One owner line is assumed; an empty section gives no slot. The
+            // count is bounded before anything is made for it: every slot costs
+            // memory and an announcement.
+            if (entries.size() > static_cast<size_t>(MAX_CONTAINER_SLOTS) + 1) {
+                throw std::runtime_error("Error: " + std::to_string(entries.size()) +
+                                         " lines, more than the owner and the " + std::to_string(MAX_CONTAINER_SLOTS) +
+                                         " slots a container may have.");
+            }
+            const int32_t slots = entries.empty() ? 0 : static_cast<int32_t>(entries.size()) - 1;
+            auto container = std::make_unique<HexContainer>(id, slots, world);
+            int32_t slot = 0;
+            for (const auto& [key, value] : entries) {
+                const SavedReadPlace::Entry at(key, value);
+                if (key == OWNER_ITEM_KEY) {
+                    // The items are read after the containers: the owner must be
+                    // among them once they are.
+                    const uint64_t owner = SavedReference::valueId(value);
+                    if (owner != 0) {
+                        HexWorld* in = world;
+                        DeferredReferenceChecks::require(path, name, key, value, "item", owner,
+                                                         [in, owner] { return in->isItem(owner); });
+                    }
+                    container->setItemOwner(owner);
+                } else if (key == OWNER_CREATURE_KEY) {
+                    // The creatures are read first, and a creature's containers
+                    // go with it: an owner that is not there is damage.
+                    const uint64_t owner = SavedReference::valueId(value);
+                    if (owner != 0) {
+                        SavedReference::require(world->isCreature(owner), "creature", owner);
+                    }
+                    container->setCreatureOwner(owner);
+                } else {
+                    const auto type = static_cast<HexContainer::ContainerSlotType>(
+                        static_cast<uint32_t>(SaveSerializer::stringToUnsigned64(key)));
+                    const uint64_t item = SavedReference::valueId(value);
+                    container->setSlotType(slot, type);
+                    // A new container's slots are empty: an empty slot line
+                    // changes nothing, and is not announced.
+                    if (item != 0) {
+                        container->setItemOnSlot(slot, item);
+                    }
+                    ++slot;
+                }
+            }
+            // Every container the game makes has a slot (a creature's inventory
+            // and stomach, an item's room of one slot or more): one without is
+            // damage, and a file of them would cost a container each.
+            if (slot == 0) {
+                throw std::runtime_error("Error: the container has no slot.");
+            }
+            manager->addContainer(std::move(container));
+            HexIdMaker::getInstance()->keepAheadOf(id, HexContainer::ID_CLASS);
+        });
 }

@@ -118,6 +118,9 @@ const NamedProperty NAMED_PROPERTIES[] = {
 
 const std::string BASE_PREFIX = "base_";
 
+// What the libraries' name look-ups give for an id they hold no name for.
+const std::string UNNAMED = "invalid";
+
 } // namespace
 
 HexCreatureLoader::HexCreatureLoader(HexWorld* world) : world(world) {}
@@ -174,8 +177,7 @@ bool HexCreatureLoader::savePlayerCreaturesToDisk(const std::string& path, const
 }
 
 void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
         SavedEntityFile::requireKeys(entries, {"base", "active", "pos"});
@@ -218,7 +220,15 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
                 }
                 for (const NamedProperty& named : NAMED_PROPERTIES) {
                     if (plain == named.key) {
-                        creature->setProperty(named.property, propertyOf(named.read(value)), base ? BASE : EFFECTIVE);
+                        const uint64_t read = named.read(value);
+                        // A type the library does not hold (a definition
+                        // renamed or removed from the data) would make a
+                        // creature of nothing, written back as "invalid":
+                        // only the writer's own word for no type loads so.
+                        if (named.property == HexCreature::TYPE && read == 0 && value != UNNAMED) {
+                            throw std::runtime_error("Error: no creature type is named " + value + ".");
+                        }
+                        creature->setProperty(named.property, propertyOf(read), base ? BASE : EFFECTIVE);
                         break;
                     }
                 }
@@ -235,5 +245,5 @@ void HexCreatureLoader::loadCreaturesFromDisk(const std::string& path) {
         if (mainCreature) {
             EventHandler::addEvent(HexEvent::makeMainCreatureCreatedEvent(id));
         }
-    }
+    });
 }

@@ -48,20 +48,23 @@ bool HexEffectLoader::saveEffectsToDisk(const std::string& path) {
 }
 
 void HexEffectLoader::loadEffectsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        // The writer gives every effect its kind, and knows one: a section
+        // without it, or of another, would be dropped by the next save and
+        // its tile keep the effect's type for good.
+        SavedEntityFile::requireKeys(entries, {"type"});
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
-            if (key == "type" && value == ADD_TERRAIN_TYPE) {
-                std::unique_ptr<EffectAddTerrain> effect = loadEffectAddTerrain(entries);
-                effect->setId(id);
-                world->getEffectManager()->addEffect(std::move(effect));
-                break;
+            if (key == "type" && value != ADD_TERRAIN_TYPE) {
+                throw std::runtime_error("Error: unknown effect type: " + value + ".");
             }
         }
-    }
+        std::unique_ptr<EffectAddTerrain> effect = loadEffectAddTerrain(entries);
+        effect->setId(id);
+        world->getEffectManager()->addEffect(std::move(effect));
+    });
 }
 
 std::unique_ptr<EffectAddTerrain> HexEffectLoader::loadEffectAddTerrain(const HexFileLoader::Entries& entries) {

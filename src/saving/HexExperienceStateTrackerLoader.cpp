@@ -7,6 +7,7 @@
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -85,20 +86,28 @@ bool HexExperienceStateTrackerLoader::savePlayerExperienceStatsToDisk(const std:
 }
 
 void HexExperienceStateTrackerLoader::loadExperienceStatsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexExperienceStatTracker* tracker = world->getExperienceStatTracker();
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
+        // The creatures are read first, and the tracker drops a creature's
+        // record when it goes: a record of no creature is damage, which the
+        // next save would carry on.
+        SavedReference::require(world->isCreature(id), "creature", id);
         Stats record;
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
-            forEachCounter(record, [&key, &value](const std::string& counterKey, int32_t& counter) {
+            bool known = false;
+            forEachCounter(record, [&key, &value, &known](const std::string& counterKey, int32_t& counter) {
                 if (counterKey == key) {
                     counter = std::stoi(value);
+                    known = true;
                 }
             });
+            if (!known) {
+                throw std::runtime_error("Error: unknown counter: " + key + ".");
+            }
         }
         tracker->setCreatureStats(id, record);
-    }
+    });
 }

@@ -43,6 +43,9 @@ HexItem::Properties stringToItemProperties(const std::string& text) {
 
 // Item ids start above every stack index, so an id this small in a cell's
 // list is a placeholder of the load.
+// What the item library's getItemName gives for a type it holds no name for.
+const std::string UNNAMED = "invalid";
+
 bool isPlaceholder(uint64_t id) { return id <= static_cast<uint64_t>(HexItemLoader::MAX_STACK_INDEX); }
 
 } // namespace
@@ -146,11 +149,10 @@ void HexItemLoader::addImplicitAbility(HexItem* item) {
 }
 
 void HexItemLoader::loadItemsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     HexTerrain* terrain = world->getTerrain();
     HexItemMovementHandler* movement = world->getItemMovementHandler();
     std::set<HexCoord> placeholderCells;
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
         // The item's whole state; its type and place are read from what follows.
@@ -167,7 +169,14 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
                 properties = stringToItemProperties(value);
                 item->setAllProperties(properties);
             } else if (key == "type") {
-                item->setProperty(HexItem::TYPE, propertyOf(HexItemLibrary::getInstance()->getItemId(value)));
+                const uint64_t type = HexItemLibrary::getInstance()->getItemId(value);
+                // A type the library does not hold (a definition renamed or
+                // removed from the data) would be written back as
+                // "invalid", the writer's word for an item of no type.
+                if (type == 0 && value != UNNAMED) {
+                    throw std::runtime_error("Error: no item type is named " + value + ".");
+                }
+                item->setProperty(HexItem::TYPE, propertyOf(type));
             } else if (key == "graphics") {
                 item->setProperty(HexItem::GRAPHICS, propertyOf(SpriteManager::getInstance()->getImageId(value)));
             } else if (key == "effect") {
@@ -199,7 +208,7 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
             }
         }
         if (properties[HexItem::VALID] == 0) {
-            continue;
+            return;
         }
         HexIdMaker::getInstance()->keepAheadOf(id);
         if (containerId != 0) {
@@ -220,10 +229,10 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
                 throw std::runtime_error("Error: item " + std::to_string(id) + " would lie inside itself in container " +
                                          std::to_string(containerId) + ".");
             }
-            continue;
+            return;
         }
         if (stackIndex < 0) {
-            continue;
+            return;
         }
         addImplicitAbility(item.get());
         world->addItem(std::move(item));
@@ -239,7 +248,7 @@ void HexItemLoader::loadItemsFromDisk(const std::string& path) {
             terrain->removeItemFromTile(pos, static_cast<uint64_t>(stackIndex));
         }
         movement->addItemToPos(id, pos, stackIndex);
-    }
+    });
     // A place whose item was not recreated would otherwise keep an id that
     // names no item.
     for (const HexCoord& cell : placeholderCells) {

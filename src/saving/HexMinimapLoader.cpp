@@ -8,6 +8,7 @@
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -31,15 +32,31 @@ bool HexMinimapLoader::saveMarkersToDisk(const std::string& path) {
 
 void HexMinimapLoader::loadMarkersFromDisk(const std::string& path) {
     const HexFileLoader::FileContents contents = loadSavedFileContents(path);
+    const HexMinimapMarkerManager* known = world->getMinimapMarkerManager();
     std::vector<std::pair<HexCoord, uint64_t>> markers;
     for (const auto& [name, entries] : contents) {
         const SavedReadPlace::Section place(name);
+        // The writer makes the section with its first marker.
+        if (entries.empty()) {
+            throw std::runtime_error("Error: the section holds no markers.");
+        }
         if (name != SECTION) {
             continue;
         }
+        if (entries.size() > HexMinimapMarkerManager::MAX_MARKERS) {
+            throw std::runtime_error("Error: " + std::to_string(entries.size()) + " markers, more than the " +
+                                     std::to_string(HexMinimapMarkerManager::MAX_MARKERS) + " a player keeps.");
+        }
         for (const auto& [key, value] : entries) {
             const SavedReadPlace::Entry at(key, value);
-            markers.emplace_back(SavedReference::cellInWorld(*world, key), SaveSerializer::stringToUnsigned64(value));
+            const HexCoord cell = SavedReference::cellInWorld(*world, key);
+            const uint64_t markerType = SaveSerializer::stringToUnsigned64(value);
+            // A type no marker has would be drawn as whatever sprite holds
+            // that number.
+            if (known != nullptr && !known->isMarkerType(markerType)) {
+                throw std::runtime_error("Error: no marker is of the type " + std::to_string(markerType) + ".");
+            }
+            markers.emplace_back(cell, markerType);
         }
     }
     HexMinimapMarkerManager* manager = world->getMinimapMarkerManager();

@@ -27,6 +27,10 @@ uint32_t definitionNumber(const std::string& value) {
     return number;
 }
 
+// What the creature library's getCreatureName gives for a type it holds no
+// name for.
+const std::string UNNAMED = "invalid";
+
 } // namespace
 
 HexSpawnLoader::HexSpawnLoader(HexWorld* world) : world(world) {}
@@ -58,10 +62,9 @@ bool HexSpawnLoader::saveSpawnsToDisk(const std::string& path) {
 }
 
 void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
-    const HexFileLoader::FileContents sections = SavedEntityFile::load(path, *world);
     const HexCreatureLibrary* creatures = HexCreatureLibrary::getInstance();
     HexSpawnManager* spawners = world->getSpawnManager();
-    for (const auto& [name, entries] : sections) {
+    SavedEntityFile::forEachSection(path, *world, [&](const std::string& name, const HexFileLoader::Entries& entries) {
         const SavedReadPlace::Section place(name);
         const uint64_t id = SavedReference::sectionId(name);
         SavedEntityFile::requireKeys(entries, {"pos", "num_creatures", "max_population", "spawn_delay", "next_spawn_tick"});
@@ -91,9 +94,20 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
                 if (pieces.size() != 2) {
                     throw std::runtime_error("Error: invalid spawn def: " + value + ".");
                 }
-                // A type the library no longer holds stays as type 0, which
-                // the spawner never draws into a creature.
-                defs.push_back({SaveSerializer::stringToUnsigned32(pieces[0]), creatures->getCreatureId(pieces[1])});
+                // The writer gives a weight as an unsigned number, and a type
+                // by the name the creature library holds or "invalid", its
+                // word for a type of nothing, which the spawner never draws.
+                // A signed weight or a name of nothing (a definition renamed
+                // in the data) is damage the next save would drop.
+                if (pieces[0].rfind('-', 0) == 0) {
+                    throw std::runtime_error("Error: negative weight: " + pieces[0] + ".");
+                }
+                const uint32_t weight = SaveSerializer::stringToUnsigned32(pieces[0]);
+                const uint64_t type = creatures->getCreatureId(pieces[1]);
+                if (type == 0 && pieces[1] != UNNAMED) {
+                    throw std::runtime_error("Error: no creature type is named " + pieces[1] + ".");
+                }
+                defs.push_back({weight, type});
             } else if (key == "creature") {
                 // The creatures are read first: a spawner counts only its own.
                 const uint64_t creatureId = SavedReference::valueId(value);
@@ -110,5 +124,5 @@ void HexSpawnLoader::loadSpawnsFromDisk(const std::string& path) {
             spawner->stayIdleWhenFull();
         }
         spawners->addCreatureManager(std::move(spawner));
-    }
+    });
 }

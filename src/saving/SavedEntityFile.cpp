@@ -36,9 +36,29 @@ uint64_t SavedEntityFile::maxEntities(int worldSize) {
     return EVERY_WORLD_ENTITIES + side * side * static_cast<uint64_t>(HexTerrain::TERRAIN_HEIGHT);
 }
 
+namespace {
+
+// Throws for a file that holds more sections than the world has room for,
+// or a section without a key, reading it line by line and keeping nothing.
+void lookThrough(const std::string& path, const HexWorld& world);
+
+} // namespace
+
 HexFileLoader::FileContents SavedEntityFile::load(const std::string& path, const HexWorld& world) {
+    lookThrough(path, world);
+    return loadSavedFileContents(path);
+}
+
+void SavedEntityFile::forEachSection(const std::string& path, const HexWorld& world, const SavedSectionVisit& visit) {
+    lookThrough(path, world);
+    forEachSavedSection(path, visit);
+}
+
+namespace {
+
+void lookThrough(const std::string& path, const HexWorld& world) {
     const int worldSize = SavedFileLimits::worldSizeOf(world);
-    const uint64_t cap = maxEntities(worldSize);
+    const uint64_t cap = SavedEntityFile::maxEntities(worldSize);
     std::ifstream in(path, std::ios::binary);
     // The same states as the section reader: a name, then its pairs up to "}".
     std::string line;
@@ -72,8 +92,9 @@ HexFileLoader::FileContents SavedEntityFile::load(const std::string& path, const
         }
         ++keys;
     }
-    return loadSavedFileContents(path);
 }
+
+} // namespace
 
 void SavedEntityFile::requireKeys(const HexFileLoader::Entries& entries, std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "HexFileLoader.h"
+#include "saving/SavedFileReader.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -40,6 +41,11 @@ public:
     // "Error. <path>: section "<name>" holds no keys; the file is damaged."
     // before the text is parsed.
     static HexFileLoader::FileContents load(const std::string& path, const HexWorld& world);
+    // Looks the file through as load does, then hands its sections to visit
+    // one at a time in file order (forEachSavedSection): a loader that needs
+    // each section once keeps only the file's text and the objects it makes,
+    // not every section parsed at once.
+    static void forEachSection(const std::string& path, const HexWorld& world, const SavedSectionVisit& visit);
 
     // "Error: key "<key>" is missing." for the first of the keys that the
     // section's entries lack (the caller's section scope names the section).

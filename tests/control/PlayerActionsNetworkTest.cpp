@@ -23,6 +23,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/SpriteManager.h"
 #include "graphics/window/TestWindow.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -430,7 +431,9 @@ TEST(PlayerActionsNetworkTest, TheWindowsClicksDragsAndWordsReachTheServersWorld
 
     // A minimap marker of the player keeps when the client leaves (its
     // player files are written) and joins again (they are read back).
-    const uint64_t marker = 4242;
+    // Its type is a picture the sprites hold: a number of no picture is refused.
+    const uint64_t marker = SpriteManager::getInstance()->getImageId("human.png");
+    ASSERT_NE(marker, SpriteManager::INVALID_ID);
     world->getMinimapMarkerManager()->addMarker(home, marker);
     messageSubscription.reset();
     client.beside = nullptr;

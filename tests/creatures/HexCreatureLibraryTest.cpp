@@ -5,6 +5,7 @@
 #include "TemporaryFolder.h"
 #include "combat/DiceRollContext.h"
 #include "combat/HexDiceBonusLibrary.h"
+#include "creatures/HexCreatureMasterManager.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,29 @@ TEST(HexCreatureLibraryTest, ShippedCreaturesLoadWithoutErrors) {
     for (const char* name : {"human", "alpaca", "mama_llama", "goblin", "skeleton", "snake", "spider", "whelp"}) {
         EXPECT_NE(library.getCreatureId(name), 0u) << name;
     }
+}
+
+// Every creature of a type is saved with the type's NAME, and a save refuses
+// a name such as "Al/paca": the type is kept without the name, with one line
+// naming the file and the entry. Before, the name was given to every such
+// creature and the world did not load again.
+TEST(HexCreatureLibraryTest, ANameNoSaveTakesIsRefusedAndTheTypeKeptWithoutIt) {
+    HexCreatureLibrary library;
+    const std::string output = load(library, "alpaca\n{\n    NAME: Al/paca\n    MAX_HEALTH: 9\n}\n"
+                                             "llama\n{\n    NAME: " +
+                                                 std::string(65, 'l') +
+                                                 "\n}\n"
+                                                 "yak\n{\n    NAME: Y..ak\n}\n");
+    const std::string rule = HexCreatureMasterManager::describeNameRule();
+    EXPECT_EQ(output, "Error. Invalid creature name \"Al/paca\": " + rule +
+                          "; the type has no name. [HexCreatureLibrary, entry alpaca of <file>]\n"
+                          "Error. Invalid creature name \"" +
+                          std::string(40, 'l') + "...\": " + rule +
+                          "; the type has no name. [HexCreatureLibrary, entry llama of <file>]\n");
+    EXPECT_EQ(library.getCreatureId("alpaca"), 1u);
+    EXPECT_EQ(value(library, "alpaca", P::NAME), 0);
+    EXPECT_EQ(value(library, "alpaca", P::MAX_HEALTH), 9);
+    EXPECT_EQ(value(library, "llama", P::NAME), 0);
+    EXPECT_EQ(HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(value(library, "yak", P::NAME))),
+              "Y..ak");
 }

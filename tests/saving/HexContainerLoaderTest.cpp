@@ -40,19 +40,25 @@ TEST_F(HexContainerLoaderTest, SectionsHoldTheOwnerAndEverySlotAndComeBackUnderT
     EXPECT_EQ(HexContainerLoader::createContainerEntry(container(addContainer(0))),
               (HexFileLoader::Entries{{"owner_creature_id", "0"}}));
 
-    // Ids sort as text; a slot type outside 1 to 7 is kept as it is; the
-    // owner line alone gives no slot.
+    // Ids sort as text; a slot type outside 1 to 7 is kept as it is.
     addCreature(3, HexCoord(3, 3, 1));
     addCreature(4, HexCoord(4, 4, 1));
     load("9\n{\n    owner_item_id: 55\n    7: 412\n}\n10\n{\n    owner_creature_id: 3\n    12: 0\n}\n"
-         "100\n{\n    owner_creature_id: 4\n}\n5000\n{\n    owner_creature_id: 0\n}\n");
+         "5000\n{\n    owner_creature_id: 0\n    7: 0\n}\n");
     EXPECT_EQ(container(9)->getItemOwner(), 55u);
     EXPECT_EQ(container(9)->getCreatureOwner(), 0u);
     EXPECT_EQ(container(9)->getItemOnSlot(0), 412u);
     EXPECT_EQ(container(10)->getSlotType(0), static_cast<HexContainer::ContainerSlotType>(12));
-    EXPECT_EQ(container(100)->getNumSlots(), 0);
     ASSERT_TRUE(containers->isContainer(5000));
-    EXPECT_EQ(container(5000)->getNumSlots(), 0);
+    EXPECT_EQ(container(5000)->getNumSlots(), 1);
+    // Every container the game makes has a slot: the owner line alone is
+    // damage (and a file of such sections would cost a container each).
+    // Before, each loaded as a container of no slot.
+    for (const char* alone : {"100\n{\n    owner_creature_id: 4\n}\n", "101\n{\n    owner_item_id: 55\n}\n"}) {
+        EXPECT_EQ(errorText([&] { load(alone); }), "Error: the container has no slot.") << alone;
+    }
+    EXPECT_FALSE(containers->isContainer(100));
+    EXPECT_FALSE(containers->isContainer(101));
     // A container is always written with its owner: a section without one is damage.
     EXPECT_EQ(errorText([&] { load("5001\n{\n    7: 0\n}\n"); }),
               "Error: key \"owner_item_id\" or \"owner_creature_id\" is missing.");

@@ -94,11 +94,25 @@ TEST_F(HexEffectLoaderTest, AnEffectDueNowEndsAtTheNextTickAndAnOccupiedTileWait
     EXPECT_EQ(effect(9)->getEndTick(), 1031u);
 }
 
-TEST_F(HexEffectLoaderTest, SectionsOfOtherKindsAreSkippedAndABareOneTakesTheDefaults) {
-    load("1\n{\n    type: EffectOther\n    pos: 2,2,1\n}\n"
-         "2\n{\n    pos: 2,2,1\n}\n"
-         "3\n{\n    type: EffectAddTerrain\n}\n"
-         "4\n{\n    type: effectaddterrain\n}\n");
+// The writer gives every effect its one kind: a section of another kind, or
+// of none, would be dropped by the next save and leave its tile changed for
+// good, so it stops the load. Before, such sections were passed over.
+TEST_F(HexEffectLoaderTest, SectionsOfOtherKindsOrOfNoneStopTheLoadAndABareOneTakesTheDefaults) {
+    struct Case {
+        std::string section;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"1\n{\n    type: EffectOther\n    pos: 2,2,1\n}\n", "Error: unknown effect type: EffectOther."},
+        {"2\n{\n    pos: 2,2,1\n}\n", "Error: key \"type\" is missing."},
+        {"4\n{\n    type: effectaddterrain\n}\n", "Error: unknown effect type: effectaddterrain."},
+        {"5\n{\n    type: EffectAddTerrain\n    type: EffectOther\n}\n", "Error: unknown effect type: EffectOther."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorText([&] { load(c.section); }), c.error) << c.section;
+        EXPECT_TRUE(effects()->getAllEffects().empty()) << c.section;
+    }
+    load("3\n{\n    type: EffectAddTerrain\n}\n");
     ASSERT_EQ(effects()->getAllEffects().size(), 1u);
     EXPECT_EQ(effect(3)->getPos(), HexCoord(0, 0, 0));
     EXPECT_EQ(effect(3)->getDuration(), 0u);

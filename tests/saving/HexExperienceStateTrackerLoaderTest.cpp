@@ -10,6 +10,14 @@ namespace {
 
 class HexExperienceStateTrackerLoaderTest : public flat_world::FlatWorldTest {
 protected:
+    void SetUp() override {
+        FlatWorldTest::SetUp();
+        // The creatures whose records the files hold: a record is read after
+        // its creature.
+        for (uint64_t id : {1, 2, 3001, 3002}) {
+            addCreature(id, HexCoord(static_cast<int32_t>(id % 16), 1, 1));
+        }
+    }
     TemporaryFolder folder;
     HexExperienceStateTrackerLoader loader{&world};
 };
@@ -33,8 +41,8 @@ TEST_F(HexExperienceStateTrackerLoaderTest, CountersRoundTripUnderTheirSavedKeys
     ASSERT_TRUE(loader.savePlayerExperienceStatsToDisk(folder.file("player.txt"), {2401, 2402}));
     loader.loadExperienceStatsFromDisk(folder.write(
         "load.txt", HexFileLoader::formatFileContents(HexFileLoader::loadFileContents(folder.file("player.txt")))
-                        .replace(0, 4, "3001") +
-                        "3002\n{\n    melee_dice_uses: 5\n    red_mana_spent: 1\n    red_mana_spent: 2\n}\n"));
+                            .replace(0, 4, "3001") +
+                        "3002\n{\n    red_mana_spent: 1\n    red_mana_spent: 2\n}\n"));
     EXPECT_TRUE(tracker->getAllCreaturesStats().at(3001) == record);
     EXPECT_EQ(tracker->getAllCreaturesStats().at(3002).meele_dice.uses, 0);
     EXPECT_EQ(tracker->getAllCreaturesStats().at(3002).mana_spent[1], 2);
@@ -42,13 +50,35 @@ TEST_F(HexExperienceStateTrackerLoaderTest, CountersRoundTripUnderTheirSavedKeys
               "stoi");
 }
 
+// A record of a creature that is not there, or a counter no writer gives
+// (the melee dice spelt "melee"), is damage that the next save would carry
+// on: it stops the load, the record not stored. Before, both were taken.
+TEST_F(HexExperienceStateTrackerLoaderTest, UnknownCountersAndRecordsOfNoCreatureStopTheLoad) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"3002\n{\n    melee_dice_uses: 5\n}\n", "Error: unknown counter: melee_dice_uses."},
+        {"3002\n{\n    health_spent: 1\n    Health_spent: 1\n}\n", "Error: unknown counter: Health_spent."},
+        {"3003\n{\n    health_spent: 1\n}\n", "Error: no creature 3003."},
+    };
+    for (const Case& c : cases) {
+        world.getExperienceStatTracker()->setCreatureStats(3002, {});
+        EXPECT_EQ(errorText([&] { loader.loadExperienceStatsFromDisk(folder.write("bad.txt", c.text)); }), c.error);
+        EXPECT_EQ(world.getExperienceStatTracker()->getAllCreaturesStats().at(3002).health_spent, 0) << c.text;
+        EXPECT_EQ(world.getExperienceStatTracker()->getAllCreaturesStats().count(3003), 0u) << c.text;
+    }
+}
+
 TEST_F(HexExperienceStateTrackerLoaderTest, APlayerWithoutRecordsStillGetsAFileAndNoValueCarriesOver) {
     // The player folder's load reads this file without looking for it first.
     const std::string path = folder.file("empty.txt");
     ASSERT_TRUE(loader.savePlayerExperienceStatsToDisk(path, {2401, 2402}));
     EXPECT_EQ(TemporaryFolder::read(path), "");
+    const auto before = world.getExperienceStatTracker()->getAllCreaturesStats().size();
     loader.loadExperienceStatsFromDisk(path);
-    EXPECT_TRUE(world.getExperienceStatTracker()->getAllCreaturesStats().empty());
+    EXPECT_EQ(world.getExperienceStatTracker()->getAllCreaturesStats().size(), before);
 
     // Each section starts from zeros, whatever the section before it held.
     loader.loadExperienceStatsFromDisk(

@@ -4,6 +4,8 @@
 // key (status 1), and leaves the save as it was; the save restored, the world
 // starts again. And a final save that fails ends the process with status 1.
 #include "../GameProcess.h"
+#include "creatures/HexCreature.h"
+#include "items/HexItem.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +316,55 @@ TEST(HostileSavedGameTest, ValuesOutsideWhatTheWorldCanHaveStopTheStart) {
     });
 }
 
+namespace {
+
+// ",0" as many times: the rest of a saved property array.
+std::string zeros(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += ",0";
+    return text;
+}
+
+} // namespace
+
+// A name or number that names nothing the data holds, and sections of no
+// kind the writer gives: each was loaded without a word and dropped or
+// written back as "invalid" by the next save, and now stops the start.
+TEST(HostileSavedGameTest, ReferencesToNothingAndSectionsOfNoKindStopTheStart) {
+    expectEachCaseStopsTheStart({
+        {"a city section of no kind", "cities.txt", appended("9\n{\n    type: cty\n}\n"),
+         ": key \"type\" of section \"9\" holds \"cty\": unknown kind of section: cty; a section is a city, a room "
+         "or a plot."},
+        {"a city on a ground of no tile", "cities.txt",
+         appended("9\n{\n    type: city\n    ground_tile_id: 99999\n}\n"),
+         ": key \"ground_tile_id\" of section \"9\" holds \"99999\": no tile type has the id 99999."},
+        {"a city with roads of no tile", "cities.txt", appended("9\n{\n    type: city\n    road_tile_id: 254\n}\n"),
+         ": key \"road_tile_id\" of section \"9\" holds \"254\": no tile type has the id 254."},
+        {"an item of no type", "items.txt",
+         appended("999999\n{\n    properties: 1" + zeros(HexItem::NUM_PROPERTIES - 1) +
+                  "\n    type: no_such_item\n    pos: 1,1,1\n    pos_index: 0\n}\n"),
+         ": key \"type\" of section \"999999\" holds \"no_such_item\": no item type is named no_such_item."},
+        {"a creature of no type", "creatures.txt",
+         appended("999999\n{\n    base: 0" + zeros(HexCreature::NUM_PROPERTIES - 1) + "\n    active: 0" +
+                  zeros(HexCreature::NUM_PROPERTIES - 1) + "\n    pos: 1,1,1\n    base_type: no_such_kind\n}\n"),
+         ": key \"base_type\" of section \"999999\" holds \"no_such_kind\": no creature type is named no_such_kind."},
+        {"a spawn of a negative weight", "spawns.txt",
+         appended("7\n{\n" + SPAWNER_KEYS + "    spawn: -5,skeleton\n}\n"),
+         ": key \"spawn\" of section \"7\" holds \"-5,skeleton\": negative weight: -5."},
+        {"a spawn of no creature type", "spawns.txt",
+         appended("7\n{\n" + SPAWNER_KEYS + "    spawn: 1,no_such_type\n}\n"),
+         ": key \"spawn\" of section \"7\" holds \"1,no_such_type\": no creature type is named no_such_type."},
+        {"an effect of no kind", "effects.txt", appended("999999\n{\n    pos: 1,1,1\n}\n"),
+         ": section \"999999\": key \"type\" is missing."},
+        {"an effect of an unknown kind", "effects.txt", appended("999999\n{\n    type: EffectFly\n}\n"),
+         ": key \"type\" of section \"999999\" holds \"EffectFly\": unknown effect type: EffectFly."},
+        {"experience of no creature", "experience_stats.txt", appended("999999\n{\n    health_spent: 1\n}\n"),
+         ": section \"999999\": no creature 999999."},
+        {"a container of no slot", "containers.txt", appended("987654\n{\n    owner_item_id: 5\n}\n"),
+         ": section \"987654\": the container has no slot."},
+    });
+}
+
 // The player's own files beside the save: a bar of more slots than any
 // player builds, markers off the world or not cells at all, and an explored
 // map cut short. Before, each was taken (or, for the map, named and the
@@ -332,6 +383,9 @@ TEST(HostileSavedGameTest, ThePlayersFilesOutsideTheirRangeStopTheStart) {
         std::string error;                         // the start of the one error line
     };
     const std::string words8(8, '\0');
+    std::string hundredThousandMarkers = "markers\n{\n";
+    for (int i = 0; i < 100000; ++i) hundredThousandMarkers += "    1,1,1: 3\n";
+    hundredThousandMarkers += "}\n";
     const std::vector<Case> cases = {
         {"a hundred thousand shortcuts", "", "shortcuts\n{\n    shortcuts: " + slots + "\n}\n", words8,
          "Error. " + (named / "ability_shortcuts.txt").string() + ": key \"shortcuts\" of section \"shortcuts\""},
@@ -339,6 +393,14 @@ TEST(HostileSavedGameTest, ThePlayersFilesOutsideTheirRangeStopTheStart) {
          "Error. " + (named / "minimap_markers.txt").string() + ": key \"99999,1,1\" of section \"markers\""},
         {"a marker that is no cell", "markers\n{\n    x,y,z: 3\n}\n", "", words8,
          "Error. " + (named / "minimap_markers.txt").string() + ": key \"x,y,z\" of section \"markers\""},
+        {"a marker of no type", "markers\n{\n    1,1,1: 3000000003\n}\n", "", words8,
+         "Error. " + (named / "minimap_markers.txt").string() +
+             ": key \"1,1,1\" of section \"markers\" holds \"3000000003\": no marker is of the type 3000000003."},
+        {"a section without markers", "markers\n{\n}\n", "", words8,
+         "Error. " + (named / "minimap_markers.txt").string() + ": section \"markers\": the section holds no markers."},
+        {"a hundred thousand markers", hundredThousandMarkers, "", words8,
+         "Error. " + (named / "minimap_markers.txt").string() +
+             ": section \"markers\": 100000 markers, more than the 10000 a player keeps."},
         {"an explored map of three bytes", "", "", "abc",
          "Error. The explored map file " + (named / "explored.bin").string() + " is damaged (3 bytes"},
     };

@@ -2,6 +2,7 @@
 
 #include "../TemporaryFolder.h"
 #include "FileFaultHook.h"
+#include "HexStringListLibrary.h"
 #include "HexWorld.h"
 #include "SavingTestSupport.h"
 #include "control/HexAbilityShortcutManager.h"
@@ -20,6 +21,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A player's markers are of the types its marker pictures have: the markers
+// of these tests are of type 44, one picture of a rotating group that the
+// world's markers are given here.
+void knowMarkerTypes(HexWorld& world) {
+    TemporaryFolder folder;
+    HexStringListLibrary lists;
+    lists.loadStringListFile(folder.write("arrow.txt", "arrow\n{\n    a\n    b\n    c\n    d\n    e\n    f\n}\n"));
+    lists.loadStringListFile(
+        folder.write("groups.txt", std::string(HexMinimapMarkerManager::ROTATING_GROUPS_LIST) + "\n{\n    arrow\n}\n"));
+    world.getMinimapMarkerManager()->loadRotatingMarkers(
+        lists, [](const std::string& name) { return name == "a" ? uint64_t{44} : uint64_t{100} + name[0]; });
+}
 
 // A save folder under a temporary "bin/../saves", a world of 8 x 8 flat
 // columns that is not initialised (its terrain is built here), and writers
@@ -401,6 +415,7 @@ TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWith
         testing::internal::CaptureStdout();
         ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
         testing::internal::GetCapturedStdout();
+        knowMarkerTypes(loaded);
         loaded.setWorldUid(uidOf(uid));
         const bool same = uid == 'k';
         EXPECT_EQ(loaded.getMinimapMarkerManager()->getMarker(HexCoord(1, 2, 3)), same ? 44u : 0u);
@@ -419,6 +434,7 @@ TEST_F(SaveFolderFixture, ThePlayersMarkersShortcutsAndExploredCellsComeBackWith
         testing::internal::CaptureStdout();
         ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
         testing::internal::GetCapturedStdout();
+        knowMarkerTypes(loaded);
         EXPECT_EQ(errorText([&] { loaded.setWorldUid(uidOf('k')); }),
                   "Error. " + (local / file).string() + " is missing; the save is not complete and is left as it is.");
         ASSERT_EQ(::mkfifo((local / file).c_str(), 0600), 0);
@@ -458,6 +474,7 @@ TEST_F(SaveFolderFixture, EveryExploredWordComesBackAndADamagedFileIsNamedAndLef
         testing::internal::CaptureStdout();
         EXPECT_TRUE(loaded->initializeWithoutEvents(FLAT_TERRAIN));
         testing::internal::GetCapturedStdout();
+        knowMarkerTypes(*loaded);
         testing::internal::CaptureStdout();
         loaded->setWorldUid(uidOf('e'));
         printed = testing::internal::GetCapturedStdout();
@@ -475,6 +492,7 @@ TEST_F(SaveFolderFixture, EveryExploredWordComesBackAndADamagedFileIsNamedAndLef
     testing::internal::CaptureStdout();
     EXPECT_TRUE(damaged->initializeWithoutEvents(FLAT_TERRAIN));
     testing::internal::GetCapturedStdout();
+    knowMarkerTypes(*damaged);
     try {
         damaged->setWorldUid(uidOf('e'));
         ADD_FAILURE() << "a damaged explored map was taken";

@@ -213,3 +213,48 @@ TEST(SavedGameStartUpTest, TheCommandLineRefusesWorldsLargerThanItCanBuild) {
                            "' is not one.\n");
     }
 }
+
+// Names the data gives (a city's citizens drawn from a list, a creature
+// kind's NAME) are saved with their creatures: one that a save refuses is
+// never given, so the world the server wrote starts again. Before, a name
+// such as "Gob/lin" was given at world creation and the next start stopped
+// with "invalid creature name".
+TEST(SavedGameStartUpTest, NamesTheDataGivesThatNoSaveTakesAreNotGivenAndTheWorldStartsAgain) {
+    auto root = std::make_shared<GameRoot>(GameRoot::COPIED_DATA);
+    std::string names = "human_names\n{\n";
+    for (const std::string& name :
+         {std::string("Al/ma"), std::string("Bo\\b"), std::string(".."), std::string(65, 'c')}) {
+        names += "    " + name + "\n";
+    }
+    names += "}\n";
+    std::ofstream(root->path() / "data" / "string_lists" / "human_names.txt", std::ios::trunc) << names;
+    const auto rename = [&root](const std::string& file, const std::string& from, const std::string& to) {
+        const fs::path path = root->path() / "data" / "creatures" / file;
+        std::string text = TemporaryFolder::read(path.string());
+        const std::size_t at = text.find("    NAME: " + from + "\n");
+        ASSERT_NE(at, std::string::npos) << file;
+        text.replace(at, from.size() + 11, "    NAME: " + to + "\n");
+        std::ofstream(path, std::ios::trunc) << text;
+    };
+    rename("monsters.txt", "Goblin", "Gob/lin");
+    rename("humans.txt", "Villager", "Vil/lager");
+
+    const std::vector<std::string> generated = {"--disable_graphics", "--seed", "7",
+                                                "--world_name",       "named",  "--create_only"};
+    {
+        GameProcess first(generated, root);
+        ASSERT_EQ(first.wait(std::chrono::seconds(180)), 0) << first.errors();
+        const std::string said = first.output();
+        EXPECT_NE(said.find("Error. Invalid name \"Al/ma\": "), std::string::npos) << said.substr(0, 4000);
+        EXPECT_NE(said.find("Error. Invalid creature name \"Gob/lin\": "), std::string::npos) << said.substr(0, 4000);
+    }
+    const std::string creatures = TemporaryFolder::read((root->saves() / "named" / "creatures.txt").string());
+    EXPECT_NE(creatures.find("    type: villager\n"), std::string::npos) << "the world has citizens";
+    EXPECT_NE(creatures.find("    type: goblin\n"), std::string::npos) << "the world has goblins";
+    for (const char* refused : {"Al/", "Bo\\", "Gob/", "Vil/"}) {
+        EXPECT_EQ(creatures.find(refused), std::string::npos) << refused;
+    }
+    GameProcess again(generated, root);
+    EXPECT_EQ(again.wait(std::chrono::seconds(180)), 0) << again.errors();
+    EXPECT_EQ(again.errors().find("Error."), std::string::npos) << again.errors();
+}
