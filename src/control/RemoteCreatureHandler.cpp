@@ -51,6 +51,7 @@ RemoteCreatureHandler::RemoteCreatureHandler(StoredPlayerLookup storedPlayerLook
 
 void RemoteCreatureHandler::processDisconnectEvent(HexEvent* event) {
     const auto connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    releaseControl(connectionId);
     for (auto& [creatureId, playing] : player_connections) {
         if (playing == connectionId) {
             playing = 0;
@@ -76,7 +77,50 @@ void RemoteCreatureHandler::refuseProfileInUse(uint64_t connectionId) {
 }
 
 void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t creatureId) {
+    if (auto held = connection_controls.find(connectionId);
+        held != connection_controls.end() && held->second != creatureId) {
+        releaseControl(connectionId);
+    }
+    connection_controls[connectionId] = creatureId;
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(connectionId, creatureId));
+    // A creature with a brain (a citizen taken over) would otherwise go on
+    // walking and working under its player. Its held task waits, unstarted.
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(creatureId));
+}
+
+void RemoteCreatureHandler::releaseControl(uint64_t connectionId) {
+    const auto held = connection_controls.find(connectionId);
+    if (held == connection_controls.end()) {
+        return;
+    }
+    const uint64_t creatureId = held->second;
+    connection_controls.erase(held);
+    if (!isControlledCreature(creatureId) && world->isCreature(creatureId)) {
+        // A brainless creature (a player's own) has no brain to hear this.
+        EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(creatureId));
+    }
+}
+
+bool RemoteCreatureHandler::isControlledByPlayer(const HexWorld* world, uint64_t creatureId) {
+    if (world == nullptr || creatureId == 0) {
+        return false;
+    }
+    const HexCreatureControlManager* local = world->getCreatureControlManager();
+    const RemoteCreatureHandler* remote = world->getRemoteCreatureHandler();
+    return (local != nullptr && local->getControlledCreatureId() == creatureId) ||
+           (remote != nullptr && remote->isControlledCreature(creatureId));
+}
+
+bool RemoteCreatureHandler::isControlledCreature(uint64_t creatureId) const {
+    if (creatureId == 0) {
+        return false;
+    }
+    for (const auto& [connectionId, controlled] : connection_controls) {
+        if (controlled == creatureId) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- log-in
@@ -328,6 +372,7 @@ void RemoteCreatureHandler::processCreatureDestroyedEvent(HexEvent* event) {
     remote_creatures.erase(creatureId);
     profile_uids.erase(creatureId);
     player_connections.erase(creatureId);
+    std::erase_if(connection_controls, [creatureId](const auto& entry) { return entry.second == creatureId; });
 }
 
 // ---------------------------------------------------------------- trace

@@ -22,6 +22,11 @@
 // (its answer was lost) is told its creature again. A remote profile gets a
 // new creature only while it has none, stored or playing.
 //
+// A creature that a player controls is the player's alone: when control of
+// an existing creature passes to a player, its brain is stopped (it neither
+// walks on its own nor takes work), and when control leaves it (the player
+// takes another creature or its connection closes) the brain runs again.
+//
 // The world builds one on a server only. Threads: main thread only.
 #pragma once
 
@@ -85,6 +90,13 @@ public:
     const std::set<uint64_t>& getAllRemoteCreatures() const { return remote_creatures; }
     // Empty when the creature is not registered.
     std::string getCreatureProfileUid(uint64_t creatureId) const;
+    // Whether a connection (the local player's, id 0, included) controls the
+    // creature now: handed to it by a log-in or a control request here.
+    bool isControlledCreature(uint64_t creatureId) const;
+    // Whether a player steers the creature now: the world's locally
+    // controlled creature, or one that a connection controls (its own, or one
+    // handed over to it). Such a creature takes no work of its own.
+    static bool isControlledByPlayer(const HexWorld* world, uint64_t creatureId);
     // Whether the saved game holds a player stored under the uid (reads the disk).
     bool isStoredPlayerCreature(const std::string& profileUid) const;
 
@@ -105,7 +117,11 @@ private:
                           const std::string& name);
     // Whether the creature belongs to a player other than the requester.
     bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid, uint64_t creatureId) const;
-    static void announceControl(uint64_t connectionId, uint64_t creatureId);
+    // Tells the connection its creature; a creature it controlled before is
+    // given back to its brain, the new one taken from it.
+    void announceControl(uint64_t connectionId, uint64_t creatureId);
+    // The connection no longer controls its creature: its brain, if any, runs again.
+    void releaseControl(uint64_t connectionId);
     // Ends the remote connection with PROFILE_IN_USE_MESSAGE as its reason.
     static void refuseProfileInUse(uint64_t connectionId);
 
@@ -116,4 +132,5 @@ private:
     std::set<uint64_t> remote_creatures;                                            // creature ids of remote players
     std::map<uint64_t, std::string> profile_uids;                                   // creature id -> profile uid
     std::map<uint64_t, uint64_t> player_connections; // creature id -> connection that plays it, 0 when closed
+    std::map<uint64_t, uint64_t> connection_controls; // connection id -> the creature it controls
 };

@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "TickHandler.h"
+#include "control/RemoteCreatureHandler.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
@@ -31,7 +32,9 @@ BehaviorExecuteTasks::~BehaviorExecuteTasks() {
 }
 
 void BehaviorExecuteTasks::checkTasks() {
-    if (currentTaskId == 0) {
+    // A creature that a player steers takes no work: the pool's tasks stay
+    // for the other citizens and its own queue waits until it is free again.
+    if (currentTaskId == 0 && !RemoteCreatureHandler::isControlledByPlayer(world, creature)) {
         currentTaskId = takeTask();
         if (currentTaskId != 0) {
             setupNewTask();

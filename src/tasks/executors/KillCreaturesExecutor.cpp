@@ -14,6 +14,11 @@ constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
 
 } // namespace
 
+bool KillCreaturesExecutor::isFitToFight(const HexCreature* creature) {
+    return creature->getTickingProperty(HexCreature::CURRENT_HEALTH, EFFECTIVE) >=
+           creature->getProperty(HexCreature::MAX_HEALTH, EFFECTIVE) / 2;
+}
+
 void KillCreaturesExecutor::updateState() {
     const HexKillCreaturesTask* task = getTaskAs<HexKillCreaturesTask>();
     if (task == nullptr) {
@@ -24,8 +29,7 @@ void KillCreaturesExecutor::updateState() {
     const HexCreature* creature = getCreature();
     const HexCoord targetPos = target->getPos();
     const HexCoord pos = creature->getPos();
-    if (creature->getTickingProperty(HexCreature::CURRENT_HEALTH, EFFECTIVE) <
-        creature->getProperty(HexCreature::MAX_HEALTH, EFFECTIVE) / 2) {
+    if (!isFitToFight(creature)) {
         abortTask();
     } else if (pos.getDistance2d(targetPos) + std::abs(pos.z - targetPos.z) > FIGHT_DISTANCE) {
         walkTo(targetPos);

@@ -16,6 +16,11 @@ public:
 
     using OnLocationExecutor::OnLocationExecutor;
 
+    // Whether the creature may fight on: its health is at least half its
+    // maximum. Below that the executor gives the kill up at its next update,
+    // so a citizen that is not fit takes no kill task.
+    static bool isFitToFight(const HexCreature* creature);
+
     void updateState() override;
     void abortTask() override { sendAbort(); }
 };

@@ -85,5 +85,10 @@ bool TaskExecutorMaker::canBegin(uint64_t taskId, uint64_t creatureId, HexWorld*
     if (const auto* pick = dynamic_cast<const HexPickItemTask*>(task)) {
         return PickItemsExecutor::canCarry(world, world->getCreature(creatureId), *pick);
     }
+    if (task->getTaskType() == HexTask::KILL_CREATURES) {
+        // A wounded citizen would give the kill up within a tick, and the
+        // city's defence and hunt would be lost to it until made again.
+        return KillCreaturesExecutor::isFitToFight(world->getCreature(creatureId));
+    }
     return true;
 }

@@ -24,7 +24,9 @@ public:
     // False when the executor of the task (for a multi task, of its current
     // step) would give the task up at its first look for the creature's own
     // sake, whoever else could do it: so far a pick whose item the creature
-    // has no place or no load left for (PickItemsExecutor::canCarry). For a
+    // has no place or no load left for (PickItemsExecutor::canCarry), and a
+    // kill for a creature below half its health (KillCreaturesExecutor::
+    // isFitToFight). For a
     // multi task also when the creature could not hold all of the picks still
     // ahead together (PickItemsExecutor::canHoldAll): a job that would fill
     // its hands before its last pick goes to a citizen who can carry it all.

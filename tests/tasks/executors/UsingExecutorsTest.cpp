@@ -10,10 +10,12 @@
 #include "kinds/ManaColor.h"
 #include "tasks/executors/CraftExecutor.h"
 #include "tasks/executors/KillCreaturesExecutor.h"
+#include "tasks/executors/TaskExecutorMaker.h"
 #include "tasks/executors/PickItemWithAbilityExecutor.h"
 #include "tasks/executors/UseAbilityTypeOnItemExecutor.h"
 #include "tasks/task_types/HexCraftTask.h"
 #include "tasks/task_types/HexKillCreaturesTask.h"
+#include "tasks/task_types/HexMultiTask.h"
 #include "tasks/task_types/HexPickItemWithAbilityTask.h"
 #include "tasks/task_types/HexUseAbilityTypeOnCreatureTask.h"
 #include "tasks/task_types/HexUseAbilityTypeOnItemTask.h"
@@ -217,6 +219,24 @@ TEST_F(UsingExecutorsTest, KillAbortsOnceTheCreatureIsBelowHalfHealth) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].result, R::TASK_FAILED);
     EXPECT_EQ(sent(E::TASK_ABORT_REQUEST_EVENT).size(), 1u);
+}
+
+TEST_F(UsingExecutorsTest, AWoundedCreatureTakesNoKillNorAHuntThatBeginsWithOne) {
+    addCreature(5300, HexCoord(8, 5, 1));
+    const uint64_t kill = add(std::make_unique<HexKillCreaturesTask>(0, CITY, 5300, &world));
+    auto hunt = std::make_unique<HexMultiTask>(0, CITY, &world, true);
+    hunt->addTask(add(std::make_unique<HexKillCreaturesTask>(0, CITY, 5300, &world)));
+    const uint64_t huntId = add(std::move(hunt));
+    const int32_t most = worker->getProperty(HexCreature::MAX_HEALTH, HexCreature::EFFECTIVE_PROPERTIES);
+    ASSERT_GE(most, 4);
+    // Health against half the maximum: the executor gives up below it.
+    for (const auto& [health, fit] : std::vector<std::pair<int32_t, bool>>{
+             {most, true}, {most / 2, true}, {most / 2 - 1, false}, {0, false}}) {
+        worker->setTickingProperty(HexCreature::CURRENT_HEALTH, health, HexCreature::BASE_PROPERTIES);
+        worker->setTickingProperty(HexCreature::CURRENT_HEALTH, health, HexCreature::EFFECTIVE_PROPERTIES);
+        EXPECT_EQ(TaskExecutorMaker::canBegin(kill, worker->getId(), &world), fit) << "health " << health;
+        EXPECT_EQ(TaskExecutorMaker::canBegin(huntId, worker->getId(), &world), fit) << "health " << health;
+    }
 }
 
 } // namespace
