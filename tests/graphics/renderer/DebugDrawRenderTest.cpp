@@ -165,7 +165,7 @@ protected:
     }
 
     static HexCoord appleCell() { return CENTRE + step(5, 4); }  // on the grass in front of the door
-    static HexCoord effectCell() { return CENTRE + step(1, 4); } // to the right, outside the room
+    static HexCoord effectCell() { return CENTRE + step(3, 4); } // to the left, outside the room and the windows
 
     void define(uint8_t id, int32_t drawType, int32_t opaque, const std::string& image) {
         HexTile::PropertyRow& row = HexTile::type_properties[id];
@@ -253,7 +253,7 @@ TEST_F(DebugDrawRenderTest, GroundTilesTheItemAndTheEffectLieWhereTheirCellsProj
     drawFrame();
     EXPECT_EQ(renderer->getDrawCentre(), CENTRE);
     // The top face of a grass cell is drawn around its cell's point (z = 5 is the grass top).
-    for (const HexCoord& ground : {CENTRE + step(1, 6), CENTRE + step(4, 7), CENTRE + step(0, 5) + step(5, 2)}) {
+    for (const HexCoord& ground : {CENTRE + step(3, 6), CENTRE + step(4, 7), CENTRE + step(0, 5) + step(5, 2)}) {
         const auto p = projectCell(ground);
         EXPECT_GT(count(p[0], p[1], 8, isGreenish), 200) << "grass at " << ground;
     }
