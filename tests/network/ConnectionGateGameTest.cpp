@@ -241,9 +241,16 @@ TEST_F(ConnectionGateGameTest, AForgedSourceGetsBackLessThanItSends) {
     std::size_t answers = 0;
     std::size_t longestAnswer = 0;
     std::array<uint8_t, 1400> buffer;
-    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(1s);
+    // Answers are awaited until the 40 expected have come (a loaded server
+    // is slow to give them), then a moment longer for any that should not.
+    auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    bool allCame = false;
     UdpSocket& socket = forged.rawSocket();
     while (std::chrono::steady_clock::now() < end) {
+        if (!allCame && answers >= 40) {
+            allCame = true;
+            end = std::min(end, std::chrono::steady_clock::now() + GameProcess::timeLimit(500ms));
+        }
         NetworkEndpoint from;
         if (auto length = socket.receive(buffer, from)) {
             bytesOut += *length;

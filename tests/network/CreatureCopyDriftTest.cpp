@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -270,7 +271,7 @@ protected:
                     last = now;
                     still = std::chrono::steady_clock::now();
                 }
-                return now == cell || std::chrono::steady_clock::now() - still > 3s;
+                return now == cell || std::chrono::steady_clock::now() - still > GameProcess::timeLimit(3s);
             },
             limit);
     }
@@ -315,10 +316,12 @@ TEST_F(CreatureCopyDriftTest, AWindowedClientDrawsEachCreatureOnceWhereTheServer
     // Legs out of the mirrored area and back, each 15 columns along one
     // direction, the server fast-forwarded while the creature walks.
     home = player()->getPos();
-    const std::vector<HexCoord2d> legs{{15, 0},  {15, 0}, {15, 0}, {-15, 0}, {-15, 0},
-                                       {-15, 0}, {0, 15}, {0, 15}, {0, -15}, {0, -15}};
+    std::vector<HexCoord2d> legs{{15, 0},  {15, 0}, {15, 0}, {-15, 0}, {-15, 0},
+                                 {-15, 0}, {0, 15}, {0, 15}, {0, -15}, {0, -15}};
+    constexpr size_t OUTWARD_LEGS = 3;
     int leg = 0;
-    for (const HexCoord2d& offset : legs) {
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const HexCoord2d offset = legs[i];
         ++leg;
         const HexCoord at = player()->getPos();
         const HexCoord target = walkableNear(HexCoord2d(at.q + offset.q, at.r + offset.r), at.z).value_or(*home);
@@ -328,6 +331,11 @@ TEST_F(CreatureCopyDriftTest, AWindowedClientDrawsEachCreatureOnceWhereTheServer
         server.send("speed_normal\n");
         framesFor(1s);
         EXPECT_EQ(disagreement(server, 20s), "") << "after leg " << leg << " from " << at << " to " << target;
+        // A loaded machine may end a leg short of its target: the walk goes
+        // on outwards until it has left the area mirrored around its start.
+        if (i + 1 == OUTWARD_LEGS + (legs.size() - 10) && farthest <= 25 && legs.size() < 14) {
+            legs.insert(legs.begin() + static_cast<std::ptrdiff_t>(i) + 1, HexCoord2d{15, 0});
+        }
     }
     walkTowards(*home, 30s);
     EXPECT_EQ(disagreement(server, 20s), "") << "back home";

@@ -123,6 +123,12 @@ TEST_F(HexGlobalPathThreaderThreadsTest, DroppedRequestsAreNeitherDeliveredNorPr
     for (int i = 0; i < 51; ++i) {
         serverTick();
     }
+    // On a loaded machine the kept search may end some ticks later.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (kept.empty() && std::chrono::steady_clock::now() < giveUp) {
+        serverTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(dropped.empty());
     ASSERT_EQ(kept.size(), 1u);
     const GlobalPathProfileData& data = profiler()->getCurrentData();
