@@ -25,11 +25,15 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARSH_DEBUG_INFO=lines -DQUILLMARSH_UNITY=ON
 cmake --build "$build_dir" -j "$jobs"
 
-# Window tests need an X server; start a private one when none is given.
+# Window tests need an X server; start a private one when none is given, on
+# whichever display number is free.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=:97
+  if xvfb="$(bash scripts/start_xvfb.sh)"; then
+    read -r xvfb_display xvfb_pid <<<"$xvfb"
+    export DISPLAY=":$xvfb_display"
+  else
+    echo "No private X server: the window tests skip." >&2
+  fi
 fi
 
 # ctest runs one process per test suite; each writes gtest's report of its

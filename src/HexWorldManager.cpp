@@ -74,6 +74,7 @@
 #include "saving/HexBlueprintFileHandler.h"
 #include "saving/ProfileHandler.h"
 #include "saving/SaveFileHandler.h"
+#include "saving/SaveFolderLock.h"
 #include "server/HexCommandParser.h"
 #include "server/ServerConnectionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
@@ -223,6 +224,14 @@ void HexWorldManager::subscribeToEvents() {
 void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainType type, bool isServer, bool withPlayer,
                                       const std::string& name, const std::string& address, uint32_t port,
                                       uint32_t debugPort, const std::string& playerName) {
+    // Before anything is built: a world that another server runs is refused
+    // at once. The lock of an earlier world of this manager goes first, so
+    // that building the same world again takes it anew. A blueprint is kept
+    // outside the save folders.
+    worldLock.reset();
+    if (isServer && type != BLUEPRINT_TERRAIN) {
+        worldLock = SaveFolderLock::take(SaveFileHandler::savesFolderOf(argc, argv), name);
+    }
     server = isServer;
     this->playerName = playerName;
     worldName = name;
@@ -703,6 +712,7 @@ void HexWorldManager::leaveWorld() {
         renderer->setWorld(nullptr);
     }
     world.reset();
+    worldLock.reset();
     bus->reset();
     subscribeToEvents();
     SpriteManager::getInstance()->subscribeToEvents();

@@ -37,6 +37,7 @@ class InputHandler;
 class NetworkHandler;
 class RemoteActionHandler;
 class RunTimesReadout;
+class SaveFolderLock;
 
 // The title screen's flows start worlds through this manager as their owner.
 class HexWorldManager : private TitleGameFlows::Owner {
@@ -109,8 +110,9 @@ public:
     // Builds a world. A failed terrain or region generation is retried with
     // the next seed, up to MAX_WORLD_ATTEMPTS seeds in all; the failed world is
     // dropped and the id counter restored first. After the last failure it
-    // throws "Error. World generation failed for N seeds from S.". Ends with
-    // "World initialization complete.".
+    // throws "Error. World generation failed for N seeds from S.". A server
+    // first takes its world's lock, and throws its one-line error when
+    // another server holds the world. Ends with "World initialization complete.".
     void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
                          const std::string& worldName, const std::string& address, uint32_t port, uint32_t debugPort,
                          const std::string& playerName);
@@ -241,6 +243,10 @@ private:
     // creation screen is shown.
     void answerNewPlayerSetup(const std::string& profileUid);
 
+    // A server's hold on its world's save folder, from before the world is
+    // built until this manager goes (after the final save): no second server
+    // runs on the world meanwhile.
+    std::unique_ptr<SaveFolderLock> worldLock;
     std::unique_ptr<HexWorld> world;                             // none before the first world creation
     std::string worldName;                                       // given to the last world creation
     std::string playerName;                                      // given to the last world creation

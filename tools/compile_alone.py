@@ -8,6 +8,7 @@ This check compiles each file given on its own with the library's flags
 include shows. Usage: tools/compile_alone.py BUILD_DIR FILE... ; with no
 FILE, every file that git reports changed against main.
 """
+import argparse
 import json
 import os
 import shlex
@@ -58,10 +59,17 @@ def compile_one(compiler, flags, path):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    compiler, flags = base_flags(sys.argv[1])
-    files = sys.argv[2:] or changed_files()
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0],
+                                     epilog='JOBS (default 3) sets how many files compile at once.')
+    parser.add_argument('build_dir', help='a configured build folder (its compile_commands.json gives the flags)')
+    parser.add_argument('files', nargs='*', metavar='FILE',
+                        help='sources or headers to compile; none: every file git reports changed against main')
+    arguments = parser.parse_args()
+    commands = os.path.join(arguments.build_dir, 'compile_commands.json')
+    if not os.path.isfile(commands):
+        parser.error(f'{commands} does not exist: configure the build folder first')
+    compiler, flags = base_flags(arguments.build_dir)
+    files = arguments.files or changed_files()
     failed = 0
     with ThreadPoolExecutor(max_workers=int(os.environ.get('JOBS', '3'))) as pool:
         for path, code, errors in pool.map(lambda f: compile_one(compiler, flags, f), files):

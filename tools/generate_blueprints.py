@@ -14,6 +14,7 @@ opened with --blueprint NAME and saved again is unchanged.
 Run from anywhere: python3 tools/generate_blueprints.py
 """
 
+import argparse
 from pathlib import Path
 
 WORLD_SIZE = 32
@@ -277,6 +278,8 @@ def all_blueprints():
 
 
 def main():
+    # No options; --help answers instead of rewriting the shipped files.
+    argparse.ArgumentParser(description=__doc__.split("\n\n")[0]).parse_args()
     folder = Path(__file__).resolve().parent.parent / "data" / "blueprints"
     folder.mkdir(parents=True, exist_ok=True)
     for bp in all_blueprints():

@@ -27,6 +27,7 @@ Run from anywhere: python3 tools/generate_sprites.py [output folder]
 The window icons go to the folder "icons" beside the output folder.
 """
 
+import argparse
 import colorsys
 import math
 import os
@@ -2265,7 +2266,11 @@ def config_text(entries):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "graphics")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     epilog="The window icons go to the folder \"icons\" beside the output folder.")
+    parser.add_argument("folder", nargs="?", default=os.path.join(root, "data", "graphics"),
+                        help="where the sheets go (default: data/graphics of this tree)")
+    folder = parser.parse_args().folder
     os.makedirs(folder, exist_ok=True)
     written = []
 

@@ -13,9 +13,9 @@ holds only files with the same file-scope "using namespace" directives, since
 a directive reaches into the files after it. The grouping only depends on the sources, so the same
 tree always gives the same batches.
 """
+import argparse
 import os
 import re
-import sys
 
 KEYWORDS = {"class", "struct", "union", "enum"}
 SKIPPED_WORDS = {"const", "constexpr", "static", "inline", "extern", "volatile", "mutable", "thread_local",
@@ -155,9 +155,21 @@ def clashes(batch_names, names):
                for name in names if bare(name) in shared)
 
 
+def positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"{text} is not a positive batch size")
+    return value
+
+
 def main():
-    output, batch_size = sys.argv[1], int(sys.argv[2])
-    sources = sorted(sys.argv[3:])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("output", help="the CMake file to write")
+    parser.add_argument("batch_size", type=positive, help="the most sources a batch holds")
+    parser.add_argument("sources", nargs="*", metavar="SOURCE", help="the C++ sources to sort into batches")
+    arguments = parser.parse_args()
+    output, batch_size = arguments.output, arguments.batch_size
+    sources = sorted(arguments.sources)
     batches = []  # (names, files)
     lines = []
     for source in sources:

@@ -1,5 +1,7 @@
 #include "events/EventBlockPool.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -39,6 +41,30 @@ std::size_t chainCount(const void* first) {
 void setChain(void* first, void* next, std::size_t count) {
     std::memcpy(static_cast<unsigned char*>(first) + NEXT_CHAIN_OFFSET, &next, sizeof(next));
     std::memcpy(static_cast<unsigned char*>(first) + CHAIN_COUNT_OFFSET, &count, sizeof(count));
+}
+
+// Every slab ever made, newest first: each slab begins with a header that
+// holds the slab made before it. Free blocks link to each other inside the
+// blocks, where event object blocks are only 4-byte aligned, and a leak
+// checker follows no pointer that is not aligned; through this chain, rooted
+// in a global, every slab stays reachable as the live memory it is.
+struct SlabHeader {
+    SlabHeader* previous;
+};
+// The header takes the room of a whole alignment unit, so blocks that follow
+// it keep the slab's alignment.
+constexpr std::size_t SLAB_HEADER_BYTES = alignof(std::max_align_t);
+static_assert(sizeof(SlabHeader) <= SLAB_HEADER_BYTES);
+std::atomic<SlabHeader*> newestSlab{nullptr};
+
+// A slab of `bytes` usable bytes, put on the chain of slabs; it is never freed.
+unsigned char* makeSlab(std::size_t bytes) {
+    auto* raw = static_cast<unsigned char*>(::operator new(SLAB_HEADER_BYTES + bytes));
+    auto* header = new (raw) SlabHeader{newestSlab.load(std::memory_order_relaxed)};
+    while (!newestSlab.compare_exchange_weak(header->previous, header, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+    }
+    return raw + SLAB_HEADER_BYTES;
 }
 
 SharedList& sharedList(EventBlockPool::SizeClass sizeClass) {
@@ -120,7 +146,7 @@ struct EventBlockPoolThreadExit {
         }
         // A new slab; it stays until the process ends.
         const std::size_t blockBytes = EventBlockPool::BLOCK_BYTES[sizeClass];
-        auto* slab = static_cast<unsigned char*>(::operator new(blockBytes * REFILL_BLOCKS));
+        unsigned char* slab = makeSlab(blockBytes * REFILL_BLOCKS);
         for (std::size_t i = REFILL_BLOCKS; i-- > 0;) {
             void* block = slab + i * blockBytes;
             EventBlockPool::setNext(block, lists.head[sizeClass]);
@@ -147,7 +173,9 @@ static_assert(EventBlockPool::BLOCK_BYTES[EventBlockPool::SMALL_RECORDS] % align
 static_assert(EventBlockPool::BLOCK_BYTES[EventBlockPool::SUBSCRIPTION_OBJECT] % 8 == 0);
 
 void* EventBlockPool::allocateSlow(SizeClass sizeClass) {
-    if (!EventBlockPoolThreadExit::activate()) return ::operator new(BLOCK_BYTES[sizeClass]);
+    // A thread whose lists are gone takes a slab of one block: it too may end
+    // on the shared list, where the leak checker must still find it.
+    if (!EventBlockPoolThreadExit::activate()) return makeSlab(BLOCK_BYTES[sizeClass]);
     ThreadLists& lists = threadLists;
     if (lists.head[sizeClass] == nullptr) EventBlockPoolThreadExit::refill(sizeClass);
     void* block = lists.head[sizeClass];
@@ -159,8 +187,8 @@ void* EventBlockPool::allocateSlow(SizeClass sizeClass) {
 void EventBlockPool::releaseSlow(SizeClass sizeClass, void* block) noexcept {
     if (block == nullptr) return;
     if (!EventBlockPoolThreadExit::activate()) {
-        // Blocks taken after the lists went come from the heap, others from a
-        // slab; both may go on the shared list, which only ever reuses them.
+        // Every block comes from a slab (one of a single block when taken
+        // after the lists went); the shared list only ever reuses them.
         EventBlockPoolThreadExit::giveToShared(sizeClass, block, block, 1);
         return;
     }

@@ -93,9 +93,14 @@ void HexItemLibrary::setDefaultProperties(Properties& values) {
 bool HexItemLibrary::hasDefinition(const std::string& name) const { return itemIds.count(name) != 0; }
 
 void HexItemLibrary::reportFailure(const std::string& name, const std::exception* error) {
-    throw std::runtime_error(
-        HexDefinitionMessages::withReason("Error. Failed to parse item " + name,
-                                          error != nullptr ? error->what() : ""));
+    // A line of this library's own ("Error. Unknown property: KEY.") stands as
+    // it is: start-up puts the entry and its file after it. Anything else (a
+    // number reader's bare name) is told as the entry's failure.
+    const std::string reason = error != nullptr ? HexDefinitionMessages::reasonOf(error->what()) : "";
+    if (reason.starts_with("Error. ") || reason.starts_with("Error: ")) {
+        throw std::runtime_error(reason);
+    }
+    throw std::runtime_error(HexDefinitionMessages::withReason("Error. Failed to parse item " + name, reason));
 }
 
 void HexItemLibrary::setItemProperties(Definition& definition, uint64_t typeId, const HexFileLoader::Entries& entries) {

@@ -84,7 +84,9 @@ public:
 protected:
     bool hasDefinition(const std::string& name) const override;
     void addDefinition(const std::string& name, const HexFileLoader::Entries& entries) override;
-    // Stops loading: throws "Error. Failed to parse item <name>. <error>".
+    // Stops loading: throws the entry's error line as it is ("Error. Unknown
+    // property: KEY."), or "Error. Failed to parse item <name>. <error>" for
+    // an error that is no such line (a number reader's).
     void reportFailure(const std::string& name, const std::exception* error) override;
 
 private:

@@ -70,8 +70,11 @@ constexpr std::array<std::size_t, E::NUM_EVENT_TYPES> makeIndex() {
 }
 constexpr std::array<std::size_t, E::NUM_EVENT_TYPES> INDEX = makeIndex();
 
-// The rows are the catalogue's TO_SERVER kinds, each once, and a peer check
-// goes with exactly the rows that name one.
+// The rows are the catalogue's TO_SERVER kinds, each once. That a peer check
+// goes with exactly the PEER_CHECKED rows is checked by the tests at run
+// time: whether a function's address is null is no constant expression where
+// the compiler keeps null checks (-fno-delete-null-pointer-checks, which the
+// undefined-behaviour sanitizer brings), so it cannot stand here.
 constexpr bool agreesWithCatalogue() {
     std::size_t toServer = 0;
     for (const HexEventCatalogue::EventKindRow& kind : HexEventCatalogue::EVENT_KINDS) {
@@ -81,7 +84,6 @@ constexpr bool agreesWithCatalogue() {
     }
     for (std::size_t i = 0; i < ROW_COUNT; ++i) {
         if (INDEX[ROWS[i].type] != i) return false; // a kind listed twice
-        if ((ROWS[i].check == Check::PEER_CHECKED) != (ROWS[i].mayPeerRequest != nullptr)) return false;
     }
     return toServer == ROW_COUNT;
 }

@@ -32,7 +32,7 @@ std::string ProfileHandler::getProfileUniqueId() {
         if (!isUniqueIdText(profile.uid)) {
             // Handing a server an empty or malformed uid would only be refused
             // there; say what is wrong here instead (without the text itself).
-            throw std::runtime_error("Error: the user profile " + file.string() +
+            throw std::runtime_error("Error. The user profile " + file.string() +
                                      " holds no valid uid (100 letters a to z); move it away to make a new profile.");
         }
         return profile.uid;
@@ -40,7 +40,7 @@ std::string ProfileHandler::getProfileUniqueId() {
     const std::string uid = generateUniqueId();
     std::filesystem::create_directories(savesFolder);
     if (!saveSaveProfileToDisk(UserProfile{uid}, file)) {
-        throw std::runtime_error("Error: could not write the user profile " + file.string() + ".");
+        throw std::runtime_error("Error. Could not write the user profile " + file.string() + ".");
     }
     return uid;
 }

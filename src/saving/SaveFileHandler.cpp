@@ -197,6 +197,22 @@ void keepPrivate(const fs::path& folder) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
 }
 
+// The path with its symbolic links followed, as far as they lead: the folder
+// itself, or where it would be made. A path that is no link is itself.
+fs::path followLinks(fs::path path) {
+    // As many links as the kernel follows before it gives up (ELOOP).
+    constexpr int MAX_LINKS = 40;
+    std::error_code error;
+    for (int followed = 0; fs::is_symlink(fs::symlink_status(path, error)); ++followed) {
+        if (followed == MAX_LINKS) {
+            throw std::runtime_error("Error. " + path.string() + " is a loop of symbolic links.");
+        }
+        const fs::path target = fs::read_symlink(path);
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
@@ -509,15 +525,27 @@ SaveFileHandler::SaveResult SaveFileHandler::saveWorld(HexWorld* world) {
     }
 }
 
+SaveFolderSwap SaveFileHandler::worldFolderSwap() const {
+    // A world kept elsewhere (another disk) through a link in the saves folder
+    // is saved where it is: swapping the link itself out would leave the
+    // linked copy as it was. The stages live beside the folder they replace,
+    // since a rename does not cross file systems.
+    const fs::path folder = followLinks(saveFolder);
+    if (folder == saveFolder) {
+        return SaveFolderSwap(saveFolder, saveFolder.parent_path() / SAVE_WORK_FOLDER, saveName);
+    }
+    return SaveFolderSwap(folder, folder.parent_path() / SAVE_WORK_FOLDER, folder.filename().string());
+}
+
 SaveFileHandler::SaveResult SaveFileHandler::writeWorldSave(HexWorld& world, bool hadSave) {
     const SaveResult failed = hadSave ? SaveResult::FAILED_PREVIOUS_KEPT : SaveResult::FAILED_NO_PREVIOUS_SAVE;
+    SaveFolderSwap swap = worldFolderSwap();
     std::error_code ignored;
-    if (fs::exists(fs::symlink_status(saveFolder, ignored)) && !isFolder(saveFolder)) {
+    if (fs::exists(fs::symlink_status(swap.getTarget(), ignored)) && !isFolder(swap.getTarget())) {
         // Swapping would throw away whatever file sits there.
         std::cout << "Error. Could not save " << saveFolder.string() << ": it is not a folder.\n" << std::flush;
         return failed;
     }
-    SaveFolderSwap swap(saveFolder, saveFolder.parent_path() / SAVE_WORK_FOLDER, saveName);
     // A swap cut short in this run (a failed rename) is finished first.
     const std::string recovered = swap.describe(swap.recover());
     if (!recovered.empty()) {
@@ -550,8 +578,16 @@ SaveFileHandler::SaveResult SaveFileHandler::writeWorldSave(HexWorld& world, boo
 }
 
 bool SaveFileHandler::prepareSaveFolder() {
-    const fs::path work = saveFolder.parent_path() / SAVE_WORK_FOLDER;
-    SaveFolderSwap swap(saveFolder, work, saveName);
+    SaveFolderSwap swap = worldFolderSwap();
+    const fs::path& folder = swap.getTarget();
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(folder, ignored)) && !isFolder(folder)) {
+        // The world would be generated or loaded only for its first save to
+        // fail: say so before any of that work.
+        throw std::runtime_error("Error. The save folder " + saveFolder.string() +
+                                 (folder == saveFolder ? std::string() : " (a link to " + folder.string() + ")") +
+                                 " is not a folder; move it away to start the world " + saveName + ".");
+    }
     const std::string recovered = swap.describe(swap.recover());
     if (!recovered.empty()) {
         std::cout << recovered << '\n' << std::flush;
@@ -564,14 +600,13 @@ bool SaveFileHandler::prepareSaveFolder() {
     // a link to a device, a folder, a broken link): the save is damaged, not
     // absent, and is left as it is for its owner to look at, like any other
     // file of a save that is not a regular file.
-    std::error_code ignored;
     if (fs::exists(fs::symlink_status(worldFile, ignored)) || fs::is_symlink(fs::symlink_status(worldFile, ignored))) {
         throw std::runtime_error("Error. Could not open file " + worldFile.string() + ": not a regular file.");
     }
     // A folder without its world file was never a complete save (a first
     // save cut short by an older version, or only player folders written
     // before the first save). It is kept, out of the way of the new world.
-    const fs::path aside = swap.setAside(saveFolder);
+    const fs::path aside = swap.setAside(folder);
     std::cout << "The save folder " << saveFolder.string() << " holds no complete save (no "
               << RELATIVE_PATH_TO_WORLD_FILE << "); moved it to " << aside.string() << " and starting a new world.\n"
               << std::flush;

@@ -135,7 +135,10 @@ public:
     // Start-up of a server world: ends a save that was cut short (one line
     // says what was done), then moves a save folder without "world.txt" into
     // the work folder (one line says where). True when a complete save is
-    // there to load. Throws the file system's error when it cannot do so.
+    // there to load. Throws the file system's error when it cannot do so, and
+    // a one-line "Error. " when something other than a folder (a file, a
+    // link to one) stands at the save folder's place, which no save could
+    // replace: the world is then neither generated nor loaded.
     bool prepareSaveFolder();
     // Reads everything but the terrain, queuing the two loading events
     // around the entities. Throws the first reader's error as one "Error. "
@@ -189,6 +192,9 @@ private:
     // False after an "Error. " line when a player folder writer is missing.
     bool playerWritersReady(const std::filesystem::path& folder) const;
     SaveFolderSwap playerFolderSwap(const std::string& profileUid) const;
+    // The swap that replaces the whole save folder. A save folder that is a
+    // symbolic link stays one: the swap replaces the folder it leads to.
+    SaveFolderSwap worldFolderSwap() const;
     // Builds the player folder and swaps it in; throws the file system's errors.
     bool storePlayerFolder(HexWorld& world, uint64_t creatureId, const CreatureSet& slaves,
                            const std::string& profileUid);

@@ -602,11 +602,11 @@ uint64_t HexCommandParser::controlledCreatureId() const {
 // ---------------------------------------------------------------- reports
 
 void HexCommandParser::printPosition(const Arguments&) {
-    if (world == nullptr) {
-        return answer("pos: no world is running");
+    // Refused like every command that needs a controlled creature: the
+    // placeholder's (0,0,0) would read as a place in the world.
+    if (const HexCreature* creature = controlledCreature("pos")) {
+        std::cout << "pos = " << creature->getPos().toStr() << '\n' << std::flush;
     }
-    const HexCoord pos = world->getCreature(controlledCreatureId())->getPos();
-    std::cout << "pos = " << pos.toStr() << '\n' << std::flush;
 }
 
 void HexCommandParser::printView(const Arguments& arguments) {

@@ -161,7 +161,8 @@ TEST(HexItemLibraryTest, ABadEntryStopsLoadingWithItsError) {
         const std::string error = errorOf([&] {
             load(library, {{"a.txt", block("bad", c.lines) + block("later")}, {"b.txt", block("other")}});
         });
-        EXPECT_EQ(error, "Error. Failed to parse item bad. " + c.error);
+        // The entry's own line, with nothing in front of it.
+        EXPECT_EQ(error, c.error);
         EXPECT_EQ(library.getItemId("bad"), 0u);
         EXPECT_EQ(library.getItemId("later"), 0u) << "loading stopped";
         EXPECT_EQ(library.getItemId("other"), 0u) << "loading stopped";
@@ -169,8 +170,9 @@ TEST(HexItemLibraryTest, ABadEntryStopsLoadingWithItsError) {
     // Numbers that do not begin with a digit or do not fit 32 bits fail too.
     for (const char* number : {"heavy", "2147483648"}) {
         HexItemLibrary library;
-        EXPECT_NE(errorOf([&] { load(library, {{"a.txt", block("bad", std::string("    WEIGHT: ") + number + "\n")}}); }),
-                  "");
+        EXPECT_EQ(errorOf([&] { load(library, {{"a.txt", block("bad", std::string("    WEIGHT: ") + number + "\n")}}); })
+                      .rfind("Error. Failed to parse item bad. ", 0),
+                  0u);
         EXPECT_EQ(library.getItemId("bad"), 0u);
     }
     HexItemLibrary library;

@@ -53,13 +53,10 @@ TEST(ItemStartUpTest, ABadItemDefinitionStopsTheWorldManagerWithItsLine) {
         FAIL() << "start-up went on";
     } catch (const std::exception& error) {
         const std::string out = testing::internal::GetCapturedStdout();
-        // The start-up names the library, the entry and its file in front of
-        // the library's own line.
+        // The library's own line first, then the library, the entry and its
+        // file.
         const std::string what = error.what();
-        EXPECT_EQ(what.rfind("Error. Failed to parse item club. Error. Unknown property: SPIKES. [HexItemLibrary, entry "
-                             "club of ",
-                             0),
-                  0u)
+        EXPECT_EQ(what.rfind("Error. Unknown property: SPIKES. [HexItemLibrary, entry club of ", 0), 0u)
             << what;
         EXPECT_TRUE(what.ends_with("/data/items/b.txt]")) << what;
         EXPECT_NE(out.find("Initializing HexItemLibrary\n"), std::string::npos) << out;
@@ -75,10 +72,7 @@ TEST(ItemStartUpTest, TheProgramPrintsTheLineAndEndsWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string err = TemporaryFolder::read(root.file("err.txt"));
-    EXPECT_EQ(err.rfind("Error. Failed to parse item club. Error. Unknown property: SPIKES. [HexItemLibrary, entry club "
-                        "of ",
-                        0),
-              0u)
+    EXPECT_EQ(err.rfind("Error. Unknown property: SPIKES. [HexItemLibrary, entry club of ", 0), 0u)
         << err;
     EXPECT_TRUE(err.ends_with("/data/items/b.txt]\n")) << err;
     EXPECT_EQ(TemporaryFolder::read(root.file("out.txt")).find("World initialization complete."), std::string::npos);

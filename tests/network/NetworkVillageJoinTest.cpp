@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <regex>
@@ -31,6 +32,9 @@ using namespace console_view;
 
 // The area compared around the player's creature.
 constexpr const char* RADIUS = "8";
+// The longest the relay keeps the server's packets from the client: well under
+// the silence after which a client gives its server up (10 s), at any time scale.
+constexpr std::chrono::seconds BLACKOUT_LIMIT{6};
 
 // The client's record and the server's record around the client's creature,
 // polled until they agree or the time runs out; the last pair.
@@ -171,11 +175,21 @@ TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCo
     ASSERT_FALSE(controlledId(clientView).empty()) << client.output() << client.errors();
     const std::array<int, 3> start = *controlledCell(clientView);
 
-    // The creature walks away while nothing reaches the client.
+    // The creature walks away while nothing reaches the client, until the
+    // server has it a few cells off its start. The blackout must end well
+    // before the client's silence time-out (10 s), after which it would leave
+    // the server: so its limit is not scaled like the other waits of a slow
+    // build.
+    const std::string id = controlledId(clientView);
     relay.setBlackout(true);
     client.send("goto " + std::to_string(start[0] + 6) + "," + std::to_string(start[1]) + "," +
                 std::to_string(start[2]) + "\n");
-    std::this_thread::sleep_for(GameProcess::timeLimit(4s));
+    const auto blackoutEnd = std::chrono::steady_clock::now() + BLACKOUT_LIMIT;
+    while (std::chrono::steady_clock::now() < blackoutEnd) {
+        const std::optional<std::array<int, 3>> at = controlledCell(view(server, "0 " + id));
+        if (at && std::abs((*at)[0] - start[0]) >= 3 && relay.dropped() > 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
     relay.setBlackout(false);
     EXPECT_GT(relay.dropped(), 0u);
     ASSERT_TRUE(client.waitForOutput("lost packet", 30s)) << client.output();

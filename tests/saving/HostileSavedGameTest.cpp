@@ -482,6 +482,9 @@ TEST(HostileSavedGameTest, AFinalSaveThatFailsEndsWithStatusOne) {
         GameProcess first(CREATE, root);
         ASSERT_EQ(first.wait(), 0) << first.errors();
     }
+    // The first run's lines must not pass for the server's own: the server
+    // empties the file only once it runs.
+    fs::remove(root->file("stdout.txt"));
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "w1"}, root);
     ASSERT_TRUE(server.waitForOutput("World initialization complete.\n", std::chrono::seconds(60)))
         << server.output() << server.errors();

@@ -77,11 +77,21 @@ TEST_F(ProfileFixture, LastUidEntryWinsAndBadProfilesAreRefused) {
     EXPECT_EQ(ProfileHandler(1, argv).getProfileUniqueId(), uidOf('b'));
     EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
+    // Each refusal is one stopping line like every other: "Error. ", then the file.
+    const auto refusal = [&] {
+        try {
+            ProfileHandler(1, argv).getProfileUniqueId();
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    const std::string named = (folder.path() / "bin" / ".." / "saves" / "user_profile.txt").string();
     folder.write("saves/user_profile.txt", "other\n{\n    uid: x\n}\n");
     EXPECT_EQ(ProfileHandler::loadProfileFromDisk(file).uid, "");
-    EXPECT_THROW(ProfileHandler(1, argv).getProfileUniqueId(), std::runtime_error);
+    EXPECT_EQ(refusal().rfind("Error. The user profile " + named + " holds no valid uid", 0), 0u) << refusal();
 
     fs::remove(file);
     fs::create_directory(file);
-    EXPECT_THROW(ProfileHandler(1, argv).getProfileUniqueId(), std::runtime_error);
+    EXPECT_EQ(refusal().rfind("Error. Could not open file " + named, 0), 0u) << refusal();
 }

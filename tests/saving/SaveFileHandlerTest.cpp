@@ -616,22 +616,45 @@ TEST_F(SaveFolderFixture, TheSaveResultSaysWhatIsOnDisk) {
     EXPECT_TRUE(fs::exists(savesFolder() / SAVE_WORK_FOLDER / "w1.set-aside-1" / "notes.txt"));
 }
 
-TEST_F(SaveFolderFixture, ASaveFolderLinkedToAnotherFileSystemIsCopiedNotLinked) {
+TEST_F(SaveFolderFixture, ASaveFolderLinkedToAnotherFileSystemStaysALinkAndTheLinkedFolderIsSaved) {
     if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
     TemporaryFolder elsewhere("/dev/shm");
     elsewhere.write("w1/world.txt", "old world");
     elsewhere.write("w1/players/" + uidOf('p') + "/creatures.txt", "stored");
     fs::create_directories(savesFolder());
-    fs::create_directory_symlink(elsewhere.path() / "w1", savesFolder() / "w1");
+    const fs::path link = savesFolder() / "w1";
+    fs::create_directory_symlink(elsewhere.path() / "w1", link);
     HexWorld world(8, true, "w1", 1, argv);
     SaveFileHandler handler(1, argv, "w1");
     handler.setOrders(recordingOrders());
     testing::internal::CaptureStdout();
+    EXPECT_TRUE(handler.prepareSaveFolder());
     const SaveFileHandler::SaveResult result = handler.saveWorld(&world);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(result, SaveFileHandler::SaveResult::SAVED) << out;
-    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/world.txt")), "new world.txt");
-    EXPECT_EQ(TemporaryFolder::read(folder.file("saves/w1/players/" + uidOf('p') + "/creatures.txt")), "stored");
-    // The folder the link pointed to is left as it was.
-    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("w1/world.txt")), "old world");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(fs::read_symlink(link), elsewhere.path() / "w1");
+    // The linked folder holds the new save with what it held beside it.
+    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("w1/world.txt")), "new world.txt");
+    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("w1/players/" + uidOf('p') + "/creatures.txt")), "stored");
+    EXPECT_EQ(SaveFileHandler::getSavedGames(1, argv), std::vector<std::string>{"w1"});
+
+    // A link that leads to a file is no save folder: the start is refused
+    // before any world is built, naming the folder.
+    fs::remove(link);
+    elsewhere.write("file", "not a folder");
+    fs::create_symlink(elsewhere.path() / "file", link);
+    EXPECT_THROW(
+        {
+            try {
+                handler.prepareSaveFolder();
+            } catch (const std::runtime_error& error) {
+                const std::string text = error.what();
+                EXPECT_TRUE(text.starts_with("Error. The save folder " + link.string())) << text;
+                EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(TemporaryFolder::read(elsewhere.file("file")), "not a folder");
 }

@@ -191,12 +191,31 @@ TEST(SavedGameStartUpTest, AFolderWithoutAWorldFileIsSetAsideAndANewWorldStarts)
 
 TEST(SavedGameStartUpTest, TheSaveLineSaysWhenThereIsNoPreviousSave) {
     auto root = std::make_shared<GameRoot>();
+    std::vector<std::string> server(CREATE.begin(), CREATE.end() - 1); // runs until told to stop
+    GameProcess process(server, root);
+    ASSERT_TRUE(process.waitForOutput("World initialization complete.")) << process.output() << process.errors();
+    // A file put where the save folder belongs while the world runs.
     fs::create_directories(root->saves());
     std::ofstream(root->saves() / "w1") << "a file where the save folder belongs";
-    GameProcess process(CREATE, root);
+    process.send("stop\n");
     // Nothing was kept of the session: the status says so.
     ASSERT_EQ(process.wait(), 1) << process.errors();
     EXPECT_NE(process.output().find("failed; there is no previous save.\n"), std::string::npos) << process.output();
+    EXPECT_EQ(TemporaryFolder::read((root->saves() / "w1").string()), "a file where the save folder belongs");
+}
+
+TEST(SavedGameStartUpTest, AFileWhereTheSaveFolderBelongsStopsTheStartBeforeTheWorldIsMade) {
+    auto root = std::make_shared<GameRoot>();
+    fs::create_directories(root->saves());
+    std::ofstream(root->saves() / "w1") << "a file where the save folder belongs";
+    // A generated world: minutes of work that only a save could keep.
+    GameProcess process({"--disable_graphics", "--world_name", "w1", "--create_only"}, root);
+    ASSERT_EQ(process.wait(), 1) << process.output() << process.errors();
+    const std::string err = process.errors();
+    const fs::path named = root->path() / "bin" / ".." / "saves" / "w1";
+    EXPECT_EQ(err, "Error. The save folder " + named.string() + " is not a folder; move it away to start the world w1.\n");
+    EXPECT_EQ(process.output().find("Generating"), std::string::npos) << process.output();
+    EXPECT_EQ(process.output().find("Saving world"), std::string::npos) << process.output();
     EXPECT_EQ(TemporaryFolder::read((root->saves() / "w1").string()), "a file where the save folder belongs");
 }
 

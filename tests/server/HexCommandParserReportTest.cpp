@@ -78,7 +78,7 @@ protected:
 } // namespace
 
 TEST_F(HexCommandParserReportTest, PositionOfTheControlledCreature) {
-    EXPECT_EQ(run("pos"), "pos = (0,0,0)\n") << "the placeholder's cell while nothing is controlled";
+    EXPECT_EQ(run("pos"), "pos: no creature is controlled\n") << "refused like the other commands that need one";
     addCreature(3001, HexCoord(5, 7, 1));
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(0, 3001));
     testing::internal::CaptureStdout();
