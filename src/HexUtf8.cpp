@@ -91,7 +91,11 @@ bool HexUtf8::isShown(uint32_t cp) {
     if (!isPrintable(cp)) return false;
     const bool directionControl = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
                                   (cp >= 0x2066 && cp <= 0x2069);
-    return !directionControl;
+    // Line and paragraph separators break a line where the reader expects
+    // none; the zero-width space, the word joiner and the byte order mark
+    // draw nothing, so a name made of them looks empty or like another's.
+    const bool unseen = cp == 0x2028 || cp == 0x2029 || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF;
+    return !directionControl && !unseen;
 }
 
 std::string HexUtf8::keepShown(std::string_view text) {

@@ -30,10 +30,12 @@ public:
 
     // False for control characters (below 32, 127 to 159), surrogates and values above 0x10FFFF.
     static bool isPrintable(uint32_t codePoint);
-    // Printable and no direction control (U+061C, U+200E, U+200F, U+202A to
-    // U+202E, U+2066 to U+2069): a text of such code points, shown in a window
-    // or printed on a terminal, cannot move the cursor, ring, clear a line or
-    // turn the text around it.
+    // Printable, no direction control (U+061C, U+200E, U+200F, U+202A to
+    // U+202E, U+2066 to U+2069), no line or paragraph separator (U+2028,
+    // U+2029) and none of the characters that draw nothing (U+200B, U+2060,
+    // U+FEFF): a text of such code points, shown in a window or printed on a
+    // terminal, cannot move the cursor, ring, clear a line, break a line,
+    // turn the text around it or look empty while it is not.
     static bool isShown(uint32_t codePoint);
     // The text with every code point that isShown refuses dropped, and every
     // byte that starts no well-formed sequence dropped too. For text a peer

@@ -217,6 +217,12 @@ public:
     bool isCreature(uint64_t id) const;
     bool isItem(uint64_t id) const;
     bool isAbility(uint64_t id) const;
+    // Destroyed and waiting for its erasure: no longer part of the world,
+    // so a world save leaves it out (a player's group logged out in this
+    // time lives in its player folder only).
+    bool isCreatureLeaving(uint64_t id) const { return pendingCreatureErasures.count(id) != 0; }
+    // Erased and waiting to be dropped.
+    bool isAbilityLeaving(uint64_t id) const { return pendingAbilityErasures.count(id) != 0; }
     // The item that carries the ability, 0 when none.
     uint64_t getItemFromAbility(uint64_t abilityId) const;
     const std::unordered_map<uint64_t, std::unique_ptr<HexCreature>>& getAllCreatures() const { return creatures; }

@@ -29,8 +29,11 @@ void RunTimesReadout::recordTick(double seconds, const UdpSocket::Traffic& traff
 
 void RunTimesReadout::print(double periodSeconds, const UdpSocket::Traffic& traffic, std::size_t peers) {
     const auto mean = [](const Span& span) { return span.count == 0 ? 0.0 : span.total / static_cast<double>(span.count); };
+    // Totals that went back began anew (the network went and its zeros
+    // came, or a new socket counts from zero): what they hold now is all of
+    // this period's, never the wrapped difference.
     const auto perSecond = [&](uint64_t now, uint64_t before) {
-        return static_cast<double>(now - before) / periodSeconds;
+        return static_cast<double>(now >= before ? now - before : now) / periodSeconds;
     };
     // One buffer written at once: a line stays whole beside other output.
     char line[512];

@@ -79,6 +79,10 @@ TEST(HexUtf8Test, ShownTextKeepsNoControlDirectionOverrideOrMalformedByte) {
         {"left\xe2\x80\xae" "thgir\xe2\x81\xa6x\xe2\x80\x8f", "leftthgirx"}, // direction controls
         {"\xC3\xA9t\xC3\xA9 \xE2\x80\x83 \xF0\x9F\x99\x82", "\xC3\xA9t\xC3\xA9 \xE2\x80\x83 \xF0\x9F\x99\x82"},
         {"a\xC3\x28" "b\x80" "c\xED\xA0\x80" "d", "a(bcd"}, // malformed bytes alone are dropped
+        // line and paragraph separators, zero-width space, word joiner, byte order mark
+        {"one\xE2\x80\xA8two\xE2\x80\xA9three", "onetwothree"},
+        {"\xEF\xBB\xBFz\xE2\x80\x8Bw\xE2\x81\xA0j", "zwj"},
+        {"\xE2\x80\x8B\xE2\x80\x8B\xEF\xBB\xBF", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(HexUtf8::keepShown(c.text), c.shown) << c.text;
     EXPECT_TRUE(HexUtf8::isShown(U'A'));

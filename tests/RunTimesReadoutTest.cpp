@@ -52,3 +52,27 @@ TEST(RunTimesReadoutTest, EachLineCoversItsOwnPeriodOnly) {
               "longest 0.000 ms; network 2 peers, sent 1000 B/s in 10.0 datagrams/s, received 500 B/s in "
               "5.0 datagrams/s\n");
 }
+
+TEST(RunTimesReadoutTest, TotalsThatStartAgainAreNotSubtractedFromTheOldOnes) {
+    std::ostringstream out;
+    const Clock::time_point start{};
+    RunTimesReadout readout(out, start);
+    const auto at = [&](int seconds) { return start + std::chrono::seconds(seconds); };
+    readout.recordTick(0.001, traffic(50000, 80000), 1, at(10));
+    out.str("");
+    // The connection is gone: the network reads zeros.
+    readout.recordTick(0.001, UdpSocket::Traffic{}, 0, at(20));
+    EXPECT_NE(out.str().find("network 0 peers, sent 0 B/s in 0.0 datagrams/s, received 0 B/s in 0.0 datagrams/s\n"),
+              std::string::npos)
+        << out.str();
+    // A new connection's socket counts from zero again.
+    out.str("");
+    readout.recordTick(0.001, traffic(1000, 3000), 1, at(30));
+    EXPECT_NE(out.str().find("network 1 peers, sent 100 B/s in 1.0 datagrams/s, received 300 B/s in 3.0 datagrams/s\n"),
+              std::string::npos)
+        << out.str();
+    // A socket counting from zero afresh while the old totals were larger.
+    readout.recordTick(0.001, traffic(200, 100), 1, at(40));
+    EXPECT_NE(out.str().find("sent 20 B/s in 0.2 datagrams/s, received 10 B/s in 0.1 datagrams/s\n"), std::string::npos)
+        << out.str();
+}

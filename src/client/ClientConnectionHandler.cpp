@@ -45,7 +45,7 @@ bool ClientConnectionHandler::handleOwnEvent(HexEvent& event) {
     case HexEvent::VERSION_CHECK_EVENT: processVersionCheckEvent(&event); return true;
     case HexEvent::VERSION_CHECK_REQUEST_EVENT: return true; // only a server answers a version request
     case HexEvent::DISCONNECT_EVENT: adoptServerDisconnect(event); return false;
-    default: return false;
+    default: noteArrival(event); return false;
     }
 }
 
@@ -145,21 +145,54 @@ void ClientConnectionHandler::subscribeToClientEvents() {
     miss(HexEvent::STRING_INVALID_EVENT, &ClientConnectionHandler::processStringInvalidEvent);
     miss(HexEvent::DICE_BONUS_INVALID_EVENT, &ClientConnectionHandler::processDiceBonusInvalidEvent);
     miss(HexEvent::GRAPHICS_INVALID_EVENT, &ClientConnectionHandler::processGraphicsInvalidEvent);
-    miss(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT, &ClientConnectionHandler::processCustomGraphicsDefinitionEvent);
 }
 
-bool ClientConnectionHandler::askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id) {
-    const uint32_t now = TickHandler::getInstance()->getTick();
-    const auto it = lastRequests.find(id);
-    if (it != lastRequests.end() && static_cast<uint32_t>(now - it->second) < CACHE_MISS_TICKS) {
-        return true;
+void ClientConnectionHandler::askFor(RequestPacing& pacing, uint64_t id, std::unique_ptr<HexEvent> request) {
+    // Steady ticks: the game tick follows the server's and may jump or stand still.
+    if (pacing.shouldAsk(id, TickHandler::getInstance()->getSteadyTick())) {
+        EventHandler::addEvent(std::move(request));
     }
-    lastRequests[id] = now;
-    return false;
+}
+
+void ClientConnectionHandler::noteArrival(const HexEvent& event) {
+    const auto arrived = [&event](RequestPacing& pacing, HexEvent::DataType field) {
+        if (event.hasField(field)) {
+            pacing.answered(event.getValue<uint64_t>(field), TickHandler::getInstance()->getSteadyTick());
+        }
+    };
+    switch (event.getType()) {
+    case HexEvent::CREATURE_INFO_EVENT: arrived(creatureRequests, HexEvent::CREATURE_ID); break;
+    case HexEvent::CONTAINER_INFO_EVENT: arrived(containerRequests, HexEvent::CONTAINER_ID); break;
+    case HexEvent::ITEM_INFO_EVENT: arrived(itemRequests, HexEvent::ITEM_ID); break;
+    case HexEvent::ABILITY_INFO_EVENT: arrived(abilityRequests, HexEvent::ABILITY_ID); break;
+    case HexEvent::STRING_INFO_EVENT: arrived(stringRequests, HexEvent::STRING_ID); break;
+    case HexEvent::DICE_BONUS_INFO_EVENT: arrived(diceBonusRequests, HexEvent::DICE_BONUS_ID); break;
+    case HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT: arrived(graphicsRequests, HexEvent::GRAPHICS_ID); break;
+    default: break;
+    }
+}
+
+void ClientConnectionHandler::onSequenceGap() {
+    // A request or its answer may be among what was lost.
+    for (RequestPacing* pacing : {&creatureRequests, &containerRequests, &itemRequests, &abilityRequests,
+                                  &stringRequests, &diceBonusRequests, &graphicsRequests}) {
+        pacing->gapSeen();
+    }
+    callGapHandler();
+}
+
+std::size_t ClientConnectionHandler::unansweredRequestCount() const {
+    std::size_t count = 0;
+    for (const RequestPacing* pacing : {&creatureRequests, &containerRequests, &itemRequests, &abilityRequests,
+                                        &stringRequests, &diceBonusRequests, &graphicsRequests}) {
+        count += pacing->unansweredCount();
+    }
+    return count;
 }
 
 void ClientConnectionHandler::processCreatureInvalidEvent(HexEvent* event) {
-    EventHandler::addEvent(HexEvent::makeCreatureInfoRequestEvent(event->getValue<uint64_t>(HexEvent::CREATURE_ID)));
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    askFor(creatureRequests, creatureId, HexEvent::makeCreatureInfoRequestEvent(creatureId));
 }
 
 void ClientConnectionHandler::processTileInvalidEvent(HexEvent* event) {
@@ -167,48 +200,31 @@ void ClientConnectionHandler::processTileInvalidEvent(HexEvent* event) {
 }
 
 void ClientConnectionHandler::processContainerInvalidEvent(HexEvent* event) {
-    EventHandler::addEvent(HexEvent::makeContainerInfoRequestEvent(event->getValue<uint64_t>(HexEvent::CONTAINER_ID)));
+    const auto containerId = event->getValue<uint64_t>(HexEvent::CONTAINER_ID);
+    askFor(containerRequests, containerId, HexEvent::makeContainerInfoRequestEvent(containerId));
 }
 
 void ClientConnectionHandler::processItemInvalidEvent(HexEvent* event) {
     const auto itemId = event->getValue<uint64_t>(HexEvent::ITEM_ID);
-    if (!askedRecently(lastItemRequest, itemId)) {
-        EventHandler::addEvent(HexEvent::makeItemInfoRequestEvent(itemId));
-    }
+    askFor(itemRequests, itemId, HexEvent::makeItemInfoRequestEvent(itemId));
 }
 
 void ClientConnectionHandler::processAbilityInvalidEvent(HexEvent* event) {
     const auto abilityId = event->getValue<uint64_t>(HexEvent::ABILITY_ID);
-    if (!askedRecently(lastAbilityRequest, abilityId)) {
-        EventHandler::addEvent(HexEvent::makeAbilityInfoRequestEvent(abilityId));
-    }
+    askFor(abilityRequests, abilityId, HexEvent::makeAbilityInfoRequestEvent(abilityId));
 }
 
 void ClientConnectionHandler::processStringInvalidEvent(HexEvent* event) {
-    EventHandler::addEvent(HexEvent::makeStringInfoRequestEvent(event->getValue<uint64_t>(HexEvent::STRING_ID)));
+    const auto stringId = event->getValue<uint64_t>(HexEvent::STRING_ID);
+    askFor(stringRequests, stringId, HexEvent::makeStringInfoRequestEvent(stringId));
 }
 
 void ClientConnectionHandler::processDiceBonusInvalidEvent(HexEvent* event) {
     const auto bonusId = event->getValue<uint64_t>(HexEvent::DICE_BONUS_ID);
-    if (!askedRecently(lastDiceBonusRequest, bonusId)) {
-        EventHandler::addEvent(HexEvent::makeDiceBonusInfoRequestEvent(bonusId));
-    }
+    askFor(diceBonusRequests, bonusId, HexEvent::makeDiceBonusInfoRequestEvent(bonusId));
 }
 
 void ClientConnectionHandler::processGraphicsInvalidEvent(HexEvent* event) {
     const auto graphicsId = event->getValue<uint64_t>(HexEvent::GRAPHICS_ID);
-    // Steady ticks: the game tick follows the server's and may jump.
-    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
-    const uint32_t wait =
-        graphicsAnswered.count(graphicsId) != 0 ? GRAPHICS_REASK_STEADY_TICKS : GRAPHICS_RETRY_STEADY_TICKS;
-    const auto asked = graphicsAsked.find(graphicsId);
-    if (asked != graphicsAsked.end() && static_cast<uint32_t>(now - asked->second) < wait) {
-        return;
-    }
-    graphicsAsked[graphicsId] = now;
-    EventHandler::addEvent(HexEvent::makeGraphicsInfoRequestEvent(graphicsId));
-}
-
-void ClientConnectionHandler::processCustomGraphicsDefinitionEvent(HexEvent* event) {
-    graphicsAnswered.insert(event->getValue<uint64_t>(HexEvent::GRAPHICS_ID));
+    askFor(graphicsRequests, graphicsId, HexEvent::makeGraphicsInfoRequestEvent(graphicsId));
 }

@@ -9,10 +9,11 @@
 // Main thread only.
 #pragma once
 
+#include "client/RequestPacing.h"
 #include "network/ConnectionHandler.h"
 
-#include <map>
-#include <set>
+#include <cstddef>
+#include <memory>
 
 class ClientConnectionHandler : public ConnectionHandler {
 public:
@@ -22,11 +23,12 @@ public:
     // a server (or a forged source) that answers every request with a new
     // ticket and never with its verdict would otherwise be asked for good.
     static constexpr uint32_t MAX_TICKETS_ANSWERED = 5;
-    // A missing item, ability or dice bonus is asked for at most once per this many ticks.
-    static constexpr uint32_t CACHE_MISS_TICKS = 10;
-    // A custom graphic is asked for once; again only when no answer came
-    // within this many steady ticks (the request or the answer may be lost).
-    static constexpr uint32_t GRAPHICS_RETRY_STEADY_TICKS = 300;
+    // A missing thing is asked for once; again when no answer came within
+    // this many steady ticks (the request or the answer may be lost), each
+    // further wait twice the last, up to MISS_LONGEST_WAIT_STEADY_TICKS
+    // (RequestPacing).
+    static constexpr uint32_t MISS_RETRY_STEADY_TICKS = 300;
+    static constexpr uint32_t MISS_LONGEST_WAIT_STEADY_TICKS = 6000;
     // A graphic still missing after its answer (a window whose sheets were not
     // loaded when it came drops it) is asked again at most this often.
     static constexpr uint32_t GRAPHICS_REASK_STEADY_TICKS = 6000;
@@ -62,14 +64,14 @@ public:
     void processStringInvalidEvent(HexEvent* event);
     void processDiceBonusInvalidEvent(HexEvent* event);
     void processGraphicsInvalidEvent(HexEvent* event);
-    // The server's answer: the graphic is not asked for again.
-    void processCustomGraphicsDefinitionEvent(HexEvent* event);
+    // Misses asked for and not answered yet, all kinds together.
+    std::size_t unansweredRequestCount() const;
 
 protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
     bool takeOutOfBand(const HexEvent& event) override;
     bool handleOwnEvent(HexEvent& event) override;
-    void onSequenceGap() override { callGapHandler(); }
+    void onSequenceGap() override;
 
 private:
     // The server's DISCONNECT_EVENT names the server's own id for the link:
@@ -77,9 +79,10 @@ private:
     void adoptServerDisconnect(HexEvent& event) const;
     // Columns a side of the client's copy of the terrain; 0 without one.
     int32_t clientTerrainSize() const;
-    // True when a miss of the id was asked for less than CACHE_MISS_TICKS ago;
-    // otherwise notes the tick of this request.
-    static bool askedRecently(std::map<uint64_t, uint32_t>& lastRequests, uint64_t id);
+    // Posts the request when the pacing of its kind lets the miss ask.
+    static void askFor(RequestPacing& pacing, uint64_t id, std::unique_ptr<HexEvent> request);
+    // An answer (or a mirrored record) of a thing the client may have asked for.
+    void noteArrival(const HexEvent& event);
 
     // Ends the handshake for the reason: nothing more is sent.
     void giveUp(std::string reason);
@@ -87,11 +90,14 @@ private:
     std::unique_ptr<EventSubscription> heartbeatSubscription;
     uint32_t ticketsAnswered = 0;           // tickets answered in all
     bool ticketAnsweredInHeartbeat = false; // one was answered since the last heartbeat
-    std::map<uint64_t, uint32_t> lastItemRequest;      // item id to game tick
-    std::map<uint64_t, uint32_t> lastAbilityRequest;   // ability id to game tick
-    std::map<uint64_t, uint32_t> lastDiceBonusRequest; // dice-bonus id to game tick
-    // Every draw of a graphic without a sheet reports a miss, frame after
-    // frame, and every answer builds a sheet: a miss is asked for once.
-    std::map<uint64_t, uint32_t> graphicsAsked; // graphics id to the steady tick of its last request
-    std::set<uint64_t> graphicsAnswered;        // graphics ids the server has defined to this client
+    // Each kind of miss at its own pace, keyed by the thing's id.
+    RequestPacing creatureRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    RequestPacing containerRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    RequestPacing itemRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    RequestPacing abilityRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    RequestPacing stringRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    RequestPacing diceBonusRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS, MISS_RETRY_STEADY_TICKS};
+    // Every answer builds a sheet: a graphic missed after its answer waits long.
+    RequestPacing graphicsRequests{MISS_RETRY_STEADY_TICKS, MISS_LONGEST_WAIT_STEADY_TICKS,
+                                   GRAPHICS_REASK_STEADY_TICKS};
 };

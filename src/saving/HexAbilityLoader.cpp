@@ -15,11 +15,13 @@
 #include "creatures/HexCreature.h"
 #include "items/HexItem.h"
 #include "saving/CarriedContainerWalk.h"
+#include "saving/HexContainerLoader.h"
 #include "saving/SaveSerializer.h"
 #include "saving/SavedReadPlace.h"
 #include "saving/SavedReference.h"
 
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -107,10 +109,29 @@ HexFileLoader::Entries HexAbilityLoader::createAbilityEntry(const HexAbility* ab
 
 bool HexAbilityLoader::saveAbilitiesToDisk(const std::string& path) {
     HexFileLoader::FileContents sections;
-    for (const auto& [id, ability] : world->getAllAbilities()) {
-        if (!isImplicit(ability.get())) {
-            sections[std::to_string(id)] = createAbilityEntry(ability.get());
+    // What leaves the world is not written, nor the abilities that go with
+    // it: those of destroyed creatures and of items that are not written.
+    std::set<uint64_t> leaving;
+    for (const auto& [id, creature] : world->getAllCreatures()) {
+        if (world->isCreatureLeaving(id)) {
+            leaving.insert(creature->getAbilities().begin(), creature->getAbilities().end());
+            leaving.insert(creature->getBaseAbilities().begin(), creature->getBaseAbilities().end());
         }
+    }
+    for (const auto& [id, ability] : world->getAllAbilities()) {
+        if (isImplicit(ability.get()) || leaving.count(id) != 0) {
+            continue;
+        }
+        if (const uint64_t itemId = world->getItemFromAbility(id); itemId != 0) {
+            const HexItem* item = world->getItemThreadSafe(itemId);
+            const bool itemLeaving = item->getProperty(HexItem::VALID) == 0 ||
+                                     (item->getLocationType() == HexItem::ON_CONTAINER &&
+                                      HexContainerLoader::isLeavingWorld(world, item->getPosContainerId()));
+            if (itemLeaving) {
+                continue;
+            }
+        }
+        sections[std::to_string(id)] = createAbilityEntry(ability.get());
     }
     return HexFileLoader::saveFileContents(path, sections);
 }

@@ -26,7 +26,8 @@ public:
 
     // "type" by name, then the state of its kind.
     static HexFileLoader::Entries createAbilityEntry(const HexAbility* ability);
-    // Every ability of the world's registry that is not implicit.
+    // Every ability of the world's registry that is not implicit, but those
+    // leaving the world with their creature or item, or erased.
     bool saveAbilitiesToDisk(const std::string& path);
     // The creatures' own abilities (whatever their type) and the non-implicit
     // abilities of every item they carry, nested ones included.

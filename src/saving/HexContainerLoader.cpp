@@ -49,6 +49,10 @@ bool HexContainerLoader::isLeavingWorld(HexWorld* world, uint64_t containerId) {
             return false;
         }
         const HexContainer* container = manager->getContainer(containerId);
+        // A creature's inventory and stomach go with the creature.
+        if (container->getCreatureOwner() != 0 && world->isCreatureLeaving(container->getCreatureOwner())) {
+            return true;
+        }
         if (container->getItemOwner() == 0) {
             return false;
         }

@@ -26,8 +26,9 @@ public:
     // the item id (0 when empty) as the value.
     static HexFileLoader::Entries createContainerEntry(const HexContainer* container);
     // Whether the container is on its way out of the world: the item that
-    // owns it, or the item that owns a container it lies in, is erased (the
-    // container follows it a few ticks later). Neither is saved.
+    // owns it, or the item that owns a container it lies in, is erased, or
+    // the creature that carries it (or the item it lies in) is destroyed; the
+    // container follows a few ticks later. Neither is saved.
     static bool isLeavingWorld(HexWorld* world, uint64_t containerId);
     // Every container of the world's container manager but those leaving
     // the world. False when the file could not be written.

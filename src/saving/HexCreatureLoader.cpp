@@ -163,7 +163,12 @@ HexFileLoader::Entries HexCreatureLoader::createCreatureEntry(const HexCreature*
 bool HexCreatureLoader::saveCreaturesToDisk(const std::string& path) {
     HexFileLoader::FileContents sections;
     for (const auto& [id, creature] : world->getAllCreatures()) {
-        sections[std::to_string(id)] = createCreatureEntry(creature.get());
+        // A destroyed creature waits a few ticks before it leaves the world;
+        // it is no longer part of it (a logged-out player's group is in its
+        // player folder), so it is not written, nor what it carries.
+        if (!world->isCreatureLeaving(id)) {
+            sections[std::to_string(id)] = createCreatureEntry(creature.get());
+        }
     }
     return HexFileLoader::saveFileContents(path, sections);
 }

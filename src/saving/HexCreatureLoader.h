@@ -23,7 +23,8 @@ public:
     virtual ~HexCreatureLoader() = default;
 
     HexFileLoader::Entries createCreatureEntry(const HexCreature* creature);
-    // Every creature of the world's registry.
+    // Every creature of the world's registry but the destroyed ones that wait
+    // for their erasure.
     bool saveCreaturesToDisk(const std::string& path);
     // The creatures of the set, which the caller knows to be registered.
     bool savePlayerCreaturesToDisk(const std::string& path, const std::set<uint64_t>& creatureIds);

@@ -104,6 +104,17 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     // The world's news goes only to a peer that has logged in.
     auto transmit = [this](HexEvent* event) { transmitToLoggedIn(event); };
     auto posFilter = [this](HexEvent* event) { transmitPosFilterEvent(event); };
+    // News of one item, container or ability goes only to a peer whose copy
+    // holds it: near the player, or carried by it.
+    auto itemFilter = [this](HexEvent* event) {
+        if (holdsItem(event->getValue<uint64_t>(HexEvent::ITEM_ID))) transmitFromBus(event);
+    };
+    auto containerFilter = [this](HexEvent* event) {
+        if (holdsContainer(event->getValue<uint64_t>(HexEvent::CONTAINER_ID))) transmitFromBus(event);
+    };
+    auto abilityFilter = [this](HexEvent* event) {
+        if (holdsAbility(event->getValue<uint64_t>(HexEvent::ABILITY_ID))) transmitFromBus(event);
+    };
     auto add = [&](HexEvent::EventType type, std::function<void(HexEvent*)> callback) {
         mainSubscriptions.push_back(EventHandler::subscribeToEvent(type, std::move(callback), subscriptionLabel()));
     };
@@ -118,16 +129,16 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     add(HexEvent::TILE_UPDATE_EVENT, [this](HexEvent* event) { processTileUpdateEvent(event); });
     // Column information is never posted on a server's bus (a client gets it
     // only as the answer to its own request), so no subscription mirrors it.
-    add(HexEvent::ITEM_INFO_EVENT, transmit);
+    add(HexEvent::ITEM_INFO_EVENT, itemFilter);
     add(HexEvent::ITEM_PLACED_EVENT, posFilter);
     add(HexEvent::ITEM_REMOVED_EVENT, posFilter);
     add(HexEvent::ITEM_UPDATE_PROPERTY_EVENT, [this](HexEvent* event) { processItemUpdateEvent(event); });
-    add(HexEvent::ITEM_DELETED_EVENT, transmit);
-    add(HexEvent::CONTAINER_INFO_EVENT, transmit);
+    add(HexEvent::ITEM_DELETED_EVENT, itemFilter);
+    add(HexEvent::CONTAINER_INFO_EVENT, containerFilter);
     add(HexEvent::CONTAINER_UPDATE_EVENT, posFilter);
     add(HexEvent::INVENTORY_UPDATE_EVENT, posFilter);
     add(HexEvent::CONTAINER_DELETED_EVENT, transmit);
-    add(HexEvent::ABILITY_STATE_EVENT, transmit);
+    add(HexEvent::ABILITY_STATE_EVENT, abilityFilter);
     add(HexEvent::VISUAL_EFFECT_PROJECTILE_EVENT, posFilter);
     add(HexEvent::TRIGGER_EFFECT_EVENT, posFilter);
 }
@@ -260,15 +271,72 @@ void ServerConnectionHandler::processCreatureProximityEvent(HexEvent* event) {
 }
 
 void ServerConnectionHandler::transmitPosFilterEvent(HexEvent* event) {
-    const auto pos = event->getValue<HexCoord>(HexEvent::POS);
+    if (isNear(event->getValue<HexCoord>(HexEvent::POS))) {
+        transmitFromBus(event);
+    }
+}
+
+bool ServerConnectionHandler::isNear(const HexCoord& pos) const {
     if (controlledCreatureId == 0 || world == nullptr) {
-        return;
+        return false;
     }
     const HexCoord centre = world->getCreature(controlledCreatureId)->getPos();
     const int32_t levels = centre.z > pos.z ? centre.z - pos.z : pos.z - centre.z;
-    if (centre.getDistance2d(pos) + levels <= MIRROR_RANGE) {
-        transmitFromBus(event);
+    return centre.getDistance2d(pos) + levels <= MIRROR_RANGE;
+}
+
+bool ServerConnectionHandler::holdsItem(uint64_t itemId) const {
+    if (!loggedIn || controlledCreatureId == 0 || world == nullptr) {
+        return false;
     }
+    // An erased item keeps its last place until it leaves the world. (The
+    // look-up that announces a miss is the client's, not this one's.)
+    const HexItem* item = world->getItemThreadSafe(itemId);
+    if (item == HexItem::getInvalidItem()) {
+        return false;
+    }
+    if (item->getLocationType() == HexItem::ON_TERRAIN) {
+        return isNear(item->getPosTerrain());
+    }
+    return holdsContainer(item->getPosContainerId());
+}
+
+bool ServerConnectionHandler::holdsContainer(uint64_t containerId) const {
+    if (!loggedIn || controlledCreatureId == 0 || world == nullptr || world->getContainerManager() == nullptr) {
+        return false;
+    }
+    const HexContainerManager* containers = world->getContainerManager();
+    // Out through the items the containers belong to; damaged nesting must not loop.
+    for (int32_t depth = 0; depth < MAX_CONTAINER_NESTING && containerId != 0; ++depth) {
+        if (!containers->isContainer(containerId)) {
+            return false;
+        }
+        const HexContainer* container = containers->getContainer(containerId);
+        if (const uint64_t carrier = container->getCreatureOwner(); carrier != 0) {
+            return isWatching(carrier);
+        }
+        const HexItem* owner = world->getItemThreadSafe(container->getItemOwner());
+        if (container->getItemOwner() == 0 || owner == HexItem::getInvalidItem()) {
+            return false;
+        }
+        if (owner->getLocationType() == HexItem::ON_TERRAIN) {
+            return isNear(owner->getPosTerrain());
+        }
+        containerId = owner->getPosContainerId();
+    }
+    return false;
+}
+
+bool ServerConnectionHandler::holdsAbility(uint64_t abilityId) const {
+    if (!loggedIn || controlledCreatureId == 0 || world == nullptr) {
+        return false;
+    }
+    // The peer holds its own creature's abilities and those of the items it holds.
+    if (world->getCreature(controlledCreatureId)->isAbility(abilityId)) {
+        return true;
+    }
+    const uint64_t itemId = world->getItemFromAbility(abilityId);
+    return itemId != 0 && holdsItem(itemId);
 }
 
 void ServerConnectionHandler::processTileUpdateEvent(HexEvent* event) {
@@ -329,6 +397,9 @@ void ServerConnectionHandler::processFlushItemInfoTickEvent() {
     std::set<uint64_t> pending;
     pending.swap(pendingItemUpdates);
     for (uint64_t itemId : pending) {
+        if (!holdsItem(itemId)) {
+            continue;
+        }
         try {
             sendItemInfoEvent(itemId);
         } catch (const std::exception& error) {

@@ -26,6 +26,8 @@ public:
     // A server mirrors to its client what happens within this distance of the
     // client's creature.
     static constexpr int32_t MIRROR_RANGE = 25;
+    // Containers nested deeper than this are taken as damage, not followed.
+    static constexpr int32_t MAX_CONTAINER_NESTING = 64;
 
     ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
                             RemoteActionHandler* remoteActionHandler);
@@ -65,10 +67,24 @@ public:
     // the record of each set that changed, when it carries a change the
     // client lacks (MirroredCreatureRecords).
     void processFlushCreatureInfoTickEvent();
+    // Sends the items whose properties changed since the last tick and that
+    // the peer holds (holdsItem).
     void processFlushItemInfoTickEvent();
     void processAbilityUpdateEvent(HexEvent* event);
     void processStatEffectUpdateEvent(HexEvent* event);
     bool isWatching(uint64_t creatureId) const { return watchedCreatures.count(creatureId) != 0; }
+    // Whether the position lies within MIRROR_RANGE of the controlled
+    // creature (columns and levels); false while none is controlled.
+    bool isNear(const HexCoord& pos) const;
+    // Whether the peer's copy of the world holds the thing, so that its news
+    // is the peer's: an item lying near the controlled creature, or in a
+    // container (at any depth) that the controlled creature or one it
+    // watches carries, or that an item lying near belongs to; an ability of
+    // the controlled creature or of an item the peer holds. False before the
+    // peer controls a creature.
+    bool holdsItem(uint64_t itemId) const;
+    bool holdsContainer(uint64_t containerId) const;
+    bool holdsAbility(uint64_t abilityId) const;
 
     // Answers to a client's information requests.
     void sendServerTickEvent();

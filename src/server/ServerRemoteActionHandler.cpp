@@ -120,7 +120,13 @@ void ServerRemoteActionHandler::processCreatureControlRequest(std::unique_ptr<He
                                         ", which the character creation offers no player");
     }
     event->getValue<std::string>(HexEvent::PASSWORD); // required, as the handler reads it
-    forwardEvent(HexEvent::makeCreatureControlRequestEvent(
-        event->getValue<uint64_t>(HexEvent::CONNECTION_ID), event->getValue<std::string>(HexEvent::PROFILE_UID), 0,
-        creatureType, cleanName(event->getValue<std::string>(HexEvent::NAME))));
+    // A creature is never made without a name others can see; the player's
+    // creation window stays open for another.
+    const std::string name = cleanName(event->getValue<std::string>(HexEvent::NAME));
+    if (name.empty()) {
+        throw PeerRequestCheck::Refused("a new creature whose name keeps no character that is shown");
+    }
+    forwardEvent(HexEvent::makeCreatureControlRequestEvent(event->getValue<uint64_t>(HexEvent::CONNECTION_ID),
+                                                           event->getValue<std::string>(HexEvent::PROFILE_UID), 0,
+                                                           creatureType, name));
 }

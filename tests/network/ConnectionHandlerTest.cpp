@@ -23,6 +23,8 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -330,29 +332,86 @@ TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStops
     EXPECT_EQ(refusedShort.getVersionRejection(), "server version unknown does not match client version 0.1.2169");
 }
 
-TEST_F(ConnectionHandlerTest, ARepeatedMissOfAnItemIsAskedForOncePerTenTicksAndOfACreatureEveryTime) {
+// A look-up of a missing thing misses at every frame; the client asks for it
+// once, again when no answer came in time (each wait twice the last), after a
+// gap in the server's numbering, or once the thing it had is missed anew.
+TEST_F(ConnectionHandlerTest, AMissIsAskedForOnceAndAgainOnlyForAReason) {
     makeClientSide();
     peer.receiveAll(std::chrono::milliseconds(20));
-    auto countSent = [this](E::EventType type) {
-        int count = 0;
-        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) count += event->getType() == type;
-        return count;
+    // The heartbeat's ticks go on; the game clock stands, and with it the time-out.
+    TickHandler::getInstance()->pauseTicking();
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<HexEvent>()> miss;
+        E::EventType request;
     };
-    for (int i = 0; i < 20; ++i) EventHandler::addEvent(E::makeItemInvalidEvent(5001));
-    drain();
-    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 1);
-    TickHandler::getInstance()->setTick(1009);
-    EventHandler::addEvent(E::makeItemInvalidEvent(5001));
-    drain();
-    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 0);
-    TickHandler::getInstance()->setTick(1010);
-    EventHandler::addEvent(E::makeItemInvalidEvent(5001));
-    drain();
-    EXPECT_EQ(countSent(E::ITEM_INFO_REQUEST_EVENT), 1);
+    const std::vector<Kind> kinds = {
+        {"creature", [] { return E::makeCreatureInvalidEvent(7001); }, E::CREATURE_INFO_REQUEST_EVENT},
+        {"container", [] { return E::makeContainerInvalidEvent(1501); }, E::CONTAINER_INFO_REQUEST_EVENT},
+        {"item", [] { return E::makeItemInvalidEvent(5001); }, E::ITEM_INFO_REQUEST_EVENT},
+        {"ability", [] { return E::makeAbilityInvalidEvent(6001); }, E::ABILITY_INFO_REQUEST_EVENT},
+        {"string", [] { return E::makeStringInvalidEvent(42); }, E::STRING_INFO_REQUEST_EVENT},
+        {"dice bonus", [] { return E::makeDiceBonusInvalidEvent(77); }, E::DICE_BONUS_INFO_REQUEST_EVENT},
+    };
+    // Misses of every kind at each steady tick for so many ticks; the requests sent per kind.
+    auto missFor = [&](uint32_t ticks, int perTick = 1) {
+        std::map<E::EventType, int> sent;
+        for (uint32_t i = 0; i < ticks; ++i) {
+            for (const Kind& kind : kinds) {
+                for (int n = 0; n < perTick; ++n) EventHandler::addEvent(kind.miss());
+            }
+            advance(1);
+        }
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) ++sent[event->getType()];
+        return sent;
+    };
+    const uint32_t wait = ClientConnectionHandler::MISS_RETRY_STEADY_TICKS;
+    auto each = [&](const std::map<E::EventType, int>& sent, int expected, const std::string& when) {
+        for (const Kind& kind : kinds) {
+            const auto found = sent.find(kind.request);
+            EXPECT_EQ(found == sent.end() ? 0 : found->second, expected) << kind.name << ": " << when;
+        }
+    };
+    each(missFor(1, 20), 1, "twenty misses in a tick");
+    each(missFor(wait - 1), 0, "within the wait");
+    each(missFor(1), 1, "no answer came in time");
+    each(missFor(2 * wait - 1), 0, "the second wait is twice the first");
+    each(missFor(1), 1, "no answer again");
+    EXPECT_EQ(static_cast<ClientConnectionHandler&>(*connection).unansweredRequestCount(), kinds.size());
 
-    for (int i = 0; i < 20; ++i) EventHandler::addEvent(E::makeCreatureInvalidEvent(7001));
-    drain();
-    EXPECT_EQ(countSent(E::CREATURE_INFO_REQUEST_EVENT), 20);
+    // A gap may have lost the requests: the next misses ask again.
+    connection->handlePacket(serialized(numbered(E::makeServerTickEvent(1000, true), 5)));
+    each(missFor(1), 1, "after a gap");
+    each(missFor(wait - 1), 0, "within the wait after a gap");
+
+    // The answers come; what was answered and is missed anew (the client
+    // dropped it) is asked again once the wait after the answer has passed.
+    uint32_t count = 5;
+    testing::internal::CaptureStdout(); // a client without a world refuses to apply them
+    connection->handlePacket(serialized(numbered(
+        E::makeCreatureInfoEvent(7001, HexCoord(1, 1, 1), E::CreatureProperties{}, CreatureKinds::EFFECTIVE_PROPERTIES),
+        ++count)));
+    connection->handlePacket(serialized(
+        numbered(E::makeContainerInfoEvent(1501, {0}, {ContainerKinds::ContainerSlotType{}}), ++count)));
+    connection->handlePacket(
+        serialized(numbered(E::makeItemInfoEvent(5001, E::ItemProperties{}, HexCoord(1, 1, 1)), ++count)));
+    connection->handlePacket(serialized(numbered(
+        E::makeAbilityInfoEvent(6001, 1, AbilityKinds::TargetType{}, AbilityKinds::DelayGroup{}, 0, E::ManaCosts{}, 0,
+                                0, 0, false, CombatKinds::DiceType{}, 1),
+        ++count)));
+    connection->handlePacket(serialized(numbered(E::makeStringInfoEvent(42, "Ann"), ++count)));
+    connection->handlePacket(serialized(numbered(E::makeDiceBonusInfoEvent(77, "1d4", ""), ++count)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<ClientConnectionHandler&>(*connection).unansweredRequestCount(), 0u);
+    each(missFor(wait - 1), 0, "answered");
+    each(missFor(1), 1, "missed anew after the wait");
+
+    // A thing it was sent and lost, which the server no longer answers for:
+    // two minutes of misses at every frame cost a handful of requests.
+    const uint32_t twoMinutes = 12000;
+    std::map<E::EventType, int> sent = missFor(twoMinutes);
+    for (const Kind& kind : kinds) EXPECT_LE(sent[kind.request], 5) << kind.name;
+    for (const Kind& kind : kinds) EXPECT_GE(sent[kind.request], 2) << kind.name << ": it keeps asking, slowly";
 }
 
 // Every frame that draws a custom graphic without its sheet reports a miss;
@@ -378,7 +437,7 @@ TEST_F(ConnectionHandlerTest, AMissingCustomGraphicIsAskedForOnceUntilItsAnswerI
         }
         return count;
     };
-    EXPECT_EQ(asked(ClientConnectionHandler::GRAPHICS_RETRY_STEADY_TICKS), 1);
+    EXPECT_EQ(asked(ClientConnectionHandler::MISS_RETRY_STEADY_TICKS), 1);
     EXPECT_EQ(asked(1), 1) << "no answer came: asked again";
 
     connection->handlePacket(serialized(numbered(E::makeCustomGraphicsDefinitionEvent(4001, 12, {}), 1)));

@@ -213,10 +213,17 @@ TEST(PlayerLogInNetworkTest, ANewPlayerGetsOnlyTheKindTheCreationWindowOffersUnd
         << server.process.errors();
     EXPECT_EQ(player.waitFor(E::CREATURE_CONTROL_EVENT, 500ms), nullptr);
 
-    // A human it may have; control characters and a direction override
-    // leave its name.
+    // A name with nothing left to show once cleaned makes no creature.
+    player.send(E::makeCreatureControlRequestEvent(0, uid, 0, creatureType("human"), "\x1b\x1b\xE2\x80\x8B"));
+    EXPECT_TRUE(waitForError(server.process, "Refused a packet from 127.0.0.1:" + std::to_string(player.port()) +
+                                                 ": a new creature whose name keeps no character that is shown"))
+        << server.process.errors();
+    EXPECT_EQ(player.waitFor(E::CREATURE_CONTROL_EVENT, 500ms), nullptr);
+
+    // A human it may have; control characters, a direction override and a
+    // byte order mark leave its name.
     player.send(E::makeCreatureControlRequestEvent(0, uid, 0, creatureType("human"),
-                                                   "\x1b]0;owned\x07" "Eve\r\n\xe2\x80\xae" "ton"));
+                                                   "\x1b]0;owned\x07" "Eve\r\n\xe2\x80\xae" "ton\xEF\xBB\xBF"));
     const HexEvent* control = player.waitFor(E::CREATURE_CONTROL_EVENT);
     ASSERT_NE(control, nullptr) << server.process.errors();
     const uint64_t creature = control->getValue<uint64_t>(E::CREATURE_ID);

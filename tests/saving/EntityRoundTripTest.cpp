@@ -601,4 +601,63 @@ TEST_F(EntityRoundTripTest, APlayerWithSlavesLogsOutAndBackInWithEverythingItCar
     EXPECT_FALSE(fs::exists(player / "slaves"));
 }
 
+TEST_F(EntityRoundTripTest, AGroupLoggedOutJustBeforeAWorldSaveLivesOnlyInItsPlayerFolder) {
+    const std::string uid(100, 'q');
+    std::set<uint64_t> group, carried, containers, abilities;
+    {
+        std::unique_ptr<HexWorld> world = makeWorld("w");
+        populate(*world);
+        if (HasFatalFailure()) return;
+        world->setWorldUid(std::string(100, 'm'));
+        group = {humanId, goblinId, skeletonId};
+        CarriedContainerWalk(
+            world.get(), [&containers](uint64_t id, HexContainer*) { containers.insert(id); },
+            [&](HexItem* item) {
+                carried.insert(item->getId());
+                abilities.insert(item->getAbilities().begin(), item->getAbilities().end());
+            })
+            .walkCreatures(group);
+        for (uint64_t id : world->getCreature(humanId)->getAbilities()) abilities.insert(id);
+        ASSERT_FALSE(carried.empty());
+        ASSERT_FALSE(abilities.empty());
+
+        // The group is stored with its player and destroyed; its erasure is
+        // still ticks away when the world is saved.
+        world->logOutPlayerCreature(humanId, uid);
+        drain();
+        ASSERT_EQ(SaveFileHandler(1, argv, "w").saveWorld(world.get()), SaveFileHandler::SaveResult::SAVED);
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+    }
+    const HexFileLoader::FileContents creatures = HexFileLoader::loadFileContents(
+        (folder.path() / "saves" / "w" / "creatures.txt").string());
+    const HexFileLoader::FileContents items = HexFileLoader::loadFileContents(
+        (folder.path() / "saves" / "w" / "items.txt").string());
+    const HexFileLoader::FileContents containerFile = HexFileLoader::loadFileContents(
+        (folder.path() / "saves" / "w" / "containers.txt").string());
+    const HexFileLoader::FileContents abilityFile = HexFileLoader::loadFileContents(
+        (folder.path() / "saves" / "w" / "abilities.txt").string());
+    for (uint64_t id : group) EXPECT_EQ(creatures.count(std::to_string(id)), 0u) << "creature " << id;
+    EXPECT_EQ(creatures.count(std::to_string(alpacaId)), 1u) << "the others stay";
+    for (uint64_t id : carried) EXPECT_EQ(items.count(std::to_string(id)), 0u) << "item " << id;
+    for (uint64_t id : containers) EXPECT_EQ(containerFile.count(std::to_string(id)), 0u) << "container " << id;
+    for (uint64_t id : abilities) EXPECT_EQ(abilityFile.count(std::to_string(id)), 0u) << "ability " << id;
+
+    // The save loads, with no body of the group in the world; the player
+    // logs in and finds the group as it left it.
+    std::unique_ptr<HexWorld> loaded = makeWorld("w");
+    HexTerrainFileLoader().loadFromDisk(folder.path() / "saves" / "w" / "terrain", loaded->getTerrain());
+    SaveFileHandler(1, argv, "w").loadWorld(loaded.get());
+    drain();
+    for (uint64_t id : group) EXPECT_FALSE(loaded->isCreature(id)) << id;
+    EXPECT_TRUE(loaded->isCreature(alpacaId));
+    EXPECT_EQ(loaded->logInPlayerCreature(uid), humanId);
+    drain();
+    for (uint64_t id : group) {
+        ASSERT_TRUE(loaded->isCreature(id)) << id;
+        EXPECT_EQ(loaded->getCreature(id)->getProperty(HexCreature::ALIVE, EFFECTIVE), 1) << id;
+    }
+    for (uint64_t id : carried) EXPECT_TRUE(loaded->isItem(id)) << id;
+}
+
 } // namespace

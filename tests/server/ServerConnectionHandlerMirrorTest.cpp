@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -302,8 +303,8 @@ TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutT
     news();
     std::set<E::EventType> kinds;
     for (E::EventType type : received()) kinds.insert(type);
-    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::ITEM_DELETED_EVENT, E::CONTAINER_DELETED_EVENT,
-                                             E::ITEM_INFO_EVENT}));
+    // A player still making its creature holds no item: news of items is not its.
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::CONTAINER_DELETED_EVENT}));
     // The creature on the column is named but not placed: a player who
     // controls none yet has nothing watched around it.
     questions();
@@ -369,6 +370,92 @@ TEST_F(ServerConnectionHandlerMirrorTest, ARecordOfACreatureNotWatchedTellsTheCl
     connection->subscribeToCreatureEvents(OTHER);
     request(E::makeColumnInfoRequestEvent(HexCoord2d(7, 30)));
     EXPECT_EQ(received(), (std::vector<E::EventType>{E::COLUMN_INFO_EVENT, E::CREATURE_INFO_EVENT}));
+}
+
+// News of an item, a container or an ability reaches the peer only when its
+// copy holds the thing: lying near its creature, carried by it (or by a
+// creature it sees), inside a bag that lies near; never one 35 columns away.
+TEST_F(ServerConnectionHandlerMirrorTest, NewsOfItemsContainersAndAbilitiesReachOnlyAPeerThatHoldsThem) {
+    takeControl();
+    HexContainerManager* containers = world->getContainerManager();
+    auto item = [&](uint64_t id, uint64_t ability) {
+        auto made = std::make_unique<HexItem>(id);
+        made->addAbility(ability);
+        world->addItem(std::move(made));
+        return world->getItem(id);
+    };
+    auto container = [&](uint64_t id, uint64_t creatureOwner, uint64_t itemOwner) {
+        auto made = std::make_unique<HexContainer>(id, 4, world.get());
+        if (creatureOwner != 0) made->setCreatureOwner(creatureOwner);
+        if (itemOwner != 0) made->setItemOwner(itemOwner);
+        containers->addContainer(std::move(made));
+    };
+    item(9101, 7101)->setPos(HexCoord(10, 30, 1));   // near
+    item(9102, 7102)->setPos(HexCoord(40, 30, 1));   // 35 columns away
+    container(1601, PLAYER, 0);                       // the player's own
+    container(1602, OTHER, 0);                        // a creature it sees
+    container(1603, 0, 9101);                         // a bag lying near
+    container(1604, 0, 9102);                         // a bag lying far
+    container(1605, 0, 9106);                         // a pouch inside the far bag
+    item(9103, 7103)->setPos(1601, 0);
+    item(9104, 7104)->setPos(1602, 0);
+    item(9105, 7105)->setPos(1603, 0);
+    item(9106, 7106)->setPos(1604, 0);
+    item(9107, 7107)->setPos(1605, 0);
+    world->getCreature(PLAYER)->addAbility(7100);
+    // The other creature, two columns off, comes into view.
+    for (int tick = 0; tick < 3000 && !connection->isWatching(OTHER); ++tick) {
+        TickHandler::getInstance()->tick();
+        drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(connection->isWatching(OTHER));
+    drain();
+    TickHandler::getInstance()->tick();
+    drain();
+    received();
+    const std::set<uint64_t> heldItems{9101, 9103, 9104, 9105};
+    const std::set<uint64_t> heldContainers{1601, 1602, 1603};
+    const std::set<uint64_t> heldAbilities{7100, 7101, 7103, 7104, 7105};
+
+    auto idsOf = [&](E::EventType type, E::DataType field) {
+        std::set<uint64_t> ids;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) {
+            EXPECT_EQ(event->getType(), type);
+            if (event->getType() == type) ids.insert(event->getValue<uint64_t>(field));
+        }
+        return ids;
+    };
+    for (uint64_t id = 9101; id <= 9107; ++id) {
+        EventHandler::addEvent(E::makeItemUpdatePropertyEvent(id, HexItem::CURRENT_STACK_SIZE));
+    }
+    drain();
+    TickHandler::getInstance()->tick();
+    drain();
+    // The held items that carry an ability come with it: only items are counted here.
+    std::set<uint64_t> updated;
+    for (const auto& event : peer.receiveAll(std::chrono::milliseconds(50))) {
+        if (event->getType() == E::ITEM_INFO_EVENT) updated.insert(event->getValue<uint64_t>(E::ITEM_ID));
+    }
+    EXPECT_EQ(updated, heldItems);
+
+    for (uint64_t id = 1601; id <= 1605; ++id) {
+        EventHandler::addEvent(E::makeContainerInfoEvent(id, {0, 0, 0, 0}, std::vector<HexContainer::ContainerSlotType>(4)));
+    }
+    drain();
+    EXPECT_EQ(idsOf(E::CONTAINER_INFO_EVENT, E::CONTAINER_ID), heldContainers);
+
+    for (uint64_t id : {7100ull, 7101ull, 7102ull, 7103ull, 7104ull, 7105ull, 7106ull, 7107ull, 7999ull}) {
+        EventHandler::addEvent(E::makeAbilityStateEvent(id, 1));
+    }
+    drain();
+    EXPECT_EQ(idsOf(E::ABILITY_STATE_EVENT, E::ABILITY_ID), heldAbilities);
+
+    // Deleted items keep their last place until they leave the world.
+    for (uint64_t id = 9101; id <= 9107; ++id) world->eraseItem(id);
+    EventHandler::addEvent(E::makeItemDeletedEvent(9999)); // one the world never had
+    drain();
+    EXPECT_EQ(idsOf(E::ITEM_DELETED_EVENT, E::ITEM_ID), heldItems);
 }
 
 } // namespace

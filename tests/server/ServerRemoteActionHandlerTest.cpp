@@ -117,18 +117,24 @@ TEST_F(ServerRemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCre
     }
 }
 
-TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreationWindowsKind) {
+TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidTheCreationWindowsKindAndAShownName) {
     struct Case {
         std::string label;
         std::string uid;
         uint64_t type;
         std::string refusal; // empty: it passes
+        std::string name = "Ann";
     };
     const std::string uidRefusal = "a profile uid that is not 100 letters a to z";
     const uint64_t skeleton = HexCreatureLibrary::getInstance()->getCreatureId("skeleton");
     ASSERT_NE(skeleton, 0u);
+    const std::string nameRefusal = "a new creature whose name keeps no character that is shown";
     const std::vector<Case> cases = {
         {"a human", UID, human(), ""},
+        {"a name of escapes", UID, human(), nameRefusal, "\x1b\x1b"},
+        {"a name of blanks", UID, human(), nameRefusal, "   "},
+        {"a name that draws nothing", UID, human(), nameRefusal, "\xE2\x80\x8B\xEF\xBB\xBF\xE2\x80\xA8\xE2\x80\xA9"},
+        {"an empty name", UID, human(), nameRefusal, ""},
         {"an empty uid", "", human(), uidRefusal},
         {"99 letters", std::string(99, 'u'), human(), uidRefusal},
         {"capitals", std::string(100, 'U'), human(), uidRefusal},
@@ -138,7 +144,7 @@ TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidAndTheCreatio
     };
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<HexEvent>> events;
-        events.push_back(E::makeCreatureControlRequestEvent(55, c.uid, 0, c.type, "Ann"));
+        events.push_back(E::makeCreatureControlRequestEvent(55, c.uid, 0, c.type, c.name));
         if (c.uid != UID) events.push_back(E::makeProfileSetupRequestEvent(c.uid, 55));
         const std::vector<E::EventType> types = passed(std::move(events), 0);
         if (c.refusal.empty()) {
@@ -158,9 +164,9 @@ TEST_F(ServerRemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWha
     auto watch = EventHandler::subscribeToEvent(
         E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
         subscriptionLabel());
-    client.processEvent(E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae"), 0);
+    client.processEvent(E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae\xE2\x80\xA8\xEF\xBB\xBF!"), 0);
     EventHandler::getInstance()->processEvents();
-    EXPECT_EQ(shown, "[2Jhiall");
+    EXPECT_EQ(shown, "[2Jhiall!");
 }
 
 TEST_F(ServerRemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {
