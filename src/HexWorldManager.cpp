@@ -718,6 +718,9 @@ void HexWorldManager::leaveWorld() {
     SpriteManager::getInstance()->subscribeToEvents();
     if (window) {
         createInterface();
+        // Custom sprite ids are numbers of the server left: the next one
+        // gives them to other sprites, which must be asked for anew.
+        SpriteSheets::getInstance()->forgetCustomSheets();
     }
     bus->initialize();
     // The server's pause, if it held one, went with it.

@@ -97,6 +97,10 @@ void SpriteSheets::createCustomizedSpriteId(uint64_t customId, uint64_t baseId, 
     // Only file images can be recoloured: a custom id has no image of its own.
     std::string basePath = registry.getImagePath(baseId);
     if (basePath.empty()) return;
+    // Custom ids come after the file images' and never equal one: a
+    // definition under the invalid sprite's or a file image's id (a faulty or
+    // hostile server's) would redraw every wall or tile of that image.
+    if (customId == SpriteManager::INVALID_ID || !registry.getImagePath(customId).empty()) return;
     // The server answers every request for the id with its definition: the
     // same answer again changes nothing on screen and builds nothing.
     auto known = customDefinitions.find(customId);
@@ -112,4 +116,14 @@ void SpriteSheets::replaceSheet(uint64_t id, std::unique_ptr<DebugSpriteDrawer> 
     std::unique_ptr<DebugSpriteDrawer>& slot = sprites[id];
     if (slot != nullptr && earlierWindowSheets.erase(id) == 0) deleteTexture(*slot);
     slot = std::move(sheet);
+}
+
+void SpriteSheets::forgetCustomSheets() {
+    for (const auto& [id, definition] : customDefinitions) {
+        auto sheet = sprites.find(id);
+        if (sheet == sprites.end()) continue;
+        if (earlierWindowSheets.erase(id) == 0) deleteTexture(*sheet->second);
+        sprites.erase(sheet);
+    }
+    customDefinitions.clear();
 }

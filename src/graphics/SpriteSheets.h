@@ -64,7 +64,15 @@ public:
     // without an image file, such as another custom id, does nothing),
     // replacing the sheet the id had and deleting its texture. The same
     // definition again, for a sheet of this window, keeps the sheet it built.
+    // A custom id that is 0 or a file image's id is refused.
     void createCustomizedSpriteId(uint64_t customId, uint64_t baseId, const std::vector<Color>& colors) override;
+    // Drops every recoloured sheet (server-defined and preview ids alike),
+    // deleting the textures of this window's, and forgets their definitions;
+    // the file images' sheets stay. A custom id is a number of one world's
+    // server: the next world's server hands the same numbers to other
+    // sprites, so sheets kept from the world left would draw them wrongly and
+    // never be asked for again. Called when the window's player leaves a world.
+    void forgetCustomSheets();
     // Sheets held, the invalid sprite's included.
     std::size_t getSheetCount() const { return sprites.size(); }
 

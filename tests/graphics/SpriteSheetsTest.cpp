@@ -216,10 +216,61 @@ TEST_F(SpriteSheetsTest, ASheetOfAnEarlierWindowIsRebuiltWithoutDeletingItsTextu
     EXPECT_EQ(glIsTexture(earlier), GL_TRUE) << "a name of an earlier window is never deleted";
     sprites.createCustomizedSpriteId(custom, human, red);
     EXPECT_EQ(sprites.getSprite(custom)->getTextureId(), rebuilt) << "built for this window: kept";
-    // A custom definition under a file image's id replaces that sheet too, leaving its name alone.
+    // A custom definition under a file image's id is refused: the file's sheet stays.
     sprites.createCustomizedSpriteId(human, human, red);
+    EXPECT_EQ(sprites.getSprite(human)->getTextureId(), earlierHuman);
     EXPECT_EQ(glIsTexture(earlierHuman), GL_TRUE);
     // Once rebuilt, a sheet is this window's: replacing it deletes its texture.
     sprites.createCustomizedSpriteId(custom, human, {Color{0, 0, 255, 255}});
     EXPECT_EQ(glIsTexture(rebuilt), GL_FALSE);
+}
+
+// A custom id is a number of one world's server. When the player leaves the
+// world, the recoloured sheets go with their textures, so that the next
+// world's sprites under the same numbers are asked for and built anew; the
+// file images' sheets stay as they are. Definitions under the invalid
+// sprite's or a file image's id never replace those sheets.
+TEST_F(SpriteSheetsTest, LeavingAWorldForgetsTheRecolouredSheetsAndKeepsTheFileImages) {
+    GL_TEST_CONTEXT(gl, 32, 32);
+    SpriteManager registry;
+    loadShipped(registry);
+    SpriteSheets sprites(registry);
+    ASSERT_NO_THROW(sprites.initializeGraphics());
+    const uint64_t human = registry.getImageId("human.png");
+    const uint64_t wall = registry.getImageId("red_brick_wall.png");
+    ASSERT_NE(wall, 0u);
+    const GLuint wallTexture = sprites.getSprite(wall)->getTextureId();
+    const GLuint invalidTexture = sprites.getSprite(SpriteManager::INVALID_ID)->getTextureId();
+    const std::size_t files = sprites.getSheetCount();
+
+    // Hostile definitions under the invalid sprite's and a wall's id change nothing.
+    for (uint64_t id : {SpriteManager::INVALID_ID, wall}) {
+        EventHandler::addEvent(HexEvent::makeCustomGraphicsDefinitionEvent(id, human, {Color{255, 0, 0, 255}}));
+    }
+    bus->processEvents();
+    EXPECT_EQ(sprites.getSprite(wall)->getTextureId(), wallTexture);
+    EXPECT_EQ(sprites.getSprite(SpriteManager::INVALID_ID)->getTextureId(), invalidTexture);
+    EXPECT_EQ(sprites.getSheetCount(), files);
+
+    const uint64_t body = registry.getUniqueGraphicsId();
+    const uint64_t hair = registry.getUniqueGraphicsId();
+    sprites.createCustomizedSpriteId(body, human, {Color{255, 0, 0, 255}});
+    sprites.createCustomizedSpriteId(hair, human, {Color{0, 255, 0, 255}});
+    const GLuint bodyTexture = sprites.getSprite(body)->getTextureId();
+    const GLuint hairTexture = sprites.getSprite(hair)->getTextureId();
+
+    sprites.forgetCustomSheets();
+    EXPECT_FALSE(sprites.hasSprite(body));
+    EXPECT_FALSE(sprites.hasSprite(hair));
+    EXPECT_EQ(glIsTexture(bodyTexture), GL_FALSE);
+    EXPECT_EQ(glIsTexture(hairTexture), GL_FALSE);
+    EXPECT_EQ(sprites.getSheetCount(), files);
+    EXPECT_EQ(sprites.getSprite(wall)->getTextureId(), wallTexture);
+    EXPECT_EQ(glIsTexture(wallTexture), GL_TRUE);
+
+    // The same number in the next world: the definition it gets there is built,
+    // even when it equals the one before.
+    sprites.createCustomizedSpriteId(body, human, {Color{255, 0, 0, 255}});
+    ASSERT_TRUE(sprites.hasSprite(body));
+    EXPECT_EQ(glIsTexture(sprites.getSprite(body)->getTextureId()), GL_TRUE);
 }

@@ -4,7 +4,8 @@
 // vanishes without a word, and at once with the reason when the server
 // refuses its profile because that profile already plays on another
 // connection (it then stops asking). A headless client ends; a windowed one
-// leaves its world for the title screen with the message.
+// leaves its world for the title screen with the message, and with it the
+// recoloured sprites of that server, whose numbers the next server reuses.
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorldManager.h"
@@ -14,7 +15,10 @@
 #include "TickHandler.h"
 #include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
+#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
+#include "graphics/SpriteManager.h"
+#include "graphics/SpriteSheets.h"
 #include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/menus/TitleMenu.h"
@@ -183,8 +187,22 @@ TEST_F(ClientDisconnectWindowTest, AWindowedClientWhoseServerStopsGoesBackToTheT
                    manager->getWorld()->getCreatureControlManager()->getControlledCreatureId() != 0;
         },
         20s);
+    // The player's creature is drawn with its recoloured sprite, a custom id
+    // of this server's: the window asks for it and builds its sheet.
+    uint64_t looks = 0;
+    const bool drawn = controlled && until(
+        [&] {
+            HexWorld* world = manager->getWorld();
+            const uint64_t creature = world->getCreatureControlManager()->getControlledCreatureId();
+            looks = static_cast<uint64_t>(world->getCreature(creature)->getProperty(
+                HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES));
+            return SpriteManager::getInstance()->getImagePath(looks).empty() &&
+                   SpriteSheets::getInstance()->hasSprite(looks);
+        },
+        20s);
     const std::string startOutput = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(controlled) << startOutput << server.output();
+    ASSERT_TRUE(drawn) << "sprite " << looks << "\n" << startOutput;
 
     const auto stopped = std::chrono::steady_clock::now();
     server.send("stop\n");
@@ -198,6 +216,8 @@ TEST_F(ClientDisconnectWindowTest, AWindowedClientWhoseServerStopsGoesBackToTheT
     EXPECT_LT(secondsSince(stopped), 5.0);
     EXPECT_EQ(title->getFailureMessage(), LOST);
     EXPECT_EQ(manager->getWorld(), nullptr);
+    // The next server gives that number to another sprite: the sheet is gone.
+    EXPECT_FALSE(SpriteSheets::getInstance()->hasSprite(looks));
     // The title screen lives on: frames go on being drawn without a world.
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_TRUE(hex_running);
