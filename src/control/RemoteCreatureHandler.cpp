@@ -47,6 +47,27 @@ RemoteCreatureHandler::RemoteCreatureHandler(StoredPlayerLookup storedPlayerLook
         subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::DISCONNECT_EVENT, [this](HexEvent* event) { processDisconnectEvent(event); }, subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_BRAIN_STOP_REQUEST_EVENT, [this](HexEvent* event) { processBrainRequestEvent(event); },
+        subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::CREATURE_BRAIN_START_REQUEST_EVENT, [this](HexEvent* event) { processBrainRequestEvent(event); },
+        subscriptionLabel()));
+}
+
+void RemoteCreatureHandler::processBrainRequestEvent(HexEvent* event) {
+    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    if (event->getType() == HexEvent::CREATURE_BRAIN_STOP_REQUEST_EVENT) {
+        if (auto own = own_brain_stops.find(creatureId); own != own_brain_stops.end()) {
+            if (--own->second == 0) own_brain_stops.erase(own);
+            return;
+        }
+        // Stopped by hand (the operator's stop_brain) while held: it stays
+        // stopped when control moves on.
+        if (isControlledCreature(creatureId)) kept_stopped.insert(creatureId);
+        return;
+    }
+    if (isControlledCreature(creatureId)) kept_stopped.erase(creatureId);
 }
 
 void RemoteCreatureHandler::processDisconnectEvent(HexEvent* event) {
@@ -85,6 +106,7 @@ void RemoteCreatureHandler::announceControl(uint64_t connectionId, uint64_t crea
     EventHandler::addEvent(HexEvent::makeCreatureControlEvent(connectionId, creatureId));
     // A creature with a brain (a citizen taken over) would otherwise go on
     // walking and working under its player. Its held task waits, unstarted.
+    ++own_brain_stops[creatureId];
     EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(creatureId));
 }
 
@@ -95,7 +117,13 @@ void RemoteCreatureHandler::releaseControl(uint64_t connectionId) {
     }
     const uint64_t creatureId = held->second;
     connection_controls.erase(held);
-    if (!isControlledCreature(creatureId) && world->isCreature(creatureId)) {
+    if (isControlledCreature(creatureId)) {
+        return;
+    }
+    if (kept_stopped.erase(creatureId) != 0) {
+        return;
+    }
+    if (world->isCreature(creatureId)) {
         // A brainless creature (a player's own) has no brain to hear this.
         EventHandler::addEvent(HexEvent::makeCreatureBrainStartRequestEvent(creatureId));
     }
@@ -373,6 +401,8 @@ void RemoteCreatureHandler::processCreatureDestroyedEvent(HexEvent* event) {
     profile_uids.erase(creatureId);
     player_connections.erase(creatureId);
     std::erase_if(connection_controls, [creatureId](const auto& entry) { return entry.second == creatureId; });
+    own_brain_stops.erase(creatureId);
+    kept_stopped.erase(creatureId);
 }
 
 // ---------------------------------------------------------------- trace

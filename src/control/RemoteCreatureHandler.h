@@ -25,7 +25,8 @@
 // A creature that a player controls is the player's alone: when control of
 // an existing creature passes to a player, its brain is stopped (it neither
 // walks on its own nor takes work), and when control leaves it (the player
-// takes another creature or its connection closes) the brain runs again.
+// takes another creature or its connection closes) the brain runs again,
+// unless it was stopped by hand (stop_brain) while held.
 //
 // The world builds one on a server only. Threads: main thread only.
 #pragma once
@@ -120,8 +121,11 @@ private:
     // Tells the connection its creature; a creature it controlled before is
     // given back to its brain, the new one taken from it.
     void announceControl(uint64_t connectionId, uint64_t creatureId);
-    // The connection no longer controls its creature: its brain, if any, runs again.
+    // The connection no longer controls its creature: its brain, if any, runs
+    // again, unless it was stopped by hand while held.
     void releaseControl(uint64_t connectionId);
+    // Tells the brain stops that control makes from those asked for by hand.
+    void processBrainRequestEvent(HexEvent* event);
     // Ends the remote connection with PROFILE_IN_USE_MESSAGE as its reason.
     static void refuseProfileInUse(uint64_t connectionId);
 
@@ -133,4 +137,6 @@ private:
     std::map<uint64_t, std::string> profile_uids;                                   // creature id -> profile uid
     std::map<uint64_t, uint64_t> player_connections; // creature id -> connection that plays it, 0 when closed
     std::map<uint64_t, uint64_t> connection_controls; // connection id -> the creature it controls
+    std::map<uint64_t, int> own_brain_stops; // creature id -> brain stops posted by control, not yet seen
+    std::set<uint64_t> kept_stopped;         // held creatures whose brains were stopped by hand
 };

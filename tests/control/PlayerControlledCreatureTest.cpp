@@ -147,4 +147,23 @@ TEST_F(PlayerControlledCreatureTest, APlayersCitizensAreNeitherMovedNorGivenTask
     EXPECT_EQ(tasksAssigned[own], 0);
 }
 
+// A brain stopped by hand while its creature is held (the operator's
+// stop_brain) stays stopped when control moves on: only the stop that
+// control itself made is undone.
+TEST_F(PlayerControlledCreatureTest, ABrainStoppedByHandWhileHeldStaysStoppedWhenControlMovesOn) {
+    HexCity* city = world->getCityManager()->getAllCities().begin()->second.get();
+    ASSERT_FALSE(city->getAllInhabitants().empty());
+    const uint64_t citizen = *city->getAllInhabitants().begin();
+    const uint64_t own = control(0);
+    ASSERT_NE(own, 0u);
+    ASSERT_EQ(control(citizen), citizen);
+    EventHandler::addEvent(HexEvent::makeCreatureBrainStopRequestEvent(citizen));
+    ticks(50);
+    const HexCoord citizenStart = pos(citizen);
+    tasksAssigned.clear();
+    ASSERT_EQ(control(own), own);
+    ticks(4000);
+    EXPECT_EQ(pos(citizen), citizenStart);
+}
+
 } // namespace
