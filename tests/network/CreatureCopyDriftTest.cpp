@@ -338,6 +338,15 @@ TEST_F(CreatureCopyDriftTest, AWindowedClientDrawsEachCreatureOnceWhereTheServer
         }
     }
     walkTowards(*home, 30s);
+    // Deaths near the player come by chance (hunts, herds, goblins): a run
+    // that saw none goes on fast-forwarded, the copy checked every few
+    // frames, until one comes.
+    if (deathsSeen == 0) {
+        server.send("speed_fast\n");
+        framesUntil([&] { return deathsSeen > 0; }, 90s);
+        server.send("speed_normal\n");
+        framesFor(1s);
+    }
     EXPECT_EQ(disagreement(server, 20s), "") << "back home";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
     EXPECT_GT(deathsSeen, 0) << "no creature died near the player";
