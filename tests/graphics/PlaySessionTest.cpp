@@ -1032,9 +1032,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             // What the player's blows did, as the server reports them to its client.
             int32_t stonesLanded = 0;
             std::string blowsOnPlayer;
-            // Creatures other than the alpaca that strike the player (its herd,
-            // a roaming goblin): the operator stops their brains, so that the
-            // fight is the player's against the alpaca, however slowly it goes.
+            // Creatures other than the alpaca that strike the player (a roaming
+            // goblin): the operator stops their brains, so that the fight is the
+            // player's against the alpaca, however slowly it goes.
             std::set<uint64_t> assailants;
             std::set<uint64_t> calmed;
             auto blowWatch = [&](HexEvent* event) {
@@ -1059,6 +1059,21 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             auto defenceWatch =
                 EventHandler::subscribeToEvent(HexEvent::DEFENSE_EVENT, blowWatch, "PlaySessionTest:defence");
 
+            // The alpaca's herd would take the player for its target once the
+            // fight begins, and a creature strikes the target it has with its
+            // brain stopped or not: before the first blow the operator stops the
+            // brains of the creatures around it.
+            std::vector<uint64_t> around;
+            for (const auto& [id, creature] : world->getAllCreatures()) {
+                if (id != quarry && id != player.controlled() && id != villager && alive(id) &&
+                    distance(creature->getPos(), world->getCreature(quarry)->getPos()) <= 8) {
+                    around.push_back(id);
+                }
+            }
+            for (uint64_t id : around) {
+                if (takeOver(std::to_string(id)) == id) calmed.insert(id);
+            }
+            if (!calmed.empty() && takeOver(std::to_string(villager)) != villager) villager = 0;
             // A double click on the alpaca makes it the target.
             ASSERT_TRUE(player.pointAtCreature(quarry))
                 << "the pointer finds the alpaca at " << world->getCreature(quarry)->getPos().toStr();
@@ -1137,7 +1152,7 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             if (bar->getTargetSlot() >= 0) player.key(GLFW_KEY_ESCAPE);
             EXPECT_EQ(bar->getTargetSlot(), -1) << "Escape lowered the crosshair";
             const auto fightTime = std::chrono::steady_clock::now() - fightStart;
-            std::cout << "The operator stopped " << calmed.size() << " creatures that struck the player. ";
+            std::cout << "The operator stopped " << calmed.size() << " creatures around the alpaca or striking the player. ";
             std::cout << "The fight took " << clicks << " throws in "
                       << std::chrono::duration_cast<std::chrono::seconds>(fightTime).count() << " s, " << stonesLanded
                       << " of them reached the alpaca; blows on the player: " << blowsOnPlayer << "\n";
