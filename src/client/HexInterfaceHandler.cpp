@@ -131,8 +131,11 @@ uint64_t HexInterfaceHandler::findItemUnderMouse(HexCoord& cell) {
     if (mouseFace == HexFace::FACE_TOP && !tile.getItems().empty()) {
         return tile.getItems().back();
     }
-    if (tile.getProperty(HexTile::ITEM_TILE) == 1) {
-        // The tile is the drawn body of an item lying one level lower.
+    // The tile is the drawn body of an item lying one level lower, or one
+    // that creatures walk through (flowers, a young crop): what lies on the
+    // cell under it shows through, and the pointer meets this tile's top first.
+    if (tile.getProperty(HexTile::ITEM_TILE) == 1 ||
+        (mouseFace == HexFace::FACE_TOP && tile.getProperty(HexTile::PASSABLE_CREATURES) == 1)) {
         const HexCoord below(cell.q, cell.r, cell.z - 1);
         const uint64_t item = topItemOf(below);
         if (item != 0) {

@@ -101,8 +101,9 @@ public:
 
 private:
     // The item the mouse points at in the world, by the pile on the mouse
-    // cell's top face or, for a tile that stands for an item, the pile one
-    // level lower (then cell is moved down to it); 0 when none.
+    // cell's top face or, for a tile that stands for an item or one that
+    // creatures walk through, the pile one level lower (then cell is moved
+    // down to it); 0 when none.
     uint64_t findItemUnderMouse(HexCoord& cell);
     // The creature standing one level under the mouse cell, when the mouse
     // cell is a tile that creatures walk through; 0 otherwise.

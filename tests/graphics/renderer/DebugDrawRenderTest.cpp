@@ -435,7 +435,7 @@ TEST_F(DebugDrawRenderTest, TheCellPickedIsTheOneDrawnUnderThePointerAtItsHeight
 // Where that cell holds something a creature walks through (flowers, a
 // cobweb, a young crop), the pointer over the figure meets that tile's top
 // first; the creature is still the one it picks, as the player sees it.
-TEST_F(DebugDrawRenderTest, ACreatureStandingAmongFlowersIsPickedThroughThem) {
+TEST_F(DebugDrawRenderTest, ACreatureOrAnItemAmongFlowersIsPickedThroughThem) {
     constexpr uint8_t FLOWERS = 206;
     define(FLOWERS, HexTile::SPRITE, 0, "flowers.png");
     HexTile::type_properties[FLOWERS][HexTile::PASSABLE_CREATURES] = 1;
@@ -460,6 +460,14 @@ TEST_F(DebugDrawRenderTest, ACreatureStandingAmongFlowersIsPickedThroughThem) {
         }
         EXPECT_EQ(handler.getSelectedCreatureId(), CREATURE);
     }
+    // An item lying among flowers is picked through them too.
+    const HexCoord apple = appleCell() + HexCoord(0, 0, 1);
+    put(apple, FLOWERS);
+    pointAt(away);
+    ASSERT_EQ(handler.getSelectedItemId(), 0u);
+    pointAt(apple);
+    EXPECT_EQ(renderer->getMouseCell(), apple) << "the pointer meets the flowers' top";
+    EXPECT_EQ(handler.getSelectedItemId(), APPLE) << "the apple among the flowers";
     // Over a tile that no creature stands in, the figure is hidden: the block
     // of ground on that cell is what the pointer picks, not a creature below it.
     put(body, GRASS);
