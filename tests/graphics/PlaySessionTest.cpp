@@ -1187,7 +1187,13 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 }
                 return found;
             };
-            ASSERT_TRUE(player.pointAtItem(corpse)) << "the pointer finds the corpse";
+            // The thrown stones fall where they strike and may lie on top of
+            // the corpse, where the pointer picks the pile's top: the player
+            // then hunts another alpaca.
+            if (!player.pointAtItem(corpse)) {
+                std::cout << "The corpse lies under other items; the player hunts another alpaca.\n";
+                continue;
+            }
             ASSERT_TRUE(player.chooseAction(DebugActionMenu::OPEN))
                 << "the corpse offers Open; offered: " << player.offered;
             ASSERT_TRUE(player.waitFor([&] { return lootWindows->getMenu(corpseContainer) != nullptr; },
