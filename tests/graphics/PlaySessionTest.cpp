@@ -1033,10 +1033,38 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
             int32_t stonesLanded = 0;
             std::string blowsOnPlayer;
             // Creatures other than the alpaca that strike the player (a roaming
-            // goblin): the operator stops their brains, so that the fight is the
-            // player's against the alpaca, however slowly it goes.
+            // goblin, the herd): the operator stops their brains and walks them
+            // out of reach, so that the fight is the player's against the
+            // alpaca, however slowly it goes. A stopped brain alone is not
+            // enough: a creature strikes the target it already has.
             std::set<uint64_t> assailants;
             std::set<uint64_t> calmed;
+            std::map<uint64_t, int> sentAway; // how often each assailant was walked off
+            constexpr int MAX_SENDS = 3;
+            // Open floor 12 to 16 columns from the player, the nearest such to
+            // the assailant, so that its walk leads away from the player.
+            const auto sendAway = [&](uint64_t id) {
+                if (!world->isCreature(id)) return;
+                const HexCoord from = player.creature()->getPos();
+                const HexCoord at = world->getCreature(id)->getPos();
+                std::optional<HexCoord> best;
+                for (int dq = -16; dq <= 16; ++dq) {
+                    for (int dr = -16; dr <= 16; ++dr) {
+                        for (int rise = -3; rise <= 3; ++rise) {
+                            const HexCoord cell = from + HexCoord(dq, dr, rise);
+                            const int32_t away = distance(cell, from);
+                            if (away < 12 || away > 16 || !ground->isTileWalkable(cell)) continue;
+                            if (!best || distance(cell, at) < distance(*best, at)) best = cell;
+                        }
+                    }
+                }
+                std::cout << "The operator walks creature " << id << " at " << at.toStr() << ", which struck the player, to "
+                          << (best ? best->toStr() : std::string("nowhere (no open floor)")) << ".\n";
+                if (best) {
+                    child->sendConsoleLine("goto " + std::to_string(best->q) + "," + std::to_string(best->r) + "," +
+                                           std::to_string(best->z));
+                }
+            };
             auto blowWatch = [&](HexEvent* event) {
                 const uint64_t attacker = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
                 const uint64_t target = event->getValue<uint64_t>(HexEvent::TARGET_ID);
@@ -1049,8 +1077,9 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                     blowsOnPlayer += std::to_string(attacker) + ":" +
                                      std::to_string(event->getValue<int32_t>(HexEvent::DAMAGE_VALUE)) + " ";
                 }
+                const auto sent = sentAway.find(attacker);
                 if (target == player.controlled() && attacker != quarry && attacker != player.controlled() &&
-                    !calmed.contains(attacker)) {
+                    (sent == sentAway.end() || sent->second < MAX_SENDS)) {
                     assailants.insert(attacker);
                 }
             };
@@ -1122,7 +1151,12 @@ TEST_F(PlaySessionTest, ANewPlayerCreatesAWorldPlaysItQuitsAndLoadsItAgain) {
                 if (!assailants.empty()) {
                     const std::set<uint64_t> striking = std::exchange(assailants, {});
                     for (uint64_t id : striking) {
-                        if (takeOver(std::to_string(id)) == id) calmed.insert(id);
+                        if (takeOver(std::to_string(id)) != id) continue;
+                        calmed.insert(id);
+                        // The walk is the controlled creature's, so it is
+                        // asked before the console goes back to the villager.
+                        sendAway(id);
+                        ++sentAway[id];
                     }
                     if (takeOver(std::to_string(villager)) != villager) villager = 0;
                     continue;
