@@ -32,6 +32,7 @@ using executor_world::ExecutorWorldTest;
 using executor_world::WORKER;
 
 constexpr uint64_t HAULER = 5300;
+constexpr uint64_t ROOMY = 5400;
 
 class CityHaulingTest : public ExecutorWorldTest {
 protected:
@@ -148,10 +149,10 @@ TEST_F(CityHaulingTest, ALoadedCitizenLeavesAPickJobToACitizenWhoCanCarryIt) {
 
 // A job of several picks used to go to whoever could hold its first: the
 // later picks then failed when the citizen's hands or load filled up. Now the
-// whole job must fit: every pick a place (a slot of its own, or room in a
-// stack of its type carried or begun by an earlier pick), the load every pick
-// but the last whole and one unit of the last. A job that frees room first
-// asks only for the places.
+// whole job must fit: every pick a free place when it begins (its units then
+// join a stack of their type carried or begun by an earlier pick, and the
+// rest fill the place), the load every pick but the last whole and one unit
+// of the last. A job that frees room first asks only for the places.
 TEST_F(CityHaulingTest, AJobOfSeveralPicksGoesOnlyToACitizenWhoCanHoldThemAll) {
     const auto job = [this](const std::vector<const HexItem*>& items, bool freesRoom) {
         auto multi = std::make_unique<HexMultiTask>(stocking, CITY, &world, true);
@@ -184,7 +185,7 @@ TEST_F(CityHaulingTest, AJobOfSeveralPicksGoesOnlyToACitizenWhoCanHoldThemAll) {
     EXPECT_FALSE(TaskExecutorMaker::canBegin(job({cleaver, otherCleaver, thirdCleaver}, true), HAULER, &world))
         << "freeing the load frees no place";
     EXPECT_TRUE(TaskExecutorMaker::canBegin(job({wheat, moreWheat, cleaver}, false), HAULER, &world))
-        << "the second wheat joins the first one's stack";
+        << "the second wheat joins the first one's stack and leaves the last place to the cleaver";
 
     // The load: 100 stamina less what is blocked (the carried seed counts on
     // top of the base); the wheat stacks weigh 20.
@@ -199,6 +200,53 @@ TEST_F(CityHaulingTest, AJobOfSeveralPicksGoesOnlyToACitizenWhoCanHoldThemAll) {
         << "the first stack would leave the second no unit";
     EXPECT_TRUE(TaskExecutorMaker::canBegin(job({wheat, moreWheat}, true), HAULER, &world))
         << "a job that frees room first is not asked for the load";
+}
+
+// A citizen with one free place took a job of two wheat stacks: the second
+// would have joined the first one's stack, but a pick finds no free place
+// and fails before it would merge. Over 400,000 ticks of a generated village
+// this was the most common failed pick-up: a citizen with a tool in one hand
+// and its job's first pick in the other failed every later pick of the job.
+// The job waits for a citizen with a place for each pick.
+TEST_F(CityHaulingTest, EveryPickOfAJobNeedsAFreePlaceThoughItsUnitsWouldJoinAStack) {
+    city->getStockManager()->addStockTile(item_world::itemType("wheat"), wheatStock, true);
+    const uint64_t haulerInventory =
+        static_cast<uint64_t>(hauler->getProperty(HexCreature::INVENTORY_ID, flat_world::EFFECTIVE));
+    for (int32_t slot = 0; slot < container(haulerInventory)->getNumSlots(); ++slot) {
+        if (slot != 6) makeIn("wheat_seed", haulerInventory, slot, 1);
+    }
+    // A second hauler, further off, with its hands and slots free.
+    addWorker(ROOMY, HexCoord(3, 12, 1));
+    world.getCityInhabitantTracker()->addInhabitant(ROOMY, CITY, 0);
+    world.getJobManager()->setCreatureJob(ROOMY, HexJobLibrary::getInstance()->getJobId("hauler"));
+    HexItem* wheat = makeOn("wheat", HexCoord(13, 10, 1), 3);
+    HexItem* moreWheat = makeOn("wheat", HexCoord(13, 11, 1), 3);
+    drain();
+    StockListCrawler& creator = stockCreator("wheat", wheat);
+    creator.processCrawlerItem(moreWheat->getId(), 2);
+    creator.createTasks();
+    ASSERT_EQ(pool->getNumAvailableTasks(), 1);
+    const uint64_t job = pool->getAllAvailableTasks().front();
+    const auto& queued = static_cast<HexMultiTask*>(tasks->getTask(job))->getAllTasks();
+    const std::vector<uint64_t> steps(queued.begin(), queued.end());
+    ASSERT_EQ(steps.size(), 3u) << "two picks, a stocking";
+    EXPECT_FALSE(TaskExecutorMaker::canBegin(job, HAULER, &world));
+    EXPECT_TRUE(TaskExecutorMaker::canBegin(job, ROOMY, &world));
+
+    flat_world::EventRecorder finished({HexEvent::TASK_FINISHED_EVENT});
+    citizen(HAULER); // beside the wheat, and first to look
+    citizen(ROOMY);
+    for (int tick = 0; tick < 4000 && unitsOn(wheatStock, "wheat") < 6; ++tick) serverTick();
+    EXPECT_EQ(unitsOn(wheatStock, "wheat"), 6);
+    int failedPicks = 0;
+    for (const flat_world::Recorded& entry : finished.take()) {
+        const auto step = entry.event->getValue<uint64_t>(HexEvent::TASK_ID);
+        const bool pick = step == steps[0] || step == steps[1];
+        if (pick && entry.event->getValue<uint32_t>(HexEvent::TASK_RESULT) == TaskExecutor::TASK_FAILED) ++failedPicks;
+    }
+    EXPECT_EQ(failedPicks, 0);
+    using Handed = std::vector<std::pair<uint64_t, uint64_t>>;
+    EXPECT_EQ(handedOut(), (Handed{{job, ROOMY}}));
 }
 
 // A stocking job takes the items lying close to its first only as long as

@@ -110,6 +110,21 @@ bool PickItemsExecutor::canHoldAll(HexWorld* world, const HexCreature* creature,
             if ((last ? weight : units * weight) > load) return false;
             load -= units * weight;
         }
+        // The pick fails without a free slot for the item even when its units
+        // would all join a carried stack (updateState asks for the place
+        // first), so every pick needs one; only the units left over by the
+        // merge take it.
+        const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
+        size_t place = freeSlots.size();
+        for (size_t at = 0; at < freeSlots.size() && place == freeSlots.size(); ++at) {
+            const FreeSlot& free = freeSlots[at];
+            if (!used[at] &&
+                HexItemMovementHandler::verifySlotTypeConstraints(slotType, free.container->getSlotType(free.slot)) &&
+                rules->verifyTwoHandedConstraints(free.container, free.slot, slotType)) {
+                place = at;
+            }
+        }
+        if (place == freeSlots.size()) return false;
         const auto type = static_cast<uint64_t>(item->getProperty(HexItem::TYPE));
         const int32_t maxStack = item->getProperty(HexItem::MAX_STACK_SIZE);
         if (maxStack > 1) {
@@ -118,19 +133,7 @@ bool PickItemsExecutor::canHoldAll(HexWorld* world, const HexCreature* creature,
             units -= merged;
         }
         if (units <= 0) continue;
-        const auto slotType = static_cast<HexItem::SlotType>(item->getProperty(HexItem::SLOT_TYPE));
-        bool placed = false;
-        for (size_t at = 0; at < freeSlots.size() && !placed; ++at) {
-            const FreeSlot& free = freeSlots[at];
-            if (used[at] ||
-                !HexItemMovementHandler::verifySlotTypeConstraints(slotType, free.container->getSlotType(free.slot)) ||
-                !rules->verifyTwoHandedConstraints(free.container, free.slot, slotType)) {
-                continue;
-            }
-            used[at] = true;
-            placed = true;
-        }
-        if (!placed) return false;
+        used[place] = true;
         if (maxStack > 1) stackRoom[type] += std::max<int64_t>(0, maxStack - units);
     }
     return true;

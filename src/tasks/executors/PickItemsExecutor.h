@@ -36,9 +36,11 @@ public:
     static bool canCarry(HexWorld* world, const HexCreature* creature, const HexPickItemTask& task);
 
     // Whether the creature, as it is now, could hold all of a job's picks
-    // done in order. A pick's units go into carried stacks of their type with
-    // room (or one an earlier pick of the list began), the rest into a free
-    // slot of the inventory tree that takes the item, each slot used once.
+    // done in order. Each pick needs a free slot of the inventory tree that
+    // takes the item, as updateState does, even when its units would all go
+    // into carried stacks of their type with room (or one an earlier pick of
+    // the list began); the units that no stack takes fill that slot, each
+    // slot used once.
     // With checkLoad the load must take every pick but the last whole (a pick
     // takes as much of its stack as the load allows, which would leave the
     // next one nothing) and one unit of the last. A pick whose wanted count
