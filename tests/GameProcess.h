@@ -99,7 +99,7 @@ public:
 
     ~GameProcess() {
         closeInput();
-        if (!finished) {
+        if (!finished && !endedStatus) {
             ::kill(pid, SIGKILL);
             int status = 0;
             ::waitpid(pid, &status, 0);
@@ -150,8 +150,8 @@ public:
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20), bool keepInputOpen = false) {
         if (!keepInputOpen) closeInput();
         const auto end = std::chrono::steady_clock::now() + timeLimit(timeout);
-        int status = 0;
-        while (true) {
+        int status = endedStatus.value_or(0);
+        while (!endedStatus) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid) break;
             if (std::chrono::steady_clock::now() >= end) {
@@ -165,6 +165,16 @@ public:
         finished = true;
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         return 128 + WTERMSIG(status);
+    }
+
+    // Whether the process has ended, without waiting: a test that plays a
+    // window meanwhile must not stop its frames. wait() then answers at once.
+    bool hasEnded() {
+        if (!endedStatus && !finished) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) endedStatus = status;
+        }
+        return endedStatus.has_value() || finished;
     }
 
     std::string output() const { return TemporaryFolder::read(root->file("stdout.txt")); }
@@ -187,4 +197,5 @@ private:
     pid_t pid = -1;
     int stdinFd = -1;
     bool finished = false;
+    std::optional<int> endedStatus; // the raw status, once hasEnded() reaped the process
 };

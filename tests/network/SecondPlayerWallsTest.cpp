@@ -222,17 +222,21 @@ protected:
     // The client's copy of the walls' columns and the server's agree within
     // the limit (a wall being built or a crop growing changes both in turn);
     // the last pair when they do not.
+    // The window's player goes on ticking while the server answers: a
+    // client that stays silent for long is dropped by its server.
     std::string columnsDisagree(GameProcess& server, std::chrono::seconds limit) {
         std::string last = "no record";
         const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(limit);
         while (std::chrono::steady_clock::now() < end) {
-            frame();
-            const std::string theirs = columnsLine(
-                console_view::view(server, std::to_string(WALL_RADIUS) + " " + std::to_string(playerId())));
-            frame();
+            const size_t answered = console_view::countOf(server.output(), "view end\n");
+            server.send("view " + std::to_string(WALL_RADIUS) + " " + std::to_string(playerId()) + "\n");
+            if (!framesUntil([&] { return console_view::countOf(server.output(), "view end\n") > answered; }, 10s))
+                continue;
+            const std::string theirs = columnsLine(server.output().substr(server.output().rfind("view controlled")));
             const std::string mine = clientColumns();
             if (!mine.empty() && mine == theirs) return {};
             last = "client '" + mine + "', server '" + theirs + "'";
+            frame();
         }
         const std::string told = server.output();
         return last + "; the server's last lines:\n" + told.substr(told.size() > 3000 ? told.size() - 3000 : 0);
@@ -352,23 +356,30 @@ TEST_F(SecondPlayerWallsTest, TheFirstWindowDrawsTheSameWallsWhileSecondPlayersW
         SCOPED_TRACE(visit.name);
         std::unique_ptr<GameProcess> joiner;
         const uint64_t id = join(joiner, port, visit.name, visit.colours);
-        ASSERT_NE(id, 0u);
+        ASSERT_NE(id, 0u) << server.output().substr(server.output().size() > 4000 ? server.output().size() - 4000 : 0);
         EXPECT_EQ(playerId(), firstPlayer) << "the first window took the joiner " << id << " for its own player";
         for (const std::array<int32_t, 2> offset : {visit.at, std::array<int32_t, 2>{9, -4}}) {
             const std::optional<HexCoord> cell = standingCell(offset[0], offset[1]);
             ASSERT_TRUE(cell) << "no cell to stand on " << offset[0] << "," << offset[1] << " from " << standing;
             server.send("teleport " + visit.name + " " + std::to_string(cell->q) + "," + std::to_string(cell->r) + "," +
                         std::to_string(cell->z) + "\n");
-            ASSERT_TRUE(framesUntil([&] { return joinerShown(id); }, 60s))
+            EXPECT_TRUE(framesUntil([&] { return joinerShown(id); }, 60s))
                 << "the first window does not draw the joiner " << id << " at " << *cell << " in its own sheets";
             EXPECT_EQ(watchWalls(before, bricksBefore, 20s), "") << "the joiner at " << *cell;
             EXPECT_EQ(columnsDisagree(server, 30s), "") << "the joiner at " << *cell;
         }
-        if (HasFailure()) std::cout << joiner->output() << "\n----\n" << server.output() << std::endl;
+        // The joiner leaves; this window plays on meanwhile.
         joiner->send("stop\n");
-        EXPECT_EQ(joiner->wait(60s), 0) << joiner->output() << joiner->errors();
-        ASSERT_TRUE(framesUntil([&] { return !world()->isCreature(id); }, 30s)) << "the joiner left";
+        EXPECT_TRUE(framesUntil([&] { return !world()->isCreature(id); }, 60s)) << "the joiner left";
+        EXPECT_TRUE(framesUntil([&] { return joiner->hasEnded(); }, 120s));
+        EXPECT_EQ(joiner->wait(1s), 0) << joiner->output() << joiner->errors();
         EXPECT_EQ(watchWalls(before, bricksBefore, 10s), "") << "after the joiner left";
+    }
+    if (HasFailure()) {
+        std::istringstream lines(server.output());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("view ", 0) != 0 && line.find("ticks behind") == std::string::npos)
+                std::cout << "server: " << line << '\n';
     }
     EXPECT_EQ(player()->getPos(), standing) << "the player's creature moved: the view moved with it";
 
