@@ -17,6 +17,12 @@ ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, st
     : ConnectionHandler(peer, std::move(socket), world, remoteActionHandler) {
     subscribeToClientEvents();
     subscribeToHeartbeatTick();
+    heartbeatClockSubscription = EventHandler::subscribeToEvent(
+        HexEvent::STEADY_TICK_EVENT,
+        [this](HexEvent*) {
+            if (std::chrono::steady_clock::now() - lastHeartbeatTime >= heartbeatTime) processHeartbeatTickEvent();
+        },
+        subscriptionLabel());
     transmitEvent(ConnectionGate::makeVersionRequest().get());
 }
 
@@ -75,6 +81,7 @@ void ClientConnectionHandler::giveUp(std::string reason) {
     versionRejection = std::move(reason);
     mainSubscriptions.clear();
     heartbeatSubscription.reset();
+    heartbeatClockSubscription.reset();
 }
 
 void ClientConnectionHandler::answerTicket(uint64_t ticket) {
@@ -101,6 +108,8 @@ void ClientConnectionHandler::subscribeToHeartbeatTick() {
 }
 
 void ClientConnectionHandler::processHeartbeatTickEvent() {
+    // The next beat is due 100 steady ticks or a second from now, whichever comes first.
+    lastHeartbeatTime = std::chrono::steady_clock::now();
     subscribeToHeartbeatTick();
     ticketAnsweredInHeartbeat = false;
     if (!versionAccepted && !versionRejected) {

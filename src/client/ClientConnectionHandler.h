@@ -12,13 +12,18 @@
 #include "client/RequestPacing.h"
 #include "network/ConnectionHandler.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
 class ClientConnectionHandler : public ConnectionHandler {
 public:
-    // A client asks for the server's tick this often (steady ticks, paused or not).
+    // A client asks for the server's tick this often (steady ticks, paused or not),
     static constexpr uint32_t HEARTBEAT_STEADY_TICKS = 100;
+    // and at least this often by the wall clock: a client whose frames run
+    // slow (a loaded machine, a software renderer) runs fewer steady ticks
+    // than the clock, and its server ends a link silent for some seconds.
+    static constexpr std::chrono::milliseconds HEARTBEAT_TIME{1000};
     // Tickets a client answers at most, one a heartbeat, before it gives up:
     // a server (or a forged source) that answers every request with a new
     // ticket and never with its verdict would otherwise be asked for good.
@@ -50,6 +55,9 @@ public:
 
     void subscribeToHeartbeatTick();
     void processHeartbeatTickEvent();
+    // Replaces HEARTBEAT_TIME for this connection (tests that count the beats
+    // by steady ticks alone set a long one).
+    void setHeartbeatTime(std::chrono::steady_clock::duration time) { heartbeatTime = time; }
 
     // The client list: every request the server must see, and the cache
     // misses turned into information requests.
@@ -88,6 +96,9 @@ private:
     void giveUp(std::string reason);
 
     std::unique_ptr<EventSubscription> heartbeatSubscription;
+    std::unique_ptr<EventSubscription> heartbeatClockSubscription; // every steady tick: is a beat due by the clock?
+    std::chrono::steady_clock::duration heartbeatTime = HEARTBEAT_TIME;
+    std::chrono::steady_clock::time_point lastHeartbeatTime = std::chrono::steady_clock::now();
     uint32_t ticketsAnswered = 0;           // tickets answered in all
     bool ticketAnsweredInHeartbeat = false; // one was answered since the last heartbeat
     // Each kind of miss at its own pace, keyed by the thing's id.

@@ -62,8 +62,11 @@ protected:
         connection = std::move(server);
         return made;
     }
+    // Its heartbeat counts steady ticks alone unless a test asks for the
+    // wall clock's too: a loaded machine must not add beats to a count.
     ClientConnectionHandler& makeClientSide() {
         auto client = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &clientGate);
+        client->setHeartbeatTime(std::chrono::hours(1));
         ClientConnectionHandler& made = *client;
         connection = std::move(client);
         return made;
@@ -251,6 +254,26 @@ TEST_F(ConnectionHandlerTest, AClientAsksForItsVersionThenKeepsItsServerInformed
     bool toldServer = false;
     for (const auto& event : peer.receiveAll()) toldServer = toldServer || event->getType() == E::DISCONNECT_EVENT;
     EXPECT_TRUE(toldServer);
+}
+
+// A client whose frames run slow runs fewer steady ticks than the clock; its
+// server ends a link silent for some seconds. The client beats by the clock
+// too, so a slow client stays heard.
+TEST_F(ConnectionHandlerTest, AClientWhoseTicksRunSlowerThanTheClockStillBeatsEverySecond) {
+    ClientConnectionHandler& client = makeClientSide();
+    client.setHeartbeatTime(std::chrono::milliseconds(300));
+    peer.receiveAll(std::chrono::milliseconds(20));
+    // 20 steady ticks over about 1.4 s: a fifth of a heartbeat's ticks.
+    int tickRequests = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        advance(1);
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(1))) {
+            if (event->getType() == E::TICK_REQUEST_EVENT) ++tickRequests;
+        }
+    }
+    EXPECT_GE(tickRequests, 3) << "a beat every 300 ms of the clock";
+    EXPECT_LE(tickRequests, 5) << "no more than one a beat";
 }
 
 // A server that fell behind the clock runs its missed ticks back to back; a
