@@ -9,12 +9,26 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "events/EventHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// A client game of the test process quits as the game's own quit does (the
+// server is told), and the game and the bus it used are ended, so that the
+// next test starts clean.
+inline void endClientGame(std::unique_ptr<HexWorldManager>& manager) {
+    if (manager) {
+        manager->sendDisconnectRequest();
+        manager->terminate();
+        manager.reset();
+    }
+    EventHandler::getInstance()->reset();
+    hex_running = false;
+}
 
 struct WindowedClient {
     // Starts the game and joins the server at the loopback port as the player
@@ -31,6 +45,8 @@ struct WindowedClient {
         manager->initializeWorld(1, worldSize, FLAT_TERRAIN, false, false, worldName, "127.0.0.1",
                                  static_cast<uint32_t>(std::stoul(port)), 0, playerName);
     }
+
+    void leave() { endClientGame(manager); }
 
     GameRoot root;
     std::string program = root.program();

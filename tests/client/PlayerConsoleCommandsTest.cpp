@@ -35,13 +35,7 @@ namespace {
 class PlayerConsoleCommandsTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        client.leave();
     }
 
     HexWorld* world() const { return manager->getWorld(); }

@@ -18,6 +18,7 @@
 #include "MainLoopFlags.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
@@ -82,13 +83,7 @@ class CreatureCopyDriftTest : public ::testing::Test {
 protected:
     void TearDown() override {
         deaths.reset();
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGame(manager);
     }
 
     HexWorld* world() const { return manager->getWorld(); }

@@ -111,13 +111,7 @@ struct Picture {
 class SecondPlayerWallsTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        client.leave();
     }
 
     HexWorld* world() const { return manager->getWorld(); }

@@ -12,6 +12,7 @@
 #include "MainLoopFlags.h"
 #include "NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
 #include "creatures/HexCreature.h"
 #include "geometry/HexCoord.h"
@@ -48,13 +49,7 @@ class TwoPlayersTest : public ::testing::Test {
 protected:
     void TearDown() override {
         DebugConsoleMenu::setCommandRunner({});
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGame(manager);
     }
 
     HexWorld* world() const { return manager->getWorld(); }

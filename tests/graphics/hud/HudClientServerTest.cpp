@@ -12,6 +12,7 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexMinimapMarkerManager.h"
@@ -71,13 +72,7 @@ protected:
         DebugConsoleMenu::setCommandRunner({});
         captures.clear();
         interface = nullptr;
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGame(manager);
     }
 
     template <typename T>

@@ -37,13 +37,7 @@ namespace {
 class InterfaceResizeNetworkTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (manager) {
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        client.leave();
     }
 
     HexWorld* world() const { return manager->getWorld(); }
