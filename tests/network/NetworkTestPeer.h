@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <span>
 #include <thread>
 #include <vector>
@@ -25,8 +26,22 @@ public:
     explicit NetworkTestPeer(uint32_t address = LOOPBACK) : address(address) { socket.bind(0, address); }
 
     // A UDP port on the loopback address that nothing held a moment ago, for a
-    // server child to bind.
+    // server child to bind. It lies below the kernel's ephemeral range
+    // (32768 and up): a port the kernel handed out and took back could be
+    // handed at once to another test's socket before the child binds it.
     static uint16_t freeUdpPort() {
+        static std::mt19937 draw(std::random_device{}());
+        std::uniform_int_distribution<uint32_t> pick(20000, 32767);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto port = static_cast<uint16_t>(pick(draw));
+            try {
+                UdpSocket probe;
+                probe.bind(port, LOOPBACK);
+                return port;
+            } catch (const std::exception&) {
+                // Held: another one.
+            }
+        }
         UdpSocket probe;
         probe.bind(0, LOOPBACK);
         return probe.getLocalPort();

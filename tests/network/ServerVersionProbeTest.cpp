@@ -160,11 +160,7 @@ TEST(ServerVersionProbeTest, ATicketTellsTheProbeItsVersionIsTheServersAndNothin
 }
 
 TEST(ServerVersionProbeTest, ARunningServerAcceptsTheProbeWithoutOpeningAConnection) {
-    uint16_t port = 0;
-    {
-        RawServer free;
-        port = free.port();
-    }
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
     GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "probe_server",
                         "--port", std::to_string(port)});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
