@@ -58,6 +58,7 @@ void HexTerrainNetworkLoader::processCreatureControlEvent(HexEvent* event) {
     (void)event->getValue<uint64_t>(HexEvent::CONNECTION_ID); // required, not used here
     controlledCreatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const HexCoord pos = world->getCreature(controlledCreatureId)->getPos();
+    centre = pos;
     // Another creature, or the same one taken again: its surroundings are asked anew.
     held.clear();
     positionSubscription = EventHandler::subscribeToFilteredEvent<uint64_t>(
@@ -69,19 +70,31 @@ void HexTerrainNetworkLoader::processCreatureControlEvent(HexEvent* event) {
 
 void HexTerrainNetworkLoader::processCreatureUpdatePosEvent(HexEvent* event) {
     const auto now = event->getValue<HexCoord>(HexEvent::POS);
-    const auto old = event->getValue<HexCoord>(HexEvent::OLD_POS);
-    const HexCoord2d offset(now.q - old.q, now.r - old.r);
-    const HexCoord2d::HexDirection direction = HexCoord2d::directionFromHexCoord2d(offset);
-    const HexCoord2d unit = HexCoord2d::HexCoord2dFromDirection(direction);
+    (void)event->getValue<HexCoord>(HexEvent::OLD_POS); // required, though the move is taken from centre
+    // From where this loader last had the creature: a move it never saw
+    // (news lost on the way) brought columns near as well.
+    const HexCoord old = centre;
+    centre = now;
+    const HexCoord2d from(old.q, old.r);
+    const HexCoord2d to(now.q, now.r);
+    const HexCoord2d::HexDirection direction = HexCoord2d::directionFromHexCoord2d(to - from);
     const int32_t steps = now.getDistance2d(old) + std::abs(now.z - old.z);
     forgetFarColumns(now);
     if (steps > LOAD_RADIUS - 1) {
         queueArea(now);
     } else {
+        // One column at a time towards the new column, so that each step
+        // uncovers exactly one side of the ring however the move runs (a
+        // position set from a record or a blink moves several columns off
+        // the six directions); a change of height steps on in the move's
+        // direction once the column is reached.
         HexTerrain* terrain = world->getTerrain();
+        HexCoord2d at = from;
         for (int32_t i = 1; i <= steps; ++i) {
-            const HexCoord2d centre = HexCoord2d(old.q, old.r) + unit * i;
-            for (const HexCoord2d& column : HexCoord2d::generateEdgeCoords(LOAD_RADIUS, direction, centre)) {
+            const HexCoord2d::HexDirection towards =
+                at == to ? direction : HexCoord2d::directionFromHexCoord2d(to - at);
+            at = at + HexCoord2d::HexCoord2dFromDirection(towards);
+            for (const HexCoord2d& column : HexCoord2d::generateEdgeCoords(LOAD_RADIUS, towards, at)) {
                 if (terrain->checkInBounds(column)) {
                     queueColumn(column);
                 }
@@ -152,7 +165,8 @@ void HexTerrainNetworkLoader::processResyncTickEvent() {
     // What was lost is not known: every column is asked anew, held or not.
     held.clear();
     pending.clear();
-    queueArea(world->getCreature(controlledCreatureId)->getPos());
+    centre = world->getCreature(controlledCreatureId)->getPos();
+    queueArea(centre);
     if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
         scheduleRequestStep();
     }

@@ -1,7 +1,10 @@
 // A client's terrain arrives column by column from its server. This loader
 // decides which columns to ask for: the area around the creature the player
 // controls, the columns that come into that area as the creature moves, and
-// again every column whose answer has not come. It asks by posting
+// again every column whose answer has not come. A move is followed from
+// where the loader last had the creature, one column at a time, so that a
+// jump of several columns in any direction, or a move whose news was lost,
+// leaves no column of the area unasked. It asks by posting
 // COLUMN_INFO_REQUEST_EVENT, which the client's connection sends on; the
 // network layer applies the answers to the terrain and posts them again
 // locally, where the loader takes them as confirmations.
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<EventSubscription> confirmationTickSubscription;
     std::unique_ptr<EventSubscription> positionSubscription;
     uint64_t controlledCreatureId = 0;
+    HexCoord centre;                                       // where the area was last taken around
     std::deque<HexCoord2d> requestQueue;                   // a column may stand here more than once
     std::set<HexCoord2d> pending;                          // requested, not yet answered
     std::set<HexCoord2d> held;                             // answered, and within HOLD_RADIUS since

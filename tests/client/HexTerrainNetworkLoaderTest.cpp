@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -139,6 +140,50 @@ TEST_F(HexTerrainNetworkLoaderTest, AStepQueuesTheSideOfTheAreaItUncoversAndAJum
     for (const HexCoord2d& offset : HexTerrainNetworkLoader::loadArea())
         inside += world->getTerrain()->checkInBounds(HexCoord2d(48, 32) + offset) ? 1 : 0;
     EXPECT_EQ(loader->getRequestQueue().size(), afterStep + inside);
+}
+
+// A creature's copy does not always arrive one column at a time: a position
+// set from a record, a step that begins elsewhere, a teleport or a blink
+// moves it several columns at once, in any direction. Every column that the
+// move brings within reach is asked for, whatever the move's shape.
+TEST_F(HexTerrainNetworkLoaderTest, AMoveOfSeveralColumnsOffTheSixDirectionsAsksForEveryColumnItBringsNear) {
+    const HexCoord from(32, 32, 1);
+    const HexCoord2d start(from.q, from.r);
+    int32_t shortOf = 0;
+    std::string first;
+    for (const HexCoord2d& offset : HexCoord2d::generateAreaCoords(HexTerrainNetworkLoader::LOAD_RADIUS - 1,
+                                                                   HexCoord2d(0, 0))) {
+        // Each move starts from a fresh loader with the area around the start queued.
+        loader = std::make_unique<HexTerrainNetworkLoader>(world.get());
+        control(from);
+        const HexCoord to(from.q + offset.q, from.r + offset.r, from.z);
+        EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, from, to));
+        drain();
+        const std::set<HexCoord2d> queued(loader->getRequestQueue().begin(), loader->getRequestQueue().end());
+        for (const HexCoord2d& near : HexCoord2d::generateAreaCoords(HexTerrainNetworkLoader::LOAD_RADIUS,
+                                                                     HexCoord2d(to.q, to.r))) {
+            if (!world->getTerrain()->checkInBounds(near) || queued.count(near) != 0) continue;
+            if (shortOf++ == 0) first = "after a move by " + offset.toStr() + ": " + near.toStr();
+        }
+    }
+    EXPECT_EQ(shortOf, 0) << "columns never asked for; the first " << first;
+}
+
+// A move that this loader did not see (a position update lost on the way)
+// leaves the columns it brought near unasked unless the next move is taken
+// from where the loader last had the creature.
+TEST_F(HexTerrainNetworkLoaderTest, AMoveIsTakenFromWhereTheLoaderLastHadTheCreature) {
+    control(HexCoord(32, 32, 1));
+    // The update from (32, 32) to (33, 32) never came; the next one did.
+    EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, HexCoord(33, 32, 1), HexCoord(34, 32, 1)));
+    drain();
+    const std::set<HexCoord2d> queued(loader->getRequestQueue().begin(), loader->getRequestQueue().end());
+    for (const HexCoord2d& near : HexCoord2d::generateAreaCoords(HexTerrainNetworkLoader::LOAD_RADIUS,
+                                                                 HexCoord2d(34, 32))) {
+        if (world->getTerrain()->checkInBounds(near)) {
+            EXPECT_TRUE(queued.count(near)) << near;
+        }
+    }
 }
 
 // A client keeps the columns it was answered while they stay near: walking
