@@ -75,21 +75,10 @@ ConnectionGate::Judgement ConnectionGate::judge(const NetworkEndpoint& sender, s
         judgement.versionRefused = false;
         return std::move(judgement);
     };
-    if (std::string problem = PeerEventCheck::checkPacketKeys(datagram); !problem.empty()) {
-        return refuse(problem);
-    }
-    std::unique_ptr<HexEvent> request;
-    try {
-        HexEventSerializer::unserializeEvent(request, datagram.data(), datagram.data() + datagram.size());
-    } catch (const std::exception& error) {
-        return refuse(error.what());
-    }
-    if (request->getValue<uint32_t>(HexEvent::TYPE) != HexEvent::VERSION_CHECK_REQUEST_EVENT) {
-        return refuse("an unknown peer must first send its version");
-    }
-    // The whole request is judged before anything is made for it.
-    if (std::string problem = PeerEventCheck::checkFromClient(*request, 0); !problem.empty()) {
-        return refuse(problem);
+    std::string problem;
+    const std::unique_ptr<HexEvent> request = readVersionRequest(datagram, problem);
+    if (request == nullptr) {
+        return refuse(std::move(problem));
     }
     const auto major = request->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER);
     const auto minor = request->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
@@ -119,6 +108,30 @@ ConnectionGate::Judgement ConnectionGate::judge(const NetworkEndpoint& sender, s
     }
     judgement.verdict = Verdict::ADMIT;
     return judgement;
+}
+
+std::unique_ptr<HexEvent> ConnectionGate::readVersionRequest(std::span<const uint8_t> datagram, std::string& problem) {
+    problem = PeerEventCheck::checkPacketKeys(datagram);
+    if (!problem.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<HexEvent> request;
+    try {
+        HexEventSerializer::unserializeEvent(request, datagram.data(), datagram.data() + datagram.size());
+    } catch (const std::exception& error) {
+        problem = error.what();
+        return nullptr;
+    }
+    if (request->getValue<uint32_t>(HexEvent::TYPE) != HexEvent::VERSION_CHECK_REQUEST_EVENT) {
+        problem = "an unknown peer must first send its version";
+        return nullptr;
+    }
+    // The whole request is judged before anything is made for it.
+    problem = PeerEventCheck::checkFromClient(*request, 0);
+    if (!problem.empty()) {
+        return nullptr;
+    }
+    return request;
 }
 
 uint64_t ConnectionGate::windowOf(std::chrono::steady_clock::time_point now) const {

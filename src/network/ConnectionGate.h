@@ -73,6 +73,13 @@ public:
                     std::size_t connectionsOfAddress, std::size_t maxConnections,
                     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const;
 
+    // The datagram read as a version request and checked whole (its keys, its
+    // kind, its fields), before any version or ticket is looked at; none when
+    // it is no well-formed version request, and then problem says why. The
+    // network handler lets a stranger's datagram wait for its turn only when
+    // it is one: nothing else from a stranger is ever answered.
+    static std::unique_ptr<HexEvent> readVersionRequest(std::span<const uint8_t> datagram, std::string& problem);
+
     // The ticket of the sender in the window that holds the time.
     uint64_t ticketFor(const NetworkEndpoint& sender, std::chrono::steady_clock::time_point now) const;
     bool isValidTicket(const NetworkEndpoint& sender, uint64_t ticket, std::chrono::steady_clock::time_point now) const;

@@ -24,7 +24,9 @@ DatagramShare::Queues::iterator DatagramShare::findDisplaced(const Sender& key, 
         return found;
     };
     if (key.stranger) {
-        return longest(firstStranger, queues.end(), ownLength);
+        // Only a queue still longer than this one once its datagram is in:
+        // among equals, the place stays with the datagram that had it.
+        return longest(firstStranger, queues.end(), ownLength + 1);
     }
     if (strangerSlots > 0) {
         return longest(firstStranger, queues.end(), 0);
@@ -99,24 +101,31 @@ bool DatagramShare::serveOne(std::deque<uint32_t>& queue, bool stranger, const H
     return true;
 }
 
-std::size_t DatagramShare::serve(std::size_t budget, const Handler& handle) {
-    std::size_t served = 0;
+void DatagramShare::serveConnections(std::size_t limit, std::size_t& served, const Handler& handle) {
     const auto firstStranger = queues.lower_bound(Sender{true, {}});
     bool servedInRound = true;
-    while (served < budget && servedInRound) {
+    while (served < limit && servedInRound) {
         servedInRound = false;
-        for (auto it = queues.begin(); it != firstStranger && served < budget; ++it) {
+        for (auto it = queues.begin(); it != firstStranger && served < limit; ++it) {
             if (serveOne(it->second, false, handle)) {
                 ++served;
                 servedInRound = true;
             }
         }
-        // Strangers from the one after the last served, wrapping around.
+    }
+}
+
+void DatagramShare::serveStrangers(std::size_t limit, std::size_t& served, const Handler& handle) {
+    const auto firstStranger = queues.lower_bound(Sender{true, {}});
+    bool servedInRound = true;
+    while (served < limit && servedInRound) {
+        servedInRound = false;
+        // From the one after the last served, wrapping around.
         const auto resume = queues.upper_bound(Sender{true, lastStranger});
         for (int part = 0; part < 2; ++part) {
             auto it = part == 0 ? resume : firstStranger;
             const auto end = part == 0 ? queues.end() : resume;
-            for (; it != end && served < budget; ++it) {
+            for (; it != end && served < limit; ++it) {
                 if (serveOne(it->second, true, handle)) {
                     ++served;
                     servedInRound = true;
@@ -125,6 +134,15 @@ std::size_t DatagramShare::serve(std::size_t budget, const Handler& handle) {
             }
         }
     }
+}
+
+std::size_t DatagramShare::serve(std::size_t budget, const Handler& handle) {
+    // Strangers cannot have fewer waiting by the time their turn comes: the
+    // handler adds nothing to the room.
+    const std::size_t kept = std::min({STRANGERS_SHARE, strangerSlots, budget});
+    std::size_t served = 0;
+    serveConnections(budget - kept, served, handle);
+    serveStrangers(budget, served, handle);
     std::erase_if(queues, [](const auto& entry) { return entry.second.empty(); });
     return served;
 }

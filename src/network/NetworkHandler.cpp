@@ -190,6 +190,17 @@ void NetworkHandler::receiveShared() {
             break;
         }
         const DatagramShare::Sender queue{getConnection(sender) == nullptr, sender};
+        if (queue.stranger) {
+            // All a stranger may ask is its version: anything else would be
+            // refused at its turn, and would meanwhile hold a place in the
+            // room that a newcomer's request needs.
+            std::string problem;
+            if (ConnectionGate::readVersionRequest(std::span<const uint8_t>(buffer.data(), *length), problem) ==
+                nullptr) {
+                report("Error. Refused a packet from " + endpointText(sender) + ": " + problem + ".");
+                continue;
+            }
+        }
         if (!share->add(queue, std::span<const uint8_t>(buffer.data(), *length))) {
             report("Error. Dropped a packet from " + endpointText(sender) + ": too many of its packets wait.");
         }

@@ -11,9 +11,11 @@
 // where only a sound version request with a ticket proving its address opens
 // a connection; the connections are capped, in all and per address, and one
 // whose player has not logged in within LOG_IN_TIME_LIMIT is closed; and the
-// datagrams handled in one tick are capped and shared fairly among the
-// senders (DatagramShare), so a flood can neither stall the tick nor shut the
-// other peers out. A datagram that fails (malformed, refused, a handler's
+// datagrams handled in one tick are capped and shared among the senders
+// (DatagramShare), the connections first, so a flood can neither stall the
+// tick nor shut the other peers out. A stranger's datagram that is not a
+// well-formed version request is refused as it comes off the socket, so a
+// garbage flood from any number of addresses takes no newcomer's place. A datagram that fails (malformed, refused, a handler's
 // error) is reported on standard error and the next datagram is handled; the
 // reports are summarised (RefusalSummary).
 //

@@ -16,8 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -417,4 +419,132 @@ TEST_F(ConnectionGateGameTest, ALoggedInPlayerIsServedUnderAFloodFromManySockets
                   << result.ticksPerSecond << " ticks/s\n";
         EXPECT_GE(result.answered * 100, result.asked * 90) << sockets << " sockets";
     }
+}
+
+namespace {
+
+// The events waiting on the peer's socket now, without waiting.
+std::vector<std::unique_ptr<HexEvent>> waitingEvents(NetworkTestPeer& peer) {
+    std::vector<std::unique_ptr<HexEvent>> events;
+    std::array<uint8_t, 1400> buffer;
+    NetworkEndpoint from;
+    while (auto length = peer.rawSocket().receive(buffer, from)) {
+        std::unique_ptr<HexEvent> event;
+        try {
+            HexEventSerializer::unserializeEvent(event, buffer.data(), buffer.data() + *length);
+            events.push_back(std::move(event));
+        } catch (const std::exception&) {
+            // Not the server's: nothing to count.
+        }
+    }
+    return events;
+}
+
+} // namespace
+
+TEST_F(ConnectionGateGameTest, APlayerAndNewcomersAreServedUnderGarbageFromAThousandAddresses) {
+    NetworkTestPeer player;
+    auto verdict = player.join(address, GameProcess::timeLimit(5s));
+    ASSERT_NE(verdict, nullptr);
+    ASSERT_TRUE(verdict->getValue<bool>(E::VERSION_ACCEPTED));
+    player.send(E::makeProfileSetupRequestEvent(std::string(100, 'g'), 0), address);
+    bool loggedIn = false;
+    const auto logInEnd = std::chrono::steady_clock::now() + GameProcess::timeLimit(5s);
+    while (!loggedIn && std::chrono::steady_clock::now() < logInEnd) {
+        auto event = player.receive(100ms);
+        loggedIn = event != nullptr && event->getType() == E::CREATURE_SETUP_REQUEST_EVENT;
+    }
+    ASSERT_TRUE(loggedIn);
+    player.receiveAll(100ms);
+
+    // Forty bytes of garbage, 20,000 a second in all, from a thousand
+    // machines (127.0.1.0 and on: all of 127.0.0.0/8 is loopback).
+    std::vector<std::unique_ptr<NetworkTestPeer>> machines;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        machines.push_back(std::make_unique<NetworkTestPeer>(NetworkTestPeer::LOOPBACK + 0xFF + i));
+    }
+    std::atomic<bool> flooding{true};
+    uint64_t floodSent = 0;
+    std::thread flood([&] {
+        uint32_t noise = 12345;
+        std::array<uint8_t, 40> garbage;
+        const auto start = std::chrono::steady_clock::now();
+        while (flooding) {
+            const auto due = static_cast<uint64_t>((std::chrono::steady_clock::now() - start) / 50us);
+            for (; floodSent < due; ++floodSent) {
+                for (uint8_t& byte : garbage) {
+                    noise = noise * 1103515245u + 12345u;
+                    byte = static_cast<uint8_t>(noise >> 16);
+                }
+                machines[floodSent % machines.size()]->sendBytes(garbage, address);
+            }
+            std::this_thread::sleep_for(200us);
+        }
+    });
+
+    // The player asks for the tick 200 times a second throughout; after a
+    // second of flood, ten newcomers (127.0.0.2 to 127.0.0.11) join as a
+    // client does: a version request a second until the verdict, each ticket
+    // returned as it comes.
+    struct Newcomer {
+        std::unique_ptr<NetworkTestPeer> peer;
+        std::chrono::steady_clock::time_point lastAsked;
+        std::optional<std::chrono::steady_clock::duration> admittedAfter;
+    };
+    std::vector<Newcomer> newcomers;
+    for (uint32_t i = 0; i < 10; ++i) {
+        newcomers.push_back({std::make_unique<NetworkTestPeer>(NetworkTestPeer::LOOPBACK + 1 + i), {}, {}});
+    }
+    const auto admissionLimit = GameProcess::timeLimit(5s);
+    const auto start = std::chrono::steady_clock::now();
+    const auto newcomersStart = start + 1s;
+    const auto floodEnd = newcomersStart + admissionLimit;
+    std::deque<std::chrono::steady_clock::time_point> asked;
+    std::size_t requests = 0;
+    std::size_t answeredInTime = 0;
+    auto nextRequest = start;
+    auto allAdmitted = [&] {
+        return std::all_of(newcomers.begin(), newcomers.end(), [](const Newcomer& n) { return n.admittedAfter; });
+    };
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= floodEnd || (allAdmitted() && now >= start + 3s)) break;
+        if (now >= nextRequest) {
+            player.send(E::makeTickRequestEvent(), address);
+            asked.push_back(now);
+            ++requests;
+            nextRequest += 5ms;
+        }
+        // Answers come in the order asked: each is matched to the oldest unanswered request.
+        for (const auto& event : waitingEvents(player)) {
+            if (event->getType() != E::TICK_EVENT || asked.empty()) continue;
+            answeredInTime += std::chrono::steady_clock::now() - asked.front() <= GameProcess::timeLimit(500ms);
+            asked.pop_front();
+        }
+        if (now >= newcomersStart) {
+            for (Newcomer& newcomer : newcomers) {
+                if (newcomer.admittedAfter) continue;
+                if (now - newcomer.lastAsked >= 1s) {
+                    newcomer.peer->send(ConnectionGate::makeVersionRequest(), address, 1);
+                    newcomer.lastAsked = now;
+                }
+                for (const auto& event : waitingEvents(*newcomer.peer)) {
+                    if (newcomer.peer->answerTicket(*event, address)) continue;
+                    if (event->getType() == E::VERSION_CHECK_EVENT && event->getValue<bool>(E::VERSION_ACCEPTED)) {
+                        newcomer.admittedAfter = now - newcomersStart;
+                    }
+                }
+            }
+        }
+        std::this_thread::sleep_for(500us);
+    }
+    flooding = false;
+    flood.join();
+    std::size_t admitted = 0;
+    for (const Newcomer& newcomer : newcomers) admitted += newcomer.admittedAfter.has_value();
+    std::cout << "player: " << answeredInTime << " of " << requests << " requests answered in time; newcomers: "
+              << admitted << " of " << newcomers.size() << " admitted; under " << floodSent
+              << " garbage datagrams from 1,000 addresses\n";
+    EXPECT_GE(answeredInTime * 100, requests * 90) << answeredInTime << " of " << requests;
+    EXPECT_EQ(admitted, newcomers.size());
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Sender = DatagramShare::Sender;
 
-TEST(DatagramShareTest, ConnectionsComeFirstInEachRoundAndStrangersTakeTurns) {
+TEST(DatagramShareTest, ConnectionsComeFirstAndStrangersTakeTurnsInTheRest) {
     DatagramShare share;
     const Sender flooder{false, {1, 1}};
     const Sender player{false, {1, 2}};
@@ -24,19 +24,77 @@ TEST(DatagramShareTest, ConnectionsComeFirstInEachRoundAndStrangersTakeTurns) {
         }
     };
     add(strangerA, 'a', 3);
-    add(flooder, 'f', 100);
+    add(player, 'p', 3);
     add(strangerB, 'b', 3);
-    add(player, 'p', 2);
     std::string order;
     auto record = [&](const NetworkEndpoint&, std::span<const uint8_t> datagram) {
         order += static_cast<char>(datagram[0]);
     };
-    EXPECT_EQ(share.serve(7, record), 7u);
-    EXPECT_EQ(order, "fpabfpa"); // a sender's datagrams keep their order; the next round resumes after a
+    EXPECT_EQ(share.serve(128, record), 9u);
+    EXPECT_EQ(order, "pppababab"); // a sender's datagrams keep their order
     order.clear();
-    EXPECT_EQ(share.serve(5, record), 5u);
-    EXPECT_EQ(order, "fbafb");
-    EXPECT_EQ(share.waiting(), 108u - 12u);
+
+    // A flooding connection leaves the waiting strangers their share of the
+    // budget, no more: the connections take the rest.
+    add(flooder, 'f', 100);
+    add(player, 'p', 2);
+    add(strangerA, 'a', 10);
+    add(strangerB, 'b', 10);
+    const std::size_t budget = DatagramShare::STRANGERS_SHARE + 6;
+    std::string strangersTurn;
+    for (std::size_t i = 0; i < DatagramShare::STRANGERS_SHARE / 2; ++i) strangersTurn += "ab";
+    EXPECT_EQ(share.serve(budget, record), budget);
+    EXPECT_EQ(order, "fpfpff" + strangersTurn);
+    order.clear();
+    // Fewer strangers' datagrams than their share: the connections take the
+    // budget they leave.
+    const std::size_t strangersLeft = 20 - DatagramShare::STRANGERS_SHARE;
+    ASSERT_LT(strangersLeft, DatagramShare::STRANGERS_SHARE);
+    EXPECT_EQ(share.serve(budget, record), budget);
+    std::string left;
+    for (std::size_t i = 0; i < strangersLeft / 2; ++i) left += "ab"; // the turn resumes after b
+    EXPECT_EQ(order, std::string(budget - strangersLeft, 'f') + left);
+    EXPECT_EQ(share.waiting(), 100u - 4u - (budget - strangersLeft));
+}
+
+// A crowd of strangers as from a thousand machines, each with a datagram or
+// two waiting, and players with a few requests each: the players' requests
+// are all served in the first tick, and a newcomer that got in before the
+// crowd keeps its place until its turn.
+TEST(DatagramShareTest, AThousandStrangersNeitherDelayThePlayersNorPushOutANewcomer) {
+    DatagramShare share;
+    const uint8_t byte[1] = {'s'};
+    const Sender newcomer{true, {0x7F000001, 40000}};
+    const uint8_t newcomerByte[1] = {'n'};
+    ASSERT_TRUE(share.add(newcomer, newcomerByte));
+    std::size_t taken = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t machine = 0; machine < 1000; ++machine) {
+            taken += share.add(Sender{true, {0x7F000100 + machine, 7}}, byte);
+        }
+    }
+    EXPECT_EQ(taken, DatagramShare::MAX_WAITING_STRANGERS - 1);
+    EXPECT_EQ(share.strangersWaiting(), DatagramShare::MAX_WAITING_STRANGERS);
+    const uint8_t playerByte[1] = {'p'};
+    for (uint16_t port = 1; port <= 4; ++port) {
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(share.add(Sender{false, {0x7F000001, port}}, playerByte));
+    }
+
+    std::size_t players = 0;
+    std::size_t strangers = 0;
+    bool newcomerServed = false;
+    auto count = [&](const NetworkEndpoint& from, std::span<const uint8_t> datagram) {
+        players += datagram[0] == 'p';
+        strangers += datagram[0] == 's';
+        newcomerServed = newcomerServed || (datagram[0] == 'n' && from == newcomer.endpoint);
+    };
+    EXPECT_EQ(share.serve(128, count), 128u);
+    EXPECT_EQ(players, 12u) << "every player's request in the first tick";
+    for (int tick = 0; tick < 10 && share.serve(128, count) > 0; ++tick) {
+    }
+    EXPECT_EQ(share.waiting(), 0u);
+    EXPECT_TRUE(newcomerServed) << "the newcomer lost its place to the crowd";
+    EXPECT_EQ(share.displacedCount(), 0u);
 }
 
 TEST(DatagramShareTest, AHostIsOneStrangerWhateverItsPortsAndStrangersLeaveTheRoomToConnections) {

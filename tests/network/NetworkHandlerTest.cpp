@@ -300,6 +300,43 @@ TEST_F(NetworkHandlerTest, AFloodFromOneSenderLeavesThePlayersServedAndItsRefusa
     EXPECT_EQ(flooder.receiveAll(std::chrono::milliseconds(20)).size(), 0u);
 }
 
+TEST_F(NetworkHandlerTest, GarbageFromAThousandAddressesDelaysNoPlayerAndPushesOutNoNewcomer) {
+    NetworkTestPeer player;
+    ASSERT_NE(joinWithCreature(player, "Player"), 0u);
+    player.receiveAll(std::chrono::milliseconds(20));
+
+    // A newcomer's version request and a player's requests, then 40 bytes of
+    // garbage from each of a thousand machines (127.0.1.0 and on), all
+    // waiting at once when the tick comes: first in the socket, so that
+    // however little of the rest the system's buffer holds, they are there.
+    NetworkTestPeer newcomer;
+    newcomer.send(E::makeVersionCheckRequestEvent(), address);
+    const std::size_t requests = 5;
+    for (std::size_t i = 0; i < requests; ++i) player.send(E::makeTickRequestEvent(), address);
+    uint32_t noise = 12345;
+    std::array<uint8_t, 40> garbage;
+    for (uint32_t machine = 0; machine < 1000; ++machine) {
+        for (uint8_t& byte : garbage) {
+            noise = noise * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(noise >> 16);
+        }
+        NetworkTestPeer(NetworkTestPeer::LOOPBACK + 0xFF + machine).sendBytes(garbage, address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::internal::CaptureStderr();
+    ticks(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::size_t answered = 0;
+    for (const auto& event : player.receiveAll(std::chrono::milliseconds(50))) {
+        answered += event->getType() == E::TICK_EVENT;
+    }
+    EXPECT_EQ(answered, requests) << "a connection is served before the strangers";
+    auto ticket = newcomer.receive(std::chrono::milliseconds(50));
+    ASSERT_NE(ticket, nullptr) << "the newcomer's request lost its place to garbage";
+    EXPECT_TRUE(ConnectionGate::isTicket(*ticket));
+    EXPECT_NE(err.find("Error. Refused a packet from 127.0.1."), std::string::npos) << err;
+}
+
 TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServing) {
     NetworkTestPeer ann;
     NetworkTestPeer bob;
