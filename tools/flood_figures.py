@@ -9,16 +9,18 @@ whole of 127.0.0.0/8 is this machine's loopback). KIND is `garbage` (40
 random bytes) or `version` (a well-formed version request, as a client's
 first, whose tickets are never returned). After a second of flood, NEWCOMERS
 raw peers (127.0.0.2 up) ask to join as a client does: a version request
-every second until a verdict comes, the ticket returned as it arrives. Every
+every second until a verdict comes, the ticket returned as it arrives; with
+--client, a real headless client of the same program starts then too. Every
 flood stops after SECONDS.
 
 Prints, per run: the player's requests answered within 100 ms (answers are
 matched to requests in order), answered at all, the newcomers admitted within
 5 s and the slowest admission, the server's ticks a second (read from the
-tick answers) and the flood rate reached.
+tick answers), the flood rate reached, and when the real client's connection
+opened.
 
     tools/flood_figures.py [--program PATH] [--kind garbage|version] [--flood 20000]
-                           [--sources 1000] [--seconds 6] [--runs 1]
+                           [--sources 1000] [--seconds 6] [--runs 1] [--client]
 
 PROGRAM defaults to this checkout's bin/quillmarsh; give another build's to
 compare (run one after the other, or both at once for the same load).
@@ -30,6 +32,7 @@ import os
 import random
 import resource
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -157,7 +160,7 @@ def join_player(server):
     while ACCEPTED not in (fields := parse(player.recv(1400))):
         pass
     profile = packet(record(TYPE, "I", PROFILE_SETUP_REQUEST_EVENT), record(COUNT, "I", 2),
-                     record(PROFILE_UID, None, b"f" * 100), record(CONNECTION_ID, "Q", 0))
+                     record(PROFILE_UID, None, struct.pack("<Q", 100) + b"f" * 100), record(CONNECTION_ID, "Q", 0))
     player.sendto(profile, server)
     deadline = time.monotonic() + 10
     while kind_of(parse(player.recv(1400))) != CREATURE_SETUP_REQUEST_EVENT:
@@ -167,11 +170,19 @@ def join_player(server):
     return player
 
 
-def run(options, repo):
+def game_root(options, repo):
+    """A throw-away root: bin/quillmarsh links to the program, data to this checkout's."""
     root = tempfile.mkdtemp(prefix="flood_figures.")
     os.makedirs(os.path.join(root, "bin"))
     os.symlink(os.path.abspath(options.program), os.path.join(root, "bin", "quillmarsh"))
     os.symlink(os.path.join(repo, "data"), os.path.join(root, "data"))
+    return root
+
+
+def run(options, repo):
+    root = game_root(options, repo)
+    client_root = game_root(options, repo) if options.client else None
+    client = None
     probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     probe.bind(("127.0.0.1", 0))
     port = probe.getsockname()[1]
@@ -205,6 +216,8 @@ def run(options, repo):
         newcomers = [Newcomer(LOOPBACK + 1 + i, address) for i in range(options.newcomers)]
         go.set()
 
+        client_opened = None
+        client_checked = 0
         sent_at = collections.deque()
         asked = answered = on_time = 0
         ticks = []
@@ -225,6 +238,17 @@ def run(options, repo):
             if now - start >= 1.0 and now < end:
                 for newcomer in newcomers:
                     newcomer.ask(now)
+                if client_root and client is None:
+                    client_start = now
+                    client = subprocess.Popen([os.path.join(client_root, "bin", "quillmarsh"), "--disable_graphics",
+                                               "--ip", "127.0.0.1", "--port", str(port), "--world_size", "16"],
+                                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, cwd=os.path.join(client_root, "bin"))
+            if client is not None and client_opened is None and now - client_checked >= 0.05:
+                # The player was the first connection from 127.0.0.1, the client is the second.
+                client_checked = now
+                if open(output).read().count("New connection from 127.0.0.1:") >= 2:
+                    client_opened = now - client_start
             readable, _, _ = select.select([player] + [n.socket for n in newcomers], [], [], 0.001)
             now = time.monotonic()
             for newcomer in newcomers:
@@ -249,11 +273,21 @@ def run(options, repo):
         tick_rate = (ticks[-1][1] - ticks[0][1]) / (ticks[-1][0] - ticks[0][0]) if len(ticks) > 1 else 0
         print("%s %s flood %d/s from %d addresses (reached %.0f/s), load %.1f: player %d of %d answered within 100 ms "
               "(%.1f %%), %d answered; newcomers %d of %d admitted within 5 s (%d in all, slowest %s); server %.1f "
-              "ticks/s" % (options.program, options.kind, options.flood, options.sources, sum(rates),
+              "ticks/s%s" % (options.program, options.kind, options.flood, options.sources, sum(rates),
                            os.getloadavg()[0], on_time, asked, 100.0 * on_time / max(asked, 1), answered, within,
-                           len(newcomers), len(admitted), "%.2f s" % max(admitted) if admitted else "-", tick_rate),
+                           len(newcomers), len(admitted), "%.2f s" % max(admitted) if admitted else "-", tick_rate,
+                           "" if not options.client else "; real client connected after %.2f s" % client_opened
+                           if client_opened is not None else "; real client not connected"),
               flush=True)
     finally:
+        if client is not None:
+            client.stdin.write(b"stop\n")
+            client.stdin.flush()
+            try:
+                client.wait(30)
+            except subprocess.TimeoutExpired:
+                client.kill()
+                client.wait()
         for worker in workers:
             worker.join(30)
             if worker.is_alive():
@@ -266,6 +300,9 @@ def run(options, repo):
             except subprocess.TimeoutExpired:
                 server.kill()
                 server.wait()
+        for folder in (root, client_root):
+            if folder:
+                shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
@@ -280,6 +317,7 @@ def main():
     parser.add_argument("--newcomers", type=int, default=10)
     parser.add_argument("--seconds", type=float, default=6, help="the flood's length (at most 60)")
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--client", action="store_true", help="a real headless client joins too")
     options = parser.parse_args()
     if not 1 <= options.sources <= 60000 or not 0 < options.seconds <= 60 or options.flood > 200000:
         raise SystemExit("sources 1 to 60000, seconds up to 60, flood up to 200000 a second")
