@@ -2,7 +2,7 @@
 """How a server serves its player and its newcomers under a flood from many addresses.
 
 Starts a headless flat server (size 16) from a throw-away game root and, on
-loopback only, logs in one raw player (127.0.0.1) that sends RATE_PLAYER tick
+loopback only, logs in one raw player (127.0.0.1) that sends PLAYER_RATE tick
 requests a second, while FLOODERS processes send FLOOD datagrams a second in
 all from SOURCES sockets, each on its own address from 127.0.1.0 up (the
 whole of 127.0.0.0/8 is this machine's loopback). KIND is `garbage` (40
@@ -20,7 +20,8 @@ tick answers), the flood rate reached, and when the real client's connection
 opened.
 
     tools/flood_figures.py [--program PATH] [--kind garbage|version] [--flood 20000]
-                           [--sources 1000] [--seconds 6] [--runs 1] [--client]
+                           [--sources 1000] [--flooders 4] [--newcomers 10] [--player_rate 200]
+                           [--seconds 6] [--runs 1] [--client]
 
 PROGRAM defaults to this checkout's bin/quillmarsh; give another build's to
 compare (run one after the other, or both at once for the same load).
@@ -319,8 +320,12 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--client", action="store_true", help="a real headless client joins too")
     options = parser.parse_args()
-    if not 1 <= options.sources <= 60000 or not 0 < options.seconds <= 60 or options.flood > 200000:
-        raise SystemExit("sources 1 to 60000, seconds up to 60, flood up to 200000 a second")
+    # Bounded, and on loopback only: the newcomers stay below 127.0.1.0, the
+    # flood's addresses within 127.0.0.0/8.
+    if (not 1 <= options.sources <= 60000 or not 0 < options.seconds <= 60 or not 0 <= options.flood <= 200000
+            or not 0 <= options.newcomers <= 250 or not 1 <= options.flooders <= 16):
+        raise SystemExit("sources 1 to 60000, seconds up to 60, flood up to 200000 a second, newcomers up to 250, "
+                         "flooders 1 to 16")
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, options.sources + 256)), hard))
     for _ in range(options.runs):
