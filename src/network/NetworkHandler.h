@@ -15,9 +15,10 @@
 // (DatagramShare), the connections first, so a flood can neither stall the
 // tick nor shut the other peers out. A stranger's datagram that is not a
 // well-formed version request is refused as it comes off the socket, so a
-// garbage flood from any number of addresses takes no newcomer's place. A datagram that fails (malformed, refused, a handler's
-// error) is reported on standard error and the next datagram is handled; the
-// reports are summarised (RefusalSummary).
+// garbage flood from any number of addresses takes no newcomer's place. A
+// datagram that fails (malformed, refused, a handler's error) is reported on
+// standard error and the next datagram is handled; the reports are
+// summarised (RefusalSummary).
 //
 // Main thread only.
 #pragma once
