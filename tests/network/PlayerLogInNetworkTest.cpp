@@ -20,10 +20,12 @@
 #include <functional>
 #include <span>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,10 +102,13 @@ bool waitForError(const GameProcess& process, const std::string& text, std::chro
 }
 
 struct Server {
-    explicit Server(const std::string& world)
+    explicit Server(const std::string& world) : Server(world, std::make_shared<GameRoot>()) {}
+    // In a given root: a second server finds the first one's saves.
+    Server(const std::string& world, std::shared_ptr<GameRoot> root)
         : port(std::to_string(NetworkTestPeer::freeUdpPort())),
           process({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", world, "--port",
-                   port}) {}
+                   port},
+                  std::move(root)) {}
     bool started() { return process.waitForOutput("World initialization complete."); }
     uint16_t udpPort() const { return static_cast<uint16_t>(std::stoi(port)); }
     std::string port;
@@ -392,6 +397,59 @@ TEST(PlayerLogInNetworkTest, AHeadlessClientRefusedForItsVersionEndsWithOneError
                           " does not match client version " + own + ".\n"),
               std::string::npos)
         << errors;
+}
+
+// The sections of a saved file as a set, for comparing what two files hold.
+std::set<std::string> sectionSet(const fs::path& path) {
+    const std::vector<std::string> names = sectionNames(path);
+    return {names.begin(), names.end()};
+}
+
+// The server saves while a new player plays and is then killed outright (a
+// crash, a power cut): after the restart no body of that player is left in
+// the world, and the player logging in again gets its own creature back, with
+// what it carried at that save, not a new one.
+TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLastSaveAndNoBodyIsLeft) {
+    auto root = std::make_shared<GameRoot>();
+    const std::string uid(100, 'k');
+    const fs::path save = root->saves() / "crash_server";
+    const fs::path folder = save / "players" / uid;
+    uint64_t creature = 0;
+    std::set<std::string> carried;
+    {
+        Server server("crash_server", root);
+        ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+        RawPlayer player(server.udpPort());
+        creature = player.logIn(uid, creatureType("human"), "Cora");
+        ASSERT_NE(creature, 0u) << server.process.errors();
+        server.process.send("save\n");
+        ASSERT_TRUE(server.process.waitForOutput("Saving world...done.")) << server.process.output();
+        carried = sectionSet(folder / "items.txt");
+        server.process.signal(SIGKILL);
+        EXPECT_EQ(server.process.wait(10s), 128 + SIGKILL);
+    }
+    EXPECT_FALSE(carried.empty()) << "the save stored the playing player's bag and manual in its folder";
+
+    Server restarted("crash_server", root);
+    ASSERT_TRUE(restarted.started()) << restarted.process.output() << restarted.process.errors();
+    // Saved again before the player is back: the world holds no body of it.
+    restarted.process.send("save\n");
+    ASSERT_TRUE(restarted.process.waitForOutput("Saving world...done.")) << restarted.process.output();
+    EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+
+    RawPlayer again(restarted.udpPort());
+    ASSERT_TRUE(again.join());
+    again.send(E::makeProfileSetupRequestEvent(uid, 0));
+    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
+    ASSERT_NE(control, nullptr) << restarted.process.output() << restarted.process.errors();
+    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    EXPECT_EQ(again.waitFor(E::CREATURE_SETUP_REQUEST_EVENT, 0ms), nullptr) << "asked to make a new creature";
+
+    restarted.process.send("stop\n");
+    EXPECT_EQ(restarted.process.wait(30s), 0) << restarted.process.errors();
+    EXPECT_EQ(sectionSet(folder / "creatures.txt"), std::set<std::string>{std::to_string(creature)});
+    EXPECT_EQ(sectionSet(folder / "items.txt"), carried);
+    EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
 }
 
 } // namespace
