@@ -10,6 +10,7 @@
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "graphics/SpriteManager.h"
 #include "network/HexVersion.h"
 #include "network/UdpSocket.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <span>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -450,6 +452,55 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
     EXPECT_EQ(sectionSet(folder / "creatures.txt"), std::set<std::string>{std::to_string(creature)});
     EXPECT_EQ(sectionSet(folder / "items.txt"), carried);
     EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+}
+
+// A player's look requests from a raw peer: a base that is no image of the
+// sprite folder is refused, and a player that changes its colours again and
+// again leaves only its latest look in the saved game.
+TEST(PlayerLogInNetworkTest, LookRequestsTakeOnlyKnownBasesAndTheSaveKeepsOnlyTheLatestLook) {
+    Server server("look_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer player(server.udpPort());
+    const uint64_t creature = player.logIn(std::string(100, 'l'), creatureType("human"), "Lux");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+
+    // The sprite ids of the shipped images, as every process numbers them.
+    SpriteManager sprites;
+    sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+    const uint64_t base = sprites.getImageId("adventuring_manual.png");
+    ASSERT_NE(base, 0u);
+    for (uint64_t refused : {uint64_t{0}, UINT64_MAX}) {
+        player.send(E::makeCustomizeCreatureGraphicsRequestEvent(creature, refused, {{9, 9, 9, 255}}));
+    }
+    constexpr int LOOKS = 30;
+    for (int look = 1; look <= LOOKS; ++look) {
+        player.send(E::makeCustomizeCreatureGraphicsRequestEvent(
+            creature, base, {{static_cast<uint8_t>(look), 123, 45, 255}}));
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(server.process.waitForOutput("the base is no sprite of the sprite folder")) << server.process.output();
+    // The last look has been taken once the save holds it.
+    const fs::path file = server.process.workingFolder().saves() / "look_server" / "custom_sprites.txt";
+    const std::string last = "adventuring_manual.png@1e7b2dff\n{";
+    auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    std::string saved;
+    do {
+        server.process.send("save\n");
+        std::this_thread::sleep_for(300ms);
+        saved = readFile(file);
+    } while (saved.find(last) == std::string::npos && std::chrono::steady_clock::now() < end);
+    EXPECT_NE(saved.find(last), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("adventuring_manual.png@01"), std::string::npos) << "a replaced look was saved";
+    std::size_t looks = 0;
+    for (std::size_t at = saved.find("adventuring_manual.png@"); at != std::string::npos;
+         at = saved.find("adventuring_manual.png@", at + 1)) {
+        ++looks;
+    }
+    EXPECT_EQ(looks, 1u) << saved;
+    EXPECT_EQ(saved.find("invalid"), std::string::npos) << saved;
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
 }
 
 } // namespace
