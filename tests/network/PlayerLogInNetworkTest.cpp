@@ -432,6 +432,10 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
     }
     EXPECT_FALSE(carried.empty()) << "the save stored the playing player's bag and manual in its folder";
 
+    // The second run writes the same output files: the first run's lines
+    // must not be taken for its own before it has truncated them.
+    fs::remove(root->file("stdout.txt"));
+    fs::remove(root->file("stderr.txt"));
     Server restarted("crash_server", root);
     ASSERT_TRUE(restarted.started()) << restarted.process.output() << restarted.process.errors();
     // Saved again before the player is back: the world holds no body of it.
