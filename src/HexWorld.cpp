@@ -116,6 +116,13 @@ void setAsideStoredPlayers(HexWorld& world) {
         if (!world.isCreature(creatureId) || world.isCreatureLeaving(creatureId)) {
             continue;
         }
+        // A player's own creature runs no brain: a damaged list that names
+        // one of the world's other creatures takes nothing out of the world.
+        if (world.getCreature(creatureId)->getProperty(HexCreature::BRAIN, HexCreature::BASE_PROPERTIES) != 0) {
+            DiagnosticLine("HexWorld", "setAsideStoredPlayers", __LINE__).value("creature_id", creatureId)
+                << "Error. A creature listed as a stored player runs a brain; it stays in the world.";
+            continue;
+        }
         const std::set<uint64_t> slaves = masters ? masters->getAllSlaves(creatureId) : std::set<uint64_t>{};
         for (uint64_t slave : slaves) {
             world.logOffCreature(slave);
