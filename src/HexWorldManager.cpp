@@ -75,6 +75,7 @@
 #include "saving/ProfileHandler.h"
 #include "saving/SaveFileHandler.h"
 #include "saving/SaveFolderLock.h"
+#include "saving/UniqueIdText.h"
 #include "server/HexCommandParser.h"
 #include "server/ServerConnectionHandler.h"
 #include "server/ServerRemoteActionHandler.h"
@@ -160,6 +161,36 @@ constexpr LibraryEntry LIBRARIES[] = {
 
 // The grey of the autosave and pause messages.
 constexpr uint8_t MESSAGE_GREY = 185;
+
+// Stores the group of every registered player who plays, as its log-out
+// would, but leaves it in the world. A store that fails is reported (its
+// copy in the world save is then the only one of this save) and leaves that
+// player out. The creatures stored.
+std::set<uint64_t> storePlayingPlayers(HexWorld& world, const RemoteCreatureHandler& remote, SaveFileHandler& saves) {
+    std::set<uint64_t> stored;
+    const HexCreatureMasterManager* masters = world.getControlCreatureManager();
+    for (uint64_t creatureId : remote.getAllRemoteCreatures()) {
+        const std::string profileUid = remote.getCreatureProfileUid(creatureId);
+        if (profileUid.empty() || !world.isCreature(creatureId) || world.isCreatureLeaving(creatureId)) {
+            continue;
+        }
+        const std::set<uint64_t> slaves = masters ? masters->getAllSlaves(creatureId) : std::set<uint64_t>{};
+        bool saved = false;
+        try {
+            saved = saves.savePlayerCreature(&world, creatureId, slaves, profileUid);
+        } catch (const std::exception& error) {
+            // The file system's errors name the player's folder, the uid.
+            std::cout << "Error. " << withoutUniqueId(error.what(), profileUid) << '\n' << std::flush;
+        }
+        if (saved) {
+            stored.insert(creatureId);
+        } else {
+            DiagnosticLine("HexWorldManager", "storePlayingPlayers", __LINE__).value("creature_id", creatureId)
+                << "Error. Player creature could not be stored with the save; the world save keeps it.";
+        }
+    }
+    return stored;
+}
 
 } // namespace
 
@@ -862,9 +893,19 @@ bool HexWorldManager::saveWorld() {
         TickHandler* clock = TickHandler::getInstance();
         EventHandler::addEvent(HexEvent::makeGamePauseEvent(0, true, clock->getTick()));
         bus->processEvents();
+        // The players who are playing are stored first: a crash before they
+        // log out then leaves each its group as at this save (or as it left
+        // later), and the save lists them so that a load sets its copies aside.
+        RemoteCreatureHandler* remote = world->getRemoteCreatureHandler();
+        if (remote != nullptr) {
+            remote->setStoredWithSave(storePlayingPlayers(*world, *remote, saves));
+        }
         std::cout << "Saving world..." << std::flush;
         // The save reports its own errors; the line ends with what is on disk.
         const SaveFileHandler::SaveResult result = saves.saveWorld(world.get());
+        if (remote != nullptr) {
+            remote->setStoredWithSave({});
+        }
         everythingSaved = everythingSaved && result == SaveFileHandler::SaveResult::SAVED;
         switch (result) {
         case SaveFileHandler::SaveResult::SAVED: std::cout << "done.\n"; break;

@@ -101,6 +101,16 @@ public:
     // Whether the saved game holds a player stored under the uid (reads the disk).
     bool isStoredPlayerCreature(const std::string& profileUid) const;
 
+    // A world save also stores the group of every registered player in its
+    // player folder, so that a crash before the player logs out costs it no
+    // more than the world loses; the save lists those creatures
+    // ("online_players.txt"). The list is set by the world manager around the
+    // save and by the load of such a save, after which their copies leave the
+    // world again: each one's folder holds its group as at that save, or as
+    // its player left it later.
+    void setStoredWithSave(std::set<uint64_t> creatureIds) { stored_with_save = std::move(creatureIds); }
+    const std::set<uint64_t>& getStoredWithSave() const { return stored_with_save; }
+
     // The steps of a new creature's set-up. setCreatureCity makes it an
     // inhabitant of the city with the lowest id, in a room drawn among those
     // whose definition brings citizens (10 draws at most); getCreatureSpawnPos
@@ -139,4 +149,5 @@ private:
     std::map<uint64_t, uint64_t> connection_controls; // connection id -> the creature it controls
     std::map<uint64_t, int> own_brain_stops; // creature id -> brain stops posted by control, not yet seen
     std::set<uint64_t> kept_stopped;         // held creatures whose brains were stopped by hand
+    std::set<uint64_t> stored_with_save;     // see setStoredWithSave
 };

@@ -20,6 +20,14 @@ CustomizedSpriteHandler::CustomizedSpriteHandler(HexWorld* world) : world(world)
 
 CustomizedSpriteHandler::~CustomizedSpriteHandler() = default;
 
+bool CustomizedSpriteHandler::isKnownBaseSprite(uint64_t baseId) {
+    // A file image of the sprite folder: the invalid sprite (id 0 and its
+    // file), ids no image has and recoloured sprites are no base to recolour.
+    const SpriteManager* sprites = SpriteManager::getInstance();
+    return baseId != SpriteManager::INVALID_ID && !sprites->getImagePath(baseId).empty() &&
+           sprites->getImageName(baseId) != SpriteManager::INVALID_IMAGE_NAME;
+}
+
 bool CustomizedSpriteHandler::acceptsRequest(uint64_t creatureId, const std::vector<Color>& colors) const {
     if (colors.size() > MAX_COLORS) return false;
     // Asking isCreature first keeps an unknown id from reaching the shared
@@ -47,24 +55,85 @@ void CustomizedSpriteHandler::processRequest(HexEvent* event, Layer layer) {
             .value("colors", colors.size());
         return;
     }
+    // Extra graphics of base 0 are taken off; any other base must be a
+    // sprite of the sprite folder.
+    if (!(layer == Layer::EXTRA_GRAPHICS && baseId == 0) && !isKnownBaseSprite(baseId)) {
+        (DiagnosticLine::warning("CustomizedSpriteHandler", __LINE__)
+         << "Recolouring refused: the base is no sprite of the sprite folder. ")
+            .value("creature_id", creatureId)
+            .value("base_graphics_id", baseId);
+        return;
+    }
 
     HexCreature::Property property =
         layer == Layer::GRAPHICS ? HexCreature::GRAPHICS_ID : HexCreature::EXTRA_GRAPHICS_ID;
-    uint64_t spriteId = 0;
-    if (layer == Layer::GRAPHICS || baseId != 0) spriteId = getCustomGraphicsId(baseId, colors);
-
     HexCreature* creature = world->getCreature(creatureId);
+    const auto previous = static_cast<uint64_t>(
+        static_cast<uint32_t>(creature->getProperty(property, HexCreature::BASE_PROPERTIES)));
+    uint64_t spriteId = 0;
+    bool made = false;
+    if (layer == Layer::GRAPHICS || baseId != 0) {
+        made = !colors.empty() && findPair(baseId, colors) == 0;
+        spriteId = getCustomGraphicsId(baseId, colors);
+    }
+
     creature->setProperty(property, static_cast<int32_t>(spriteId), HexCreature::BASE_PROPERTIES);
     creature->setProperty(property, static_cast<int32_t>(spriteId), HexCreature::EFFECTIVE_PROPERTIES);
+    if (made) {
+        lookRequesters[spriteId] = creatureId;
+    } else if (auto shared = lookRequesters.find(spriteId);
+               shared != lookRequesters.end() && shared->second != creatureId) {
+        shared->second = 0; // another creature asked for the same look: never forgotten
+    }
+    if (previous != spriteId) {
+        forgetReplacedLook(previous, creatureId);
+    }
+}
+
+uint64_t CustomizedSpriteHandler::findPair(uint64_t baseId, const std::vector<Color>& colors) const {
+    auto base = customIdsByBase.find(baseId);
+    if (base == customIdsByBase.end()) return 0;
+    auto found = base->second.find(colors);
+    return found == base->second.end() ? 0 : found->second;
+}
+
+void CustomizedSpriteHandler::forgetReplacedLook(uint64_t spriteId, uint64_t creatureId) {
+    auto requester = lookRequesters.find(spriteId);
+    if (requester == lookRequesters.end() || requester->second != creatureId) {
+        return;
+    }
+    // A creature that took the look otherwise (a sprite override lends the
+    // colours of a creature's look to its own sprite) still shows it.
+    for (const auto& [id, other] : world->getAllCreatures()) {
+        for (auto property : {HexCreature::GRAPHICS_ID, HexCreature::EXTRA_GRAPHICS_ID}) {
+            for (auto values : {HexCreature::BASE_PROPERTIES, HexCreature::EFFECTIVE_PROPERTIES}) {
+                if (static_cast<uint64_t>(static_cast<uint32_t>(other->getProperty(property, values))) == spriteId) {
+                    return;
+                }
+            }
+        }
+    }
+    lookRequesters.erase(requester);
+    const auto definition = customSprites.find(spriteId);
+    if (definition == customSprites.end()) {
+        return;
+    }
+    if (auto base = customIdsByBase.find(definition->second.baseId); base != customIdsByBase.end()) {
+        if (auto pair = base->second.find(definition->second.colors);
+            pair != base->second.end() && pair->second == spriteId) {
+            base->second.erase(pair);
+        }
+        if (base->second.empty()) {
+            customIdsByBase.erase(base);
+        }
+    }
+    definitionLookup.erase(spriteId);
+    customSprites.erase(definition);
 }
 
 uint64_t CustomizedSpriteHandler::getCustomGraphicsId(uint64_t baseId, const std::vector<Color>& colors) {
     if (colors.empty()) return baseId;
-    auto base = customIdsByBase.find(baseId);
-    if (base != customIdsByBase.end()) {
-        auto found = base->second.find(colors);
-        if (found != base->second.end()) return found->second;
-    }
+    if (const uint64_t known = findPair(baseId, colors); known != 0) return known;
     uint64_t customId = SpriteManager::getInstance()->getUniqueGraphicsId();
     addCustomSpriteDefinition(customId, baseId, colors);
     return customId;

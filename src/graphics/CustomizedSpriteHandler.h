@@ -47,13 +47,23 @@ public:
     // colours. The one check of every request, local or from a peer; the
     // network adds its own rule of which connection may ask for which creature.
     bool acceptsRequest(uint64_t creatureId, const std::vector<Color>& colors) const;
+    // Whether a request may recolour the sprite: an image of the sprite
+    // folder other than the invalid sprite (never a recoloured sprite, an id
+    // no image has, or 0).
+    static bool isKnownBaseSprite(uint64_t baseId);
 
     // Handlers of CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT and
     // CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT: the creature's
     // GRAPHICS_ID / EXTRA_GRAPHICS_ID become the custom id of (base, colours),
     // base value first, then effective. An extra-graphics request with base 0
-    // clears EXTRA_GRAPHICS_ID. A refused request changes nothing and prints a
-    // warning. A missing field raises the event's error.
+    // clears EXTRA_GRAPHICS_ID; any other base must be isKnownBaseSprite. A
+    // refused request changes nothing and prints a warning. A missing field
+    // raises the event's error. A look replaces the creature's old one: a
+    // definition that a request made for this creature alone, and that no
+    // creature of the world shows any more, is forgotten (a creature that
+    // changes its colours every moment leaves one definition, not one each
+    // time). A definition that another request took too, or that did not
+    // come from a request (items, loot, the saved game), stays.
     void processCustomizeCreatureGraphicsRequestEvent(HexEvent* event);
     void processCustomizeCreatureExtraGraphicsRequestEvent(HexEvent* event);
 
@@ -78,6 +88,11 @@ public:
 private:
     enum class Layer { GRAPHICS, EXTRA_GRAPHICS };
     void processRequest(HexEvent* event, Layer layer);
+    // The custom id of the pair, 0 when it has none.
+    uint64_t findPair(uint64_t baseId, const std::vector<Color>& colors) const;
+    // Forgets the definition when the creature alone asked for it and no
+    // creature of the world wears it.
+    void forgetReplacedLook(uint64_t spriteId, uint64_t creatureId);
 
     HexWorld* world; // the world that owns the handler
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
@@ -86,6 +101,9 @@ private:
     // The same definitions found by id in one read: every creature a target
     // setter meets is judged by its base sprite, and with a recoloured sprite
     // per creature the tree above is as deep as the crowd is large. Entries
-    // point into the tree, whose nodes stay put; definitions are never dropped.
+    // point into the tree, whose nodes stay put; a definition leaves both at once.
     IdLookupTable<const CustomSpriteDefinition> definitionLookup;
+    // Custom id made by a look request -> the creature it was made for; 0
+    // once another creature's request took it too.
+    std::map<uint64_t, uint64_t> lookRequesters;
 };

@@ -22,6 +22,7 @@
 #include "saving/HexItemCreatorLoader.h"
 #include "saving/HexItemLoader.h"
 #include "saving/HexMinimapLoader.h"
+#include "saving/HexOnlinePlayersLoader.h"
 #include "saving/HexPlantsLoader.h"
 #include "saving/HexRespawnLoader.h"
 #include "saving/HexSpawnLoader.h"
@@ -68,6 +69,7 @@ const char* const RELATIVE_PATH_TO_CREATURE_MASTERS_FILE = "creature_masters.txt
 const char* const RELATIVE_PATH_TO_ITEM_CREATORS_FILE = "item_creators.txt";
 const char* const RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE = "custom_sprites.txt";
 const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE = "respawns.txt";
+const char* const RELATIVE_PATH_TO_ONLINE_PLAYERS_FILE = "online_players.txt";
 const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE = "minimap_markers.txt";
 const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE = "ability_shortcuts.txt";
 const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE = "explored.bin";
@@ -133,6 +135,15 @@ LoadStep addedFileLoad(const char* entry) {
     return step;
 }
 
+// A file that only lists objects the other files hold in excess: without
+// it nothing is lost, whatever the save's format (the next save writes it).
+template <typename Loader, void (Loader::*load)(const std::string&)>
+LoadStep listingFileLoad(const char* entry) {
+    LoadStep step = addedFileLoad<Loader, load>(entry);
+    step.missingInAnyFormat = true;
+    return step;
+}
+
 bool isFolder(const fs::path& path) {
     std::error_code ignored;
     return fs::is_directory(fs::status(path, ignored));
@@ -166,7 +177,7 @@ bool requireEntry(const HexWorld& world, const LoadStep& step, const fs::path& p
         return !step.onlyWhenPresent || isFolder(path);
     }
     if (!present) {
-        if (step.onlyWhenPresent && isOlderFormat(world.getSaveVersion())) {
+        if (step.onlyWhenPresent && (step.missingInAnyFormat || isOlderFormat(world.getSaveVersion()))) {
             return false;
         }
         throw std::runtime_error("Error. " + path.string() +
@@ -299,6 +310,8 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
         worldFileSave<CustomizedSpriteLoader, &CustomizedSpriteLoader::saveCustomSpritesToDisk>(
             RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE),
         worldFileSave<HexRespawnLoader, &HexRespawnLoader::saveRespawnsToDisk>(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+        worldFileSave<HexOnlinePlayersLoader, &HexOnlinePlayersLoader::saveOnlinePlayersToDisk>(
+            RELATIVE_PATH_TO_ONLINE_PLAYERS_FILE),
     };
 
     // Tick and world first: the entities are read with the saved id counters
@@ -338,6 +351,8 @@ SaveFileHandler::Orders SaveFileHandler::defaultOrders() {
             RELATIVE_PATH_TO_TILE_RESPAWN_FILE),
         addedFileLoad<HexEffectLoader, &HexEffectLoader::loadEffectsFromDisk>(RELATIVE_PATH_TO_EFFECTS_FILE),
         addedFileLoad<HexRespawnLoader, &HexRespawnLoader::loadRespawnsFromDisk>(RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE),
+        listingFileLoad<HexOnlinePlayersLoader, &HexOnlinePlayersLoader::loadOnlinePlayersFromDisk>(
+            RELATIVE_PATH_TO_ONLINE_PLAYERS_FILE),
         LoadStep{LoadStep::QUEUE_LOADING_COMPLETE, "", false, false, false, {}},
     };
 

@@ -53,6 +53,7 @@ extern const char* const RELATIVE_PATH_TO_CREATURE_MASTERS_FILE;   // "creature_
 extern const char* const RELATIVE_PATH_TO_ITEM_CREATORS_FILE;      // "item_creators.txt"
 extern const char* const RELATIVE_PATH_TO_CUSTOM_SPRITES_FILE;     // "custom_sprites.txt"
 extern const char* const RELATIVE_PATH_TO_CUSTOM_RESPAWNS_FILE;    // "respawns.txt"
+extern const char* const RELATIVE_PATH_TO_ONLINE_PLAYERS_FILE;     // "online_players.txt"
 extern const char* const RELATIVE_PATH_TO_MINIMAP_MARKERS_FILE;    // "minimap_markers.txt"
 extern const char* const RELATIVE_PATH_TO_ABILITY_SHORTCUTS_FILE;  // "ability_shortcuts.txt"
 extern const char* const RELATIVE_PATH_TO_EXPLORED_MAP_FILE;       // "explored.bin"
@@ -90,6 +91,10 @@ public:
         bool onlyWhenPresent = false;
         bool isFolder = false;      // the entry is a folder (else a regular file)
         std::function<void(HexWorld& world, const std::filesystem::path& path)> read;
+        // With onlyWhenPresent: skipped when missing whatever format the save
+        // says it is of. Only for a file whose absence loses nothing: one that
+        // lists what the other files hold in excess ("online_players.txt").
+        bool missingInAnyFormat = false;
     };
     // Every order the handler follows.
     struct Orders {

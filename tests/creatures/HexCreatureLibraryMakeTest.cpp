@@ -52,7 +52,7 @@ protected:
         folder.write("c.txt",
                      "bare\n{\n    MAX_HEALTH: 12\n}\n"
                      "handy\n{\n    SLOT: HAND_SLOT\n    SLOT: HAND_SLOT\n}\n"
-                     "painted\n{\n    PALETTE_SET: goblin\n    GRAPHICS_ALTERNATIVES: make_test_no_looks\n}\n"
+                     "painted\n{\n    GRAPHICS: goblin.png\n    PALETTE_SET: goblin\n    GRAPHICS_ALTERNATIVES: make_test_no_looks\n}\n"
                      "plain_looks\n{\n    GRAPHICS_ALTERNATIVES: make_test_looks\n}\n"
                      "two_layers\n{\n    GRAPHICS: human.png\n    PALETTE_SET: alpaca\n"
                      "    GRAPHICS_ALTERNATIVES: make_test_alpaca\n}\n"
@@ -131,7 +131,9 @@ TEST_F(HexCreatureLibraryMakeTest, PalettedTypeIsRecolouredAndEmptyAlternativesA
     drain();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]->getValue<uint64_t>(HexEvent::CREATURE_ID), id);
-    EXPECT_EQ(requests[0]->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID), 0u);
+    // Its own sprite: a request recolours only an image of the sprite folder.
+    EXPECT_EQ(requests[0]->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID),
+              SpriteManager::getInstance()->getImageId("goblin.png"));
     std::vector<Color> colors = requests[0]->getValue<std::vector<Color>>(HexEvent::COLOR_LIST);
     EXPECT_FALSE(colors.empty());
     auto graphics = static_cast<uint64_t>(world.getCreature(id)->getProperty(P::GRAPHICS_ID, EFFECTIVE));

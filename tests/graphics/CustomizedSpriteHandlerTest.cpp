@@ -1,12 +1,16 @@
 #include "graphics/CustomizedSpriteHandler.h"
 
 #include "../creatures/WorldFixture.h"
+#include "TestPaths.h"
 #include "graphics/SpriteManager.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +23,14 @@ const std::vector<Color> GREEN_RED = {{0, 255, 0, 255}, {255, 0, 0, 255}};
 
 class CustomizedSpriteHandlerTest : public WorldFixture {
 protected:
+    // A request recolours only an image of the sprite folder: the shipped
+    // images give the small ids the cases use their ids.
+    void SetUp() override {
+        WorldFixture::SetUp();
+        if (SpriteManager::getInstance()->getImageId("alpaca.png") == 0) {
+            SpriteManager::getInstance()->loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+        }
+    }
     CustomizedSpriteHandler& handler() { return *world.getCustomizedSpriteHandler(); }
 
     static void requestGraphics(uint64_t creature, uint64_t base, const std::vector<Color>& colors) {
@@ -54,10 +66,11 @@ TEST_F(CustomizedSpriteHandlerTest, OnePairOneIdAndOneDefinitionEvent) {
     EXPECT_EQ(definitions[0]->getValue<std::vector<Color>>(HexEvent::COLOR_LIST), RED_GREEN);
 
     // Another order of the colours, or another base, is another sprite.
+    HexCreature* third = addCreature(5003);
     requestGraphics(5002, 3, GREEN_RED);
     uint64_t swapped = graphics(second);
-    requestGraphics(5002, 4, RED_GREEN);
-    uint64_t otherBase = graphics(second);
+    requestGraphics(5003, 4, RED_GREEN);
+    uint64_t otherBase = graphics(third);
     EXPECT_NE(swapped, id);
     EXPECT_NE(otherBase, id);
     EXPECT_NE(otherBase, swapped);
@@ -174,4 +187,73 @@ TEST_F(CustomizedSpriteHandlerTest, DirectDefinitionsAreNotReusedAndTheNameLeads
     EXPECT_EQ(sprites->getImageId(sprites->makeCustomizedSpriteName(3, RED_GREEN)), secondId);
     // The reuse table keeps the first id of the pair.
     EXPECT_EQ(handler().getCustomGraphicsId(3, RED_GREEN), firstId);
+}
+
+// A look request (the character creation's colours, any peer's packet) takes
+// only an image of the sprite folder as its base: the invalid sprite, an id
+// that no image has and a recoloured sprite are refused and define nothing.
+TEST_F(CustomizedSpriteHandlerTest, OnlyAnImageOfTheSpriteFolderIsABaseToRecolour) {
+    auto& definitions = collect(HexEvent::CUSTOM_GRAPHICS_DEFINITION_EVENT);
+    HexCreature* creature = addCreature(5001);
+    requestGraphics(5001, 3, RED_GREEN);
+    const uint64_t look = graphics(creature);
+    ASSERT_TRUE(handler().isCustomSprite(look));
+    ASSERT_EQ(definitions.size(), 1u);
+
+    SpriteManager* sprites = SpriteManager::getInstance();
+    const std::vector<std::pair<std::string, uint64_t>> refused = {
+        {"the invalid sprite", SpriteManager::INVALID_ID},
+        {"the invalid sprite's image", sprites->getImageId(std::string(SpriteManager::INVALID_IMAGE_NAME))},
+        {"2^64-1", UINT64_MAX},
+        {"an id that no image has", sprites->getUniqueGraphicsId()},
+        {"a recoloured sprite", look},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& [label, base] : refused) {
+        requestGraphics(5001, base, GREEN_RED);
+        EXPECT_EQ(graphics(creature), look) << label;
+        if (base != 0) {
+            requestExtra(5001, base, GREEN_RED);
+            EXPECT_EQ(graphics(creature, HexCreature::EXTRA_GRAPHICS_ID), 0u) << label;
+        }
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(definitions.size(), 1u);
+    EXPECT_EQ(handler().getAllCustomSprites().size(), 1u);
+    EXPECT_NE(output.find("the base is no sprite of the sprite folder"), std::string::npos) << output;
+    EXPECT_TRUE(CustomizedSpriteHandler::isKnownBaseSprite(sprites->getImageId("alpaca.png")));
+}
+
+// A player that changes its look again and again (fresh colours many times
+// a second) leaves its latest look defined, not one definition a request; a
+// look that another creature asked for too, or still shows, stays.
+TEST_F(CustomizedSpriteHandlerTest, ANewLookReplacesTheOldOneUnlessAnotherCreatureWearsIt) {
+    HexCreature* changing = addCreature(5001);
+    HexCreature* other = addCreature(5002);
+    for (uint8_t red = 1; red <= 40; ++red) {
+        requestGraphics(5001, 3, {{red, 0, 0, 255}});
+        requestExtra(5001, 4, {{red, 0, 0, 255}});
+    }
+    EXPECT_EQ(handler().getAllCustomSprites().size(), 2u);
+    EXPECT_EQ(handler().getCustomSpriteDefinition(graphics(changing)).colors, (std::vector<Color>{{40, 0, 0, 255}}));
+    requestExtra(5001, 0, {});
+    EXPECT_EQ(handler().getAllCustomSprites().size(), 1u) << "the extra layer taken off forgets its look";
+
+    // Both ask for the same look: it stays while either wears it.
+    requestGraphics(5002, 3, {{40, 0, 0, 255}});
+    const uint64_t shared = graphics(other);
+    EXPECT_EQ(shared, graphics(changing));
+    requestGraphics(5001, 3, RED_GREEN);
+    EXPECT_TRUE(handler().isCustomSprite(shared));
+    // A look shown by another creature without its asking (a sprite override).
+    const uint64_t lent = graphics(changing);
+    other->setProperty(HexCreature::EXTRA_GRAPHICS_ID, static_cast<int32_t>(lent), EFFECTIVE);
+    requestGraphics(5001, 3, GREEN_RED);
+    EXPECT_TRUE(handler().isCustomSprite(lent));
+    EXPECT_EQ(handler().getAllCustomSprites().size(), 3u);
+    // A forgotten pair asked for again is defined anew.
+    requestGraphics(5001, 3, {{7, 0, 0, 255}});
+    requestGraphics(5001, 3, {{8, 0, 0, 255}});
+    requestGraphics(5001, 3, {{7, 0, 0, 255}});
+    EXPECT_EQ(handler().getCustomSpriteDefinition(graphics(changing)).colors, (std::vector<Color>{{7, 0, 0, 255}}));
 }

@@ -10,6 +10,7 @@
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "graphics/SpriteManager.h"
 #include "network/HexVersion.h"
 #include "network/UdpSocket.h"
 
@@ -20,10 +21,13 @@
 #include <functional>
 #include <span>
 #include <chrono>
+#include <cstdint>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,10 +104,13 @@ bool waitForError(const GameProcess& process, const std::string& text, std::chro
 }
 
 struct Server {
-    explicit Server(const std::string& world)
+    explicit Server(const std::string& world) : Server(world, std::make_shared<GameRoot>()) {}
+    // In a given root: a second server finds the first one's saves.
+    Server(const std::string& world, std::shared_ptr<GameRoot> root)
         : port(std::to_string(NetworkTestPeer::freeUdpPort())),
           process({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", world, "--port",
-                   port}) {}
+                   port},
+                  std::move(root)) {}
     bool started() { return process.waitForOutput("World initialization complete."); }
     uint16_t udpPort() const { return static_cast<uint16_t>(std::stoi(port)); }
     std::string port;
@@ -392,6 +399,112 @@ TEST(PlayerLogInNetworkTest, AHeadlessClientRefusedForItsVersionEndsWithOneError
                           " does not match client version " + own + ".\n"),
               std::string::npos)
         << errors;
+}
+
+// The sections of a saved file as a set, for comparing what two files hold.
+std::set<std::string> sectionSet(const fs::path& path) {
+    const std::vector<std::string> names = sectionNames(path);
+    return {names.begin(), names.end()};
+}
+
+// The server saves while a new player plays and is then killed outright (a
+// crash, a power cut): after the restart no body of that player is left in
+// the world, and the player logging in again gets its own creature back, with
+// what it carried at that save, not a new one.
+TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLastSaveAndNoBodyIsLeft) {
+    auto root = std::make_shared<GameRoot>();
+    const std::string uid(100, 'k');
+    const fs::path save = root->saves() / "crash_server";
+    const fs::path folder = save / "players" / uid;
+    uint64_t creature = 0;
+    std::set<std::string> carried;
+    {
+        Server server("crash_server", root);
+        ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+        RawPlayer player(server.udpPort());
+        creature = player.logIn(uid, creatureType("human"), "Cora");
+        ASSERT_NE(creature, 0u) << server.process.errors();
+        server.process.send("save\n");
+        ASSERT_TRUE(server.process.waitForOutput("Saving world...done.")) << server.process.output();
+        carried = sectionSet(folder / "items.txt");
+        server.process.signal(SIGKILL);
+        EXPECT_EQ(server.process.wait(10s), 128 + SIGKILL);
+    }
+    EXPECT_FALSE(carried.empty()) << "the save stored the playing player's bag and manual in its folder";
+
+    // The second run writes the same output files: the first run's lines
+    // must not be taken for its own before it has truncated them.
+    fs::remove(root->file("stdout.txt"));
+    fs::remove(root->file("stderr.txt"));
+    Server restarted("crash_server", root);
+    ASSERT_TRUE(restarted.started()) << restarted.process.output() << restarted.process.errors();
+    // Saved again before the player is back: the world holds no body of it.
+    restarted.process.send("save\n");
+    ASSERT_TRUE(restarted.process.waitForOutput("Saving world...done.")) << restarted.process.output();
+    EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+
+    RawPlayer again(restarted.udpPort());
+    ASSERT_TRUE(again.join());
+    again.send(E::makeProfileSetupRequestEvent(uid, 0));
+    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
+    ASSERT_NE(control, nullptr) << restarted.process.output() << restarted.process.errors();
+    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    EXPECT_EQ(again.waitFor(E::CREATURE_SETUP_REQUEST_EVENT, 0ms), nullptr) << "asked to make a new creature";
+
+    restarted.process.send("stop\n");
+    EXPECT_EQ(restarted.process.wait(30s), 0) << restarted.process.errors();
+    EXPECT_EQ(sectionSet(folder / "creatures.txt"), std::set<std::string>{std::to_string(creature)});
+    EXPECT_EQ(sectionSet(folder / "items.txt"), carried);
+    EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+}
+
+// A player's look requests from a raw peer: a base that is no image of the
+// sprite folder is refused, and a player that changes its colours again and
+// again leaves only its latest look in the saved game.
+TEST(PlayerLogInNetworkTest, LookRequestsTakeOnlyKnownBasesAndTheSaveKeepsOnlyTheLatestLook) {
+    Server server("look_server");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer player(server.udpPort());
+    const uint64_t creature = player.logIn(std::string(100, 'l'), creatureType("human"), "Lux");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+
+    // The sprite ids of the shipped images, as every process numbers them.
+    SpriteManager sprites;
+    sprites.loadImages(std::string(QUILLMARSH_SOURCE_DIR) + "/data/graphics");
+    const uint64_t base = sprites.getImageId("adventuring_manual.png");
+    ASSERT_NE(base, 0u);
+    for (uint64_t refused : {uint64_t{0}, UINT64_MAX}) {
+        player.send(E::makeCustomizeCreatureGraphicsRequestEvent(creature, refused, {{9, 9, 9, 255}}));
+    }
+    constexpr int LOOKS = 30;
+    for (int look = 1; look <= LOOKS; ++look) {
+        player.send(E::makeCustomizeCreatureGraphicsRequestEvent(
+            creature, base, {{static_cast<uint8_t>(look), 123, 45, 255}}));
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(server.process.waitForOutput("the base is no sprite of the sprite folder")) << server.process.output();
+    // The last look has been taken once the save holds it.
+    const fs::path file = server.process.workingFolder().saves() / "look_server" / "custom_sprites.txt";
+    const std::string last = "adventuring_manual.png@1e7b2dff\n{";
+    auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    std::string saved;
+    do {
+        server.process.send("save\n");
+        std::this_thread::sleep_for(300ms);
+        saved = readFile(file);
+    } while (saved.find(last) == std::string::npos && std::chrono::steady_clock::now() < end);
+    EXPECT_NE(saved.find(last), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("adventuring_manual.png@01"), std::string::npos) << "a replaced look was saved";
+    std::size_t looks = 0;
+    for (std::size_t at = saved.find("adventuring_manual.png@"); at != std::string::npos;
+         at = saved.find("adventuring_manual.png@", at + 1)) {
+        ++looks;
+    }
+    EXPECT_EQ(looks, 1u) << saved;
+    EXPECT_EQ(saved.find("invalid"), std::string::npos) << saved;
+
+    server.process.send("stop\n");
+    EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
 }
 
 } // namespace

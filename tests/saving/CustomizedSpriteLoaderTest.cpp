@@ -3,10 +3,17 @@
 #include "../FlatWorldFixture.h"
 #include "../TemporaryFolder.h"
 #include "SavingTestSupport.h"
+#include "creatures/HexCreature.h"
 #include "graphics/CustomizedSpriteHandler.h"
 #include "graphics/SpriteManager.h"
+#include "items/HexItem.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +69,11 @@ TEST_F(CustomizedSpriteLoaderTest, RecolouredSpritesRoundTripByNameUnderNewConse
     EXPECT_EQ(save(), "");
     const uint64_t red = handler()->getCustomGraphicsId(alpaca, {{255, 0, 0, 255}, {16, 32, 48, 255}});
     const uint64_t green = handler()->getCustomGraphicsId(goblin, {{0, 200, 0, 128}});
+    // Only what something wears is saved: a creature wears both.
+    world.addCreature(std::make_unique<HexCreature>(6001, HexCreature::Properties{}));
+    HexCreature* wearer = world.getCreature(6001);
+    wearer->setProperty(HexCreature::GRAPHICS_ID, static_cast<int32_t>(red), HexCreature::BASE_PROPERTIES);
+    wearer->setProperty(HexCreature::EXTRA_GRAPHICS_ID, static_cast<int32_t>(green), HexCreature::BASE_PROPERTIES);
     drain();
     const std::string file = save();
     EXPECT_EQ(file, "alpaca.png@ff0000ff-102030ff\n{\n    parent_name: alpaca.png\n"
@@ -77,6 +89,11 @@ TEST_F(CustomizedSpriteLoaderTest, RecolouredSpritesRoundTripByNameUnderNewConse
     drain();
     const auto& loaded = second.getCustomizedSpriteHandler()->getAllCustomSprites();
     ASSERT_EQ(loaded.size(), 2u);
+    second.addCreature(std::make_unique<HexCreature>(6001, HexCreature::Properties{}));
+    for (auto property : {HexCreature::GRAPHICS_ID, HexCreature::EXTRA_GRAPHICS_ID}) {
+        const uint64_t id = property == HexCreature::GRAPHICS_ID ? before + 1 : before + 2;
+        second.getCreature(6001)->setProperty(property, static_cast<int32_t>(id), HexCreature::BASE_PROPERTIES);
+    }
     EXPECT_EQ(loaded.begin()->first, before + 1);
     EXPECT_EQ(std::next(loaded.begin())->first, before + 2);
     EXPECT_EQ(loaded.at(before + 2).colors, (Colors{{0, 200, 0, 128}}));
@@ -87,6 +104,61 @@ TEST_F(CustomizedSpriteLoaderTest, RecolouredSpritesRoundTripByNameUnderNewConse
     const std::string againPath = (folder.path() / "again_out.txt").string();
     ASSERT_TRUE(CustomizedSpriteLoader(&second).saveCustomSpritesToDisk(againPath));
     EXPECT_EQ(TemporaryFolder::read(againPath), file);
+}
+
+// A definition is saved only while something of the saved game wears it: a
+// creature of the world (either layer, base or effective value), an item of
+// the world, or a creature or item stored in a player folder (a logged-out
+// player, its slaves), which names it in its files. A look a player has
+// replaced is worn by nothing and is left out, however many there were.
+TEST_F(CustomizedSpriteLoaderTest, OnlyTheSpritesThatSomethingOfTheSavedGameWearsAreSaved) {
+    std::filesystem::create_directories(folder.path() / "bin");
+    const std::string program = (folder.path() / "bin" / "quillmarsh").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    HexWorld saved{16, true, "w", 1, argv.data()};
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(saved.initializeWithoutEvents(FLAT_TERRAIN));
+    testing::internal::GetCapturedStdout();
+    CustomizedSpriteHandler* sprites = saved.getCustomizedSpriteHandler();
+    auto look = [&](uint8_t red) { return sprites->getCustomGraphicsId(alpaca, {{red, 0, 0, 255}}); };
+    const uint64_t body = look(1), hair = look(2), carried = look(3), away = look(4), awayBag = look(5);
+    for (uint8_t replaced = 10; replaced < 60; ++replaced) look(replaced);
+    drain();
+
+    auto creature = std::make_unique<HexCreature>(7001, HexCreature::Properties{});
+    creature->setProperty(HexCreature::GRAPHICS_ID, static_cast<int32_t>(body), HexCreature::BASE_PROPERTIES);
+    creature->setProperty(HexCreature::EXTRA_GRAPHICS_ID, static_cast<int32_t>(hair),
+                          HexCreature::EFFECTIVE_PROPERTIES);
+    saved.addCreature(std::move(creature));
+    auto item = std::make_unique<HexItem>(7002);
+    item->setProperty(HexItem::GRAPHICS, static_cast<int32_t>(carried));
+    saved.addItem(std::move(item));
+    const std::string player = "saves/w/players/" + std::string(100, 'p');
+    SpriteManager* names = SpriteManager::getInstance();
+    folder.write(player + "/creatures.txt", "8\n{\n    base_graphics: " + names->getImageName(away) + "\n}\n");
+    folder.write(player + "/slaves/items.txt", "9\n{\n    graphics: " + names->getImageName(awayBag) + "\n}\n");
+    drain();
+
+    const std::string path = (folder.path() / "saved.txt").string();
+    ASSERT_TRUE(CustomizedSpriteLoader(&saved).saveCustomSpritesToDisk(path));
+    const std::string file = TemporaryFolder::read(path);
+    std::size_t sections = 0;
+    for (std::size_t at = file.find("parent_name"); at != std::string::npos; at = file.find("parent_name", at + 1)) {
+        ++sections;
+    }
+    EXPECT_EQ(sections, 5u) << file;
+    for (uint64_t worn : {body, hair, carried, away, awayBag}) {
+        EXPECT_NE(file.find(names->getImageName(worn) + "\n{"), std::string::npos) << names->getImageName(worn);
+    }
+
+    // A stored player's file that cannot be read leaves what it wears
+    // unknown: every definition is kept, and the uid is not printed.
+    folder.write(player + "/items.txt", "9\n{\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CustomizedSpriteLoader(&saved).saveCustomSpritesToDisk(path));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Error. A stored player's file could not be read; every recoloured sprite is kept.\n");
+    EXPECT_NE(TemporaryFolder::read(path).find(names->getImageName(look(59))), std::string::npos);
 }
 
 TEST_F(CustomizedSpriteLoaderTest, ColourPiecesAreTakenFourAtATimeAsBytes) {

@@ -86,6 +86,7 @@ struct SaveFolderFixture : testing::Test {
                     recorder.onlyWhenPresent = step.onlyWhenPresent;
                     recorder.isFolder = step.isFolder;
                     recorder.clientOnly = step.clientOnly;
+                    recorder.missingInAnyFormat = step.missingInAnyFormat;
                     step = recorder;
                 }
         o.slaveMastersSave = recordingWriter(o.slaveMastersSave.entry);
@@ -109,7 +110,7 @@ TEST_F(SaveFolderFixture, OrdersNameEveryEntryInItsPlace) {
                                         "creature_masters.txt", "experience_stats.txt", "containers.txt", "items.txt",
                                         "item_creators.txt", "abilities.txt", "cities.txt", "spawns.txt", "plants.txt",
                                         "tile_respawn.txt", "effects.txt", "tick.txt", "control.txt",
-                                        "custom_sprites.txt", "respawns.txt"}));
+                                        "custom_sprites.txt", "respawns.txt", "online_players.txt"}));
     std::vector<std::string> load;
     for (const auto& step : o.worldLoad)
         load.push_back(step.kind == SaveFileHandler::LoadStep::READ                  ? step.entry
@@ -134,6 +135,7 @@ TEST_F(SaveFolderFixture, OrdersNameEveryEntryInItsPlace) {
                                               "tile_respawn.txt",
                                               "effects.txt",
                                               "respawns.txt",
+                                              "online_players.txt",
                                               "COMPLETE"}));
     EXPECT_EQ(entries(o.playerSave), (std::vector<std::string>{"creatures.txt", "experience_stats.txt",
                                                                "containers.txt", "items.txt", "abilities.txt"}));
@@ -212,7 +214,7 @@ TEST_F(SaveFolderFixture, AFailedWriterKeepsThePreviousSaveWhole) {
     SaveFileHandler::Orders o = recordingOrders();
     handler.setOrders(o);
     ASSERT_EQ(handler.saveWorld(&world), SaveFileHandler::SaveResult::SAVED);
-    EXPECT_EQ(calls.size(), 19u);
+    EXPECT_EQ(calls.size(), 20u);
     EXPECT_EQ(calls.front(), "write terrain");
     EXPECT_EQ(calls[15], "write tick.txt");
 
@@ -312,6 +314,14 @@ TEST_F(SaveFolderFixture, LoadFollowsItsOrderAndStopsAtTheFirstError) {
     EXPECT_EQ(calls[17], "read respawns.txt");
     EXPECT_EQ(calls[18], "START");
     EXPECT_EQ(calls[19], "COMPLETE");
+    // The list of the players stored with the save lists copies that the
+    // other files hold in excess: a save of any format may lack it.
+    folder.write("saves/w1/online_players.txt", "");
+    calls.clear();
+    handler.loadWorld(&world);
+    bus->processEvents();
+    ASSERT_EQ(calls.size(), 21u);
+    EXPECT_EQ(calls[18], "read online_players.txt");
 
     o.worldLoad[6] = recordingReader("creatures.txt", true);
     handler.setOrders(o);
