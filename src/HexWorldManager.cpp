@@ -238,7 +238,16 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     this->playerName = playerName;
     worldName = name;
     terrainType = type;
-    DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
+    // A world loaded from its save keeps the save's seed, which "World seed: "
+    // names below: the seed asked for (a random one for Load World) plays no
+    // part then and is not logged as if it did. Preparing the save folder
+    // (finishing or undoing a save cut short) is what tells; the world finds
+    // it ready.
+    const bool loadsSave = isServer && type != BLUEPRINT_TERRAIN && !name.empty() &&
+                           SaveFileHandler(argc, argv, name).prepareSaveFolder();
+    if (!loadsSave) {
+        DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
+    }
     if (!server) {
         TickHandler::getInstance()->setTick(0);
     }
