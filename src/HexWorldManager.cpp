@@ -243,8 +243,8 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     // part then and is not logged as if it did. Preparing the save folder
     // (finishing or undoing a save cut short) is what tells; the world finds
     // it ready.
-    const bool loadsSave = isServer && type != BLUEPRINT_TERRAIN && !name.empty() &&
-                           SaveFileHandler(argc, argv, name).prepareSaveFolder();
+    const bool loadsSave =
+        isServer && type != BLUEPRINT_TERRAIN && !name.empty() && SaveFileHandler(argc, argv, name).prepareSaveFolder();
     if (!loadsSave) {
         DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
     }

@@ -205,9 +205,8 @@ TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASa
 // names the world's seed only, never the one that played no part.
 TEST(ProgramEntryTest, ALoadedWorldLogsOnlyTheSeedItHas) {
     auto root = std::make_shared<GameRoot>();
-    const std::vector<std::string> flat = {"--disable_graphics", "--create_only", "--flat_terrain",
-                                           "--world_size",       "32",            "--world_name",
-                                           "seeded"};
+    const std::vector<std::string> flat = {
+        "--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "32", "--world_name", "seeded"};
     std::vector<std::string> create = flat;
     create.insert(create.end(), {"--seed", "7"});
     GameProcess created(create, root);

@@ -131,8 +131,8 @@ TEST(ClientDisconnectTest, AProfileThatAlreadyPlaysElsewhereIsToldWhyAndStopsAsk
     EXPECT_NE(second.output().find(std::string(LOST) + "\n" + PROFILE_IN_USE), std::string::npos) << second.output();
     // It never got to play: one error line with the reason, status 1.
     EXPECT_EQ(second.wait(20s, true), 1) << second.errors();
-    EXPECT_EQ(second.errors(), "Error. This client could not join the server at 127.0.0.1:" + port + ": " +
-                                   PROFILE_IN_USE + "\n");
+    EXPECT_EQ(second.errors(),
+              "Error. This client could not join the server at 127.0.0.1:" + port + ": " + PROFILE_IN_USE + "\n");
 
     // Refused once, not once a second: the second game asked no more.
     std::this_thread::sleep_for(GameProcess::timeLimit(2500ms));
