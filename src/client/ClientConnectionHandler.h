@@ -3,9 +3,9 @@
 // the server's tick at every heartbeat, mirrors every request ClientRequests
 // lists from the local bus to the server (but one for creature 0 of a kind
 // that speaks for the player's own creature), and turns the client's cache
-// misses into information requests. It answers the server's gate ticket, takes the
-// server's verdict on its version, and hands every other event to the
-// client's remote action handler.
+// misses into information requests. It answers the server's gate ticket,
+// takes the server's verdict on its version, and hands every other event to
+// the client's remote action handler.
 //
 // Main thread only.
 #pragma once
