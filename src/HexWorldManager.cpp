@@ -264,10 +264,21 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
         worldLock = SaveFolderLock::take(SaveFileHandler::savesFolderOf(argc, argv), name);
     }
     server = isServer;
+    joinedWorld = false;
+    joinFailure.clear();
     this->playerName = playerName;
     worldName = name;
     terrainType = type;
-    DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
+    // A world loaded from its save keeps the save's seed, which "World seed: "
+    // names below: the seed asked for (a random one for Load World) plays no
+    // part then and is not logged as if it did. Preparing the save folder
+    // (finishing or undoing a save cut short) is what tells; the world finds
+    // it ready.
+    const bool loadsSave =
+        isServer && type != BLUEPRINT_TERRAIN && !name.empty() && SaveFileHandler(argc, argv, name).prepareSaveFolder();
+    if (!loadsSave) {
+        DiagnosticLine("HexWorldManager", "initializeWorld", 268).value("seed", seed);
+    }
     if (!server) {
         TickHandler::getInstance()->setTick(0);
     }
@@ -482,6 +493,7 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
             terrainNetworkLoader->requestResync();
         }
     });
+    serverAddress = address + ':' + std::to_string(port);
     networkHandler->startClient(address, port);
 }
 
@@ -704,16 +716,31 @@ void HexWorldManager::updatePendingWorldStart() {
 }
 
 void HexWorldManager::returnToTitleIfDisconnected() {
-    if (server || !world || !networkHandler || !networkHandler->hasLostServer()) {
+    if (server || !world || !networkHandler) {
         return;
     }
+    joinedWorld = joinedWorld || controlledCreatureId() != 0;
+    if (!networkHandler->hasLostServer()) {
+        return;
+    }
+    const std::string& reason = networkHandler->getServerLostReason();
     std::string message = CONNECTION_LOST_MESSAGE;
-    if (!networkHandler->getServerLostReason().empty()) {
-        message += '\n' + networkHandler->getServerLostReason();
+    if (!reason.empty()) {
+        message += '\n' + reason;
     }
     std::cout << message << '\n' << std::flush;
     if (!window) {
-        // No title screen to go back to: the process ends as on "stop".
+        // No title screen to go back to: the process ends as on "stop". One
+        // that never got to play failed at what it was started for, and a
+        // caller (a script) must see that.
+        if (!joinedWorld) {
+            std::string why = reason;
+            while (!why.empty() && why.back() == '.') why.pop_back();
+            if (why.empty()) {
+                why = networkHandler->hadServerAnswered() ? "the server stopped answering" : "no server answered";
+            }
+            joinFailure = "Error. This client could not join the server at " + serverAddress + ": " + why + ".";
+        }
         hex_running = false;
         return;
     }

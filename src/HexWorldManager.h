@@ -155,6 +155,11 @@ public:
     void runMainLoopWithoutWindow();
     // Client: why the server refused this client's version; empty while it has not.
     std::string getServerRefusal() const;
+    // Client without a window whose connection ended before it ever
+    // controlled a creature (no server answered, or the server ended the
+    // connection first, as when its profile already plays): one "Error. "
+    // line naming the server and the reason. Empty otherwise.
+    const std::string& getJoinFailure() const { return joinFailure; }
     // The main loop with a window, while hex_running is set and the window
     // is not asked to close: the due ticks (cut short after FRAME_BUDGET),
     // then a frame, then a sleep until the next tick is due. Closing the
@@ -278,6 +283,9 @@ private:
     bool playerCreatesCharacter = false;            // the character creation window answers the set-up
     HexTerrainType terrainType = GENERATED_TERRAIN; // given to the last world creation
     uint32_t lastAutosaveTick = 0;                  // a paused clock must not save the same tick again
+    std::string serverAddress;                      // client: the server's host and port, as given
+    bool joinedWorld = false;                       // client: it has controlled a creature in this world
+    std::string joinFailure;                        // see getJoinFailure
     std::unique_ptr<RunTimesReadout> timesReadout;  // with --print_times only
     SpriteDrawPath drawPath = SpriteDrawPath::BATCHED; // handed to each renderer made
 };

@@ -199,10 +199,15 @@ int quillmarsh_main(int argc, char** argv) {
         std::cout << "Stopping on signal " << signalNumber << ".\n" << std::flush;
     }
     const std::string refusal = manager->getServerRefusal();
+    const std::string joinFailure = manager->getJoinFailure();
     const bool saved = manager->shutdown();
     manager.reset();
     if (!refusal.empty()) {
         std::cerr << "Error. The server refused this client: " << refusal << ".\n" << std::flush;
+        return 1;
+    }
+    if (!joinFailure.empty()) {
+        std::cerr << joinFailure << '\n' << std::flush;
         return 1;
     }
     if (!saved) {

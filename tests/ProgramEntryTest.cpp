@@ -200,6 +200,32 @@ TEST(ProgramEntryTest, AGeneratedWorldTooSmallForItsRegionsIsRefusedAtOnceAndASa
     EXPECT_NE(loaded.output().find("World initialization complete.\n"), std::string::npos) << loaded.output();
 }
 
+// A loaded world keeps its save's seed, whatever seed the start asked for
+// (Load World's server is started with 0, which picks one at random): the log
+// names the world's seed only, never the one that played no part.
+TEST(ProgramEntryTest, ALoadedWorldLogsOnlyTheSeedItHas) {
+    auto root = std::make_shared<GameRoot>();
+    const std::vector<std::string> flat = {
+        "--disable_graphics", "--create_only", "--flat_terrain", "--world_size", "32", "--world_name", "seeded"};
+    std::vector<std::string> create = flat;
+    create.insert(create.end(), {"--seed", "7"});
+    GameProcess created(create, root);
+    ASSERT_EQ(created.wait(), 0) << created.errors();
+    EXPECT_NE(created.output().find("HexWorldManager:initializeWorld:268 (0) seed: 7 \n"), std::string::npos)
+        << "a new world logs the seed it is built with:\n"
+        << created.output();
+    for (const char* asked : {"0", "301"}) {
+        std::vector<std::string> load = flat;
+        load.insert(load.end(), {"--seed", asked});
+        GameProcess loaded(load, root);
+        ASSERT_EQ(loaded.wait(), 0) << loaded.errors();
+        EXPECT_NE(loaded.output().find("World seed: 7\n"), std::string::npos) << loaded.output();
+        EXPECT_EQ(loaded.output().find("seed: ", 0), loaded.output().find("World seed: 7\n") + 6)
+            << "asked for " << asked << ", the first seed logged is the world's:\n"
+            << loaded.output();
+    }
+}
+
 TEST(ProgramEntryTest, BiomeBenchmarkTimesASurfaceAndWinsOverLaterSwitches) {
     // The first switch in the fixed order wins: biome before random.
     std::string out, err;

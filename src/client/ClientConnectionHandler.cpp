@@ -139,10 +139,23 @@ void ClientConnectionHandler::subscribeToClientEvents() {
         mainSubscriptions.push_back(EventHandler::subscribeToEvent(
             type, [this, callback](HexEvent* event) { (this->*callback)(event); }, subscriptionLabel()));
     };
+    // Until the server hands this client its creature, the windows ask for
+    // creature 0; the server would refuse each such request with a line.
+    auto transmitForACreature = [this](HexEvent* event) {
+        if (!event->hasField(HexEvent::CREATURE_ID) || event->getValue<uint64_t>(HexEvent::CREATURE_ID) != 0) {
+            transmitFromBus(event);
+        }
+    };
     // Every request the server takes from a client, but the handshake the
     // connection sends itself.
     for (const ClientRequests::Row& row : ClientRequests::rows()) {
-        if (ClientRequests::isMirroredByClient(row)) {
+        if (!ClientRequests::isMirroredByClient(row)) {
+            continue;
+        }
+        if (ClientRequests::speaksForOwnCreature(row)) {
+            mainSubscriptions.push_back(
+                EventHandler::subscribeToEvent(row.type, transmitForACreature, subscriptionLabel()));
+        } else {
             send(row.type);
         }
     }

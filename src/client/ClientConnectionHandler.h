@@ -1,10 +1,11 @@
 // The client's connection to its server. From the start it sends its version
 // request (and again at every heartbeat until the server's verdict), asks for
 // the server's tick at every heartbeat, mirrors every request ClientRequests
-// lists from the local bus to the server, and turns the client's cache misses
-// into information requests. It answers the server's gate ticket, takes the
-// server's verdict on its version, and hands every other event to the
-// client's remote action handler.
+// lists from the local bus to the server (but one for creature 0 of a kind
+// that speaks for the player's own creature), and turns the client's cache
+// misses into information requests. It answers the server's gate ticket,
+// takes the server's verdict on its version, and hands every other event to
+// the client's remote action handler.
 //
 // Main thread only.
 #pragma once

@@ -44,4 +44,12 @@ public:
     // The rows a client's connection mirrors from its bus: all but the
     // handshake, which the connection sends by itself.
     static bool isMirroredByClient(const Row& row) { return row.check != Check::HANDSHAKE; }
+    // The rows the server passes on only for the connection's own creature.
+    // One of them for creature 0 speaks for no creature (a window that acts
+    // before its player controls one): the server would refuse it, so a
+    // client never sends it.
+    static bool speaksForOwnCreature(const Row& row) {
+        return row.check == Check::OWN_CREATURE || row.check == Check::PEER_CHECKED || row.check == Check::CHAT ||
+               row.check == Check::RENAME;
+    }
 };

@@ -65,6 +65,7 @@ void NetworkHandler::startClient(const std::string& host, uint32_t serverPort) {
     subscribeToEvents();
     serverLost = false;
     serverLostReason.clear();
+    serverAnswered = false;
     addConnection(serverEndpoint);
 }
 
@@ -136,7 +137,7 @@ void NetworkHandler::disconnectAllPeers() {
     }
     for (auto& [id, connection] : connections) {
         try {
-            connection->sendDisconnectEvent();
+            connection->sendDisconnectEvent(SERVER_STOPPED_MESSAGE);
         } catch (const std::exception& error) {
             std::cerr << error.what() << '\n' << std::flush;
         }
@@ -279,6 +280,7 @@ void NetworkHandler::processDisconnectEvent(HexEvent* event) {
     if (client) {
         serverLost = true;
         serverLostReason = event->hasField(HexEvent::TEXT) ? event->getValue<std::string>(HexEvent::TEXT) : "";
+        serverAnswered = found->second->isVersionAccepted();
     }
     connections.erase(found);
     for (auto it = endpoints.begin(); it != endpoints.end(); ++it) {

@@ -67,6 +67,10 @@ public:
     static constexpr std::chrono::seconds LOG_IN_TIME_LIMIT{30};
     // The reason a closed peer is given.
     static constexpr const char* LOG_IN_TOO_LATE_MESSAGE = "Error. The player did not log in in time.";
+    // The reason every peer is given when its server stops (a "stop", a stop
+    // signal, its host's window closed): the players read it under the lost
+    // connection's line.
+    static constexpr const char* SERVER_STOPPED_MESSAGE = "The server has stopped.";
 
     NetworkHandler(HexWorld* world, RemoteActionHandler* remoteActionHandler);
     virtual ~NetworkHandler();
@@ -77,9 +81,9 @@ public:
     // address) and starts polling. Socket errors are raised ("open", "bind");
     // a port above 65535 is an error.
     void startServer(uint32_t port, uint32_t address = 0);
-    // Resolves the server ("resolve" errors are raised before anything is
-    // made), opens an unbound socket, starts polling and adds the server's
-    // connection, which sends its version request at once.
+    // Resolves the server (a host that cannot be resolved is an error raised
+    // before anything is made), opens an unbound socket, starts polling and
+    // adds the server's connection, which sends its version request at once.
     void startClient(const std::string& host, uint32_t port);
     // Makes the connection of this process's side for a peer
     // (ServerConnectionHandler::make or ClientConnectionHandler::make).
@@ -98,7 +102,7 @@ public:
     void processDisconnectEvent(HexEvent* event);
     // Replaces LOG_IN_TIME_LIMIT for this server.
     void setLogInTimeLimit(std::chrono::steady_clock::duration limit) { logInTimeLimit = limit; }
-    // A server ends every connection, telling each peer (at its exit).
+    // A server ends every connection, telling each peer why (at its exit).
     void disconnectAllPeers();
     // What waits on each connection goes out, up to the tick's share.
     void sendQueuedPackets();
@@ -108,6 +112,9 @@ public:
     // the server or the time-out), with the reason the server gave, if any.
     bool hasLostServer() const { return serverLost; }
     const std::string& getServerLostReason() const { return serverLostReason; }
+    // On a client whose server is lost: whether that server had accepted
+    // this client's version (false when nothing ever answered).
+    bool hadServerAnswered() const { return serverAnswered; }
 
     // On a client, the id of its connection to the server; 0 otherwise.
     // Client: why the server refused this client's version; empty while it has not.
@@ -154,6 +161,7 @@ private:
     std::function<void()> gapHandler;           // client only; given to its connection
     bool serverLost = false;                    // client only
     std::string serverLostReason;               // client only
+    bool serverAnswered = false;                // client only: the lost server had accepted its version
     std::chrono::steady_clock::duration logInTimeLimit = LOG_IN_TIME_LIMIT; // server only
     std::unique_ptr<ConnectionGate> gate;       // a server's door for strangers
     std::unique_ptr<DatagramShare> share;       // a server's datagrams waiting to be handled

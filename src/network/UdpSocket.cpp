@@ -3,6 +3,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 using boost::asio::ip::udp;
 
@@ -101,9 +104,13 @@ std::optional<std::size_t> UdpSocket::receive(std::span<uint8_t> buffer, Network
 NetworkEndpoint UdpSocket::resolve(const std::string& host, uint16_t port) {
     boost::asio::io_context context;
     udp::resolver resolver(context);
-    const auto results = resolver.resolve(udp::v4(), host, std::to_string(port));
-    if (results.empty()) {
-        throw boost::system::system_error(boost::asio::error::host_not_found, "resolve");
+    boost::system::error_code error;
+    const auto results = resolver.resolve(udp::v4(), host, std::to_string(port), error);
+    if (error || results.empty()) {
+        // The library's own text of this error names its source file and
+        // line; a player who mistyped an address needs the host it named.
+        const std::string reason = error ? error.message() : "it has no IPv4 address";
+        throw std::runtime_error("Error. Could not find the host " + host + ": " + reason + ".");
     }
     return fromAsio(results.begin()->endpoint());
 }

@@ -2,7 +2,8 @@
 // handler owns it and shares it with every connection. It wraps Boost.Asio so
 // that no widely included header pulls the library in. Failures are raised as
 // the library's system errors, named by their operation ("open", "bind",
-// "resolve", "send_to", "receive_from").
+// "send_to", "receive_from"); a host that cannot be resolved as one "Error. "
+// line naming the host.
 //
 // Receiving never waits: the socket is non-blocking and receive answers "no
 // datagram" at once. That also takes empty datagrams off the queue, which a
@@ -47,7 +48,8 @@ public:
     // the buffer's size) and returns its length; none when nothing waits.
     std::optional<std::size_t> receive(std::span<uint8_t> buffer, NetworkEndpoint& sender);
 
-    // The first IPv4 UDP endpoint of the host text and port.
+    // The first IPv4 UDP endpoint of the host text and port; throws a
+    // runtime error naming the host when it has none.
     static NetworkEndpoint resolve(const std::string& host, uint16_t port);
 
     // What went through the socket since it was opened: datagrams and their

@@ -365,19 +365,33 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
     if (world == nullptr) {
         return answer("teleport: no world is running");
     }
-    HexCreature* mover = nullptr;
-    HexCreature* destination = nullptr;
-    // In ascending id order: a later match replaces an earlier one.
-    for (uint64_t id : world->getMainCreatures()) {
-        HexCreature* creature = world->getCreature(id);
-        const auto nameId = static_cast<uint64_t>(
-            static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
-        const std::string name = HexStringLibrary::getInstance()->getString(nameId);
-        if (name == arguments[0]) mover = creature;
-        if (name == arguments[1]) destination = creature;
-    }
+    const std::set<uint64_t>& players = world->getMainCreatures();
+    // A word of digits only names a player creature by its id too, as
+    // "control" takes one; a cell q,r,z is never read as an id.
+    auto isIdWord = [](const std::string& word) {
+        return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+    };
+    auto playerCreature = [&](const std::string& word) -> HexCreature* {
+        HexCreature* named = nullptr;
+        // In ascending id order: a later match replaces an earlier one.
+        for (uint64_t id : players) {
+            HexCreature* creature = world->getCreature(id);
+            const auto nameId = static_cast<uint64_t>(
+                static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
+            if (HexStringLibrary::getInstance()->getString(nameId) == word) named = creature;
+        }
+        if (named == nullptr && isIdWord(word)) {
+            const std::optional<uint64_t> id = readUint64(word);
+            if (id && players.contains(*id)) named = world->getCreature(*id);
+        }
+        return named;
+    };
+    HexCreature* mover = playerCreature(arguments[0]);
+    HexCreature* destination = playerCreature(arguments[1]);
     if (mover == nullptr) {
-        return answer("teleport: no player creature is named '" + arguments[0] + "'");
+        return answer(isIdWord(arguments[0])
+                          ? "teleport: no player creature has the id or the name '" + arguments[0] + "'"
+                          : "teleport: no player creature is named '" + arguments[0] + "'");
     }
     if (destination != nullptr) {
         placeAnew(*mover, destination->getPos());

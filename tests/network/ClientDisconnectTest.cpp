@@ -1,9 +1,10 @@
-// A client learns that its connection has ended, and says so: at once when
-// its server stops (the server's disconnect names the server's own id for the
-// link, which the client takes as its own), after the time-out when the server
-// vanishes without a word, and at once with the reason when the server
-// refuses its profile because that profile already plays on another
-// connection (it then stops asking). A headless client ends; a windowed one
+// A client learns that its connection has ended, and says so: at once, with
+// the server's reason, when its server stops (the server's disconnect names
+// the server's own id for the link, which the client takes as its own), after
+// the time-out when the server vanishes without a word, and at once with the
+// reason when the server refuses its profile because that profile already
+// plays on another connection (it then stops asking). A headless client ends,
+// with an error line and status 1 when it never got to play; a windowed one
 // leaves its world for the title screen with the message, and with it the
 // recoloured sprites of that server, whose numbers the next server reuses.
 #include "GameProcess.h"
@@ -40,6 +41,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* LOST = "Lost the connection to the server.";
 constexpr const char* PROFILE_IN_USE = "This profile already plays on another connection to the server.";
+constexpr const char* STOPPED = "The server has stopped.";
 
 size_t countOf(const std::string& text, const std::string& piece) {
     size_t count = 0;
@@ -90,7 +92,10 @@ TEST(ClientDisconnectTest, AClientEndsAtOnceWhenItsServerStopsAndAfterTheTimeOut
         server.send("stop\n");
         ASSERT_TRUE(client.waitForOutput(LOST, 20s)) << client.output();
         EXPECT_LT(secondsSince(stopped), 5.0) << "the client waited for its time-out";
+        // A client that played ends well, with the server's reason.
         EXPECT_EQ(client.wait(20s, true), 0) << client.errors();
+        EXPECT_NE(client.output().find(std::string(LOST) + "\n" + STOPPED + "\n"), std::string::npos)
+            << client.output();
         EXPECT_EQ(server.wait(30s), 0) << server.errors();
     }
     // The server is killed: nothing tells the client, whose time-out ends it.
@@ -124,7 +129,10 @@ TEST(ClientDisconnectTest, AProfileThatAlreadyPlaysElsewhereIsToldWhyAndStopsAsk
     GameProcess second(clientArguments(port), secondRoot);
     ASSERT_TRUE(second.waitForOutput(PROFILE_IN_USE, 20s)) << second.output() << second.errors();
     EXPECT_NE(second.output().find(std::string(LOST) + "\n" + PROFILE_IN_USE), std::string::npos) << second.output();
-    EXPECT_EQ(second.wait(20s, true), 0) << second.errors();
+    // It never got to play: one error line with the reason, status 1.
+    EXPECT_EQ(second.wait(20s, true), 1) << second.errors();
+    EXPECT_EQ(second.errors(),
+              "Error. This client could not join the server at 127.0.0.1:" + port + ": " + PROFILE_IN_USE + "\n");
 
     // Refused once, not once a second: the second game asked no more.
     std::this_thread::sleep_for(GameProcess::timeLimit(2500ms));
@@ -214,7 +222,7 @@ TEST_F(ClientDisconnectWindowTest, AWindowedClientWhoseServerStopsGoesBackToTheT
         },
         20s));
     EXPECT_LT(secondsSince(stopped), 5.0);
-    EXPECT_EQ(title->getFailureMessage(), LOST);
+    EXPECT_EQ(title->getFailureMessage(), std::string(LOST) + "\n" + STOPPED);
     EXPECT_EQ(manager->getWorld(), nullptr);
     // The next server gives that number to another sprite: the sheet is gone.
     EXPECT_FALSE(SpriteSheets::getInstance()->hasSprite(looks));

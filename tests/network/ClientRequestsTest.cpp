@@ -102,6 +102,48 @@ TEST_F(ClientRequestsTest, AClientMirrorsExactlyItsRowsToTheServer) {
     EXPECT_EQ(sent, expected);
 }
 
+// A window that acts before the server has handed the player its creature
+// asks for creature 0: the server refuses every such request with a line, so
+// it is never sent. The same kinds for a creature go out.
+TEST_F(ClientRequestsTest, AClientSendsNoRequestForCreatureZero) {
+    ClientRemoteActionHandler gate{nullptr};
+    connection = std::make_unique<ClientConnectionHandler>(peer.endpoint(), socket, nullptr, &gate);
+    ASSERT_NE(peer.receive(), nullptr);
+    // Every mirrored kind once for the creature, in a tick's share of its own.
+    const auto sendAll = [&](uint64_t creatureId) {
+        TickHandler::getInstance()->tick();
+        for (const ClientRequests::Row& row : ClientRequests::rows()) {
+            if (!ClientRequests::isMirroredByClient(row)) continue;
+            auto request = std::make_unique<HexEvent>(row.type);
+            request->addValue(E::CREATURE_ID, creatureId);
+            EventHandler::addEvent(std::move(request));
+        }
+        EventHandler::getInstance()->processEvents();
+        std::multiset<E::EventType> sent;
+        // A heartbeat of the same tick carries no creature.
+        for (const auto& event : peer.receiveAll()) {
+            if (event->hasField(E::CREATURE_ID)) sent.insert(event->getType());
+        }
+        return sent;
+    };
+    std::multiset<E::EventType> forNobody;
+    std::multiset<E::EventType> forACreature;
+    for (const ClientRequests::Row& row : ClientRequests::rows()) {
+        if (!ClientRequests::isMirroredByClient(row)) continue;
+        forACreature.insert(row.type);
+        const bool ownCreature = row.check == Check::OWN_CREATURE || row.check == Check::PEER_CHECKED ||
+                                 row.check == Check::CHAT || row.check == Check::RENAME;
+        if (!ownCreature) forNobody.insert(row.type);
+    }
+    ASSERT_LT(forACreature.size(), ConnectionHandler::PACKETS_PER_TICK) << "one tick's share carries them all";
+
+    const std::multiset<E::EventType> sentForNobody = sendAll(0);
+    EXPECT_EQ(sentForNobody, forNobody);
+    EXPECT_EQ(sentForNobody.count(E::TARGET_REQUEST_EVENT), 0u);
+    EXPECT_EQ(sentForNobody.count(E::CREATURE_CONTROL_REQUEST_EVENT), 1u) << "control of creature 0 asks for a new one";
+    EXPECT_EQ(sendAll(42), forACreature);
+}
+
 TEST_F(ClientRequestsTest, TheServerTakesEveryRowWhereItSaysAndRefusesEveryOtherKind) {
     ServerRemoteActionHandler gate{&world};
     connection = std::make_unique<ServerConnectionHandler>(peer.endpoint(), socket, &world, &gate);

@@ -87,11 +87,24 @@ TEST(NetworkGameTest, AServerAdmitsItsVersionKeepsLiveClientsAndClosesSilentOnes
     EXPECT_EQ(client.wait(std::chrono::seconds(20)), 0) << client.output() << client.errors();
     EXPECT_TRUE(server.waitForOutput(clientClosed, std::chrono::seconds(5))) << server.output();
 
-    // The client without a server ends by itself once its time-out has passed.
-    EXPECT_EQ(lonely.wait(std::chrono::seconds(20)), 0) << lonely.output();
+    // The client without a server ends by itself once its time-out has passed,
+    // failed: one error line naming where it looked, status 1.
+    EXPECT_EQ(lonely.wait(std::chrono::seconds(20)), 1) << lonely.output();
     EXPECT_NE(lonely.output().find("Lost the connection to the server."), std::string::npos) << lonely.output();
+    EXPECT_EQ(lonely.errors(),
+              "Error. This client could not join the server at 127.0.0.1:" + deadPort + ": no server answered.\n");
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+TEST(NetworkGameTest, AHostThatCannotBeFoundStopsTheClientWithALineNamingIt) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(
+        GameProcess::run({"--disable_graphics", "--ip", "no.such.host.invalid", "--world_size", "16"}, &out, &err), 1);
+    EXPECT_EQ(err.rfind("Error. Could not find the host no.such.host.invalid: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line:\n" << err;
+    EXPECT_EQ(err.find(".hpp"), std::string::npos) << "no library source path:\n" << err;
 }
 
 TEST(NetworkGameTest, APortThatCannotBeOpenedStopsTheStartWithAnErrorLine) {

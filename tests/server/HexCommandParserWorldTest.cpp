@@ -203,6 +203,16 @@ TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell
     EXPECT_EQ(run("teleport Ann nowhere"), "teleport: 'nowhere' is neither a player creature nor a cell q,r,z\n");
     EXPECT_EQ(bob->getPos(), HexCoord(10, 10, 2)) << "Bob joined Ann";
     EXPECT_EQ(stranger->getPos(), HexCoord(1, 1, 1)) << "only player creatures move";
+
+    // An id names a player creature as "control" takes one; a cell stays a cell.
+    EXPECT_EQ(run("teleport 3002 4,4,1"), "");
+    EXPECT_EQ(ann->getPos(), HexCoord(4, 4, 1));
+    EXPECT_EQ(run("teleport 3003 3002"), "");
+    EXPECT_EQ(bob->getPos(), HexCoord(4, 4, 1)) << "Bob joined Ann by their ids";
+    EXPECT_EQ(run("teleport 3004 Ann"), "teleport: no player creature has the id or the name '3004'\n");
+    EXPECT_EQ(run("teleport 99999 Ann"), "teleport: no player creature has the id or the name '99999'\n");
+    EXPECT_EQ(run("teleport Ann 3004"), "teleport: '3004' is neither a player creature nor a cell q,r,z\n");
+    EXPECT_EQ(stranger->getPos(), HexCoord(1, 1, 1)) << "an id moves only a player creature";
 }
 
 TEST_F(HexCommandParserWorldTest, TeleportEndsTheWalkTheCreatureWasOn) {

@@ -498,11 +498,13 @@ void TitleMenu::executeAction(const std::string& action) {
                 updateState(LOADING_WORLD);
             }
         } catch (const std::exception& error) {
-            const std::string message = std::string("Failed to parse world settings. ") + error.what();
-            std::cout << message << "\n" << std::flush;
-            // The form says what failed: joining a server is no world's settings.
-            showFormError(action == "join_world" ? std::string("Failed to join the server. ") + error.what()
-                                                 : message);
+            // The form says what failed: joining a server is no world's
+            // settings. Standard output keeps its one line for every form and
+            // says the same after it.
+            const std::string shown =
+                action == "join_world" ? std::string("Failed to join the server. ") + error.what() : error.what();
+            std::cout << "Failed to parse world settings. " << shown << "\n" << std::flush;
+            showFormError(action == "join_world" ? shown : "Failed to parse world settings. " + shown);
         }
     }
 }

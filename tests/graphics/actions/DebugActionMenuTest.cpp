@@ -11,7 +11,11 @@
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/items/SlotHoverAnnouncer.h"
 
+#include "TestPaths.h"
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -159,6 +163,37 @@ TEST_F(DebugActionMenuTest, ItemActionsFollowTheOrderOfTheItemsAbilitiesEachOnce
     EXPECT_EQ(action_world::useRequestOf(*entries[0].event), (UseRequest{PLAYER, build->getId(), target, 6, 0}));
     EXPECT_EQ(entries[1].event->getValue<int32_t>(HexEvent::CURSOR_TYPE), 0);
     EXPECT_TRUE(menu->getPendingTargetAbilities().empty());
+}
+
+// The README tells a player how to craft at a station: the action it names
+// is one the station's menu offers, and choosing it uses the station's first
+// crafting ability (whose use opens the crafting window).
+TEST_F(DebugActionMenuTest, TheReadmesWayToCraftAtAStationIsAnActionOfItsMenu) {
+    std::ifstream file(std::string(QUILLMARSH_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(file.is_open());
+    std::string readme;
+    for (std::string word; file >> word;) readme += word + ' ';
+    const std::string lead = "right click the station and choose ";
+    const size_t at = readme.find(lead);
+    ASSERT_NE(at, std::string::npos) << "the README says how to craft at a station";
+    const size_t start = at + lead.size();
+    const std::string named = readme.substr(start, readme.find_first_of(" ,.", start) - start);
+
+    for (const auto& [station, cell] : {std::pair<const char*, HexCoord>{"cauldron", grass},
+                                        std::pair<const char*, HexCoord>{"workbench", HexCoord(4, 6, 1)}}) {
+        HexItem* item = makeOn(station, cell);
+        selectItem(item->getId());
+        const Actions offered = openAt(cell, 6);
+        const auto chosen = std::find_if(offered.begin(), offered.end(),
+                                         [&](A action) { return DebugActionMenu::getLabel(action) == named; });
+        ASSERT_NE(chosen, offered.end()) << station << " offers no \"" << named << "\"";
+        EventRecorder recorder({HexEvent::ABILITY_USE_REQUEST_EVENT});
+        choose(*chosen);
+        const std::vector<UseRequest> uses = takeUseRequests(recorder);
+        ASSERT_EQ(uses.size(), 1u) << station;
+        EXPECT_EQ(uses[0].abilityId, item->getAbilities().front()) << station;
+        EXPECT_EQ(world.getAbility(uses[0].abilityId)->getTargetType(), HexAbility::TARGET_CRAFT) << station;
+    }
 }
 
 TEST_F(DebugActionMenuTest, TheBarTheMinimapAndEmptyWindowsNarrowTheChoice) {

@@ -130,7 +130,8 @@ TEST_F(TitleMenuTest, AnEmptyPortFailsToParseInEveryFormAndTheFormSaysSo) {
         TitleMenu::TitleMenuState form;
         std::string button;
     };
-    const std::string reason = "Failed to parse world settings. The port must be a whole number from 1 to 65535, not \"\".";
+    const std::string port = "The port must be a whole number from 1 to 65535, not \"\".";
+    const std::string reason = "Failed to parse world settings. " + port;
     for (const Case& c : {Case{TitleMenu::CREATE_WORLD, "Create World"}, Case{TitleMenu::LOAD_WORLD, "load_world kept"},
                           Case{TitleMenu::JOIN_WORLD, "join_world"}}) {
         title->updateState(c.form);
@@ -139,13 +140,14 @@ TEST_F(TitleMenuTest, AnEmptyPortFailsToParseInEveryFormAndTheFormSaysSo) {
         testing::internal::CaptureStdout();
         clickButton(c.button);
         const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_NE(printed.find(reason + "\n"), std::string::npos) << c.button << printed;
         EXPECT_EQ(title->getState(), c.form) << c.button;
-        // The form says what failed: joining is no world's settings.
-        const std::string shown = c.form == TitleMenu::JOIN_WORLD
-                                      ? "Failed to join the server. The port must be a whole number from 1 to 65535, not \"\"."
-                                      : reason;
+        // The form says what failed: joining is no world's settings; the
+        // printed line says the same after its fixed beginning.
+        const std::string shown = c.form == TitleMenu::JOIN_WORLD ? "Failed to join the server. " + port : reason;
         EXPECT_EQ(title->getFormError(), shown) << c.button << ": the form shows why";
+        const std::string line =
+            c.form == TitleMenu::JOIN_WORLD ? "Failed to parse world settings. " + shown : reason;
+        EXPECT_NE(printed.find(line + "\n"), std::string::npos) << c.button << printed;
         for (const auto& [key, field] : title->getFields()) {
             if (key.rfind(TitleMenu::FORM_ERROR_FIELD, 0) != 0) continue;
             EXPECT_LE(field->textLength(), field->getVisibleCount()) << key << " shows its whole row";
@@ -217,7 +219,10 @@ TEST_F(TitleMenuTest, JoinRefusesAnEmptyAddressAtOnceAndLoadRefusesABadPort) {
         EXPECT_EQ(title->getState(), TitleMenu::JOIN_WORLD);
         EXPECT_EQ(title->getFormError(),
                   "Failed to join the server. The address is empty: type the address of the server to join.");
-        EXPECT_NE(printed.find("Failed to parse world settings. The address is empty"), std::string::npos);
+        EXPECT_NE(printed.find("Failed to parse world settings. Failed to join the server. The address is empty: type "
+                               "the address of the server to join.\n"),
+                  std::string::npos)
+            << printed;
     }
     saveWorld("kept");
     title->updateState(TitleMenu::LOAD_WORLD);

@@ -168,6 +168,8 @@ TEST_F(TitleScreenGameTest, NewGameStartsAServerChildJoinsItAndMakesOneCreatureT
     EXPECT_EQ(storedPlayers, 1u) << "three clicks on Create made one creature";
     const std::string serverOut = TemporaryFolder::read(root->file("server_out"));
     EXPECT_NE(serverOut.find("Saving world...done."), std::string::npos) << serverOut;
+    // The client asked for nothing of its creature before it had one.
+    EXPECT_EQ(serverOut.find("Refused a packet"), std::string::npos) << serverOut;
 
     // Load game: the same world from its save; the stored player logs in.
     {
