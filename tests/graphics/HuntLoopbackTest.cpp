@@ -1,8 +1,9 @@
 // A hunt played through the window of a client joined to a headless server on
-// the loopback address: the server (a blueprint world whose own creature the
-// operator's console controls) is a child process; this process hosts the
-// player's game with its window, and the player's keys, pointer moves and
-// clicks arrive through the window's callbacks. The server's copy of the data
+// the loopback address: the server (a blueprint world with a creature of its
+// own, in front of which the operator's console brings out an alpaca and
+// then holds it still) is a child process; this process hosts the player's
+// game with its window, and the player's keys, pointer moves and clicks
+// arrive through the window's callbacks. The server's copy of the data
 // makes the hunt short: an alpaca has 1 health, a stone deals 10 and every
 // alpaca leaves leather.
 //
