@@ -8,6 +8,7 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
 #include "graphics/view/HexDrawInterpolator.h"
 #include "graphics/view/PointerPick.h"
 #include "items/HexContainer.h"
@@ -34,7 +35,9 @@ std::chrono::nanoseconds readSteadyClock() {
 
 } // namespace
 
-HexInterfaceHandler::HexInterfaceHandler(HexWorld* world) : world(world), clock(readSteadyClock) {
+HexInterfaceHandler::HexInterfaceHandler(HexWorld* world)
+    // Only the windows' announcements from now on say where the pointer is.
+    : world(world), clock(readSteadyClock), adoptedSlotSerial(SlotHoverAnnouncer::getSerial()) {
     auto subscribe = [this](HexEvent::EventType type, void (HexInterfaceHandler::*handler)(HexEvent*),
                             std::string_view label) {
         subscriptions.push_back(EventHandler::subscribeToEvent(
@@ -146,27 +149,10 @@ uint64_t HexInterfaceHandler::findItemUnderMouse(HexCoord& cell) {
     return 0;
 }
 
-uint64_t HexInterfaceHandler::findCreatureInsideTile() const {
-    // A figure stands up into the space of the cell above the one it stands
-    // on. Where that space holds a tile that creatures walk through (flowers,
-    // a cobweb, a young crop), the pointer over the figure meets that tile's
-    // top first: the creature standing below is looked for at the same point
-    // one level lower, where its figure is drawn.
-    if (world->getTerrain()->getTile(mouseCell).getProperty(HexTile::PASSABLE_CREATURES) != 1) {
-        return 0;
-    }
-    const HexCoord below(mouseCell.q, mouseCell.r, mouseCell.z - 1);
-    return HexDrawInterpolator::findCreatureUnderMouse(world, below, {mousePoint[0], mousePoint[1], mousePoint[2] - 1.0f});
-}
-
 void HexInterfaceHandler::updateSelectedObjects() {
-    uint64_t creature = 0;
+    const uint64_t creature = HexDrawInterpolator::findPickedCreature(world, mouseCell, mouseFace, mousePoint);
     uint64_t item = 0;
     if (world->getTerrain()->getTile(mouseCell).getProperty(HexTile::VISIBLE) != 0) {
-        if (mouseFace == HexFace::FACE_TOP) {
-            creature = HexDrawInterpolator::findCreatureUnderMouse(world, mouseCell, mousePoint);
-            creature = creature != 0 ? creature : findCreatureInsideTile();
-        }
         HexCoord cell = mouseCell;
         item = findItemUnderMouse(cell);
     }
@@ -192,6 +178,21 @@ void HexInterfaceHandler::adoptPointerPick() {
     updateSelectedObjects();
 }
 
+void HexInterfaceHandler::adoptHoveredSlot() {
+    const uint64_t serial = SlotHoverAnnouncer::getSerial();
+    if (serial == adoptedSlotSerial) {
+        return;
+    }
+    adoptedSlotSerial = serial;
+    const auto [containerId, index] = SlotHoverAnnouncer::getHoveredSlot();
+    mouseSlotContainer = containerId;
+    mouseSlotIndex = static_cast<int32_t>(index);
+    // A slot lies only on a window.
+    if (containerId != 0) {
+        mouseOverWindow = true;
+    }
+}
+
 void HexInterfaceHandler::updateSelectedCreature() {
     const uint64_t candidate = mouseOverWindow ? menuSelection : terrainSelection;
     if (candidate == selectedCreature) {
@@ -211,6 +212,7 @@ void HexInterfaceHandler::processInputActionEvent(HexEvent* event) {
         action == HexInputLibrary::SELECT || action == HexInputLibrary::PATH_MOVE || action == HexInputLibrary::ACTION;
     if (pointerAction && (keyAction == HexInputLibrary::KEY_PRESS || keyAction == HexInputLibrary::KEY_RELEASE)) {
         adoptPointerPick();
+        adoptHoveredSlot();
     }
 
     if (action == HexInputLibrary::SELECT && keyAction == HexInputLibrary::KEY_PRESS) {
@@ -253,7 +255,15 @@ void HexInterfaceHandler::grabItem() {
     if (draggedItem == 0) {
         return;
     }
-    ItemGrabber::grabItem(world->getCreature(controlledCreature), world->getItem(draggedItem), dragAmount, world);
+    // Where the inventory has no room the item stays where it was, and the
+    // player is told why nothing happened.
+    const auto inventory = static_cast<uint64_t>(
+        static_cast<uint32_t>(world->getCreature(controlledCreature)
+                                  ->getProperty(HexCreature::INVENTORY_ID, HexCreature::EFFECTIVE_PROPERTIES)));
+    if (inventory == 0) {
+        return;
+    }
+    putIntoContainer(draggedItem, dragAmount, inventory);
 }
 
 void HexInterfaceHandler::rotateTowardsMouse() {

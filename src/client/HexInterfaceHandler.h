@@ -14,7 +14,8 @@
 // item where it fits in that container (its slots asked of the server first
 // when the client has not seen them), or tells the player there is no room.
 // The first mouse move of a drag shows the item as the cursor. Two SELECT
-// presses less than 400 ms apart grab the item into the inventory, or make
+// presses less than 400 ms apart grab the item into the inventory (or tell
+// the player that it has no room, the item staying where it was), or make
 // the selected creature the target.
 // PATH_MOVE walks to the cell under the mouse on release (Shift: turns
 // towards it), PAUSE asks for pause, CANCEL clears the target.
@@ -22,8 +23,10 @@
 // It learns the mouse from the announcements of others: the renderer's cell,
 // face and point under the mouse (MOUSE_WORLD_MOVE_EVENT), the windows' slot
 // under the mouse, the ability bar's slot, whether the mouse is over the
-// minimap or a window. It answers only with events and changes nothing in the
-// world itself.
+// minimap or a window. A click that came in one batch with the pointer's move
+// is read before that move's announcements: it takes the renderer's pick and
+// the windows' hovered slot as they already are. It answers only with events
+// and changes nothing in the world itself.
 //
 // The world manager builds one for every world shown in a window, next to
 // the movement keys, and owns it. Main thread only, inside the bus's dispatch.
@@ -80,6 +83,9 @@ public:
     // renderer's pick of the pointer's last move, whose announcement may
     // still wait in the queue behind the click.
     void adoptPointerPick();
+    // The same for the window slot under the pointer: the windows know it on
+    // the move itself, while their announcement still waits behind the click.
+    void adoptHoveredSlot();
     // The selection rule: the hovered list entry over a window, else the
     // world's creature under the mouse; announced when it changes.
     void updateSelectedCreature();
@@ -105,9 +111,6 @@ private:
     // creatures walk through, the pile one level lower (then cell is moved
     // down to it); 0 when none.
     uint64_t findItemUnderMouse(HexCoord& cell);
-    // The creature standing one level under the mouse cell, when the mouse
-    // cell is a tile that creatures walk through; 0 otherwise.
-    uint64_t findCreatureInsideTile() const;
     // The top item of the tile's pile, 0 for an empty tile.
     uint64_t topItemOf(const HexCoord& cell);
     // The own container of the item on the slot, 0 when the slot holds no container item.
@@ -134,6 +137,7 @@ private:
     HexCoord mouseCell;
     std::array<float, 3> mousePoint{}; // the world point under the mouse
     uint64_t adoptedPickSerial = 0;    // the renderer's pick last taken at a click
+    uint64_t adoptedSlotSerial = 0;    // the windows' hovered slot last taken at a click
     HexFace::Face mouseFace = HexFace::FACE_0;
     uint64_t selectedItem = 0;       // last announced with ITEM_SELECTED_EVENT
     uint64_t mouseSlotContainer = 0; // container of the slot under the mouse, 0: no slot

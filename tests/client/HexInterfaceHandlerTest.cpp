@@ -7,6 +7,7 @@
 
 #include "FlatWorldFixture.h"
 #include "client/HexInputLibrary.h"
+#include "graphics/items/SlotHoverAnnouncer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -449,6 +450,72 @@ TEST_F(HexInterfaceHandlerTest, ADropOntoABagPutsTheItemInItOrSaysWhyNot) {
     EXPECT_TRUE(requests().empty());
     const std::vector<Recorded> told = said.take();
     ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0].event->getValue<uint64_t>(E::CREATURE_ID), PLAYER);
+    EXPECT_EQ(told[0].event->getValue<std::string>(E::TEXT), "There's no room for it in there");
+}
+
+TEST_F(HexInterfaceHandlerTest, APressThatCameWithThePointersMoveTakesTheSlotTheWindowsSawThePointerEnter) {
+    const uint64_t first = slotItem(INVENTORY, 0, 1);
+    const uint64_t second = slotItem(INVENTORY, 1, 2);
+    world.getItem(second)->setProperty(HexItem::TYPE, 2);
+    const int window = 0; // stands for the window whose slots the pointer crosses
+    SlotHoverAnnouncer::announce(&window, INVENTORY, 0);
+    drain();
+    recording->take();
+    // The move onto slot 1 and the presses of a double click come in one
+    // batch: the window sees the move first, and its announcement waits in
+    // the queue behind the presses.
+    const auto pressWithTheMove = [&](uint32_t slot) {
+        EventHandler::addEvent(E::makeInputActionEvent(HexInputLibrary::SELECT, PRESS, 0));
+        SlotHoverAnnouncer::announce(&window, INVENTORY, slot);
+        drain();
+    };
+    now += 1s;
+    pressWithTheMove(1);
+    EXPECT_EQ(handler->getDraggedItemId(), second) << "not the item of the slot the pointer left (" << first << ")";
+    act(HexInputLibrary::SELECT, RELEASE);
+    EXPECT_TRUE(requests().empty()) << "a click on a slot moves nothing";
+
+    // The release of a drag that came with the move onto another slot drops there.
+    now += 1s;
+    act(HexInputLibrary::SELECT, PRESS);
+    EventHandler::addEvent(E::makeInputActionEvent(HexInputLibrary::SELECT, RELEASE, 0));
+    SlotHoverAnnouncer::announce(&window, INVENTORY, 3);
+    drain();
+    std::vector<Recorded> sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].type, E::ITEM_SWAP_REQUEST_EVENT);
+    EXPECT_EQ(sent[0].event->getValue<uint64_t>(E::ITEM_ID), second);
+    EXPECT_EQ(sent[0].event->getValue<int32_t>(E::CONTAINER_TARGET_INDEX), 3);
+
+    // A window that goes leaves no slot under the pointer: a press takes
+    // what lies in the world there.
+    const uint64_t lying = groundItem(ELSEWHERE, 1);
+    SlotHoverAnnouncer::forget(&window);
+    now += 1s;
+    overWindow(false);
+    mouseAt(ELSEWHERE);
+    act(HexInputLibrary::SELECT, PRESS);
+    EXPECT_EQ(handler->getDraggedItemId(), lying);
+}
+
+TEST_F(HexInterfaceHandlerTest, ADoubleClickOnAnItemTheInventoryHasNoRoomForLeavesItAndSaysWhy) {
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        world.getItem(slotItem(INVENTORY, slot, 1))->setProperty(HexItem::TYPE, 2 + slot);
+    }
+    const uint64_t lying = groundItem(GROUND, 3);
+    EventRecorder said({E::INFO_MESSAGE_EVENT});
+    mouseAt(GROUND);
+    recording->take();
+    now += 1s;
+    act(HexInputLibrary::SELECT, PRESS);
+    act(HexInputLibrary::SELECT, RELEASE);
+    now += 100ms;
+    act(HexInputLibrary::SELECT, PRESS);
+    ASSERT_EQ(handler->getDraggedItemId(), lying);
+    EXPECT_TRUE(requests().empty());
+    const std::vector<Recorded> told = said.take();
+    ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].event->getValue<uint64_t>(E::CREATURE_ID), PLAYER);
     EXPECT_EQ(told[0].event->getValue<std::string>(E::TEXT), "There's no room for it in there");
 }

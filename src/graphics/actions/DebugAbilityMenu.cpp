@@ -19,6 +19,8 @@
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/InterfaceMetrics.h"
 #include "graphics/text/DebugTextDrawer.h"
+#include "graphics/view/HexDrawInterpolator.h"
+#include "graphics/view/PointerPick.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
@@ -458,7 +460,23 @@ void DebugAbilityMenu::abilityUseAction(int32_t slot) {
     }
 }
 
+void DebugAbilityMenu::adoptPointerPick() {
+    // A click that comes in one batch with the pointer's move onto a creature
+    // (a quick hand, or a slow frame) is read before that move's
+    // announcements, which wait behind it in the queue: the use would go at
+    // whatever the pointer was over before, on open ground at no creature,
+    // which the server answers as out of reach. The renderer picked the cell
+    // under the pointer on the move itself. Over a window the hovered entry
+    // of the creature list stays the selection.
+    const PointerPick::Pick& pick = PointerPick::get();
+    if (pick.serial == 0 || (interface != nullptr && interface->isMouseOverMenu())) return;
+    mouseWorldPos = pick.cell;
+    mouseFace = pick.face;
+    selectedCreature = HexDrawInterpolator::findPickedCreature(world, pick.cell, pick.face, pick.point);
+}
+
 void DebugAbilityMenu::selectPressed() {
+    if (targetAbility != 0 || !targetCandidates.empty()) adoptPointerPick();
     if (targetAbility != 0) {
         HexAbility* ability = world->getAbility(targetAbility);
         const HexAbility::ExecuteCheckResult check =

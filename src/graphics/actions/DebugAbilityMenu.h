@@ -135,6 +135,10 @@ private:
     void subscribeInventoryAbilities(uint64_t containerId, int depth);
     void releaseDragCursor();
     void selectPressed();
+    // Takes the cell, face and creature under the pointer from the
+    // renderer's pick, for a click read before the announcements of the
+    // pointer's move that came with it.
+    void adoptPointerPick();
     void selectReleased();
     uint64_t itemSpriteId(uint64_t itemId) const;
     void drawSlot(int32_t index);

@@ -5,6 +5,7 @@
 
 const void* SlotHoverAnnouncer::announcer = nullptr;
 std::pair<uint64_t, uint32_t> SlotHoverAnnouncer::hovered{0, 0};
+uint64_t SlotHoverAnnouncer::serial = 0;
 
 void SlotHoverAnnouncer::announce(const void* window, uint64_t containerId, uint32_t index) {
     if (containerId != 0) {
@@ -15,6 +16,7 @@ void SlotHoverAnnouncer::announce(const void* window, uint64_t containerId, uint
         return;
     }
     hovered = {containerId, containerId != 0 ? index : 0};
+    ++serial;
     EventHandler::addEvent(HexEvent::makeMouseInventorySlotEvent(containerId, index));
 }
 
@@ -22,5 +24,6 @@ void SlotHoverAnnouncer::forget(const void* window) {
     if (announcer == window) {
         announcer = nullptr;
         hovered = {0, 0};
+        ++serial;
     }
 }

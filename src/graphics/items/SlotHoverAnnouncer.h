@@ -31,8 +31,12 @@ public:
     // holds as soon as the window saw the pointer move, while its event still
     // waits in the queue behind a click that came with the same move.
     static std::pair<uint64_t, uint32_t> getHoveredSlot() { return hovered; }
+    // Counts the changes of the hovered pair (a window's going included), so
+    // that a reader can tell whether the pair changed since it last looked.
+    static uint64_t getSerial() { return serial; }
 
 private:
     static const void* announcer;
     static std::pair<uint64_t, uint32_t> hovered;
+    static uint64_t serial;
 };

@@ -4,6 +4,7 @@
 #include "TickHandler.h"
 #include "creatures/HexCreature.h"
 #include "terrain/HexTerrain.h"
+#include "terrain/HexTile.h"
 
 #include <algorithm>
 
@@ -113,6 +114,29 @@ uint64_t findCreatureUnderMouse(HexWorld* world, const HexCoord& mouseCell, cons
 uint64_t findCreatureUnderMouse(HexWorld* world, const HexCoord& mouseCell, const std::array<float, 3>& mousePoint) {
     const TickHandler* ticks = TickHandler::getInstance();
     return findCreatureUnderMouse(world, mouseCell, mousePoint, ticks->getTick(), ticks->getFractionalTick());
+}
+
+uint64_t findPickedCreature(HexWorld* world, const HexCoord& cell, HexFace::Face face,
+                            const std::array<float, 3>& point) {
+    if (world == nullptr || world->getTerrain() == nullptr || face != HexFace::FACE_TOP) {
+        return 0;
+    }
+    const HexTile tile = world->getTerrain()->getTile(cell);
+    if (tile.getProperty(HexTile::VISIBLE) == 0) {
+        return 0;
+    }
+    if (const uint64_t creature = findCreatureUnderMouse(world, cell, point); creature != 0) {
+        return creature;
+    }
+    // A figure stands up into the space of the cell above the one it stands
+    // on. Where that space holds a tile that creatures walk through, the
+    // pointer over the figure meets that tile's top first: the creature
+    // standing below is looked for at the same point one level lower, where
+    // its figure is drawn.
+    if (tile.getProperty(HexTile::PASSABLE_CREATURES) != 1) {
+        return 0;
+    }
+    return findCreatureUnderMouse(world, HexCoord(cell.q, cell.r, cell.z - 1), {point[0], point[1], point[2] - 1.0f});
 }
 
 } // namespace HexDrawInterpolator

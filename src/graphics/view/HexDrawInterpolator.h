@@ -10,6 +10,7 @@
 #pragma once
 
 #include "geometry/HexCoord.h"
+#include "geometry/HexFace.h"
 #include "graphics/view/WorldPoint.h"
 
 #include <array>
@@ -43,5 +44,14 @@ uint64_t findCreatureUnderMouse(HexWorld* world, const HexCoord& mouseCell, cons
 // The same for a given tick and fraction.
 uint64_t findCreatureUnderMouse(HexWorld* world, const HexCoord& mouseCell, const std::array<float, 3>& mousePoint,
                                 uint32_t tick, float fraction);
+
+// The creature the pointer picks on the renderer's cell, face and point: on
+// a visible cell's top face, the figure covering the point, or else, when
+// the cell holds a tile that creatures walk through (flowers, a cobweb, a
+// young crop), the figure standing one level lower, whose top the tile's
+// hides; 0 on any other face. The selection of the creature under the
+// pointer and the clicks that act on it at once use this one rule.
+uint64_t findPickedCreature(HexWorld* world, const HexCoord& cell, HexFace::Face face,
+                            const std::array<float, 3>& point);
 
 } // namespace HexDrawInterpolator
