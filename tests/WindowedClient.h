@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // A client game of the test process quits as the game's own quit does (the
 // server is told), and the game and the bus it used are ended, so that the
@@ -31,6 +32,11 @@ inline void endClientGame(std::unique_ptr<HexWorldManager>& manager) {
 }
 
 struct WindowedClient {
+    WindowedClient() = default;
+    // In a root that several clients of a process share, one after another:
+    // the process's sprite registry keeps the data folder it first read.
+    explicit WindowedClient(std::shared_ptr<GameRoot> sharedRoot) : root(std::move(sharedRoot)) {}
+
     // Starts the game and joins the server at the loopback port as the player
     // NAME, in a flat world copy of the size; the start's output is captured
     // and dropped unless the caller captures it itself.
@@ -48,8 +54,8 @@ struct WindowedClient {
 
     void leave() { endClientGame(manager); }
 
-    GameRoot root;
-    std::string program = root.program();
+    std::shared_ptr<GameRoot> root = std::make_shared<GameRoot>();
+    std::string program = root->program();
     char* argv[2] = {program.data(), nullptr};
     std::unique_ptr<HexWorldManager> manager;
 };

@@ -40,6 +40,10 @@ int32_t diceScore(const HexExperienceStatTracker::DiceStats& dice, int64_t weapo
                    abilityMiss * dice.ability_misses + use * dice.uses);
 }
 
+bool bestFirst(const HexExperienceStatTracker::ScoredProperty& a, const HexExperienceStatTracker::ScoredProperty& b) {
+    return a.second > b.second;
+}
+
 } // namespace
 
 HexExperienceStatTracker::HexExperienceStatTracker(HexWorld* world) : world(world) {
@@ -58,6 +62,8 @@ HexExperienceStatTracker::HexExperienceStatTracker(HexWorld* world) : world(worl
     subscribe(HexEvent::MANA_USE_EVENT, &HexExperienceStatTracker::processManaUseEvent, subscriptionLabel());
     subscribe(HexEvent::DICE_USE_EVENT, &HexExperienceStatTracker::processDiceUseEvent, subscriptionLabel());
     subscribe(HexEvent::REWARD_EXPERIENCE_EVENT, &HexExperienceStatTracker::processExperienceEvent,
+              subscriptionLabel());
+    subscribe(HexEvent::CREATURE_CONTROL_EVENT, &HexExperienceStatTracker::processCreatureControlEvent,
               subscriptionLabel());
 }
 
@@ -97,15 +103,8 @@ int32_t HexExperienceStatTracker::getSpellDiceScore(const ExperienceStats& recor
     return diceScore(record.spell_dice, 5, 25, 15, 50, 15);
 }
 
-HexExperienceStatTracker::ScoredProperties HexExperienceStatTracker::getScoredProperties(uint64_t creatureId) const {
-    ScoredProperties ranking;
-    auto found = stats.find(creatureId);
-    if (found == stats.end()) {
-        ranking.fill({P::VALID, 0});
-        return ranking;
-    }
-    const ExperienceStats& record = found->second;
-    ranking = {{
+HexExperienceStatTracker::ScoredProperties HexExperienceStatTracker::scoresOf(const ExperienceStats& record) {
+    return {{
         {P::MAX_HEALTH, getHealthScore(record)},
         {P::MAX_STAMINA, getStaminaScore(record)},
         {P::MAX_BLUE_MANA, getManaScore(record, BLUE)},
@@ -117,10 +116,19 @@ HexExperienceStatTracker::ScoredProperties HexExperienceStatTracker::getScoredPr
         {P::RANGED_DICE_LEVEL, getRangedDiceScore(record)},
         {P::SPELL_DICE_LEVEL, getSpellDiceScore(record)},
     }};
+}
+
+HexExperienceStatTracker::ScoredProperties HexExperienceStatTracker::getScoredProperties(uint64_t creatureId) const {
+    ScoredProperties ranking;
+    auto found = stats.find(creatureId);
+    if (found == stats.end()) {
+        ranking.fill({P::VALID, 0});
+        return ranking;
+    }
+    ranking = scoresOf(found->second);
     // Ties go to whichever the shuffle put first.
     HexRandom::shuffle(ranking.begin(), ranking.end());
-    std::stable_sort(ranking.begin(), ranking.end(),
-                     [](const ScoredProperty& a, const ScoredProperty& b) { return a.second > b.second; });
+    std::stable_sort(ranking.begin(), ranking.end(), bestFirst);
     return ranking;
 }
 
@@ -146,16 +154,29 @@ void HexExperienceStatTracker::resetStats(uint64_t creatureId) {
     sendStatUpdateEvent(creatureId);
 }
 
-void HexExperienceStatTracker::sendStatUpdateEvent(uint64_t creatureId) const {
-    if (stats.count(creatureId) == 0) {
-        return;
-    }
-    const ScoredProperties ranking = getScoredProperties(creatureId);
+void HexExperienceStatTracker::announce(uint64_t creatureId, const ScoredProperties& ranking) {
     HexEvent::ExperienceStatScores scores{};
     for (size_t i = 0; i < ranking.size(); ++i) {
         scores[i] = {ranking[i].first, ranking[i].second};
     }
     EventHandler::addEvent(HexEvent::makeExperienceStatScoreEvent(creatureId, scores));
+}
+
+void HexExperienceStatTracker::sendStatUpdateEvent(uint64_t creatureId) const {
+    if (stats.count(creatureId) == 0) {
+        return;
+    }
+    announce(creatureId, getScoredProperties(creatureId));
+}
+
+void HexExperienceStatTracker::sendHeldScoresEvent(uint64_t creatureId) const {
+    const auto found = stats.find(creatureId);
+    if (found == stats.end()) {
+        return;
+    }
+    ScoredProperties ranking = scoresOf(found->second);
+    std::stable_sort(ranking.begin(), ranking.end(), bestFirst);
+    announce(creatureId, ranking);
 }
 
 void HexExperienceStatTracker::sampleMissingStats(uint64_t creatureId) {
@@ -290,6 +311,12 @@ void HexExperienceStatTracker::processDiceUseEvent(HexEvent* event) {
         addTo(dice->uses, 1);
     }
     sendStatUpdateEvent(creatureId);
+}
+
+void HexExperienceStatTracker::processCreatureControlEvent(HexEvent* event) {
+    // Queued behind the control event, so that a remote player's connection
+    // follows the creature before the scores go out to it.
+    sendHeldScoresEvent(event->getValue<uint64_t>(HexEvent::CREATURE_ID));
 }
 
 void HexExperienceStatTracker::processExperienceEvent(HexEvent* event) {

@@ -6,7 +6,10 @@
 // level-up and then resets the record, so a creature improves in what it has
 // been doing. After every statistics event it handles, and after every reset,
 // it announces the ranking as EXPERIENCE_STAT_SCORE_EVENT for the player's
-// experience view.
+// experience view. When a player takes a creature over (a stored player
+// logging in to a loaded world, a local player at the start), it announces
+// the scores that creature holds, so that the player's training window shows
+// them before the creature next trains.
 //
 // Only a server world builds the tracker, right after the experience manager,
 // so that a reward's level-ups happen before the tracker samples it. Saved
@@ -64,7 +67,7 @@ public:
     using ScoredProperties = std::array<ScoredProperty, 10>;
 
     // Subscribes to creation, destruction, defence, damage, stamina, mana and
-    // dice use and experience rewards, in this order.
+    // dice use, experience rewards and creature control, in this order.
     explicit HexExperienceStatTracker(HexWorld* world);
     virtual ~HexExperienceStatTracker();
     HexExperienceStatTracker(const HexExperienceStatTracker&) = delete;
@@ -78,6 +81,10 @@ public:
     void resetStats(uint64_t creatureId);
     // Announces a tracked creature's ranking.
     void sendStatUpdateEvent(uint64_t creatureId) const;
+    // Announces a tracked creature's scores as they stand, best first, ties
+    // in property order: nothing is drawn from the shared generator, since
+    // when a player logs in is no part of the simulation.
+    void sendHeldScoresEvent(uint64_t creatureId) const;
     // Adds a tracked creature's current shortfalls of health, stamina and mana.
     void sampleMissingStats(uint64_t creatureId);
     // Starts tracking with a zero record; an existing record stays. No event.
@@ -106,9 +113,14 @@ public:
     void processManaUseEvent(HexEvent* event);
     void processDiceUseEvent(HexEvent* event);
     void processExperienceEvent(HexEvent* event);
+    void processCreatureControlEvent(HexEvent* event);
 
 private:
     ExperienceStats* findStats(uint64_t creatureId);
+    // The record's ten scores in property order, unranked.
+    static ScoredProperties scoresOf(const ExperienceStats& record);
+    // Posts the ranking as the creature's EXPERIENCE_STAT_SCORE_EVENT.
+    static void announce(uint64_t creatureId, const ScoredProperties& ranking);
     // Counts a hit or a defended attack of the attacker, then samples and
     // announces it.
     void countAttack(uint64_t attackerId, HexCombatHandler::DiceType diceType, HexCombatHandler::AttackSource source,

@@ -303,6 +303,39 @@ TEST_F(HexExperienceStatTrackerTest, ResetZeroesTheRecordAndAnnouncesTenZeroScor
     EXPECT_TRUE(announced().empty());
 }
 
+// A player who takes a creature over (a stored player logging in to a loaded
+// world) is told the scores the creature holds, without waiting for it to
+// train: best first, ties in property order, and no draw from the shared
+// generator, so a log-in leaves the simulation's random sequence alone.
+TEST_F(HexExperienceStatTrackerTest, TakingControlAnnouncesTheHeldScoresWithoutADraw) {
+    T::ExperienceStats record;
+    record.meele_dice.weapon_misses = 31; // melee 775
+    record.mana_missing[BLUE] = 200;      // blue 20
+    record.health_missing = 100;          // health 20
+    tracker()->setCreatureStats(FIGHTER, record);
+    HexRandom::seed(99);
+    const uint32_t firstDraw = HexRandom::getGenerator()();
+    HexRandom::seed(99);
+    for (const uint64_t connection : {uint64_t{0}, uint64_t{7}}) {
+        post(E::makeCreatureControlEvent(connection, FIGHTER));
+        const std::vector<Recorded> sent = announcements->take();
+        ASSERT_EQ(sent.size(), 1u) << "connection " << connection;
+        EXPECT_EQ(sent[0].event->getValue<uint64_t>(E::CREATURE_ID), FIGHTER);
+        const auto scores = sent[0].event->getValue<E::ExperienceStatScores>(E::EXPERIENCE_STAT_SCORES);
+        EXPECT_EQ(scores[0].property, C::MEELE_DICE_LEVEL);
+        EXPECT_EQ(scores[0].score, 775);
+        EXPECT_EQ(scores[1].property, C::MAX_HEALTH) << "a tie keeps the property order";
+        EXPECT_EQ(scores[2].property, C::MAX_BLUE_MANA);
+        EXPECT_EQ(scores[2].score, 20);
+        EXPECT_EQ(scores[3].score, 0);
+    }
+    EXPECT_EQ(HexRandom::getGenerator()(), firstDraw) << "no number drawn";
+
+    post(E::makeCreatureControlEvent(0, STRANGER));
+    post(E::makeCreatureControlEvent(0, 0));
+    EXPECT_TRUE(announced().empty()) << "nothing for a creature without a record";
+}
+
 TEST_F(HexExperienceStatTrackerTest, PrintsTheRecordWithoutDiceCountersAndNothingForAnUntrackedId) {
     T::ExperienceStats record;
     record.health_spent = 1;

@@ -114,9 +114,12 @@ TEST_F(ServerConnectionHandlerMirrorTest, ControlIsMirroredOnlyToItsConnectionWi
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(connection->getControlledCreatureId(), 0u);
 
+    // The training announced when the other connection took the creature came
+    // nowhere here; the player's own control brings it after the control.
     EventHandler::addEvent(E::makeCreatureControlEvent(connection->getConnectionId(), PLAYER));
     drain();
-    EXPECT_EQ(received(), (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::CREATURE_CONTROL_EVENT}));
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::CREATURE_CONTROL_EVENT,
+                                                     E::EXPERIENCE_STAT_SCORE_EVENT}));
     EXPECT_EQ(connection->getControlledCreatureId(), PLAYER);
     EXPECT_TRUE(connection->isWatching(PLAYER));
 }

@@ -21,6 +21,9 @@ std::unique_ptr<DebugInterfaceMenuI> make(DebugInterface& interface, Kind kind) 
     std::unique_ptr<DebugInterfaceMenuI> kept = entry.isKind ? interface.takeKeptWindow(entry.isKind) : nullptr;
     if (kept && kind != DebugHudWindowKinds::ACTION_MENU) return kept;
     kept.reset();
+    // Any other kind missing at a resize was closed by the player (its close
+    // button or the window selector), and a resize does not undo that.
+    if (entry.isKind && interface.isLayingOutAgain() && kind != DebugHudWindowKinds::ACTION_MENU) return nullptr;
     if (!entry.make) return nullptr;
     return entry.make(interface.getWorld(), &interface, interface.getControlledCreatureId());
 }

@@ -56,6 +56,7 @@ public:
 
     // Appends the heads-up windows to the interface's (emptied) list; nothing
     // without a world. A kind the interface kept across a resize
-    // (DebugInterface::takeKeptWindow) is that window, placed anew.
+    // (DebugInterface::takeKeptWindow) is that window, placed anew; a kind it
+    // did not keep stays closed at a resize (DebugInterface::isLayingOutAgain).
     static void buildHeadsUpWindows(DebugInterface& interface);
 };

@@ -37,10 +37,15 @@ void DebugInterface::setSize(uint32_t newWidth, uint32_t newHeight, uint32_t new
     // A resize keeps the windows and what they hold (the console's history, a
     // training window's scores, open containers): the layout takes each of
     // its kinds back from the kept windows and gives it the place it has on
-    // the new screen; the windows it does not take follow in their order.
+    // the new screen; the windows it does not take follow in their order. A
+    // window the player closed stays closed: only a world's first layout
+    // makes every kind.
     keptWindows = std::move(menus);
     menus.clear();
+    layingOutAgain = laidOut;
     buildLayout();
+    layingOutAgain = false;
+    laidOut = world != nullptr;
     for (auto& kept : keptWindows) {
         if (kept) menus.push_back(std::move(kept));
     }
@@ -94,6 +99,7 @@ void DebugInterface::setWorld(HexWorld* newWorld) {
     // The windows of another world show nothing of this one: all are made anew.
     for (auto& menu : menus) menu.reset();
     menus.clear();
+    laidOut = false;
     setSize(width, height, viewportWidth, viewportHeight);
 }
 

@@ -39,8 +39,10 @@ public:
 
     // Stores the window and framebuffer sizes and lays the windows out for
     // them: the layout's windows that exist already are kept, with all they
-    // hold, and moved to their places on the new screen; the layout makes the
-    // kinds it misses; every other window stays as it was, behind them.
+    // hold, and moved to their places on the new screen; every other window
+    // stays as it was, behind them. The first layout of a world makes every
+    // kind; a later one (a resize) makes none that the list lacks, since the
+    // player closed it.
     void setSize(uint32_t width, uint32_t height, uint32_t viewportWidth, uint32_t viewportHeight);
     // Stores the world, destroys every window of the list and builds the
     // layout anew for it (setSize with the stored sizes).
@@ -48,6 +50,9 @@ public:
     // While setSize lays the windows out: the first kept window that isKind
     // accepts, taken out of the kept ones; null when there is none.
     std::unique_ptr<DebugInterfaceMenuI> takeKeptWindow(const std::function<bool(const DebugInterfaceMenuI*)>& isKind);
+    // While setSize lays the windows out: true when the list held a layout of
+    // this world already (a resize), false for the first layout of a world.
+    bool isLayingOutAgain() const { return layingOutAgain; }
     HexWorld* getWorld() const { return world; }
 
     // (width, height) of interface space; its width is the base of every skin texel.
@@ -114,6 +119,8 @@ protected:
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> menus; // index 0 is the front
     // The windows of the list while setSize lays them out anew; empty otherwise.
     std::vector<std::unique_ptr<DebugInterfaceMenuI>> keptWindows;
+    bool laidOut = false;        // the list was laid out for the current world
+    bool layingOutAgain = false; // setSize is laying out a list laid out before
 
 private:
     // Creates the title screen and the character creation window on the

@@ -3,7 +3,10 @@
 // shrinks the window to 2 x 2 and 1 x 1 and back through the window's own
 // resize callback. The console keeps its history and takes the chat line the
 // server sent while the window was tiny; the training window keeps its chart.
+// A window the player closed, with its X or through the window selector,
+// stays closed through a resize, and the selector still opens it again.
 #include "GameProcess.h"
+#include "GameRoot.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "WindowedClient.h"
@@ -12,9 +15,13 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/hud/DebugMenuSelectorMenu.h"
 #include "graphics/interface/DebugInterface.h"
+#include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/renderer/DebugDraw.h"
+#include "graphics/status/DebugExperienceMenu.h"
 #include "graphics/status/DebugExperienceStatScoreMenu.h"
+#include "graphics/status/DebugStatusMenu.h"
 #include "graphics/window/TestWindow.h"
 #include "graphics/window/WindowHandler.h"
 #include "network/NetworkTestPeer.h"
@@ -28,6 +35,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +88,43 @@ protected:
                    shown->getFrameBufferWidth() == width && shown->getFrameBufferHeight() == height;
         })) << "the window became " << shown->getWindowWidth() << " x " << shown->getWindowHeight();
     }
+    // A left click at an interface point (y up), as the window reports it (y down).
+    void click(HexDraw::vec2d point) {
+        WindowHandler* shown = manager->getWindow();
+        shown->cursorPosCallback(point.x, shown->getWindowHeight() - point.y);
+        frame();
+        shown->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        frame();
+        shown->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+        frame();
+    }
+    // The middle of a window's close button, at its drawn top-right corner.
+    static HexDraw::vec2d closeButtonOf(DebugMovableMenu& shown) {
+        const HexDraw::vec2d corner = shown.getDrawnMenuMax();
+        const double side = corner.y - shown.getCloseButtonBotY();
+        return {corner.x - side / 2, corner.y - side / 2};
+    }
+    HexDraw::vec2d selectorSlot(const std::string& name) const {
+        for (const auto& [slot, centre] : window<DebugMenuSelectorMenu>()->getSlots()) {
+            if (slot == name) return centre;
+        }
+        ADD_FAILURE() << "no slot " << name;
+        return {0, 0};
+    }
+    void joinServer(GameProcess& server, const std::string& worldName) {
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+        // The client's start-up talks at length; a failed start keeps it.
+        testing::internal::CaptureStdout();
+        try {
+            client.join(serverPort, worldName, "player", 32);
+        } catch (const std::exception& error) {
+            FAIL() << error.what() << "\n" << testing::internal::GetCapturedStdout();
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(framesUntil([&] { return controlled() != 0 && window<DebugConsoleMenu>() != nullptr; }))
+            << server.output();
+    }
+
     // The picture of a window's area in a frame drawn without the swap, so the
     // back buffer still holds it.
     std::vector<uint8_t> pictureOf(const DebugInterfaceMenuI& shown) {
@@ -92,8 +138,16 @@ protected:
         return pixels;
     }
 
-    WindowedClient client;
+    // One root for the suite's clients: the sprite registry of the process
+    // keeps the data folder it first read.
+    static std::shared_ptr<GameRoot> suiteRoot() {
+        static const std::shared_ptr<GameRoot> shared = std::make_shared<GameRoot>();
+        return shared;
+    }
+
+    WindowedClient client{suiteRoot()};
     std::unique_ptr<HexWorldManager>& manager = client.manager;
+    const std::string serverPort = std::to_string(NetworkTestPeer::freeUdpPort());
 };
 
 TEST_F(InterfaceResizeNetworkTest, ShrinkingTheWindowToAPixelAndBackKeepsTheConsoleAndTheTrainingChart) {
@@ -153,6 +207,43 @@ TEST_F(InterfaceResizeNetworkTest, ShrinkingTheWindowToAPixelAndBackKeepsTheCons
         }
     }
     EXPECT_LT(differing, chartAfter.size() / 4 / 50) << "the chart is drawn as before the resize";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InterfaceResizeNetworkTest, AWindowThePlayerClosedStaysClosedThroughAResize) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "closed_server",
+                        "--port", serverPort});
+    ASSERT_NO_FATAL_FAILURE(joinServer(server, "closed_client"));
+    const int width = static_cast<int>(manager->getWindow()->getWindowWidth());
+    const int height = static_cast<int>(manager->getWindow()->getWindowHeight());
+
+    // The experience window goes with its X, the training window through its
+    // slot of the window selector.
+    DebugExperienceMenu* experience = window<DebugExperienceMenu>();
+    ASSERT_NE(experience, nullptr);
+    click(closeButtonOf(*experience));
+    ASSERT_TRUE(framesUntil([&] { return window<DebugExperienceMenu>() == nullptr; })) << "the X closes it";
+    ASSERT_NE(window<DebugExperienceStatScoreMenu>(), nullptr);
+    click(selectorSlot("stat_menu"));
+    ASSERT_TRUE(framesUntil([&] { return window<DebugExperienceStatScoreMenu>() == nullptr; }))
+        << "the selector closes it";
+    const size_t open = manager->getInterface()->getMenus().size();
+
+    ASSERT_NO_FATAL_FAILURE(resize(width - 200, height - 100));
+    ASSERT_NO_FATAL_FAILURE(resize(width, height));
+    EXPECT_EQ(window<DebugExperienceMenu>(), nullptr) << "the experience window stays closed";
+    EXPECT_EQ(window<DebugExperienceStatScoreMenu>(), nullptr) << "the training window stays closed";
+    EXPECT_NE(window<DebugStatusMenu>(), nullptr) << "an open window stays open";
+    EXPECT_EQ(manager->getInterface()->getMenus().size(), open) << "the same windows as before the resize";
+    EXPECT_EQ(window<DebugMenuSelectorMenu>()->getButtonState("experience_menu"), 0);
+
+    // The selector opens it again after the resize.
+    click(selectorSlot("experience_menu"));
+    EXPECT_TRUE(framesUntil([&] { return window<DebugExperienceMenu>() != nullptr; })) << "the selector reopens it";
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // casting the mana shield takes its blue mana and puts its status icon with
 // a remaining-time ring and the server's description in the status window,
 // the tracker's scores fill the training pie, and the debug tab's requests
-// travel to the server and bring back the behaviour the creature runs.
+// travel to the server and bring back the behaviour the creature runs. A
+// stored player who logs in to the world loaded again finds the training
+// record the server read from the save in its training window at once.
 //
 // Then on a blueprint server, whose console places creatures and items in
 // front of its own creature and brings the client's creature there: a goblin
@@ -304,6 +306,113 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
 
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A stored player who logs in to a loaded world finds its training in the
+// layout's training window at once, as the server holds it, before the
+// creature trains again: the first session stores the player; its saved
+// record is given melee training (31 defended blows, melee 775) and a little
+// blue mana; the world is loaded again and the player joins it.
+TEST_F(ConditionWindowsNetworkTest, AStoredPlayersTrainingWindowShowsTheServersScoresAtOnce) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const auto serverRoot = std::make_shared<GameRoot>();
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    const uint32_t debugPort = web_test::freePort();
+    const std::vector<std::string> arguments = {"--disable_graphics", "--flat_terrain", "--world_size", "32",
+                                                "--world_name", "training_world", "--port", port,
+                                                "--debug_port", std::to_string(debugPort)};
+    std::string program = clientRoot().program();
+    char* argv[2] = {program.data(), nullptr};
+    const auto join = [&](GameProcess& server) {
+        ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+        hex_running = true;
+        speed_fast = false;
+        TickHandler::getInstance()->resumeTicking();
+        testing::internal::CaptureStdout();
+        bool joined = false;
+        std::string failure;
+        try {
+            manager = std::make_unique<HexWorldManager>();
+            manager->initialize(1, argv);
+            manager->enableGraphics();
+            manager->initializeWorld(1, 32, FLAT_TERRAIN, false, false, "training_client", "127.0.0.1",
+                                     static_cast<uint32_t>(std::stoi(port)), 0, "player");
+            joined = runUntil(
+                [&] { return manager->getWorld()->getCreatureControlManager()->getControlledCreatureId() != 0; },
+                std::chrono::seconds(30));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const std::string clientOutput = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(joined) << failure << "\n" << clientOutput << server.output();
+    };
+    const auto leave = [&] {
+        testing::internal::CaptureStdout();
+        manager->sendDisconnectRequest();
+        manager->terminate();
+        manager.reset();
+        testing::internal::GetCapturedStdout();
+        EventHandler::getInstance()->reset();
+    };
+
+    uint64_t id = 0;
+    {
+        GameProcess first(arguments, serverRoot);
+        ASSERT_NO_FATAL_FAILURE(join(first));
+        id = manager->getWorld()->getCreatureControlManager()->getControlledCreatureId();
+        leave();
+        first.send("stop\n");
+        ASSERT_EQ(first.wait(std::chrono::seconds(30)), 0) << first.errors();
+    }
+    std::filesystem::path record;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(serverRoot->saves() / "training_world")) {
+        if (entry.path().filename() == "experience_stats.txt" &&
+            entry.path().parent_path().parent_path().filename() == "players") {
+            record = entry.path();
+        }
+    }
+    ASSERT_FALSE(record.empty()) << "the player is stored with its training record";
+    std::stringstream text;
+    text << std::ifstream(record).rdbuf();
+    std::string saved = text.str();
+    for (const auto& [key, number] : {std::pair<std::string, std::string>{"meele_dice_weapon_misses", "31"},
+                                      std::pair<std::string, std::string>{"blue_mana_missing", "200"}}) {
+        const std::regex counter(key + ":\\s*0\\b");
+        ASSERT_TRUE(std::regex_search(saved, counter)) << saved;
+        saved = std::regex_replace(saved, counter, key + ": " + number);
+    }
+    std::ofstream(record) << saved;
+
+    GameProcess second(arguments, serverRoot);
+    ASSERT_NO_FATAL_FAILURE(join(second));
+    ASSERT_EQ(manager->getWorld()->getCreatureControlManager()->getControlledCreatureId(), id) << "the stored player";
+    interface = manager->getInterface();
+    DebugExperienceStatScoreMenu* training = nullptr;
+    for (auto& window : interface->getMenus()) {
+        if (auto* found = dynamic_cast<DebugExperienceStatScoreMenu*>(window.get())) training = found;
+    }
+    ASSERT_NE(training, nullptr) << "the layout has a training window";
+    ASSERT_TRUE(runUntil([&] { return training->hasScores(); }, std::chrono::seconds(10)))
+        << "the training window stays empty";
+    EXPECT_EQ(training->getCreatureId(), id);
+    const auto& scores = training->getScores();
+    EXPECT_EQ(scores[0].property, HexCreature::MEELE_DICE_LEVEL);
+    EXPECT_EQ(scores[0].score, 775);
+    EXPECT_EQ(scores[1].property, HexCreature::MAX_BLUE_MANA);
+    EXPECT_EQ(scores[1].score, 20);
+    const std::string page =
+        web_test::httpGet(debugPort, "/getInfo?type=creature_training&creature_id=" + std::to_string(id)).body;
+    EXPECT_NE(page.find("\"02_score\":\"775\""), std::string::npos) << "the server's page: " << page;
+
+    // Drawn: the melee sector fills most of the pie; its colour right of the centre.
+    training->setBorders(400, 600, 300, 500);
+    drawFrame({training});
+    const HexDraw::vec2d centre = training->getChartCenter();
+    EXPECT_TRUE(near(pixel(static_cast<int>(centre.x) + 30, static_cast<int>(centre.y)), 191, 89, 25))
+        << "the melee sector";
+
+    second.send("stop\n");
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.errors();
 }
 
 // A blueprint server on a root with its own copy of the data, which a test
