@@ -482,6 +482,9 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
     case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
         sendDiceBonusInfoEvent(request.getValue<uint64_t>(HexEvent::DICE_BONUS_ID));
         return true;
+    case HexEvent::LOST_PACKETS_REQUEST_EVENT:
+        resendLost(request.getValue<uint32_t>(HexEvent::PACKET_NUMBER), request.getValue<uint32_t>(HexEvent::AMOUNT));
+        return true;
     default: return false;
     }
 }
@@ -746,6 +749,44 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
         }
         if (tile.getOverlayTypeId() != 0) {
             sendTileInfoEvent(pos);
+        }
+    }
+}
+
+void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
+    if (world == nullptr) {
+        return;
+    }
+    HexTerrain* terrain = world->getTerrain();
+    for (const SentPacketLog::Entry& lost : sentPackets.take(first, amount)) {
+        switch (lost.subject) {
+        case SentPacketLog::Subject::CREATURE:
+            if (world->isCreature(lost.id)) {
+                sendCreatureAnswer(lost.id);
+            } else {
+                // Gone from the world (its end was lost): off the client's terrain.
+                transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());
+            }
+            break;
+        case SentPacketLog::Subject::COLUMN: sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r)); break;
+        case SentPacketLog::Subject::TILE:
+            if (terrain->checkInBounds(lost.pos)) {
+                sendTileInfoEvent(lost.pos);
+                // An empty list too: the client may hold an item that left.
+                transmitEvent(HexEvent::makeTileItemsEvent(lost.pos, terrain->getTile(lost.pos).getItemsCopy()).get());
+            }
+            break;
+        case SentPacketLog::Subject::ITEM:
+            if (holdsItem(lost.id)) {
+                sendItemInfoEvent(lost.id);
+            }
+            break;
+        case SentPacketLog::Subject::CONTAINER:
+            if (holdsContainer(lost.id)) {
+                sendContainerInfoEvent(lost.id);
+            }
+            break;
+        case SentPacketLog::Subject::NONE: break;
         }
     }
 }

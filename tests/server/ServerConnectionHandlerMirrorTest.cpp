@@ -350,6 +350,65 @@ TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CONTAINER_INFO_EVENT});
 }
 
+// A client that lost datagrams names their numbers, and gets the present
+// state of each thing they carried news of: a creature's record where it
+// stands now, a column's answer, a tile with its items (none left is news
+// too). Each number is answered once: a repeated request costs nothing.
+TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNowAndOnce) {
+    takeControl();
+    connection->subscribeToCreatureEvents(OTHER);
+    received();
+    const HexCoord from(7, 30, 1);
+    const HexCoord to(8, 30, 1);
+    const HexCoord tile(6, 30, 1);
+    // The news the client is to lose: a step, an item placed, a column answer.
+    EventHandler::addEvent(E::makeCreatureStartMoveEvent(OTHER, from, to, 1000, 1010));
+    EventHandler::addEvent(E::makeItemPlacedEvent(9005, tile));
+    drain();
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(10, 30)));
+    const auto lost = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(lost.size(), 3u);
+    const uint32_t first = lost.front()->getValue<uint32_t>(E::COUNT);
+    ASSERT_EQ(lost.back()->getValue<uint32_t>(E::COUNT), first + 2);
+    // Meanwhile the step ended; the item was never there to stay.
+    world->setCreature(OTHER, to);
+    drain();
+    received();
+
+    request(E::makeLostPacketsRequestEvent(first, 3));
+    const auto again = peer.receiveAll(std::chrono::milliseconds(50));
+    std::vector<E::EventType> types;
+    for (const auto& event : again) types.push_back(event->getType());
+    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::COLUMN_INFO_EVENT, E::TILE_INFO_EVENT,
+                                                E::TILE_ITEMS_EVENT}));
+    EXPECT_EQ(again[0]->getValue<uint64_t>(E::CREATURE_ID), OTHER);
+    EXPECT_EQ(again[0]->getValue<HexCoord>(E::POS), to);
+    EXPECT_EQ(again[1]->getValue<HexCoord2d>(E::POS2D), HexCoord2d(10, 30));
+    EXPECT_EQ(again[3]->getValue<HexCoord>(E::POS), tile);
+    EXPECT_TRUE(again[3]->getValue<std::vector<uint64_t>>(E::ITEM_LIST).empty());
+
+    // Asked again, or for numbers never sent: nothing.
+    request(E::makeLostPacketsRequestEvent(first, 3));
+    request(E::makeLostPacketsRequestEvent(first + 100000, 50));
+    EXPECT_TRUE(received().empty());
+
+    // A creature gone from the world since is taken off the client's terrain.
+    EventHandler::addEvent(E::makeCreatureStartMoveEvent(OTHER, to, from, 1010, 1020));
+    drain();
+    const auto step = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(step.size(), 1u);
+    connection->unsubscribeFromCreatureEvents(OTHER);
+    world->removeCreature(OTHER);
+    for (int tick = 0; tick <= 1000 && world->isCreature(OTHER); ++tick) {
+        TickHandler::getInstance()->tick();
+        drain();
+    }
+    ASSERT_FALSE(world->isCreature(OTHER));
+    received();
+    request(E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT), 1));
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_OUT_OF_RANGE_EVENT});
+}
+
 // A creature this connection does not watch (out of range, or not yet told
 // in range) is named to the client but not placed: none of its moves would
 // follow it there, and the client would keep it standing where it was. The
