@@ -763,6 +763,19 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
         case SentPacketLog::Subject::CREATURE:
             if (world->isCreature(lost.id)) {
                 sendCreatureAnswer(lost.id);
+                // A record stands the creature in one cell; the step it is
+                // taking (whose news may be what was lost) holds its target
+                // too, and ends on the client by itself.
+                const HexCreature* creature = world->getCreature(lost.id);
+                if (isWatching(lost.id) &&
+                    creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                    creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
+                    transmitEvent(HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(),
+                                                                       creature->getTargetPos(),
+                                                                       creature->getMoveStartTick(),
+                                                                       creature->getMoveEndTick())
+                                      .get());
+                }
             } else {
                 // Gone from the world (its end was lost): off the client's terrain.
                 transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());

@@ -305,6 +305,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
         player.serverBytes = player.relay->serverBytes();
     }
 
+    const auto lossStarted = std::chrono::steady_clock::now();
     const std::vector<std::array<int, 2>> legs{{6, 0}, {0, 6}, {-6, 0}, {0, -6}, {5, -5}, {-5, 5}};
     for (int round = 0; round < ROUNDS; ++round) {
         const auto& [dq, dr] = legs[static_cast<size_t>(round) % legs.size()];
@@ -325,6 +326,17 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
             player.far.add(far);
             if (!far.equal) {
                 player.lastDifference = "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
+                if (!far.checksumEqual) {
+                    // How far from the creature the first column that differs lies.
+                    for (int radius = 0; radius <= 18; ++radius) {
+                        const std::string r = std::to_string(radius);
+                        if (!compare(view(*player.process, r), view(server, r + " " + player.creatureId))
+                                 .checksumEqual) {
+                            player.lastDifference += "the columns differ from radius " + r + " on\n";
+                            break;
+                        }
+                    }
+                }
             }
         }
         ASSERT_TRUE(setPaused(players[0], false));
@@ -336,6 +348,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
 
     // The loss stops: each copy is equal within 10 s, the world paused.
     for (Player& player : players) player.relay->setLoss(0);
+    const double lossySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lossStarted).count();
     ASSERT_TRUE(setPaused(players[0], true));
     const auto stopped = std::chrono::steady_clock::now();
     std::vector<double> agreedAfter(players.size(), -1.0);
@@ -383,9 +396,12 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
         EXPECT_LE(agreedAfter[i], std::chrono::duration<double>(GameProcess::timeLimit(10s)).count());
         EXPECT_LE(players[i].clientBytes + players[i].serverBytes,
                   2 * (lossless.clientBytes + lossless.serverBytes));
-        // A burst of losses is one line: far fewer lines than datagrams lost.
-        EXPECT_LE(countOf(players[i].process->output(), "lost packet") * 10, players[i].relay->dropped() + 10);
+        // A burst of losses is one line: a line opens a burst after a second
+        // without gaps, so there is at most one a second of lossy play.
+        EXPECT_LE(countOf(players[i].process->output(), "lost packet"), static_cast<size_t>(lossySeconds));
     }
+    // At 10 % the gaps come closer than a second: far fewer lines than datagrams lost.
+    EXPECT_LE(countOf(tenPercent.process->output(), "lost packet") * 10, tenPercent.relay->dropped());
 
     for (Player& player : players) {
         player.process->send("stop\n");

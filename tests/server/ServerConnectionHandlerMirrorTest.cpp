@@ -392,11 +392,26 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     request(E::makeLostPacketsRequestEvent(first + 100000, 50));
     EXPECT_TRUE(received().empty());
 
-    // A creature gone from the world since is taken off the client's terrain.
-    EventHandler::addEvent(E::makeCreatureStartMoveEvent(OTHER, to, from, 1010, 1020));
+    // A creature in the middle of a step: its record, and the step, which
+    // holds its target cell and ends on the client by itself.
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    world->setCreature(OTHER, to, from, now, now + 10);
     drain();
     const auto step = peer.receiveAll(std::chrono::milliseconds(50));
-    ASSERT_EQ(step.size(), 1u);
+    ASSERT_FALSE(step.empty());
+    request(E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT),
+                                           static_cast<uint32_t>(step.size())));
+    const auto stepAgain = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(stepAgain.size(), 2u);
+    EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_INFO_EVENT);
+    EXPECT_EQ(stepAgain[1]->getType(), E::CREATURE_START_MOVE_EVENT);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::POS), to);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::TARGET_POS), from);
+
+    // A creature gone from the world since is taken off the client's terrain.
+    connection->sendCreatureInfoEvent(OTHER, HexCreature::EFFECTIVE_PROPERTIES);
+    const auto record = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(record.size(), 1u);
     connection->unsubscribeFromCreatureEvents(OTHER);
     world->removeCreature(OTHER);
     for (int tick = 0; tick <= 1000 && world->isCreature(OTHER); ++tick) {
@@ -405,7 +420,7 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     }
     ASSERT_FALSE(world->isCreature(OTHER));
     received();
-    request(E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT), 1));
+    request(E::makeLostPacketsRequestEvent(record.front()->getValue<uint32_t>(E::COUNT), 1));
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_OUT_OF_RANGE_EVENT});
 }
 
