@@ -35,8 +35,6 @@ SentPacketLog::Entry SentPacketLog::subjectOf(const HexEvent& event) {
         if (event.hasField(key) && event.getValue<uint64_t>(key) != 0) {
             entry.subject = subject;
             entry.id = event.getValue<uint64_t>(key);
-            entry.moveOnly = event.getType() == HexEvent::CREATURE_START_MOVE_EVENT ||
-                             event.getType() == HexEvent::CREATURE_UPDATE_POS_EVENT;
             return entry;
         }
     }
@@ -62,13 +60,8 @@ std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t a
         entry.subject = Subject::NONE;
     }
     std::sort(taken.begin(), taken.end());
-    std::vector<Entry> merged;
-    for (const Entry& entry : taken) {
-        if (!merged.empty() && !(merged.back() < entry)) {
-            merged.back().moveOnly = merged.back().moveOnly && entry.moveOnly;
-        } else {
-            merged.push_back(entry);
-        }
-    }
-    return merged;
+    taken.erase(std::unique(taken.begin(), taken.end(),
+                            [](const Entry& a, const Entry& b) { return !(a < b) && !(b < a); }),
+                taken.end());
+    return taken;
 }

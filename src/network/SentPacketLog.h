@@ -31,10 +31,6 @@ public:
         Subject subject = Subject::NONE;
         uint64_t id = 0; // a creature, item or container
         HexCoord pos;    // a tile, or a column at level 0
-        // A creature's news was its steps and places only: where it stands
-        // (or the step it takes) mends it, without its whole record.
-        bool moveOnly = false;
-        // Orders by the thing alone.
         bool operator<(const Entry& other) const;
     };
 
@@ -45,8 +41,8 @@ public:
     // The datagram numbered so carried the event.
     void note(uint32_t number, const HexEvent& event);
     // The things the datagrams numbered first to first + amount - 1 carried
-    // news of, each once (moveOnly when each of its datagrams was), of the
-    // numbers still held and not taken before; those numbers are taken.
+    // news of, each once, of the numbers still held and not taken before;
+    // those numbers are taken.
     std::vector<Entry> take(uint32_t first, uint32_t amount);
 
 private:

@@ -762,22 +762,13 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
         switch (lost.subject) {
         case SentPacketLog::Subject::CREATURE:
             if (world->isCreature(lost.id)) {
+                sendCreatureAnswer(lost.id);
                 // A record stands the creature in one cell; the step it is
                 // taking (whose news may be what was lost) holds its target
-                // too, and ends on the client by itself. Lost steps alone of
-                // a creature the client holds need no record (a tenth of its
-                // bytes): its place or its step mends them.
+                // too, and ends on the client by itself.
                 const HexCreature* creature = world->getCreature(lost.id);
-                const bool stepping =
-                    creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1;
-                const bool placeOnly = lost.moveOnly && isWatching(lost.id) && creatureRecords.holds(lost.id);
-                if (!placeOnly) {
-                    sendCreatureAnswer(lost.id);
-                } else if (!stepping) {
-                    transmitEvent(
-                        HexEvent::makeCreatureUpdatePosEvent(lost.id, creature->getPos(), creature->getPos()).get());
-                }
-                if (isWatching(lost.id) && stepping) {
+                if (isWatching(lost.id) &&
+                    creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
                     creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
                     transmitEvent(HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(),
                                                                        creature->getTargetPos(),

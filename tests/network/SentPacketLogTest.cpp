@@ -53,15 +53,8 @@ TEST(SentPacketLogTest, LostNumbersAreTakenOnceEachThingOnceAndOnlyWhileRemember
     const std::vector<SentPacketLog::Entry> taken = log.take(10, 4);
     ASSERT_EQ(taken.size(), 2u); // the creature once, the tile; the tick is no news
     EXPECT_EQ(taken[0].subject, S::CREATURE);
-    EXPECT_FALSE(taken[0].moveOnly); // it left the client's range too: its record is needed
     EXPECT_EQ(taken[1].subject, S::TILE);
     EXPECT_TRUE(log.take(10, 4).empty());
-    // Steps alone: where it stands mends them.
-    log.note(14, *E::makeCreatureStartMoveEvent(7, HexCoord(1, 1, 1), HexCoord(2, 1, 1), 1, 2));
-    log.note(15, *E::makeCreatureUpdatePosEvent(7, HexCoord(1, 1, 1), HexCoord(2, 1, 1)));
-    const std::vector<SentPacketLog::Entry> steps = log.take(14, 2);
-    ASSERT_EQ(steps.size(), 1u);
-    EXPECT_TRUE(steps[0].moveOnly);
 
     // A number whose place a later one took is forgotten; the later one is held.
     log.note(20, *E::makeCreatureOutOfRangeEvent(8));

@@ -392,9 +392,8 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     request(E::makeLostPacketsRequestEvent(first + 100000, 50));
     EXPECT_TRUE(received().empty());
 
-    // A creature in the middle of a step whose news alone was lost: the
-    // client holds its record, and gets the step, which holds its target
-    // cell and ends on the client by itself.
+    // A creature in the middle of a step: its record, and the step, which
+    // holds its target cell and ends on the client by itself.
     const uint32_t now = TickHandler::getInstance()->getTick();
     world->setCreature(OTHER, to, from, now, now + 10);
     drain();
@@ -403,24 +402,11 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     request(E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT),
                                            static_cast<uint32_t>(step.size())));
     const auto stepAgain = peer.receiveAll(std::chrono::milliseconds(50));
-    ASSERT_EQ(stepAgain.size(), 1u);
-    EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_START_MOVE_EVENT);
-    EXPECT_EQ(stepAgain[0]->getValue<HexCoord>(E::POS), to);
-    EXPECT_EQ(stepAgain[0]->getValue<HexCoord>(E::TARGET_POS), from);
-    // Standing again, its place.
-    world->getCreature(OTHER)->cancelMove();
-    world->setCreature(OTHER, from);
-    drain();
-    received();
-    EventHandler::addEvent(E::makeCreatureStartMoveEvent(OTHER, from, to, now, now + 10));
-    drain();
-    const auto news = peer.receiveAll(std::chrono::milliseconds(50));
-    ASSERT_EQ(news.size(), 1u);
-    request(E::makeLostPacketsRequestEvent(news.front()->getValue<uint32_t>(E::COUNT), 1));
-    const auto place = peer.receiveAll(std::chrono::milliseconds(50));
-    ASSERT_EQ(place.size(), 1u);
-    EXPECT_EQ(place[0]->getType(), E::CREATURE_UPDATE_POS_EVENT);
-    EXPECT_EQ(place[0]->getValue<HexCoord>(E::POS), from);
+    ASSERT_EQ(stepAgain.size(), 2u);
+    EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_INFO_EVENT);
+    EXPECT_EQ(stepAgain[1]->getType(), E::CREATURE_START_MOVE_EVENT);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::POS), to);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::TARGET_POS), from);
 
     // A creature gone from the world since is taken off the client's terrain.
     connection->sendCreatureInfoEvent(OTHER, HexCreature::EFFECTIVE_PROPERTIES);
