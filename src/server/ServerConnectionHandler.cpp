@@ -121,7 +121,19 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     // The creature flush runs before the item flush on every tick.
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushCreatureInfoTickEvent(); });
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushItemInfoTickEvent(); });
-    add(HexEvent::PAUSE_GAME_EVENT, transmit);
+    add(HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) {
+        if (!loggedIn) return;
+        transmitFromBus(event);
+        // The clock once more, paused or not: a client that lost the news
+        // would run its copy on (its steps ending where the server's stand
+        // still) until its next heartbeat; with a second datagram at once it
+        // sees the gap, and the tick itself sets its clock.
+        try {
+            sendServerTickEvent();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    });
     add(HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); });
     add(HexEvent::CREATURE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processCreatureSetupRequestEvent(event); });
     add(HexEvent::CREATURE_MASTER_CHANGED_EVENT, transmit);

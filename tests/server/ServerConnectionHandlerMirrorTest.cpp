@@ -303,8 +303,9 @@ TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutT
     news();
     std::set<E::EventType> kinds;
     for (E::EventType type : received()) kinds.insert(type);
-    // A player still making its creature holds no item: news of items is not its.
-    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::CONTAINER_DELETED_EVENT}));
+    // A player still making its creature holds no item: news of items is not
+    // its. A pause comes with the server's tick, should one of them be lost.
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::TICK_EVENT, E::CONTAINER_DELETED_EVENT}));
     // The creature on the column is named but not placed: a player who
     // controls none yet has nothing watched around it.
     questions();
