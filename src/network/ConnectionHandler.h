@@ -179,7 +179,7 @@ private:
     uint32_t timeoutTick = 0;                            // game tick at which the time-out fires
     std::chrono::steady_clock::time_point lastHeardTime; // when the last packet was handled; none yet: the epoch
     std::chrono::steady_clock::duration timeoutKeepTime = TIMEOUT_KEEP_TIME;
-    bool gapSeen = false;          // a gap was seen on this connection
+    bool gapSeen = false;           // a gap was seen on this connection
     uint32_t lastGapSteadyTick = 0; // steady tick of the last gap
     uint32_t gapLineSteadyTick = 0; // steady tick of the last "lost packet" line
     uint64_t gapsPassedOver = 0;    // gaps seen since that line, not printed

@@ -29,9 +29,9 @@ SentPacketLog::Entry SentPacketLog::subjectOf(const HexEvent& event) {
     }
     // A creature's step, record, arrival, departure, death or end; the
     // creature's present record covers each.
-    for (const auto& [key, subject] : {std::pair{HexEvent::CREATURE_ID, Subject::CREATURE},
-                                       std::pair{HexEvent::ITEM_ID, Subject::ITEM},
-                                       std::pair{HexEvent::CONTAINER_ID, Subject::CONTAINER}}) {
+    for (const auto& [key, subject] :
+         {std::pair{HexEvent::CREATURE_ID, Subject::CREATURE}, std::pair{HexEvent::ITEM_ID, Subject::ITEM},
+          std::pair{HexEvent::CONTAINER_ID, Subject::CONTAINER}}) {
         if (event.hasField(key) && event.getValue<uint64_t>(key) != 0) {
             entry.subject = subject;
             entry.id = event.getValue<uint64_t>(key);
@@ -60,8 +60,8 @@ std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t a
         entry.subject = Subject::NONE;
     }
     std::sort(taken.begin(), taken.end());
-    taken.erase(std::unique(taken.begin(), taken.end(),
-                            [](const Entry& a, const Entry& b) { return !(a < b) && !(b < a); }),
-                taken.end());
+    taken.erase(
+        std::unique(taken.begin(), taken.end(), [](const Entry& a, const Entry& b) { return !(a < b) && !(b < a); }),
+        taken.end());
     return taken;
 }

@@ -782,11 +782,10 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
                 if (isWatching(lost.id) &&
                     creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
                     creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
-                    transmitEvent(HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(),
-                                                                       creature->getTargetPos(),
-                                                                       creature->getMoveStartTick(),
-                                                                       creature->getMoveEndTick())
-                                      .get());
+                    transmitEvent(
+                        HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(), creature->getTargetPos(),
+                                                             creature->getMoveStartTick(), creature->getMoveEndTick())
+                            .get());
                 }
             } else {
                 // Gone from the world (its end was lost): off the client's terrain.

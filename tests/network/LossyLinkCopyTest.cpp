@@ -156,9 +156,9 @@ private:
     std::atomic<uint32_t> loss;
     std::mt19937 toServerDraw;
     std::mt19937 toClientDraw;
-    std::mutex mutex;               // the numbering of the client's stream
-    uint32_t lastClientNumber = 0;  // as the client numbered it
-    uint32_t inserted = 0;          // requests slipped in
+    std::mutex mutex;              // the numbering of the client's stream
+    uint32_t lastClientNumber = 0; // as the client numbered it
+    uint32_t inserted = 0;         // requests slipped in
     std::atomic<uint64_t> fromClient{0};
     std::atomic<uint64_t> fromServer{0};
     std::atomic<uint64_t> droppedCount{0};
@@ -229,8 +229,8 @@ struct Player {
     std::unique_ptr<GameProcess> process;
     std::string creatureId;
     std::array<int, 3> start{};
-    Tally near;   // radius 8
-    Tally far;    // radius 18
+    Tally near; // radius 8
+    Tally far;  // radius 18
     std::string lastDifference;
     uint64_t clientBytes = 0;
     uint64_t serverBytes = 0;
@@ -277,10 +277,10 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
     uint32_t seed = 1;
     for (Player& player : players) {
         player.relay = std::make_unique<DroppingRelay>(NetworkEndpoint{NetworkTestPeer::LOOPBACK, port}, 0, seed++);
-        player.process = std::make_unique<GameProcess>(
-            std::vector<std::string>{"--disable_graphics", "--ip", "127.0.0.1", "--port",
-                                     std::to_string(player.relay->port())},
-            programRoot());
+        player.process =
+            std::make_unique<GameProcess>(std::vector<std::string>{"--disable_graphics", "--ip", "127.0.0.1", "--port",
+                                                                   std::to_string(player.relay->port())},
+                                          programRoot());
     }
     for (Player& player : players) {
         ASSERT_TRUE(player.process->waitForOutput("World initialization complete.", 60s))
@@ -325,7 +325,8 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
             const Comparison far = compare(farClient, farServer);
             player.far.add(far);
             if (!far.equal) {
-                player.lastDifference = "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
+                player.lastDifference =
+                    "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
                 if (!far.checksumEqual) {
                     // How far from the creature the first column that differs lies.
                     for (int radius = 0; radius <= 18; ++radius) {
@@ -394,8 +395,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
     for (size_t i = 1; i < players.size(); ++i) {
         EXPECT_GE(agreedAfter[i], 0.0) << "never equal after the loss stopped";
         EXPECT_LE(agreedAfter[i], std::chrono::duration<double>(GameProcess::timeLimit(10s)).count());
-        EXPECT_LE(players[i].clientBytes + players[i].serverBytes,
-                  2 * (lossless.clientBytes + lossless.serverBytes));
+        EXPECT_LE(players[i].clientBytes + players[i].serverBytes, 2 * (lossless.clientBytes + lossless.serverBytes));
         // A burst of losses is one line: a line opens a burst after a second
         // without gaps, so there is at most one a second of lossy play.
         EXPECT_LE(countOf(players[i].process->output(), "lost packet"), static_cast<size_t>(lossySeconds));

@@ -26,7 +26,11 @@ TEST(SentPacketLogTest, EachKindOfNewsNamesTheThingWhoseStateItChanged) {
     const HexCoord cell(4, 5, 6);
     const std::vector<Case> cases = {
         {"column", [] { return E::makeColumnInfoEvent(HexCoord2d(4, 5), {}); }, S::COLUMN, 0, HexCoord(4, 5, 0)},
-        {"tile items", [&] { return E::makeTileItemsEvent(cell, {1, 2}); }, S::TILE, 0, cell},
+        {"tile items",
+         [&] {
+             return E::makeTileItemsEvent(cell, {1, 2});
+         },
+         S::TILE, 0, cell},
         {"item placed", [&] { return E::makeItemPlacedEvent(9, cell); }, S::TILE, 0, cell},
         {"item removed", [&] { return E::makeItemRemovedEvent(9, cell); }, S::TILE, 0, cell},
         {"step", [&] { return E::makeCreatureStartMoveEvent(7, cell, HexCoord(5, 5, 6), 1, 2); }, S::CREATURE, 7, {}},

@@ -400,8 +400,8 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     drain();
     const auto step = peer.receiveAll(std::chrono::milliseconds(50));
     ASSERT_FALSE(step.empty());
-    request(E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT),
-                                           static_cast<uint32_t>(step.size())));
+    request(
+        E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(step.size())));
     const auto stepAgain = peer.receiveAll(std::chrono::milliseconds(50));
     ASSERT_EQ(stepAgain.size(), 2u);
     EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_INFO_EVENT);
