@@ -18,6 +18,7 @@
 // build's. Long: a world is generated and nine rounds are played.
 #include "ConsoleView.h"
 #include "GameProcess.h"
+#include "NeededBytes.h"
 #include "NetworkTestPeer.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -74,6 +76,8 @@ public:
     uint64_t clientBytes() const { return fromClient; }
     uint64_t serverBytes() const { return fromServer; }
     uint64_t dropped() const { return droppedCount; }
+    // Of the server's bytes that reached the client, those it needed (NeededBytes).
+    uint64_t neededServerBytes() const { return neededFromServer; }
     bool serverPaused() const { return paused; }
     // Sends the creature's pause request to the server as the client's.
     void requestPause(uint64_t creatureId) {
@@ -141,6 +145,9 @@ private:
                     ++droppedCount;
                 } else if (client.port != 0) {
                     front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                    if (const std::unique_ptr<HexEvent> event = parse(buffer.data(), *length)) {
+                        neededFromServer += needed.measure(*event, *length);
+                    }
                 }
                 idle = false;
             }
@@ -162,6 +169,8 @@ private:
     std::atomic<uint64_t> fromClient{0};
     std::atomic<uint64_t> fromServer{0};
     std::atomic<uint64_t> droppedCount{0};
+    NeededBytes needed; // the relay's thread only
+    std::atomic<uint64_t> neededFromServer{0};
     std::atomic<bool> paused{false};
 };
 
@@ -234,6 +243,7 @@ struct Player {
     std::string lastDifference;
     uint64_t clientBytes = 0;
     uint64_t serverBytes = 0;
+    uint64_t neededBytes = 0; // of the server's, over the rounds
 };
 
 std::string differences(const std::string& mine, const std::string& theirs) {
@@ -303,6 +313,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
         player.relay->setLoss(player.loss);
         player.clientBytes = player.relay->clientBytes();
         player.serverBytes = player.relay->serverBytes();
+        player.neededBytes = player.relay->neededServerBytes();
     }
 
     const auto lossStarted = std::chrono::steady_clock::now();
@@ -345,6 +356,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
     for (Player& player : players) {
         player.clientBytes = player.relay->clientBytes() - player.clientBytes;
         player.serverBytes = player.relay->serverBytes() - player.serverBytes;
+        player.neededBytes = player.relay->neededServerBytes() - player.neededBytes;
     }
 
     // The loss stops: each copy is equal within 10 s, the world paused.
@@ -377,17 +389,18 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
                     player.loss / 100.0, player.near.equal, ROUNDS, player.near.checksumEqual, player.near.itemsDiffer,
                     player.near.creaturesDiffer, player.far.equal, player.far.checksumEqual, player.far.itemsDiffer,
                     player.far.creaturesDiffer);
-        std::printf("  client sent %llu bytes, server sent %llu bytes over the rounds; %llu datagrams dropped; "
-                    "equal %.1f s after the loss stopped; %zu \"lost packet\" lines; %zu area requests\n",
+        std::printf("  client sent %llu bytes, server sent %llu bytes (the client needed %llu) over the rounds; %llu "
+                    "datagrams dropped; equal %.1f s after the loss stopped; %zu \"lost packet\" lines; %zu area "
+                    "requests\n",
                     static_cast<unsigned long long>(player.clientBytes),
                     static_cast<unsigned long long>(player.serverBytes),
+                    static_cast<unsigned long long>(player.neededBytes),
                     static_cast<unsigned long long>(player.relay->dropped()), agreedAfter[i],
                     countOf(out, "lost packet"), countOf(out, "asking again for the area around the player"));
         if (!player.lastDifference.empty()) std::printf("  last difference, %s", player.lastDifference.c_str());
     }
     std::fflush(stdout);
 
-    const Player& lossless = players[0];
     const Player& twoPercent = players[1];
     const Player& tenPercent = players[2];
     EXPECT_GE(twoPercent.far.equal, 8) << twoPercent.lastDifference;
@@ -395,7 +408,16 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
     for (size_t i = 1; i < players.size(); ++i) {
         EXPECT_GE(agreedAfter[i], 0.0) << "never equal after the loss stopped";
         EXPECT_LE(agreedAfter[i], std::chrono::duration<double>(GameProcess::timeLimit(10s)).count());
-        EXPECT_LE(players[i].clientBytes + players[i].serverBytes, 2 * (lossless.clientBytes + lossless.serverBytes));
+        // The bytes of a lossy link at most twice those of a lossless one.
+        // Each player stands elsewhere, among other villagers, so the lossless
+        // figure is this player's own: what it needed of the server, at the
+        // lossless link's bytes sent per byte needed, and what the lossless
+        // player asked.
+        const double lossless = static_cast<double>(players[0].clientBytes) +
+                                static_cast<double>(players[i].neededBytes) *
+                                    static_cast<double>(players[0].serverBytes) /
+                                    static_cast<double>(std::max<uint64_t>(players[0].neededBytes, 1));
+        EXPECT_LE(static_cast<double>(players[i].clientBytes + players[i].serverBytes), 2 * lossless);
         // A burst of losses is one line: a line opens a burst after a second
         // without gaps, so there is at most one a second of lossy play.
         EXPECT_LE(countOf(players[i].process->output(), "lost packet"), static_cast<size_t>(lossySeconds));
