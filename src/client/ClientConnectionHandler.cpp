@@ -10,6 +10,7 @@
 #include "network/ConnectionGate.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
+#include "network/SentPacketLog.h"
 #include "terrain/HexTerrain.h"
 
 ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket,
@@ -21,6 +22,7 @@ ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, st
         HexEvent::STEADY_TICK_EVENT,
         [this](HexEvent*) {
             if (std::chrono::steady_clock::now() - lastHeartbeatTime >= heartbeatTime) processHeartbeatTickEvent();
+            if (!lostRequests.empty()) repeatLostRequests();
         },
         subscriptionLabel());
     transmitEvent(ConnectionGate::makeVersionRequest().get());
@@ -194,13 +196,43 @@ void ClientConnectionHandler::noteArrival(const HexEvent& event) {
     }
 }
 
-void ClientConnectionHandler::onSequenceGap() {
+void ClientConnectionHandler::onSequenceGap(uint32_t last, uint32_t number) {
     // A request or its answer may be among what was lost.
     for (RequestPacing* pacing : {&creatureRequests, &containerRequests, &itemRequests, &abilityRequests,
                                   &stringRequests, &diceBonusRequests, &graphicsRequests}) {
         pacing->gapSeen();
     }
-    callGapHandler();
+    // The server sends again the present state of what the lost datagrams
+    // carried, as long as it remembers them; a datagram that came late
+    // (a number behind the last) is no loss, and a gap longer than the
+    // server's memory, or more gaps than can wait for their repeats, can
+    // only be mended by asking for the whole area again.
+    const uint32_t lost = number - last - 1;
+    if (versionAccepted && static_cast<int32_t>(lost) > 0 && lost < SentPacketLog::CAPACITY &&
+        lostRequests.size() < MAX_LOST_REQUESTS_WAITING) {
+        askForLost(last + 1, lost);
+    } else if (static_cast<int32_t>(lost) > 0) {
+        callGapHandler();
+    }
+}
+
+void ClientConnectionHandler::askForLost(uint32_t first, uint32_t amount) {
+    transmitEvent(HexEvent::makeLostPacketsRequestEvent(first, amount).get());
+    lostRequests.push_back({first, amount, TickHandler::getInstance()->getSteadyTick(), 0});
+}
+
+void ClientConnectionHandler::repeatLostRequests() {
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    for (LostRequest& request : lostRequests) {
+        if (request.repeats < LOST_REQUEST_REPEATS.size() &&
+            now - request.sentSteadyTick >= LOST_REQUEST_REPEATS[request.repeats]) {
+            ++request.repeats;
+            transmitEvent(HexEvent::makeLostPacketsRequestEvent(request.first, request.amount).get());
+        }
+    }
+    while (!lostRequests.empty() && lostRequests.front().repeats >= LOST_REQUEST_REPEATS.size()) {
+        lostRequests.pop_front();
+    }
 }
 
 std::size_t ClientConnectionHandler::unansweredRequestCount() const {

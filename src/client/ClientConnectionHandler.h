@@ -13,8 +13,10 @@
 #include "client/RequestPacing.h"
 #include "network/ConnectionHandler.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <memory>
 
 class ClientConnectionHandler : public ConnectionHandler {
@@ -38,6 +40,14 @@ public:
     // A graphic still missing after its answer (a window whose sheets were not
     // loaded when it came drops it) is asked again at most this often.
     static constexpr uint32_t GRAPHICS_REASK_STEADY_TICKS = 6000;
+    // A gap's request for what was lost (LOST_PACKETS_REQUEST_EVENT) may be
+    // lost in turn: it is sent again after each of these waits (steady
+    // ticks); the server takes each lost number once, so a repeat that
+    // finds it taken costs nothing.
+    static constexpr std::array<uint32_t, 2> LOST_REQUEST_REPEATS{30, 100};
+    // Lost requests waiting for a repeat, at most; a link that loses more
+    // than this in a second asks for its area anew instead.
+    static constexpr std::size_t MAX_LOST_REQUESTS_WAITING = 256;
 
     // Subscribes its lists and heartbeat and sends its version request.
     ClientConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
@@ -80,7 +90,7 @@ protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
     bool takeOutOfBand(const HexEvent& event) override;
     bool handleOwnEvent(HexEvent& event) override;
-    void onSequenceGap() override;
+    void onSequenceGap(uint32_t last, uint32_t number) override;
 
 private:
     // The server's DISCONNECT_EVENT names the server's own id for the link:
@@ -95,6 +105,18 @@ private:
 
     // Ends the handshake for the reason: nothing more is sent.
     void giveUp(std::string reason);
+    // Sends the lost request and keeps it for its repeats.
+    void askForLost(uint32_t first, uint32_t amount);
+    // Sends again the lost requests whose repeat is due.
+    void repeatLostRequests();
+
+    struct LostRequest {
+        uint32_t first;
+        uint32_t amount;
+        uint32_t sentSteadyTick; // when it was first sent
+        std::size_t repeats;     // repeats sent so far
+    };
+    std::deque<LostRequest> lostRequests; // oldest first
 
     std::unique_ptr<EventSubscription> heartbeatSubscription;
     std::unique_ptr<EventSubscription> heartbeatClockSubscription; // every steady tick: is a beat due by the clock?

@@ -48,8 +48,10 @@ void HexTerrainNetworkLoader::forgetFarColumns(const HexCoord& centre) {
 }
 
 void HexTerrainNetworkLoader::scheduleRequestStep() {
-    nextRequestTick = TickHandler::getInstance()->getTick() + STEP_TICKS;
-    requestTickSubscription = EventHandler::subscribeToTickEvent(
+    // Steady ticks: a paused world (its game tick stands) still fills the
+    // copy its player looks at.
+    nextRequestTick = TickHandler::getInstance()->getSteadyTick() + STEP_TICKS;
+    requestTickSubscription = EventHandler::subscribeToSteadyTickEvent(
         nextRequestTick, [this](HexEvent*) { processTickEvent(); }, subscriptionLabel());
 }
 
@@ -101,7 +103,7 @@ void HexTerrainNetworkLoader::processCreatureUpdatePosEvent(HexEvent* event) {
             }
         }
     }
-    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
+    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getSteadyTick()) {
         scheduleRequestStep();
     }
 }
@@ -110,8 +112,8 @@ void HexTerrainNetworkLoader::processTickEvent() {
     for (int sent = 0; sent < REQUESTS_PER_STEP; ++sent) {
         if (requestQueue.empty()) {
             nextRequestTick = 0;
-            confirmationTickSubscription = EventHandler::subscribeToTickEvent(
-                TickHandler::getInstance()->getTick() + CONFIRMATION_TICKS,
+            confirmationTickSubscription = EventHandler::subscribeToSteadyTickEvent(
+                TickHandler::getInstance()->getSteadyTick() + CONFIRMATION_TICKS,
                 [this](HexEvent*) { processConfirmationTickEvent(); }, subscriptionLabel());
             return;
         }
@@ -135,7 +137,7 @@ void HexTerrainNetworkLoader::processConfirmationTickEvent() {
     }
     requestQueue.insert(requestQueue.end(), pending.begin(), pending.end());
     pending.clear();
-    if (nextRequestTick != 0 && nextRequestTick >= TickHandler::getInstance()->getTick()) {
+    if (nextRequestTick != 0 && nextRequestTick >= TickHandler::getInstance()->getSteadyTick()) {
         return;
     }
     scheduleRequestStep();
@@ -167,7 +169,7 @@ void HexTerrainNetworkLoader::processResyncTickEvent() {
     pending.clear();
     centre = world->getCreature(controlledCreatureId)->getPos();
     queueArea(centre);
-    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getTick()) {
+    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getSteadyTick()) {
         scheduleRequestStep();
     }
 }

@@ -15,13 +15,16 @@
 // held column stays true. A column that falls further behind is forgotten and
 // asked for anew when it comes near again.
 //
-// Requests are paced: at most REQUESTS_PER_STEP columns every STEP_TICKS game
-// ticks, so that the first area (1027 columns) neither floods the link nor the
-// server. A column that is never answered is asked again CONFIRMATION_TICKS
-// after the queue last ran empty, without limit.
+// Requests are paced: at most REQUESTS_PER_STEP columns every STEP_TICKS
+// steady ticks (a paused world is loaded too), so that the first area (1027
+// columns) neither floods the link nor the server. A column that is never
+// answered is asked again CONFIRMATION_TICKS steady ticks after the queue
+// last ran empty, without limit.
 //
-// A gap in the server's numbering means that events were lost, which the
-// server never sends again: the client's copy around its creature may then
+// A gap in the server's numbering means that events were lost. The client's
+// connection names them to the server, which sends again the present state of
+// what they carried; a gap too long for that (the server remembers the last
+// few thousand datagrams) leaves the copy around the creature unknown: it may
 // hold creatures and items the server no longer has, or lack some it has. On
 // requestResync the load area around the creature is asked for anew (after
 // RESYNC_DELAY_STEADY_TICKS, so that one resync covers a whole burst of

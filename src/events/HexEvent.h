@@ -254,8 +254,9 @@ public:
         WORLD_LOADING_START_EVENT = 196,
         WORLD_LOADING_COMPLETE_EVENT = 197,
         STEADY_TICK_EVENT = 198,
+        LOST_PACKETS_REQUEST_EVENT = 199,
     };
-    static constexpr uint32_t NUM_EVENT_TYPES = 199;
+    static constexpr uint32_t NUM_EVENT_TYPES = 200;
 
     // The field keys; each key fixes the kind of value its field carries.
     enum DataType : uint32_t {
@@ -402,8 +403,9 @@ public:
         INPUT_ACTION = 140,
         CAUSES_BLOOD = 141,
         HIT_DELAY = 142,
+        PACKET_NUMBER = 143,
     };
-    static constexpr uint32_t NUM_DATA_TYPES = 143;
+    static constexpr uint32_t NUM_DATA_TYPES = 144;
 
     // Lists (ids, container slot types, colours) keep at most this many items.
     static constexpr uint64_t MAX_LIST_LENGTH = 64;
@@ -624,6 +626,8 @@ public:
     static std::unique_ptr<HexEvent> makeWorldLoadingStartEvent();
     static std::unique_ptr<HexEvent> makeWorldLoadingCompleteEvent();
     static std::unique_ptr<HexEvent> makeSteadyTickEvent(uint32_t tick);
+    // A client lost the server's datagrams numbered first to first + amount - 1.
+    static std::unique_ptr<HexEvent> makeLostPacketsRequestEvent(uint32_t first, uint32_t amount);
     static std::unique_ptr<HexEvent> makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction,
                                                   int32_t keyMods);
     static std::unique_ptr<HexEvent> makeCharEvent(uint32_t charCode);

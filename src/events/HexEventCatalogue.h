@@ -194,6 +194,7 @@ public:
         {HexEvent::INPUT_ACTION, "INPUT_ACTION", ValueKind::FIXED, 4},
         {HexEvent::CAUSES_BLOOD, "CAUSES_BLOOD", ValueKind::FIXED, 1},
         {HexEvent::HIT_DELAY, "HIT_DELAY", ValueKind::FIXED, 4},
+        {HexEvent::PACKET_NUMBER, "PACKET_NUMBER", ValueKind::FIXED, 4},
     }};
 
     // Indexed by kind value; the row gives the fields of the kind's main factory.
@@ -397,6 +398,7 @@ public:
         {HexEvent::WORLD_LOADING_START_EVENT, "WORLD_LOADING_START_EVENT", "makeWorldLoadingStartEvent", Net::LOCAL, 0, {}},
         {HexEvent::WORLD_LOADING_COMPLETE_EVENT, "WORLD_LOADING_COMPLETE_EVENT", "makeWorldLoadingCompleteEvent", Net::LOCAL, 0, {}},
         {HexEvent::STEADY_TICK_EVENT, "STEADY_TICK_EVENT", "makeSteadyTickEvent", Net::LOCAL, 1, {HexEvent::TICK}},
+        {HexEvent::LOST_PACKETS_REQUEST_EVENT, "LOST_PACKETS_REQUEST_EVENT", "makeLostPacketsRequestEvent", Net::TO_SERVER, 2, {HexEvent::PACKET_NUMBER, HexEvent::AMOUNT}},
     }};
 
     // The other forms of the kinds that have two factories: the server's tick

@@ -37,6 +37,8 @@ constexpr Row ROWS[] = {
     {E::DICE_BONUS_INFO_REQUEST_EVENT, Check::ANSWERED, nullptr},
     {E::BEHAVIOR_INFO_REQUEST_EVENT, Check::ANSWERED, nullptr},
     {E::GRAPHICS_INFO_REQUEST_EVENT, Check::ANSWERED, nullptr},
+    // What the client lost on the way.
+    {E::LOST_PACKETS_REQUEST_EVENT, Check::ANSWERED, nullptr},
     // What the player does with its own creature.
     {E::PAUSE_GAME_REQUEST_EVENT, Check::OWN_CREATURE, nullptr},
     {E::CREATURE_MOVE_REQUEST_EVENT, Check::OWN_CREATURE, nullptr},

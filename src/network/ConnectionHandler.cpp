@@ -35,6 +35,7 @@ void ConnectionHandler::transmit(HexEvent* event, bool now) {
     ++lastSentNumber;
     const uint32_t number = lastSentNumber;
     event->setField(HexEvent::COUNT, &number, sizeof(number));
+    noteNumbered(number, *event);
     std::array<uint8_t, PACKET_SIZE> buffer;
     const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
     const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
@@ -126,12 +127,8 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     const auto type = static_cast<HexEvent::EventType>(event->getValue<uint32_t>(HexEvent::TYPE));
     const auto number = event->getValue<uint32_t>(HexEvent::COUNT);
     if (static_cast<uint32_t>(lastReceivedNumber + 1) != number) {
-        if (mayReportGap()) {
-            std::cout << "lost packet: " << static_cast<int32_t>(lastReceivedNumber) << " -> "
-                      << static_cast<int32_t>(number) << '\n'
-                      << std::flush;
-        }
-        onSequenceGap();
+        reportGap(lastReceivedNumber, number);
+        onSequenceGap(lastReceivedNumber, number);
     }
     lastReceivedNumber = number;
 
@@ -156,14 +153,25 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     remoteActionHandler->processEvent(std::move(event), controlledCreatureId);
 }
 
-bool ConnectionHandler::mayReportGap() {
-    // A peer that numbers at random must not turn every datagram into a line.
+void ConnectionHandler::reportGap(uint32_t last, uint32_t number) {
+    // A lossy link drops datagrams all along, and a peer that numbers at
+    // random makes every datagram a gap: neither may turn each into a line.
     const uint32_t steadyTick = TickHandler::getInstance()->getSteadyTick();
-    if (steadyTick != gapReportTick) {
-        gapReportTick = steadyTick;
-        gapReports = 0;
+    const bool inBurst = gapSeen && steadyTick - lastGapSteadyTick <= GAP_BURST_QUIET_STEADY_TICKS &&
+                         steadyTick - gapLineSteadyTick < GAP_BURST_LONGEST_STEADY_TICKS;
+    gapSeen = true;
+    lastGapSteadyTick = steadyTick;
+    if (inBurst) {
+        ++gapsPassedOver;
+        return;
     }
-    return gapReports++ < MAX_GAP_REPORTS_PER_TICK;
+    std::cout << "lost packet: " << static_cast<int32_t>(last) << " -> " << static_cast<int32_t>(number);
+    if (gapsPassedOver > 0) {
+        std::cout << " (" << gapsPassedOver << " more gaps since the last line)";
+    }
+    std::cout << '\n' << std::flush;
+    gapLineSteadyTick = steadyTick;
+    gapsPassedOver = 0;
 }
 
 // ---------------------------------------------------------------- time-out

@@ -46,8 +46,14 @@ public:
     // is kept: the game clock ran ahead of the wall clock (half the time-out
     // at the tick's length, five heartbeats).
     static constexpr std::chrono::milliseconds TIMEOUT_KEEP_TIME{5000};
-    // Gap reports ("lost packet") printed for one connection in one tick at most.
-    static constexpr uint32_t MAX_GAP_REPORTS_PER_TICK = 8;
+    // Gaps in the peer's numbering are reported by bursts: a gap within this
+    // many steady ticks of the last one belongs to its burst, which prints
+    // one "lost packet" line (its first gap), however many datagrams a lossy
+    // link drops in it;
+    static constexpr uint32_t GAP_BURST_QUIET_STEADY_TICKS = 100;
+    // and a burst that never stills prints a new line this often, the count
+    // of the gaps it passed over since the last line after it.
+    static constexpr uint32_t GAP_BURST_LONGEST_STEADY_TICKS = 1000;
     // Datagrams sent to the peer in one steady tick at most; the rest wait in
     // order for the next ticks. A burst (a join in a crowded place answers
     // hundreds of creatures at once) then never outruns the peer's receive
@@ -127,8 +133,11 @@ protected:
     // Takes what the side handles itself (the handshake, the answers); false
     // hands the event to the remote action handler.
     virtual bool handleOwnEvent(HexEvent& event) = 0;
-    // A gap in the peer's numbering was seen.
-    virtual void onSequenceGap() {}
+    // A gap in the peer's numbering was seen: the last number received before
+    // it, and the number that came.
+    virtual void onSequenceGap(uint32_t /*last*/, uint32_t /*number*/) {}
+    // The datagram numbered so carries the event (called as it is numbered).
+    virtual void noteNumbered(uint32_t /*number*/, const HexEvent& /*event*/) {}
     // Whether a silent peer that never completed the handshake is dropped
     // without the leave of a peer.
     virtual bool dropsUnacceptedPeer() const { return false; }
@@ -157,8 +166,8 @@ private:
     void sendOrQueue(std::span<const uint8_t> datagram);
     // Takes one datagram of this steady tick's share; false when it is spent.
     bool takeSendShare();
-    // Whether a gap may still be reported in this steady tick.
-    bool mayReportGap();
+    // Prints the gap's line when it opens a burst of gaps (see GAP_BURST_QUIET_STEADY_TICKS).
+    void reportGap(uint32_t last, uint32_t number);
 
     uint32_t lastSentNumber = 0;     // sequence number of the last packet sent
     uint32_t lastReceivedNumber = 0; // COUNT of the last packet received
@@ -170,8 +179,10 @@ private:
     uint32_t timeoutTick = 0;                            // game tick at which the time-out fires
     std::chrono::steady_clock::time_point lastHeardTime; // when the last packet was handled; none yet: the epoch
     std::chrono::steady_clock::duration timeoutKeepTime = TIMEOUT_KEEP_TIME;
-    uint32_t gapReportTick = 0;                // steady tick of the gap reports counted in gapReports
-    uint32_t gapReports = 0;                   // gap reports printed in that steady tick
+    bool gapSeen = false;           // a gap was seen on this connection
+    uint32_t lastGapSteadyTick = 0; // steady tick of the last gap
+    uint32_t gapLineSteadyTick = 0; // steady tick of the last "lost packet" line
+    uint64_t gapsPassedOver = 0;    // gaps seen since that line, not printed
     // Numbered datagrams waiting for a share of a tick, back to back in one
     // byte queue with their lengths beside: a datagram of a few bytes in a
     // buffer of its own would cost several times its size.

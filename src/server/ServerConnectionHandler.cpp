@@ -121,7 +121,19 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     // The creature flush runs before the item flush on every tick.
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushCreatureInfoTickEvent(); });
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushItemInfoTickEvent(); });
-    add(HexEvent::PAUSE_GAME_EVENT, transmit);
+    add(HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) {
+        if (!loggedIn) return;
+        transmitFromBus(event);
+        // The clock once more, paused or not: a client that lost the news
+        // would run its copy on (its steps ending where the server's stand
+        // still) until its next heartbeat; with a second datagram at once it
+        // sees the gap, and the tick itself sets its clock.
+        try {
+            sendServerTickEvent();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+        }
+    });
     add(HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); });
     add(HexEvent::CREATURE_SETUP_REQUEST_EVENT, [this](HexEvent* event) { processCreatureSetupRequestEvent(event); });
     add(HexEvent::CREATURE_MASTER_CHANGED_EVENT, transmit);
@@ -482,6 +494,9 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
     case HexEvent::DICE_BONUS_INFO_REQUEST_EVENT:
         sendDiceBonusInfoEvent(request.getValue<uint64_t>(HexEvent::DICE_BONUS_ID));
         return true;
+    case HexEvent::LOST_PACKETS_REQUEST_EVENT:
+        resendLost(request.getValue<uint32_t>(HexEvent::PACKET_NUMBER), request.getValue<uint32_t>(HexEvent::AMOUNT));
+        return true;
     default: return false;
     }
 }
@@ -746,6 +761,56 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
         }
         if (tile.getOverlayTypeId() != 0) {
             sendTileInfoEvent(pos);
+        }
+    }
+}
+
+void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
+    if (world == nullptr) {
+        return;
+    }
+    HexTerrain* terrain = world->getTerrain();
+    for (const SentPacketLog::Entry& lost : sentPackets.take(first, amount)) {
+        switch (lost.subject) {
+        case SentPacketLog::Subject::CREATURE:
+            if (world->isCreature(lost.id)) {
+                sendCreatureAnswer(lost.id);
+                // A record stands the creature in one cell; the step it is
+                // taking (whose news may be what was lost) holds its target
+                // too, and ends on the client by itself.
+                const HexCreature* creature = world->getCreature(lost.id);
+                if (isWatching(lost.id) &&
+                    creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                    creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
+                    transmitEvent(
+                        HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(), creature->getTargetPos(),
+                                                             creature->getMoveStartTick(), creature->getMoveEndTick())
+                            .get());
+                }
+            } else {
+                // Gone from the world (its end was lost): off the client's terrain.
+                transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());
+            }
+            break;
+        case SentPacketLog::Subject::COLUMN: sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r)); break;
+        case SentPacketLog::Subject::TILE:
+            if (terrain->checkInBounds(lost.pos)) {
+                sendTileInfoEvent(lost.pos);
+                // An empty list too: the client may hold an item that left.
+                transmitEvent(HexEvent::makeTileItemsEvent(lost.pos, terrain->getTile(lost.pos).getItemsCopy()).get());
+            }
+            break;
+        case SentPacketLog::Subject::ITEM:
+            if (holdsItem(lost.id)) {
+                sendItemInfoEvent(lost.id);
+            }
+            break;
+        case SentPacketLog::Subject::CONTAINER:
+            if (holdsContainer(lost.id)) {
+                sendContainerInfoEvent(lost.id);
+            }
+            break;
+        case SentPacketLog::Subject::NONE: break;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "geometry/HexCoord.h"
 #include "network/ConnectionHandler.h"
 #include "network/MirroredCreatureRecords.h"
+#include "network/SentPacketLog.h"
 
 #include <map>
 #include <set>
@@ -109,6 +110,10 @@ public:
     void sendStatEffectsInfoEvent(uint64_t creatureId);
     void sendCreatureMasterInfoEvents(uint64_t masterId);
     void sendColumnInfoEvents(const HexCoord2d& column);
+    // The answer to a client that lost the datagrams numbered first to
+    // first + amount - 1: the present state of each thing they carried news
+    // of (SentPacketLog), as far as this client may know it.
+    void resendLost(uint32_t first, uint32_t amount);
 
 protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
@@ -116,6 +121,7 @@ protected:
     bool hears(const HexEvent& event) const override;
     bool handleOwnEvent(HexEvent& event) override;
     bool dropsUnacceptedPeer() const override { return !versionAccepted; }
+    void noteNumbered(uint32_t number, const HexEvent& event) override { sentPackets.note(number, event); }
 
 private:
     // Answers the information request when this connection answers its kind.
@@ -143,4 +149,5 @@ private:
     std::set<uint64_t> diceBonusesSent;                        // bonuses this peer has been told of
     MirroredCreatureRecords creatureRecords;                   // what the peer holds of each watched creature
     std::unordered_map<uint64_t, std::string> attackStatsSent; // roll id to the text last sent to the peer
+    SentPacketLog sentPackets;                                 // what the last datagrams carried news of
 };

@@ -89,6 +89,22 @@ TEST_F(HexTerrainNetworkLoaderTest, ControlQueuesTheWholeAreaOrWhatOfItLiesInsid
     for (const HexCoord2d& column : corner->getRequestQueue()) EXPECT_TRUE(world->getTerrain()->checkInBounds(column));
 }
 
+// A paused world (its game tick stands, as a player's pause makes it on the
+// client too) still fills the copy its player looks at, and asks again for
+// what was not answered.
+TEST_F(HexTerrainNetworkLoaderTest, APausedWorldIsStillLoadedAndItsMissingColumnsAskedAgain) {
+    control(HexCoord(32, 32, 1));
+    TickHandler::getInstance()->pauseTicking();
+    std::set<HexCoord2d> requested;
+    for (const auto& tick : requestsOver(400)) requested.insert(tick.begin(), tick.end());
+    EXPECT_EQ(requested.size(), 1027u);
+    // None answered: asked again once the queue ran empty and the wait passed.
+    std::size_t again = 0;
+    for (const auto& tick : requestsOver(HexTerrainNetworkLoader::CONFIRMATION_TICKS + 10)) again += tick.size();
+    EXPECT_GT(again, 0u);
+    TickHandler::getInstance()->resumeTicking();
+}
+
 TEST_F(HexTerrainNetworkLoaderTest, RequestsArePacedAndUnansweredColumnsAreAskedAgain) {
     control(HexCoord(32, 32, 1));
     std::set<HexCoord2d> requested;

@@ -202,8 +202,8 @@ TEST(HexEventFactoriesTest, CatalogueMatchesTheProtocol) {
 
     uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
     for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
-    EXPECT_EQ(text.size(), 20396u);
-    EXPECT_EQ(hash, 0x29f1bebfe4e835f3ull);
+    EXPECT_EQ(text.size(), 20506u);
+    EXPECT_EQ(hash, 0x269042be96dd2c65ull);
 }
 
 // Events whose fields all fit inside the object are written by the factories

@@ -16,11 +16,13 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/SentPacketLog.h"
 #include "network/UdpSocket.h"
 #include "server/ServerRemoteActionHandler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -120,7 +122,8 @@ TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHa
     const std::vector<Case> cases = {
         {{2, 3, 4}, ""},
         {{2, 4}, "lost packet: 2 -> 4\n"},
-        {{2, 4, 3, 5}, "lost packet: 2 -> 4\nlost packet: 4 -> 3\nlost packet: 3 -> 5\n"},
+        // One burst of gaps, one line.
+        {{2, 4, 3, 5}, "lost packet: 2 -> 4\n"},
         {{2, 2}, "lost packet: 2 -> 2\n"},
     };
     for (const Case& c : cases) {
@@ -137,20 +140,41 @@ TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHa
     }
 }
 
-TEST_F(ConnectionHandlerTest, APeerThatNumbersAtRandomCostsAFewLinesATick) {
+TEST_F(ConnectionHandlerTest, GapsArePrintedOneLineABurstWithTheCountOfThoseLeftOut) {
+    using C = ConnectionHandler;
     ConnectionHandler& server = makeServerSide();
     server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+    // The steady ticks run; the game clock, and with it the time-out, stands.
+    TickHandler::getInstance()->pauseTicking();
     testing::internal::CaptureStdout();
-    for (uint32_t number = 10; number < 50; number += 2)
+    // A peer that numbers at random, or a link that drops every other
+    // datagram, for many ticks: one burst, whose gaps come closer than the
+    // quiet that ends it.
+    uint32_t number = 10;
+    for (; number < 50; number += 2) {
         server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
-    advance(1);
+        advance(C::GAP_BURST_QUIET_STEADY_TICKS / 4);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "lost packet: 1 -> 10\n");
+
+    // After a quiet, the next gap opens a burst of its own, whose line counts
+    // the gaps the last one passed over.
+    advance(C::GAP_BURST_QUIET_STEADY_TICKS + 1);
+    testing::internal::CaptureStdout();
     server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 99));
-    const std::string out = testing::internal::GetCapturedStdout();
-    std::size_t lines = 0;
-    for (std::size_t at = out.find("lost packet"); at != std::string::npos; at = out.find("lost packet", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, ConnectionHandler::MAX_GAP_REPORTS_PER_TICK + 1) << out;
-    EXPECT_NE(out.find("lost packet: 48 -> 99\n"), std::string::npos) << out;
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "lost packet: 48 -> 99 (19 more gaps since the last line)\n");
+
+    // A burst that never stills prints again once it has lasted its longest.
+    testing::internal::CaptureStdout();
+    for (number = 101; number < 101 + 2 * (C::GAP_BURST_LONGEST_STEADY_TICKS / 50 + 2); number += 2) {
+        server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
+        advance(50);
+    }
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "lost packet: 139 -> 141 (20 more gaps since the last line)\n");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 TEST_F(ConnectionHandlerTest, TheServerAdmitsOnlyItsOwnVersionAndNamesBothWhenItRefuses) {
@@ -358,6 +382,56 @@ TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStops
 // A look-up of a missing thing misses at every frame; the client asks for it
 // once, again when no answer came in time (each wait twice the last), after a
 // gap in the server's numbering, or once the thing it had is missed anew.
+// A client that sees a gap names the numbers it lost to its server, and
+// names them again twice (the request may be lost too); only a gap longer
+// than the server remembers makes it ask for its whole area anew. A datagram
+// that comes late is no loss.
+TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenTheServerCannotKnow) {
+    using C = ClientConnectionHandler;
+    ClientConnectionHandler& client = makeClientSide();
+    int areaRequests = 0;
+    client.setGapHandler([&] { ++areaRequests; });
+    peer.receiveAll(std::chrono::milliseconds(20));
+    TickHandler::getInstance()->pauseTicking(); // the time-out stands; the steady ticks run
+    testing::internal::CaptureStdout();
+    client.handleRemoteEvent(numbered(E::makeVersionCheckEvent(true), 1));
+    drain();
+    // The lost requests that reach the peer, as (first, amount).
+    const auto lostRequests = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> named;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(20))) {
+            if (event->getType() == E::LOST_PACKETS_REQUEST_EVENT) {
+                named.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
+            }
+        }
+        return named;
+    };
+    using Named = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_TRUE(lostRequests().empty());
+
+    client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 5));
+    EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
+    advance(C::LOST_REQUEST_REPEATS[0] - 1);
+    EXPECT_TRUE(lostRequests().empty());
+    advance(1);
+    EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
+    advance(C::LOST_REQUEST_REPEATS[1] - C::LOST_REQUEST_REPEATS[0]);
+    EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
+    advance(300);
+    EXPECT_TRUE(lostRequests().empty());
+    EXPECT_EQ(areaRequests, 0);
+
+    // Late: no loss. Longer than the server remembers: the area anew.
+    client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 4));
+    client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 5));
+    EXPECT_TRUE(lostRequests().empty());
+    EXPECT_EQ(areaRequests, 0);
+    client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 6 + SentPacketLog::CAPACITY));
+    EXPECT_TRUE(lostRequests().empty());
+    EXPECT_EQ(areaRequests, 1);
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(ConnectionHandlerTest, AMissIsAskedForOnceAndAgainOnlyForAReason) {
     makeClientSide();
     peer.receiveAll(std::chrono::milliseconds(20));

@@ -161,8 +161,9 @@ TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersC
 
 // Packets lost on the way to the client (here by a relay that drops all for
 // a few seconds while the creature walks off) are never sent again: the
-// client sees the gap and asks for the area around its creature anew, after
-// which its copy holds the server's creatures and items again.
+// client sees the gap, reports it in one line, and names the lost numbers to
+// the server, which sends the present state of what they carried; its copy
+// then holds the server's creatures and items again.
 TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCopy) {
     const uint16_t port = NetworkTestPeer::freeUdpPort();
     GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", std::to_string(port)});
@@ -196,7 +197,8 @@ TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCo
 
     std::tie(clientView, serverView) = agreedViews(client, server, 60s);
     EXPECT_EQ(clientView, serverView) << differences(clientView, serverView);
-    EXPECT_NE(client.output().find("asking again for the area around the player"), std::string::npos);
+    // One blackout, one burst of losses: one line.
+    EXPECT_EQ(countOf(client.output(), "lost packet"), 1u) << client.output();
 
     client.send("stop\n");
     EXPECT_EQ(client.wait(30s), 0) << client.errors();

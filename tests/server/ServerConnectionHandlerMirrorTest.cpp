@@ -306,8 +306,9 @@ TEST_F(ServerConnectionHandlerMirrorTest, BeforeLogInNeitherNewsNorAnswersAboutT
     news();
     std::set<E::EventType> kinds;
     for (E::EventType type : received()) kinds.insert(type);
-    // A player still making its creature holds no item: news of items is not its.
-    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::CONTAINER_DELETED_EVENT}));
+    // A player still making its creature holds no item: news of items is not
+    // its. A pause comes with the server's tick, should one of them be lost.
+    EXPECT_EQ(kinds, (std::set<E::EventType>{E::PAUSE_GAME_EVENT, E::TICK_EVENT, E::CONTAINER_DELETED_EVENT}));
     // The creature on the column is named but not placed: a player who
     // controls none yet has nothing watched around it.
     questions();
@@ -351,6 +352,80 @@ TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
     EXPECT_FALSE(items[1]->hasField(E::CONTAINER_ID));
     request(E::makeContainerInfoRequestEvent(1500));
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CONTAINER_INFO_EVENT});
+}
+
+// A client that lost datagrams names their numbers, and gets the present
+// state of each thing they carried news of: a creature's record where it
+// stands now, a column's answer, a tile with its items (none left is news
+// too). Each number is answered once: a repeated request costs nothing.
+TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNowAndOnce) {
+    takeControl();
+    connection->subscribeToCreatureEvents(OTHER);
+    received();
+    const HexCoord from(7, 30, 1);
+    const HexCoord to(8, 30, 1);
+    const HexCoord tile(6, 30, 1);
+    // The news the client is to lose: a step, an item placed, a column answer.
+    EventHandler::addEvent(E::makeCreatureStartMoveEvent(OTHER, from, to, 1000, 1010));
+    EventHandler::addEvent(E::makeItemPlacedEvent(9005, tile));
+    drain();
+    request(E::makeColumnInfoRequestEvent(HexCoord2d(10, 30)));
+    const auto lost = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(lost.size(), 3u);
+    const uint32_t first = lost.front()->getValue<uint32_t>(E::COUNT);
+    ASSERT_EQ(lost.back()->getValue<uint32_t>(E::COUNT), first + 2);
+    // Meanwhile the step ended; the item was never there to stay.
+    world->setCreature(OTHER, to);
+    drain();
+    received();
+
+    request(E::makeLostPacketsRequestEvent(first, 3));
+    const auto again = peer.receiveAll(std::chrono::milliseconds(50));
+    std::vector<E::EventType> types;
+    for (const auto& event : again) types.push_back(event->getType());
+    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::COLUMN_INFO_EVENT, E::TILE_INFO_EVENT,
+                                                E::TILE_ITEMS_EVENT}));
+    EXPECT_EQ(again[0]->getValue<uint64_t>(E::CREATURE_ID), OTHER);
+    EXPECT_EQ(again[0]->getValue<HexCoord>(E::POS), to);
+    EXPECT_EQ(again[1]->getValue<HexCoord2d>(E::POS2D), HexCoord2d(10, 30));
+    EXPECT_EQ(again[3]->getValue<HexCoord>(E::POS), tile);
+    EXPECT_TRUE(again[3]->getValue<std::vector<uint64_t>>(E::ITEM_LIST).empty());
+
+    // Asked again, or for numbers never sent: nothing.
+    request(E::makeLostPacketsRequestEvent(first, 3));
+    request(E::makeLostPacketsRequestEvent(first + 100000, 50));
+    EXPECT_TRUE(received().empty());
+
+    // A creature in the middle of a step: its record, and the step, which
+    // holds its target cell and ends on the client by itself.
+    const uint32_t now = TickHandler::getInstance()->getTick();
+    world->setCreature(OTHER, to, from, now, now + 10);
+    drain();
+    const auto step = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_FALSE(step.empty());
+    request(
+        E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(step.size())));
+    const auto stepAgain = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(stepAgain.size(), 2u);
+    EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_INFO_EVENT);
+    EXPECT_EQ(stepAgain[1]->getType(), E::CREATURE_START_MOVE_EVENT);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::POS), to);
+    EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::TARGET_POS), from);
+
+    // A creature gone from the world since is taken off the client's terrain.
+    connection->sendCreatureInfoEvent(OTHER, HexCreature::EFFECTIVE_PROPERTIES);
+    const auto record = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(record.size(), 1u);
+    connection->unsubscribeFromCreatureEvents(OTHER);
+    world->removeCreature(OTHER);
+    for (int tick = 0; tick <= 1000 && world->isCreature(OTHER); ++tick) {
+        TickHandler::getInstance()->tick();
+        drain();
+    }
+    ASSERT_FALSE(world->isCreature(OTHER));
+    received();
+    request(E::makeLostPacketsRequestEvent(record.front()->getValue<uint32_t>(E::COUNT), 1));
+    EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_OUT_OF_RANGE_EVENT});
 }
 
 // A creature this connection does not watch (out of range, or not yet told

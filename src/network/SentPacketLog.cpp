@@ -1,0 +1,67 @@
+#include "network/SentPacketLog.h"
+
+#include "events/HexEvent.h"
+
+#include <algorithm>
+#include <tuple>
+
+bool SentPacketLog::Entry::operator<(const Entry& other) const {
+    return std::tie(subject, id, pos) < std::tie(other.subject, other.id, other.pos);
+}
+
+SentPacketLog::Entry SentPacketLog::subjectOf(const HexEvent& event) {
+    Entry entry;
+    switch (event.getType()) {
+    case HexEvent::COLUMN_INFO_EVENT: {
+        const auto column = event.getValue<HexCoord2d>(HexEvent::POS2D);
+        entry.subject = Subject::COLUMN;
+        entry.pos = HexCoord(column.q, column.r, 0);
+        return entry;
+    }
+    case HexEvent::TILE_INFO_EVENT:
+    case HexEvent::TILE_ITEMS_EVENT:
+    case HexEvent::ITEM_PLACED_EVENT:
+    case HexEvent::ITEM_REMOVED_EVENT:
+        entry.subject = Subject::TILE;
+        entry.pos = event.getValue<HexCoord>(HexEvent::POS);
+        return entry;
+    default: break;
+    }
+    // A creature's step, record, arrival, departure, death or end; the
+    // creature's present record covers each.
+    for (const auto& [key, subject] :
+         {std::pair{HexEvent::CREATURE_ID, Subject::CREATURE}, std::pair{HexEvent::ITEM_ID, Subject::ITEM},
+          std::pair{HexEvent::CONTAINER_ID, Subject::CONTAINER}}) {
+        if (event.hasField(key) && event.getValue<uint64_t>(key) != 0) {
+            entry.subject = subject;
+            entry.id = event.getValue<uint64_t>(key);
+            return entry;
+        }
+    }
+    return entry;
+}
+
+void SentPacketLog::note(uint32_t number, const HexEvent& event) {
+    Entry entry = subjectOf(event);
+    entry.number = number;
+    entries[number % CAPACITY] = entry;
+}
+
+std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t amount) {
+    std::vector<Entry> taken;
+    amount = std::min(amount, CAPACITY);
+    for (uint32_t i = 0; i < amount; ++i) {
+        const uint32_t number = first + i;
+        Entry& entry = entries[number % CAPACITY];
+        if (entry.number != number || entry.subject == Subject::NONE) {
+            continue;
+        }
+        taken.push_back(entry);
+        entry.subject = Subject::NONE;
+    }
+    std::sort(taken.begin(), taken.end());
+    taken.erase(
+        std::unique(taken.begin(), taken.end(), [](const Entry& a, const Entry& b) { return !(a < b) && !(b < a); }),
+        taken.end());
+    return taken;
+}

@@ -1,0 +1,50 @@
+// What a server's connection sent lately, by sequence number: for each of the
+// last CAPACITY datagrams, the thing whose state it changed on the client (a
+// creature, a column, a tile, an item, a container), or nothing (a chat line,
+// an effect, a tick). A client that sees a gap names the numbers it lost
+// (LOST_PACKETS_REQUEST_EVENT), and the connection sends the present state of
+// each thing those datagrams carried news of: never the old datagrams, whose
+// news may have been overtaken since. Each number is taken once, so a request
+// the client repeats (it may be lost on the way too) costs nothing more; a
+// repair lost in turn has numbers of its own, which the client names anew.
+//
+// Main thread only (the server's connection).
+#pragma once
+
+#include "geometry/HexCoord.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class HexEvent;
+
+class SentPacketLog {
+public:
+    // Datagrams remembered: a minute and more of a busy client's traffic, and
+    // a join's first burst.
+    static constexpr uint32_t CAPACITY = 4096;
+
+    enum class Subject : uint8_t { NONE, CREATURE, COLUMN, TILE, ITEM, CONTAINER };
+    struct Entry {
+        uint32_t number = 0;
+        Subject subject = Subject::NONE;
+        uint64_t id = 0; // a creature, item or container
+        HexCoord pos;    // a tile, or a column at level 0
+        bool operator<(const Entry& other) const;
+    };
+
+    // The thing whose state the event changes on a client; NONE for news that
+    // leaves no state behind.
+    static Entry subjectOf(const HexEvent& event);
+
+    // The datagram numbered so carried the event.
+    void note(uint32_t number, const HexEvent& event);
+    // The things the datagrams numbered first to first + amount - 1 carried
+    // news of, each once, of the numbers still held and not taken before;
+    // those numbers are taken.
+    std::vector<Entry> take(uint32_t first, uint32_t amount);
+
+private:
+    std::array<Entry, CAPACITY> entries{}; // by number modulo CAPACITY
+};

@@ -1,0 +1,436 @@
+// A client's copy of the world over a link that loses datagrams: a headless
+// server of the seed-7 village (size 160) and three headless clients, each
+// behind its own UDP relay in this process that drops a share of the
+// datagrams each way (none, 2 % and 10 %, by a seeded draw, so that a run
+// repeats its drop pattern). The clients walk a leg each round; then the
+// world is paused, as a player pauses it, and 4 s later each client's "view"
+// record is compared with the server's around that client's creature: the
+// columns' checksum, the items on the ground and the creatures.
+//
+// What a client lost must come again: at 2 % loss its copy equals the
+// server's at radius 18 in at least 8 of 9 comparisons, at 10 % in at least
+// 7 of 9; once the loss stops it is equal within 10 s; the bytes the lossy
+// links carried are at most twice those of the lossless one; and a burst of
+// losses is reported as one line, not one per datagram.
+//
+// QUILLMARSH_BENCH_PROGRAM names another build of the game to run instead
+// (to measure it side by side); the relays and the comparisons stay this
+// build's. Long: a world is generated and nine rounds are played.
+#include "ConsoleView.h"
+#include "GameProcess.h"
+#include "NeededBytes.h"
+#include "NetworkTestPeer.h"
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+#include "network/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace console_view;
+
+constexpr int ROUNDS = 9;
+// How long each leg is walked before the world is paused.
+constexpr auto LEG_TIME = 10s;
+// How long the world stands paused before the records are compared.
+constexpr auto SETTLE_TIME = 4s;
+
+// Passes datagrams between one client and the server and drops a share of
+// them each way, each direction by its own seeded draw. It counts the bytes
+// each side sent (dropped or not), and follows the server's pause news, so
+// that it can pause the world for its client's creature by slipping a pause
+// request into the client's stream (numbered on from the client's, whose
+// later datagrams are numbered on past it).
+class DroppingRelay {
+public:
+    DroppingRelay(const NetworkEndpoint& server, uint32_t lossPerTenThousand, uint32_t seed)
+        : server(server), loss(lossPerTenThousand), toServerDraw(seed), toClientDraw(seed * 7919u + 1u) {
+        front.bind(0, NetworkTestPeer::LOOPBACK);
+        worker = std::thread([this] { run(); });
+    }
+    ~DroppingRelay() {
+        stopping = true;
+        worker.join();
+    }
+    uint16_t port() const { return front.getLocalPort(); }
+    void setLoss(uint32_t lossPerTenThousand) { loss = lossPerTenThousand; }
+    uint64_t clientBytes() const { return fromClient; }
+    uint64_t serverBytes() const { return fromServer; }
+    uint64_t dropped() const { return droppedCount; }
+    // Of the server's bytes that reached the client, those it needed (NeededBytes).
+    uint64_t neededServerBytes() const { return neededFromServer; }
+    bool serverPaused() const { return paused; }
+    // Sends the creature's pause request to the server as the client's.
+    void requestPause(uint64_t creatureId) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<HexEvent> request = HexEvent::makeGamePauseRequestEvent(creatureId);
+        ++inserted;
+        const uint32_t number = lastClientNumber + inserted;
+        request->setField(HexEvent::COUNT, &number, sizeof(number));
+        std::array<uint8_t, 1400> buffer;
+        const uint8_t* end = HexEventSerializer::serializeEvent(*request, buffer.data(), buffer.data() + buffer.size());
+        back.send(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(end - buffer.data())), server);
+    }
+
+private:
+    static std::unique_ptr<HexEvent> parse(const uint8_t* data, size_t length) {
+        try {
+            std::unique_ptr<HexEvent> event;
+            HexEventSerializer::unserializeEvent(event, data, data + length);
+            return event;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    bool drop(std::mt19937& draw) { return draw() % 10000u < loss.load(); }
+    // The client's datagram as the server is to see it: numbered past the
+    // requests slipped in.
+    void forwardToServer(std::array<uint8_t, 1400>& buffer, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<HexEvent> event = parse(buffer.data(), length);
+        if (event != nullptr && event->hasField(HexEvent::COUNT)) {
+            lastClientNumber = event->getValue<uint32_t>(HexEvent::COUNT);
+            if (inserted != 0) {
+                const uint32_t number = lastClientNumber + inserted;
+                event->setField(HexEvent::COUNT, &number, sizeof(number));
+                const uint8_t* end =
+                    HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
+                length = static_cast<size_t>(end - buffer.data());
+            }
+        }
+        back.send(std::span<const uint8_t>(buffer.data(), length), server);
+    }
+    void run() {
+        std::array<uint8_t, 1400> buffer;
+        NetworkEndpoint client{};
+        while (!stopping) {
+            bool idle = true;
+            NetworkEndpoint from;
+            if (auto length = front.receive(buffer, from)) {
+                client = from;
+                fromClient += *length;
+                if (drop(toServerDraw)) {
+                    ++droppedCount;
+                } else {
+                    forwardToServer(buffer, *length);
+                }
+                idle = false;
+            }
+            if (auto length = back.receive(buffer, from)) {
+                fromServer += *length;
+                if (const std::unique_ptr<HexEvent> event = parse(buffer.data(), *length);
+                    event != nullptr && event->getType() == HexEvent::PAUSE_GAME_EVENT) {
+                    paused = event->getValue<bool>(HexEvent::PAUSED);
+                }
+                if (drop(toClientDraw)) {
+                    ++droppedCount;
+                } else if (client.port != 0) {
+                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                    if (const std::unique_ptr<HexEvent> event = parse(buffer.data(), *length)) {
+                        neededFromServer += needed.measure(*event, *length);
+                    }
+                }
+                idle = false;
+            }
+            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    NetworkEndpoint server;
+    UdpSocket front;
+    UdpSocket back;
+    std::thread worker;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint32_t> loss;
+    std::mt19937 toServerDraw;
+    std::mt19937 toClientDraw;
+    std::mutex mutex;              // the numbering of the client's stream
+    uint32_t lastClientNumber = 0; // as the client numbered it
+    uint32_t inserted = 0;         // requests slipped in
+    std::atomic<uint64_t> fromClient{0};
+    std::atomic<uint64_t> fromServer{0};
+    std::atomic<uint64_t> droppedCount{0};
+    NeededBytes needed; // the relay's thread only
+    std::atomic<uint64_t> neededFromServer{0};
+    std::atomic<bool> paused{false};
+};
+
+// A root running this build, or the one QUILLMARSH_BENCH_PROGRAM names.
+std::shared_ptr<GameRoot> programRoot() {
+    auto root = std::make_shared<GameRoot>();
+    if (const char* program = std::getenv("QUILLMARSH_BENCH_PROGRAM"); program != nullptr && *program != '\0') {
+        const std::filesystem::path link = root->path() / "bin" / "quillmarsh";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(std::filesystem::absolute(program), link);
+    }
+    return root;
+}
+
+// The lines of a record that start with one of the prefixes.
+std::multiset<std::string> linesOf(const std::string& record, std::initializer_list<const char*> prefixes) {
+    std::multiset<std::string> lines;
+    std::istringstream in(record);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0) {
+                lines.insert(line);
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+// One comparison of a client's record with the server's.
+struct Comparison {
+    bool equal = false;
+    bool checksumEqual = false;
+    bool itemsDiffer = false;
+    bool creaturesDiffer = false;
+};
+
+Comparison compare(const std::string& client, const std::string& server) {
+    Comparison result;
+    result.equal = !client.empty() && client == server;
+    result.checksumEqual = !client.empty() && linesOf(client, {"view columns "}) == linesOf(server, {"view columns "});
+    result.itemsDiffer = linesOf(client, {"view item "}) != linesOf(server, {"view item "});
+    result.creaturesDiffer = linesOf(client, {"view controlled ", "view creature ", "view stray "}) !=
+                             linesOf(server, {"view controlled ", "view creature ", "view stray "});
+    return result;
+}
+
+// The figures of one client over the rounds, at one radius.
+struct Tally {
+    int equal = 0;
+    int checksumEqual = 0;
+    int itemsDiffer = 0;
+    int creaturesDiffer = 0;
+    void add(const Comparison& comparison) {
+        equal += comparison.equal;
+        checksumEqual += comparison.checksumEqual;
+        itemsDiffer += comparison.itemsDiffer;
+        creaturesDiffer += comparison.creaturesDiffer;
+    }
+};
+
+struct Player {
+    uint32_t loss; // per ten thousand, each way
+    std::unique_ptr<DroppingRelay> relay;
+    std::unique_ptr<GameProcess> process;
+    std::string creatureId;
+    std::array<int, 3> start{};
+    Tally near; // radius 8
+    Tally far;  // radius 18
+    std::string lastDifference;
+    uint64_t clientBytes = 0;
+    uint64_t serverBytes = 0;
+    uint64_t neededBytes = 0; // of the server's, over the rounds
+};
+
+std::string differences(const std::string& mine, const std::string& theirs) {
+    const std::multiset<std::string> a = linesOf(mine, {"view "});
+    const std::multiset<std::string> b = linesOf(theirs, {"view "});
+    std::string text;
+    for (const std::string& line : a)
+        if (b.count(line) == 0) text += "client only: " + line + "\n";
+    for (const std::string& line : b)
+        if (a.count(line) == 0) text += "server only: " + line + "\n";
+    return text.substr(0, 2000);
+}
+
+class LossyLinkCopyTest : public ::testing::Test {
+protected:
+    // Pauses or resumes the world through the lossless player's relay, and
+    // waits until the server says it did.
+    bool setPaused(Player& lossless, bool wanted) {
+        if (lossless.relay->serverPaused() == wanted) return true;
+        lossless.relay->requestPause(std::stoull(lossless.creatureId));
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (lossless.relay->serverPaused() == wanted) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
+    const uint16_t port = NetworkTestPeer::freeUdpPort();
+    GameProcess server({"--disable_graphics", "--seed", "7", "--world_size", "160", "--world_name", "lossy", "--port",
+                        std::to_string(port)},
+                       programRoot());
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 300s)) << server.output() << server.errors();
+
+    std::vector<Player> players(3);
+    players[0].loss = 0;
+    players[1].loss = 200;
+    players[2].loss = 1000;
+    uint32_t seed = 1;
+    for (Player& player : players) {
+        player.relay = std::make_unique<DroppingRelay>(NetworkEndpoint{NetworkTestPeer::LOOPBACK, port}, 0, seed++);
+        player.process =
+            std::make_unique<GameProcess>(std::vector<std::string>{"--disable_graphics", "--ip", "127.0.0.1", "--port",
+                                                                   std::to_string(player.relay->port())},
+                                          programRoot());
+    }
+    for (Player& player : players) {
+        ASSERT_TRUE(player.process->waitForOutput("World initialization complete.", 60s))
+            << player.process->output() << player.process->errors();
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(60s);
+        std::optional<std::array<int, 3>> cell;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string record = view(*player.process, "0");
+            player.creatureId = controlledId(record);
+            cell = controlledCell(record);
+            if (!player.creatureId.empty() && player.creatureId != "0" && cell) break;
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(cell) << player.process->output() << player.process->errors();
+        player.start = *cell;
+    }
+    // The first area is loaded in a few seconds; the rounds measure play.
+    std::this_thread::sleep_for(8s);
+    for (Player& player : players) {
+        player.relay->setLoss(player.loss);
+        player.clientBytes = player.relay->clientBytes();
+        player.serverBytes = player.relay->serverBytes();
+        player.neededBytes = player.relay->neededServerBytes();
+    }
+
+    const auto lossStarted = std::chrono::steady_clock::now();
+    const std::vector<std::array<int, 2>> legs{{6, 0}, {0, 6}, {-6, 0}, {0, -6}, {5, -5}, {-5, 5}};
+    for (int round = 0; round < ROUNDS; ++round) {
+        const auto& [dq, dr] = legs[static_cast<size_t>(round) % legs.size()];
+        for (Player& player : players) {
+            player.process->send("goto " + std::to_string(player.start[0] + dq) + "," +
+                                 std::to_string(player.start[1] + dr) + "," + std::to_string(player.start[2]) + "\n");
+        }
+        std::this_thread::sleep_for(LEG_TIME);
+        ASSERT_TRUE(setPaused(players[0], true)) << server.output().substr(0, 2000);
+        std::this_thread::sleep_for(SETTLE_TIME);
+        for (Player& player : players) {
+            const std::string nearClient = view(*player.process, "8");
+            const std::string nearServer = view(server, "8 " + player.creatureId);
+            const std::string farClient = view(*player.process, "18");
+            const std::string farServer = view(server, "18 " + player.creatureId);
+            player.near.add(compare(nearClient, nearServer));
+            const Comparison far = compare(farClient, farServer);
+            player.far.add(far);
+            if (!far.equal) {
+                player.lastDifference =
+                    "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
+                if (!far.checksumEqual) {
+                    // How far from the creature the first column that differs lies.
+                    for (int radius = 0; radius <= 18; ++radius) {
+                        const std::string r = std::to_string(radius);
+                        if (!compare(view(*player.process, r), view(server, r + " " + player.creatureId))
+                                 .checksumEqual) {
+                            player.lastDifference += "the columns differ from radius " + r + " on\n";
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(setPaused(players[0], false));
+    }
+    for (Player& player : players) {
+        player.clientBytes = player.relay->clientBytes() - player.clientBytes;
+        player.serverBytes = player.relay->serverBytes() - player.serverBytes;
+        player.neededBytes = player.relay->neededServerBytes() - player.neededBytes;
+    }
+
+    // The loss stops: each copy is equal within 10 s, the world paused.
+    for (Player& player : players) player.relay->setLoss(0);
+    const double lossySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lossStarted).count();
+    ASSERT_TRUE(setPaused(players[0], true));
+    const auto stopped = std::chrono::steady_clock::now();
+    std::vector<double> agreedAfter(players.size(), -1.0);
+    const auto end = stopped + GameProcess::timeLimit(30s);
+    for (size_t left = players.size(); left > 0 && std::chrono::steady_clock::now() < end;) {
+        left = 0;
+        for (size_t i = 0; i < players.size(); ++i) {
+            if (agreedAfter[i] >= 0) continue;
+            const std::string mine = view(*players[i].process, "18");
+            if (mine == view(server, "18 " + players[i].creatureId)) {
+                agreedAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+            } else {
+                ++left;
+            }
+        }
+        if (left > 0) std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(setPaused(players[0], false));
+
+    for (size_t i = 0; i < players.size(); ++i) {
+        const Player& player = players[i];
+        const std::string& out = player.process->output();
+        std::printf("loss %.0f %% each way: radius 8: equal %d of %d, checksum equal %d, items differ %d, creatures "
+                    "differ %d; radius 18: equal %d, checksum equal %d, items differ %d, creatures differ %d\n",
+                    player.loss / 100.0, player.near.equal, ROUNDS, player.near.checksumEqual, player.near.itemsDiffer,
+                    player.near.creaturesDiffer, player.far.equal, player.far.checksumEqual, player.far.itemsDiffer,
+                    player.far.creaturesDiffer);
+        std::printf("  client sent %llu bytes, server sent %llu bytes (the client needed %llu) over the rounds; %llu "
+                    "datagrams dropped; equal %.1f s after the loss stopped; %zu \"lost packet\" lines; %zu area "
+                    "requests\n",
+                    static_cast<unsigned long long>(player.clientBytes),
+                    static_cast<unsigned long long>(player.serverBytes),
+                    static_cast<unsigned long long>(player.neededBytes),
+                    static_cast<unsigned long long>(player.relay->dropped()), agreedAfter[i],
+                    countOf(out, "lost packet"), countOf(out, "asking again for the area around the player"));
+        if (!player.lastDifference.empty()) std::printf("  last difference, %s", player.lastDifference.c_str());
+    }
+    std::fflush(stdout);
+
+    const Player& twoPercent = players[1];
+    const Player& tenPercent = players[2];
+    EXPECT_GE(twoPercent.far.equal, 8) << twoPercent.lastDifference;
+    EXPECT_GE(tenPercent.far.equal, 7) << tenPercent.lastDifference;
+    for (size_t i = 1; i < players.size(); ++i) {
+        EXPECT_GE(agreedAfter[i], 0.0) << "never equal after the loss stopped";
+        EXPECT_LE(agreedAfter[i], std::chrono::duration<double>(GameProcess::timeLimit(10s)).count());
+        // The bytes of a lossy link at most twice those of a lossless one.
+        // Each player stands elsewhere, among other villagers, so the lossless
+        // figure is this player's own: what it needed of the server, at the
+        // lossless link's bytes sent per byte needed, and what the lossless
+        // player asked.
+        const double lossless = static_cast<double>(players[0].clientBytes) +
+                                static_cast<double>(players[i].neededBytes) *
+                                    static_cast<double>(players[0].serverBytes) /
+                                    static_cast<double>(std::max<uint64_t>(players[0].neededBytes, 1));
+        EXPECT_LE(static_cast<double>(players[i].clientBytes + players[i].serverBytes), 2 * lossless);
+        // A burst of losses is one line: a line opens a burst after a second
+        // without gaps, so there is at most one a second of lossy play.
+        EXPECT_LE(countOf(players[i].process->output(), "lost packet"), static_cast<size_t>(lossySeconds));
+    }
+    // At 10 % the gaps come closer than a second: far fewer lines than datagrams lost.
+    EXPECT_LE(countOf(tenPercent.process->output(), "lost packet") * 10, tenPercent.relay->dropped());
+
+    for (Player& player : players) {
+        player.process->send("stop\n");
+        EXPECT_EQ(player.process->wait(30s), 0) << player.process->errors();
+    }
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(120s), 0) << server.errors();
+}
+
+} // namespace
