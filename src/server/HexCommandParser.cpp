@@ -652,6 +652,10 @@ void HexCommandParser::printView(const Arguments& arguments) {
     std::set<std::pair<uint64_t, HexCoord>> items;  // item id and the tile that lists it
     std::set<std::pair<uint64_t, HexCoord>> strays; // creature id and a tile that lists it elsewhere
     uint64_t checksum = 1469598103934665603ULL;     // FNV-1a over the tiles of the columns
+    // The same over the tile types alone: a tile's free bit also follows the
+    // steps of creatures too far away for a client to be told of them, so
+    // only the types say whether a copy holds the terrain.
+    uint64_t typesChecksum = 1469598103934665603ULL;
     int32_t columns = 0;
     for (const HexCoord2d& column : HexCoord2d::generateAreaCoords(radius, HexCoord2d(centre.q, centre.r))) {
         if (!terrain->checkInBounds(column)) {
@@ -662,6 +666,9 @@ void HexCommandParser::printView(const Arguments& arguments) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(&state);
         for (std::size_t i = 0; i < sizeof(state); ++i) {
             checksum = (checksum ^ bytes[i]) * 1099511628211ULL;
+        }
+        for (const uint8_t type : state.types) {
+            typesChecksum = (typesChecksum ^ type) * 1099511628211ULL;
         }
         const std::set<uint64_t>& standing = terrain->getCreaturesOnColumn(column);
         creatureIds.insert(standing.begin(), standing.end());
@@ -694,7 +701,9 @@ void HexCommandParser::printView(const Arguments& arguments) {
     for (const auto& [itemId, cell] : items) {
         out << "view item " << itemId << " pos " << cell.toStr() << '\n';
     }
-    out << "view columns " << columns << " checksum " << checksum << '\n' << "view end\n";
+    out << "view columns " << columns << " checksum " << checksum << '\n'
+        << "view tile types checksum " << typesChecksum << '\n'
+        << "view end\n";
     std::cout << out.str() << std::flush;
 }
 

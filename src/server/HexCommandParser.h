@@ -156,7 +156,9 @@ private:
     // whose id is the second argument, when given), a "view stray creature"
     // line for each tile that lists a creature standing elsewhere, one
     // "view item" line per item lying on those columns, "view columns" with
-    // the number of columns and a checksum of their tiles, then "view end".
+    // the number of columns and a checksum of their tiles, "view tile types"
+    // with a checksum of the tiles' types alone (without the free bits that
+    // steps reserve), then "view end".
     void printView(const Arguments& arguments);
     void printInfoCommand(const Arguments& arguments) { printInfo(arguments); }
     void printPopulationCommand(const Arguments&) { printPopulation(); }

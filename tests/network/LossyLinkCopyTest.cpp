@@ -5,7 +5,7 @@
 // repeats its drop pattern). The clients walk a leg each round; then the
 // world is paused, as a player pauses it, and 4 s later each client's "view"
 // record is compared with the server's around that client's creature: the
-// columns' checksum, the items on the ground and the creatures.
+// columns' tile types, the items on the ground and the creatures.
 //
 // What a client lost must come again: at 2 % loss its copy equals the
 // server's at radius 18 in at least 8 of 9 comparisons, at 10 % in at least
@@ -208,9 +208,17 @@ struct Comparison {
     bool creaturesDiffer = false;
 };
 
+// The copy is equal when it holds the same creatures, items and tile types.
+// The columns' whole checksum also covers each tile's free bit, which the
+// steps of creatures beyond the mirrored range reserve and release without a
+// word to the client (a lossless copy misses such a column now and then too):
+// it is counted apart.
 Comparison compare(const std::string& client, const std::string& server) {
     Comparison result;
-    result.equal = !client.empty() && client == server;
+    const std::initializer_list<const char*> held{"view controlled ", "view creature ", "view stray ", "view item ",
+                                                  "view tile types "};
+    result.equal = !client.empty() && linesOf(client, {"view tile types "}).size() == 1 &&
+                   linesOf(client, held) == linesOf(server, held);
     result.checksumEqual = !client.empty() && linesOf(client, {"view columns "}) == linesOf(server, {"view columns "});
     result.itemsDiffer = linesOf(client, {"view item "}) != linesOf(server, {"view item "});
     result.creaturesDiffer = linesOf(client, {"view controlled ", "view creature ", "view stray "}) !=
@@ -371,7 +379,7 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
         for (size_t i = 0; i < players.size(); ++i) {
             if (agreedAfter[i] >= 0) continue;
             const std::string mine = view(*players[i].process, "18");
-            if (mine == view(server, "18 " + players[i].creatureId)) {
+            if (compare(mine, view(server, "18 " + players[i].creatureId)).equal) {
                 agreedAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
             } else {
                 ++left;
