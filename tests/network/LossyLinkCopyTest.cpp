@@ -20,9 +20,9 @@
 #include "GameProcess.h"
 #include "NeededBytes.h"
 #include "NetworkTestPeer.h"
+#include "UdpRelay.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
-#include "network/UdpSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +34,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,24 +54,20 @@ constexpr auto LEG_TIME = 10s;
 // How long the world stands paused before the records are compared.
 constexpr auto SETTLE_TIME = 4s;
 
-// Passes datagrams between one client and the server and drops a share of
-// them each way, each direction by its own seeded draw. It counts the bytes
-// each side sent (dropped or not), and follows the server's pause news, so
-// that it can pause the world for its client's creature by slipping a pause
-// request into the client's stream (numbered on from the client's, whose
-// later datagrams are numbered on past it).
+// A link between one client and the server that drops a share of the
+// datagrams each way, each direction by its own seeded draw. It counts the
+// bytes each side sent (dropped or not), and follows the server's pause news,
+// so that it can pause the world for its client's creature by slipping a
+// pause request into the client's stream (numbered on from the client's,
+// whose later datagrams are numbered on past it).
 class DroppingRelay {
 public:
     DroppingRelay(const NetworkEndpoint& server, uint32_t lossPerTenThousand, uint32_t seed)
-        : server(server), loss(lossPerTenThousand), toServerDraw(seed), toClientDraw(seed * 7919u + 1u) {
-        front.bind(0, NetworkTestPeer::LOOPBACK);
-        worker = std::thread([this] { run(); });
-    }
-    ~DroppingRelay() {
-        stopping = true;
-        worker.join();
-    }
-    uint16_t port() const { return front.getLocalPort(); }
+        : loss(lossPerTenThousand), toServerDraw(seed), toClientDraw(seed * 7919u + 1u),
+          relay(
+              server, [this](std::span<uint8_t> buffer, std::size_t& length) { return toServer(buffer, length); },
+              [this](std::span<uint8_t> buffer, std::size_t& length) { return toClient(buffer, length); }) {}
+    uint16_t port() const { return relay.port(); }
     void setLoss(uint32_t lossPerTenThousand) { loss = lossPerTenThousand; }
     uint64_t clientBytes() const { return fromClient; }
     uint64_t serverBytes() const { return fromServer; }
@@ -81,32 +77,28 @@ public:
     bool serverPaused() const { return paused; }
     // Sends the creature's pause request to the server as the client's.
     void requestPause(uint64_t creatureId) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::unique_ptr<HexEvent> request = HexEvent::makeGamePauseRequestEvent(creatureId);
-        ++inserted;
-        const uint32_t number = lastClientNumber + inserted;
-        request->setField(HexEvent::COUNT, &number, sizeof(number));
-        std::array<uint8_t, 1400> buffer;
-        const uint8_t* end = HexEventSerializer::serializeEvent(*request, buffer.data(), buffer.data() + buffer.size());
-        back.send(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(end - buffer.data())), server);
+        relay.sendToServer([this, creatureId](std::span<uint8_t> buffer) {
+            std::unique_ptr<HexEvent> request = HexEvent::makeGamePauseRequestEvent(creatureId);
+            ++inserted;
+            const uint32_t number = lastClientNumber + inserted;
+            request->setField(HexEvent::COUNT, &number, sizeof(number));
+            const uint8_t* end =
+                HexEventSerializer::serializeEvent(*request, buffer.data(), buffer.data() + buffer.size());
+            return static_cast<std::size_t>(end - buffer.data());
+        });
     }
 
 private:
-    static std::unique_ptr<HexEvent> parse(const uint8_t* data, size_t length) {
-        try {
-            std::unique_ptr<HexEvent> event;
-            HexEventSerializer::unserializeEvent(event, data, data + length);
-            return event;
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    }
     bool drop(std::mt19937& draw) { return draw() % 10000u < loss.load(); }
     // The client's datagram as the server is to see it: numbered past the
     // requests slipped in.
-    void forwardToServer(std::array<uint8_t, 1400>& buffer, size_t length) {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::unique_ptr<HexEvent> event = parse(buffer.data(), length);
+    UdpRelay::Verdict toServer(std::span<uint8_t> buffer, std::size_t& length) {
+        fromClient += length;
+        if (drop(toServerDraw)) {
+            ++droppedCount;
+            return UdpRelay::DROP;
+        }
+        std::unique_ptr<HexEvent> event = UdpRelay::parse(buffer.first(length));
         if (event != nullptr && event->hasField(HexEvent::COUNT)) {
             lastClientNumber = event->getValue<uint32_t>(HexEvent::COUNT);
             if (inserted != 0) {
@@ -114,64 +106,37 @@ private:
                 event->setField(HexEvent::COUNT, &number, sizeof(number));
                 const uint8_t* end =
                     HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
-                length = static_cast<size_t>(end - buffer.data());
+                length = static_cast<std::size_t>(end - buffer.data());
             }
         }
-        back.send(std::span<const uint8_t>(buffer.data(), length), server);
+        return UdpRelay::FORWARD;
     }
-    void run() {
-        std::array<uint8_t, 1400> buffer;
-        NetworkEndpoint client{};
-        while (!stopping) {
-            bool idle = true;
-            NetworkEndpoint from;
-            if (auto length = front.receive(buffer, from)) {
-                client = from;
-                fromClient += *length;
-                if (drop(toServerDraw)) {
-                    ++droppedCount;
-                } else {
-                    forwardToServer(buffer, *length);
-                }
-                idle = false;
-            }
-            if (auto length = back.receive(buffer, from)) {
-                fromServer += *length;
-                if (const std::unique_ptr<HexEvent> event = parse(buffer.data(), *length);
-                    event != nullptr && event->getType() == HexEvent::PAUSE_GAME_EVENT) {
-                    paused = event->getValue<bool>(HexEvent::PAUSED);
-                }
-                if (drop(toClientDraw)) {
-                    ++droppedCount;
-                } else if (client.port != 0) {
-                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
-                    if (const std::unique_ptr<HexEvent> event = parse(buffer.data(), *length)) {
-                        neededFromServer += needed.measure(*event, *length);
-                    }
-                }
-                idle = false;
-            }
-            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    UdpRelay::Verdict toClient(std::span<uint8_t> buffer, std::size_t& length) {
+        fromServer += length;
+        const std::unique_ptr<HexEvent> event = UdpRelay::parse(buffer.first(length));
+        if (event != nullptr && event->getType() == HexEvent::PAUSE_GAME_EVENT) {
+            paused = event->getValue<bool>(HexEvent::PAUSED);
         }
+        if (drop(toClientDraw)) {
+            ++droppedCount;
+            return UdpRelay::DROP;
+        }
+        if (event != nullptr) neededFromServer += needed.measure(*event, length);
+        return UdpRelay::FORWARD;
     }
 
-    NetworkEndpoint server;
-    UdpSocket front;
-    UdpSocket back;
-    std::thread worker;
-    std::atomic<bool> stopping{false};
     std::atomic<uint32_t> loss;
-    std::mt19937 toServerDraw;
+    std::mt19937 toServerDraw; // the relay's thread only, as all below but the atomics
     std::mt19937 toClientDraw;
-    std::mutex mutex;              // the numbering of the client's stream
     uint32_t lastClientNumber = 0; // as the client numbered it
     uint32_t inserted = 0;         // requests slipped in
     std::atomic<uint64_t> fromClient{0};
     std::atomic<uint64_t> fromServer{0};
     std::atomic<uint64_t> droppedCount{0};
-    NeededBytes needed; // the relay's thread only
+    NeededBytes needed;
     std::atomic<uint64_t> neededFromServer{0};
     std::atomic<bool> paused{false};
+    UdpRelay relay; // last: its thread runs the hooks above until it is destroyed
 };
 
 // A root running this build, or the one QUILLMARSH_BENCH_PROGRAM names.

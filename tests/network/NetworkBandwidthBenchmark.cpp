@@ -20,9 +20,9 @@
 #include "GameProcess.h"
 #include "NeededBytes.h"
 #include "NetworkTestPeer.h"
+#include "UdpRelay.h"
 #include "events/HexEvent.h"
 #include "events/HexEventCatalogue.h"
-#include "events/HexEventSerializer.h"
 #include "kinds/CreatureKinds.h"
 #include "network/MirroredCreatureRecords.h"
 
@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,18 +63,21 @@ struct Tally {
     std::set<uint64_t> graphics;
 };
 
-// Passes datagrams between one client and the server and counts both ways.
+// A link between one client and the server that counts both ways.
 class CountingRelay {
 public:
-    explicit CountingRelay(const NetworkEndpoint& server) : server(server) {
-        front.bind(0, NetworkTestPeer::LOOPBACK);
-        worker = std::thread([this] { run(); });
-    }
-    ~CountingRelay() {
-        stopping = true;
-        worker.join();
-    }
-    uint16_t port() const { return front.getLocalPort(); }
+    explicit CountingRelay(const NetworkEndpoint& server)
+        : relay(
+              server,
+              [this](std::span<uint8_t> buffer, std::size_t& length) {
+                  fromClient(buffer.first(length));
+                  return UdpRelay::FORWARD;
+              },
+              [this](std::span<uint8_t> buffer, std::size_t& length) {
+                  fromServer(buffer.first(length));
+                  return UdpRelay::FORWARD;
+              }) {}
+    uint16_t port() const { return relay.port(); }
     // The tally since the last call; a new one starts.
     Tally take() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -86,17 +89,8 @@ public:
     }
 
 private:
-    static std::unique_ptr<HexEvent> parse(const uint8_t* data, size_t length) {
-        try {
-            std::unique_ptr<HexEvent> event;
-            HexEventSerializer::unserializeEvent(event, data, data + length);
-            return event;
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    }
-    void fromClient(const uint8_t* data, size_t length) {
-        const std::unique_ptr<HexEvent> event = parse(data, length);
+    void fromClient(std::span<const uint8_t> datagram) {
+        const std::unique_ptr<HexEvent> event = UdpRelay::parse(datagram);
         if (event == nullptr) return;
         std::lock_guard<std::mutex> lock(mutex);
         if (event->getType() == E::COLUMN_INFO_REQUEST_EVENT) {
@@ -108,9 +102,9 @@ private:
             tally.graphics.insert(event->getValue<uint64_t>(E::GRAPHICS_ID));
         }
     }
-    void fromServer(const uint8_t* data, size_t length) {
-        const std::unique_ptr<HexEvent> event = parse(data, length);
-        const uint64_t bytes = length + HEADERS;
+    void fromServer(std::span<const uint8_t> datagram) {
+        const std::unique_ptr<HexEvent> event = UdpRelay::parse(datagram);
+        const uint64_t bytes = datagram.size() + HEADERS;
         std::lock_guard<std::mutex> lock(mutex);
         const uint32_t kind = event ? static_cast<uint32_t>(event->getType()) : 0;
         const uint64_t need = event ? needed.measure(*event, bytes) : bytes;
@@ -120,36 +114,12 @@ private:
         tally.byKind[kind].second += need;
         tally.records += kind == E::CREATURE_INFO_EVENT;
     }
-    void run() {
-        std::array<uint8_t, 1400> buffer;
-        NetworkEndpoint client{};
-        while (!stopping) {
-            bool idle = true;
-            NetworkEndpoint from;
-            if (auto length = front.receive(buffer, from)) {
-                client = from;
-                back.send(std::span<const uint8_t>(buffer.data(), *length), server);
-                fromClient(buffer.data(), *length);
-                idle = false;
-            }
-            if (auto length = back.receive(buffer, from)) {
-                if (client.port != 0) front.send(std::span<const uint8_t>(buffer.data(), *length), client);
-                fromServer(buffer.data(), *length);
-                idle = false;
-            }
-            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
 
-    NetworkEndpoint server;
-    UdpSocket front;
-    UdpSocket back;
-    std::thread worker;
-    std::atomic<bool> stopping{false};
-    std::mutex mutex;
+    std::mutex mutex; // guards the three below: the relay's thread counts, the test's takes
     NeededBytes needed;
     Tally tally;
     uint64_t idleBefore = 0;
+    UdpRelay relay; // last: its thread runs the hooks above until it is destroyed
 };
 
 void report(const char* phase, const Tally& tally, double seconds) {

@@ -9,7 +9,7 @@
 #include "ConsoleView.h"
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
-#include "network/UdpSocket.h"
+#include "UdpRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,56 +74,6 @@ std::string differences(const std::string& mine, const std::string& theirs) {
     return text;
 }
 
-// Passes datagrams between one client and the server, and drops all that
-// the server sends while a blackout lasts (started by the test): a loss that
-// the client must notice and recover from.
-class LossyRelay {
-public:
-    explicit LossyRelay(const NetworkEndpoint& server) : server(server) {
-        front.bind(0, NetworkTestPeer::LOOPBACK);
-        worker = std::thread([this] { run(); });
-    }
-    ~LossyRelay() {
-        stopping = true;
-        worker.join();
-    }
-    uint16_t port() const { return front.getLocalPort(); }
-    uint64_t dropped() const { return droppedCount; }
-    void setBlackout(bool on) { blackout = on; }
-
-private:
-    void run() {
-        std::array<uint8_t, 1400> buffer;
-        NetworkEndpoint client{};
-        while (!stopping) {
-            bool idle = true;
-            NetworkEndpoint from;
-            if (auto length = front.receive(buffer, from)) {
-                client = from;
-                back.send(std::span<const uint8_t>(buffer.data(), *length), server);
-                idle = false;
-            }
-            if (auto length = back.receive(buffer, from)) {
-                if (blackout) {
-                    ++droppedCount;
-                } else if (client.port != 0) {
-                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
-                }
-                idle = false;
-            }
-            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-
-    NetworkEndpoint server;
-    UdpSocket front;
-    UdpSocket back;
-    std::thread worker;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> blackout{false};
-    std::atomic<uint64_t> droppedCount{0};
-};
-
 TEST(NetworkVillageJoinTest, AClientInTheVillageLosesNoPacketAndHoldsTheServersCreaturesAndItemsAfterWalking) {
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
     GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", port});
@@ -168,7 +121,15 @@ TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCo
     const uint16_t port = NetworkTestPeer::freeUdpPort();
     GameProcess server({"--disable_graphics", "--seed", "7", "--world_name", "village", "--port", std::to_string(port)});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.", 240s)) << server.output() << server.errors();
-    LossyRelay relay({NetworkTestPeer::LOOPBACK, port});
+    // A relay that drops all the server sends while a blackout lasts: a loss
+    // that the client must notice and recover from.
+    std::atomic<bool> blackout{false};
+    std::atomic<uint64_t> dropped{0};
+    UdpRelay relay({NetworkTestPeer::LOOPBACK, port}, {}, [&](std::span<uint8_t>, std::size_t&) {
+        if (!blackout) return UdpRelay::FORWARD;
+        ++dropped;
+        return UdpRelay::DROP;
+    });
 
     GameProcess client({"--disable_graphics", "--ip", "127.0.0.1", "--port", std::to_string(relay.port())});
     ASSERT_TRUE(client.waitForOutput("World initialization complete.")) << client.output() << client.errors();
@@ -182,17 +143,17 @@ TEST(NetworkVillageJoinTest, AClientThatLostPacketsAsksAgainAndHoldsTheServersCo
     // the server: so its limit is not scaled like the other waits of a slow
     // build.
     const std::string id = controlledId(clientView);
-    relay.setBlackout(true);
+    blackout = true;
     client.send("goto " + std::to_string(start[0] + 6) + "," + std::to_string(start[1]) + "," +
                 std::to_string(start[2]) + "\n");
     const auto blackoutEnd = std::chrono::steady_clock::now() + BLACKOUT_LIMIT;
     while (std::chrono::steady_clock::now() < blackoutEnd) {
         const std::optional<std::array<int, 3>> at = controlledCell(view(server, "0 " + id));
-        if (at && std::abs((*at)[0] - start[0]) >= 3 && relay.dropped() > 0) break;
+        if (at && std::abs((*at)[0] - start[0]) >= 3 && dropped > 0) break;
         std::this_thread::sleep_for(100ms);
     }
-    relay.setBlackout(false);
-    EXPECT_GT(relay.dropped(), 0u);
+    blackout = false;
+    EXPECT_GT(dropped.load(), 0u);
     ASSERT_TRUE(client.waitForOutput("lost packet", 30s)) << client.output();
 
     std::tie(clientView, serverView) = agreedViews(client, server, 60s);

@@ -1,0 +1,127 @@
+// A UDP relay between one client and the server for the network tests that
+// shape the link: the client talks to port(), the server sees the relay's
+// other socket, and each datagram passes a hook for its direction that may
+// count it, read its event, rewrite it in place or drop it. Lossy links,
+// counting links and blackouts are hooks on this one relay.
+//
+// Threads: both sockets, the hooks and the writers given to sendToServer run
+// on the relay's own thread, one datagram at a time, so state that only they
+// touch needs no lock; what they share with the test thread does (atomics or
+// a mutex of the test's). A hook that captures its owner's members must be
+// destroyed after the relay, which joins its thread on destruction: declare
+// the relay after them.
+#pragma once
+
+#include "NetworkTestPeer.h"
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+#include "network/NetworkEndpoint.h"
+#include "network/UdpSocket.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class UdpRelay {
+public:
+    enum Verdict { FORWARD, DROP };
+    // Sees a datagram of `length` bytes at the start of `buffer`; it may
+    // rewrite it in place, up to the buffer's size, and set `length` to the
+    // new size. Called for every datagram received, also those from the
+    // server before the client is known (which are then not forwarded).
+    using Hook = std::function<Verdict(std::span<uint8_t> buffer, std::size_t& length)>;
+    // Writes a datagram of its own into the buffer and returns its length.
+    using Writer = std::function<std::size_t(std::span<uint8_t> buffer)>;
+
+    // An empty hook forwards everything.
+    explicit UdpRelay(const NetworkEndpoint& server, Hook toServer = {}, Hook toClient = {})
+        : server(server), toServer(std::move(toServer)), toClient(std::move(toClient)) {
+        front.bind(0, NetworkTestPeer::LOOPBACK);
+        worker = std::thread([this] { run(); });
+    }
+    ~UdpRelay() {
+        stopping = true;
+        worker.join();
+    }
+    UdpRelay(const UdpRelay&) = delete;
+    UdpRelay& operator=(const UdpRelay&) = delete;
+
+    // The port the client is to send to.
+    uint16_t port() const { return front.getLocalPort(); }
+
+    // Sends a datagram to the server as the client's. The writer runs on the
+    // relay's thread between two of the client's datagrams, so that it can
+    // number its datagram in the client's stream as the hook towards the
+    // server sees it.
+    void sendToServer(Writer write) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.push_back(std::move(write));
+    }
+
+    // The event a datagram carries; null when it carries none.
+    static std::unique_ptr<HexEvent> parse(std::span<const uint8_t> datagram) {
+        try {
+            std::unique_ptr<HexEvent> event;
+            HexEventSerializer::unserializeEvent(event, datagram.data(), datagram.data() + datagram.size());
+            return event;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
+private:
+    std::vector<Writer> takePending() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(pending, {});
+    }
+    Verdict see(const Hook& hook, std::size_t& length) {
+        return hook ? hook(std::span<uint8_t>(buffer), length) : FORWARD;
+    }
+    void run() {
+        NetworkEndpoint client{};
+        while (!stopping) {
+            bool idle = true;
+            for (const Writer& write : takePending()) {
+                const std::size_t length = write(std::span<uint8_t>(buffer));
+                back.send(std::span<const uint8_t>(buffer.data(), length), server);
+                idle = false;
+            }
+            NetworkEndpoint from;
+            if (auto length = front.receive(buffer, from)) {
+                client = from;
+                if (see(toServer, *length) == FORWARD) {
+                    back.send(std::span<const uint8_t>(buffer.data(), *length), server);
+                }
+                idle = false;
+            }
+            if (auto length = back.receive(buffer, from)) {
+                if (see(toClient, *length) == FORWARD && client.port != 0) {
+                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
+                }
+                idle = false;
+            }
+            if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    NetworkEndpoint server;
+    Hook toServer;
+    Hook toClient;
+    UdpSocket front;                    // towards the client
+    UdpSocket back;                     // towards the server
+    std::array<uint8_t, 1400> buffer{}; // the relay's thread only
+    std::mutex mutex;                   // guards pending
+    std::vector<Writer> pending;        // datagrams for the server, not yet written
+    std::atomic<bool> stopping{false};
+    std::thread worker; // last: it starts once all above is built
+};
