@@ -31,6 +31,37 @@ inline void endClientGame(std::unique_ptr<HexWorldManager>& manager) {
     hex_running = false;
 }
 
+// The same end for a test that keeps the client's talk out of its output:
+// what the game prints while it quits is dropped.
+inline void endClientGameQuietly(std::unique_ptr<HexWorldManager>& manager) {
+    if (manager) {
+        testing::internal::CaptureStdout();
+        manager->sendDisconnectRequest();
+        manager->terminate();
+        manager.reset();
+        testing::internal::GetCapturedStdout();
+    }
+    endClientGame(manager);
+}
+
+// Starts a windowed game of this process into MANAGER with ARGV (which the
+// game keeps, so it must outlive the game) that joins the server at the
+// loopback port as the player NAME, in a flat world copy of the size and
+// seed. MANAGER holds the game before its start can throw, so that the
+// caller's end of the game ends a half-started one too.
+inline void startClientGame(std::unique_ptr<HexWorldManager>& manager, char** argv, const std::string& port,
+                            const std::string& worldName, const std::string& playerName, uint32_t worldSize,
+                            uint32_t seed = 1) {
+    hex_running = true;
+    speed_fast = false;
+    TickHandler::getInstance()->resumeTicking();
+    manager = std::make_unique<HexWorldManager>();
+    manager->initialize(1, argv);
+    manager->enableGraphics();
+    manager->initializeWorld(seed, worldSize, FLAT_TERRAIN, false, false, worldName, "127.0.0.1",
+                             static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+}
+
 struct WindowedClient {
     WindowedClient() = default;
     // In a root that several clients of a process share, one after another:
@@ -42,14 +73,7 @@ struct WindowedClient {
     // and dropped unless the caller captures it itself.
     void join(const std::string& port, const std::string& worldName, const std::string& playerName,
               uint32_t worldSize = 48) {
-        hex_running = true;
-        speed_fast = false;
-        TickHandler::getInstance()->resumeTicking();
-        manager = std::make_unique<HexWorldManager>();
-        manager->initialize(1, argv);
-        manager->enableGraphics();
-        manager->initializeWorld(1, worldSize, FLAT_TERRAIN, false, false, worldName, "127.0.0.1",
-                                 static_cast<uint32_t>(std::stoul(port)), 0, playerName);
+        startClientGame(manager, argv, port, worldName, playerName, worldSize);
     }
 
     void leave() { endClientGame(manager); }

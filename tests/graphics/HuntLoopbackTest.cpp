@@ -21,8 +21,8 @@
 #include "GameRoot.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
-#include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "client/HexInterfaceHandler.h"
@@ -33,13 +33,12 @@
 #include "events/EventSubscription.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "graphics/WorldCellPointer.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/items/DebugContainerMenu.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
-#include "graphics/renderer/DebugDraw.h"
-#include "graphics/renderer/IsoCamera.h"
 #include "graphics/window/TestWindow.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -52,9 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,15 +82,7 @@ class HuntLoopbackTest : public ::testing::Test {
 protected:
     void TearDown() override {
         messageWatch.reset();
-        if (manager) {
-            testing::internal::CaptureStdout();
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-            testing::internal::GetCapturedStdout();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGameQuietly(manager);
         if (server) {
             server->send("stop\n");
             EXPECT_EQ(server->wait(std::chrono::seconds(30)), 0) << server->errors();
@@ -120,14 +109,7 @@ protected:
 
         program = root.program();
         argv[0] = program.data();
-        hex_running = true;
-        speed_fast = false;
-        TickHandler::getInstance()->resumeTicking();
-        manager = std::make_unique<HexWorldManager>();
-        manager->initialize(1, argv);
-        manager->enableGraphics();
-        manager->initializeWorld(5, 24, FLAT_TERRAIN, false, false, "hunt_client", "127.0.0.1",
-                                 static_cast<uint32_t>(std::stoul(port)), 0, "hunter");
+        startClientGame(manager, argv, port, "hunt_client", "hunter", 24, 5);
         messageWatch = EventHandler::subscribeToEvent(
             HexEvent::INFO_MESSAGE_EVENT,
             [this](HexEvent* event) { messages.push_back(event->getValue<std::string>(HexEvent::TEXT)); },
@@ -230,9 +212,8 @@ protected:
         frame();
     }
 
-    // Moves the pointer over the world until the creature is picked: a few
-    // Newton steps bring the ground point under the pointer to the creature's
-    // cell, then widening rings around that point are tried.
+    // Moves the pointer over the world until the creature is picked where
+    // no window covers it.
     bool pointAtCreature(uint64_t creatureId) {
         const auto picked = [&] {
             return !manager->getInterface()->isMouseOverMenu() &&
@@ -240,54 +221,8 @@ protected:
         };
         frame();
         if (picked()) return true;
-        const HexCoord cell = world()->getCreature(creatureId)->getPos();
-        const HexDraw::vec2d size = manager->getInterface()->getSize();
-        DebugDraw* renderer = manager->getRenderer();
-        const auto xy = HexCoord2d(cell).toXY();
-        const auto groundAt = [&](HexDraw::vec2d point) {
-            pointAt(point);
-            frame();
-            const auto& w = renderer->getMouseWorldPos();
-            return std::array<double, 3>{w[0], w[1], w[2]};
-        };
-        const auto clampToScreen = [&](HexDraw::vec2d point) {
-            return HexDraw::vec2d{std::clamp(point.x, 5.0, size.x - 5), std::clamp(point.y, 5.0, size.y - 5)};
-        };
-        const double step = 15;
-        HexDraw::vec2d estimate{size.x / 2, size.y / 2};
-        for (int iteration = 0; iteration < 4; ++iteration) {
-            const std::array<double, 3> at = groundAt(estimate);
-            if (picked()) return true;
-            const std::array<double, 3> right = groundAt({estimate.x + step, estimate.y});
-            const std::array<double, 3> up = groundAt({estimate.x, estimate.y + step});
-            const double a = (right[0] - at[0]) / step;
-            const double c = (right[1] - at[1]) / step;
-            const double b = (up[0] - at[0]) / step;
-            const double d = (up[1] - at[1]) / step;
-            const IsoCamera& camera = renderer->getCamera();
-            const HexDraw::vec2d sight = camera.toIsoXYZ({xy[0], xy[1], static_cast<double>(cell.z)});
-            const HexDraw::vec2d aim = camera.fromIsoXYZ(sight, static_cast<float>(at[2]));
-            const double det = a * d - b * c;
-            if (std::abs(det) < 1e-9) break;
-            const double tx = aim.x - at[0];
-            const double ty = aim.y - at[1];
-            HexDraw::vec2d move{(d * tx - b * ty) / det, (-c * tx + a * ty) / det};
-            const double length = std::hypot(move.x, move.y);
-            if (length > 250) move = {move.x * 250 / length, move.y * 250 / length};
-            estimate = clampToScreen({estimate.x + move.x, estimate.y + move.y});
-            if (length < 3) break;
-        }
-        for (int ring = 0; ring <= 3; ++ring) {
-            const int r = ring * 9;
-            for (int dx = -r; dx <= r; dx += 9) {
-                for (int dy = -r; dy <= r; dy += 9) {
-                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                    pointAt(clampToScreen({estimate.x + dx, estimate.y + dy}));
-                    if (picked()) return true;
-                }
-            }
-        }
-        return false;
+        WorldCellPointer hand{*manager, [this](HexDraw::vec2d point) { pointAt(point); }, [this] { frame(); }};
+        return hand.search(world()->getCreature(creatureId)->getPos(), picked);
     }
     // A point of open ground near the pointer, away from every creature and window.
     bool pointAtOpenGround(HexDraw::vec2d near) {

@@ -39,6 +39,7 @@
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "graphics/WorldCellPointer.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/actions/DebugActionMenu.h"
 #include "graphics/hud/DebugMiniMapMenu.h"
@@ -52,7 +53,6 @@
 #include "graphics/items/DebugInventoryMenu.h"
 #include "graphics/menus/DebugCreatureSetupMenu.h"
 #include "graphics/menus/TitleMenu.h"
-#include "graphics/renderer/DebugDraw.h"
 #include "graphics/window/TestWindow.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -68,7 +68,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -268,62 +267,12 @@ public:
         return false;
     }
     bool pointAtWorldFromHere(const HexCoord& cell, const std::function<bool()>& picked) {
-        const HexDraw::vec2d size = screenSize();
-        DebugDraw* renderer = manager->getRenderer();
-        const auto xy = HexCoord2d(cell).toXY();
-        const auto groundAt = [&](HexDraw::vec2d point) {
-            pointAt(point);
-            frame();
-            const auto& w = renderer->getMouseWorldPos();
-            return std::array<double, 3>{w[0], w[1], w[2]};
-        };
-        const auto clampToScreen = [&](HexDraw::vec2d point) {
-            return HexDraw::vec2d{std::clamp(point.x, 5.0, size.x - 5), std::clamp(point.y, 5.0, size.y - 5)};
-        };
-        const double step = 15;
-        HexDraw::vec2d estimate{size.x / 2, size.y / 2};
-        std::array<std::array<double, 3>, 3> ground{};
-        for (int iteration = 0; iteration < 4; ++iteration) {
-            ground[0] = groundAt(estimate);
-            if (picked()) return true;
-            ground[1] = groundAt({estimate.x + step, estimate.y});
-            ground[2] = groundAt({estimate.x, estimate.y + step});
-            const double a = (ground[1][0] - ground[0][0]) / step;
-            const double c = (ground[1][1] - ground[0][1]) / step;
-            const double b = (ground[2][0] - ground[0][0]) / step;
-            const double d = (ground[2][1] - ground[0][1]) / step;
-            // The cell's top seen through the pointer: the ground point at
-            // the height the pointer's ray hit that lies on the same line of sight.
-            const IsoCamera& camera = renderer->getCamera();
-            const HexDraw::vec2d sight = camera.toIsoXYZ({xy[0], xy[1], static_cast<double>(cell.z)});
-            const HexDraw::vec2d aim = camera.fromIsoXYZ(sight, static_cast<float>(ground[0][2]));
-            const double tx = aim.x - ground[0][0];
-            const double ty = aim.y - ground[0][1];
-            const double det = a * d - b * c;
-            if (std::abs(det) < 1e-9) break;
-            HexDraw::vec2d move{(d * tx - b * ty) / det, (-c * tx + a * ty) / det};
-            const double length = std::hypot(move.x, move.y);
-            if (length > 250) move = {move.x * 250 / length, move.y * 250 / length};
-            estimate = clampToScreen({estimate.x + move.x, estimate.y + move.y});
-            if (length < 3) break;
-        }
-        std::string visited;
-        for (int ring = 0; ring <= 3; ++ring) {
-            const int r = ring * 9;
-            for (int dx = -r; dx <= r; dx += 9) {
-                for (int dy = -r; dy <= r; dy += 9) {
-                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                    pointAt(clampToScreen({estimate.x + dx, estimate.y + dy}));
-                    frame();
-                    if (picked()) return true;
-                    if (ring <= 1) visited += renderer->getMouseCell().toStr() + " ";
-                }
-            }
-        }
+        WorldCellPointer hand{*manager, [this](HexDraw::vec2d point) { pointAt(point); }, [this] { frame(); }};
+        if (hand.search(cell, picked)) return true;
         std::cout << "Pointing at " << cell.toStr() << " failed: samples";
-        for (const auto& g : ground) std::cout << " (" << g[0] << "," << g[1] << "," << g[2] << ")";
-        std::cout << " target " << xy[0] << "," << xy[1] << " estimate " << estimate.x << "," << estimate.y
-                  << " first cells " << visited << "; selected item "
+        for (const auto& g : hand.ground) std::cout << " (" << g[0] << "," << g[1] << "," << g[2] << ")";
+        std::cout << " target " << hand.target.x << "," << hand.target.y << " estimate " << hand.estimate.x << ","
+                  << hand.estimate.y << " first cells " << hand.visited << "; selected item "
                   << manager->getInterfaceHandler()->getSelectedItemId() << ", creature "
                   << manager->getInterfaceHandler()->getSelectedCreatureId() << "\n";
         return false;

@@ -19,6 +19,7 @@
 #include "HexWorldManager.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "control/HexCreatureControlManager.h"
@@ -43,15 +44,7 @@ protected:
     void TearDown() override {
         bar = nullptr;
         interface = nullptr;
-        if (manager) {
-            testing::internal::CaptureStdout();
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-            testing::internal::GetCapturedStdout();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGameQuietly(manager);
     }
 
     // Ticks the client at the game's pace until the condition holds or the

@@ -22,6 +22,7 @@
 #include "MainLoopFlags.h"
 #include "network/NetworkTestPeer.h"
 #include "TickHandler.h"
+#include "WindowedClient.h"
 #include "abilities/HexAbility.h"
 #include "abilities/HexAbilityLibrary.h"
 #include "control/HexCreatureControlManager.h"
@@ -87,15 +88,7 @@ protected:
     void TearDown() override {
         windows.clear();
         interface = nullptr;
-        if (manager) {
-            testing::internal::CaptureStdout();
-            manager->sendDisconnectRequest();
-            manager->terminate();
-            manager.reset();
-            testing::internal::GetCapturedStdout();
-        }
-        EventHandler::getInstance()->reset();
-        hex_running = false;
+        endClientGameQuietly(manager);
     }
 
     // Runs the client's main loop until the condition holds or the time is up.
@@ -150,15 +143,8 @@ TEST_F(ConditionWindowsNetworkTest, AClientsWindowsFollowItsCreatureOnTheServer)
 
     std::string program = clientRoot().program();
     char* argv[2] = {program.data(), nullptr};
-    hex_running = true;
-    speed_fast = false;
-    TickHandler::getInstance()->resumeTicking();
     testing::internal::CaptureStdout();
-    manager = std::make_unique<HexWorldManager>();
-    manager->initialize(1, argv);
-    manager->enableGraphics();
-    manager->initializeWorld(1, 48, FLAT_TERRAIN, false, false, "status_client", "127.0.0.1",
-                             static_cast<uint32_t>(std::stoi(port)), 0, "player");
+    startClientGame(manager, argv, port, "status_client", "player", 48);
     HexWorld* world = manager->getWorld();
     const bool joined = runUntil(
         [&] {
@@ -325,18 +311,11 @@ TEST_F(ConditionWindowsNetworkTest, AStoredPlayersTrainingWindowShowsTheServersS
     char* argv[2] = {program.data(), nullptr};
     const auto join = [&](GameProcess& server) {
         ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
-        hex_running = true;
-        speed_fast = false;
-        TickHandler::getInstance()->resumeTicking();
         testing::internal::CaptureStdout();
         bool joined = false;
         std::string failure;
         try {
-            manager = std::make_unique<HexWorldManager>();
-            manager->initialize(1, argv);
-            manager->enableGraphics();
-            manager->initializeWorld(1, 32, FLAT_TERRAIN, false, false, "training_client", "127.0.0.1",
-                                     static_cast<uint32_t>(std::stoi(port)), 0, "player");
+            startClientGame(manager, argv, port, "training_client", "player", 32);
             joined = runUntil(
                 [&] { return manager->getWorld()->getCreatureControlManager()->getControlledCreatureId() != 0; },
                 std::chrono::seconds(30));
@@ -346,14 +325,7 @@ TEST_F(ConditionWindowsNetworkTest, AStoredPlayersTrainingWindowShowsTheServersS
         const std::string clientOutput = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(joined) << failure << "\n" << clientOutput << server.output();
     };
-    const auto leave = [&] {
-        testing::internal::CaptureStdout();
-        manager->sendDisconnectRequest();
-        manager->terminate();
-        manager.reset();
-        testing::internal::GetCapturedStdout();
-        EventHandler::getInstance()->reset();
-    };
+    const auto leave = [&] { endClientGameQuietly(manager); };
 
     uint64_t id = 0;
     {
@@ -467,19 +439,12 @@ protected:
     void joinAtServerCreature() {
         program = clientRoot().program();
         argv[0] = program.data();
-        hex_running = true;
-        speed_fast = false;
-        TickHandler::getInstance()->resumeTicking();
         // The client's start-up talks at length; it is kept for a failure.
         testing::internal::CaptureStdout();
         bool joined = false;
         std::string failure;
         try {
-            manager = std::make_unique<HexWorldManager>();
-            manager->initialize(1, argv);
-            manager->enableGraphics();
-            manager->initializeWorld(1, 24, FLAT_TERRAIN, false, false, "status_visitor", "127.0.0.1",
-                                     static_cast<uint32_t>(std::stoi(port)), 0, "player");
+            startClientGame(manager, argv, port, "status_visitor", "player", 24);
             HexWorld* world = manager->getWorld();
             joined = runUntil(
                 [&] {
