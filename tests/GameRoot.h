@@ -9,6 +9,7 @@
 #include "TestPaths.h"
 #include "TemporaryFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,17 @@ public:
         for (const std::string& line : lines) added += "    " + line + "\n";
         definitions.insert(at + head.size(), added);
         std::ofstream(path, std::ios::trunc) << definitions;
+    }
+
+    // Runs another build of the game in this root: the program that
+    // QUILLMARSH_BENCH_PROGRAM names, when it names one, so that a measuring
+    // test can be run against the build before a change, side by side.
+    void runBenchProgram() const {
+        const char* program = std::getenv("QUILLMARSH_BENCH_PROGRAM");
+        if (program == nullptr || *program == '\0') return;
+        const std::filesystem::path link = folder.path() / "bin" / "quillmarsh";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(std::filesystem::absolute(program), link);
     }
 
 private:

@@ -142,11 +142,7 @@ private:
 // A root running this build, or the one QUILLMARSH_BENCH_PROGRAM names.
 std::shared_ptr<GameRoot> programRoot() {
     auto root = std::make_shared<GameRoot>();
-    if (const char* program = std::getenv("QUILLMARSH_BENCH_PROGRAM"); program != nullptr && *program != '\0') {
-        const std::filesystem::path link = root->path() / "bin" / "quillmarsh";
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(std::filesystem::absolute(program), link);
-    }
+    root->runBenchProgram();
     return root;
 }
 
