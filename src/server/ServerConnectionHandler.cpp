@@ -364,7 +364,10 @@ void ServerConnectionHandler::processTileUpdateEvent(HexEvent* event) {
     try {
         sendTileInfoEvent(pos);
         if (kind == static_cast<int32_t>(HexTile::NUM_ITEMS_CHANGED)) {
-            sendTileItemsEvent(pos);
+            // An emptied tile too: the item's own removal reaches the client
+            // only within the levels counted, the client holds the column
+            // whatever the level, and would keep the item there for good.
+            sendTileItemsEvent(pos, true);
         }
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
@@ -467,7 +470,7 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
     case HexEvent::TILE_INFO_REQUEST_EVENT: {
         const auto pos = request.getValue<HexCoord>(HexEvent::POS);
         sendTileInfoEvent(pos);
-        sendTileItemsEvent(pos);
+        sendTileItemsEvent(pos, true);
         return true;
     }
     case HexEvent::COLUMN_INFO_REQUEST_EVENT:
@@ -702,12 +705,12 @@ void ServerConnectionHandler::sendTileInfoEvent(const HexCoord& pos) {
     transmitEvent(HexEvent::makeTileInfoEvent(pos, world->getTerrain()->getTile(pos).getState()).get());
 }
 
-void ServerConnectionHandler::sendTileItemsEvent(const HexCoord& pos) {
+void ServerConnectionHandler::sendTileItemsEvent(const HexCoord& pos, bool evenWhenEmpty) {
     if (world == nullptr || !world->getTerrain()->checkInBounds(pos)) {
         return;
     }
     const HexColumn::ItemList items = world->getTerrain()->getTile(pos).getItemsCopy();
-    if (!items.empty()) {
+    if (!items.empty() || evenWhenEmpty) {
         transmitEvent(HexEvent::makeTileItemsEvent(pos, items).get());
     }
 }

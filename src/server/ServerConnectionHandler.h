@@ -105,7 +105,9 @@ public:
     void sendBehaviorInfoEvent(uint64_t creatureId);
     void sendGraphicsInfoEvent(uint64_t graphicsId);
     void sendTileInfoEvent(const HexCoord& pos);
-    void sendTileItemsEvent(const HexCoord& pos);
+    // The items lying on a tile; a tile with none is told only when asked to
+    // (a column's answer leaves its empty tiles out: the column comes clear).
+    void sendTileItemsEvent(const HexCoord& pos, bool evenWhenEmpty = false);
     void sendTileCreatures(const HexCoord& pos);
     void sendStatEffectsInfoEvent(uint64_t creatureId);
     void sendCreatureMasterInfoEvents(uint64_t masterId);

@@ -171,6 +171,12 @@ TEST_F(ServerConnectionHandlerMirrorTest, PositionedEventsReachTheClientOnlyNear
     terrain->addItemToTile(HexCoord(30, 30, 2), 9002, -1);
     drain();
     EXPECT_EQ(received(), (std::vector<E::EventType>{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT}));
+    // Its last item taken, the tile's empty list goes out too: the item's own
+    // removal is too many levels away to be sent, and the client holds the
+    // column, so it would keep the item there for good.
+    terrain->removeItemFromTile(HexCoord(30, 30, 2), 9002);
+    drain();
+    EXPECT_EQ(received(), (std::vector<E::EventType>{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT}));
     terrain->setTile(HexCoord(31, 30, 2), 1);
     drain();
     EXPECT_TRUE(received().empty());
