@@ -21,6 +21,14 @@ HexTerrainNetworkLoader::HexTerrainNetworkLoader(HexWorld* world) : world(world)
 
 HexTerrainNetworkLoader::~HexTerrainNetworkLoader() = default;
 
+std::set<HexCoord2d> HexTerrainNetworkLoader::getPending() const {
+    std::set<HexCoord2d> columns;
+    for (const auto& [column, asked] : pending) {
+        columns.insert(column);
+    }
+    return columns;
+}
+
 const std::vector<HexCoord2d>& HexTerrainNetworkLoader::loadArea() {
     static const std::vector<HexCoord2d> area = HexCoord2d::generateAreaCoords(LOAD_RADIUS, HexCoord2d(0, 0));
     return area;
@@ -112,17 +120,40 @@ void HexTerrainNetworkLoader::processTickEvent() {
     for (int sent = 0; sent < REQUESTS_PER_STEP; ++sent) {
         if (requestQueue.empty()) {
             nextRequestTick = 0;
-            confirmationTickSubscription = EventHandler::subscribeToSteadyTickEvent(
-                TickHandler::getInstance()->getSteadyTick() + CONFIRMATION_TICKS,
-                [this](HexEvent*) { processConfirmationTickEvent(); }, subscriptionLabel());
+            scheduleConfirmation();
             return;
         }
         const HexCoord2d column = requestQueue.front();
         requestQueue.pop_front();
+        if (held.count(column) != 0) {
+            // Answered while it waited here to be asked again.
+            --sent;
+            continue;
+        }
         EventHandler::addEvent(HexEvent::makeColumnInfoRequestEvent(column));
-        pending.insert(column);
+        pending[column] = TickHandler::getInstance()->getSteadyTick();
     }
+    scheduleConfirmation();
     scheduleRequestStep();
+}
+
+void HexTerrainNetworkLoader::scheduleConfirmation() {
+    if (confirmationTickSubscription || pending.empty()) {
+        return;
+    }
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    uint32_t due = now + CONFIRMATION_TICKS;
+    for (const auto& [column, asked] : pending) {
+        // Steady ticks wrap: compared by difference, never by size.
+        if (static_cast<int32_t>(asked + CONFIRMATION_TICKS - due) < 0) {
+            due = asked + CONFIRMATION_TICKS;
+        }
+    }
+    if (static_cast<int32_t>(due - now) <= 0) {
+        due = now + 1;
+    }
+    confirmationTickSubscription = EventHandler::subscribeToSteadyTickEvent(
+        due, [this](HexEvent*) { processConfirmationTickEvent(); }, subscriptionLabel());
 }
 
 void HexTerrainNetworkLoader::processColumnInfoEvent(HexEvent* event) {
@@ -132,12 +163,22 @@ void HexTerrainNetworkLoader::processColumnInfoEvent(HexEvent* event) {
 }
 
 void HexTerrainNetworkLoader::processConfirmationTickEvent() {
-    if (pending.empty()) {
-        return;
+    // The handle whose callback runs stays alive until it returns.
+    std::unique_ptr<EventSubscription> running = std::move(confirmationTickSubscription);
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    bool queued = false;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (now - it->second < CONFIRMATION_TICKS) {
+            ++it;
+            continue;
+        }
+        // Unanswered for the whole wait: the request or its answer was lost.
+        requestQueue.push_back(it->first);
+        it = pending.erase(it);
+        queued = true;
     }
-    requestQueue.insert(requestQueue.end(), pending.begin(), pending.end());
-    pending.clear();
-    if (nextRequestTick != 0 && nextRequestTick >= TickHandler::getInstance()->getSteadyTick()) {
+    scheduleConfirmation();
+    if (!queued || (nextRequestTick != 0 && nextRequestTick >= now)) {
         return;
     }
     scheduleRequestStep();

@@ -17,9 +17,11 @@
 //
 // Requests are paced: at most REQUESTS_PER_STEP columns every STEP_TICKS
 // steady ticks (a paused world is loaded too), so that the first area (1027
-// columns) neither floods the link nor the server. A column that is never
-// answered is asked again CONFIRMATION_TICKS steady ticks after the queue
-// last ran empty, without limit.
+// columns) neither floods the link nor the server. A column whose answer has
+// not come CONFIRMATION_TICKS steady ticks after it was asked is asked again,
+// without limit; a player who walks on (new columns asked at every step) does
+// not put that off, or a request lost on the way would leave a hole at the
+// edge of the area until the player stands still.
 //
 // A gap in the server's numbering means that events were lost. The client's
 // connection names them to the server, which sends again the present state of
@@ -38,6 +40,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -51,7 +54,9 @@ public:
     static constexpr int32_t LOAD_RADIUS = 18;
     static constexpr uint32_t STEP_TICKS = 3;
     static constexpr int REQUESTS_PER_STEP = 10;
-    static constexpr uint32_t CONFIRMATION_TICKS = 200;
+    // A second: many round trips of any link a player plays over, and short
+    // enough that a request lost twice still fills its hole within seconds.
+    static constexpr uint32_t CONFIRMATION_TICKS = 100;
     static constexpr uint32_t RESYNC_DELAY_STEADY_TICKS = 10;
     static constexpr uint32_t RESYNC_STEADY_TICKS = 300;
     // One short of the distance within which the server mirrors tile changes.
@@ -78,7 +83,8 @@ public:
     uint32_t getResyncCount() const { return resyncCount; }
 
     const std::deque<HexCoord2d>& getRequestQueue() const { return requestQueue; }
-    const std::set<HexCoord2d>& getPending() const { return pending; }
+    // The columns asked for whose answer has not come.
+    std::set<HexCoord2d> getPending() const;
     const std::set<HexCoord2d>& getHeld() const { return held; }
     uint32_t getNextRequestTick() const { return nextRequestTick; }
     uint64_t getControlledCreatureId() const { return controlledCreatureId; }
@@ -91,6 +97,9 @@ private:
     // Forgets the held columns further than HOLD_RADIUS from the centre.
     void forgetFarColumns(const HexCoord& centre);
     void scheduleRequestStep();
+    // Checks the pending columns again when the first of them is due, unless
+    // a check is waiting already.
+    void scheduleConfirmation();
     void processResyncTickEvent();
 
     HexWorld* world; // not owned
@@ -101,7 +110,7 @@ private:
     uint64_t controlledCreatureId = 0;
     HexCoord centre;                                       // where the area was last taken around
     std::deque<HexCoord2d> requestQueue;                   // a column may stand here more than once
-    std::set<HexCoord2d> pending;                          // requested, not yet answered
+    std::map<HexCoord2d, uint32_t> pending;                // requested, not yet answered: when last asked
     std::set<HexCoord2d> held;                             // answered, and within HOLD_RADIUS since
     uint32_t nextRequestTick = 0;                          // 0 while no request step is scheduled
     std::unique_ptr<EventSubscription> resyncSubscription; // a resync waiting for its steady tick

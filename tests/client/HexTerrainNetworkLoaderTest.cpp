@@ -125,17 +125,59 @@ TEST_F(HexTerrainNetworkLoaderTest, RequestsArePacedAndUnansweredColumnsAreAsked
     EXPECT_EQ(requested.size(), 1027u);
     EXPECT_EQ(steps, 103u);
 
-    // All but one column are answered; 200 ticks after the queue ran empty
-    // the missing one is asked again, alone.
+    // All but one column are answered (the first asked, so long unanswered
+    // that it waits to be asked again); the missing one is asked again, alone.
     for (const HexCoord2d& column : requested) {
         if (column == HexCoord2d(32, 32)) continue;
         EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
     }
     drain();
-    EXPECT_EQ(loader->getPending(), std::set<HexCoord2d>{HexCoord2d(32, 32)});
     std::vector<HexCoord2d> again;
     for (const auto& columns : requestsOver(210)) again.insert(again.end(), columns.begin(), columns.end());
-    EXPECT_EQ(again, std::vector<HexCoord2d>{HexCoord2d(32, 32)});
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(std::set<HexCoord2d>(again.begin(), again.end()), std::set<HexCoord2d>{HexCoord2d(32, 32)});
+    EXPECT_EQ(loader->getPending(), std::set<HexCoord2d>{HexCoord2d(32, 32)});
+}
+
+// A player who walks on asks for a side of new columns at every step; a
+// column whose request (or answer) was lost is asked again all the same, a
+// wait after its own request, not only once the player stands still.
+TEST_F(HexTerrainNetworkLoaderTest, AColumnLostWhileThePlayerWalksOnIsAskedAgainWithoutWaitingForAStop) {
+    control(HexCoord(32, 32, 1));
+    const auto answerAllBut = [](const std::vector<std::vector<HexCoord2d>>& perTick, const HexCoord2d& lost) {
+        std::size_t lostAsked = 0;
+        for (const auto& tick : perTick) {
+            for (const HexCoord2d& column : tick) {
+                if (column == lost) {
+                    ++lostAsked;
+                    continue;
+                }
+                EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+            }
+        }
+        drain();
+        return lostAsked;
+    };
+    answerAllBut(requestsOver(400), HexCoord2d(-1, -1));
+    ASSERT_TRUE(loader->getPending().empty());
+
+    // A step a second; the first step's side has a column that never comes.
+    const HexCoord2d lost(51, 32);
+    std::size_t lostAsked = 0;
+    std::size_t lostAskedByTick = 0;
+    HexCoord at(32, 32, 1);
+    for (int i = 0; i < 6; ++i) {
+        const HexCoord next(at.q + 1, at.r, at.z);
+        EventHandler::addEvent(E::makeCreatureUpdatePosEvent(PLAYER, at, next));
+        drain();
+        at = next;
+        lostAsked += answerAllBut(requestsOver(100), lost);
+        if (i == 2) lostAskedByTick = lostAsked;
+    }
+    // Asked with the first step, and again within the wait and a few steps after it.
+    EXPECT_GE(lostAskedByTick, 2u);
+    EXPECT_GE(lostAsked, 3u);
+    EXPECT_EQ(loader->getPending(), std::set<HexCoord2d>{lost});
 }
 
 TEST_F(HexTerrainNetworkLoaderTest, AStepQueuesTheSideOfTheAreaItUncoversAndAJumpTheWholeArea) {
@@ -276,9 +318,12 @@ TEST_F(HexTerrainNetworkLoaderTest, AGapAsksForTheWholeAreaAgainOncePerBurstAndS
     EXPECT_FALSE(loader->isResyncScheduled()) << "no creature, no area";
 
     control(HexCoord(32, 32, 1));
-    std::size_t initial = 0;
-    for (const auto& tick : requestsOver(400)) initial += tick.size();
-    ASSERT_EQ(initial, 1027u);
+    std::set<HexCoord2d> initial;
+    for (const auto& tick : requestsOver(400)) initial.insert(tick.begin(), tick.end());
+    ASSERT_EQ(initial.size(), 1027u);
+    for (const HexCoord2d& column : initial)
+        EventHandler::addEvent(E::makeColumnInfoEvent(column, HexColumn::TilesState{}));
+    drain();
 
     for (int gap = 0; gap < 3; ++gap) loader->requestResync();
     std::size_t early = 0;
