@@ -175,13 +175,40 @@ void ClientRemoteActionHandler::syncClock(uint32_t tick) {
     }
 }
 
+void ClientRemoteActionHandler::stepBackToServerClock(uint32_t serverTick, uint32_t mine) {
+    // This clock ran ahead of the server's until the pause came (late, when
+    // the news of it was lost): a step whose halfway tick it passed in
+    // between carried the creature into its target cell here, while on the
+    // paused server it still stands in its start cell, and would for as long
+    // as the pause lasts. It stands there here too; when the server's step
+    // reaches its halfway after the pause, its position news brings it on.
+    const auto inBetween = [&](uint32_t tick) {
+        return static_cast<int32_t>(tick - serverTick) > 0 && static_cast<int32_t>(mine - tick) >= 0;
+    };
+    std::vector<std::pair<uint64_t, HexCoord>> back;
+    for (const auto& [id, creature] : getWorld()->getAllCreatures()) {
+        if (creature->getProperty(HexCreature::ALIVE, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
+            inBetween(creature->getMoveHalfwayTick()) && creature->getPos() == creature->getTargetPos() &&
+            creature->getStartPos() != creature->getTargetPos()) {
+            back.emplace_back(id, creature->getStartPos());
+        }
+    }
+    for (const auto& [id, start] : back) {
+        getWorld()->setCreature(id, start);
+    }
+}
+
 void ClientRemoteActionHandler::applyTick(std::unique_ptr<HexEvent> event, uint64_t) {
     TickHandler* clock = TickHandler::getInstance();
     const auto tick = event->getValue<uint32_t>(HexEvent::TICK);
     const auto paused = event->getValue<bool>(HexEvent::PAUSED);
     if (paused) {
         clock->pauseTicking();
+        const uint32_t mine = clock->getTick();
         syncClock(tick);
+        if (static_cast<int32_t>(mine - tick) > 0) {
+            stepBackToServerClock(tick, mine);
+        }
     } else {
         syncClock(tick);
         clock->resumeTicking();

@@ -34,6 +34,10 @@ private:
     // Brings the clock to the server's tick; when it jumps (too far to
     // announce each tick), the steps under way catch up with it.
     void syncClock(uint32_t tick);
+    // A pause at the server's tick reached this copy when its clock was at
+    // mine, ahead: steps that passed their halfway in between are taken back
+    // to their start cells, where the paused server holds them.
+    void stepBackToServerClock(uint32_t serverTick, uint32_t mine);
     void applyTick(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     void applyTerrainSize(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
     void applyCreatureStartMove(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);

@@ -18,6 +18,11 @@ SentPacketLog::Entry SentPacketLog::subjectOf(const HexEvent& event) {
         entry.pos = HexCoord(column.q, column.r, 0);
         return entry;
     }
+    case HexEvent::TICK_EVENT:
+    case HexEvent::PAUSE_GAME_EVENT:
+        // A pause names the player who asked for it: the news is the clock's.
+        entry.subject = Subject::CLOCK;
+        return entry;
     case HexEvent::TILE_INFO_EVENT:
     case HexEvent::TILE_ITEMS_EVENT:
     case HexEvent::ITEM_PLACED_EVENT:

@@ -1,7 +1,7 @@
 // What a server's connection sent lately, by sequence number: for each of the
 // last CAPACITY datagrams, the thing whose state it changed on the client (a
-// creature, a column, a tile, an item, a container), or nothing (a chat line,
-// an effect, a tick). A client that sees a gap names the numbers it lost
+// creature, a column, a tile, an item, a container, the clock), or nothing
+// (a chat line, an effect). A client that sees a gap names the numbers it lost
 // (LOST_PACKETS_REQUEST_EVENT), and the connection sends the present state of
 // each thing those datagrams carried news of: never the old datagrams, whose
 // news may have been overtaken since. Each number is taken once, so a request
@@ -25,7 +25,9 @@ public:
     // a join's first burst.
     static constexpr uint32_t CAPACITY = 4096;
 
-    enum class Subject : uint8_t { NONE, CREATURE, COLUMN, TILE, ITEM, CONTAINER };
+    // CLOCK: the server's tick and whether the world is paused; a client
+    // that lost a pause would run its copy on while the server's stands.
+    enum class Subject : uint8_t { NONE, CREATURE, COLUMN, TILE, ITEM, CONTAINER, CLOCK };
     struct Entry {
         uint32_t number = 0;
         Subject subject = Subject::NONE;

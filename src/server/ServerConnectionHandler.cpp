@@ -813,6 +813,7 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
                 sendContainerInfoEvent(lost.id);
             }
             break;
+        case SentPacketLog::Subject::CLOCK: sendServerTickEvent(); break;
         case SentPacketLog::Subject::NONE: break;
         }
     }

@@ -231,6 +231,53 @@ TEST_F(ClientRemoteActionHandlerTest, LateOrMisplacedStepsLeaveTheCreatureOnTheO
     }
 }
 
+// A pause reaches a client late when its news is lost on the way (the clock
+// that follows it comes at the next heartbeat): the client's clock ran on,
+// and a step passed its halfway here that has not on the paused server. The
+// creature stands where the server holds it for as long as the pause lasts,
+// and moves on when the server's step does.
+TEST_F(ClientRemoteActionHandlerTest, APauseThatComesLateTakesBackTheStepsThisClockRanAheadOf) {
+    constexpr uint64_t ID = 5011;
+    constexpr uint64_t EARLIER = 5013;
+    constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
+    TickHandler* clock = TickHandler::getInstance();
+    const auto runTo = [&](uint32_t tick) {
+        clock->syncToTick(tick);
+        EventHandler::getInstance()->processEvents();
+    };
+    const HexCoord a(3, 4, 1);
+    const HexCoord b(4, 4, 1);
+    const HexCoord c(6, 4, 1);
+    const HexCoord d(7, 4, 1);
+    const uint32_t start = clock->getTick() + 1000;
+    runTo(start);
+    apply(E::makeCreatureInfoEvent(ID, a, creatureProperties(20), EFFECTIVE));
+    apply(E::makeCreatureInfoEvent(EARLIER, c, creatureProperties(20), EFFECTIVE));
+    // Halfway at start + 50 and start + 20.
+    apply(E::makeCreatureStartMoveEvent(ID, a, b, start, start + 100));
+    apply(E::makeCreatureStartMoveEvent(EARLIER, c, d, start - 30, start + 70));
+    runTo(start + 60);
+    ASSERT_EQ(world->getCreature(ID)->getPos(), b);
+    ASSERT_EQ(world->getCreature(EARLIER)->getPos(), d);
+
+    // The server paused at start + 40: past the one halfway, short of the other.
+    apply(E::makeServerTickEvent(start + 40, true));
+    EXPECT_EQ(world->getCreature(ID)->getPos(), a);
+    EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{a});
+    EXPECT_EQ(world->getCreature(EARLIER)->getPos(), d);
+    EXPECT_EQ(listingsOf(*world, EARLIER), std::vector<HexCoord>{d});
+
+    // The server's step reaches its halfway after the pause.
+    apply(E::makeServerTickEvent(start + 40, false));
+    runTo(start + 60);
+    apply(E::makeCreatureUpdatePosEvent(ID, a, b));
+    EXPECT_EQ(world->getCreature(ID)->getPos(), b);
+    EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{b});
+    runTo(start + 200);
+    EXPECT_EQ(world->getCreature(ID)->getProperty(HexCreature::MOVE_STATE, EFFECTIVE), 0);
+    EXPECT_EQ(listingsOf(*world, ID), std::vector<HexCoord>{b});
+}
+
 // The server's last news of a creature before it leaves the client's range
 // often comes in one batch with the news that it left: a move, then out of
 // range (or removed, as at a log-out). The move's position event is still

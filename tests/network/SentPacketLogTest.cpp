@@ -37,8 +37,11 @@ TEST(SentPacketLogTest, EachKindOfNewsNamesTheThingWhoseStateItChanged) {
         {"out of range", [] { return E::makeCreatureOutOfRangeEvent(7); }, S::CREATURE, 7, {}},
         {"item", [] { return E::makeItemDeletedEvent(9); }, S::ITEM, 9, {}},
         {"container", [] { return E::makeContainerDeletedEvent(3); }, S::CONTAINER, 3, {}},
-        {"tick", [] { return E::makeServerTickEvent(100, false); }, S::NONE, 0, {}},
-        {"autosave pause", [] { return E::makeGamePauseEvent(0, true, 100); }, S::NONE, 0, {}},
+        {"tick", [] { return E::makeServerTickEvent(100, false); }, S::CLOCK, 0, {}},
+        {"autosave pause", [] { return E::makeGamePauseEvent(0, true, 100); }, S::CLOCK, 0, {}},
+        // Not the record of the player who paused: the clock.
+        {"a player's pause", [] { return E::makeGamePauseEvent(7, true, 100); }, S::CLOCK, 0, {}},
+        {"chat", [] { return E::makeChatMessageEvent(0, "hello"); }, S::NONE, 0, {}},
     };
     for (const Case& c : cases) {
         const SentPacketLog::Entry entry = SentPacketLog::subjectOf(*c.make());
@@ -51,11 +54,11 @@ TEST(SentPacketLogTest, EachKindOfNewsNamesTheThingWhoseStateItChanged) {
 TEST(SentPacketLogTest, LostNumbersAreTakenOnceEachThingOnceAndOnlyWhileRemembered) {
     SentPacketLog log;
     log.note(10, *E::makeCreatureOutOfRangeEvent(7));
-    log.note(11, *E::makeServerTickEvent(100, false));
+    log.note(11, *E::makeChatMessageEvent(0, "hello"));
     log.note(12, *E::makeCreatureStartMoveEvent(7, HexCoord(1, 1, 1), HexCoord(2, 1, 1), 1, 2));
     log.note(13, *E::makeItemPlacedEvent(9, HexCoord(1, 1, 1)));
     const std::vector<SentPacketLog::Entry> taken = log.take(10, 4);
-    ASSERT_EQ(taken.size(), 2u); // the creature once, the tile; the tick is no news
+    ASSERT_EQ(taken.size(), 2u); // the creature once, the tile; a chat line is no state
     EXPECT_EQ(taken[0].subject, S::CREATURE);
     EXPECT_EQ(taken[1].subject, S::TILE);
     EXPECT_TRUE(log.take(10, 4).empty());

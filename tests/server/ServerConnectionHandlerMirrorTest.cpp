@@ -432,6 +432,21 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     received();
     request(E::makeLostPacketsRequestEvent(record.front()->getValue<uint32_t>(E::COUNT), 1));
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_OUT_OF_RANGE_EVENT});
+
+    // A player's pause, lost with the clock sent after it: the clock comes
+    // again, paused (not the record of the player who paused it).
+    TickHandler::getInstance()->pauseTicking();
+    EventHandler::addEvent(E::makeGamePauseEvent(PLAYER, true, TickHandler::getInstance()->getTick()));
+    drain();
+    const auto pause = peer.receiveAll(std::chrono::milliseconds(50));
+    ASSERT_EQ(pause.size(), 2u);
+    request(E::makeLostPacketsRequestEvent(pause.front()->getValue<uint32_t>(E::COUNT), 2));
+    const auto clock = peer.receiveAll(std::chrono::milliseconds(50));
+    TickHandler::getInstance()->resumeTicking();
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_EQ(clock[0]->getType(), E::TICK_EVENT);
+    EXPECT_TRUE(clock[0]->getValue<bool>(E::PAUSED));
+    EXPECT_EQ(clock[0]->getValue<uint32_t>(E::TICK), TickHandler::getInstance()->getTick());
 }
 
 // A creature this connection does not watch (out of range, or not yet told
