@@ -10,10 +10,9 @@
 // What a client lost must come again: at 2 % loss its copy equals the
 // server's at radius 18 in at least 8 of 9 comparisons, at 10 % in at least
 // 7 of 9 (a round in which the lossless copy is apart too counts as the
-// machine's, not the link's); once the loss stops it should be equal within
-// 10 s (reported, not yet asserted: see below); the bytes the lossy
-// links carried are at most twice those of the lossless one; and a burst of
-// losses is reported as one line, not one per datagram.
+// machine's, not the link's); once the loss stops it is equal within 10 s;
+// the bytes the lossy links carried are at most twice those of the lossless
+// one; and a burst of losses is reported as one line, not one per datagram.
 //
 // QUILLMARSH_BENCH_PROGRAM names another build of the game to run instead
 // (to measure it side by side); the relays and the comparisons stay this
@@ -391,14 +390,9 @@ TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
     EXPECT_GE(twoPercent.farEqualOrMachine, 8) << twoPercent.lastDifference;
     EXPECT_GE(tenPercent.farEqualOrMachine, 7) << tenPercent.lastDifference;
     for (size_t i = 1; i < players.size(); ++i) {
-        // Not yet held as a rule: in about one run of four a copy stays apart
-        // from the server's for 30 s and more after the loss stops, the world
-        // paused. Reported, with what still differed, until that is mended.
-        if (agreedAfter[i] < 0.0 || agreedAfter[i] > 10.0) {
-            std::printf("loss %.0f %%: not equal within 10 s after the loss stopped; last apart:\n%s",
-                        players[i].loss / 100.0, stillApart[i].c_str());
-            std::fflush(stdout);
-        }
+        EXPECT_GE(agreedAfter[i], 0.0) << "loss " << players[i].loss / 100.0 << " %: still apart:\n"
+                                       << stillApart[i];
+        EXPECT_LE(agreedAfter[i], 10.0);
         // The bytes of a lossy link at most twice those of a lossless one.
         // Each player stands elsewhere, among other villagers, so the lossless
         // figure is this player's own: what it needed of the server, at the
