@@ -56,6 +56,12 @@ protected:
         gate->processEvent(std::move(event), 0);
         EventHandler::getInstance()->processEvents();
     }
+    // Brings the clock to the tick, each tick between announced, and runs
+    // what the ticks set off.
+    static void runTo(uint32_t tick) {
+        TickHandler::getInstance()->syncToTick(tick);
+        EventHandler::getInstance()->processEvents();
+    }
     static HexCreature::Properties creatureProperties(int32_t health) {
         HexCreature::Properties values{};
         values[HexCreature::VALID] = 1;
@@ -171,10 +177,6 @@ TEST_F(ClientRemoteActionHandlerTest, LateOrMisplacedStepsLeaveTheCreatureOnTheO
     constexpr uint64_t ID = 5010;
     constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
     TickHandler* clock = TickHandler::getInstance();
-    const auto runTo = [&](uint32_t tick) {
-        clock->syncToTick(tick);
-        EventHandler::getInstance()->processEvents();
-    };
     const HexCoord a(3, 4, 1);
     const HexCoord b(4, 4, 1);
     const HexCoord c(5, 4, 1);
@@ -241,10 +243,6 @@ TEST_F(ClientRemoteActionHandlerTest, APauseThatComesLateTakesBackTheStepsThisCl
     constexpr uint64_t EARLIER = 5013;
     constexpr auto EFFECTIVE = HexCreature::EFFECTIVE_PROPERTIES;
     TickHandler* clock = TickHandler::getInstance();
-    const auto runTo = [&](uint32_t tick) {
-        clock->syncToTick(tick);
-        EventHandler::getInstance()->processEvents();
-    };
     const HexCoord a(3, 4, 1);
     const HexCoord b(4, 4, 1);
     const HexCoord c(6, 4, 1);
