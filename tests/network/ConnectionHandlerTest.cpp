@@ -383,7 +383,8 @@ TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStops
 // once, again when no answer came in time (each wait twice the last), after a
 // gap in the server's numbering, or once the thing it had is missed anew.
 // A client that sees a gap names the numbers it lost to its server, and
-// names them again twice (the request may be lost too); only a gap longer
+// names them again after each of the growing waits (the request may be lost
+// too); only a gap longer
 // than the server remembers makes it ask for its whole area anew. A datagram
 // that comes late is no loss.
 TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenTheServerCannotKnow) {
@@ -411,13 +412,16 @@ TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenThe
 
     client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 5));
     EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
-    advance(C::LOST_REQUEST_REPEATS[0] - 1);
-    EXPECT_TRUE(lostRequests().empty());
-    advance(1);
-    EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
-    advance(C::LOST_REQUEST_REPEATS[1] - C::LOST_REQUEST_REPEATS[0]);
-    EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
-    advance(300);
+    uint32_t waited = 0;
+    for (const uint32_t repeat : C::LOST_REQUEST_REPEATS) {
+        advance(repeat - waited - 1);
+        EXPECT_TRUE(lostRequests().empty()) << "before the repeat at " << repeat;
+        advance(1);
+        EXPECT_EQ(lostRequests(), (Named{{2, 3}})) << "the repeat at " << repeat;
+        waited = repeat;
+    }
+    ASSERT_GE(C::LOST_REQUEST_REPEATS.size(), 4u) << "three sends in all leave a gap in a thousand unmended at 10 %";
+    advance(C::LOST_REQUEST_REPEATS.back());
     EXPECT_TRUE(lostRequests().empty());
     EXPECT_EQ(areaRequests, 0);
 
