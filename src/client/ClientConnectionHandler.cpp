@@ -22,6 +22,7 @@ ClientConnectionHandler::ClientConnectionHandler(const NetworkEndpoint& peer, st
         HexEvent::STEADY_TICK_EVENT,
         [this](HexEvent*) {
             if (std::chrono::steady_clock::now() - lastHeartbeatTime >= heartbeatTime) processHeartbeatTickEvent();
+            if (!missing.empty()) nameOverdueGaps();
             if (!lostRequests.empty()) repeatLostRequests();
         },
         subscriptionLabel());
@@ -63,6 +64,9 @@ void ClientConnectionHandler::processVersionCheckEvent(HexEvent* event) {
     }
     if (event->getValue<bool>(HexEvent::VERSION_ACCEPTED)) {
         versionAccepted = true;
+        if (event->hasField(HexEvent::LINK_KEY)) {
+            linkKey = event->getValue<uint64_t>(HexEvent::LINK_KEY);
+        }
         EventHandler::addEvent(HexEvent::makeNewClientConnectionEvent(getConnectionId()));
         return;
     }
@@ -197,27 +201,73 @@ void ClientConnectionHandler::noteArrival(const HexEvent& event) {
 }
 
 void ClientConnectionHandler::onSequenceGap(uint32_t last, uint32_t number) {
+    // The server sends again the present state of what the lost datagrams
+    // carried, as long as it remembers them; a gap longer than the server's
+    // memory can only be mended by asking for the whole area again.
+    const uint32_t lost = number - last - 1;
+    if (!versionAccepted || lost >= SentPacketLog::CAPACITY || missing.size() + lost > SentPacketLog::CAPACITY) {
+        reportGap(last, number);
+        letMissesAskAgain();
+        if (versionAccepted) callGapHandler();
+        return;
+    }
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    for (uint32_t skipped = last + 1; skipped != number; ++skipped) {
+        missing.emplace(skipped, now);
+    }
+}
+
+bool ClientConnectionHandler::takesLate(const HexEvent& event, uint32_t number) {
+    if (!recency.admitsLate(event, number)) {
+        // Overtaken: it stays missing, and its present state is asked for.
+        return false;
+    }
+    missing.erase(number);
+    return true;
+}
+
+void ClientConnectionHandler::onTaken(const HexEvent& event, uint32_t number) {
+    recency.note(event, number, number - ReceivedNumbers::WINDOW);
+}
+
+void ClientConnectionHandler::nameOverdueGaps() {
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    const auto overdue = [now](const auto& entry) { return now - entry.second >= LATE_WAIT_STEADY_TICKS; };
+    bool named = false;
+    for (auto at = missing.begin(); at != missing.end();) {
+        if (!overdue(*at)) {
+            ++at;
+            continue;
+        }
+        const uint32_t first = at->first;
+        uint32_t amount = 0;
+        while (at != missing.end() && at->first == first + amount && overdue(*at)) {
+            ++amount;
+            at = missing.erase(at);
+        }
+        reportGap(first - 1, first + amount);
+        if (lostRequests.size() < MAX_LOST_REQUESTS_WAITING) {
+            askForLost(first, amount);
+        } else {
+            callGapHandler();
+        }
+        named = true;
+    }
+    if (named) {
+        letMissesAskAgain();
+    }
+}
+
+void ClientConnectionHandler::letMissesAskAgain() {
     // A request or its answer may be among what was lost.
     for (RequestPacing* pacing : {&creatureRequests, &containerRequests, &itemRequests, &abilityRequests,
                                   &stringRequests, &diceBonusRequests, &graphicsRequests}) {
         pacing->gapSeen();
     }
-    // The server sends again the present state of what the lost datagrams
-    // carried, as long as it remembers them; a datagram that came late
-    // (a number behind the last) is no loss, and a gap longer than the
-    // server's memory, or more gaps than can wait for their repeats, can
-    // only be mended by asking for the whole area again.
-    const uint32_t lost = number - last - 1;
-    if (versionAccepted && static_cast<int32_t>(lost) > 0 && lost < SentPacketLog::CAPACITY &&
-        lostRequests.size() < MAX_LOST_REQUESTS_WAITING) {
-        askForLost(last + 1, lost);
-    } else if (static_cast<int32_t>(lost) > 0) {
-        callGapHandler();
-    }
 }
 
 void ClientConnectionHandler::askForLost(uint32_t first, uint32_t amount) {
-    transmitEvent(HexEvent::makeLostPacketsRequestEvent(first, amount).get());
+    transmitEvent(HexEvent::makeLostPacketsRequestEvent(first, amount, linkKey).get());
     lostRequests.push_back({first, amount, TickHandler::getInstance()->getSteadyTick(), 0});
 }
 
@@ -227,7 +277,7 @@ void ClientConnectionHandler::repeatLostRequests() {
         if (request.repeats < LOST_REQUEST_REPEATS.size() &&
             now - request.sentSteadyTick >= LOST_REQUEST_REPEATS[request.repeats]) {
             ++request.repeats;
-            transmitEvent(HexEvent::makeLostPacketsRequestEvent(request.first, request.amount).get());
+            transmitEvent(HexEvent::makeLostPacketsRequestEvent(request.first, request.amount, linkKey).get());
         }
     }
     while (!lostRequests.empty() && lostRequests.front().repeats >= LOST_REQUEST_REPEATS.size()) {

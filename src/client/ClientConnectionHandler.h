@@ -10,6 +10,7 @@
 // Main thread only.
 #pragma once
 
+#include "client/NewsRecency.h"
 #include "client/RequestPacing.h"
 #include "network/ConnectionHandler.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 
 class ClientConnectionHandler : public ConnectionHandler {
@@ -51,6 +53,10 @@ public:
     // Lost requests waiting for a repeat, at most; a link that loses more
     // than this in a second asks for its area anew instead.
     static constexpr std::size_t MAX_LOST_REQUESTS_WAITING = 256;
+    // A datagram missing from the server's numbering is named as lost only
+    // after this many steady ticks: links deliver some datagrams late, behind
+    // newer ones, and one that comes meanwhile costs no repair.
+    static constexpr uint32_t LATE_WAIT_STEADY_TICKS = 20;
 
     // Subscribes its lists and heartbeat and sends its version request.
     ClientConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
@@ -93,7 +99,11 @@ protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
     bool takeOutOfBand(const HexEvent& event) override;
     bool handleOwnEvent(HexEvent& event) override;
+    // Notes the numbers skipped as missing; they are named once overdue.
     void onSequenceGap(uint32_t last, uint32_t number) override;
+    // A late datagram is applied unless newer news of a thing it names was (NewsRecency).
+    bool takesLate(const HexEvent& event, uint32_t number) override;
+    void onTaken(const HexEvent& event, uint32_t number) override;
 
 private:
     // The server's DISCONNECT_EVENT names the server's own id for the link:
@@ -108,6 +118,11 @@ private:
 
     // Ends the handshake for the reason: nothing more is sent.
     void giveUp(std::string reason);
+    // Names the numbers missing for LATE_WAIT_STEADY_TICKS, a request a run
+    // of them, and reports their gaps.
+    void nameOverdueGaps();
+    // A gap was seen: each miss may ask again at once.
+    void letMissesAskAgain();
     // Sends the lost request and keeps it for its repeats.
     void askForLost(uint32_t first, uint32_t amount);
     // Sends again the lost requests whose repeat is due.
@@ -120,6 +135,9 @@ private:
         std::size_t repeats;     // repeats sent so far
     };
     std::deque<LostRequest> lostRequests; // oldest first
+    std::map<uint32_t, uint32_t> missing;  // numbers not received, to the steady tick since which they are missing
+    NewsRecency recency;                   // the number last applied for each thing of the copy
+    uint64_t linkKey = 0;                  // the server's secret for this link, from its verdict
 
     std::unique_ptr<EventSubscription> heartbeatSubscription;
     std::unique_ptr<EventSubscription> heartbeatClockSubscription; // every steady tick: is a beat due by the clock?

@@ -404,8 +404,11 @@ public:
         CAUSES_BLOOD = 141,
         HIT_DELAY = 142,
         PACKET_NUMBER = 143,
+        // A connection's secret, given to its client in the version verdict
+        // and returned with each request for lost datagrams.
+        LINK_KEY = 144,
     };
-    static constexpr uint32_t NUM_DATA_TYPES = 144;
+    static constexpr uint32_t NUM_DATA_TYPES = 145;
 
     // Lists (ids, container slot types, colours) keep at most this many items.
     static constexpr uint64_t MAX_LIST_LENGTH = 64;
@@ -627,7 +630,7 @@ public:
     static std::unique_ptr<HexEvent> makeWorldLoadingCompleteEvent();
     static std::unique_ptr<HexEvent> makeSteadyTickEvent(uint32_t tick);
     // A client lost the server's datagrams numbered first to first + amount - 1.
-    static std::unique_ptr<HexEvent> makeLostPacketsRequestEvent(uint32_t first, uint32_t amount);
+    static std::unique_ptr<HexEvent> makeLostPacketsRequestEvent(uint32_t first, uint32_t amount, uint64_t linkKey);
     static std::unique_ptr<HexEvent> makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction,
                                                   int32_t keyMods);
     static std::unique_ptr<HexEvent> makeCharEvent(uint32_t charCode);

@@ -195,6 +195,7 @@ public:
         {HexEvent::CAUSES_BLOOD, "CAUSES_BLOOD", ValueKind::FIXED, 1},
         {HexEvent::HIT_DELAY, "HIT_DELAY", ValueKind::FIXED, 4},
         {HexEvent::PACKET_NUMBER, "PACKET_NUMBER", ValueKind::FIXED, 4},
+        {HexEvent::LINK_KEY, "LINK_KEY", ValueKind::FIXED, 8},
     }};
 
     // Indexed by kind value; the row gives the fields of the kind's main factory.
@@ -398,7 +399,7 @@ public:
         {HexEvent::WORLD_LOADING_START_EVENT, "WORLD_LOADING_START_EVENT", "makeWorldLoadingStartEvent", Net::LOCAL, 0, {}},
         {HexEvent::WORLD_LOADING_COMPLETE_EVENT, "WORLD_LOADING_COMPLETE_EVENT", "makeWorldLoadingCompleteEvent", Net::LOCAL, 0, {}},
         {HexEvent::STEADY_TICK_EVENT, "STEADY_TICK_EVENT", "makeSteadyTickEvent", Net::LOCAL, 1, {HexEvent::TICK}},
-        {HexEvent::LOST_PACKETS_REQUEST_EVENT, "LOST_PACKETS_REQUEST_EVENT", "makeLostPacketsRequestEvent", Net::TO_SERVER, 2, {HexEvent::PACKET_NUMBER, HexEvent::AMOUNT}},
+        {HexEvent::LOST_PACKETS_REQUEST_EVENT, "LOST_PACKETS_REQUEST_EVENT", "makeLostPacketsRequestEvent", Net::TO_SERVER, 3, {HexEvent::PACKET_NUMBER, HexEvent::AMOUNT, HexEvent::LINK_KEY}},
     }};
 
     // The other forms of the kinds that have two factories: the server's tick

@@ -258,8 +258,8 @@ std::unique_ptr<HexEvent> HexEvent::makeWorldLoadingCompleteEvent() { return bui
 
 std::unique_ptr<HexEvent> HexEvent::makeSteadyTickEvent(uint32_t tick) { return build<STEADY_TICK_EVENT, 0>(tick); }
 
-std::unique_ptr<HexEvent> HexEvent::makeLostPacketsRequestEvent(uint32_t first, uint32_t amount) {
-    return build<LOST_PACKETS_REQUEST_EVENT, 0>(first, amount);
+std::unique_ptr<HexEvent> HexEvent::makeLostPacketsRequestEvent(uint32_t first, uint32_t amount, uint64_t linkKey) {
+    return build<LOST_PACKETS_REQUEST_EVENT, 0>(first, amount, linkKey);
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeKeyEvent(int32_t keyCode, int32_t keyScancode, int32_t keyAction,

@@ -35,10 +35,10 @@ void ConnectionHandler::transmit(HexEvent* event, bool now) {
     ++lastSentNumber;
     const uint32_t number = lastSentNumber;
     event->setField(HexEvent::COUNT, &number, sizeof(number));
-    noteNumbered(number, *event);
     std::array<uint8_t, PACKET_SIZE> buffer;
     const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
     const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    noteNumbered(number, *event, datagram.size());
     if (now) {
         socket->send(datagram, peer);
     } else {
@@ -126,11 +126,24 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
 void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     const auto type = static_cast<HexEvent::EventType>(event->getValue<uint32_t>(HexEvent::TYPE));
     const auto number = event->getValue<uint32_t>(HexEvent::COUNT);
-    if (static_cast<uint32_t>(lastReceivedNumber + 1) != number) {
-        reportGap(lastReceivedNumber, number);
-        onSequenceGap(lastReceivedNumber, number);
+    switch (received.classify(number)) {
+    case ReceivedNumbers::Arrival::NEXT: break;
+    case ReceivedNumbers::Arrival::AHEAD: onSequenceGap(received.highest(), number); break;
+    case ReceivedNumbers::Arrival::LATE:
+        // Marked received first: a second copy of it is never weighed again.
+        received.take(number);
+        if (!takesLate(*event, number)) {
+            return;
+        }
+        break;
+    case ReceivedNumbers::Arrival::DOUBLE:
+    case ReceivedNumbers::Arrival::STALE: return;
+    case ReceivedNumbers::Arrival::FAR_AHEAD:
+        throw PeerRequestCheck::Refused("it is numbered " + std::to_string(number) + ", far past the last, " +
+                                        std::to_string(received.highest()));
     }
-    lastReceivedNumber = number;
+    received.take(number);
+    onTaken(*event, number);
 
     if (!hears(*event)) {
         return;
@@ -202,7 +215,7 @@ void ConnectionHandler::processTimeoutTickEvent() {
     }
     // As if the peer had asked to leave; numbered so that no gap is reported.
     std::unique_ptr<HexEvent> request = HexEvent::makeDisconnectRequestEvent(connectionId);
-    const uint32_t number = lastReceivedNumber + 1;
+    const uint32_t number = received.highest() + 1;
     request->setField(HexEvent::COUNT, &number, sizeof(number));
     handleRemoteEvent(std::move(request));
 }

@@ -1,9 +1,11 @@
 // One peer of the UDP link: a server keeps one per client endpoint
 // (ServerConnectionHandler), a client exactly one for its server
 // (ClientConnectionHandler). This base holds what both sides share: the
-// connection numbers its packets (the sequence number only reports gaps: UDP
-// is taken as it comes), paces what it sends, runs the time-out and turns each
-// received datagram back into an event. The side takes the handshake and what
+// connection numbers its packets, paces what it sends, runs the time-out and
+// turns each received datagram back into an event. UDP delivers late, twice or
+// not at all: a datagram numbered at or behind the highest one received is
+// never acted on twice nor taken for a gap, and a side takes a late one only
+// where it can tell that nothing newer overtook it (takesLate). The side takes the handshake and what
 // it answers itself; every other event goes to the remote action handler with
 // the id of the creature this connection controls. What it mirrors from the
 // local bus to its peer is set by the side's subscriptions.
@@ -18,6 +20,7 @@
 #pragma once
 
 #include "network/NetworkEndpoint.h"
+#include "network/ReceivedNumbers.h"
 
 #include <chrono>
 #include <cstdint>
@@ -133,11 +136,17 @@ protected:
     // Takes what the side handles itself (the handshake, the answers); false
     // hands the event to the remote action handler.
     virtual bool handleOwnEvent(HexEvent& event) = 0;
-    // A gap in the peer's numbering was seen: the last number received before
-    // it, and the number that came.
-    virtual void onSequenceGap(uint32_t /*last*/, uint32_t /*number*/) {}
-    // The datagram numbered so carries the event (called as it is numbered).
-    virtual void noteNumbered(uint32_t /*number*/, const HexEvent& /*event*/) {}
+    // A gap in the peer's numbering was seen: the highest number received
+    // before it, and the number that came. The base reports it at once.
+    virtual void onSequenceGap(uint32_t last, uint32_t number) { reportGap(last, number); }
+    // Whether a datagram that came behind newer ones is still acted on; the
+    // base never takes one (a request must not be acted on after a newer one).
+    virtual bool takesLate(const HexEvent& /*event*/, uint32_t /*number*/) { return false; }
+    // The datagram numbered so passed the sequence check and is acted on.
+    virtual void onTaken(const HexEvent& /*event*/, uint32_t /*number*/) {}
+    // The datagram numbered so carries the event and is this many bytes long
+    // (called as it is sent or queued).
+    virtual void noteNumbered(uint32_t /*number*/, const HexEvent& /*event*/, std::size_t /*bytes*/) {}
     // Whether a silent peer that never completed the handshake is dropped
     // without the leave of a peer.
     virtual bool dropsUnacceptedPeer() const { return false; }
@@ -152,6 +161,10 @@ protected:
     void callGapHandler() const {
         if (gapHandler) gapHandler();
     }
+    // The number of the last datagram sent.
+    uint32_t getLastSentNumber() const { return lastSentNumber; }
+    // Prints the gap's line when it opens a burst of gaps (see GAP_BURST_QUIET_STEADY_TICKS).
+    void reportGap(uint32_t last, uint32_t number);
 
     HexWorld* world;                   // not owned
     uint64_t controlledCreatureId = 0; // the creature this connection's player controls (server side)
@@ -166,11 +179,9 @@ private:
     void sendOrQueue(std::span<const uint8_t> datagram);
     // Takes one datagram of this steady tick's share; false when it is spent.
     bool takeSendShare();
-    // Prints the gap's line when it opens a burst of gaps (see GAP_BURST_QUIET_STEADY_TICKS).
-    void reportGap(uint32_t last, uint32_t number);
 
-    uint32_t lastSentNumber = 0;     // sequence number of the last packet sent
-    uint32_t lastReceivedNumber = 0; // COUNT of the last packet received
+    uint32_t lastSentNumber = 0; // sequence number of the last packet sent
+    ReceivedNumbers received;    // the numbers of the peer's datagrams received
     uint64_t connectionId;           // this process's id for the link
     std::chrono::steady_clock::time_point openedTime;
     NetworkEndpoint peer;

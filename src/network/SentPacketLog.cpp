@@ -3,6 +3,7 @@
 #include "events/HexEvent.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 bool SentPacketLog::Entry::operator<(const Entry& other) const {
@@ -52,8 +53,10 @@ void SentPacketLog::note(uint32_t number, const HexEvent& event) {
     entries[number % CAPACITY] = entry;
 }
 
-std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t amount) {
-    std::vector<Entry> taken;
+void SentPacketLog::noteRepair(uint32_t number) { entries[number % CAPACITY] = Entry{number, Subject::NONE, 0, {}}; }
+
+void SentPacketLog::take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair) {
+    std::set<Entry> repaired; // in this call: a thing whose news filled several datagrams is sent once
     amount = std::min(amount, CAPACITY);
     for (uint32_t i = 0; i < amount; ++i) {
         const uint32_t number = first + i;
@@ -61,12 +64,22 @@ std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t a
         if (entry.number != number || entry.subject == Subject::NONE) {
             continue;
         }
-        taken.push_back(entry);
+        if (repaired.count(entry) == 0) {
+            if (!repair(entry)) {
+                return;
+            }
+            repaired.insert(entry);
+        }
         entry.subject = Subject::NONE;
     }
+}
+
+std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t amount) {
+    std::vector<Entry> taken;
+    take(first, amount, [&taken](const Entry& entry) {
+        taken.push_back(entry);
+        return true;
+    });
     std::sort(taken.begin(), taken.end());
-    taken.erase(
-        std::unique(taken.begin(), taken.end(), [](const Entry& a, const Entry& b) { return !(a < b) && !(b < a); }),
-        taken.end());
     return taken;
 }

@@ -5,8 +5,10 @@
 // (LOST_PACKETS_REQUEST_EVENT), and the connection sends the present state of
 // each thing those datagrams carried news of: never the old datagrams, whose
 // news may have been overtaken since. Each number is taken once, so a request
-// the client repeats (it may be lost on the way too) costs nothing more; a
-// repair lost in turn has numbers of its own, which the client names anew.
+// the client repeats (it may be lost on the way too) costs nothing more; and a
+// repair is noted as carrying nothing (noteRepair), so that no request can make
+// a repair come again: what a peer can draw out of the log is bounded by what
+// the connection sent it, however often it asks.
 //
 // Main thread only (the server's connection).
 #pragma once
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class HexEvent;
@@ -42,9 +45,15 @@ public:
 
     // The datagram numbered so carried the event.
     void note(uint32_t number, const HexEvent& event);
-    // The things the datagrams numbered first to first + amount - 1 carried
-    // news of, each once, of the numbers still held and not taken before;
-    // those numbers are taken.
+    // The datagram numbered so carried a repair: never to be repaired itself.
+    void noteRepair(uint32_t number);
+    // Hands each thing the datagrams numbered first to first + amount - 1
+    // carried news of to `repair`, once a call, of the numbers still held and
+    // not taken before, and takes those numbers. When `repair` answers false
+    // (the connection's budget is spent) it stops there, and the entry it was
+    // given and those after it stay for a later request.
+    void take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair);
+    // As above, taking all: the things, each once, in subject order.
     std::vector<Entry> take(uint32_t first, uint32_t amount);
 
 private:

@@ -20,13 +20,16 @@
 #include "network/ClientRequests.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
+#include "network/PeerRequestCheck.h"
 #include "proximity/HexProximityDetector.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
+#include <algorithm>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -42,11 +45,16 @@ bool isInformationRequest(HexEvent::EventType type) {
     return row != nullptr && row->check == ClientRequests::Check::ANSWERED;
 }
 
+uint64_t drawLinkKey() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
 } // namespace
 
 ServerConnectionHandler::ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket,
                                                  HexWorld* world, RemoteActionHandler* remoteActionHandler)
-    : ConnectionHandler(peer, std::move(socket), world, remoteActionHandler) {}
+    : ConnectionHandler(peer, std::move(socket), world, remoteActionHandler), linkKey(drawLinkKey()) {}
 
 ServerConnectionHandler::~ServerConnectionHandler() = default;
 
@@ -79,7 +87,9 @@ void ServerConnectionHandler::processVersionCheckRequestEvent(HexEvent* event) {
     const auto minor = event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
     const auto patch = event->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER);
     if (HexVersion::isAccepted(major, minor, patch)) {
-        transmitEvent(HexEvent::makeVersionCheckEvent(true).get());
+        std::unique_ptr<HexEvent> verdict = HexEvent::makeVersionCheckEvent(true);
+        verdict->setField(HexEvent::LINK_KEY, &linkKey, sizeof(linkKey));
+        transmitEvent(verdict.get());
         if (!versionAccepted) {
             versionAccepted = true;
             subscribeToServerEvents();
@@ -498,7 +508,8 @@ bool ServerConnectionHandler::answerRequest(const HexEvent& request) {
         sendDiceBonusInfoEvent(request.getValue<uint64_t>(HexEvent::DICE_BONUS_ID));
         return true;
     case HexEvent::LOST_PACKETS_REQUEST_EVENT:
-        resendLost(request.getValue<uint32_t>(HexEvent::PACKET_NUMBER), request.getValue<uint32_t>(HexEvent::AMOUNT));
+        resendLost(request.getValue<uint32_t>(HexEvent::PACKET_NUMBER), request.getValue<uint32_t>(HexEvent::AMOUNT),
+                   request.getValue<uint64_t>(HexEvent::LINK_KEY));
         return true;
     default: return false;
     }
@@ -768,53 +779,90 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
     }
 }
 
-void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount) {
+void ServerConnectionHandler::noteNumbered(uint32_t number, const HexEvent& event, std::size_t bytes) {
+    if (repairing) {
+        sentPackets.noteRepair(number);
+        repairAllowance -= static_cast<double>(bytes);
+        return;
+    }
+    sentPackets.note(number, event);
+    repairAllowance = std::min(repairAllowance + REPAIR_SHARE * static_cast<double>(bytes), REPAIR_SAVINGS_BYTES);
+}
+
+void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount, uint64_t key) {
+    if (key != linkKey) {
+        throw PeerRequestCheck::Refused("a request for lost datagrams without this connection's key");
+    }
+    // Only numbers this connection has sent: a request naming others is
+    // no client's.
+    const uint32_t last = first + amount - 1;
+    if (amount == 0 || amount > SentPacketLog::CAPACITY ||
+        static_cast<int32_t>(getLastSentNumber() - last) < 0) {
+        throw PeerRequestCheck::Refused("a request for " + std::to_string(amount) + " lost datagrams from " +
+                                        std::to_string(first) + " on, past the last sent, " +
+                                        std::to_string(getLastSentNumber()));
+    }
     if (world == nullptr) {
         return;
     }
+    repairing = true;
+    try {
+        sentPackets.take(first, amount, [this](const SentPacketLog::Entry& lost) {
+            if (repairAllowance <= 0) {
+                return false;
+            }
+            repair(lost);
+            return true;
+        });
+    } catch (...) {
+        repairing = false;
+        throw;
+    }
+    repairing = false;
+}
+
+void ServerConnectionHandler::repair(const SentPacketLog::Entry& lost) {
     HexTerrain* terrain = world->getTerrain();
-    for (const SentPacketLog::Entry& lost : sentPackets.take(first, amount)) {
-        switch (lost.subject) {
-        case SentPacketLog::Subject::CREATURE:
-            if (world->isCreature(lost.id)) {
-                sendCreatureAnswer(lost.id);
-                // A record stands the creature in one cell; the step it is
-                // taking (whose news may be what was lost) holds its target
-                // too, and ends on the client by itself.
-                const HexCreature* creature = world->getCreature(lost.id);
-                if (isWatching(lost.id) &&
-                    creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
-                    creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
-                    transmitEvent(
-                        HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(), creature->getTargetPos(),
-                                                             creature->getMoveStartTick(), creature->getMoveEndTick())
-                            .get());
-                }
-            } else {
-                // Gone from the world (its end was lost): off the client's terrain.
-                transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());
+    switch (lost.subject) {
+    case SentPacketLog::Subject::CREATURE:
+        if (world->isCreature(lost.id)) {
+            sendCreatureAnswer(lost.id);
+            // A record stands the creature in one cell; the step it is
+            // taking (whose news may be what was lost) holds its target
+            // too, and ends on the client by itself.
+            const HexCreature* creature = world->getCreature(lost.id);
+            if (isWatching(lost.id) &&
+                creature->getProperty(HexCreature::MOVE_STATE, HexCreature::EFFECTIVE_PROPERTIES) == 1) {
+                creatureRecords.noteStep(lost.id, creature->getStartPos(), creature->getTargetPos());
+                transmitEvent(
+                    HexEvent::makeCreatureStartMoveEvent(lost.id, creature->getStartPos(), creature->getTargetPos(),
+                                                         creature->getMoveStartTick(), creature->getMoveEndTick())
+                        .get());
             }
-            break;
-        case SentPacketLog::Subject::COLUMN: sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r)); break;
-        case SentPacketLog::Subject::TILE:
-            if (terrain->checkInBounds(lost.pos)) {
-                sendTileInfoEvent(lost.pos);
-                // An empty list too: the client may hold an item that left.
-                transmitEvent(HexEvent::makeTileItemsEvent(lost.pos, terrain->getTile(lost.pos).getItemsCopy()).get());
-            }
-            break;
-        case SentPacketLog::Subject::ITEM:
-            if (holdsItem(lost.id)) {
-                sendItemInfoEvent(lost.id);
-            }
-            break;
-        case SentPacketLog::Subject::CONTAINER:
-            if (holdsContainer(lost.id)) {
-                sendContainerInfoEvent(lost.id);
-            }
-            break;
-        case SentPacketLog::Subject::CLOCK: sendServerTickEvent(); break;
-        case SentPacketLog::Subject::NONE: break;
+        } else {
+            // Gone from the world (its end was lost): off the client's terrain.
+            transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());
         }
+        break;
+    case SentPacketLog::Subject::COLUMN: sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r)); break;
+    case SentPacketLog::Subject::TILE:
+        if (terrain->checkInBounds(lost.pos)) {
+            sendTileInfoEvent(lost.pos);
+            // An empty list too: the client may hold an item that left.
+            transmitEvent(HexEvent::makeTileItemsEvent(lost.pos, terrain->getTile(lost.pos).getItemsCopy()).get());
+        }
+        break;
+    case SentPacketLog::Subject::ITEM:
+        if (holdsItem(lost.id)) {
+            sendItemInfoEvent(lost.id);
+        }
+        break;
+    case SentPacketLog::Subject::CONTAINER:
+        if (holdsContainer(lost.id)) {
+            sendContainerInfoEvent(lost.id);
+        }
+        break;
+    case SentPacketLog::Subject::CLOCK: sendServerTickEvent(); break;
+    case SentPacketLog::Subject::NONE: break;
     }
 }

@@ -29,6 +29,15 @@ public:
     static constexpr int32_t MIRROR_RANGE = 25;
     // Containers nested deeper than this are taken as damage, not followed.
     static constexpr int32_t MAX_CONTAINER_NESTING = 64;
+    // Repairs of lost datagrams may spend this share of the bytes of the news
+    // sent to the client: a link that loses a tenth of its datagrams needs
+    // about a quarter (the present state of a thing is larger than one piece
+    // of its news), while a peer that names every number it was sent can
+    // draw out no more than half as much again as it is sent anyway.
+    static constexpr double REPAIR_SHARE = 0.5;
+    // What an idle connection saves of that share, at most: a burst of losses
+    // is mended at once, and a request naming everything gets this much.
+    static constexpr double REPAIR_SAVINGS_BYTES = 16 * 1024;
 
     ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
                             RemoteActionHandler* remoteActionHandler);
@@ -114,8 +123,18 @@ public:
     void sendColumnInfoEvents(const HexCoord2d& column);
     // The answer to a client that lost the datagrams numbered first to
     // first + amount - 1: the present state of each thing they carried news
-    // of (SentPacketLog), as far as this client may know it.
-    void resendLost(uint32_t first, uint32_t amount);
+    // of (SentPacketLog), as far as this client may know it and the repair
+    // budget allows; what the budget leaves waits for the client's next
+    // request. The request must carry this connection's link key and name
+    // only numbers it sent (else Refused); numbers sent too long ago are
+    // passed over.
+    void resendLost(uint32_t first, uint32_t amount, uint64_t key);
+    // The secret the client learns in the verdict on its version and returns
+    // with each request for lost datagrams: a peer that forges the client's
+    // address, never seeing its traffic, cannot name its losses.
+    uint64_t getLinkKey() const { return linkKey; }
+    // Bytes of repairs this connection may send now.
+    double getRepairAllowance() const { return repairAllowance; }
 
 protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
@@ -123,11 +142,13 @@ protected:
     bool hears(const HexEvent& event) const override;
     bool handleOwnEvent(HexEvent& event) override;
     bool dropsUnacceptedPeer() const override { return !versionAccepted; }
-    void noteNumbered(uint32_t number, const HexEvent& event) override { sentPackets.note(number, event); }
+    void noteNumbered(uint32_t number, const HexEvent& event, std::size_t bytes) override;
 
 private:
     // Answers the information request when this connection answers its kind.
     bool answerRequest(const HexEvent& request);
+    // Sends the present state of the thing a lost datagram carried news of.
+    void repair(const SentPacketLog::Entry& lost);
     // A broadcast mirrored to the peer once it has logged in.
     void transmitToLoggedIn(HexEvent* event);
     // Mirrors a watched creature's record or step, noting what the client now holds.
@@ -152,4 +173,7 @@ private:
     MirroredCreatureRecords creatureRecords;                   // what the peer holds of each watched creature
     std::unordered_map<uint64_t, std::string> attackStatsSent; // roll id to the text last sent to the peer
     SentPacketLog sentPackets;                                 // what the last datagrams carried news of
+    uint64_t linkKey;                                          // drawn at construction, told only to the peer
+    bool repairing = false;                                    // the datagrams sent now are repairs
+    double repairAllowance = 0;                                // bytes of repairs that may be sent now
 };

@@ -347,7 +347,7 @@ TEST(HexEventPrinterTest, NamesOfKindsAndKeys) {
     for (const Case& c :
          {Case{0, "NO_EVENT", "TYPE"}, Case{3, "TICK_EVENT", "END_TICK"}, Case{39, "CREATURE_PATH_MOVE_REQUEST", "POS"},
           Case{47, "TILE_LEFT_PROXIMITY_EVENT", "OLD_DIRECTION"}, Case{142, "CITY_ASSIGNED_EVENT", "HIT_DELAY"},
-          Case{143, "ROOM_ASSIGNED_EVENT", "PACKET_NUMBER"}, Case{144, "CITY_CREATED_EVENT", "INVALID"},
+          Case{143, "ROOM_ASSIGNED_EVENT", "PACKET_NUMBER"}, Case{144, "CITY_CREATED_EVENT", "LINK_KEY"}, Case{145, "ITEM_PLACED_ON_CITY_EVENT", "INVALID"},
           Case{198, "STEADY_TICK_EVENT", "INVALID"}, Case{199, "LOST_PACKETS_REQUEST_EVENT", "INVALID"},
           Case{200, "INVALID", "INVALID"}, Case{255, "INVALID", "INVALID"}, Case{100000, "INVALID", "INVALID"}}) {
         EXPECT_EQ(HexEventPrinter::printEventType(static_cast<HexEvent::EventType>(c.value)), c.kind) << c.value;

@@ -15,6 +15,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
+#include "network/SentPacketLog.h"
 #include "network/UdpSocket.h"
 #include "server/ServerRemoteActionHandler.h"
 
@@ -140,14 +141,18 @@ TEST_F(ConnectionHandlerPacingTest, AClientHearsOfGapsAndTakesItsServersDisconne
         }
         FAIL() << "the datagram did not arrive";
     };
-    deliver(E::makeGamePauseEvent(0, false, 1000), 1);
+    // Admitted, the client names what it lost itself; only a gap longer than
+    // the server remembers is handed on, for the area to be asked anew.
+    deliver(E::makeVersionCheckEvent(true), 1);
     deliver(E::makeGamePauseEvent(0, false, 1000), 2);
-    EXPECT_EQ(gaps, 0);
     deliver(E::makeGamePauseEvent(0, false, 1000), 5);
+    EXPECT_EQ(gaps, 0);
+    const uint32_t far = 6 + SentPacketLog::CAPACITY;
+    deliver(E::makeGamePauseEvent(0, false, 1000), far);
     EXPECT_EQ(gaps, 1);
 
     // The server's disconnect names the server's id for the link.
-    deliver(E::makeDisconnectEvent(987654321), 6);
+    deliver(E::makeDisconnectEvent(987654321), far + 1);
     EventHandler::getInstance()->processEvents();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(posted.size(), 1u);

@@ -114,17 +114,25 @@ protected:
     std::vector<std::unique_ptr<HexEvent>> posted;
 };
 
-TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHandled) {
+// Links deliver late and twice as well as not at all: a server acts on a
+// client's request at most once, and never after a newer one of its
+// connection; a number behind the highest is no gap, and never moves it back.
+TEST_F(ConnectionHandlerTest, GapsAreReportedAndALateOrDoubledRequestIsNeverActedOn) {
     struct Case {
         std::vector<uint32_t> numbers; // after the version request, numbered 1
         std::string report;
+        std::size_t answered; // tick requests acted on
     };
     const std::vector<Case> cases = {
-        {{2, 3, 4}, ""},
-        {{2, 4}, "lost packet: 2 -> 4\n"},
-        // One burst of gaps, one line.
-        {{2, 4, 3, 5}, "lost packet: 2 -> 4\n"},
-        {{2, 2}, "lost packet: 2 -> 2\n"},
+        {{2, 3, 4}, "", 3},
+        {{2, 4}, "lost packet: 2 -> 4\n", 2},
+        // 3 comes after 4: late, not acted on, and 5 follows 4 without a gap.
+        {{2, 4, 3, 5}, "lost packet: 2 -> 4\n", 3},
+        {{2, 5, 3, 4, 6}, "lost packet: 2 -> 5\n", 3},
+        // Doubled: once.
+        {{2, 2, 3, 3, 2}, "", 2},
+        // The version request itself, again: no second answer.
+        {{1, 2}, "", 1},
     };
     for (const Case& c : cases) {
         ConnectionHandler& server = makeServerSide();
@@ -133,11 +141,21 @@ TEST_F(ConnectionHandlerTest, GapsInSequenceNumbersAreReportedAndEveryPacketIsHa
         testing::internal::CaptureStdout();
         for (uint32_t number : c.numbers) server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), number));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report);
-        // Each request was answered, duplicates and late ones too.
         const auto answers = peer.receiveAll();
-        EXPECT_EQ(answers.size(), c.numbers.size());
+        EXPECT_EQ(answers.size(), c.answered) << c.report;
         for (const auto& answer : answers) EXPECT_EQ(answer->getType(), E::TICK_EVENT);
     }
+
+    // A number far past the last is no peer's (a link drops a silent peer
+    // long before it could skip so many): refused, and it moves nothing.
+    ConnectionHandler& server = makeServerSide();
+    server.handleRemoteEvent(versionRequest(0, 1, 2169, 1));
+    peer.receiveAll();
+    EXPECT_THROW(server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 1u << 30)), std::runtime_error);
+    testing::internal::CaptureStdout();
+    server.handleRemoteEvent(numbered(E::makeTickRequestEvent(), 2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(peer.receiveAll().size(), 1u);
 }
 
 TEST_F(ConnectionHandlerTest, GapsArePrintedOneLineABurstWithTheCountOfThoseLeftOut) {
@@ -411,6 +429,10 @@ TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenThe
     EXPECT_TRUE(lostRequests().empty());
 
     client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 5));
+    // Named once they had their time to come late.
+    advance(C::LATE_WAIT_STEADY_TICKS - 1);
+    EXPECT_TRUE(lostRequests().empty());
+    advance(1);
     EXPECT_EQ(lostRequests(), (Named{{2, 3}}));
     uint32_t waited = 0;
     for (const uint32_t repeat : C::LOST_REQUEST_REPEATS) {
@@ -425,15 +447,80 @@ TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenThe
     EXPECT_TRUE(lostRequests().empty());
     EXPECT_EQ(areaRequests, 0);
 
-    // Late: no loss. Longer than the server remembers: the area anew.
+    // Late, or twice: nothing more to ask. Longer than the server
+    // remembers: the area anew.
     client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 4));
     client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 5));
+    advance(C::LATE_WAIT_STEADY_TICKS);
     EXPECT_TRUE(lostRequests().empty());
     EXPECT_EQ(areaRequests, 0);
     client.handleRemoteEvent(numbered(E::makeGamePauseEvent(0, true, 1000), 6 + SentPacketLog::CAPACITY));
     EXPECT_TRUE(lostRequests().empty());
     EXPECT_EQ(areaRequests, 1);
     testing::internal::GetCapturedStdout();
+}
+
+// The server's datagrams may come late or twice. A late one is applied while
+// nothing newer of the things it names was (a chat line always), and costs no
+// repair; one that newer news of the same thing overtook is dropped and named
+// as lost, so that the server sends the present state; a second copy is never
+// applied again.
+TEST_F(ConnectionHandlerTest, AClientAppliesLateNewsUnlessNewerOvertookItAndDoubledNewsOnce) {
+    using C = ClientConnectionHandler;
+    ClientConnectionHandler& client = makeClientSide();
+    int areaRequests = 0;
+    client.setGapHandler([&] { ++areaRequests; });
+    TickHandler::getInstance()->pauseTicking();
+    std::vector<std::pair<E::EventType, uint64_t>> applied; // kind, and the chat's creature or the master
+    for (E::EventType type : {E::CHAT_MESSAGE_EVENT, E::CREATURE_MASTER_CHANGED_EVENT}) {
+        recorders.push_back(EventHandler::subscribeToEvent(
+            type,
+            [&applied](HexEvent* event) {
+                applied.emplace_back(event->getType(), event->getType() == E::CREATURE_MASTER_CHANGED_EVENT
+                                                           ? event->getValue<uint64_t>(E::TARGET_ID)
+                                                           : event->getValue<uint64_t>(E::CREATURE_ID));
+            },
+            subscriptionLabel()));
+    }
+    client.handleRemoteEvent(numbered(E::makeVersionCheckEvent(true), 1));
+    drain();
+    peer.receiveAll(std::chrono::milliseconds(20));
+    testing::internal::CaptureStdout();
+    const auto deliver = [&](std::unique_ptr<HexEvent> event, uint32_t number) {
+        client.handleRemoteEvent(numbered(std::move(event), number));
+        drain();
+    };
+    // 2 and 3 come after 4 and 5: the chat line, late, is applied; creature
+    // 7's master, overtaken by 5, is not. 4 and 6 come twice.
+    deliver(E::makeCreatureMasterChangedEvent(8, 80), 4);
+    deliver(E::makeCreatureMasterChangedEvent(7, 71), 5);
+    deliver(E::makeCreatureMasterChangedEvent(8, 80), 4);
+    deliver(E::makeChatMessageEvent(21, "late"), 2);
+    deliver(E::makeCreatureMasterChangedEvent(7, 70), 3);
+    deliver(E::makeChatMessageEvent(22, "twice"), 6);
+    deliver(E::makeChatMessageEvent(22, "twice"), 6);
+    deliver(E::makeChatMessageEvent(21, "late"), 2);
+    using Applied = std::vector<std::pair<E::EventType, uint64_t>>;
+    EXPECT_EQ(applied, (Applied{{E::CREATURE_MASTER_CHANGED_EVENT, 80},
+                                {E::CREATURE_MASTER_CHANGED_EVENT, 71},
+                                {E::CHAT_MESSAGE_EVENT, 21},
+                                {E::CHAT_MESSAGE_EVENT, 22}}));
+
+    // Only the overtaken datagram is named, once its wait is over.
+    const auto named = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> requests;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(20))) {
+            if (event->getType() == E::LOST_PACKETS_REQUEST_EVENT) {
+                requests.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
+            }
+        }
+        return requests;
+    };
+    EXPECT_TRUE(named().empty());
+    advance(C::LATE_WAIT_STEADY_TICKS);
+    EXPECT_EQ(named(), (std::vector<std::pair<uint32_t, uint32_t>>{{3, 1}}));
+    EXPECT_EQ(areaRequests, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost packet: 2 -> 4\n");
 }
 
 TEST_F(ConnectionHandlerTest, AMissIsAskedForOnceAndAgainOnlyForAReason) {

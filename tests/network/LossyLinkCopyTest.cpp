@@ -1,11 +1,11 @@
-// A client's copy of the world over a link that loses datagrams: a headless
-// server of the seed-7 village (size 160) and three headless clients, each
-// behind its own UDP relay in this process that drops a share of the
-// datagrams each way (none, 2 % and 10 %, by a seeded draw, so that a run
-// repeats its drop pattern). The clients walk a leg each round; then the
-// world is paused, as a player pauses it, and 4 s later each client's "view"
-// record is compared with the server's around that client's creature: the
-// columns' tile types, the items on the ground and the creatures.
+// A client's copy of the world over a link that loses, doubles and delays
+// datagrams: a headless server of the seed-7 village (size 160) and headless
+// clients, each behind its own UDP relay in this process that shapes the link
+// each way by seeded draws (so that a run repeats its pattern). The clients
+// walk a leg each round; then the world is paused, as a player pauses it, and
+// 4 s later each client's "view" record is compared with the server's around
+// that client's creature: the columns' tile types, the items on the ground
+// and the creatures.
 //
 // What a client lost must come again: at 2 % loss its copy equals the
 // server's at radius 18 in at least 8 of 9 comparisons, at 10 % in at least
@@ -13,10 +13,13 @@
 // machine's, not the link's); once the loss stops it is equal within 10 s;
 // the bytes the lossy links carried are at most twice those of the lossless
 // one; and a burst of losses is reported as one line, not one per datagram.
+// Datagrams that come late or twice are no loss: old news never overwrites
+// newer, a second copy changes nothing, and they cost neither side more than
+// twice the bytes of a clean link.
 //
 // QUILLMARSH_BENCH_PROGRAM names another build of the game to run instead
 // (to measure it side by side); the relays and the comparisons stay this
-// build's. Long: a world is generated and nine rounds are played.
+// build's. Long: a world is generated and rounds are played.
 #include "ConsoleView.h"
 #include "GameProcess.h"
 #include "NeededBytes.h"
@@ -55,21 +58,47 @@ constexpr auto LEG_TIME = 10s;
 // How long the world stands paused before the records are compared.
 constexpr auto SETTLE_TIME = 4s;
 
-// A link between one client and the server that drops a share of the
-// datagrams each way, each direction by its own seeded draw. It counts the
-// bytes each side sent (dropped or not), and follows the server's pause news,
-// so that it can pause the world for its client's creature by slipping a
-// pause request into the client's stream (numbered on from the client's,
+// How a link treats the datagrams of each way, in shares per ten thousand:
+// dropped, sent a second time 10 to 60 ms later, held back 30 to 150 ms.
+struct LinkShape {
+    uint32_t loss = 0;
+    uint32_t twice = 0;
+    uint32_t late = 0;
+    std::string name() const {
+        std::string text;
+        const auto add = [&text](uint32_t share, const char* what) {
+            if (share == 0) return;
+            char part[64];
+            std::snprintf(part, sizeof part, "%s%g %% %s", text.empty() ? "" : ", ", share / 100.0, what);
+            text += part;
+        };
+        add(loss, "lost");
+        add(twice, "twice");
+        add(late, "late");
+        return text.empty() ? "clean" : text;
+    }
+};
+
+// A link between one client and the server shaped by its LinkShape, each
+// direction by its own seeded draws. It counts the bytes each side sent
+// (dropped or not, a doubled datagram once), and follows the server's pause
+// news, so that it can pause the world for its client's creature by slipping
+// a pause request into the client's stream (numbered on from the client's,
 // whose later datagrams are numbered on past it).
-class DroppingRelay {
+class ShapedLink {
 public:
-    DroppingRelay(const NetworkEndpoint& server, uint32_t lossPerTenThousand, uint32_t seed)
-        : loss(lossPerTenThousand), toServerDraw(seed), toClientDraw(seed * 7919u + 1u),
+    ShapedLink(const NetworkEndpoint& server, uint32_t seed)
+        : toServerDraw(seed), toClientDraw(seed * 7919u + 1u),
           relay(
               server, [this](std::span<uint8_t> buffer, std::size_t& length) { return toServer(buffer, length); },
-              [this](std::span<uint8_t> buffer, std::size_t& length) { return toClient(buffer, length); }) {}
+              [this](std::span<uint8_t> buffer, std::size_t& length) { return toClient(buffer, length); },
+              [this] { return timing(toServerDraw); }, [this] { return timing(toClientDraw); }) {}
     uint16_t port() const { return relay.port(); }
-    void setLoss(uint32_t lossPerTenThousand) { loss = lossPerTenThousand; }
+    void setShape(const LinkShape& shape) {
+        loss = shape.loss;
+        twice = shape.twice;
+        late = shape.late;
+    }
     uint64_t clientBytes() const { return fromClient; }
     uint64_t serverBytes() const { return fromServer; }
     uint64_t dropped() const { return droppedCount; }
@@ -90,12 +119,21 @@ public:
     }
 
 private:
-    bool drop(std::mt19937& draw) { return draw() % 10000u < loss.load(); }
+    static bool draw(std::mt19937& random, uint32_t share) { return random() % 10000u < share; }
+    static std::chrono::microseconds between(std::mt19937& random, int from, int to) {
+        return std::chrono::milliseconds(from + static_cast<int>(random() % static_cast<uint32_t>(to - from + 1)));
+    }
+    std::vector<std::chrono::microseconds> timing(std::mt19937& random) {
+        std::vector<std::chrono::microseconds> copies;
+        copies.push_back(draw(random, late) ? between(random, 30, 150) : std::chrono::microseconds(0));
+        if (draw(random, twice)) copies.push_back(copies.front() + between(random, 10, 60));
+        return copies;
+    }
     // The client's datagram as the server is to see it: numbered past the
     // requests slipped in.
     UdpRelay::Verdict toServer(std::span<uint8_t> buffer, std::size_t& length) {
         fromClient += length;
-        if (drop(toServerDraw)) {
+        if (draw(toServerDraw, loss)) {
             ++droppedCount;
             return UdpRelay::DROP;
         }
@@ -118,7 +156,7 @@ private:
         if (event != nullptr && event->getType() == HexEvent::PAUSE_GAME_EVENT) {
             paused = event->getValue<bool>(HexEvent::PAUSED);
         }
-        if (drop(toClientDraw)) {
+        if (draw(toClientDraw, loss)) {
             ++droppedCount;
             return UdpRelay::DROP;
         }
@@ -126,7 +164,9 @@ private:
         return UdpRelay::FORWARD;
     }
 
-    std::atomic<uint32_t> loss;
+    std::atomic<uint32_t> loss{0};
+    std::atomic<uint32_t> twice{0};
+    std::atomic<uint32_t> late{0};
     std::mt19937 toServerDraw; // the relay's thread only, as all below but the atomics
     std::mt19937 toClientDraw;
     uint32_t lastClientNumber = 0; // as the client numbered it
@@ -203,22 +243,27 @@ struct Tally {
 };
 
 struct Player {
-    uint32_t loss; // per ten thousand, each way
-    std::unique_ptr<DroppingRelay> relay;
+    LinkShape shape;
+    std::unique_ptr<ShapedLink> relay;
     std::unique_ptr<GameProcess> process;
     std::string creatureId;
     std::array<int, 3> start{};
     Tally near; // radius 8
     Tally far;  // radius 18
-    // Radius 18 comparisons equal, or apart in a round where the lossless
-    // copy was apart too: what a loaded machine costs every copy alike (a
-    // step seen late), which no loss of this link made.
+    // Radius 18 comparisons equal, or apart in a round where the clean copy
+    // was apart too: what a loaded machine costs every copy alike (a step
+    // seen late), which nothing of this link made.
     int farEqualOrMachine = 0;
     bool lastRoundEqual = true; // the radius 18 comparison of the round under way
     std::string lastDifference;
     uint64_t clientBytes = 0;
     uint64_t serverBytes = 0;
     uint64_t neededBytes = 0; // of the server's, over the rounds
+    double agreedAfter = -1;  // seconds after the shaping stopped until the copy was equal; -1: never
+    std::string stillApart;   // the difference then
+    std::size_t lostLines = 0;
+    std::size_t areaRequests = 0;
+    uint64_t dropped = 0;
 };
 
 std::string differences(const std::string& mine, const std::string& theirs) {
@@ -234,188 +279,244 @@ std::string differences(const std::string& mine, const std::string& theirs) {
 
 class LossyLinkCopyTest : public ::testing::Test {
 protected:
-    // Pauses or resumes the world through the lossless player's relay, and
+    // Pauses or resumes the world through the clean player's relay, and
     // waits until the server says it did.
-    bool setPaused(Player& lossless, bool wanted) {
-        if (lossless.relay->serverPaused() == wanted) return true;
-        lossless.relay->requestPause(std::stoull(lossless.creatureId));
+    bool setPaused(Player& clean, bool wanted) {
+        if (clean.relay->serverPaused() == wanted) return true;
+        clean.relay->requestPause(std::stoull(clean.creatureId));
         const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
         while (std::chrono::steady_clock::now() < end) {
-            if (lossless.relay->serverPaused() == wanted) return true;
+            if (clean.relay->serverPaused() == wanted) return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
     }
-};
 
-TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
-    const uint16_t port = NetworkTestPeer::freeUdpPort();
-    GameProcess server({"--disable_graphics", "--seed", "7", "--world_size", "160", "--world_name", "lossy", "--port",
-                        std::to_string(port)},
-                       programRoot());
-    ASSERT_TRUE(server.waitForOutput("World initialization complete.", 300s)) << server.output() << server.errors();
+    // Plays the rounds with a client behind each link (the first clean),
+    // compares each copy with the server's after each, then stops the
+    // shaping and waits for each copy to equal the server's; prints the
+    // figures. Fills `players`; lossySeconds is how long the shaping lasted.
+    void play(const std::vector<LinkShape>& shapes, int rounds) {
+        const uint16_t port = NetworkTestPeer::freeUdpPort();
+        server = std::make_unique<GameProcess>(std::vector<std::string>{"--disable_graphics", "--seed", "7",
+                                                                        "--world_size", "160", "--world_name", "lossy",
+                                                                        "--port", std::to_string(port)},
+                                               programRoot());
+        ASSERT_TRUE(server->waitForOutput("World initialization complete.", 300s))
+            << server->output() << server->errors();
 
-    std::vector<Player> players(3);
-    players[0].loss = 0;
-    players[1].loss = 200;
-    players[2].loss = 1000;
-    uint32_t seed = 1;
-    for (Player& player : players) {
-        player.relay = std::make_unique<DroppingRelay>(NetworkEndpoint{NetworkTestPeer::LOOPBACK, port}, 0, seed++);
-        player.process =
-            std::make_unique<GameProcess>(std::vector<std::string>{"--disable_graphics", "--ip", "127.0.0.1", "--port",
-                                                                   std::to_string(player.relay->port())},
-                                          programRoot());
-    }
-    for (Player& player : players) {
-        ASSERT_TRUE(player.process->waitForOutput("World initialization complete.", 60s))
-            << player.process->output() << player.process->errors();
-        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(60s);
-        std::optional<std::array<int, 3>> cell;
-        while (std::chrono::steady_clock::now() < end) {
-            const std::string record = view(*player.process, "0");
-            player.creatureId = controlledId(record);
-            cell = controlledCell(record);
-            if (!player.creatureId.empty() && player.creatureId != "0" && cell) break;
-            std::this_thread::sleep_for(200ms);
+        players.resize(shapes.size());
+        uint32_t seed = 1;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            Player& player = players[i];
+            player.shape = shapes[i];
+            player.relay = std::make_unique<ShapedLink>(NetworkEndpoint{NetworkTestPeer::LOOPBACK, port}, seed++);
+            player.process = std::make_unique<GameProcess>(
+                std::vector<std::string>{"--disable_graphics", "--ip", "127.0.0.1", "--port",
+                                         std::to_string(player.relay->port())},
+                programRoot());
         }
-        ASSERT_TRUE(cell) << player.process->output() << player.process->errors();
-        player.start = *cell;
-    }
-    // The first area is loaded in a few seconds; the rounds measure play.
-    std::this_thread::sleep_for(8s);
-    for (Player& player : players) {
-        player.relay->setLoss(player.loss);
-        player.clientBytes = player.relay->clientBytes();
-        player.serverBytes = player.relay->serverBytes();
-        player.neededBytes = player.relay->neededServerBytes();
-    }
-
-    const auto lossStarted = std::chrono::steady_clock::now();
-    const std::vector<std::array<int, 2>> legs{{6, 0}, {0, 6}, {-6, 0}, {0, -6}, {5, -5}, {-5, 5}};
-    for (int round = 0; round < ROUNDS; ++round) {
-        const auto& [dq, dr] = legs[static_cast<size_t>(round) % legs.size()];
         for (Player& player : players) {
-            player.process->send("goto " + std::to_string(player.start[0] + dq) + "," +
-                                 std::to_string(player.start[1] + dr) + "," + std::to_string(player.start[2]) + "\n");
+            ASSERT_TRUE(player.process->waitForOutput("World initialization complete.", 60s))
+                << player.process->output() << player.process->errors();
+            const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(60s);
+            std::optional<std::array<int, 3>> cell;
+            while (std::chrono::steady_clock::now() < end) {
+                const std::string record = view(*player.process, "0");
+                player.creatureId = controlledId(record);
+                cell = controlledCell(record);
+                if (!player.creatureId.empty() && player.creatureId != "0" && cell) break;
+                std::this_thread::sleep_for(200ms);
+            }
+            ASSERT_TRUE(cell) << player.process->output() << player.process->errors();
+            player.start = *cell;
         }
-        std::this_thread::sleep_for(LEG_TIME);
-        ASSERT_TRUE(setPaused(players[0], true)) << server.output().substr(0, 2000);
-        std::this_thread::sleep_for(SETTLE_TIME);
+        // The first area is loaded in a few seconds; the rounds measure play.
+        std::this_thread::sleep_for(8s);
         for (Player& player : players) {
-            const std::string nearClient = view(*player.process, "8");
-            const std::string nearServer = view(server, "8 " + player.creatureId);
-            const std::string farClient = view(*player.process, "18");
-            const std::string farServer = view(server, "18 " + player.creatureId);
-            player.near.add(compare(nearClient, nearServer));
-            const Comparison far = compare(farClient, farServer);
-            player.far.add(far);
-            // The lossless player comes first in each round.
-            player.farEqualOrMachine += far.equal || !players[0].lastRoundEqual;
-            player.lastRoundEqual = far.equal;
-            if (!far.equal) {
-                player.lastDifference =
-                    "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
-                if (!far.checksumEqual) {
-                    // How far from the creature the first column that differs lies.
-                    for (int radius = 0; radius <= 18; ++radius) {
-                        const std::string r = std::to_string(radius);
-                        if (!compare(view(*player.process, r), view(server, r + " " + player.creatureId))
-                                 .checksumEqual) {
-                            player.lastDifference += "the columns differ from radius " + r + " on\n";
-                            break;
+            player.relay->setShape(player.shape);
+            player.clientBytes = player.relay->clientBytes();
+            player.serverBytes = player.relay->serverBytes();
+            player.neededBytes = player.relay->neededServerBytes();
+        }
+
+        const auto shapingStarted = std::chrono::steady_clock::now();
+        const std::vector<std::array<int, 2>> legs{{6, 0}, {0, 6}, {-6, 0}, {0, -6}, {5, -5}, {-5, 5}};
+        for (int round = 0; round < rounds; ++round) {
+            const auto& [dq, dr] = legs[static_cast<size_t>(round) % legs.size()];
+            for (Player& player : players) {
+                player.process->send("goto " + std::to_string(player.start[0] + dq) + "," +
+                                     std::to_string(player.start[1] + dr) + "," + std::to_string(player.start[2]) +
+                                     "\n");
+            }
+            std::this_thread::sleep_for(LEG_TIME);
+            ASSERT_TRUE(setPaused(players[0], true)) << server->output().substr(0, 2000);
+            std::this_thread::sleep_for(SETTLE_TIME);
+            for (Player& player : players) {
+                const std::string nearClient = view(*player.process, "8");
+                const std::string nearServer = view(*server, "8 " + player.creatureId);
+                const std::string farClient = view(*player.process, "18");
+                const std::string farServer = view(*server, "18 " + player.creatureId);
+                player.near.add(compare(nearClient, nearServer));
+                const Comparison far = compare(farClient, farServer);
+                player.far.add(far);
+                // The clean player comes first in each round.
+                player.farEqualOrMachine += far.equal || !players[0].lastRoundEqual;
+                player.lastRoundEqual = far.equal;
+                if (!far.equal) {
+                    player.lastDifference =
+                        "round " + std::to_string(round + 1) + ":\n" + differences(farClient, farServer);
+                    if (!far.checksumEqual) {
+                        // How far from the creature the first column that differs lies.
+                        for (int radius = 0; radius <= 18; ++radius) {
+                            const std::string r = std::to_string(radius);
+                            if (!compare(view(*player.process, r), view(*server, r + " " + player.creatureId))
+                                     .checksumEqual) {
+                                player.lastDifference += "the columns differ from radius " + r + " on\n";
+                                break;
+                            }
                         }
                     }
                 }
             }
+            ASSERT_TRUE(setPaused(players[0], false));
+        }
+        for (Player& player : players) {
+            player.clientBytes = player.relay->clientBytes() - player.clientBytes;
+            player.serverBytes = player.relay->serverBytes() - player.serverBytes;
+            player.neededBytes = player.relay->neededServerBytes() - player.neededBytes;
+        }
+
+        // The shaping stops: each copy is equal within 10 s, the world paused.
+        for (Player& player : players) player.relay->setShape(LinkShape{});
+        lossySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shapingStarted).count();
+        ASSERT_TRUE(setPaused(players[0], true));
+        const auto stopped = std::chrono::steady_clock::now();
+        const auto end = stopped + GameProcess::timeLimit(30s);
+        for (size_t left = players.size(); left > 0 && std::chrono::steady_clock::now() < end;) {
+            left = 0;
+            for (Player& player : players) {
+                if (player.agreedAfter >= 0) continue;
+                const std::string mine = view(*player.process, "18");
+                const std::string theirs = view(*server, "18 " + player.creatureId);
+                if (compare(mine, theirs).equal) {
+                    player.agreedAfter =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+                } else {
+                    ++left;
+                    player.stillApart = differences(mine, theirs);
+                }
+            }
+            if (left > 0) std::this_thread::sleep_for(200ms);
         }
         ASSERT_TRUE(setPaused(players[0], false));
-    }
-    for (Player& player : players) {
-        player.clientBytes = player.relay->clientBytes() - player.clientBytes;
-        player.serverBytes = player.relay->serverBytes() - player.serverBytes;
-        player.neededBytes = player.relay->neededServerBytes() - player.neededBytes;
-    }
 
-    // The loss stops: each copy is equal within 10 s, the world paused.
-    for (Player& player : players) player.relay->setLoss(0);
-    const double lossySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lossStarted).count();
-    ASSERT_TRUE(setPaused(players[0], true));
-    const auto stopped = std::chrono::steady_clock::now();
-    std::vector<double> agreedAfter(players.size(), -1.0);
-    std::vector<std::string> stillApart(players.size());
-    const auto end = stopped + GameProcess::timeLimit(30s);
-    for (size_t left = players.size(); left > 0 && std::chrono::steady_clock::now() < end;) {
-        left = 0;
-        for (size_t i = 0; i < players.size(); ++i) {
-            if (agreedAfter[i] >= 0) continue;
-            const std::string mine = view(*players[i].process, "18");
-            const std::string theirs = view(server, "18 " + players[i].creatureId);
-            if (compare(mine, theirs).equal) {
-                agreedAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
-            } else {
-                ++left;
-                stillApart[i] = differences(mine, theirs);
-            }
+        for (Player& player : players) {
+            const std::string& out = player.process->output();
+            player.lostLines = countOf(out, "lost packet");
+            player.areaRequests = countOf(out, "asking again for the area around the player");
+            player.dropped = player.relay->dropped();
+            std::printf("%s each way: radius 8: equal %d of %d, checksum equal %d, items differ %d, creatures "
+                        "differ %d; radius 18: equal %d, checksum equal %d, items differ %d, creatures differ %d\n",
+                        player.shape.name().c_str(), player.near.equal, rounds, player.near.checksumEqual,
+                        player.near.itemsDiffer, player.near.creaturesDiffer, player.far.equal,
+                        player.far.checksumEqual, player.far.itemsDiffer, player.far.creaturesDiffer);
+            std::printf("  client sent %llu bytes (%.2f times the clean client's), server sent %llu bytes (%.2f times "
+                        "the clean link's for what this client needed, %llu) over the rounds; %llu datagrams "
+                        "dropped; equal %.1f s after the shaping stopped; %zu \"lost packet\" lines; %zu area "
+                        "requests\n",
+                        static_cast<unsigned long long>(player.clientBytes), clientBytesRatio(player),
+                        static_cast<unsigned long long>(player.serverBytes), serverBytesRatio(player),
+                        static_cast<unsigned long long>(player.neededBytes),
+                        static_cast<unsigned long long>(player.dropped), player.agreedAfter, player.lostLines,
+                        player.areaRequests);
+            if (!player.lastDifference.empty()) std::printf("  last difference, %s", player.lastDifference.c_str());
         }
-        if (left > 0) std::this_thread::sleep_for(200ms);
+        std::fflush(stdout);
     }
-    ASSERT_TRUE(setPaused(players[0], false));
 
-    for (size_t i = 0; i < players.size(); ++i) {
-        const Player& player = players[i];
-        const std::string& out = player.process->output();
-        std::printf("loss %.0f %% each way: radius 8: equal %d of %d, checksum equal %d, items differ %d, creatures "
-                    "differ %d; radius 18: equal %d, checksum equal %d, items differ %d, creatures differ %d\n",
-                    player.loss / 100.0, player.near.equal, ROUNDS, player.near.checksumEqual, player.near.itemsDiffer,
-                    player.near.creaturesDiffer, player.far.equal, player.far.checksumEqual, player.far.itemsDiffer,
-                    player.far.creaturesDiffer);
-        std::printf("  client sent %llu bytes, server sent %llu bytes (the client needed %llu) over the rounds; %llu "
-                    "datagrams dropped; equal %.1f s after the loss stopped; %zu \"lost packet\" lines; %zu area "
-                    "requests\n",
-                    static_cast<unsigned long long>(player.clientBytes),
-                    static_cast<unsigned long long>(player.serverBytes),
-                    static_cast<unsigned long long>(player.neededBytes),
-                    static_cast<unsigned long long>(player.relay->dropped()), agreedAfter[i],
-                    countOf(out, "lost packet"), countOf(out, "asking again for the area around the player"));
-        if (!player.lastDifference.empty()) std::printf("  last difference, %s", player.lastDifference.c_str());
+    // The bytes this player's client sent over the rounds, against the clean
+    // player's (the players walk the same legs from their own starts).
+    double clientBytesRatio(const Player& player) const {
+        return static_cast<double>(player.clientBytes) /
+               static_cast<double>(std::max<uint64_t>(players[0].clientBytes, 1));
     }
-    std::fflush(stdout);
+    // The bytes the server sent this player, against what a clean link would
+    // have sent for what it needed: each player stands elsewhere, among other
+    // villagers, so the clean figure is this player's own need at the clean
+    // link's bytes sent per byte needed.
+    double serverBytesRatio(const Player& player) const {
+        const double clean = static_cast<double>(player.neededBytes) * static_cast<double>(players[0].serverBytes) /
+                             static_cast<double>(std::max<uint64_t>(players[0].neededBytes, 1));
+        return static_cast<double>(player.serverBytes) / std::max(clean, 1.0);
+    }
+    // Both ways together against the clean figures.
+    double bytesRatio(const Player& player) const {
+        const double clean = static_cast<double>(players[0].clientBytes) +
+                             static_cast<double>(player.neededBytes) * static_cast<double>(players[0].serverBytes) /
+                                 static_cast<double>(std::max<uint64_t>(players[0].neededBytes, 1));
+        return static_cast<double>(player.clientBytes + player.serverBytes) / std::max(clean, 1.0);
+    }
 
+    void stopAll() {
+        for (Player& player : players) {
+            player.process->send("stop\n");
+            EXPECT_EQ(player.process->wait(30s), 0) << player.process->errors();
+        }
+        server->send("stop\n");
+        EXPECT_EQ(server->wait(120s), 0) << server->errors();
+    }
+
+    std::unique_ptr<GameProcess> server;
+    std::vector<Player> players;
+    double lossySeconds = 0;
+};
+
+TEST_F(LossyLinkCopyTest, AClientsCopyConvergesAtTwoAndTenPercentLossEachWay) {
+    play({LinkShape{}, LinkShape{200, 0, 0}, LinkShape{1000, 0, 0}}, ROUNDS);
+    if (HasFatalFailure()) return;
     const Player& twoPercent = players[1];
     const Player& tenPercent = players[2];
-    std::printf("radius 18, equal or apart with the lossless copy too: 2 %% %d of %d, 10 %% %d of %d\n",
+    std::printf("radius 18, equal or apart with the clean copy too: 2 %% %d of %d, 10 %% %d of %d\n",
                 twoPercent.farEqualOrMachine, ROUNDS, tenPercent.farEqualOrMachine, ROUNDS);
     std::fflush(stdout);
     EXPECT_GE(twoPercent.farEqualOrMachine, 8) << twoPercent.lastDifference;
     EXPECT_GE(tenPercent.farEqualOrMachine, 7) << tenPercent.lastDifference;
     for (size_t i = 1; i < players.size(); ++i) {
-        EXPECT_GE(agreedAfter[i], 0.0) << "loss " << players[i].loss / 100.0 << " %: still apart:\n"
-                                       << stillApart[i];
-        EXPECT_LE(agreedAfter[i], 10.0);
-        // The bytes of a lossy link at most twice those of a lossless one.
-        // Each player stands elsewhere, among other villagers, so the lossless
-        // figure is this player's own: what it needed of the server, at the
-        // lossless link's bytes sent per byte needed, and what the lossless
-        // player asked.
-        const double lossless = static_cast<double>(players[0].clientBytes) +
-                                static_cast<double>(players[i].neededBytes) *
-                                    static_cast<double>(players[0].serverBytes) /
-                                    static_cast<double>(std::max<uint64_t>(players[0].neededBytes, 1));
-        EXPECT_LE(static_cast<double>(players[i].clientBytes + players[i].serverBytes), 2 * lossless);
+        const Player& player = players[i];
+        EXPECT_GE(player.agreedAfter, 0.0) << player.shape.name() << ": still apart:\n" << player.stillApart;
+        EXPECT_LE(player.agreedAfter, 10.0);
+        // The bytes of a lossy link at most twice those of a clean one.
+        EXPECT_LE(bytesRatio(player), 2.0) << player.shape.name();
         // A burst of losses is one line: a line opens a burst after a second
         // without gaps, so there is at most one a second of lossy play.
-        EXPECT_LE(countOf(players[i].process->output(), "lost packet"), static_cast<size_t>(lossySeconds));
+        EXPECT_LE(player.lostLines, static_cast<size_t>(lossySeconds));
     }
     // At 10 % the gaps come closer than a second: far fewer lines than datagrams lost.
-    EXPECT_LE(countOf(tenPercent.process->output(), "lost packet") * 10, tenPercent.relay->dropped());
+    EXPECT_LE(tenPercent.lostLines * 10, tenPercent.dropped);
+    stopAll();
+}
 
-    for (Player& player : players) {
-        player.process->send("stop\n");
-        EXPECT_EQ(player.process->wait(30s), 0) << player.process->errors();
+// Datagrams doubled and delayed, none lost: a late one is applied only where
+// nothing newer overtook it, a doubled one once, and neither is a gap to
+// mend, so the copies stay equal and each way costs at most twice the clean
+// link's bytes.
+TEST_F(LossyLinkCopyTest, AClientsCopyHoldsOverLinksThatDeliverLateAndTwice) {
+    constexpr int ROUNDS_LATE = 4;
+    play({LinkShape{}, LinkShape{0, 500, 0}, LinkShape{0, 0, 1000}, LinkShape{0, 500, 1000}, LinkShape{0, 200, 300}},
+         ROUNDS_LATE);
+    if (HasFatalFailure()) return;
+    for (size_t i = 1; i < players.size(); ++i) {
+        const Player& player = players[i];
+        const bool light = player.shape.twice <= 300 && player.shape.late <= 300;
+        EXPECT_GE(player.farEqualOrMachine, light ? ROUNDS_LATE : ROUNDS_LATE - 1)
+            << player.shape.name() << "\n" << player.lastDifference;
+        EXPECT_EQ(player.near.equal, ROUNDS_LATE) << player.shape.name() << "\n" << player.lastDifference;
+        EXPECT_GE(player.agreedAfter, 0.0) << player.shape.name() << ": still apart:\n" << player.stillApart;
+        EXPECT_LE(clientBytesRatio(player), 2.0) << player.shape.name();
+        EXPECT_LE(serverBytesRatio(player), 2.0) << player.shape.name();
     }
-    server.send("stop\n");
-    EXPECT_EQ(server.wait(120s), 0) << server.errors();
+    stopAll();
 }
 
 } // namespace

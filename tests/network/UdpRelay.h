@@ -2,7 +2,9 @@
 // shape the link: the client talks to port(), the server sees the relay's
 // other socket, and each datagram passes a hook for its direction that may
 // count it, read its event, rewrite it in place or drop it. Lossy links,
-// counting links and blackouts are hooks on this one relay.
+// counting links and blackouts are hooks on this one relay. A timing for a
+// direction may hold a datagram back or send it more than once, as real
+// links deliver late (a route that changes) and twice (a radio's retry).
 //
 // Threads: both sockets, the hooks and the writers given to sendToServer run
 // on the relay's own thread, one datagram at a time, so state that only they
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -42,10 +45,16 @@ public:
     using Hook = std::function<Verdict(std::span<uint8_t> buffer, std::size_t& length)>;
     // Writes a datagram of its own into the buffer and returns its length.
     using Writer = std::function<std::size_t(std::span<uint8_t> buffer)>;
+    // For a datagram the hook forwards: how long after now each copy of it
+    // leaves ({0}: once, at once; {0, 40ms}: twice; {90ms}: late). Runs on
+    // the relay's thread.
+    using Timing = std::function<std::vector<std::chrono::microseconds>()>;
 
-    // An empty hook forwards everything.
-    explicit UdpRelay(const NetworkEndpoint& server, Hook toServer = {}, Hook toClient = {})
-        : server(server), toServer(std::move(toServer)), toClient(std::move(toClient)) {
+    // An empty hook forwards everything, an empty timing at once and once.
+    explicit UdpRelay(const NetworkEndpoint& server, Hook toServer = {}, Hook toClient = {}, Timing toServerTiming = {},
+                      Timing toClientTiming = {})
+        : server(server), toServer(std::move(toServer)), toClient(std::move(toClient)),
+          toServerTiming(std::move(toServerTiming)), toClientTiming(std::move(toClientTiming)) {
         front.bind(0, NetworkTestPeer::LOOPBACK);
         worker = std::thread([this] { run(); });
     }
@@ -87,6 +96,29 @@ private:
     Verdict see(const Hook& hook, std::size_t& length) {
         return hook ? hook(std::span<uint8_t>(buffer), length) : FORWARD;
     }
+    // Sends the buffer's datagram now, or holds its copies for their time.
+    void pass(bool towardsServer, std::size_t length, const NetworkEndpoint& client) {
+        const Timing& timing = towardsServer ? toServerTiming : toClientTiming;
+        if (!timing) {
+            sendOut(towardsServer, std::span<const uint8_t>(buffer.data(), length), client);
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (const std::chrono::microseconds delay : timing()) {
+            if (delay.count() <= 0) {
+                sendOut(towardsServer, std::span<const uint8_t>(buffer.data(), length), client);
+            } else {
+                held.emplace(now + delay, Held{towardsServer, std::vector<uint8_t>(buffer.begin(), buffer.begin() + length)});
+            }
+        }
+    }
+    void sendOut(bool towardsServer, std::span<const uint8_t> datagram, const NetworkEndpoint& client) {
+        if (towardsServer) {
+            back.send(datagram, server);
+        } else if (client.port != 0) {
+            front.send(datagram, client);
+        }
+    }
     void run() {
         NetworkEndpoint client{};
         while (!stopping) {
@@ -99,24 +131,34 @@ private:
             NetworkEndpoint from;
             if (auto length = front.receive(buffer, from)) {
                 client = from;
-                if (see(toServer, *length) == FORWARD) {
-                    back.send(std::span<const uint8_t>(buffer.data(), *length), server);
-                }
+                if (see(toServer, *length) == FORWARD) pass(true, *length, client);
                 idle = false;
             }
             if (auto length = back.receive(buffer, from)) {
-                if (see(toClient, *length) == FORWARD && client.port != 0) {
-                    front.send(std::span<const uint8_t>(buffer.data(), *length), client);
-                }
+                if (see(toClient, *length) == FORWARD) pass(false, *length, client);
+                idle = false;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            while (!held.empty() && held.begin()->first <= now) {
+                sendOut(held.begin()->second.towardsServer, held.begin()->second.bytes, client);
+                held.erase(held.begin());
                 idle = false;
             }
             if (idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
 
+    struct Held {
+        bool towardsServer;
+        std::vector<uint8_t> bytes;
+    };
+
     NetworkEndpoint server;
     Hook toServer;
     Hook toClient;
+    Timing toServerTiming;
+    Timing toClientTiming;
+    std::multimap<std::chrono::steady_clock::time_point, Held> held; // copies not yet due; the relay's thread only
     UdpSocket front;                    // towards the client
     UdpSocket back;                     // towards the server
     std::array<uint8_t, 1400> buffer{}; // the relay's thread only

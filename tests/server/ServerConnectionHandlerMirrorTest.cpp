@@ -11,10 +11,12 @@
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "network/NetworkTestPeer.h"
+#include "network/PeerRequestCheck.h"
 #include "network/UdpSocket.h"
 #include "random/HexDiceRoll.h"
 #include "random/HexDiceRollManager.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,6 +97,23 @@ protected:
         types.insert(types.end(), world->getCreature(creatureId)->getEffects().size(), E::STAT_EFFECT_UPDATE_EVENT);
         if (creatureId == PLAYER) types.push_back(E::CREATURE_ABILITY_INFO_EVENT);
         return types;
+    }
+    // News of tiles far from anything the tests look at, sent and taken:
+    // repairs spend a budget that what the connection sends earns.
+    void earnRepairBudget() {
+        for (int32_t q = 40; q < 60; ++q) {
+            for (int32_t r = 44; r < 64; ++r) connection->sendTileInfoEvent(HexCoord(q, r, 1));
+        }
+        for (int round = 0; round < 20; ++round) {
+            TickHandler::getInstance()->tick();
+            drain();
+            connection->sendQueuedPackets();
+        }
+        peer.receiveAll(std::chrono::milliseconds(50));
+    }
+    // The client's request for lost datagrams, with this link's key.
+    std::unique_ptr<HexEvent> lostRequest(uint32_t first, uint32_t amount) const {
+        return E::makeLostPacketsRequestEvent(first, amount, connection->getLinkKey());
     }
     void request(std::unique_ptr<HexEvent> event) {
         event->setField(E::COUNT, &++count, sizeof(count));
@@ -366,6 +386,7 @@ TEST_F(ServerConnectionHandlerMirrorTest, RequestsAreAnsweredOnThisConnection) {
 // too). Each number is answered once: a repeated request costs nothing.
 TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNowAndOnce) {
     takeControl();
+    earnRepairBudget();
     connection->subscribeToCreatureEvents(OTHER);
     received();
     const HexCoord from(7, 30, 1);
@@ -385,21 +406,22 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     drain();
     received();
 
-    request(E::makeLostPacketsRequestEvent(first, 3));
+    request(lostRequest(first, 3));
     const auto again = peer.receiveAll(std::chrono::milliseconds(50));
     std::vector<E::EventType> types;
     for (const auto& event : again) types.push_back(event->getType());
-    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::COLUMN_INFO_EVENT, E::TILE_INFO_EVENT,
-                                                E::TILE_ITEMS_EVENT}));
+    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT,
+                                                E::COLUMN_INFO_EVENT}));
     EXPECT_EQ(again[0]->getValue<uint64_t>(E::CREATURE_ID), OTHER);
     EXPECT_EQ(again[0]->getValue<HexCoord>(E::POS), to);
-    EXPECT_EQ(again[1]->getValue<HexCoord2d>(E::POS2D), HexCoord2d(10, 30));
-    EXPECT_EQ(again[3]->getValue<HexCoord>(E::POS), tile);
-    EXPECT_TRUE(again[3]->getValue<std::vector<uint64_t>>(E::ITEM_LIST).empty());
+    EXPECT_EQ(again[2]->getValue<HexCoord>(E::POS), tile);
+    EXPECT_TRUE(again[2]->getValue<std::vector<uint64_t>>(E::ITEM_LIST).empty());
+    EXPECT_EQ(again[3]->getValue<HexCoord2d>(E::POS2D), HexCoord2d(10, 30));
 
-    // Asked again, or for numbers never sent: nothing.
-    request(E::makeLostPacketsRequestEvent(first, 3));
-    request(E::makeLostPacketsRequestEvent(first + 100000, 50));
+    // Asked again: nothing. Numbers never sent are no client's to name.
+    request(lostRequest(first, 3));
+    EXPECT_TRUE(received().empty());
+    EXPECT_THROW(request(lostRequest(first + 100000, 50)), PeerRequestCheck::Refused);
     EXPECT_TRUE(received().empty());
 
     // A creature in the middle of a step: its record, and the step, which
@@ -410,7 +432,7 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     const auto step = peer.receiveAll(std::chrono::milliseconds(50));
     ASSERT_FALSE(step.empty());
     request(
-        E::makeLostPacketsRequestEvent(step.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(step.size())));
+        lostRequest(step.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(step.size())));
     const auto stepAgain = peer.receiveAll(std::chrono::milliseconds(50));
     ASSERT_EQ(stepAgain.size(), 2u);
     EXPECT_EQ(stepAgain[0]->getType(), E::CREATURE_INFO_EVENT);
@@ -427,10 +449,11 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     for (int tick = 0; tick <= 1000 && world->isCreature(OTHER); ++tick) {
         TickHandler::getInstance()->tick();
         drain();
+        connection->updateTimeout(); // the client is heard meanwhile
     }
     ASSERT_FALSE(world->isCreature(OTHER));
     received();
-    request(E::makeLostPacketsRequestEvent(record.front()->getValue<uint32_t>(E::COUNT), 1));
+    request(lostRequest(record.front()->getValue<uint32_t>(E::COUNT), 1));
     EXPECT_EQ(received(), std::vector<E::EventType>{E::CREATURE_OUT_OF_RANGE_EVENT});
 
     // A player's pause, lost with the clock sent after it: the clock comes
@@ -440,13 +463,97 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     drain();
     const auto pause = peer.receiveAll(std::chrono::milliseconds(50));
     ASSERT_EQ(pause.size(), 2u);
-    request(E::makeLostPacketsRequestEvent(pause.front()->getValue<uint32_t>(E::COUNT), 2));
+    request(lostRequest(pause.front()->getValue<uint32_t>(E::COUNT), 2));
     const auto clock = peer.receiveAll(std::chrono::milliseconds(50));
     TickHandler::getInstance()->resumeTicking();
     ASSERT_EQ(clock.size(), 1u);
     EXPECT_EQ(clock[0]->getType(), E::TICK_EVENT);
     EXPECT_TRUE(clock[0]->getValue<bool>(E::PAUSED));
     EXPECT_EQ(clock[0]->getValue<uint32_t>(E::TICK), TickHandler::getInstance()->getTick());
+}
+
+// A peer that names lost datagrams cannot make the server a reflector: a
+// request without the link's key (a forged source never saw it) is refused,
+// each number is repaired at most once and a repair never, and the repairs
+// spend a budget that grows with the news the connection is sent, so that
+// naming everything again and again draws out about half as much again.
+TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOutBeyondTheirBudget) {
+    takeControl();
+    // Everything the connection sends, through its pacing, until it is quiet.
+    const auto collect = [&] {
+        std::vector<std::unique_ptr<HexEvent>> all;
+        for (int round = 0; round < 200; ++round) {
+            TickHandler::getInstance()->tick();
+            drain();
+            connection->sendQueuedPackets();
+            auto got = peer.receiveAll(std::chrono::milliseconds(20));
+            if (got.empty() && connection->getQueuedPacketCount() == 0) break;
+            for (auto& event : got) all.push_back(std::move(event));
+        }
+        return all;
+    };
+    const auto bytesOf = [](const std::vector<std::unique_ptr<HexEvent>>& events) {
+        std::size_t bytes = 0;
+        for (const auto& event : events) {
+            std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
+            bytes += static_cast<std::size_t>(
+                HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size()) -
+                buffer.data());
+        }
+        return bytes;
+    };
+    const auto tileNews = [&](int32_t r0) {
+        for (int32_t q = 0; q < 20; ++q) {
+            for (int32_t r = r0; r < r0 + 10; ++r) connection->sendTileInfoEvent(HexCoord(20 + q, r, 1));
+        }
+        return collect();
+    };
+    // News of 200 tiles, each a thing of its own.
+    auto news = tileNews(10);
+    std::erase_if(news, [](const auto& event) { return event->getType() != E::TILE_INFO_EVENT; });
+    ASSERT_EQ(news.size(), 200u);
+    const uint32_t first = news.front()->getValue<uint32_t>(E::COUNT);
+    ASSERT_EQ(news.back()->getValue<uint32_t>(E::COUNT), first + 199);
+
+    EXPECT_THROW(request(E::makeLostPacketsRequestEvent(first, 200, connection->getLinkKey() ^ 1)),
+                 PeerRequestCheck::Refused);
+    EXPECT_TRUE(collect().empty());
+
+    // All 200 named, ten times over.
+    const double budget = connection->getRepairAllowance();
+    EXPECT_GT(budget, 0.0);
+    EXPECT_LE(budget, ServerConnectionHandler::REPAIR_SAVINGS_BYTES);
+    std::vector<std::unique_ptr<HexEvent>> repairs;
+    for (int i = 0; i < 10; ++i) {
+        request(lostRequest(first, 200));
+        for (auto& event : collect()) repairs.push_back(std::move(event));
+    }
+    ASSERT_FALSE(repairs.empty());
+    const std::size_t oneTile = 2 * bytesOf(news) / news.size() + 64; // its information and its item list
+    EXPECT_LE(static_cast<double>(bytesOf(repairs)), budget + static_cast<double>(oneTile));
+    EXPECT_LT(repairs.size(), 2 * news.size()) << "the budget let every tile come again";
+    std::set<HexCoord> repaired;
+    for (const auto& event : repairs) {
+        ASSERT_TRUE(event->getType() == E::TILE_INFO_EVENT || event->getType() == E::TILE_ITEMS_EVENT);
+        repaired.insert(event->getValue<HexCoord>(E::POS));
+    }
+    EXPECT_EQ(repaired.size() * 2, repairs.size()) << "a tile came twice";
+
+    // The repairs, named in turn, draw out nothing.
+    request(lostRequest(repairs.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(repairs.size())));
+    EXPECT_TRUE(collect().empty());
+
+    // Fresh news brings a fresh share: the tiles the budget left come at the
+    // next request, and still none twice.
+    tileNews(40);
+    request(lostRequest(first, 200));
+    const auto later = collect();
+    ASSERT_FALSE(later.empty());
+    for (const auto& event : later) {
+        if (event->hasField(E::POS)) {
+            EXPECT_EQ(repaired.count(event->getValue<HexCoord>(E::POS)), 0u);
+        }
+    }
 }
 
 // A creature this connection does not watch (out of range, or not yet told

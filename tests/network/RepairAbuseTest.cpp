@@ -1,0 +1,215 @@
+// A headless server process on a flat world and raw players on the loopback
+// address that send what no real client sends: a chat request that comes
+// twice or behind newer ones, requests for lost datagrams that name every
+// number the player was sent, again and again, and the same requests as a
+// peer that forges the player's address would send them, without the
+// connection's key and blind over the numbers. The server acts on a request
+// at most once and never after a newer one, and is nobody's reflector.
+#include "GameProcess.h"
+#include "NetworkTestPeer.h"
+#include "RawPlayer.h"
+#include "creatures/HexCreatureLibrary.h"
+#include "creatures/ShippedCreatureTypes.h"
+#include "events/HexEvent.h"
+#include "events/HexEventSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using E = HexEvent;
+
+uint64_t humanType() {
+    loadShippedCreatureTypes();
+    return HexCreatureLibrary::getInstance()->getCreatureId("human");
+}
+
+struct FlatServer {
+    explicit FlatServer(const std::string& world)
+        : port(NetworkTestPeer::freeUdpPort()),
+          process({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", world, "--port",
+                   std::to_string(port)}) {}
+    bool started() { return process.waitForOutput("World initialization complete."); }
+    void stop() {
+        process.send("stop\n");
+        EXPECT_EQ(process.wait(30s), 0) << process.errors();
+    }
+    uint16_t port;
+    GameProcess process;
+};
+
+std::size_t wireBytes(std::unique_ptr<HexEvent> event) {
+    std::array<uint8_t, 1400> buffer;
+    const uint32_t number = 1;
+    event->setField(E::COUNT, &number, sizeof(number));
+    return static_cast<std::size_t>(HexEventSerializer::serializeEvent(*event, buffer.data(),
+                                                                       buffer.data() + buffer.size()) -
+                                    buffer.data());
+}
+
+std::size_t linesHolding(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceAndNeverAfterANewerOne) {
+    FlatServer server("late_chat");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer speaker(server.port);
+    RawPlayer bystander(server.port);
+    const uint64_t creature = speaker.logIn(std::string(100, 's'), humanType(), "Sam");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+    ASSERT_NE(bystander.logIn(std::string(100, 'b'), humanType(), "Bea"), 0u) << server.process.errors();
+    bystander.take(500ms);
+    bystander.received.clear();
+
+    // "one" twice; "two" again after "four"; "five" first after "six".
+    const uint32_t n = speaker.nextNumber();
+    const auto say = [&](const char* text, uint32_t number) {
+        speaker.send(E::makeChatMessageRequestEvent(creature, text), number);
+        std::this_thread::sleep_for(20ms);
+    };
+    say("one", n);
+    say("one", n);
+    say("two", n + 1);
+    say("three", n + 2);
+    say("four", n + 3);
+    say("two", n + 1);
+    say("six", n + 5);
+    say("five", n + 4);
+    say("seven", n + 6);
+
+    std::vector<std::string> heard;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    while (std::chrono::steady_clock::now() < end && (heard.empty() || heard.back() != "seven")) {
+        bystander.take(50ms);
+        heard.clear();
+        for (const auto& event : bystander.received) {
+            if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == creature) {
+                heard.push_back(event->getValue<std::string>(E::TEXT));
+            }
+        }
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four", "six", "seven"}));
+    server.stop();
+}
+
+// Logged-in players (eight at once) that name the last 4,096 datagrams they
+// were sent every 50 ms for 15 s: each number is repaired once, a repair never,
+// and the repairs spend a budget that grows with what the player is sent
+// anyway, so the bytes each is sent stay within ten times its requests' bytes.
+TEST(RepairAbuseTest, PlayersNamingEverythingTheyWereSentDrawOutAtMostTenTimesTheirRequests) {
+    FlatServer server("repair_abuse");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    constexpr int PLAYERS = 8;
+    std::vector<std::unique_ptr<RawPlayer>> players;
+    for (int i = 0; i < PLAYERS; ++i) {
+        players.push_back(std::make_unique<RawPlayer>(server.port));
+        ASSERT_NE(players.back()->logIn(std::string(100, static_cast<char>('c' + i)), humanType(),
+                                        "Player" + std::string(1, static_cast<char>('A' + i))),
+                  0u)
+            << server.process.errors();
+    }
+    // The join's burst over, what each is sent in 3 s without asking.
+    for (auto& player : players) player->take(300ms);
+    std::vector<uint64_t> before;
+    for (auto& player : players) before.push_back(player->bytesReceived());
+    for (auto& player : players) player->send(E::makeTickRequestEvent());
+    const auto quietEnd = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < quietEnd) {
+        for (auto& player : players) player->takeUntil(std::chrono::steady_clock::now() + 5ms);
+    }
+    std::vector<uint64_t> quiet;
+    for (int i = 0; i < PLAYERS; ++i) quiet.push_back(players[i]->bytesReceived() - before[i]);
+
+    const std::size_t requestBytes = wireBytes(E::makeLostPacketsRequestEvent(1, 4096, 1));
+    std::vector<uint64_t> start;
+    for (auto& player : players) start.push_back(player->bytesReceived());
+    int requests = 0;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    for (auto next = std::chrono::steady_clock::now(); next < end; next += 50ms) {
+        for (auto& player : players) {
+            const uint32_t highest = player->highestNumber();
+            player->send(E::makeLostPacketsRequestEvent(highest - 4095, 4096, player->linkKey()));
+            // A heartbeat a second, as a client keeps its connection.
+            if (requests % 20 == 0) player->send(E::makeTickRequestEvent());
+        }
+        ++requests;
+        while (std::chrono::steady_clock::now() < next + 50ms) {
+            for (auto& player : players) player->takeUntil(std::chrono::steady_clock::now() + 2ms);
+        }
+    }
+    for (auto& player : players) player->take(300ms);
+    for (int i = 0; i < PLAYERS; ++i) {
+        const uint64_t sent = players[i]->bytesReceived() - start[i];
+        const uint64_t asked = static_cast<uint64_t>(requests) * requestBytes;
+        std::printf("player %d: sent %llu bytes over 15 s for %llu bytes of %d requests (%.1f times); %llu bytes in "
+                    "3 s without asking\n",
+                    i, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(asked), requests,
+                    static_cast<double>(sent) / static_cast<double>(asked), static_cast<unsigned long long>(quiet[i]));
+        EXPECT_LE(sent, 10 * asked) << "player " << i;
+    }
+    std::fflush(stdout);
+    EXPECT_EQ(linesHolding(server.process.errors(), "Refused"), 0u) << server.process.errors();
+    server.stop();
+}
+
+// The same requests from a peer that forges a logged-in player's address:
+// it never saw the connection's traffic, so it knows neither the key the
+// server gave the player nor the numbers it sent. Nothing is repaired for it,
+// and its refusals are summarised, not written one a datagram.
+TEST(RepairAbuseTest, RepairRequestsWithoutTheConnectionsKeyDrawOutNothing) {
+    FlatServer server("repair_forged");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    RawPlayer player(server.port);
+    ASSERT_NE(player.logIn(std::string(100, 'f'), humanType(), "Fay"), 0u) << server.process.errors();
+    player.take(500ms);
+    // Over the player's own socket: to the server, a forged source is that.
+    const std::size_t requestBytes = wireBytes(E::makeLostPacketsRequestEvent(1, 4096, 1));
+    const uint64_t quietStart = player.bytesReceived();
+    player.send(E::makeTickRequestEvent());
+    player.takeUntil(std::chrono::steady_clock::now() + 3s);
+    const uint64_t quiet = player.bytesReceived() - quietStart;
+
+    const uint64_t start = player.bytesReceived();
+    int requests = 0;
+    uint64_t guess = 0x9E3779B97F4A7C15ULL;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    for (auto next = std::chrono::steady_clock::now(); next < end; next += 25ms) {
+        // Knowing the numbers (as if it had seen them), and blind over 0 to 65,535.
+        guess = guess * 6364136223846793005ULL + 1442695040888963407ULL;
+        const uint32_t first = requests % 2 == 0 ? player.highestNumber() - 4095 : (requests * 4096u) % 65536u;
+        player.send(E::makeLostPacketsRequestEvent(first, 4096, guess));
+        // The player's own heartbeat, a second apart, keeps its connection.
+        if (requests % 40 == 0) player.send(E::makeTickRequestEvent());
+        ++requests;
+        player.takeUntil(next + 25ms);
+    }
+    player.take(300ms);
+    const uint64_t sent = player.bytesReceived() - start;
+    const uint64_t asked = static_cast<uint64_t>(requests) * requestBytes;
+    std::printf("forged: the player was sent %llu bytes over 15 s for %llu bytes of %d forged requests (%.2f times); "
+                "%llu bytes in 3 s before\n",
+                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(asked), requests,
+                static_cast<double>(sent) / static_cast<double>(asked), static_cast<unsigned long long>(quiet));
+    std::fflush(stdout);
+    EXPECT_LE(sent, 10 * asked);
+    // What it is sent anyway, and no repair beside: within a few times its quiet share.
+    EXPECT_LE(sent, 5 * quiet + 4096) << "repairs were sent for forged requests";
+    const std::string errors = server.process.errors();
+    const std::size_t refusals = linesHolding(errors, "without this connection's key");
+    EXPECT_GE(refusals, 1u) << errors;
+    EXPECT_LE(refusals, 40u) << "every refusal its own line";
+    server.stop();
+}
+
+} // namespace
