@@ -98,6 +98,16 @@ protected:
             drain();
         }
     }
+    // The requests for lost datagrams that reached the peer, as (first, amount).
+    std::vector<std::pair<uint32_t, uint32_t>> namedLost() {
+        std::vector<std::pair<uint32_t, uint32_t>> named;
+        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(20))) {
+            if (event->getType() == E::LOST_PACKETS_REQUEST_EVENT) {
+                named.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
+            }
+        }
+        return named;
+    }
     std::vector<E::EventType> postedTypes() const {
         std::vector<E::EventType> types;
         for (const auto& event : posted) types.push_back(event->getType());
@@ -415,16 +425,7 @@ TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenThe
     testing::internal::CaptureStdout();
     client.handleRemoteEvent(numbered(E::makeVersionCheckEvent(true), 1));
     drain();
-    // The lost requests that reach the peer, as (first, amount).
-    const auto lostRequests = [&] {
-        std::vector<std::pair<uint32_t, uint32_t>> named;
-        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(20))) {
-            if (event->getType() == E::LOST_PACKETS_REQUEST_EVENT) {
-                named.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
-            }
-        }
-        return named;
-    };
+    const auto lostRequests = [&] { return namedLost(); };
     using Named = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_TRUE(lostRequests().empty());
 
@@ -507,18 +508,9 @@ TEST_F(ConnectionHandlerTest, AClientAppliesLateNewsUnlessNewerOvertookItAndDoub
                                 {E::CHAT_MESSAGE_EVENT, 22}}));
 
     // Only the overtaken datagram is named, once its wait is over.
-    const auto named = [&] {
-        std::vector<std::pair<uint32_t, uint32_t>> requests;
-        for (const auto& event : peer.receiveAll(std::chrono::milliseconds(20))) {
-            if (event->getType() == E::LOST_PACKETS_REQUEST_EVENT) {
-                requests.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
-            }
-        }
-        return requests;
-    };
-    EXPECT_TRUE(named().empty());
+    EXPECT_TRUE(namedLost().empty());
     advance(C::LATE_WAIT_STEADY_TICKS);
-    EXPECT_EQ(named(), (std::vector<std::pair<uint32_t, uint32_t>>{{3, 1}}));
+    EXPECT_EQ(namedLost(), (std::vector<std::pair<uint32_t, uint32_t>>{{3, 1}}));
     EXPECT_EQ(areaRequests, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost packet: 2 -> 4\n");
 }
