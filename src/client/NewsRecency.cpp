@@ -4,13 +4,12 @@
 #include "geometry/HexCoord.h"
 
 namespace {
-// The kinds of thing, in the top byte of a key; the id or column below.
+// The kinds of thing, in the top byte of a key; the id or place below.
 enum Thing : uint64_t {
     CREATURE = 1,
     ITEM,
     CONTAINER,
     ABILITY,
-    COLUMN,
     CLOCK,
     CONTROL,
     // A creature's state that its own news kinds alone change: a late piece
@@ -19,25 +18,53 @@ enum Thing : uint64_t {
     CREATURE_MASTER,
     CREATURE_EFFECTS,
     CREATURE_SCORES,
+    // A tile's state and the items on it, two things.
+    TILE_STATE,
+    TILE_ITEMS,
+    // A column's answer, and the news of any tile of the column or of a
+    // creature that stands or steps on it, which such an answer replaces.
+    COLUMN_ANSWER,
+    COLUMN_TILES,
+    COLUMN_CREATURES,
 };
 
-uint64_t keyOf(Thing thing, uint64_t id) { return (static_cast<uint64_t>(thing) << 56) | (id & ((1ULL << 56) - 1)); }
+constexpr uint64_t ID_BITS = 56;
 
-uint64_t columnKey(int32_t q, int32_t r) {
-    return keyOf(COLUMN, (static_cast<uint64_t>(static_cast<uint32_t>(q)) << 24) ^ static_cast<uint32_t>(r));
+uint64_t keyOf(Thing thing, uint64_t id) { return (static_cast<uint64_t>(thing) << ID_BITS) | (id & ((1ULL << ID_BITS) - 1)); }
+
+uint64_t columnKey(Thing thing, int32_t q, int32_t r) {
+    return keyOf(thing, (static_cast<uint64_t>(static_cast<uint32_t>(q) & 0xFFFFFF) << 24) |
+                            (static_cast<uint32_t>(r) & 0xFFFFFF));
+}
+
+uint64_t tileKey(Thing thing, const HexCoord& pos) {
+    return keyOf(thing, (static_cast<uint64_t>(static_cast<uint32_t>(pos.q) & 0xFFFFF) << 28) |
+                            (static_cast<uint64_t>(static_cast<uint32_t>(pos.r) & 0xFFFFF) << 8) |
+                            (static_cast<uint32_t>(pos.z) & 0xFF));
 }
 
 // Entries kept at least this many notes between two sweeps of the old ones.
 constexpr uint32_t SWEEP_NOTES = 4096;
 } // namespace
 
-std::vector<uint64_t> NewsRecency::thingsOf(const HexEvent& event) {
-    std::vector<uint64_t> things;
+NewsRecency::Things NewsRecency::thingsOf(const HexEvent& event) {
+    Things things;
+    const auto both = [&things](uint64_t key) {
+        things.weighed.push_back(key);
+        things.noted.push_back(key);
+    };
     const auto id = [&event](HexEvent::DataType key) {
         return event.hasField(key) ? event.getValue<uint64_t>(key) : uint64_t{0};
     };
     const auto creatureSlot = [&](Thing thing) {
-        if (const uint64_t creature = id(HexEvent::CREATURE_ID); creature != 0) things.push_back(keyOf(thing, creature));
+        if (const uint64_t creature = id(HexEvent::CREATURE_ID); creature != 0) both(keyOf(thing, creature));
+    };
+    // A tile's news: weighed against its column's answer, and news of the column.
+    const auto tileNews = [&](Thing thing) {
+        const auto pos = event.getValue<HexCoord>(HexEvent::POS);
+        both(tileKey(thing, pos));
+        things.weighed.push_back(columnKey(COLUMN_ANSWER, pos.q, pos.r));
+        things.noted.push_back(columnKey(COLUMN_TILES, pos.q, pos.r));
     };
     switch (event.getType()) {
     // News that leaves no state behind, or answers that never change.
@@ -67,41 +94,48 @@ std::vector<uint64_t> NewsRecency::thingsOf(const HexEvent& event) {
     case HexEvent::ITEM_ABILITY_INFO_EVENT:
     case HexEvent::CREATURE_ABILITY_INFO_EVENT: return things;
     case HexEvent::TICK_EVENT:
-    case HexEvent::PAUSE_GAME_EVENT: things.push_back(keyOf(CLOCK, 0)); return things;
+    case HexEvent::PAUSE_GAME_EVENT: both(keyOf(CLOCK, 0)); return things;
     case HexEvent::CREATURE_CONTROL_EVENT:
-    case HexEvent::CREATURE_SETUP_REQUEST_EVENT: things.push_back(keyOf(CONTROL, 0)); return things;
+    case HexEvent::CREATURE_SETUP_REQUEST_EVENT: both(keyOf(CONTROL, 0)); return things;
     case HexEvent::COLUMN_INFO_EVENT: {
         const auto column = event.getValue<HexCoord2d>(HexEvent::POS2D);
-        things.push_back(columnKey(column.q, column.r));
+        both(columnKey(COLUMN_ANSWER, column.q, column.r));
+        things.weighed.push_back(columnKey(COLUMN_TILES, column.q, column.r));
+        things.weighed.push_back(columnKey(COLUMN_CREATURES, column.q, column.r));
         return things;
     }
     case HexEvent::TARGET_SET_EVENT: creatureSlot(CREATURE_TARGET); return things;
     case HexEvent::CREATURE_MASTER_CHANGED_EVENT: creatureSlot(CREATURE_MASTER); return things;
     case HexEvent::STAT_EFFECT_UPDATE_EVENT: creatureSlot(CREATURE_EFFECTS); return things;
     case HexEvent::EXPERIENCE_STAT_SCORE_EVENT: creatureSlot(CREATURE_SCORES); return things;
-    case HexEvent::TILE_INFO_EVENT:
-    case HexEvent::TILE_ITEMS_EVENT:
+    case HexEvent::TILE_INFO_EVENT: tileNews(TILE_STATE); return things;
+    case HexEvent::TILE_ITEMS_EVENT: tileNews(TILE_ITEMS); return things;
     case HexEvent::ITEM_PLACED_EVENT:
-    case HexEvent::ITEM_REMOVED_EVENT: {
-        // A tile's news by its column: a column's answer replaces each of its tiles.
-        const auto pos = event.getValue<HexCoord>(HexEvent::POS);
-        things.push_back(columnKey(pos.q, pos.r));
-        break;
-    }
+    case HexEvent::ITEM_REMOVED_EVENT: tileNews(TILE_ITEMS); break;
     default: break;
     }
     for (const auto& [key, thing] : {std::pair{HexEvent::CREATURE_ID, CREATURE}, std::pair{HexEvent::ITEM_ID, ITEM},
                                      std::pair{HexEvent::OLD_ITEM_ID, ITEM}, std::pair{HexEvent::CONTAINER_ID, CONTAINER},
                                      std::pair{HexEvent::ABILITY_ID, ABILITY}}) {
         if (const uint64_t value = id(key); value != 0) {
-            things.push_back(keyOf(thing, value));
+            both(keyOf(thing, value));
+        }
+    }
+    // A creature's news places it on the columns it names: news of what a
+    // column's answer replaces.
+    if (id(HexEvent::CREATURE_ID) != 0) {
+        for (HexEvent::DataType key : {HexEvent::POS, HexEvent::TARGET_POS, HexEvent::OLD_POS}) {
+            if (event.hasField(key)) {
+                const auto pos = event.getValue<HexCoord>(key);
+                things.noted.push_back(columnKey(COLUMN_CREATURES, pos.q, pos.r));
+            }
         }
     }
     return things;
 }
 
 bool NewsRecency::admitsLate(const HexEvent& event, uint32_t number) const {
-    for (uint64_t thing : thingsOf(event)) {
+    for (uint64_t thing : thingsOf(event).weighed) {
         const auto found = lastApplied.find(thing);
         if (found != lastApplied.end() && static_cast<int32_t>(found->second - number) > 0) {
             return false;
@@ -111,7 +145,7 @@ bool NewsRecency::admitsLate(const HexEvent& event, uint32_t number) const {
 }
 
 void NewsRecency::note(const HexEvent& event, uint32_t number, uint32_t oldest) {
-    for (uint64_t thing : thingsOf(event)) {
+    for (uint64_t thing : thingsOf(event).noted) {
         const auto [entry, added] = lastApplied.try_emplace(thing, number);
         if (!added && static_cast<int32_t>(number - entry->second) > 0) {
             entry->second = number;

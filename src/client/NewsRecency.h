@@ -5,10 +5,12 @@
 // number is named to the server as lost, which sends the present state.
 //
 // The things are the creatures, items, containers and abilities an event
-// names, the column of a tile or column it describes, the world's clock and
-// the client's control. News that leaves no state behind (a chat line, an
-// effect, a message, a text or graphic answered once) names none: late, it
-// is applied as it comes, and it never holds back anything else.
+// names, a tile's state and its items, the world's clock and the client's
+// control; a column's answer replaces its tiles and clears what lies and
+// stands on them, so it is weighed against every tile and creature news of
+// its column, and they against it. News that leaves no state behind (a chat
+// line, an effect, a message, a text or graphic answered once) names none:
+// late, it is applied as it comes, and it never holds back anything else.
 //
 // Main thread only (the client's connection).
 #pragma once
@@ -30,8 +32,12 @@ public:
     // Things with an entry (for tests).
     std::size_t size() const { return lastApplied.size(); }
 
-    // The things an event names, each as one key.
-    static std::vector<uint64_t> thingsOf(const HexEvent& event);
+    // The things an event is weighed against, and those whose news it is.
+    struct Things {
+        std::vector<uint64_t> weighed; // a newer entry for any of these holds a late event back
+        std::vector<uint64_t> noted;   // entries the event, applied, brings up to its number
+    };
+    static Things thingsOf(const HexEvent& event);
 
 private:
     std::unordered_map<uint64_t, uint32_t> lastApplied; // thing to the number of the last datagram applied for it
