@@ -421,7 +421,8 @@ void DebugSpriteDrawer::drawMenuBackground(unsigned /*column*/, unsigned /*row*/
                                                  static_cast<double>(img_height), frameHeight, width, height, scale);
     beginDrawing(texture_id);
     glBegin(GL_QUADS);
-    for (const MenuSkin::Quad& q : quads) {
+    for (const MenuSkin::Quad& piece : quads) {
+        const MenuSkin::Quad q = MenuSkin::insetTexture(piece, MenuSkin::SAMPLE_MARGIN);
         glNormal3f(0, 0, 1);
         glTexCoord2d(q.u0, q.v0);
         glVertex2d(q.x0, q.y0);

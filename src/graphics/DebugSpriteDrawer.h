@@ -130,6 +130,8 @@ public:
     // --- Window skin.
     // The skin over a width × height rectangle centred on the origin; scale
     // is the on-screen size of frame-height skin pixels. Column and row unused.
+    // Each piece's texture is read a hair inside its edges, so that no pixel
+    // of the rectangle shows the transparent gaps between the pieces.
     void drawMenuBackground(unsigned column, unsigned row, double width, double height, double scale);
     // Left, right, top and bottom border sizes at that scale.
     std::array<double, 4> getMenuBackgroundBorderSize(double scale);

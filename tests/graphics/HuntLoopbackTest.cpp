@@ -17,8 +17,12 @@
 // leather double-clicked in the alpaca's corpse, and the meat dragged from
 // it onto the bag, are what end up in the player's inventory, in the
 // client's copy and in the server's own world, which its debug pages show.
+// A click on a row of the battle list targets the creature drawn in that row
+// even when the creature above it left the view in the frame the player saw,
+// so that the list moves up before the click is read.
 #include "GameProcess.h"
 #include "GameRoot.h"
+#include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "HexWorldManager.h"
 #include "TickHandler.h"
@@ -35,10 +39,12 @@
 #include "events/SubscriptionLabel.h"
 #include "graphics/WorldCellPointer.h"
 #include "graphics/actions/DebugAbilityMenu.h"
+#include "graphics/hud/DebugInterfaceCreatureMenu.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/items/DebugContainerMenu.h"
 #include "graphics/items/DebugContainerMenuHandler.h"
 #include "graphics/items/DebugInventoryMenu.h"
+#include "graphics/renderer/DebugDraw.h"
 #include "graphics/window/TestWindow.h"
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
@@ -439,6 +445,100 @@ TEST_F(HuntLoopbackTest, TheCorpsesLeatherIsTakenByDoubleClickAndItsMeatByDragWi
         << "the dragged meat is in the player's bag; the player heard " << testing::PrintToString(messages);
     EXPECT_TRUE(serverCarries(meat)) << "the server's world has the meat in the player's bag";
     EXPECT_TRUE(serverCarries(leather)) << "the leather is still the player's";
+}
+
+TEST_F(HuntLoopbackTest, ABattleListClickTargetsTheCreatureDrawnUnderThePointerWhenTheListMovesUpBeforeIt) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    startHunt();
+    if (HasFatalFailure()) return;
+    // The operator brings out a villager in front of the alpaca and a second
+    // alpaca in front of the villager, each held still.
+    const auto spawnStill = [&](const std::string& type) {
+        const uint64_t typeId = HexCreatureLibrary::getInstance()->getCreatureId(type);
+        std::vector<uint64_t> before;
+        for (const auto& [id, creature] : world()->getAllCreatures()) before.push_back(id);
+        server->send("spawn_creature " + type + "\n");
+        uint64_t spawned = 0;
+        const bool seen = waitFor(
+            [&] {
+                for (const auto& [id, creature] : world()->getAllCreatures()) {
+                    if (std::find(before.begin(), before.end(), id) == before.end() &&
+                        static_cast<uint64_t>(creature->getProperty(HexCreature::TYPE, EFFECTIVE)) == typeId) {
+                        spawned = id;
+                    }
+                }
+                return spawned != 0;
+            },
+            std::chrono::seconds(15));
+        if (seen) server->send("control " + std::to_string(spawned) + "\nstop_brain\n");
+        return spawned;
+    };
+    ASSERT_NE(spawnStill("villager"), 0u) << server->output();
+    ASSERT_NE(spawnStill("alpaca"), 0u) << server->output();
+    auto* battle = find<DebugInterfaceCreatureMenu>();
+    ASSERT_NE(battle, nullptr);
+    // The list as it stays for a second: the creatures stand still.
+    std::vector<uint64_t> rows;
+    auto steadySince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (battle->getCreatureIds() != rows) {
+                rows = battle->getCreatureIds();
+                steadySince = now;
+            }
+            return rows.size() >= 3 && now - steadySince > std::chrono::seconds(1);
+        },
+        std::chrono::seconds(20)))
+        << "the battle list shows the creatures around the player";
+    ASSERT_EQ(battle->getScrollOffset(), 0);
+    const auto nameOf = [&](uint64_t id) {
+        return HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(
+            static_cast<uint32_t>(world()->getCreature(id)->getProperty(HexCreature::NAME, EFFECTIVE))));
+    };
+    // The middle of the second row, where the pointer rests.
+    const auto rowPoint = [&](int row) {
+        return HexDraw::vec2d{(battle->getMinX() + battle->getMaxX()) / 2.0,
+                              battle->getMaxY() - 20.0 - DebugInterfaceCreatureMenu::ENTRY_HEIGHT * row - 15};
+    };
+    const HexDraw::vec2d onSecond = rowPoint(1);
+    pointAt(onSecond);
+    ASSERT_TRUE(waitFor([&] { return battle->getHoveredCreatureId() == rows[1]; }, std::chrono::seconds(5)));
+
+    // The frame the player sees: the second row under the pointer, outlined yellow.
+    manager->getRenderer()->draw(manager->getVisualEffectManager());
+    glFinish();
+    const int outlineY = battle->getMaxY() - 20 - DebugInterfaceCreatureMenu::ENTRY_HEIGHT;
+    int yellow = 0;
+    for (int x = battle->getMinX() + 10; x < battle->getMaxX() - 10; ++x) {
+        unsigned char p[4] = {};
+        glReadPixels(x, outlineY, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        yellow += p[0] > 120 && p[1] > 120 && p[2] < 40 ? 1 : 0;
+    }
+    ASSERT_GT(yellow, 50) << "the row under the pointer is outlined yellow";
+    ASSERT_EQ(battle->getCreatureIds(), rows) << "the frame drew the rows the test knows";
+
+    // The creature of the first row has left the view in that frame, as the
+    // renderer tells in its list of the creatures it drew; the pointer, with a
+    // small move, clicks the second row before the next frame.
+    std::vector<uint64_t> drawn(rows.begin() + 1, rows.end());
+    drawn.push_back(controlled());
+    EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent(drawn));
+    std::vector<uint64_t> targeted;
+    const auto targetWatch = EventHandler::subscribeToEvent(
+        HexEvent::TARGET_REQUEST_EVENT,
+        [&](HexEvent* event) { targeted.push_back(event->getValue<uint64_t>(HexEvent::TARGET_ID)); },
+        subscriptionLabel());
+    clickWithMove({onSecond.x + 3, onSecond.y + 2}, 1);
+    ASSERT_EQ(targeted.size(), 1u);
+    EXPECT_EQ(targeted[0], rows[1]) << "the click on " << nameOf(rows[1]) << " targeted "
+                                    << (targeted[0] == 0 ? std::string("nothing") : nameOf(targeted[0]));
+    EXPECT_TRUE(waitFor([&] { return battle->getTargetId() == rows[1]; }, std::chrono::seconds(10)))
+        << "the server made " << nameOf(rows[1]) << " the player's target";
+
+    // Drawn again, the list has moved up under the still pointer.
+    EXPECT_EQ(battle->getCreatureIds().front(), rows[1]);
+    EXPECT_EQ(battle->getHoveredCreatureId(), rows[2]) << "the row now drawn under the pointer";
 }
 
 } // namespace

@@ -55,9 +55,22 @@ bool DebugInterfaceCreatureMenu::hasSelection() const {
 
 uint64_t DebugInterfaceCreatureMenu::creatureAt(int32_t x, int32_t y) const {
     if (!(minX + 4 < x && x < maxX - 4 && minY + 4 < y && y < maxY - 19)) return 0;
-    const int64_t index = static_cast<int64_t>((maxY - y - 20) / ENTRY_HEIGHT) + scrollOffset;
+    const auto row = static_cast<int64_t>((maxY - y - 20) / ENTRY_HEIGHT);
+    if (drawnRows) {
+        return row >= 0 && row < static_cast<int64_t>(drawnRows->size()) ? (*drawnRows)[static_cast<size_t>(row)] : 0;
+    }
+    const int64_t index = row + scrollOffset;
     if (index < 0 || index >= static_cast<int64_t>(creatureIds.size())) return 0;
     return creatureIds[static_cast<size_t>(index)];
+}
+
+std::vector<uint64_t> DebugInterfaceCreatureMenu::shownCreatureIds() const {
+    const auto count = static_cast<int32_t>(creatureIds.size());
+    std::vector<uint64_t> shown;
+    for (int32_t k = 0; k < shownEntries && scrollOffset + k < count; ++k) {
+        shown.push_back(creatureIds[static_cast<size_t>(scrollOffset + k)]);
+    }
+    return shown;
 }
 
 void DebugInterfaceCreatureMenu::hover(uint64_t creatureId) {
@@ -121,13 +134,13 @@ void DebugInterfaceCreatureMenu::processVisibleCreaturesEvent(HexEvent* event) {
 }
 
 void DebugInterfaceCreatureMenu::drawMenuContent() {
+    // The rows of this frame are the ones the pointer reads until the next.
+    drawnRows = shownCreatureIds();
     updateSelectedCreature();
     if (world == nullptr) return;
     const double x0 = minX + 5;
-    const auto count = static_cast<int32_t>(creatureIds.size());
-    for (int32_t k = 0; k < shownEntries && scrollOffset + k < count; ++k) {
-        drawCreatureEntry(world->getCreature(creatureIds[static_cast<size_t>(scrollOffset + k)]), x0,
-                          maxY - 20 - ENTRY_HEIGHT * k);
+    for (size_t k = 0; k < drawnRows->size(); ++k) {
+        drawCreatureEntry(world->getCreature((*drawnRows)[k]), x0, maxY - 20 - ENTRY_HEIGHT * static_cast<int32_t>(k));
     }
     drawHighlights();
 }
@@ -180,10 +193,9 @@ void DebugInterfaceCreatureMenu::drawHighlights() {
         glEnd();
         glLineWidth(1);
     };
-    const auto count = static_cast<int32_t>(creatureIds.size());
-    for (int32_t k = 0; k < shownEntries && scrollOffset + k < count; ++k) {
-        const uint64_t id = creatureIds[static_cast<size_t>(scrollOffset + k)];
-        const double y = maxY - 20 - ENTRY_HEIGHT * k;
+    for (size_t k = 0; k < drawnRows->size(); ++k) {
+        const uint64_t id = (*drawnRows)[k];
+        const double y = maxY - 20 - ENTRY_HEIGHT * static_cast<int32_t>(k);
         if (id == hoveredCreatureId || id == selectedCreatureId) outline(y, 0.6f, 0.6f);
         if (id == targetId) outline(y, 0.6f, 0);
     }

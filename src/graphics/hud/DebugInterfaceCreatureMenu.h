@@ -8,6 +8,13 @@
 // (TARGET_REQUEST_EVENT). The selected entry is outlined yellow, the target's
 // red; the wheel scrolls.
 //
+// Pointing reads the rows of the last frame drawn, not the list itself. The
+// renderer's list of the creatures it drew in a frame is read in the next
+// tick, before that tick's input: a creature that left the view in the
+// frame the player saw moves the rows under it up before a click that came
+// with a pointer move is read, and the click would take the creature of the
+// next row. Until the window is first drawn, pointing reads the list.
+//
 // Main thread only; drawing needs the GL context current.
 #pragma once
 
@@ -15,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +45,8 @@ public:
     std::string getDescription() override;
     bool hasSelection() const override;
 
-    // The entry's creature under the point, 0 when none (pure geometry on the list and the area).
+    // The entry's creature under the point, 0 when none: geometry on the area and
+    // the rows of the last frame drawn (the list itself before the first).
     uint64_t creatureAt(int32_t x, int32_t y) const;
     // Re-runs the pointing with the stored pointer, as every draw does.
     void updateSelectedCreature();
@@ -59,6 +68,8 @@ public:
     void processVisibleCreaturesEvent(HexEvent* event);
 
 private:
+    // The ids of the entries that fit from the scroll offset, top to bottom.
+    std::vector<uint64_t> shownCreatureIds() const;
     void hover(uint64_t creatureId);
     void drawCreatureEntry(HexCreature* creature, double x0, double y);
     void drawCreatureLifeBar(HexCreature* creature, double x0, double y);
@@ -73,5 +84,6 @@ private:
     int32_t scrollOffset = 0;  // index of the first shown entry
     int32_t shownEntries = 0;  // entries that fit the area
     std::vector<uint64_t> creatureIds; // list order
+    std::optional<std::vector<uint64_t>> drawnRows; // the last frame's entries, top to bottom; none before it
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
 };

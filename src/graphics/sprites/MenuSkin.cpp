@@ -48,9 +48,11 @@ void tile(double from, double to, double size, Emit emit) {
     const bool bounded = exact <= MAX_TILES_PER_RUN;
     if (!bounded) size = (to - from) / MAX_TILES_PER_RUN;
     const long count = static_cast<long>(bounded ? exact : MAX_TILES_PER_RUN);
+    // Each tile ends where the next one begins, to the last bit: the two
+    // share their edge, so no pixel falls between them.
     for (long i = 0; i < count; ++i) {
-        const double a = from + i * size;
-        const double b = std::min(a + size, to);
+        const double a = from + static_cast<double>(i) * size;
+        const double b = std::min(from + static_cast<double>(i + 1) * size, to);
         emit(a, b, (b - a) / size);
     }
 }
@@ -145,6 +147,22 @@ std::vector<Quad> backgroundQuads(const SkinConfig& skin, double imageWidth, dou
         });
     });
     return quads;
+}
+
+Quad insetTexture(const Quad& quad, double margin) {
+    // The share of the range that `margin` screen units show, at most half.
+    const auto pulled = [margin](double from, double to, double extent) {
+        const double share = extent > 0 ? std::min(margin / extent, 0.5) : 0.5;
+        return (to - from) * share;
+    };
+    Quad inset = quad;
+    const double du = pulled(quad.u0, quad.u1, std::abs(quad.x1 - quad.x0));
+    const double dv = pulled(quad.v0, quad.v1, std::abs(quad.y1 - quad.y0));
+    inset.u0 += du;
+    inset.u1 -= du;
+    inset.v0 += dv;
+    inset.v1 -= dv;
+    return inset;
 }
 
 std::array<double, 4> borderSize(const SkinConfig& skin, double imageWidth, double imageHeight, int frameHeight,

@@ -54,6 +54,19 @@ struct Quad {
 std::vector<Quad> backgroundQuads(const SkinConfig& skin, double imageWidth, double imageHeight, int frameHeight,
                                   double width, double height, double scale);
 
+// How far in from a quad's edges its texture is read, in screen units: the
+// skin is read by the nearest texel, and a pixel whose centre lies a hair
+// inside a quad's edge can be given, by the rasteriser's rounding, a texture
+// point a hair outside the piece, in the transparent gap around it. A row or
+// column of such pixels is a one-pixel seam that shows what lies beneath the
+// window.
+constexpr double SAMPLE_MARGIN = 1.0 / 16;
+
+// The quad with its texture range pulled in at each edge by what `margin`
+// screen units of it show, at most to the middle of the range; its corners
+// stay where they are.
+Quad insetTexture(const Quad& quad, double margin);
+
 // The left, right, top and bottom border sizes at that scale.
 std::array<double, 4> borderSize(const SkinConfig& skin, double imageWidth, double imageHeight, int frameHeight,
                                  double scale);

@@ -1,6 +1,7 @@
 // The battle list drawn under a display and read back: each entry's life bar
 // (a black frame with a one-pixel green bar as long as the health fraction)
-// and the red outline of the target's entry.
+// and the red outline of the target's entry; and pointing, which reads the
+// rows of the frame last drawn when the list changed after it.
 #include "HudFixture.h"
 
 #include "graphics/GlTestContext.h"
@@ -53,6 +54,46 @@ TEST_F(DebugInterfaceCreatureMenuRenderTest, LifeBarsFollowTheHealthAndTheTarget
     }
     EXPECT_GT(redOnTarget, 100) << "the target's entry is outlined red";
     EXPECT_EQ(redOnOther, 0);
+}
+
+TEST_F(DebugInterfaceCreatureMenuRenderTest, PointingAndAPressTakeTheRowsOfTheLastFrameDrawn) {
+    GL_TEST_CONTEXT(gl, 1280, 720);
+    controlPlayer();
+    for (uint64_t id : {21u, 22u, 23u}) addCreature(id, {static_cast<int32_t>(id - 14), 7, 2});
+    makeInterface();
+    DebugInterfaceCreatureMenu* battle = nullptr;
+    for (auto& menu : interface->getMenus()) {
+        if (auto* found = dynamic_cast<DebugInterfaceCreatureMenu*>(menu.get())) battle = found;
+    }
+    ASSERT_NE(battle, nullptr);
+    battle->setBorders(100, 300, 100, 275);
+    EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent({PLAYER, 21, 22, 23}));
+    drain();
+    const int32_t secondRow = 275 - 20 - 30 - 15;
+    moveMouse(200, secondRow);
+    interface->set2dMode();
+    battle->draw(); // the frame the player sees: 21, 22, 23 with 22 under the pointer
+    ASSERT_EQ(battle->getHoveredCreatureId(), 22u);
+
+    // 21 left the view in that frame; the list moves up before the click
+    // and its small move are read.
+    record({HexEvent::TARGET_REQUEST_EVENT});
+    EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent({PLAYER, 22, 23}));
+    EventHandler::addEvent(HexEvent::makeMouseMoveEvent(202, secondRow + 1));
+    EventHandler::addEvent(HexEvent::makeInputActionEvent(HexInputLibrary::SELECT, HexInputLibrary::KEY_PRESS, 0));
+    drain();
+    EXPECT_EQ(battle->getCreatureIds(), (std::vector<uint64_t>{22, 23}));
+    EXPECT_EQ(battle->getHoveredCreatureId(), 22u) << "the creature drawn under the pointer";
+    const auto events = take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event->getValue<uint64_t>(HexEvent::TARGET_ID), 22u);
+
+    // The next frame draws the list as it is now, and the still pointer
+    // takes what that frame puts under it.
+    battle->draw();
+    EXPECT_EQ(battle->getHoveredCreatureId(), 23u);
+    moveMouse(200, secondRow - 30);
+    EXPECT_EQ(battle->getHoveredCreatureId(), 0u) << "no third row is drawn";
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 // server sent while the window was tiny; the training window keeps its chart.
 // A window the player closed, with its X or through the window selector,
 // stays closed through a resize, and the selector still opens it again.
+// The windows' skins are whole at every size and place: at odd window
+// sizes, while a window is dragged a pixel at a time and after it snaps, and
+// while an edge is pulled, no pixel inside a window shows what lies under it.
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorld.h"
@@ -15,9 +18,13 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "graphics/hud/DebugConsoleMenu.h"
+#include "graphics/hud/DebugInterfaceCreatureMenu.h"
 #include "graphics/hud/DebugMenuSelectorMenu.h"
+#include "graphics/hud/DebugMiniMapMenu.h"
 #include "graphics/interface/DebugInterface.h"
 #include "graphics/interface/DebugMovableMenu.h"
+#include "graphics/interface/InterfaceMetrics.h"
+#include "graphics/items/DebugInventoryMenu.h"
 #include "graphics/renderer/DebugDraw.h"
 #include "graphics/status/DebugExperienceMenu.h"
 #include "graphics/status/DebugExperienceStatScoreMenu.h"
@@ -33,12 +40,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -136,6 +147,66 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(shown.getMinX(), shown.getMinY(), width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
+    }
+
+    // Pointer and left button as the window reports them (y from the top).
+    void movePointer(HexDraw::vec2d point) {
+        WindowHandler* shown = manager->getWindow();
+        shown->cursorPosCallback(point.x, shown->getWindowHeight() - point.y);
+        frame();
+    }
+    void button(int action) {
+        manager->getWindow()->mouseButtonCallback(GLFW_MOUSE_BUTTON_LEFT, action, 0);
+        frame();
+    }
+    // The windows of the list drawn alone over a colour that no skin holds,
+    // read back: where a window's pieces do not meet, that colour shows.
+    // Each skinned window's drawn area, a pixel in from its edge, must hold
+    // none of it. Returns where the first such pixel of each window lies.
+    std::string seamsIn() {
+        WindowHandler* shown = manager->getWindow();
+        const int width = shown->getFrameBufferWidth();
+        const int height = shown->getFrameBufferHeight();
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        manager->getInterface()->draw();
+        glFinish();
+        std::vector<std::array<uint8_t, 4>> pixels(static_cast<size_t>(width) * height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::ostringstream found;
+        const auto look = [&](const std::string& name, HexDraw::vec2d lo, HexDraw::vec2d hi) {
+            const int x0 = std::max(0, static_cast<int>(std::ceil(lo.x + 0.5)));
+            const int x1 = std::min(width, static_cast<int>(std::floor(hi.x - 1.5)) + 1);
+            const int y0 = std::max(0, static_cast<int>(std::ceil(lo.y + 0.5)));
+            const int y1 = std::min(height, static_cast<int>(std::floor(hi.y - 1.5)) + 1);
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const auto& p = pixels[static_cast<size_t>(y) * width + x];
+                    if (p[0] > 240 && p[1] < 16 && p[2] > 240) {
+                        found << name << " at (" << x << ", " << y << ") of (" << lo.x << ".." << hi.x << ", " << lo.y
+                              << ".." << hi.y << "); ";
+                        return;
+                    }
+                }
+            }
+        };
+        for (const auto& menu : manager->getInterface()->getMenus()) {
+            if (auto* selector = dynamic_cast<DebugMenuSelectorMenu*>(menu.get())) {
+                // The bar's skin is cut to whole skin pixels around its centre.
+                const double texel = static_cast<double>(width) * InterfaceMetrics::TEXEL_PER_WIDTH;
+                const HexDraw::vec2d half{texel * std::floor(selector->getSize().x / texel) / 2,
+                                          texel * std::floor(selector->getSize().y / texel) / 2};
+                look("window selector", {selector->getCenter().x - half.x, selector->getCenter().y - half.y},
+                     {selector->getCenter().x + half.x, selector->getCenter().y + half.y});
+            }
+            auto* window = dynamic_cast<DebugMovableMenu*>(menu.get());
+            // The minimap draws its map in place of the skin.
+            if (window == nullptr || !window->isDrawEnabled() || dynamic_cast<DebugMiniMapMenu*>(window)) continue;
+            const std::string name = window->getName().empty() ? typeid(*window).name() : window->getName();
+            look(name, window->getDrawnMenuMin(), window->getDrawnMenuMax());
+        }
+        return found.str();
     }
 
     // One root for the suite's clients: the sprite registry of the process
@@ -244,6 +315,70 @@ TEST_F(InterfaceResizeNetworkTest, AWindowThePlayerClosedStaysClosedThroughAResi
     // The selector opens it again after the resize.
     click(selectorSlot("experience_menu"));
     EXPECT_TRUE(framesUntil([&] { return window<DebugExperienceMenu>() != nullptr; })) << "the selector reopens it";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InterfaceResizeNetworkTest, TheWindowsPiecesMeetAtOddSizesWhileDraggedAndResized) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", "seams_server",
+                        "--port", serverPort});
+    ASSERT_NO_FATAL_FAILURE(joinServer(server, "seams_client"));
+    const int width = static_cast<int>(manager->getWindow()->getWindowWidth());
+    const int height = static_cast<int>(manager->getWindow()->getWindowHeight());
+
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{width, height}, {1201, 677}, {1111, 653}, {1279, 719}, {947, 601}}) {
+        SCOPED_TRACE(::testing::Message() << "window " << w << " x " << h);
+        ASSERT_NO_FATAL_FAILURE(resize(w, h));
+        auto* console = window<DebugConsoleMenu>();
+        ASSERT_NE(console, nullptr);
+        if (!console->isOpen()) {
+            manager->getWindow()->keyCallback(GLFW_KEY_TAB, 0, GLFW_PRESS, 0);
+            manager->getWindow()->keyCallback(GLFW_KEY_TAB, 0, GLFW_RELEASE, 0);
+            ASSERT_TRUE(framesUntil([&] { return console->isOpen(); })) << "Tab opens the console";
+        }
+        EXPECT_EQ(seamsIn(), "") << "as laid out";
+
+        // The console dragged by its body a pixel at a time, then let go.
+        const HexDraw::vec2d grip{console->getMinX() + 60.0, console->getMaxY() - 40.0};
+        movePointer(grip);
+        button(GLFW_PRESS);
+        for (int step = 1; step <= 12; ++step) {
+            movePointer({grip.x + step, grip.y + step / 3});
+            EXPECT_EQ(seamsIn(), "") << "console dragged " << step << " px";
+        }
+        button(GLFW_RELEASE);
+        EXPECT_EQ(seamsIn(), "") << "console let go";
+
+        // The battle list's left edge pulled out a pixel at a time.
+        auto* battle = window<DebugInterfaceCreatureMenu>();
+        ASSERT_NE(battle, nullptr);
+        const HexDraw::vec2d edge{battle->getMinX() + 3.0, (battle->getMinY() + battle->getMaxY()) / 2.0};
+        movePointer(edge);
+        button(GLFW_PRESS);
+        for (int step = 1; step <= 9; ++step) {
+            movePointer({edge.x - step, edge.y});
+            EXPECT_EQ(seamsIn(), "") << "battle list " << step << " px wider";
+        }
+        button(GLFW_RELEASE);
+        EXPECT_EQ(battle->getMinX(), static_cast<int>(edge.x) - 3 - 9) << "the edge followed the pointer";
+
+        // The inventory dragged by its top bar.
+        auto* inventory = window<DebugInventoryMenu>();
+        ASSERT_NE(inventory, nullptr);
+        const HexDraw::vec2d bar{(inventory->getMinX() + inventory->getMaxX()) / 2.0, inventory->getMaxY() - 6.0};
+        movePointer(bar);
+        button(GLFW_PRESS);
+        for (int step = 1; step <= 7; ++step) {
+            movePointer({bar.x - step, bar.y - 2 * step});
+            EXPECT_EQ(seamsIn(), "") << "inventory dragged " << step << " px";
+        }
+        button(GLFW_RELEASE);
+        EXPECT_EQ(seamsIn(), "") << "inventory let go";
+    }
 }
 
 } // namespace

@@ -152,3 +152,59 @@ TEST(MenuSkinTest, AWindowOfAFewPixelsKeepsItsTilesBoundedAndCovered) {
     for (const auto& q : quads) whole += std::abs((q.x1 - q.x0) - piece) < 1e-3 ? 1 : 0;
     EXPECT_GT(whole, quads.size() / 2) << "a window on a normal screen keeps its tiles at the skin's own size";
 }
+
+TEST(MenuSkinTest, NeighbouringTilesShareTheirEdgeToTheLastBit) {
+    // The skin pixel of a 1200 pixel screen: tile edges fall between pixels.
+    const SkinConfig skin = MenuSkin::createSkinConfig(shippedSkin());
+    const double scale = 24 * 1200 * 0.002125850340136054;
+    for (double w : {200.0, 203.0, 333.0, 1000.0}) {
+        SCOPED_TRACE(w);
+        const auto quads = MenuSkin::backgroundQuads(skin, 26, 26, 24, w, 175, scale);
+        // Every inner edge of a quad is the outer edge of another, exactly.
+        for (const auto& q : quads) {
+            for (const double x : {q.x0, q.x1}) {
+                if (std::abs(std::abs(x) - std::abs(quads[0].x0)) < 1e-9) continue; // the rectangle's own edge
+                bool met = false;
+                for (const auto& other : quads) {
+                    met =
+                        met || (&other != &q && (other.x0 == x || other.x1 == x) && other.y0 < q.y1 && q.y0 < other.y1);
+                }
+                EXPECT_TRUE(met) << "an edge at x " << x << " that no neighbour shares";
+            }
+        }
+    }
+}
+
+TEST(MenuSkinTest, TheTextureIsReadAMarginInsideEachQuad) {
+    struct Case {
+        const char* what;
+        MenuSkin::Quad quad;
+        double u0, u1, v0, v1;
+    };
+    // Quads are (x0, y0, x1, y1, u0, v0, u1, v1); then the u0, u1, v0, v1 read.
+    // Texture 0.25 over 4 screen units: a margin of 1/16 unit reads 1/256 of
+    // the texture in from each edge. A quad narrower than two margins reads
+    // the middle of its range.
+    // clang-format off
+    const Case cases[] = {
+        {"a tile",     {10, 20, 14, 24, 0.25, 0.5, 0.5, 0.75},
+                       0.25 + 1.0 / 256, 0.5 - 1.0 / 256, 0.5 + 1.0 / 256, 0.75 - 1.0 / 256},
+        {"a cut tile", {10, 20, 10.1, 21, 0.25, 0.5, 0.3, 0.75},
+                       0.275, 0.275, 0.5 + 0.25 / 16, 0.75 - 0.25 / 16},
+        {"a line",     {3, 3, 3, 7, 0.5, 0.5, 0.5, 0.75},
+                       0.5, 0.5, 0.5 + 0.25 / 64, 0.75 - 0.25 / 64},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MenuSkin::Quad inset = MenuSkin::insetTexture(c.quad, 1.0 / 16);
+        EXPECT_NEAR(inset.u0, c.u0, 1e-12);
+        EXPECT_NEAR(inset.u1, c.u1, 1e-12);
+        EXPECT_NEAR(inset.v0, c.v0, 1e-12);
+        EXPECT_NEAR(inset.v1, c.v1, 1e-12);
+        EXPECT_EQ(inset.x0, c.quad.x0);
+        EXPECT_EQ(inset.x1, c.quad.x1);
+        EXPECT_EQ(inset.y0, c.quad.y0);
+        EXPECT_EQ(inset.y1, c.quad.y1);
+    }
+}
