@@ -98,6 +98,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <time.h>
 #include <type_traits>
@@ -105,6 +106,16 @@
 namespace {
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001; // 127.0.0.1
+
+// The one line of a port a server cannot take: which port (the players'
+// "game" port or the "debug" pages' port), its number and why.
+std::string portRefusal(const char* which, uint32_t port, const std::error_code& error) {
+    const std::string named = std::string("Error. The ") + which + " port " + std::to_string(port);
+    if (error == std::errc::address_in_use) {
+        return named + " is already in use.";
+    }
+    return named + " cannot be taken: " + error.message() + ".";
+}
 
 // A library whose error must stop start-up lets it leave initialize; it
 // leaves here as one line that names the library, the file and the entry.
@@ -260,6 +271,17 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     // that building the same world again takes it anew. A blueprint is kept
     // outside the save folders.
     worldLock.reset();
+    // A server takes its ports first, so that one another program holds stops
+    // the start at once rather than after the world is generated; the world
+    // is later served on those very sockets. The ports of an earlier world of
+    // this manager go first, so that it can take the same ones again.
+    networkHandler.reset();
+    remoteActionHandler.reset();
+    serverSocket.reset();
+    webServer.reset();
+    if (isServer) {
+        takeServerPorts(port, debugPort);
+    }
     if (isServer && type != BLUEPRINT_TERRAIN) {
         worldLock = SaveFolderLock::take(SaveFileHandler::savesFolderOf(argc, argv), name);
     }
@@ -364,7 +386,7 @@ void HexWorldManager::initializeWorld(uint32_t seed, uint32_t size, HexTerrainTy
     }
     initializeNetworking(address, port);
     if (server) {
-        initializeWebServer(debugPort);
+        serveWorldPages();
     }
     // Building the world (generation, its region and crawl tables, the
     // waypoints) freed tens of megabytes that the allocator would keep for a
@@ -457,10 +479,31 @@ bool HexWorldManager::checkServerVersion(const std::string& address, uint32_t po
     return true;
 }
 
+void HexWorldManager::takeServerPorts(uint32_t port, uint32_t debugPort) {
+    try {
+        serverSocket = NetworkHandler::openServerSocket(port, loopbackOnly ? LOOPBACK_ADDRESS : 0);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(portRefusal("game", port, error.code()));
+    }
+    initializeWebServer(debugPort);
+    if (!webServer->isServing()) {
+        const std::error_code why = webServer->getStartError();
+        webServer.reset();
+        throw std::runtime_error(portRefusal("debug", debugPort, why));
+    }
+}
+
 void HexWorldManager::initializeWebServer(uint32_t port) {
     webServer.reset();
-    webServer = std::make_unique<HexWebServer>(world.get(), port);
+    webServer = std::make_unique<HexWebServer>(nullptr, port);
     webServer->initialize(argc, argv);
+}
+
+void HexWorldManager::serveWorldPages() {
+    if (!webServer) {
+        return;
+    }
+    webServer->setWorld(world.get());
     // A port of 0 leaves the choice to the system: the pages are found only by this line.
     if (webServer->isServing()) {
         std::cout << "Debug pages: http://" << HexWebServer::LISTEN_ADDRESS << ':' << webServer->getPort() << "/\n"
@@ -473,7 +516,13 @@ void HexWorldManager::initializeNetworking(const std::string& address, uint32_t 
         return;
     }
     if (server) {
-        networkHandler->startServer(port, loopbackOnly ? LOOPBACK_ADDRESS : 0);
+        // The socket taken before the world was built; a server started
+        // without one opens its port now.
+        if (serverSocket) {
+            networkHandler->startServer(std::move(serverSocket));
+        } else {
+            networkHandler->startServer(port, loopbackOnly ? LOOPBACK_ADDRESS : 0);
+        }
         return;
     }
     // A client executes no ability; it copies the server's use ticks.

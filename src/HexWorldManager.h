@@ -38,6 +38,7 @@ class NetworkHandler;
 class RemoteActionHandler;
 class RunTimesReadout;
 class SaveFolderLock;
+class UdpSocket;
 
 // The title screen's flows start worlds through this manager as their owner.
 class HexWorldManager : private TitleGameFlows::Owner {
@@ -111,8 +112,10 @@ public:
     // the next seed, up to MAX_WORLD_ATTEMPTS seeds in all; the failed world is
     // dropped and the id counter restored first. After the last failure it
     // throws "Error. World generation failed for N seeds from S.". A server
-    // first takes its world's lock, and throws its one-line error when
-    // another server holds the world. Ends with "World initialization complete.".
+    // first takes its game and debug ports (takeServerPorts) and its world's
+    // lock, and throws its one-line error when it cannot (another program
+    // holds a port, another server the world). Ends with "World
+    // initialization complete.".
     void initializeWorld(uint32_t seed, uint32_t size, HexTerrainType terrainType, bool isServer, bool withPlayer,
                          const std::string& worldName, const std::string& address, uint32_t port, uint32_t debugPort,
                          const std::string& playerName);
@@ -123,12 +126,20 @@ public:
     // creature, or the character set-up). Nothing on a client yet: its
     // handshake comes with the network.
     void initializeCreatureControl(const std::string& playerName);
-    // Replaces the debug web server by one on the port.
+    // A server's two ports, taken before its world is built: the game's UDP
+    // socket (bound to every local address, or to the loopback address only
+    // when loopbackOnly is set) and the debug web server listening on the
+    // debug port. A port it cannot take throws one line that names it:
+    // "Error. The game port 6083 is already in use." (or "debug port", or
+    // "cannot be taken: <reason>."); nothing of a world exists by then.
+    void takeServerPorts(uint32_t port, uint32_t debugPort);
+    // Replaces the debug web server by one listening on the port, without a
+    // world until the world stands (serveWorldPages).
     void initializeWebServer(uint32_t port);
-    // A server opens its endpoint on the port (bound to every local address,
-    // or to the loopback address only when loopbackOnly is set); a client
-    // makes its ability copy and joins the server at the address and port.
-    // Socket errors are raised to the caller.
+    // A server serves on the socket its ports were taken with (or opens the
+    // port now when none was taken); a client makes its ability copy and
+    // joins the server at the address and port. Socket errors are raised to
+    // the caller.
     void initializeNetworking(const std::string& address, uint32_t port);
     // Binds a server's endpoint to the loopback address only, for a server
     // that serves no one but the local player (a server child).
@@ -247,6 +258,8 @@ private:
     // with a creature of the player's kind (or a human): no character
     // creation screen is shown.
     void answerNewPlayerSetup(const std::string& profileUid);
+    // Hands the built world to the debug web server and says where its pages are.
+    void serveWorldPages();
 
     // A server's hold on its world's save folder, from before the world is
     // built until this manager goes (after the final save): no second server
@@ -272,7 +285,10 @@ private:
     // world attempt, after the world they refer to, so they go before it.
     std::unique_ptr<RemoteActionHandler> remoteActionHandler;
     std::unique_ptr<NetworkHandler> networkHandler;
-    std::unique_ptr<HexWebServer> webServer; // servers only
+    // A server's game port, taken before its world is built, until its
+    // network handler serves on it.
+    std::shared_ptr<UdpSocket> serverSocket;
+    std::unique_ptr<HexWebServer> webServer; // servers only; listening before the world is built
     std::unique_ptr<HexCommandParser> commandParser;
     std::vector<std::unique_ptr<EventSubscription>> subscriptions;
     int argc = 0;

@@ -47,12 +47,15 @@ public:
     GameProcess(std::vector<std::string> arguments, std::shared_ptr<GameRoot> root, const Environment& changes = {})
         : root(std::move(root)) {
         const GameRoot& folder = *this->root;
-        // A server binds its UDP port: tests that run at once must not meet
-        // on the default one, so each takes a free port unless it names one.
-        // First, so that a test's last argument stays last (a switch left
-        // without its value must not take ours).
-        if (std::find(arguments.begin(), arguments.end(), "--port") == arguments.end()) {
-            arguments.insert(arguments.begin(), {"--port", "0"});
+        // A server binds its UDP port and its debug port, and a port that is
+        // taken stops its start: tests that run at once must not meet on the
+        // default ones, so each takes free ports unless it names them. First,
+        // so that a test's last argument stays last (a switch left without
+        // its value must not take ours).
+        for (const char* option : {"--port", "--debug_port"}) {
+            if (std::find(arguments.begin(), arguments.end(), option) == arguments.end()) {
+                arguments.insert(arguments.begin(), {option, "0"});
+            }
         }
         arguments.insert(arguments.begin(), folder.program());
         std::vector<char*> argv;

@@ -191,7 +191,8 @@ def run(options, repo):
     output = os.path.join(root, "stdout.txt")
     with open(output, "w") as out, open(os.path.join(root, "stderr.txt"), "w") as err:
         server = subprocess.Popen([os.path.join(root, "bin", "quillmarsh"), "--disable_graphics", "--flat_terrain",
-                                   "--world_size", "16", "--world_name", "flood_figures", "--port", str(port)],
+                                   "--world_size", "16", "--world_name", "flood_figures", "--port", str(port),
+                                   "--debug_port", "0"],
                                   stdin=subprocess.PIPE, stdout=out, stderr=err, cwd=os.path.join(root, "bin"))
     address = ("127.0.0.1", port)
     workers = []

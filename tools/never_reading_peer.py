@@ -68,7 +68,8 @@ def main():
     output = os.path.join(root, "stdout.txt")
     with open(output, "w") as out:
         server = subprocess.Popen([os.path.join(root, "bin", "quillmarsh"), "--disable_graphics", "--flat_terrain",
-                                   "--world_size", "16", "--world_name", "never_reading", "--port", str(port)],
+                                   "--world_size", "16", "--world_name", "never_reading", "--port", str(port),
+                                   "--debug_port", "0"],
                                   stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL,
                                   cwd=os.path.join(root, "bin"))
     try:

@@ -8,14 +8,22 @@
 #include "events/HexEvent.h"
 #include "events/SubscriptionLabel.h"
 #include "graphics/SpriteManager.h"
+#include "network/RefusalSummary.h"
 
-CustomizedSpriteHandler::CustomizedSpriteHandler(HexWorld* world) : world(world) {
+#include <iostream>
+
+CustomizedSpriteHandler::CustomizedSpriteHandler(HexWorld* world)
+    : world(world), refusals(std::make_unique<RefusalSummary>(
+                        std::cout, "Warning. CustomizedSpriteHandler: ",
+                        " more recolouring requests were refused in the last 10 s.")) {
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOMIZE_CREATURE_GRAPHICS_REQUEST_EVENT,
         [this](HexEvent* event) { processCustomizeCreatureGraphicsRequestEvent(event); }, subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::CUSTOMIZE_CREATURE_EXTRA_GRAPHICS_REQUEST_EVENT,
         [this](HexEvent* event) { processCustomizeCreatureExtraGraphicsRequestEvent(event); }, subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::TICK_EVENT, [this](HexEvent*) { flushRefusals(); }, subscriptionLabel()));
 }
 
 CustomizedSpriteHandler::~CustomizedSpriteHandler() = default;
@@ -49,19 +57,23 @@ void CustomizedSpriteHandler::processRequest(HexEvent* event, Layer layer) {
     uint64_t baseId = event->getValue<uint64_t>(HexEvent::BASE_GRAPHICS_ID);
     std::vector<Color> colors = event->getValue<std::vector<Color>>(HexEvent::COLOR_LIST);
     if (!acceptsRequest(creatureId, colors)) {
-        (DiagnosticLine::warning("CustomizedSpriteHandler", __LINE__)
-         << "Recolouring refused: unknown or invalid creature, or too many colours. ")
-            .value("creature_id", creatureId)
-            .value("colors", colors.size());
+        if (refusals->admit()) {
+            (DiagnosticLine::warning("CustomizedSpriteHandler", __LINE__)
+             << "Recolouring refused: unknown or invalid creature, or too many colours. ")
+                .value("creature_id", creatureId)
+                .value("colors", colors.size());
+        }
         return;
     }
     // Extra graphics of base 0 are taken off; any other base must be a
     // sprite of the sprite folder.
     if (!(layer == Layer::EXTRA_GRAPHICS && baseId == 0) && !isKnownBaseSprite(baseId)) {
-        (DiagnosticLine::warning("CustomizedSpriteHandler", __LINE__)
-         << "Recolouring refused: the base is no sprite of the sprite folder. ")
-            .value("creature_id", creatureId)
-            .value("base_graphics_id", baseId);
+        if (refusals->admit()) {
+            (DiagnosticLine::warning("CustomizedSpriteHandler", __LINE__)
+             << "Recolouring refused: the base is no sprite of the sprite folder. ")
+                .value("creature_id", creatureId)
+                .value("base_graphics_id", baseId);
+        }
         return;
     }
 
@@ -89,6 +101,8 @@ void CustomizedSpriteHandler::processRequest(HexEvent* event, Layer layer) {
         forgetReplacedLook(previous, creatureId);
     }
 }
+
+void CustomizedSpriteHandler::flushRefusals(std::chrono::steady_clock::time_point now) { refusals->flush(now); }
 
 uint64_t CustomizedSpriteHandler::findPair(uint64_t baseId, const std::vector<Color>& colors) const {
     auto base = customIdsByBase.find(baseId);

@@ -7,6 +7,11 @@
 // announces it with CUSTOM_GRAPHICS_DEFINITION_EVENT, on which every process
 // with a window builds the recoloured sheet.
 //
+// A peer chooses how often its requests come, and one the network passed may
+// still be refused here (too many colours, no base image): the refusals'
+// warnings are summarised (RefusalSummary), a few lines and then one count
+// every ten seconds, not a line each.
+//
 // Built by the world on the server only; a client learns definitions through
 // events. Main thread only, no locks.
 #pragma once
@@ -14,6 +19,7 @@
 #include "IdLookupTable.h"
 #include "graphics/Color.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,6 +29,7 @@
 class EventSubscription;
 class HexEvent;
 class HexWorld;
+class RefusalSummary;
 
 class CustomizedSpriteHandler {
 public:
@@ -36,7 +43,8 @@ public:
         std::vector<Color> colors; // colour i replaces base palette entry i
     };
 
-    // Subscribes the two recolouring request handlers.
+    // Subscribes the two recolouring request handlers, and the tick that
+    // closes the refusals' summary windows.
     explicit CustomizedSpriteHandler(HexWorld* world);
     virtual ~CustomizedSpriteHandler();
     CustomizedSpriteHandler(const CustomizedSpriteHandler&) = delete;
@@ -57,7 +65,8 @@ public:
     // GRAPHICS_ID / EXTRA_GRAPHICS_ID become the custom id of (base, colours),
     // base value first, then effective. An extra-graphics request with base 0
     // clears EXTRA_GRAPHICS_ID; any other base must be isKnownBaseSprite. A
-    // refused request changes nothing and prints a warning. A missing field
+    // refused request changes nothing and prints a warning, summarised as
+    // above. A missing field
     // raises the event's error. A look replaces the creature's old one: a
     // definition that a request made for this creature alone, and that no
     // creature of the world shows any more, is forgotten (a creature that
@@ -85,6 +94,10 @@ public:
     // Every definition by ascending custom id (for the saved-game writer).
     const std::map<uint64_t, CustomSpriteDefinition>& getAllCustomSprites() const { return customSprites; }
 
+    // Prints the count of the refusals of a summary window that has passed by
+    // now, once (every tick does).
+    void flushRefusals(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
 private:
     enum class Layer { GRAPHICS, EXTRA_GRAPHICS };
     void processRequest(HexEvent* event, Layer layer);
@@ -106,4 +119,5 @@ private:
     // Custom id made by a look request -> the creature it was made for; 0
     // once another creature's request took it too.
     std::map<uint64_t, uint64_t> lookRequesters;
+    std::unique_ptr<RefusalSummary> refusals; // the refused requests' warnings
 };

@@ -41,17 +41,25 @@ NetworkHandler::~NetworkHandler() {
     socket.reset();
 }
 
-void NetworkHandler::startServer(uint32_t serverPort, uint32_t address) {
+std::shared_ptr<UdpSocket> NetworkHandler::openServerSocket(uint32_t serverPort, uint32_t address) {
     const uint16_t bindPort = checkedPort(serverPort);
-    port = serverPort;
-    server = true;
-    gate = std::make_unique<ConnectionGate>();
-    share = std::make_unique<DatagramShare>();
     auto opened = std::make_shared<UdpSocket>();
     opened->bind(bindPort, address);
     opened->growReceiveBuffer(SOCKET_BUFFER_BYTES);
     opened->growSendBuffer(SOCKET_BUFFER_BYTES);
-    socket = std::move(opened);
+    return opened;
+}
+
+void NetworkHandler::startServer(uint32_t serverPort, uint32_t address) {
+    startServer(openServerSocket(serverPort, address));
+}
+
+void NetworkHandler::startServer(std::shared_ptr<UdpSocket> boundSocket) {
+    port = boundSocket->getLocalPort();
+    server = true;
+    gate = std::make_unique<ConnectionGate>();
+    share = std::make_unique<DatagramShare>();
+    socket = std::move(boundSocket);
     subscribeToEvents();
 }
 

@@ -81,6 +81,15 @@ public:
     // address) and starts polling. Socket errors are raised ("open", "bind");
     // a port above 65535 is an error.
     void startServer(uint32_t port, uint32_t address = 0);
+    // Starts polling as a server on a socket bound before (openServerSocket):
+    // a server takes its port before it builds its world, and serves on that
+    // very socket once the world stands.
+    void startServer(std::shared_ptr<UdpSocket> boundSocket);
+    // A server's socket, bound to the port on the address, its buffers grown.
+    // Raises std::system_error "bind" when the port cannot be taken (its code
+    // std::errc::address_in_use when another socket holds it); a port above
+    // 65535 is an error.
+    static std::shared_ptr<UdpSocket> openServerSocket(uint32_t port, uint32_t address = 0);
     // Resolves the server (a host that cannot be resolved is an error raised
     // before anything is made), opens an unbound socket, starts polling and
     // adds the server's connection, which sends its version request at once.

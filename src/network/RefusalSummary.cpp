@@ -6,6 +6,12 @@ RefusalSummary::RefusalSummary(std::ostream& out, std::string before, std::strin
     : out(&out), before(std::move(before)), after(std::move(after)) {}
 
 void RefusalSummary::report(const std::string& line, std::chrono::steady_clock::time_point now) {
+    if (admit(now)) {
+        *out << line << '\n' << std::flush;
+    }
+}
+
+bool RefusalSummary::admit(std::chrono::steady_clock::time_point now) {
     flush(now);
     if (!windowOpen) {
         windowOpen = true;
@@ -15,10 +21,10 @@ void RefusalSummary::report(const std::string& line, std::chrono::steady_clock::
     }
     if (linesInWindow < LINES_PER_WINDOW) {
         ++linesInWindow;
-        *out << line << '\n' << std::flush;
-        return;
+        return true;
     }
     ++unprinted;
+    return false;
 }
 
 void RefusalSummary::flush(std::chrono::steady_clock::time_point now) {

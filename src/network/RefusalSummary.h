@@ -3,8 +3,11 @@
 // lines. The first LINES_PER_WINDOW lines of a ten-second window are printed
 // as they come; the rest are counted, and when the window has passed one line
 // gives their number ("Error. 5970 more packets were refused in the last 10 s.").
+// The network handler summarises its refused packets so, and a manager that
+// refuses a peer's requests after the network has passed them (the recolouring
+// of a creature) its warnings.
 //
-// Main thread of the network handler.
+// One thread: the one that reports and flushes (the main thread).
 #pragma once
 
 #include <chrono>
@@ -23,6 +26,10 @@ public:
 
     // Prints the line (a line end is added) or counts it.
     void report(const std::string& line, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // The same for a line its caller writes itself (a warning line that
+    // writes itself): true when the line is to be written now, false when it
+    // was counted instead.
+    bool admit(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     // Prints the count of a window that has passed, once; called every tick.
     void flush(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 using boost::asio::ip::udp;
@@ -39,7 +40,13 @@ UdpSocket::~UdpSocket() {
 }
 
 void UdpSocket::bind(uint16_t port, uint32_t address) {
-    impl->socket.bind(udp::endpoint(boost::asio::ip::address_v4(address), port));
+    boost::system::error_code error;
+    impl->socket.bind(udp::endpoint(boost::asio::ip::address_v4(address), port), error);
+    if (error) {
+        // The library's own text names its header and line; the caller says
+        // which port it was, and the code says why (in use, not allowed).
+        throw std::system_error(std::error_code(error.value(), std::system_category()), "bind");
+    }
 }
 
 uint16_t UdpSocket::getLocalPort() const {

@@ -1,9 +1,10 @@
 // One IPv4 UDP socket, used synchronously from the main thread: the network
 // handler owns it and shares it with every connection. It wraps Boost.Asio so
 // that no widely included header pulls the library in. Failures are raised as
-// the library's system errors, named by their operation ("open", "bind",
-// "send_to", "receive_from"); a host that cannot be resolved as one "Error. "
-// line naming the host.
+// the library's system errors, named by their operation ("open", "send_to",
+// "receive_from"); a failed bind as a std::system_error "bind" whose code is
+// the system's (std::errc::address_in_use when another socket holds the
+// port); a host that cannot be resolved as one "Error. " line naming the host.
 //
 // Receiving never waits: the socket is non-blocking and receive answers "no
 // datagram" at once. That also takes empty datagrams off the queue, which a
@@ -28,7 +29,8 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    // Binds to the port on the address (0: every local address; 0x7F000001: loopback only).
+    // Binds to the port on the address (0: every local address; 0x7F000001:
+    // loopback only); raises std::system_error "bind" when it cannot.
     void bind(uint16_t port, uint32_t address = 0);
     // The local port, once bound or after the first send; 0 before.
     uint16_t getLocalPort() const;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -111,6 +112,30 @@ uint32_t parseOptionalCount(const std::string& query, const char* name, uint32_t
     });
 }
 
+// Why nothing could listen on the port of the loopback address: what the
+// system answers a listening socket of our own there (given back at once).
+// The HTTP server keeps its reason to its log line, so the system is asked.
+std::error_code listeningError(uint32_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return std::error_code(errno, std::system_category());
+    }
+    // As the HTTP server binds: a port whose last connections still linger
+    // in TIME_WAIT is free to listen on.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, HexWebServer::LISTEN_ADDRESS, &address.sin_addr);
+    std::error_code error;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+        error = std::error_code(errno, std::system_category());
+    }
+    ::close(fd);
+    return error ? error : std::make_error_code(std::errc::io_error);
+}
+
 void sendText(mg_connection* connection, int status, const std::string& text) {
     mg_response_header_start(connection, status);
     mg_response_header_add(connection, "Content-Type", "text/plain", -1);
@@ -130,11 +155,12 @@ std::string getQueryParam(const std::string& name, const std::string& query) {
     return buffer;
 }
 
-HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(port) {
+HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(nullptr), port(port) {
     // A server world's city task director holds the cities' pools; a city it
-    // gave none (or a world without a director) has none.
-    cityTaskPoolLookup = [world](uint64_t cityId) -> const HexCityTaskManager* {
-        const HexCityTaskDirector* director = world != nullptr ? world->getCityTaskDirector() : nullptr;
+    // gave none (or a world without a director) has none. Views run only with
+    // a world, holding requestMutex.
+    cityTaskPoolLookup = [this](uint64_t cityId) -> const HexCityTaskManager* {
+        const HexCityTaskDirector* director = this->world != nullptr ? this->world->getCityTaskDirector() : nullptr;
         if (director == nullptr) {
             return nullptr;
         }
@@ -142,6 +168,17 @@ HexWebServer::HexWebServer(HexWorld* world, uint32_t port) : world(world), port(
         const auto pool = pools.find(cityId);
         return pool != pools.end() ? pool->second.get() : nullptr;
     };
+    if (world != nullptr) {
+        setWorld(world);
+    }
+}
+
+void HexWebServer::setWorld(HexWorld* served) {
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        world = served;
+    }
+    subscriptions.clear();
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::TICK_EVENT, [this](HexEvent* event) { processTickEvent(event); }, subscriptionLabel()));
 }
@@ -212,8 +249,10 @@ void HexWebServer::initialize(int argc, char** argv) {
     callbacks.log_message = &log_message;
     context = mg_start(&callbacks, this, options);
     if (!context) {
+        startError = listeningError(port);
         return;
     }
+    startError.clear();
     mg_set_request_handler(context, "", &HexWebServer::genericHandler, nullptr);
     mg_server_port ports[1];
     if (mg_get_server_ports(context, 1, ports) == 1) {
@@ -372,6 +411,10 @@ std::string HexWebServer::getInfoJson(const std::string& infoType, const std::st
 
 HexWebServer::InfoAnswer HexWebServer::getInfoAnswer(const std::string& infoType, const std::string& query) {
     std::unique_lock<std::mutex> lock(requestMutex);
+    if (world == nullptr && !stopping) {
+        // No tick parks the main thread for a view before the world stands.
+        return {503, "Error: the world is still being built."};
+    }
     ++pendingRequests;
     mainParkedCondition.wait(lock, [this] { return (mainParked && stayOpen) || stopping; });
     InfoAnswer answer{503, "Error: the server is stopping."};

@@ -1,8 +1,11 @@
 // The debug web server of a server world: an embedded HTTP server on the
 // debug port that answers a browser with a built-in index page, the page and
 // script files of the debug_server folder beside the executable, and JSON
-// views of the running world. The world manager creates it at the end of world
-// creation on a server and calls initialize with the command line.
+// views of the running world. The world manager creates it on a server and
+// calls initialize with the command line before it builds the world, so that
+// a debug port another program holds stops the start before minutes of
+// world generation; it hands the world over (setWorld) once it stands, and
+// until then a view is answered 503 at once.
 //
 // Threads: HTTP requests run on the HTTP server's own threads. The world is
 // read only inside getInfoJson, and only while the main thread is parked in
@@ -25,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "pathfinding/HexSuperPathFinder.h"
@@ -73,8 +77,9 @@ public:
         std::string text;
     };
 
-    // Subscribes the tick handler; serves nothing until initialize. Port 0
-    // lets the system pick a free port (getPort tells which once serving).
+    // Subscribes the tick handler when given a world (see setWorld); serves
+    // nothing until initialize. Port 0 lets the system pick a free port
+    // (getPort tells which once serving).
     HexWebServer(HexWorld* world, uint32_t port);
     // Releases the requests still waiting for the main thread, then stops the
     // HTTP server (which waits for its request threads) and unsubscribes.
@@ -83,13 +88,21 @@ public:
     HexWebServer& operator=(const HexWebServer&) = delete;
 
     // Finds the page folder from argv[0] and starts serving. When the HTTP
-    // server cannot start (the port is taken), its message is printed and the
-    // game runs on without a web server.
+    // server cannot start (the port is taken), its message is printed, it
+    // serves nothing, and getStartError says why.
     void initialize(int argc, char** argv);
+    // The world the views read, from now on (main thread, between ticks);
+    // subscribes the tick handler that lets the views run.
+    void setWorld(HexWorld* world);
 
     // The listening port; the port the system picked when constructed with 0.
     uint32_t getPort() const { return port; }
     bool isServing() const { return context != nullptr; }
+    // Why initialize could not listen on the port: the system's error for a
+    // listening socket on the same address and port (std::errc::address_in_use
+    // when another program holds it; io_error when the system sees nothing
+    // wrong with it). Empty while serving and before initialize.
+    std::error_code getStartError() const { return startError; }
     const std::filesystem::path& getDocumentRoot() const { return documentRoot; }
     // JSON requests counted in and not finished (waiting or being built).
     int32_t getPendingRequests();
@@ -193,7 +206,7 @@ private:
     // (symbolic links resolved); empty otherwise.
     std::filesystem::path resolvePageFile(const std::string& relativePath) const;
 
-    HexWorld* world; // not owned
+    HexWorld* world; // not owned; none until setWorld (guarded by requestMutex)
     CityTaskPoolLookup cityTaskPoolLookup = [](uint64_t) -> const HexCityTaskManager* { return nullptr; };
     std::vector<std::unique_ptr<EventSubscription>> subscriptions; // the TICK_EVENT handler
     std::mutex requestMutex; // guards the fields down to stayBudget; held by a request while its view runs
@@ -209,6 +222,7 @@ private:
     std::chrono::microseconds stayBudget = DEFAULT_STAY_BUDGET;
     uint32_t port;
     mg_context* context = nullptr; // null until initialize, and when the HTTP server could not start
+    std::error_code startError;    // why the HTTP server could not start
     std::filesystem::path documentRoot; // the page folder; empty until initialize
 };
 

@@ -3,12 +3,15 @@
 #include "../creatures/WorldFixture.h"
 #include "TestPaths.h"
 #include "graphics/SpriteManager.h"
+#include "network/RefusalSummary.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,4 +259,39 @@ TEST_F(CustomizedSpriteHandlerTest, ANewLookReplacesTheOldOneUnlessAnotherCreatu
     requestGraphics(5001, 3, {{8, 0, 0, 255}});
     requestGraphics(5001, 3, {{7, 0, 0, 255}});
     EXPECT_EQ(handler().getCustomSpriteDefinition(graphics(changing)).colors, (std::vector<Color>{{7, 0, 0, 255}}));
+}
+
+// A peer decides how often its refused looks come: a thousand of them print
+// the first few warnings as they always read, then one count when the window
+// has passed, not a line each (10,010 lines in 10 s before).
+TEST_F(CustomizedSpriteHandlerTest, AFloodOfRefusedRequestsPrintsAFewWarningsThenOneCount) {
+    HexCreature* creature = addCreature(5001);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 500; ++i) {
+        requestGraphics(5001, SpriteManager::INVALID_ID, RED_GREEN); // no base image
+        requestGraphics(4242, 3, RED_GREEN);                         // no such creature
+    }
+    handler().flushRefusals(start + std::chrono::seconds(1));
+    const std::string flood = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(graphics(creature), 0u);
+
+    std::vector<std::string> lines;
+    std::istringstream in(flood);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), RefusalSummary::LINES_PER_WINDOW) << flood;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string expected =
+            i % 2 == 0 ? "Recolouring refused: the base is no sprite of the sprite folder. creature_id: 5001 "
+                         "base_graphics_id: 0 "
+                       : "Recolouring refused: unknown or invalid creature, or too many colours. creature_id: 4242 "
+                         "colors: 2 ";
+        EXPECT_EQ(lines[i].rfind("Warning. CustomizedSpriteHandler:", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].find(' ', 9) + 1), expected) << lines[i];
+    }
+
+    testing::internal::CaptureStdout();
+    handler().flushRefusals(std::chrono::steady_clock::now() + RefusalSummary::WINDOW);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning. CustomizedSpriteHandler: 990 more recolouring requests were refused in the last 10 s.\n");
 }

@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <regex>
 #include <set>
 #include <string>
@@ -107,17 +114,62 @@ TEST(NetworkGameTest, AHostThatCannotBeFoundStopsTheClientWithALineNamingIt) {
     EXPECT_EQ(err.find(".hpp"), std::string::npos) << "no library source path:\n" << err;
 }
 
-TEST(NetworkGameTest, APortThatCannotBeOpenedStopsTheStartWithAnErrorLine) {
-    UdpSocket taken;
-    taken.bind(0, 0);
-    std::string out;
-    std::string err;
-    EXPECT_EQ(GameProcess::run({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--port",
-                                std::to_string(taken.getLocalPort())},
-                               &out, &err),
-              1);
-    EXPECT_EQ(err.rfind("Error", 0), 0u) << err;
-    EXPECT_NE(err.find("bind"), std::string::npos) << err;
+// A TCP socket listening on the loopback address, as another program that
+// holds a port; closed when it goes.
+class TcpListener {
+public:
+    TcpListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 1) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no listening socket");
+        }
+        port = ntohs(address.sin_port);
+    }
+    ~TcpListener() { ::close(fd); }
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+
+    int fd = -1;
+    uint16_t port = 0;
+};
+
+// A server whose game or debug port another program holds stops at once, with
+// one line naming the port, before it builds anything: no world generated
+// for minutes, no save folder. Before, it generated its whole world and then
+// ended with the socket library's text and a library header's path (the game
+// port), or ran on without its debug pages (the debug port).
+TEST(NetworkGameTest, APortInUseStopsTheStartBeforeTheWorldIsBuiltWithOneLineNamingIt) {
+    UdpSocket heldGamePort;
+    heldGamePort.bind(0, 0);
+    const TcpListener heldDebugPort;
+    struct Case {
+        std::vector<std::string> ports;
+        std::string line;
+    };
+    const std::string game = std::to_string(heldGamePort.getLocalPort());
+    const std::string debug = std::to_string(heldDebugPort.port);
+    const std::vector<Case> cases = {
+        {{"--port", game}, "Error. The game port " + game + " is already in use.\n"},
+        {{"--debug_port", debug}, "Error. The debug port " + debug + " is already in use.\n"},
+    };
+    for (const Case& c : cases) {
+        // A generated world of the default size: building it takes far longer than the time allowed.
+        std::vector<std::string> arguments = {"--disable_graphics", "--seed", "7", "--world_name", "held"};
+        arguments.insert(arguments.end(), c.ports.begin(), c.ports.end());
+        GameProcess server(arguments);
+        EXPECT_EQ(server.wait(std::chrono::seconds(20)), 1) << c.line << server.output();
+        EXPECT_EQ(server.errors(), c.line);
+        const std::string out = server.output();
+        for (const char* built : {"Initializing HexWorld", "@progress", "seed: ", "World initialization"}) {
+            EXPECT_EQ(out.find(built), std::string::npos) << c.line << "built: " << built << "\n" << out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(server.workingFolder().saves() / "held")) << c.line;
+    }
 }
 
 } // namespace

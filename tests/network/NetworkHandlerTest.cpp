@@ -14,6 +14,7 @@
 #include "events/EventHandler.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "graphics/CustomizedSpriteHandler.h"
 #include "network/ConnectionGate.h"
 #include "network/ConnectionHandler.h"
 #include "network/RefusalSummary.h"
@@ -298,6 +299,53 @@ TEST_F(NetworkHandlerTest, AFloodFromOneSenderLeavesThePlayersServedAndItsRefusa
     for (char c : err) lines += c == '\n';
     EXPECT_LE(lines, RefusalSummary::LINES_PER_WINDOW) << err;
     EXPECT_EQ(flooder.receiveAll(std::chrono::milliseconds(20)).size(), 0u);
+}
+
+// A player's looks pass the network (they speak for its own creature) and
+// are refused by the recolouring itself: a thousand of them, paced over a
+// few dozen ticks as a client sends them, print a few warnings and, when the
+// window has passed, one count, as refused packets do. Every one of them
+// arrived: the count says so.
+TEST_F(NetworkHandlerTest, APlayersRefusedLooksAreSummarisedLikeRefusedPackets) {
+    NetworkTestPeer player;
+    const uint64_t own = joinWithCreature(player, "Player");
+    ASSERT_NE(own, 0u);
+    ticks(5);
+    player.receiveAll(std::chrono::milliseconds(20));
+    CustomizedSpriteHandler* looks = server->world()->getCustomizedSpriteHandler();
+    ASSERT_NE(looks, nullptr);
+    const int32_t shown = creature(own)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES);
+
+    const std::size_t sent = 1000;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (std::size_t round = 0; round < sent / 50; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            // The invalid sprite is no image to recolour.
+            player.send(E::makeCustomizeCreatureGraphicsRequestEvent(own, 0, {{1, 2, 3, 255}}), address);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ticks(2);
+    }
+    ticks(10);
+    const std::string flood = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "") << "the network passed every look";
+    std::size_t lines = 0;
+    for (char c : flood) lines += c == '\n';
+    EXPECT_EQ(lines, RefusalSummary::LINES_PER_WINDOW) << flood.substr(0, 2000);
+    EXPECT_EQ(flood.rfind("Warning. CustomizedSpriteHandler:", 0), 0u) << flood.substr(0, 200);
+    EXPECT_NE(flood.find(" Recolouring refused: the base is no sprite of the sprite folder. creature_id: " +
+                         std::to_string(own) + " base_graphics_id: 0 \n"),
+              std::string::npos)
+        << flood.substr(0, 400);
+    EXPECT_EQ(creature(own)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES), shown);
+
+    testing::internal::CaptureStdout();
+    looks->flushRefusals(std::chrono::steady_clock::now() + RefusalSummary::WINDOW);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning. CustomizedSpriteHandler: " +
+                                                          std::to_string(sent - RefusalSummary::LINES_PER_WINDOW) +
+                                                          " more recolouring requests were refused in the last 10 s.\n");
 }
 
 TEST_F(NetworkHandlerTest, GarbageFromAThousandAddressesDelaysNoPlayerAndPushesOutNoNewcomer) {

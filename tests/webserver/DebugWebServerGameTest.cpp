@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 using web_test::httpGet;
 using web_test::HttpAnswer;
@@ -31,10 +33,16 @@ TEST(DebugWebServerGameTest, ARunningServerAnswersPagesViewsAndRefusesEscapes) {
         GameProcess game({"--disable_graphics", "--flat_terrain", "--world_size", "16", "--world_name", "web_game",
                           "--debug_port", std::to_string(port)},
                          root);
-        ASSERT_TRUE(game.waitForOutput("World initialization complete.")) << game.output() << game.errors();
-        if (game.output().find("HexWebServer:log_message:") != std::string::npos) {
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(std::chrono::seconds(20));
+        while (game.output().find("World initialization complete.") == std::string::npos && !game.hasEnded() &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (game.hasEnded() && game.errors().find("Error. The debug port") != std::string::npos) {
             continue; // someone took the port in the meantime: try another
         }
+        ASSERT_NE(game.output().find("World initialization complete."), std::string::npos)
+            << game.output() << game.errors();
         const HttpAnswer index = httpGet(port, "/");
         EXPECT_EQ(index.status, 200);
         EXPECT_NE(index.body.find("show_info.html?type=events_profile_per_callback"), std::string::npos);

@@ -187,7 +187,37 @@ TEST(HexWebServerQueryTest, ParametersAreDecodedAndAbsentOnesEmpty) {
     EXPECT_EQ(getQueryParam("a", "a=" + std::string(1200, 'x')), ""); // longer than the buffer
 }
 
-TEST(HexWebServerPortTest, ATakenPortLeavesTheGameRunningWithoutAServer) {
+// A server takes its debug port before its world is built: the pages answer
+// from the start, a view is answered 503 at once until the world is handed
+// over (no tick would come to park for it), and then as usual.
+TEST(HexWebServerPortTest, BeforeItsWorldStandsAViewIsAnswered503AtOnceAndThenServed) {
+    EventHandler::getInstance()->reset();
+    EventHandler::getInstance()->initialize();
+    HexWorld world{8, true, "early_world", 0, nullptr};
+    testing::internal::CaptureStdout();
+    world.initializeWithoutEvents(FLAT_TERRAIN);
+    HexWebServer server(nullptr, 0);
+    std::string program = "bin/quillmarsh";
+    char* argv[] = {program.data()};
+    server.initialize(1, argv);
+    ASSERT_TRUE(server.isServing());
+    const HttpAnswer index = httpGet(server.getPort(), "/");
+    const HttpAnswer early = httpGet(server.getPort(), "/getInfo?type=cities_ids");
+    server.setWorld(&world);
+    const HttpAnswer served = getWhileTicking(server.getPort(), "/getInfo?type=world_tick");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(early.status, 503);
+    EXPECT_EQ(early.body, "Error: the world is still being built.\n");
+    EXPECT_EQ(server.getPendingRequests(), 0);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_NE(served.body.find("tick"), std::string::npos) << served.body;
+    EventHandler::getInstance()->reset();
+}
+
+// The web server itself serves nothing on a taken port and says why; the
+// world manager then stops the start with one line naming the port.
+TEST(HexWebServerPortTest, ATakenPortServesNothingAndSaysWhy) {
     EventHandler::getInstance()->reset();
     EventHandler::getInstance()->initialize();
     HexWebServer first(nullptr, 0);
@@ -200,7 +230,9 @@ TEST(HexWebServerPortTest, ATakenPortLeavesTheGameRunningWithoutAServer) {
     web_test::runOneTick(); // the tick handler of a server that never started returns at once
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(first.isServing());
+    EXPECT_FALSE(first.getStartError());
     EXPECT_FALSE(second.isServing());
+    EXPECT_EQ(second.getStartError(), std::errc::address_in_use) << second.getStartError().message();
     EXPECT_NE(output.find("HexWebServer:log_message:"), std::string::npos) << output;
     EXPECT_EQ(second.getDocumentRoot(), std::filesystem::path("bin/../debug_server/"));
     EventHandler::getInstance()->reset();

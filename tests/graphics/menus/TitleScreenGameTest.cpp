@@ -29,12 +29,14 @@
 #include "graphics/menus/TitleMenu.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
+#include "network/UdpSocket.h"
 #include "saving/ProfileHandler.h"
 
 #include <GLFW/glfw3.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -192,6 +194,38 @@ TEST_F(TitleScreenGameTest, NewGameStartsAServerChildJoinsItAndMakesOneCreatureT
                                  std::chrono::seconds(10)));
         game.close();
     }
+}
+
+// A new game whose port another program holds: the server child stops
+// before it builds a world, and the title screen shows its one line at once
+// (before, the child generated its whole world first and then ended with the
+// socket library's text).
+TEST_F(TitleScreenGameTest, ANewGameOnAPortInUseFailsAtOnceNamingThePort) {
+    UdpSocket held;
+    held.bind(0, NetworkTestPeer::LOOPBACK);
+    const std::string port = std::to_string(held.getLocalPort());
+    TitleScreenClient game(root);
+    TitleMenu* title = game.title();
+    game.click(title->getButton("New World")->getPos());
+    ASSERT_EQ(title->getState(), TitleMenu::CREATE_WORLD);
+    title->getField("world_name_field")->setText("held port");
+    title->getField("world_size_field")->setText("250");
+    title->getField("seed_field")->setText("7");
+    title->getField("port_field")->setText(port);
+    game.click(title->getButton("Create World")->getPos());
+    ASSERT_EQ(title->getState(), TitleMenu::CREATING_WORLD);
+    // Loading the libraries takes a few seconds; a world of this size far longer.
+    ASSERT_TRUE(game.waitFor([&] { return title->getState() != TitleMenu::CREATING_WORLD; },
+                             std::chrono::seconds(30)))
+        << "the child was still building a world";
+    ASSERT_EQ(title->getState(), TitleMenu::WORLD_START_FAILED);
+    const std::string message = title->getFailureMessage();
+    EXPECT_EQ(message.rfind(TitleGameFlows::SERVER_FAILED_MESSAGE, 0), 0u) << message;
+    const std::string line = "Error. The game port " + port + " is already in use.";
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), line.size())), line) << message;
+    EXPECT_EQ(message.find("Initializing HexWorld"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(root->saves() / "held port"));
+    game.close();
 }
 
 TEST_F(TitleScreenGameTest, JoinGameJoinsARunningServerAndAJoinToNothingShowsTheProbesMessage) {
