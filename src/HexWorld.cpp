@@ -101,36 +101,6 @@
 
 namespace {
 
-// The players who were playing at the loaded save are in their folders as
-// they were then (or as they left later): their copies in the world save
-// leave the world as at a log-out, slaves included, and the list empties.
-void setAsideStoredPlayers(HexWorld& world) {
-    RemoteCreatureHandler* remote = world.getRemoteCreatureHandler();
-    if (remote == nullptr) {
-        return;
-    }
-    const std::set<uint64_t> listed = remote->getStoredWithSave();
-    remote->setStoredWithSave({});
-    const HexCreatureMasterManager* masters = world.getControlCreatureManager();
-    for (uint64_t creatureId : listed) {
-        if (!world.isCreature(creatureId) || world.isCreatureLeaving(creatureId)) {
-            continue;
-        }
-        // A player's own creature runs no brain: a damaged list that names
-        // one of the world's other creatures takes nothing out of the world.
-        if (world.getCreature(creatureId)->getProperty(HexCreature::BRAIN, HexCreature::BASE_PROPERTIES) != 0) {
-            DiagnosticLine("HexWorld", "setAsideStoredPlayers", __LINE__).value("creature_id", creatureId)
-                << "Error. A creature listed as a stored player runs a brain; it stays in the world.";
-            continue;
-        }
-        const std::set<uint64_t> slaves = masters ? masters->getAllSlaves(creatureId) : std::set<uint64_t>{};
-        for (uint64_t slave : slaves) {
-            world.logOffCreature(slave);
-        }
-        world.logOffCreature(creatureId);
-    }
-}
-
 HexCreatureBrain* invalidBrain() {
     // Holds no world, so one placeholder serves every world of the process.
     static HexCreatureBrain brain(nullptr);
@@ -410,7 +380,7 @@ void HexWorld::initializeWithEvents() {
     if (saves != nullptr && !blueprintWorld && savedGames().saveFileExists(*saves)) {
         HexLoadingProgress::report(0.5, "Loading world");
         savedGames().loadWorld(*saves, *this);
-        setAsideStoredPlayers(*this);
+        savedGames().settleStoredPlayers(*saves, *this);
         // The saved terrain brings its own size, whatever size the world was
         // started with (a loaded game is started without one): peers are told
         // and checked against the size of the terrain they will see.

@@ -71,6 +71,10 @@ public:
         virtual bool saveFileExists(const SaveFileHandler& saves) const = 0;
         virtual void loadTerrain(SaveFileHandler& saves, HexWorld& world) const = 0;
         virtual void loadWorld(SaveFileHandler& saves, HexWorld& world) const = 0;
+        // After loadWorld: the players the save lists as online leave the
+        // world, and the world gives way to the player folders wherever the
+        // two disagree about an item.
+        virtual void settleStoredPlayers(SaveFileHandler& saves, HexWorld& world) const = 0;
         virtual void loadPlayerConfig(SaveFileHandler& saves, HexWorld& world) const = 0;
         virtual uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world,
                                             const std::string& profileUid) const = 0;

@@ -306,11 +306,15 @@ void HexItemMovementHandler::updateItemStackSize(uint64_t itemId, int32_t size) 
 }
 
 void HexItemMovementHandler::eraseItem(uint64_t itemId) {
+    takeItemOutOfPlace(itemId);
+    world->eraseItem(itemId);
+}
+
+void HexItemMovementHandler::takeItemOutOfPlace(uint64_t itemId) {
     HexItem* item = world->getItem(itemId);
     if (item != HexItem::getInvalidItem()) {
         takeOutOfPlace(item, true);
     }
-    world->eraseItem(itemId);
 }
 
 void HexItemMovementHandler::dropTileItemStack(const HexItem* item, const HexCoord& pos) {

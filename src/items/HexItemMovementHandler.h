@@ -130,6 +130,9 @@ public:
     void updateItemStackSize(uint64_t itemId, int32_t size);
     // Takes the item out of its place and asks the world to erase it.
     void eraseItem(uint64_t itemId);
+    // Takes the item out of its place and leaves it in none, still in the
+    // world: for a copy read in under the same id that replaces it at once.
+    void takeItemOutOfPlace(uint64_t itemId);
     // After a tile-item left pos: what lay on the tile it stood for falls one
     // level, then what lay above that, up to the first level without items.
     void dropTileItemStack(const HexItem* item, const HexCoord& pos);

@@ -10,18 +10,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+CarriedContainerWalk::CarriedContainerWalk(HexWorld* world, ContainerVisitor onContainer, ItemVisitor onItem)
+    : world(world), onContainer(std::move(onContainer)), onItem(std::move(onItem)) {}
 
-// Container ids travel in 32-bit creature properties; they widen with their sign.
-uint64_t containerOf(const HexCreature* creature, HexCreature::Property property) {
+uint64_t CarriedContainerWalk::containerOf(const HexCreature* creature, CreatureKinds::Property property) {
     return static_cast<uint64_t>(
         static_cast<int64_t>(creature->getProperty(property, HexCreature::EFFECTIVE_PROPERTIES)));
 }
-
-} // namespace
-
-CarriedContainerWalk::CarriedContainerWalk(HexWorld* world, ContainerVisitor onContainer, ItemVisitor onItem)
-    : world(world), onContainer(std::move(onContainer)), onItem(std::move(onItem)) {}
 
 void CarriedContainerWalk::walkCreatures(const std::set<uint64_t>& creatureIds) {
     for (uint64_t creatureId : creatureIds) {

@@ -11,12 +11,15 @@
 // looping. Main thread, during a save.
 #pragma once
 
+#include "kinds/CreatureKinds.h"
+
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <vector>
 
 class HexContainer;
+class HexCreature;
 class HexItem;
 class HexWorld;
 
@@ -27,6 +30,10 @@ public:
 
     // Either visitor may be empty.
     CarriedContainerWalk(HexWorld* world, ContainerVisitor onContainer, ItemVisitor onItem);
+
+    // The container a creature property names (effective INVENTORY_ID or
+    // STOMACH_ID): ids travel in 32-bit properties and widen with their sign.
+    static uint64_t containerOf(const HexCreature* creature, CreatureKinds::Property property);
 
     // The inventory and stomach of every creature of the set.
     void walkCreatures(const std::set<uint64_t>& creatureIds);

@@ -31,6 +31,7 @@
 #include "saving/HexTileRespawnLoader.h"
 #include "saving/HexWorldLoader.h"
 #include "saving/PlainPathComponent.h"
+#include "saving/PlayerFolderPrecedence.h"
 #include "saving/SaveFolderSwap.h"
 #include "saving/SavedEntityFile.h"
 #include "saving/SavedFileLimits.h"
@@ -142,6 +143,24 @@ LoadStep listingFileLoad(const char* entry) {
     LoadStep step = addedFileLoad<Loader, load>(entry);
     step.missingInAnyFormat = true;
     return step;
+}
+
+// The ids that name the sections of an entity file, in the reader's order;
+// a load error leaves as one line naming the file and the section.
+std::vector<uint64_t> savedSectionIds(const HexWorld& world, const fs::path& path, const char* entry) {
+    std::vector<uint64_t> ids;
+    SavedReadPlace::clear();
+    try {
+        SavedFileLimits::requireWithin(path, entry, SavedFileLimits::worldSizeOf(world));
+        const HexFileLoader::FileContents sections = SavedEntityFile::load(path.string(), world);
+        for (const auto& section : sections) {
+            const SavedReadPlace::Section place(section.first);
+            ids.push_back(SavedReference::sectionId(section.first));
+        }
+    } catch (const std::exception& error) {
+        throw std::runtime_error(SavedReadPlace::describe(path.string(), error));
+    }
+    return ids;
 }
 
 bool isFolder(const fs::path& path) {
@@ -776,21 +795,11 @@ bool SaveFileHandler::storePlayerFolder(HexWorld& world, uint64_t creatureId, co
 }
 
 std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, const fs::path& folder) {
-    const std::string creaturesPath = (folder / RELATIVE_PATH_TO_CREATURES_FILE).string();
-    // Every id is read before any creature is touched.
-    std::vector<uint64_t> ids;
-    SavedReadPlace::clear();
-    try {
-        SavedFileLimits::requireWithin(creaturesPath, RELATIVE_PATH_TO_CREATURES_FILE,
-                                       SavedFileLimits::worldSizeOf(*world));
-        const HexFileLoader::FileContents creatures = SavedEntityFile::load(creaturesPath, *world);
-        for (const auto& section : creatures) {
-            const SavedReadPlace::Section place(section.first);
-            ids.push_back(SavedReference::sectionId(section.first));
-        }
-    } catch (const std::exception& error) {
-        throw std::runtime_error(SavedReadPlace::describe(creaturesPath, error));
-    }
+    // Every id is read before any creature or item is touched.
+    const std::vector<uint64_t> ids =
+        savedSectionIds(*world, folder / RELATIVE_PATH_TO_CREATURES_FILE, RELATIVE_PATH_TO_CREATURES_FILE);
+    const std::vector<uint64_t> itemIds =
+        savedSectionIds(*world, folder / RELATIVE_PATH_TO_ITEMS_FILE, RELATIVE_PATH_TO_ITEMS_FILE);
     for (uint64_t id : ids) {
         HexCreature* creature = world->getCreature(id);
         if (creature->getProperty(HexCreature::VALID, HexCreature::EFFECTIVE_PROPERTIES) == 1 &&
@@ -799,6 +808,7 @@ std::vector<uint64_t> SaveFileHandler::loadPlayerCreatures(HexWorld* world, cons
             world->removeCreatureFromTerrain(id);
         }
     }
+    PlayerFolderPrecedence::makeRoomFor(*world, std::set<uint64_t>(itemIds.begin(), itemIds.end()));
     runLoadOrder(*world, folder, orders.playerLoad);
     return ids;
 }
@@ -807,6 +817,54 @@ uint64_t SaveFileHandler::loadPlayerCreature(HexWorld* world, const std::string&
     recoverPlayerFolder(profileUid);
     const std::vector<uint64_t> ids = loadPlayerCreatures(world, getPlayerFolder(profileUid));
     return ids.empty() ? 0 : ids.front();
+}
+
+std::set<uint64_t> SaveFileHandler::loadStoredPlayerItems(HexWorld& world) const {
+    std::set<uint64_t> ids;
+    const fs::path players = saveFolder / RELATIVE_PATH_TO_PLAYER_CREATURES_FOLDER;
+    if (!isFolder(players)) {
+        return ids;
+    }
+    // The stored profiles, and any whose store was cut short: the stages of
+    // such a store ("<uid>.ready" and the like) wait in the work folder.
+    std::set<std::string> uids;
+    for (const fs::path& folder : {players, players / PLAYER_WORK_FOLDER}) {
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            const std::string uid = name.substr(0, name.find('.'));
+            if (isUniqueIdText(uid)) {
+                uids.insert(uid);
+            }
+        }
+    }
+    for (const std::string& uid : uids) {
+        try {
+            // What the folder holds once its store has ended is what the player gets.
+            recoverPlayerFolder(uid);
+            const fs::path folder = getPlayerFolder(uid);
+            for (const fs::path& items :
+                 {folder / RELATIVE_PATH_TO_ITEMS_FILE,
+                  folder / RELATIVE_PATH_TO_PLAYER_SLAVES_FOLDER / RELATIVE_PATH_TO_ITEMS_FILE}) {
+                std::error_code ignored;
+                if (fs::exists(fs::symlink_status(items, ignored))) {
+                    const std::vector<uint64_t> held = savedSectionIds(world, items, RELATIVE_PATH_TO_ITEMS_FILE);
+                    ids.insert(held.begin(), held.end());
+                }
+            }
+        } catch (const std::exception& error) {
+            // The folder's name is the uid that proves the player's ownership.
+            std::cout << "Error. Could not read a stored player's items; the world keeps whatever it holds of them: "
+                      << withoutUniqueId(error.what(), uid) << '\n'
+                      << std::flush;
+        }
+    }
+    return ids;
+}
+
+void SaveFileHandler::settleStoredPlayers(HexWorld* world) {
+    PlayerFolderPrecedence::settleLoadedWorld(*world, loadStoredPlayerItems(*world));
 }
 
 SaveFileHandler::CreatureSet SaveFileHandler::loadPlayerSlaves(HexWorld* world, const std::string& profileUid) {
@@ -870,6 +928,9 @@ public:
     bool saveFileExists(const SaveFileHandler& saves) const override { return saves.saveFileExists(); }
     void loadTerrain(SaveFileHandler& saves, HexWorld& world) const override { saves.loadTerrain(&world); }
     void loadWorld(SaveFileHandler& saves, HexWorld& world) const override { saves.loadWorld(&world); }
+    void settleStoredPlayers(SaveFileHandler& saves, HexWorld& world) const override {
+        saves.settleStoredPlayers(&world);
+    }
     void loadPlayerConfig(SaveFileHandler& saves, HexWorld& world) const override { saves.loadPlayerConfig(&world); }
     uint64_t loadPlayerCreature(SaveFileHandler& saves, HexWorld& world, const std::string& profileUid) const override {
         return saves.loadPlayerCreature(&world, profileUid);

@@ -155,6 +155,13 @@ public:
     // Reads the terrain folder into the world's terrain. Throws on a missing
     // or bad terrain folder.
     void loadTerrain(HexWorld* world);
+    // After loadWorld on a server: brings the world into line with the
+    // player folders, which are never older than the save's view of their
+    // players (PlayerFolderPrecedence). Ends every store of a player folder
+    // that was cut short first, as a log-in would. A folder whose items
+    // cannot be read says so in one "Error. " line and counts as holding
+    // none: the world keeps whatever it holds of them.
+    void settleStoredPlayers(HexWorld* world);
 
     // ---- Player creature folders (server).
     // "players/<uid>"; throws unless the uid is 100 letters a to z.
@@ -170,7 +177,9 @@ public:
     // The stored player creature's id (0 when the folder holds none).
     uint64_t loadPlayerCreature(HexWorld* world, const std::string& profileUid);
     // The ids of the folder's "creatures.txt" in text order; a stored creature
-    // still alive in the world is taken off the terrain before it is read.
+    // still alive in the world is taken off the terrain before it is read,
+    // and a stored item the world still holds is taken out of its place
+    // (PlayerFolderPrecedence::makeRoomFor).
     std::vector<uint64_t> loadPlayerCreatures(HexWorld* world, const std::filesystem::path& folder);
     CreatureSet loadPlayerSlaves(HexWorld* world, const std::string& profileUid);
 
@@ -206,6 +215,8 @@ private:
     // Ends a player folder swap that was cut short (one line says what was done).
     void recoverPlayerFolder(const std::string& profileUid) const;
     void runLoadOrder(HexWorld& world, const std::filesystem::path& folder, const std::vector<LoadStep>& steps) const;
+    // The ids of the items of every player and slaves folder.
+    std::set<uint64_t> loadStoredPlayerItems(HexWorld& world) const;
     std::filesystem::path getLocalFolder(HexWorld& world) const;
     SaveResult writeWorldSave(HexWorld& world, bool hadSave);
 

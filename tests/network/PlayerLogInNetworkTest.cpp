@@ -3,7 +3,9 @@
 // client sends) and real headless clients. What a player may log in with,
 // what a log-out leaves behind, whom a player may speak for and what others
 // are shown of it.
+#include "ConsoleView.h"
 #include "GameProcess.h"
+#include "HexFileLoader.h"
 #include "NetworkTestPeer.h"
 #include "RawPlayer.h"
 #include "creatures/HexCreature.h"
@@ -11,6 +13,8 @@
 #include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "geometry/HexCoord.h"
+#include "geometry/HexFace.h"
 #include "graphics/SpriteManager.h"
 #include "network/HexVersion.h"
 #include "network/UdpSocket.h"
@@ -26,6 +30,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -361,6 +366,66 @@ std::set<std::string> sectionSet(const fs::path& path) {
     return {names.begin(), names.end()};
 }
 
+// Where a save puts each item, by id: the world's "items.txt" and the
+// "items.txt" of every player and slaves folder, one place per section ("the
+// world on the ground at q,r,z", "a player folder in container C"). Read from
+// a save with no player online: one that lists players online holds their
+// belongings twice by design, in the world and in their folders.
+std::map<std::string, std::vector<std::string>> itemPlaces(const fs::path& save) {
+    std::map<std::string, std::vector<std::string>> places;
+    auto add = [&places](const fs::path& file, const std::string& holder) {
+        for (const auto& [id, entries] : HexFileLoader::loadFileContents(file.string())) {
+            std::string place = holder;
+            for (const auto& [key, value] : entries) {
+                if (key == "pos") place += " on the ground at " + value;
+                if (key == "container") place += " in container " + value;
+            }
+            places[id].push_back(place);
+        }
+    };
+    add(save / "items.txt", "the world");
+    const fs::path players = save / "players";
+    if (fs::is_directory(players)) {
+        for (const auto& entry : fs::recursive_directory_iterator(players)) {
+            // A store under way (".storing") is no player's folder yet.
+            const std::string first = fs::relative(entry.path(), players).begin()->string();
+            if (entry.path().filename() == "items.txt" && first[0] != '.') add(entry.path(), "a player folder");
+        }
+    }
+    return places;
+}
+
+// The accounting of a save: every item in exactly one place, and each of the
+// known ids (those the disk held at the crash) still somewhere.
+void expectEachItemInOnePlace(const fs::path& save, const std::set<std::string>& known) {
+    EXPECT_EQ(readFile(save / "online_players.txt").find("creature"), std::string::npos) << "nobody plays at this save";
+    const auto places = itemPlaces(save);
+    for (const auto& [id, where] : places) {
+        std::string list;
+        for (const std::string& place : where) list += "\n  " + place;
+        EXPECT_EQ(where.size(), 1u) << "item " << id << " lies in " << where.size() << " places:" << list;
+    }
+    for (const std::string& id : known) {
+        EXPECT_EQ(places.count(id), 1u) << "item " << id << " is nowhere";
+    }
+}
+
+// Where the save puts the item, its places joined by "; ".
+std::string placesOf(const fs::path& save, const std::string& itemId) {
+    std::string joined;
+    const auto places = itemPlaces(save);
+    if (places.count(itemId) == 0) return "nowhere";
+    for (const std::string& place : places.at(itemId)) joined += (joined.empty() ? "" : "; ") + place;
+    return joined;
+}
+
+// The ids of the item sections of a save and its player folders, as they are on disk.
+std::set<std::string> knownItems(const fs::path& save) {
+    std::set<std::string> ids;
+    for (const auto& [id, where] : itemPlaces(save)) ids.insert(id);
+    return ids;
+}
+
 // The server saves while a new player plays and is then killed outright (a
 // crash, a power cut): after the restart no body of that player is left in
 // the world, and the player logging in again gets its own creature back, with
@@ -385,6 +450,7 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
         EXPECT_EQ(server.process.wait(10s), 128 + SIGKILL);
     }
     EXPECT_FALSE(carried.empty()) << "the save stored the playing player's bag and manual in its folder";
+    const std::set<std::string> known = knownItems(save);
 
     // The second run writes the same output files: the first run's lines
     // must not be taken for its own before it has truncated them.
@@ -396,6 +462,7 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
     restarted.process.send("save\n");
     ASSERT_TRUE(restarted.process.waitForOutput("Saving world...done.")) << restarted.process.output();
     EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+    expectEachItemInOnePlace(save, known);
 
     RawPlayer again(restarted.udpPort());
     ASSERT_TRUE(again.join());
@@ -410,6 +477,184 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
     EXPECT_EQ(sectionSet(folder / "creatures.txt"), std::set<std::string>{std::to_string(creature)});
     EXPECT_EQ(sectionSet(folder / "items.txt"), carried);
     EXPECT_EQ(sectionSet(save / "creatures.txt").count(std::to_string(creature)), 0u);
+    expectEachItemInOnePlace(save, known);
+}
+
+// Runs a console command and waits until the answer's text has come once more.
+bool runCommand(Server& server, const std::string& command, const std::string& answer) {
+    const std::size_t before = console_view::countOf(server.process.output(), answer);
+    server.process.send(command + "\n");
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(20s);
+    while (std::chrono::steady_clock::now() < end) {
+        if (console_view::countOf(server.process.output(), answer) > before) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// What the server's console shows around a creature ("view 32 <id>"): its
+// cell and the cell of every item a tile lists, cells as "q,r,z".
+struct ViewAround {
+    std::string pos;
+    std::map<std::string, std::string> items; // item id -> cell
+};
+
+ViewAround viewAround(Server& server, uint64_t creature) {
+    ViewAround view;
+    const std::string record = console_view::view(server.process, "32 " + std::to_string(creature));
+    if (const auto cell = console_view::controlledCell(record)) {
+        view.pos = std::to_string((*cell)[0]) + "," + std::to_string((*cell)[1]) + "," + std::to_string((*cell)[2]);
+    }
+    const std::regex item("view item ([0-9]+) pos \\((-?[0-9]+,-?[0-9]+,-?[0-9]+)\\)");
+    for (auto it = std::sregex_iterator(record.begin(), record.end(), item); it != std::sregex_iterator(); ++it) {
+        view.items[(*it)[1].str()] = (*it)[2].str();
+    }
+    return view;
+}
+
+HexCoord cellOf(const std::string& text) {
+    const std::vector<std::string> pieces = HexFileLoader::splitString(text, ',');
+    return HexCoord(std::stoi(pieces.at(0)), std::stoi(pieces.at(1)), std::stoi(pieces.at(2)));
+}
+
+// Waits until the condition holds, keeping the raw player heard meanwhile.
+bool waitUntil(RawPlayer& player, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    while (std::chrono::steady_clock::now() < end) {
+        player.send(E::makeTickRequestEvent());
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// One case: what the player does with its manual after the last save.
+struct ItemCrash {
+    const char* name;
+    bool pickedUpAfterSave; // else dropped after the save
+};
+
+void playItemCrash(const ItemCrash& crash) {
+    auto root = std::make_shared<GameRoot>();
+    const std::string uid(100, crash.pickedUpAfterSave ? 'p' : 'd');
+    const fs::path save = root->saves() / "item_crash";
+    const fs::path folder = save / "players" / uid;
+    uint64_t creature = 0;
+    std::string manual;  // the item id
+    std::string savedAt; // the player's cell at the last save
+    std::string leftAt;  // and at its log-out
+    {
+        Server server("item_crash", root);
+        ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+        RawPlayer player(server.udpPort());
+        creature = player.logIn(uid, creatureType("human"), "Ida");
+        ASSERT_NE(creature, 0u) << server.process.errors();
+        // A first save stores the player's folder: where its manual lies.
+        ASSERT_TRUE(runCommand(server, "save", "Saving world...done.")) << server.process.output();
+        uint64_t inventory = 0;
+        uint32_t slot = 0;
+        for (const auto& [id, entries] : HexFileLoader::loadFileContents((folder / "items.txt").string())) {
+            const auto type = std::find(entries.begin(), entries.end(),
+                                        HexFileLoader::Entry{"type", "adventuring_manual"});
+            if (type == entries.end()) continue;
+            manual = id;
+            for (const auto& [key, value] : entries) {
+                if (key == "container") inventory = std::stoull(value);
+                if (key == "slot") slot = static_cast<uint32_t>(std::stoul(value));
+            }
+        }
+        ASSERT_FALSE(manual.empty()) << readFile(folder / "items.txt");
+        savedAt = viewAround(server, creature).pos;
+        ASSERT_FALSE(savedAt.empty()) << server.process.output();
+        const HexCoord here = cellOf(savedAt);
+        auto drop = [&] {
+            player.send(E::makeItemDropRequestEvent(creature, std::stoull(manual), inventory, slot, here,
+                                                    HexFace::FACE_TOP, 1));
+            return waitUntil(player, [&] { return viewAround(server, creature).items[manual] == savedAt; });
+        };
+        auto pickUp = [&] {
+            player.send(E::makeItemPickRequestEvent(creature, std::stoull(manual), here, inventory, slot, 1));
+            return waitUntil(player, [&] { return viewAround(server, creature).items.count(manual) == 0; });
+        };
+        if (crash.pickedUpAfterSave) {
+            ASSERT_TRUE(drop()) << server.process.output();
+        }
+        ASSERT_TRUE(runCommand(server, "save", "Saving world...done.")) << server.process.output();
+        ASSERT_TRUE(crash.pickedUpAfterSave ? pickUp() : drop()) << server.process.output();
+        // It walks away before it leaves.
+        const std::string away =
+            std::to_string(here.q - 8) + "," + std::to_string(here.r - 8) + "," + std::to_string(here.z);
+        server.process.send("teleport " + std::to_string(creature) + " " + away + "\n");
+        ASSERT_TRUE(waitUntil(player, [&] { return viewAround(server, creature).pos == away; }))
+            << server.process.output();
+        leftAt = away;
+        player.send(E::makeDisconnectRequestEvent(0));
+        ASSERT_TRUE(server.process.waitForOutput("Connection closed 127.0.0.1:" + std::to_string(player.port()) +
+                                                 "\n"))
+            << server.process.output();
+        // The log-out has stored what the player carries.
+        const std::size_t carried = crash.pickedUpAfterSave ? 1u : 0u;
+        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+        while (sectionSet(folder / "items.txt").count(manual) != carried && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(sectionSet(folder / "items.txt").count(manual), carried);
+        server.process.signal(SIGKILL);
+        EXPECT_EQ(server.process.wait(10s), 128 + SIGKILL);
+    }
+    const std::set<std::string> known = knownItems(save);
+    ASSERT_EQ(known.count(manual), 1u);
+    const std::string manualPlace =
+        crash.pickedUpAfterSave ? "a player folder in container" : "the world on the ground at " + savedAt;
+
+    fs::remove(root->file("stdout.txt"));
+    fs::remove(root->file("stderr.txt"));
+    Server restarted("item_crash", root);
+    ASSERT_TRUE(restarted.started()) << restarted.process.output() << restarted.process.errors();
+    ASSERT_TRUE(runCommand(restarted, "save", "Saving world...done.")) << restarted.process.output();
+    {
+        SCOPED_TRACE("restarted, before the player is back");
+        expectEachItemInOnePlace(save, known);
+        EXPECT_EQ(placesOf(save, manual).rfind(manualPlace, 0), 0u) << placesOf(save, manual);
+    }
+
+    RawPlayer again(restarted.udpPort());
+    ASSERT_TRUE(again.join());
+    again.send(E::makeProfileSetupRequestEvent(uid, 0));
+    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
+    ASSERT_NE(control, nullptr) << restarted.process.output() << restarted.process.errors();
+    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    const ViewAround back = viewAround(restarted, creature);
+    EXPECT_EQ(back.pos, leftAt) << "back where it logged out, not where the save saw it";
+    if (crash.pickedUpAfterSave) {
+        EXPECT_EQ(back.items.count(manual), 0u) << "the manual it carries is also listed on the ground";
+    } else {
+        EXPECT_EQ(back.items.count(manual) ? back.items.at(manual) : "nowhere", savedAt);
+    }
+
+    restarted.process.send("stop\n");
+    EXPECT_EQ(restarted.process.wait(30s), 0) << restarted.process.errors();
+    SCOPED_TRACE("after the player left again");
+    expectEachItemInOnePlace(save, known);
+    EXPECT_EQ(placesOf(save, manual).rfind(manualPlace, 0), 0u) << placesOf(save, manual);
+}
+
+// Items move between a player and the ground after the last save, the player
+// walks away and logs out, and the server is killed: the world save still
+// lists the player as online, with what it carried at that save, and the
+// player's folder holds what it carried at its log-out. After the restart
+// the log-out's state is the player's (it left the world then): a manual
+// picked up after the save is in its inventory and no longer on the ground; one
+// dropped after the save lies where the player stood at the save (the world
+// never learnt where it fell), and the player comes back where it logged
+// out. Every item is in exactly one place, before the player is back and
+// after it has left again.
+TEST(PlayerLogInNetworkTest, AfterACrashEachItemIsInOnePlaceAndThePlayerIsAsItLoggedOut) {
+    for (const ItemCrash& crash :
+         {ItemCrash{"picked up after the save", true}, ItemCrash{"dropped after the save", false}}) {
+        SCOPED_TRACE(crash.name);
+        playItemCrash(crash);
+    }
 }
 
 // A player's look requests from a raw peer: a base that is no image of the

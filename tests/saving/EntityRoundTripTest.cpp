@@ -17,6 +17,7 @@
 #include "abilities/MultiLevelAbility.h"
 #include "abilities/RaiseCreatureAbility.h"
 #include "abilities/StepTeleportAbility.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMasterManager.h"
@@ -44,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -455,6 +458,36 @@ protected:
     std::string fileOf(const std::string& world, const std::string& file) {
         return TemporaryFolder::read((folder.path() / "saves" / world / file).string());
     }
+
+    // In a sound world every item it holds is listed in one place, a cell of
+    // the terrain or a container's slot, and no place lists anything else.
+    static void expectEachItemListedOnce(HexWorld& world) {
+        std::map<uint64_t, int> listed;
+        const HexCoord2d size = world.getTerrain()->getSize();
+        for (int32_t q = 0; q < size.q; ++q) {
+            for (int32_t r = 0; r < size.r; ++r) {
+                for (int32_t z = 0; z < HexTerrain::TERRAIN_HEIGHT; ++z) {
+                    for (uint64_t id : world.getTerrain()->getTile(HexCoord(q, r, z)).getItemsCopy()) ++listed[id];
+                }
+            }
+        }
+        for (const auto& [containerId, container] : world.getContainerManager()->getAllContainers()) {
+            for (uint64_t id : container->getAllSlots()) {
+                if (id != 0) ++listed[id];
+            }
+        }
+        for (const auto& [id, item] : world.getAllItems()) {
+            if (item->getProperty(HexItem::VALID) != 1) continue;
+            EXPECT_EQ(listed.count(id) != 0 ? listed.at(id) : 0, 1)
+                << "item " << id << ", a "
+                << HexItemLibrary::getInstance()->getItemName(idOf(item->getProperty(HexItem::TYPE)));
+        }
+        for (const auto& [id, count] : listed) {
+            const HexItem* item = world.getItemThreadSafe(id);
+            EXPECT_TRUE(item != HexItem::getInvalidItem() && item->getProperty(HexItem::VALID) == 1)
+                << count << " places list item " << id << ", which the world does not hold";
+        }
+    }
 };
 
 TEST_F(EntityRoundTripTest, SaveLoadSaveGivesTheSameFilesAndTheSameWorld) {
@@ -658,6 +691,85 @@ TEST_F(EntityRoundTripTest, AGroupLoggedOutJustBeforeAWorldSaveLivesOnlyInItsPla
         EXPECT_EQ(loaded->getCreature(id)->getProperty(HexCreature::ALIVE, EFFECTIVE), 1) << id;
     }
     for (uint64_t id : carried) EXPECT_TRUE(loaded->isItem(id)) << id;
+}
+
+// The server saves while the player plays (its group stored in its folder,
+// the save listing it as online); after the save it picks an apple up from
+// the ground and takes its charm out of its bag onto the ground, walks away
+// and logs out; the server is killed. The world that loads the save gives
+// way to the folder, which is the later: the apple leaves the ground, the
+// charm lies where the player stood at the save, the player and its slaves
+// are out of the world until it logs in, and then it stands where it left,
+// apple in hand. Every item is listed in one place all along.
+TEST_F(EntityRoundTripTest, AfterACrashTheLoadedWorldGivesWayToTheFolderOfAPlayerWhoLeftAfterTheSave) {
+    const std::string uid(100, 'c');
+    uint64_t apple = 0, charm = 0;
+    HexCoord savedAt, leftAt(12, 3, 1);
+    std::set<uint64_t> group;
+    {
+        std::unique_ptr<HexWorld> world = makeWorld("w");
+        populate(*world);
+        if (HasFatalFailure()) return;
+        world->setWorldUid(std::string(100, 'm'));
+        HexCreature* human = world->getCreature(humanId);
+        // A player's creature runs no brain.
+        human->setProperty(HexCreature::BRAIN, 0, BASE);
+        drain();
+        group = {humanId, goblinId, skeletonId};
+        savedAt = human->getPos();
+        const HexItem* bag =
+            world->getItem(world->getContainerManager()->getContainer(inventoryOf(human))->getItemOnSlot(4));
+        charm = world->getContainerManager()->getContainer(bag->getContainerId())->getItemOnSlot(3);
+        apple = world->getTerrain()->getTile(HexCoord(5, 5, 1)).getItemsCopy().front();
+        ASSERT_EQ(HexItemLibrary::getInstance()->getItemName(idOf(world->getItem(apple)->getProperty(HexItem::TYPE))),
+                  "apple");
+
+        SaveFileHandler saves(1, argv, "w");
+        ASSERT_TRUE(saves.savePlayerCreature(world.get(), humanId, {goblinId, skeletonId}, uid));
+        world->getRemoteCreatureHandler()->setStoredWithSave({humanId});
+        ASSERT_EQ(saves.saveWorld(world.get()), SaveFileHandler::SaveResult::SAVED);
+        world->getRemoteCreatureHandler()->setStoredWithSave({});
+
+        HexItemMovementHandler* movement = world->getItemMovementHandler();
+        const std::vector<uint64_t> slots =
+            world->getContainerManager()->getContainer(inventoryOf(human))->getAllSlots();
+        const auto freeSlot = std::find(slots.begin(), slots.end(), uint64_t{0});
+        ASSERT_NE(freeSlot, slots.end());
+        ASSERT_TRUE(movement->moveItem(apple, 1, inventoryOf(human), static_cast<int32_t>(freeSlot - slots.begin())));
+        movement->moveItem(charm, 1, HexCoord(9, 3, 1), 0);
+        world->setCreature(human, leftAt);
+        drain();
+        world->logOutPlayerCreature(humanId, uid);
+        drain();
+        // Killed: nothing more is saved.
+        EventHandler::getInstance()->reset();
+        EventHandler::getInstance()->initialize();
+    }
+
+    HexWorld loaded(16, true, "w", 1, argv);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(loaded.initializeWithoutEvents(FLAT_TERRAIN));
+    loaded.initializeWithEvents();
+    drain();
+    testing::internal::GetCapturedStdout();
+    for (uint64_t id : group) {
+        EXPECT_TRUE(!loaded.isCreature(id) || loaded.isCreatureLeaving(id)) << "creature " << id << " is in its folder";
+    }
+    EXPECT_FALSE(loaded.isItem(apple)) << "the apple is the player's";
+    const auto& onApplesCell = loaded.getTerrain()->getTile(HexCoord(5, 5, 1)).getItems();
+    EXPECT_EQ(std::count(onApplesCell.begin(), onApplesCell.end(), apple), 0);
+    ASSERT_TRUE(loaded.isItem(charm));
+    EXPECT_EQ(loaded.getItem(charm)->getLocationType(), HexItem::ON_TERRAIN);
+    EXPECT_EQ(loaded.getItem(charm)->getPosTerrain(), savedAt) << "where the world last saw it";
+    expectEachItemListedOnce(loaded);
+
+    EXPECT_EQ(loaded.logInPlayerCreature(uid), humanId);
+    drain();
+    EXPECT_EQ(loaded.getCreature(humanId)->getPos(), leftAt) << "where it logged out, not where the save saw it";
+    ASSERT_TRUE(loaded.isItem(apple));
+    EXPECT_EQ(loaded.getItem(apple)->getPosContainerId(), inventoryOf(loaded.getCreature(humanId)));
+    EXPECT_EQ(loaded.getItem(charm)->getPosTerrain(), savedAt);
+    expectEachItemListedOnce(loaded);
 }
 
 } // namespace

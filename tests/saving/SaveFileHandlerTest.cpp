@@ -362,7 +362,9 @@ TEST_F(SaveFolderFixture, PlayerFolderRules) {
     EXPECT_FALSE(fs::exists(player / "slaves"));
     EXPECT_TRUE(handler.loadPlayerSlaves(&world, uid).empty());
 
-    // The ids come from the section names of "creatures.txt", sorted as text.
+    // The ids come from the section names of "creatures.txt", sorted as text
+    // ("items.txt" is read for its ids too: the recorders wrote no data file).
+    folder.write((player / "items.txt").lexically_relative(folder.path()).string(), "");
     folder.write((player / "creatures.txt").lexically_relative(folder.path()).string(),
                  "2001\n{\n    a: b\n}\n10\n{\n    a: b\n}\n");
     calls.clear();
