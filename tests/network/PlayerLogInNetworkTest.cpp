@@ -5,6 +5,7 @@
 // are shown of it.
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
+#include "RawPlayer.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/ShippedCreatureTypes.h"
@@ -39,53 +40,6 @@ using E = HexEvent;
 namespace fs = std::filesystem;
 
 const std::string REFUSED_UID = "a profile uid that is not 100 letters a to z";
-
-// A player that speaks the wire format itself. Every event it receives is
-// kept, so that a wait for one kind loses none of the others.
-class RawPlayer {
-public:
-    explicit RawPlayer(uint16_t serverPort) : server{NetworkTestPeer::LOOPBACK, serverPort} {}
-
-    void send(std::unique_ptr<HexEvent> event) { peer.send(std::move(event), server); }
-    uint16_t port() const { return peer.port(); }
-
-    // The server accepted this peer's version.
-    bool join() {
-        const std::unique_ptr<HexEvent> verdict = peer.join(server, GameProcess::timeLimit(5s));
-        return verdict != nullptr && verdict->getValue<bool>(E::VERSION_ACCEPTED);
-    }
-    // Joins as a new player of the uid with a creature of the type; the
-    // creature's id, 0 when none came.
-    uint64_t logIn(const std::string& uid, uint64_t creatureType, const std::string& name) {
-        if (!join()) return 0;
-        send(E::makeProfileSetupRequestEvent(uid, 0));
-        if (waitFor(E::CREATURE_SETUP_REQUEST_EVENT) == nullptr) return 0;
-        send(E::makeCreatureControlRequestEvent(0, uid, 0, creatureType, name));
-        const HexEvent* control = waitFor(E::CREATURE_CONTROL_EVENT);
-        return control != nullptr ? control->getValue<uint64_t>(E::CREATURE_ID) : 0;
-    }
-
-    // The first event of the kind received so far or within the wait (a
-    // tick request now and then keeps the connection heard).
-    const HexEvent* waitFor(E::EventType type, std::chrono::milliseconds wait = 5s) {
-        const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(wait);
-        do {
-            for (const auto& event : received) {
-                if (event->getType() == type) return event.get();
-            }
-            while (auto event = peer.receive(20ms)) received.push_back(std::move(event));
-        } while (std::chrono::steady_clock::now() < end);
-        for (const auto& event : received) {
-            if (event->getType() == type) return event.get();
-        }
-        return nullptr;
-    }
-    std::vector<std::unique_ptr<HexEvent>> received;
-
-private:
-    NetworkTestPeer peer;
-    NetworkEndpoint server;
-};
 
 // The players' processes load the same data, so the type ids agree.
 uint64_t creatureType(const std::string& name) {
@@ -266,6 +220,7 @@ TEST(PlayerLogInNetworkTest, ChatReachesOthersWithoutControlCharacters) {
     ASSERT_NE(chat, nullptr) << server.process.errors();
     EXPECT_EQ(chat->getValue<uint64_t>(E::CREATURE_ID), creature);
     EXPECT_EQ(chat->getValue<std::string>(E::TEXT), "hi[2Jthereend");
+    EXPECT_EQ(chat->getValue<std::string>(E::NAME), "Sam") << "the line names its speaker";
 
     server.process.send("stop\n");
     EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();
