@@ -5,8 +5,9 @@
 // The world renderer does not draw these frames, so that what is read back is
 // the interface alone over a black screen: the test posts what the renderer
 // posts each frame (the creatures drawn, the view's corners) and marks the
-// cells it would have drawn as explored. A suite of its own plays the first
-// chat line of a player (a raw peer) who has just joined.
+// cells it would have drawn as explored. Suites of their own play the
+// training window opened again during play, and the first chat line of a
+// player (a raw peer) who has just joined.
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorld.h"
@@ -14,6 +15,8 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "WindowedClient.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexMinimapMarkerManager.h"
@@ -21,6 +24,7 @@
 #include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "geometry/HexFace.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/hud/DebugConsoleMenu.h"
@@ -35,10 +39,10 @@
 #include "graphics/interface/DebugMovableMenu.h"
 #include "graphics/interface/MenuPlacement.h"
 #include "graphics/interface/TextField.h"
-#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/items/DebugInventoryMenu.h"
 #include "graphics/status/DebugExperienceMenu.h"
 #include "graphics/status/DebugExperienceStatScoreMenu.h"
+#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
 #include "network/RawPlayer.h"
@@ -639,6 +643,88 @@ TEST_F(HudKeysClientServerTest, AtTheGamesOwnSizeWindowsOpenOnScreenAndKeysAndRe
 }
 
 // A suite of its own: a windowed game per process.
+class HudTrainingClientServerTest : public HudClientServerTest {};
+
+// The training window closed and opened again from the window selector
+// during play shows at once the scores the creature last trained to, as the
+// server announced them; it used to stay empty until the creature next
+// trained. The creature trains once, with a minor heal on itself (its blue
+// mana and its spell dice), and then no more.
+TEST_F(HudTrainingClientServerTest, TheTrainingWindowReopenedFromTheSelectorShowsTheLastScoresAtOnce) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_training", "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    const std::string startOutput = join(port, 1280, 720);
+    ASSERT_TRUE(framesUntil([&] { return joinedWithGround(); })) << startOutput << server.output();
+    const uint64_t me = player()->getId();
+    visible = {me};
+
+    const uint64_t healType = HexAbilityLibrary::getInstance()->getAbilityId("minor_heal");
+    uint64_t heal = 0;
+    ASSERT_TRUE(framesUntil([&] {
+        for (uint64_t ability : player()->getAbilities()) {
+            if (world()->getAbility(ability)->getTypeId() == healType) heal = ability;
+        }
+        return heal != 0;
+    }));
+    // A fresh ability waits out one cooldown (10 s) from the world's start.
+    ASSERT_TRUE(framesUntil([] { return TickHandler::getInstance()->getTick() > 1010; }, std::chrono::seconds(40)));
+    DebugExperienceStatScoreMenu* training = find<DebugExperienceStatScoreMenu>();
+    ASSERT_NE(training, nullptr);
+    EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(me, heal, player()->getPos(), HexFace::FACE_TOP, me));
+    const auto trained = [](const DebugExperienceStatScoreMenu& window) {
+        int32_t total = 0;
+        for (const auto& score : window.getScores()) total += score.score;
+        return window.hasScores() && total > 0;
+    };
+    ASSERT_TRUE(framesUntil([&] { return trained(*training); })) << server.output();
+    const HexEvent::ExperienceStatScores scores = training->getScores();
+
+    // A point in the middle of the first sector, and one of the window's
+    // background beside the chart: the pie's colour there differs from it.
+    const auto chartPixels = [&](const DebugExperienceStatScoreMenu& window) {
+        frame();
+        const auto sectors = DebugExperienceStatScoreMenu::computeSectors(scores, window.getChartRadius());
+        const double angle = (sectors.at(0).start + sectors.at(0).end) / 2;
+        const double r = sectors.at(0).radius / 2;
+        const HexDraw::vec2d c = window.getChartCenter();
+        const Rgba inside =
+            pixel(static_cast<int>(c.x + r * std::sin(angle)), static_cast<int>(c.y + r * std::cos(angle)));
+        const Rgba background = pixel(window.getMinX() + 12, static_cast<int>(c.y));
+        return std::pair{inside, background};
+    };
+    const auto [trainedPie, trainedBackground] = chartPixels(*training);
+    ASSERT_NE(trainedPie, trainedBackground) << "the pie is drawn";
+
+    // Closed and opened again from the window selector (T), with no training between.
+    DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
+    HexDraw::vec2d slot;
+    for (const auto& [name, centre] : selector->getSlots()) {
+        if (name == "stat_menu") slot = centre;
+    }
+    clickAt(slot.x, slot.y);
+    frame();
+    ASSERT_EQ(find<DebugExperienceStatScoreMenu>(), nullptr) << "closed";
+    clickAt(slot.x, slot.y);
+    frame();
+    DebugExperienceStatScoreMenu* reopened = find<DebugExperienceStatScoreMenu>();
+    ASSERT_NE(reopened, nullptr) << "opened again";
+    EXPECT_TRUE(trained(*reopened)) << "the reopened window is empty until the creature trains again";
+    for (size_t i = 0; i < scores.size(); ++i) {
+        EXPECT_EQ(reopened->getScores()[i].property, scores[i].property) << i;
+        EXPECT_EQ(reopened->getScores()[i].score, scores[i].score) << i;
+    }
+    const auto [reopenedPie, reopenedBackground] = chartPixels(*reopened);
+    EXPECT_EQ(reopenedPie, trainedPie) << "the first sector drawn in its colour";
+    EXPECT_EQ(reopenedBackground, trainedBackground);
+
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A suite of its own: a windowed game per process.
 class HudChatClientServerTest : public HudClientServerTest {};
 
 // A player who has just joined speaks at once, again and again, until this
@@ -649,8 +735,8 @@ class HudChatClientServerTest : public HudClientServerTest {};
 TEST_F(HudChatClientServerTest, TheFirstLineOfAPlayerWhoHasJustJoinedNamesItsSpeaker) {
     if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
     const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
-    GameProcess server({"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_chat",
-                        "--port", port});
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_chat", "--port", port});
     ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
     const std::string startOutput = join(port, 1280, 720);
     ASSERT_TRUE(framesUntil([&] { return joinedWithGround(); })) << startOutput << server.output();
