@@ -30,6 +30,7 @@
 #include "control/HexExploredMap.h"
 #include "control/HexLookManager.h"
 #include "control/HexMinimapMarkerManager.h"
+#include "control/HexTrainingScoreManager.h"
 #include "control/RemoteCreatureHandler.h"
 #include "crafting/HexCraftingManager.h"
 #include "creatures/CreatureLifeChanges.h"
@@ -205,6 +206,7 @@ bool HexWorld::initializeWithoutEvents(HexTerrainType type) {
     build(minimapMarkerManager, "HexMinimapMarkerManager");
     build(exploredMap, "HexExploredMap", terrain.get());
     build(abilityShortcutManager, "HexAbilityShortcutManager");
+    build(trainingScoreManager, "HexTrainingScoreManager", this);
     // Measures nothing until the renderer gives it the pixels of its sheets.
     build(spriteOverlapManager, "SpriteOverlapManager");
     build(statusEffectDescriptionManager, "HexStatusEffectDescriptionManager", this);

@@ -195,6 +195,7 @@ public:
     HexMinimapMarkerManager* getMinimapMarkerManager() const { return minimapMarkerManager.get(); }
     HexExploredMap* getExploredMap() const { return exploredMap.get(); }
     HexAbilityShortcutManager* getAbilityShortcutManager() const { return abilityShortcutManager.get(); }
+    HexTrainingScoreManager* getTrainingScoreManager() const { return trainingScoreManager.get(); }
     HexStatusEffectDescriptionManager* getStatusEffectDescriptionManager() const {
         return statusEffectDescriptionManager.get();
     }

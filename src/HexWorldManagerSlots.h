@@ -78,5 +78,6 @@
     X(HexMinimapMarkerManager, minimapMarkerManager)                 \
     X(HexExploredMap, exploredMap)                                   \
     X(HexAbilityShortcutManager, abilityShortcutManager)             \
+    X(HexTrainingScoreManager, trainingScoreManager)                 \
     X(HexStatusEffectDescriptionManager, statusEffectDescriptionManager) \
     X(SpriteOverlapManager, spriteOverlapManager)

@@ -52,15 +52,15 @@ const std::vector<std::string_view> DECLARATION_ORDER = {
     "HexLadderManager", "HexRopeManager", "HexFarmPlotManager", "HexRespawnManager", "HexBloodManager",
     "HexCreatureConstraintEnforcer", "HexCreaturePathMoveManager", "HexCreaturePathLogger", "HexTaskItemClaimManager",
     "HexCityCreatureCounter", "HexMinimapMarkerManager", "HexExploredMap", "HexAbilityShortcutManager",
-    "HexStatusEffectDescriptionManager", "SpriteOverlapManager"};
+    "HexTrainingScoreManager", "HexStatusEffectDescriptionManager", "SpriteOverlapManager"};
 // clang-format on
 
-// The construction order: the first 14 on both roles, the rest on a server.
+// The construction order: the first 15 on both roles, the rest on a server.
 const std::vector<std::string_view> CONSTRUCTION_ORDER = {
     "HexTerrain", "HexEffectManager", "HexContainerManager", "HexItemMovementHandler", "HexItemTileManager",
     "HexLookManager", "HexCreatureControlManager", "HexMinimapMarkerManager", "HexExploredMap",
-    "HexAbilityShortcutManager", "SpriteOverlapManager", "HexStatusEffectDescriptionManager", "HexDiceRollManager",
-    "HexCreatureMasterManager",
+    "HexAbilityShortcutManager", "HexTrainingScoreManager", "SpriteOverlapManager", "HexStatusEffectDescriptionManager",
+    "HexDiceRollManager", "HexCreatureMasterManager",
     // server only
     "SaveFileHandler", "HexBlueprintFileHandler", "HexCityManager", "HexCityTileTracker", "HexSpawnManager",
     "HexExperienceManager", "HexExperienceStatTracker", "HexCombatExperienceManager", "HexItemCreatorManager",
@@ -76,7 +76,7 @@ const std::vector<std::string_view> CONSTRUCTION_ORDER = {
     "HexTaskLogger", "CustomizedSpriteHandler", "HexLadderManager", "HexRopeManager", "HexFarmPlotManager",
     "HexRespawnManager", "HexBloodManager", "HexCreatureConstraintEnforcer", "HexCreaturePathMoveManager",
     "HexCreaturePathLogger", "HexTaskItemClaimManager", "HexCityCreatureCounter", "HexTileActionManager"};
-constexpr std::size_t CLIENT_MANAGERS = 14;
+constexpr std::size_t CLIENT_MANAGERS = 15;
 
 // A valid, living creature with 1 health: a server kills one created without health.
 std::unique_ptr<HexCreature> livingCreature(uint64_t id) {

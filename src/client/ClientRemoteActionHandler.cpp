@@ -597,5 +597,6 @@ void ClientRemoteActionHandler::applyChatMessage(std::unique_ptr<HexEvent> event
     // Whatever the server relays, this terminal and window get no control character.
     const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     const std::string text = HexUtf8::keepShown(event->getValue<std::string>(HexEvent::TEXT));
-    forwardEvent(HexEvent::makeChatMessageEvent(creatureId, text));
+    const std::string name = HexUtf8::keepShown(event->getValue<std::string>(HexEvent::NAME));
+    forwardEvent(HexEvent::makeChatMessageEvent(creatureId, text, name));
 }

@@ -94,6 +94,9 @@ public:
     // Whether a connection (the local player's, id 0, included) controls the
     // creature now: handed to it by a log-in or a control request here.
     bool isControlledCreature(uint64_t creatureId) const;
+    // Whether the creature belongs to a player other than the requester (the
+    // connection and the profile it plays): such a request is refused.
+    bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid, uint64_t creatureId) const;
     // Whether a player steers the creature now: the world's locally
     // controlled creature, or one that a connection controls (its own, or one
     // handed over to it). Such a creature takes no work of its own.
@@ -126,8 +129,6 @@ private:
     // placed, brainless, announced, registered (remote players) and equipped.
     void setUpNewCreature(uint64_t connectionId, const std::string& profileUid, uint64_t creatureTypeId,
                           const std::string& name);
-    // Whether the creature belongs to a player other than the requester.
-    bool isControlledByAnotherPlayer(uint64_t connectionId, const std::string& profileUid, uint64_t creatureId) const;
     // Tells the connection its creature; a creature it controlled before is
     // given back to its brain, the new one taken from it.
     void announceControl(uint64_t connectionId, uint64_t creatureId);

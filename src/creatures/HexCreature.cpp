@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HexIdMaker.h"
+#include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
 #include "creatures/CreatureLifeChanges.h"
@@ -246,6 +247,11 @@ void HexCreature::setAllProperties(const Properties& values, PropertyType type) 
     if (type == EFFECTIVE) {
         publishAlive();
     }
+}
+
+std::string HexCreature::getNameText() const {
+    const auto nameId = static_cast<uint64_t>(static_cast<uint32_t>(getProperty(NAME, EFFECTIVE_PROPERTIES)));
+    return HexStringLibrary::getInstance()->getString(nameId);
 }
 
 int32_t HexCreature::getProperty(Property property, PropertyType type) const {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     // Stores the value (re-anchoring and re-deriving the rate of a resource as
     // needed) and announces one CREATURE_UPDATE_PROPERTY_EVENT.
     void setProperty(Property property, int32_t value, PropertyType type);
+    // The effective NAME as text; empty for a string id the string library
+    // does not hold (a client then asks its server for the text).
+    std::string getNameText() const;
     const Properties& getAllProperties(PropertyType type) const { return propertiesOf(type); }
     // Replaces the whole array; announces nothing and re-anchors nothing.
     void setAllProperties(const Properties& values, PropertyType type);

@@ -918,7 +918,10 @@ public:
     static std::unique_ptr<HexEvent> makeCraftRequestEvent(uint64_t creatureId, uint64_t itemId, uint64_t abilityId,
                                                            uint64_t craftId);
     static std::unique_ptr<HexEvent> makeChatMessageRequestEvent(uint64_t creatureId, std::string_view text);
-    static std::unique_ptr<HexEvent> makeChatMessageEvent(uint64_t creatureId, std::string_view text);
+    // NAME is the speaker's name as the announcing world knows it, so that a
+    // peer that does not hold the speaker's record or name yet names it too.
+    static std::unique_ptr<HexEvent> makeChatMessageEvent(uint64_t creatureId, std::string_view text,
+                                                          std::string_view name);
     static std::unique_ptr<HexEvent> makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR,
                                                           uint8_t colorG, uint8_t colorB);
 

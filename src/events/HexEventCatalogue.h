@@ -364,7 +364,7 @@ public:
         {HexEvent::OPEN_CRAFTING_EVENT, "OPEN_CRAFTING_EVENT", "makeOpenCraftingEvent", Net::TO_CLIENTS, 4, {HexEvent::CREATURE_ID, HexEvent::ITEM_ID, HexEvent::ABILITY_ID, HexEvent::CRAFT_LIST_ID}},
         {HexEvent::CRAFT_REQUEST_EVENT, "CRAFT_REQUEST_EVENT", "makeCraftRequestEvent", Net::TO_SERVER, 4, {HexEvent::CREATURE_ID, HexEvent::ITEM_ID, HexEvent::ABILITY_ID, HexEvent::CRAFT_ID}},
         {HexEvent::CHAT_MESSAGE_REQUEST_EVENT, "CHAT_MESSAGE_REQUEST_EVENT", "makeChatMessageRequestEvent", Net::TO_SERVER, 2, {HexEvent::CREATURE_ID, HexEvent::TEXT}},
-        {HexEvent::CHAT_MESSAGE_EVENT, "CHAT_MESSAGE_EVENT", "makeChatMessageEvent", Net::TO_CLIENTS, 2, {HexEvent::CREATURE_ID, HexEvent::TEXT}},
+        {HexEvent::CHAT_MESSAGE_EVENT, "CHAT_MESSAGE_EVENT", "makeChatMessageEvent", Net::TO_CLIENTS, 3, {HexEvent::CREATURE_ID, HexEvent::TEXT, HexEvent::NAME}},
         {HexEvent::INFO_MESSAGE_EVENT, "INFO_MESSAGE_EVENT", "makeInfoMessageEvent", Net::TO_CLIENTS, 5, {HexEvent::CREATURE_ID, HexEvent::TEXT, HexEvent::COLOR_R, HexEvent::COLOR_G, HexEvent::COLOR_B}},
         {HexEvent::TEXT_INPUT_FOCUS_EVENT, "TEXT_INPUT_FOCUS_EVENT", "makeTextInputFocusEvent", Net::LOCAL, 2, {HexEvent::REQUESTER_ID, HexEvent::TEXT_INPUT_FOCUS}},
         {HexEvent::LOOK_AT_TILE_REQUEST_EVENT, "LOOK_AT_TILE_REQUEST_EVENT", "makeLookAtTileRequestEvent", Net::LOCAL, 2, {HexEvent::POS, HexEvent::TILE_FACE}},

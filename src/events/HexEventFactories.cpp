@@ -1083,8 +1083,9 @@ std::unique_ptr<HexEvent> HexEvent::makeChatMessageRequestEvent(uint64_t creatur
     return build<CHAT_MESSAGE_REQUEST_EVENT, 0>(creatureId, text);
 }
 
-std::unique_ptr<HexEvent> HexEvent::makeChatMessageEvent(uint64_t creatureId, std::string_view text) {
-    return build<CHAT_MESSAGE_EVENT, 0>(creatureId, text);
+std::unique_ptr<HexEvent> HexEvent::makeChatMessageEvent(uint64_t creatureId, std::string_view text,
+                                                         std::string_view name) {
+    return build<CHAT_MESSAGE_EVENT, 0>(creatureId, text, name);
 }
 
 std::unique_ptr<HexEvent> HexEvent::makeInfoMessageEvent(uint64_t creatureId, std::string_view text, uint8_t colorR,

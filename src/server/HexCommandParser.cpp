@@ -1,6 +1,5 @@
 #include "server/HexCommandParser.h"
 
-#include "HexStringLibrary.h"
 #include "HexWorld.h"
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
@@ -9,6 +8,7 @@
 #include "cities/HexCityManager.h"
 #include "cities/HexCityStockManager.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/HexCreature.h"
 #include "creatures/HexCreatureLibrary.h"
 #include "creatures/HexCreatureMovementHandler.h"
@@ -319,6 +319,18 @@ void HexCommandParser::processControl(const Arguments& arguments) {
     auto requestControl = [connectionId](uint64_t creatureId) {
         EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(connectionId, "", creatureId, 0, ""));
     };
+    // A player's creature is the player's alone, and the log-in drops a
+    // request for it without a word: the operator is told here instead. Only
+    // a server knows whose creatures are players'; a client's request is for
+    // its server to judge.
+    const RemoteCreatureHandler* players = world->isServer() ? world->getRemoteCreatureHandler() : nullptr;
+    auto isPlayers = [&](uint64_t creatureId) {
+        return players != nullptr && players->isControlledByAnotherPlayer(connectionId, "", creatureId);
+    };
+    auto refusePlayers = [&](uint64_t creatureId) {
+        answer("control: creature " + std::to_string(creatureId) + " (" +
+               world->getCreature(creatureId)->getNameText() + ") belongs to a player");
+    };
     const std::string& word = arguments[0];
     if (const std::optional<uint64_t> id = readUint64(word)) {
         // Id 0 is no creature, and a minus sign makes no id of one. A server
@@ -331,6 +343,9 @@ void HexCommandParser::processControl(const Arguments& arguments) {
         if (world->isServer() && !isCreatureInWorld(*id)) {
             return answer("control: no creature has the id " + std::to_string(*id));
         }
+        if (isPlayers(*id)) {
+            return refusePlayers(*id);
+        }
         requestControl(*id);
         return;
     }
@@ -340,20 +355,32 @@ void HexCommandParser::processControl(const Arguments& arguments) {
     // among the creatures of that type.
     const uint32_t start = HexRandom::getUniformUint(0, static_cast<uint32_t>(creatures.size()) - 1);
     auto matches = [&](const HexCreature& creature) {
-        const auto name = static_cast<uint64_t>(
-            static_cast<uint32_t>(creature.getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
-        if (HexStringLibrary::getInstance()->getString(name) == word) return true;
+        if (creature.getNameText() == word) return true;
         return typeId != 0 && static_cast<uint64_t>(
                                   creature.getProperty(HexCreature::TYPE, HexCreature::EFFECTIVE_PROPERTIES)) == typeId;
+    };
+    // The first match that no player holds; a player's creature that matched
+    // is named only when no other creature does.
+    uint64_t playersMatch = 0;
+    auto visit = [&](auto from, auto to) -> bool {
+        for (auto it = from; it != to; ++it) {
+            if (!matches(*it->second)) continue;
+            if (!isPlayers(it->first)) {
+                requestControl(it->first);
+                return true;
+            }
+            if (playersMatch == 0) playersMatch = it->first;
+        }
+        return false;
     };
     // From the start position to the end, then from the first entry up to it.
     auto startEntry = creatures.begin();
     std::advance(startEntry, std::min<size_t>(start, creatures.size()));
-    for (auto it = startEntry; it != creatures.end(); ++it) {
-        if (matches(*it->second)) return requestControl(it->first);
+    if (visit(startEntry, creatures.end()) || visit(creatures.begin(), startEntry)) {
+        return;
     }
-    for (auto it = creatures.begin(); it != startEntry; ++it) {
-        if (matches(*it->second)) return requestControl(it->first);
+    if (playersMatch != 0) {
+        return refusePlayers(playersMatch);
     }
     answer("control: no creature or creature type is named '" + word + "'");
 }
@@ -376,9 +403,7 @@ void HexCommandParser::processTeleport(const Arguments& arguments) {
         // In ascending id order: a later match replaces an earlier one.
         for (uint64_t id : players) {
             HexCreature* creature = world->getCreature(id);
-            const auto nameId = static_cast<uint64_t>(
-                static_cast<uint32_t>(creature->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES)));
-            if (HexStringLibrary::getInstance()->getString(nameId) == word) named = creature;
+            if (creature->getNameText() == word) named = creature;
         }
         if (named == nullptr && isIdWord(word)) {
             const std::optional<uint64_t> id = readUint64(word);

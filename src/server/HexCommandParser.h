@@ -19,9 +19,9 @@
 // (HexCreatureControlManager); the parser keeps no copy of it.
 //
 // Every command that is refused (an unknown word, a missing or malformed
-// argument, a name that matches nothing, a cell outside the world) answers
-// one line on standard output that says why; a command that is carried out
-// says nothing unless it reports. A line longer than MAX_LINE_BYTES is read
+// argument, a name that matches nothing, a cell outside the world, another
+// player's creature for "control") answers one line on standard output that
+// says why; a command that is carried out says nothing unless it reports. A line longer than MAX_LINE_BYTES is read
 // to its end without being kept and answered as refused.
 //
 // The world manager creates one parser per world, right after the world is built.

@@ -1,11 +1,14 @@
-// The chat manager announces every request as it came, in order.
+// The chat manager announces every request as it came, in order, naming its speaker.
 #include "control/HexChatManager.h"
 
 #include "FlatWorldFixture.h"
+#include "HexStringLibrary.h"
+#include "creatures/HexCreature.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -13,7 +16,14 @@ using E = HexEvent;
 
 class HexChatManagerTest : public flat_world::FlatWorldTest {};
 
-TEST_F(HexChatManagerTest, EveryRequestIsAnnouncedUnchangedAndInOrder) {
+// Each announcement names its speaker as the world knows it, so that a
+// client that does not hold the speaker yet can name it too; a speaker the
+// world does not hold is announced with an empty name.
+TEST_F(HexChatManagerTest, EveryRequestIsAnnouncedUnchangedAndInOrderWithItsSpeakersName) {
+    HexCreature* ann = addCreature(1001, HexCoord(3, 3, 1));
+    const auto nameId = static_cast<int32_t>(HexStringLibrary::getInstance()->addString("Ann"));
+    ann->setProperty(HexCreature::NAME, nameId, HexCreature::EFFECTIVE_PROPERTIES);
+    drain();
     flat_world::EventRecorder said({E::CHAT_MESSAGE_EVENT});
     EventHandler::addEvent(E::makeChatMessageRequestEvent(1001, "Hello there"));
     EventHandler::addEvent(E::makeChatMessageRequestEvent(1001, ""));
@@ -21,11 +31,12 @@ TEST_F(HexChatManagerTest, EveryRequestIsAnnouncedUnchangedAndInOrder) {
     drain();
     const std::vector<flat_world::Recorded> seen = said.take();
     ASSERT_EQ(seen.size(), 3u);
-    const std::pair<uint64_t, std::string> expected[] = {
-        {1001, "Hello there"}, {1001, ""}, {987654321, "nobody by that id"}};
+    const std::tuple<uint64_t, std::string, std::string> expected[] = {
+        {1001, "Hello there", "Ann"}, {1001, "", "Ann"}, {987654321, "nobody by that id", ""}};
     for (size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].event->getValue<uint64_t>(E::CREATURE_ID), expected[i].first);
-        EXPECT_EQ(seen[i].event->getValue<std::string>(E::TEXT), expected[i].second);
+        EXPECT_EQ(seen[i].event->getValue<uint64_t>(E::CREATURE_ID), std::get<0>(expected[i]));
+        EXPECT_EQ(seen[i].event->getValue<std::string>(E::TEXT), std::get<1>(expected[i]));
+        EXPECT_EQ(seen[i].event->getValue<std::string>(E::NAME), std::get<2>(expected[i]));
     }
 }
 

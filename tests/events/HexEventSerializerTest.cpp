@@ -105,7 +105,7 @@ TEST(HexEventSerializerTest, EveryKindRoundTrips) {
 }
 
 TEST(HexEventSerializerTest, WritingNeedsRoomForTheWholeEvent) {
-    auto event = HexEvent::makeChatMessageEvent(7, "hello");
+    auto event = HexEvent::makeChatMessageEvent(7, "hello", "Ann");
     Packet packet{};
     const uint8_t* full = HexEventSerializer::serializeEvent(*event, packet.data(), packet.data() + packet.size());
     const std::ptrdiff_t size = full - packet.data();

@@ -510,7 +510,7 @@ TEST(HexEventTest, FactoryEventsAreFoundWhereverTheirRecordsMove) {
         // Too large to be composed inside the object.
         events.push_back(HexEvent::makeDamageEvent(1, 2, 3, 4, HexCombatHandler::RANGED_DICE,
                                                    HexCombatHandler::WEAPON_ATTACK_SOURCE, true));
-        events.push_back(HexEvent::makeChatMessageEvent(7, "hello"));
+        events.push_back(HexEvent::makeChatMessageEvent(7, "hello", "Ann"));
         return events;
     };
     const auto rewriteFirstField = [](HexEvent& event, uint64_t extraBytes) {

@@ -51,6 +51,10 @@ TEST(PeerEventCheckTest, WellFormedRequestsOfEveryShapePass) {
     // A server's answers, at the client.
     EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeServerTickEvent(5, false)), WORLD), "");
     EXPECT_EQ(PeerEventCheck::checkFromServer(*numbered(E::makeVersionCheckEvent(true)), WORLD), "");
+    // A chat line names its speaker: the longest text and name a server sends.
+    EXPECT_EQ(PeerEventCheck::checkFromServer(
+                  *numbered(E::makeChatMessageEvent(4, std::string(768, 'z'), std::string(256, 'n'))), WORLD),
+              "");
 }
 
 TEST(PeerEventCheckTest, HostileEventsAreRefusedWithAReason) {

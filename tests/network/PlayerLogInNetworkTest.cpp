@@ -225,6 +225,7 @@ TEST(PlayerLogInNetworkTest, ChatReachesOthersWithoutControlCharacters) {
     ASSERT_NE(chat, nullptr) << server.process.errors();
     EXPECT_EQ(chat->getValue<uint64_t>(E::CREATURE_ID), creature);
     EXPECT_EQ(chat->getValue<std::string>(E::TEXT), "hi[2Jthereend");
+    EXPECT_EQ(chat->getValue<std::string>(E::NAME), "Sam") << "the line names its speaker";
 
     server.process.send("stop\n");
     EXPECT_EQ(server.process.wait(30s), 0) << server.process.errors();

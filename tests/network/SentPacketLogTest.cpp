@@ -41,7 +41,7 @@ TEST(SentPacketLogTest, EachKindOfNewsNamesTheThingWhoseStateItChanged) {
         {"autosave pause", [] { return E::makeGamePauseEvent(0, true, 100); }, S::CLOCK, 0, {}},
         // Not the record of the player who paused: the clock.
         {"a player's pause", [] { return E::makeGamePauseEvent(7, true, 100); }, S::CLOCK, 0, {}},
-        {"chat", [] { return E::makeChatMessageEvent(0, "hello"); }, S::NONE, 0, {}},
+        {"chat", [] { return E::makeChatMessageEvent(0, "hello", "Ann"); }, S::NONE, 0, {}},
     };
     for (const Case& c : cases) {
         const SentPacketLog::Entry entry = SentPacketLog::subjectOf(*c.make());
@@ -54,7 +54,7 @@ TEST(SentPacketLogTest, EachKindOfNewsNamesTheThingWhoseStateItChanged) {
 TEST(SentPacketLogTest, LostNumbersAreTakenOnceEachThingOnceAndOnlyWhileRemembered) {
     SentPacketLog log;
     log.note(10, *E::makeCreatureOutOfRangeEvent(7));
-    log.note(11, *E::makeChatMessageEvent(0, "hello"));
+    log.note(11, *E::makeChatMessageEvent(0, "hello", "Ann"));
     log.note(12, *E::makeCreatureStartMoveEvent(7, HexCoord(1, 1, 1), HexCoord(2, 1, 1), 1, 2));
     log.note(13, *E::makeItemPlacedEvent(9, HexCoord(1, 1, 1)));
     const std::vector<SentPacketLog::Entry> taken = log.take(10, 4);

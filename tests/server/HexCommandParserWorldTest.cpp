@@ -7,6 +7,7 @@
 #include "behavior/HexCreatureMover.h"
 #include "behavior/HexCreaturePathMoveManager.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/RemoteCreatureHandler.h"
 #include "creatures/ShippedCreatureTypes.h"
 #include "pathfinding/HexGlobalPathThreader.h"
 #include "pathfinding/HexPathThreader.h"
@@ -169,6 +170,40 @@ TEST_F(HexCommandParserWorldTest, ControlRequestsAnIdANamedCreatureOrOneOfAType)
         picked.insert(ids[0]);
     }
     EXPECT_EQ(picked, (std::set<uint64_t>{3010, 3011, 3012}));
+}
+
+// A logged-in player's creature is the player's own: the server's log-in
+// drops the operator's request for it, so the console refuses it with one
+// line instead of saying nothing, whether it is named by id, by name or by
+// a type of which it is the only creature; a type name picks among the
+// creatures that no player holds.
+TEST_F(HexCommandParserWorldTest, ControlRefusesALoggedInPlayersCreatureWithOneLine) {
+    loadShippedCreatureTypes();
+    const auto goblin = static_cast<int32_t>(HexCreatureLibrary::getInstance()->getCreatureId("goblin"));
+    ASSERT_NE(goblin, 0);
+    HexCreature* sam = addCreature(3002, HexCoord(6, 6, 1));
+    name(sam, "Sam");
+    sam->setProperty(C::TYPE, goblin, C::BASE_PROPERTIES);
+    sam->setProperty(C::TYPE, goblin, C::EFFECTIVE_PROPERTIES);
+    world.getRemoteCreatureHandler()->registerRemoteCreature(std::string(100, 's'), 3002, 7);
+    drain();
+    const std::string refusal = "control: creature 3002 (Sam) belongs to a player\n";
+    for (const std::string line : {"control 3002", "control Sam", "control goblin"}) {
+        EventRecorder requests({HexEvent::CREATURE_CONTROL_REQUEST_EVENT, HexEvent::CREATURE_CONTROL_EVENT});
+        EXPECT_EQ(run(line), refusal) << line;
+        EXPECT_TRUE(requests.take().empty()) << line;
+    }
+    EXPECT_EQ(world.getCreatureControlManager()->getControlledCreatureId(), 3001u);
+
+    HexCreature* free = addCreature(3010, HexCoord(8, 2, 1));
+    free->setProperty(C::TYPE, goblin, C::BASE_PROPERTIES);
+    free->setProperty(C::TYPE, goblin, C::EFFECTIVE_PROPERTIES);
+    HexRandom::seed(5);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(controlRequests("control goblin"), (std::vector<uint64_t>{3010}));
+    }
+    // The server's own creature stays the operator's to take.
+    EXPECT_EQ(controlRequests("control 3001"), (std::vector<uint64_t>{3001}));
 }
 
 TEST_F(HexCommandParserWorldTest, TeleportMovesAPlayerCreatureToAnotherOrToACell) {

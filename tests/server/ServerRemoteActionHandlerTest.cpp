@@ -161,12 +161,20 @@ TEST_F(ServerRemoteActionHandlerTest, ClientsShowChatWithoutControlCharactersWha
     HexWorld clientWorld{16, false, "client_world", 0, nullptr};
     ClientRemoteActionHandler client{&clientWorld};
     std::string shown;
+    std::string speaker;
     auto watch = EventHandler::subscribeToEvent(
-        E::CHAT_MESSAGE_EVENT, [&shown](HexEvent* event) { shown = event->getValue<std::string>(E::TEXT); },
+        E::CHAT_MESSAGE_EVENT,
+        [&](HexEvent* event) {
+            shown = event->getValue<std::string>(E::TEXT);
+            speaker = event->getValue<std::string>(E::NAME);
+        },
         subscriptionLabel());
-    client.processEvent(E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae\xE2\x80\xA8\xEF\xBB\xBF!"), 0);
+    client.processEvent(
+        E::makeChatMessageEvent(OTHER, "\x1b[2Jhi\r\nall\xe2\x80\xae\xE2\x80\xA8\xEF\xBB\xBF!", "\x1b]0;Sam\x07\r\n"),
+        0);
     EventHandler::getInstance()->processEvents();
     EXPECT_EQ(shown, "[2Jhiall!");
+    EXPECT_EQ(speaker, "]0;Sam") << "the speaker's name is cleaned as the text is";
 }
 
 TEST_F(ServerRemoteActionHandlerTest, ServerOnlyRequestsAndResultsAreRefusedWithALine) {

@@ -1,12 +1,10 @@
 #include "graphics/hud/DebugConsoleMenu.h"
 
 #include "HexFileLoader.h"
-#include "HexStringLibrary.h"
 #include "HexUtf8.h"
 #include "HexWorld.h"
 #include "client/HexInputLibrary.h"
 #include "control/HexCreatureControlManager.h"
-#include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
 #include "events/SubscriptionLabel.h"
@@ -255,14 +253,10 @@ void DebugConsoleMenu::processCreatureControlEvent(HexEvent* event) {
 }
 
 void DebugConsoleMenu::processChatEvent(HexEvent* event) {
-    const auto creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
+    // The speaker's name comes with the line: this world may not hold the
+    // speaker's record, or the text of its name, when the line arrives.
     const auto text = event->getValue<std::string>(HexEvent::TEXT);
-    std::string name;
-    if (world != nullptr) {
-        const HexCreature* sender = world->getCreature(creatureId);
-        const int32_t nameId = sender->getProperty(HexCreature::NAME, HexCreature::EFFECTIVE_PROPERTIES);
-        name = HexStringLibrary::getInstance()->getString(static_cast<uint64_t>(static_cast<uint32_t>(nameId)));
-    }
+    const auto name = event->getValue<std::string>(HexEvent::NAME);
     addMessage(name + ": " + text);
 }
 

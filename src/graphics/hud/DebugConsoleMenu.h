@@ -1,6 +1,8 @@
 // The chat console: a resizable window that logs the chat of every creature
-// ("Name: text") and the information messages addressed to the player's own
-// creature (lines joined, each ending in a full stop), shows the log wrapped
+// ("Name: text", named as the line's announcement names its speaker, so that
+// a speaker whose record has not reached this world yet is named too) and the
+// information messages addressed to the player's own creature (lines joined,
+// each ending in a full stop), shows the log wrapped
 // to its width with a scroll bar, and sends the line typed in its input field
 // as a chat request on CHAT (Enter); an empty line sends nothing. While it is
 // shown its input line keeps the keyboard, after a line is sent too, so that

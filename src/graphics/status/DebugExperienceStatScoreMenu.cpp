@@ -2,6 +2,7 @@
 
 #include "HexWorld.h"
 #include "control/HexCreatureControlManager.h"
+#include "control/HexTrainingScoreManager.h"
 #include "creatures/HexCreature.h"
 #include "events/EventHandler.h"
 #include "events/SubscriptionLabel.h"
@@ -73,6 +74,7 @@ DebugExperienceStatScoreMenu::DebugExperienceStatScoreMenu(HexWorld* world, Debu
         HexEvent::CREATURE_CONTROL_EVENT, [this](HexEvent* event) { processCreatureControlEvent(event); },
         subscriptionLabel()));
     if (creatureId != 0) subscribeToScores();
+    takeHeldScores();
 }
 
 DebugExperienceStatScoreMenu::~DebugExperienceStatScoreMenu() {
@@ -105,6 +107,17 @@ void DebugExperienceStatScoreMenu::processCreatureControlEvent(HexEvent* event) 
     creatureId = event->getValue<uint64_t>(HexEvent::CREATURE_ID);
     subscribeToScores();
     scoresReceived = false;
+    takeHeldScores();
+}
+
+void DebugExperienceStatScoreMenu::takeHeldScores() {
+    // The scores arrive only when the creature trains (or is taken over): a
+    // window opened between two such events shows those the world kept.
+    const HexTrainingScoreManager* held = world != nullptr ? world->getTrainingScoreManager() : nullptr;
+    if (const HexEvent::ExperienceStatScores* last = held != nullptr ? held->getScores(creatureId) : nullptr) {
+        scores = *last;
+        scoresReceived = true;
+    }
 }
 
 void DebugExperienceStatScoreMenu::processStatScoreEvent(HexEvent* event) {

@@ -4,8 +4,10 @@
 // first; on a client the server forwards the event of the creature it
 // controls). The first two sectors, the statistics that rise at the next
 // level-up, are drawn slightly larger. The sector under the pointer is
-// outlined and its statistic named beside the pointer. A change of the
-// controlled creature empties the chart until that creature's scores arrive.
+// outlined and its statistic named beside the pointer. A window opened
+// during play starts with the scores last announced for its creature, which
+// the world keeps (HexTrainingScoreManager). A change of the controlled
+// creature empties the chart until that creature's scores arrive.
 //
 // The interface layout builds it for the controlled creature (default size
 // 200 × 200); the window selector opens and closes it (key T).
@@ -74,6 +76,8 @@ public:
 
 private:
     void subscribeToScores();
+    // The scores the world holds for the creature (HexTrainingScoreManager), if any.
+    void takeHeldScores();
 
     uint64_t creatureId;                     // whose scores are shown
     bool scoresReceived = false;             // a score event for the current creature has arrived

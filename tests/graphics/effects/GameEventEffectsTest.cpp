@@ -128,7 +128,7 @@ TEST_F(GameEventEffectsTest, NumbersOfOneTickStackWithTheNewestLowest) {
 }
 
 TEST_F(GameEventEffectsTest, AChatLineStandsWhiteOverTheSpeaker) {
-    handlers().processChatEvent(HexEvent::makeChatMessageEvent(ARCHER, "hello  there").get());
+    handlers().processChatEvent(HexEvent::makeChatMessageEvent(ARCHER, "hello  there", "Archer").get());
     const auto list = manager->getEffects(HexCoord(3, 3, 4));
     ASSERT_EQ(list.size(), 1u);
     const Drawn chat = draw(list.front());

@@ -6,6 +6,9 @@
 #include "graphics/hud/DebugConsoleMenu.h"
 #include "graphics/interface/TextField.h"
 
+#include <deque>
+#include <string>
+
 namespace hud_test {
 namespace {
 
@@ -133,11 +136,13 @@ TEST_F(DebugConsoleMenuTest, AHiddenConsoleKeepsNoTypingEvenAfterAClickOnItsInpu
     EXPECT_EQ(take().size(), 1u) << "only the other field's own event";
 }
 
+// The name comes with the line: a speaker this world does not hold (yet) is
+// named all the same.
 TEST_F(DebugConsoleMenuTest, ChatIsLoggedWithTheSendersName) {
-    EventHandler::addEvent(HexEvent::makeChatMessageEvent(PLAYER, "hello there"));
+    EventHandler::addEvent(HexEvent::makeChatMessageEvent(PLAYER, "hello there", "Ann"));
+    EventHandler::addEvent(HexEvent::makeChatMessageEvent(987654321, "hello, is anyone around?", "Sam"));
     drain();
-    ASSERT_EQ(console->getMessages().size(), 1u);
-    EXPECT_EQ(console->getMessages().back().substr(console->getMessages().back().find(':')), ": hello there");
+    EXPECT_EQ(console->getMessages(), (std::deque<std::string>{"Ann: hello there", "Sam: hello, is anyone around?"}));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // The world renderer does not draw these frames, so that what is read back is
 // the interface alone over a black screen: the test posts what the renderer
 // posts each frame (the creatures drawn, the view's corners) and marks the
-// cells it would have drawn as explored.
+// cells it would have drawn as explored. Suites of their own play the
+// training window opened again during play, and the first chat line of a
+// player (a raw peer) who has just joined.
 #include "GameProcess.h"
 #include "GameRoot.h"
 #include "HexWorld.h"
@@ -13,12 +15,16 @@
 #include "MainLoopFlags.h"
 #include "TickHandler.h"
 #include "WindowedClient.h"
+#include "abilities/HexAbility.h"
+#include "abilities/HexAbilityLibrary.h"
 #include "control/HexCreatureControlManager.h"
 #include "control/HexExploredMap.h"
 #include "control/HexMinimapMarkerManager.h"
 #include "creatures/HexCreature.h"
+#include "creatures/HexCreatureLibrary.h"
 #include "events/EventHandler.h"
 #include "events/EventSubscription.h"
+#include "geometry/HexFace.h"
 #include "graphics/SpriteManager.h"
 #include "graphics/actions/DebugAbilityMenu.h"
 #include "graphics/hud/DebugConsoleMenu.h"
@@ -36,8 +42,10 @@
 #include "graphics/items/DebugInventoryMenu.h"
 #include "graphics/status/DebugExperienceMenu.h"
 #include "graphics/status/DebugExperienceStatScoreMenu.h"
+#include "graphics/text/DebugTextDrawer.h"
 #include "graphics/window/TestWindow.h"
 #include "network/NetworkTestPeer.h"
+#include "network/RawPlayer.h"
 #include "server/HexCommandParser.h"
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
@@ -629,6 +637,150 @@ TEST_F(HudKeysClientServerTest, AtTheGamesOwnSizeWindowsOpenOnScreenAndKeysAndRe
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_TRUE(captured.empty()) << "the release that ended the drag used the slot";
     EXPECT_EQ(bar->getTargetSlot(), -1) << "the release armed the slot's ability";
+
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A suite of its own: a windowed game per process.
+class HudTrainingClientServerTest : public HudClientServerTest {};
+
+// The training window closed and opened again from the window selector
+// during play shows at once the scores the creature last trained to, as the
+// server announced them; it used to stay empty until the creature next
+// trained. The creature trains once, with a minor heal on itself (its blue
+// mana and its spell dice), and then no more.
+TEST_F(HudTrainingClientServerTest, TheTrainingWindowReopenedFromTheSelectorShowsTheLastScoresAtOnce) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_training", "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    const std::string startOutput = join(port, 1280, 720);
+    ASSERT_TRUE(framesUntil([&] { return joinedWithGround(); })) << startOutput << server.output();
+    const uint64_t me = player()->getId();
+    visible = {me};
+
+    const uint64_t healType = HexAbilityLibrary::getInstance()->getAbilityId("minor_heal");
+    uint64_t heal = 0;
+    ASSERT_TRUE(framesUntil([&] {
+        for (uint64_t ability : player()->getAbilities()) {
+            if (world()->getAbility(ability)->getTypeId() == healType) heal = ability;
+        }
+        return heal != 0;
+    }));
+    // A fresh ability waits out one cooldown (10 s) from the world's start.
+    ASSERT_TRUE(framesUntil([] { return TickHandler::getInstance()->getTick() > 1010; }, std::chrono::seconds(40)));
+    DebugExperienceStatScoreMenu* training = find<DebugExperienceStatScoreMenu>();
+    ASSERT_NE(training, nullptr);
+    EventHandler::addEvent(HexEvent::makeAbilityUseRequestEvent(me, heal, player()->getPos(), HexFace::FACE_TOP, me));
+    const auto trained = [](const DebugExperienceStatScoreMenu& window) {
+        int32_t total = 0;
+        for (const auto& score : window.getScores()) total += score.score;
+        return window.hasScores() && total > 0;
+    };
+    ASSERT_TRUE(framesUntil([&] { return trained(*training); })) << server.output();
+    const HexEvent::ExperienceStatScores scores = training->getScores();
+
+    // A point in the middle of the first sector, and one of the window's
+    // background beside the chart: the pie's colour there differs from it.
+    const auto chartPixels = [&](const DebugExperienceStatScoreMenu& window) {
+        frame();
+        const auto sectors = DebugExperienceStatScoreMenu::computeSectors(scores, window.getChartRadius());
+        const double angle = (sectors.at(0).start + sectors.at(0).end) / 2;
+        const double r = sectors.at(0).radius / 2;
+        const HexDraw::vec2d c = window.getChartCenter();
+        const Rgba inside =
+            pixel(static_cast<int>(c.x + r * std::sin(angle)), static_cast<int>(c.y + r * std::cos(angle)));
+        const Rgba background = pixel(window.getMinX() + 12, static_cast<int>(c.y));
+        return std::pair{inside, background};
+    };
+    const auto [trainedPie, trainedBackground] = chartPixels(*training);
+    ASSERT_NE(trainedPie, trainedBackground) << "the pie is drawn";
+
+    // Closed and opened again from the window selector (T), with no training between.
+    DebugMenuSelectorMenu* selector = find<DebugMenuSelectorMenu>();
+    HexDraw::vec2d slot;
+    for (const auto& [name, centre] : selector->getSlots()) {
+        if (name == "stat_menu") slot = centre;
+    }
+    clickAt(slot.x, slot.y);
+    frame();
+    ASSERT_EQ(find<DebugExperienceStatScoreMenu>(), nullptr) << "closed";
+    clickAt(slot.x, slot.y);
+    frame();
+    DebugExperienceStatScoreMenu* reopened = find<DebugExperienceStatScoreMenu>();
+    ASSERT_NE(reopened, nullptr) << "opened again";
+    EXPECT_TRUE(trained(*reopened)) << "the reopened window is empty until the creature trains again";
+    for (size_t i = 0; i < scores.size(); ++i) {
+        EXPECT_EQ(reopened->getScores()[i].property, scores[i].property) << i;
+        EXPECT_EQ(reopened->getScores()[i].score, scores[i].score) << i;
+    }
+    const auto [reopenedPie, reopenedBackground] = chartPixels(*reopened);
+    EXPECT_EQ(reopenedPie, trainedPie) << "the first sector drawn in its colour";
+    EXPECT_EQ(reopenedBackground, trainedBackground);
+
+    server.send("stop\n");
+    EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
+}
+
+// A suite of its own: a windowed game per process.
+class HudChatClientServerTest : public HudClientServerTest {};
+
+// A player who has just joined speaks at once, again and again, until this
+// client hears it. Its record, and the text of its name, reach this client
+// only after it comes near, so the first line it hears used to have no name
+// (": hello, is anyone around?"). Every line names its speaker, and is drawn
+// as wide as the named line.
+TEST_F(HudChatClientServerTest, TheFirstLineOfAPlayerWhoHasJustJoinedNamesItsSpeaker) {
+    if (!test_window::hasDisplay()) GTEST_SKIP() << "no display (DISPLAY is unset)";
+    const std::string port = std::to_string(NetworkTestPeer::freeUdpPort());
+    GameProcess server(
+        {"--disable_graphics", "--flat_terrain", "--world_size", "48", "--world_name", "hud_chat", "--port", port});
+    ASSERT_TRUE(server.waitForOutput("World initialization complete.")) << server.output() << server.errors();
+    const std::string startOutput = join(port, 1280, 720);
+    ASSERT_TRUE(framesUntil([&] { return joinedWithGround(); })) << startOutput << server.output();
+    visible = {player()->getId()};
+    DebugConsoleMenu* console = find<DebugConsoleMenu>();
+    ASSERT_NE(console, nullptr);
+    const size_t before = console->getMessages().size();
+
+    RawPlayer sam(static_cast<uint16_t>(std::stoi(port)));
+    const uint64_t samCreature =
+        sam.logIn(std::string(100, 's'), HexCreatureLibrary::getInstance()->getCreatureId("human"), "Sam");
+    ASSERT_NE(samCreature, 0u) << server.output() << server.errors();
+    const std::string line = "hello, is anyone around?";
+    ASSERT_TRUE(framesUntil([&] {
+        sam.send(HexEvent::makeChatMessageRequestEvent(samCreature, line));
+        return console->getMessages().size() > before;
+    })) << "no line of Sam's reached the client";
+    for (int i = 0; i < 20; ++i) frame(); // the lines still on their way
+    const std::vector<std::string> heard(console->getMessages().begin() + static_cast<std::ptrdiff_t>(before),
+                                         console->getMessages().end());
+    ASSERT_LE(heard.size(), 5u) << "all fit the open console";
+    for (const std::string& message : heard) EXPECT_EQ(message, "Sam: " + line);
+
+    // Drawn: every shown line reaches as far right as the named line does.
+    key(GLFW_KEY_TAB);
+    ASSERT_TRUE(console->isOpen());
+    frame();
+    const int left = console->getTextAreaMinX();
+    const int named = static_cast<int>(DebugTextDrawer::getText2dSize("Sam: " + line)[0] / 2);
+    const int unnamed = static_cast<int>(DebugTextDrawer::getText2dSize(": " + line)[0] / 2);
+    ASSERT_GT(named - unnamed, 10);
+    const int shown = std::min<int>(static_cast<int>(console->getLines().size()), console->getMaxShownLines());
+    for (int i = 0; i < std::min<int>(shown, static_cast<int>(heard.size())); ++i) {
+        // The newest line stands 10 px above the text area's bottom, each older one 20 px higher.
+        const int y = console->getTextAreaMinY() + 10 + 20 * i;
+        int right = 0;
+        const std::vector<Rgba> row = box(left, left + named + 20, y - 6, y + 7);
+        for (size_t k = 0; k < row.size(); ++k) {
+            if (white(row[k])) right = std::max(right, static_cast<int>(k % static_cast<size_t>(named + 20)));
+        }
+        EXPECT_GT(right, named - 8) << "line " << i << " from the newest ends at " << right << " px, the named line at "
+                                    << named << " px";
+    }
+    key(GLFW_KEY_ESCAPE);
 
     server.send("stop\n");
     EXPECT_EQ(server.wait(std::chrono::seconds(30)), 0) << server.errors();
