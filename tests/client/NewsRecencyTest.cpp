@@ -47,7 +47,7 @@ TEST(NewsRecencyTest, ALateDatagramIsAppliedOnlyWhereNoNewerNewsOfItsThingsWas) 
          }, step(1, NEXT_COLUMN), false},
         {"a creature's effects, whatever its steps", [] { return E::makeStatEffectUpdateEvent(1, 5); },
          step(1, NEXT_COLUMN), true},
-        {"a chat line", [] { return E::makeChatMessageEvent(1, "hello"); }, step(1, TILE), true},
+        {"a chat line", [] { return E::makeChatMessageEvent(1, "hello", "Ann"); }, step(1, TILE), true},
         {"the clock, after a pause", [] { return E::makeServerTickEvent(500, false); },
          [] { return E::makeGamePauseEvent(1, true, 501); }, false},
         {"a tile's items, after its state", tileItems(TILE), tileState(TILE), true},

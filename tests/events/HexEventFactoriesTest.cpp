@@ -202,8 +202,8 @@ TEST(HexEventFactoriesTest, CatalogueMatchesTheProtocol) {
 
     uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
     for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
-    EXPECT_EQ(text.size(), 20530u);
-    EXPECT_EQ(hash, 0xd5db75552d5c95fcull);
+    EXPECT_EQ(text.size(), 20535u);
+    EXPECT_EQ(hash, 0x4b0b4886a927eaadull);
 }
 
 // Events whose fields all fit inside the object are written by the factories

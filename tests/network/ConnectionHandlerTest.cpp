@@ -496,11 +496,11 @@ TEST_F(ConnectionHandlerTest, AClientAppliesLateNewsUnlessNewerOvertookItAndDoub
     deliver(E::makeCreatureMasterChangedEvent(8, 80), 4);
     deliver(E::makeCreatureMasterChangedEvent(7, 71), 5);
     deliver(E::makeCreatureMasterChangedEvent(8, 80), 4);
-    deliver(E::makeChatMessageEvent(21, "late"), 2);
+    deliver(E::makeChatMessageEvent(21, "late", "Ann"), 2);
     deliver(E::makeCreatureMasterChangedEvent(7, 70), 3);
-    deliver(E::makeChatMessageEvent(22, "twice"), 6);
-    deliver(E::makeChatMessageEvent(22, "twice"), 6);
-    deliver(E::makeChatMessageEvent(21, "late"), 2);
+    deliver(E::makeChatMessageEvent(22, "twice", "Bob"), 6);
+    deliver(E::makeChatMessageEvent(22, "twice", "Bob"), 6);
+    deliver(E::makeChatMessageEvent(21, "late", "Ann"), 2);
     using Applied = std::vector<std::pair<E::EventType, uint64_t>>;
     EXPECT_EQ(applied, (Applied{{E::CREATURE_MASTER_CHANGED_EVENT, 80},
                                 {E::CREATURE_MASTER_CHANGED_EVENT, 71},
