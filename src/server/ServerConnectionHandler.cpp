@@ -131,6 +131,10 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     // The creature flush runs before the item flush on every tick.
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushCreatureInfoTickEvent(); });
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushItemInfoTickEvent(); });
+    // Steady ticks: repairs go on while the world is paused.
+    add(HexEvent::STEADY_TICK_EVENT, [this](HexEvent*) {
+        if (!repairEchoes.empty()) sendDueRepairEchoes();
+    });
     add(HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) {
         if (!loggedIn) return;
         transmitFromBus(event);
@@ -805,15 +809,37 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount, uint64
     if (world == nullptr) {
         return;
     }
+    const uint32_t echoDue = TickHandler::getInstance()->getSteadyTick() + REPAIR_ECHO_STEADY_TICKS;
     repairing = true;
     try {
-        sentPackets.take(first, amount, [this](const SentPacketLog::Entry& lost) {
+        sentPackets.take(first, amount, [this, echoDue](const SentPacketLog::Entry& lost) {
             if (repairAllowance <= 0) {
                 return false;
             }
             repair(lost);
+            if (repairEchoes.size() < SentPacketLog::CAPACITY) {
+                repairEchoes.push_back({lost, echoDue});
+            }
             return true;
         });
+    } catch (...) {
+        repairing = false;
+        throw;
+    }
+    repairing = false;
+}
+
+void ServerConnectionHandler::sendDueRepairEchoes() {
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    repairing = true;
+    try {
+        while (!repairEchoes.empty() && static_cast<int32_t>(now - repairEchoes.front().dueSteadyTick) >= 0) {
+            const SentPacketLog::Entry thing = repairEchoes.front().thing;
+            repairEchoes.pop_front();
+            if (world != nullptr && repairAllowance > REPAIR_ECHO_RESERVE_BYTES) {
+                repair(thing);
+            }
+        }
     } catch (...) {
         repairing = false;
         throw;

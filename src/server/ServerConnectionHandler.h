@@ -14,6 +14,7 @@
 #include "network/MirroredCreatureRecords.h"
 #include "network/SentPacketLog.h"
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +39,15 @@ public:
     // What an idle connection saves of that share, at most: a burst of losses
     // is mended at once, and a request naming everything gets this much.
     static constexpr double REPAIR_SAVINGS_BYTES = 16 * 1024;
+    // A repair is never repaired itself (no request could then draw repairs
+    // out for ever), so it is sent once more this many steady ticks later,
+    // from the state of then: a lost repair would otherwise leave the thing
+    // wrong on the client for good (an item lying on the ground, which no
+    // later news touches). The second copy is spent only from what the
+    // budget holds above REPAIR_ECHO_RESERVE_BYTES, so that first repairs
+    // come before second copies.
+    static constexpr uint32_t REPAIR_ECHO_STEADY_TICKS = 15;
+    static constexpr double REPAIR_ECHO_RESERVE_BYTES = REPAIR_SAVINGS_BYTES / 8;
 
     ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
                             RemoteActionHandler* remoteActionHandler);
@@ -149,6 +159,9 @@ private:
     bool answerRequest(const HexEvent& request);
     // Sends the present state of the thing a lost datagram carried news of.
     void repair(const SentPacketLog::Entry& lost);
+    // Sends the second copy of each repair that is due, as far as the budget
+    // above its reserve allows; the others are passed over.
+    void sendDueRepairEchoes();
     // A broadcast mirrored to the peer once it has logged in.
     void transmitToLoggedIn(HexEvent* event);
     // Mirrors a watched creature's record or step, noting what the client now holds.
@@ -176,4 +189,9 @@ private:
     uint64_t linkKey;                                          // drawn at construction, told only to the peer
     bool repairing = false;                                    // the datagrams sent now are repairs
     double repairAllowance = 0;                                // bytes of repairs that may be sent now
+    struct RepairEcho {
+        SentPacketLog::Entry thing;
+        uint32_t dueSteadyTick;
+    };
+    std::deque<RepairEcho> repairEchoes; // repairs to send a second time, oldest first
 };

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -424,6 +425,35 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     EXPECT_THROW(request(lostRequest(first + 100000, 50)), PeerRequestCheck::Refused);
     EXPECT_TRUE(received().empty());
 
+    // No request can bring a repair again, so it comes once more by itself a
+    // little later, in case it was lost too: as things stand then, and no more.
+    world->setCreature(OTHER, from);
+    drain();
+    const auto steadyTicks = [&](uint32_t ticks) {
+        for (uint32_t tick = 0; tick < ticks; ++tick) {
+            TickHandler::getInstance()->tick();
+            drain();
+            connection->sendQueuedPackets();
+            connection->updateTimeout();
+        }
+    };
+    steadyTicks(ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS - 1);
+    for (E::EventType type : received()) {
+        EXPECT_NE(type, E::COLUMN_INFO_EVENT) << "the second copy came at once";
+    }
+    steadyTicks(1);
+    const auto echo = peer.receiveAll(std::chrono::milliseconds(50));
+    types.clear();
+    for (const auto& event : echo) types.push_back(event->getType());
+    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT,
+                                                E::COLUMN_INFO_EVENT}));
+    EXPECT_EQ(echo[0]->getValue<HexCoord>(E::POS), from);
+    steadyTicks(3 * ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS);
+    EXPECT_TRUE(received().empty());
+    request(lostRequest(echo.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(echo.size())));
+    steadyTicks(3 * ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS);
+    EXPECT_TRUE(received().empty());
+
     // A creature in the middle of a step: its record, and the step, which
     // holds its target cell and ends on the client by itself.
     const uint32_t now = TickHandler::getInstance()->getTick();
@@ -479,15 +509,19 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
 // naming everything again and again draws out about half as much again.
 TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOutBeyondTheirBudget) {
     takeControl();
-    // Everything the connection sends, through its pacing, until it is quiet.
+    // Everything the connection sends, through its pacing, until it is quiet
+    // and the second copies of its repairs are due.
     const auto collect = [&] {
         std::vector<std::unique_ptr<HexEvent>> all;
-        for (int round = 0; round < 200; ++round) {
+        for (uint32_t round = 0; round < 200; ++round) {
             TickHandler::getInstance()->tick();
             drain();
             connection->sendQueuedPackets();
             auto got = peer.receiveAll(std::chrono::milliseconds(20));
-            if (got.empty() && connection->getQueuedPacketCount() == 0) break;
+            if (got.empty() && connection->getQueuedPacketCount() == 0 &&
+                round > ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS) {
+                break;
+            }
             for (auto& event : got) all.push_back(std::move(event));
         }
         return all;
@@ -532,12 +566,15 @@ TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOu
     const std::size_t oneTile = 2 * bytesOf(news) / news.size() + 64; // its information and its item list
     EXPECT_LE(static_cast<double>(bytesOf(repairs)), budget + static_cast<double>(oneTile));
     EXPECT_LT(repairs.size(), 2 * news.size()) << "the budget let every tile come again";
-    std::set<HexCoord> repaired;
+    // A tile comes at most twice: its repair and the repair's second copy.
+    std::map<HexCoord, int> repaired;
     for (const auto& event : repairs) {
         ASSERT_TRUE(event->getType() == E::TILE_INFO_EVENT || event->getType() == E::TILE_ITEMS_EVENT);
-        repaired.insert(event->getValue<HexCoord>(E::POS));
+        ++repaired[event->getValue<HexCoord>(E::POS)];
     }
-    EXPECT_EQ(repaired.size() * 2, repairs.size()) << "a tile came twice";
+    for (const auto& [pos, events] : repaired) {
+        EXPECT_TRUE(events == 2 || events == 4) << events << " events of one tile";
+    }
 
     // The repairs, named in turn, draw out nothing.
     request(lostRequest(repairs.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(repairs.size())));
