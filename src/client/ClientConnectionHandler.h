@@ -45,11 +45,11 @@ public:
     // A gap's request for what was lost (LOST_PACKETS_REQUEST_EVENT) may be
     // lost in turn: it is sent again after each of these waits (steady
     // ticks); the server takes each lost number once, so a repeat that
-    // finds it taken costs nothing. Five sends: at 10 % loss each way one
-    // gap in a thousand lost all of three, and a lossy link has that many
-    // gaps in a few minutes; what such a gap carried (an item put down, a
-    // creature come near) stayed wrong on the client for good.
-    static constexpr std::array<uint32_t, 4> LOST_REQUEST_REPEATS{30, 100, 300, 1000};
+    // finds it taken costs nothing but its own bytes. Three sends: at 10 %
+    // loss each way one gap in a thousand loses all three, fewer than the
+    // one in a hundred whose repair and the repair's second copy are both
+    // lost; more sends would only add to what a lossy link costs each way.
+    static constexpr std::array<uint32_t, 2> LOST_REQUEST_REPEATS{50, 300};
     // Lost requests waiting for a repeat, at most; a link that loses more
     // than this in a second asks for its area anew instead.
     static constexpr std::size_t MAX_LOST_REQUESTS_WAITING = 256;

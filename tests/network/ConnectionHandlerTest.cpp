@@ -443,7 +443,7 @@ TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenThe
         EXPECT_EQ(lostRequests(), (Named{{2, 3}})) << "the repeat at " << repeat;
         waited = repeat;
     }
-    ASSERT_GE(C::LOST_REQUEST_REPEATS.size(), 4u) << "three sends in all leave a gap in a thousand unmended at 10 %";
+    ASSERT_GE(C::LOST_REQUEST_REPEATS.size(), 2u) << "two sends in all leave a gap in a hundred unmended at 10 %";
     advance(C::LOST_REQUEST_REPEATS.back());
     EXPECT_TRUE(lostRequests().empty());
     EXPECT_EQ(areaRequests, 0);

@@ -148,11 +148,7 @@ TEST(PlayerLogInNetworkTest, APlayerWhoseCreatureCannotBeStoredLeavesAndPlaysItA
 
     // The creature stayed in the world; its player takes it up again.
     RawPlayer again(server.udpPort());
-    ASSERT_TRUE(again.join());
-    again.send(E::makeProfileSetupRequestEvent(uid, 0));
-    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
-    ASSERT_NE(control, nullptr) << server.process.output();
-    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    ASSERT_EQ(again.comeBack(uid), creature) << server.process.output();
 
     fs::remove(saveFolder / "players");
     server.process.send("stop\n");
@@ -466,11 +462,7 @@ TEST(PlayerLogInNetworkTest, AfterACrashANewPlayerFindsItsOwnCreatureAsAtTheLast
     expectEachItemInOnePlace(save, known);
 
     RawPlayer again(restarted.udpPort());
-    ASSERT_TRUE(again.join());
-    again.send(E::makeProfileSetupRequestEvent(uid, 0));
-    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
-    ASSERT_NE(control, nullptr) << restarted.process.output() << restarted.process.errors();
-    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    ASSERT_EQ(again.comeBack(uid), creature) << restarted.process.output() << restarted.process.errors();
     EXPECT_EQ(again.waitFor(E::CREATURE_SETUP_REQUEST_EVENT, 0ms), nullptr) << "asked to make a new creature";
 
     restarted.process.send("stop\n");
@@ -620,11 +612,7 @@ void playItemCrash(const ItemCrash& crash) {
     }
 
     RawPlayer again(restarted.udpPort());
-    ASSERT_TRUE(again.join());
-    again.send(E::makeProfileSetupRequestEvent(uid, 0));
-    const HexEvent* control = again.waitFor(E::CREATURE_CONTROL_EVENT);
-    ASSERT_NE(control, nullptr) << restarted.process.output() << restarted.process.errors();
-    EXPECT_EQ(control->getValue<uint64_t>(E::CREATURE_ID), creature);
+    ASSERT_EQ(again.comeBack(uid), creature) << restarted.process.output() << restarted.process.errors();
     const ViewAround back = viewAround(restarted, creature);
     EXPECT_EQ(back.pos, leftAt) << "back where it logged out, not where the save saw it";
     if (crash.pickedUpAfterSave) {

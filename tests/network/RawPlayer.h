@@ -54,6 +54,13 @@ public:
         const HexEvent* control = waitFor(E::CREATURE_CONTROL_EVENT);
         return control != nullptr ? control->getValue<uint64_t>(E::CREATURE_ID) : 0;
     }
+    // A stored player logging in again: the creature the server hands back, 0 when none.
+    uint64_t comeBack(const std::string& uid) {
+        if (!join()) return 0;
+        send(E::makeProfileSetupRequestEvent(uid, 0));
+        const HexEvent* control = waitFor(E::CREATURE_CONTROL_EVENT);
+        return control != nullptr ? control->getValue<uint64_t>(E::CREATURE_ID) : 0;
+    }
 
     // The first event of the kind received so far or within the wait.
     const HexEvent* waitFor(E::EventType type, std::chrono::milliseconds wait = std::chrono::seconds(5)) {

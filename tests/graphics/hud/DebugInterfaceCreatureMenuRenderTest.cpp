@@ -10,7 +10,18 @@
 namespace hud_test {
 namespace {
 
-class DebugInterfaceCreatureMenuRenderTest : public HudFixture {};
+class DebugInterfaceCreatureMenuRenderTest : public HudFixture {
+protected:
+    // The interface's battle list, placed where the tests read it.
+    DebugInterfaceCreatureMenu* battleList() {
+        DebugInterfaceCreatureMenu* battle = nullptr;
+        for (auto& menu : interface->getMenus()) {
+            if (auto* found = dynamic_cast<DebugInterfaceCreatureMenu*>(menu.get())) battle = found;
+        }
+        if (battle != nullptr) battle->setBorders(100, 300, 100, 275);
+        return battle;
+    }
+};
 
 TEST_F(DebugInterfaceCreatureMenuRenderTest, LifeBarsFollowTheHealthAndTheTargetIsOutlinedRed) {
     GL_TEST_CONTEXT(gl, 1280, 720);
@@ -20,12 +31,8 @@ TEST_F(DebugInterfaceCreatureMenuRenderTest, LifeBarsFollowTheHealthAndTheTarget
     half[HexCreature::MAX_HEALTH] = 20;
     placeCreature(12, half, {8, 7, 2});
     makeInterface();
-    DebugInterfaceCreatureMenu* battle = nullptr;
-    for (auto& menu : interface->getMenus()) {
-        if (auto* found = dynamic_cast<DebugInterfaceCreatureMenu*>(menu.get())) battle = found;
-    }
+    DebugInterfaceCreatureMenu* battle = battleList();
     ASSERT_NE(battle, nullptr);
-    battle->setBorders(100, 300, 100, 275);
     EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent({11, 12}));
     EventHandler::addEvent(HexEvent::makeTargetSetEvent(PLAYER, 12));
     drain();
@@ -61,12 +68,8 @@ TEST_F(DebugInterfaceCreatureMenuRenderTest, PointingAndAPressTakeTheRowsOfTheLa
     controlPlayer();
     for (uint64_t id : {21u, 22u, 23u}) addCreature(id, {static_cast<int32_t>(id - 14), 7, 2});
     makeInterface();
-    DebugInterfaceCreatureMenu* battle = nullptr;
-    for (auto& menu : interface->getMenus()) {
-        if (auto* found = dynamic_cast<DebugInterfaceCreatureMenu*>(menu.get())) battle = found;
-    }
+    DebugInterfaceCreatureMenu* battle = battleList();
     ASSERT_NE(battle, nullptr);
-    battle->setBorders(100, 300, 100, 275);
     EventHandler::addEvent(HexEvent::makeVisibleCreaturesEvent({PLAYER, 21, 22, 23}));
     drain();
     const int32_t secondRow = 275 - 20 - 30 - 15;
