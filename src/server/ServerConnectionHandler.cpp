@@ -810,8 +810,7 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount, uint64
         return;
     }
     const uint32_t echoDue = TickHandler::getInstance()->getSteadyTick() + REPAIR_ECHO_STEADY_TICKS;
-    repairing = true;
-    try {
+    sendAsRepairs([&] {
         sentPackets.take(first, amount, [this, echoDue](const SentPacketLog::Entry& lost) {
             if (repairAllowance <= 0) {
                 return false;
@@ -822,17 +821,12 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount, uint64
             }
             return true;
         });
-    } catch (...) {
-        repairing = false;
-        throw;
-    }
-    repairing = false;
+    });
 }
 
 void ServerConnectionHandler::sendDueRepairEchoes() {
     const uint32_t now = TickHandler::getInstance()->getSteadyTick();
-    repairing = true;
-    try {
+    sendAsRepairs([&] {
         while (!repairEchoes.empty() && static_cast<int32_t>(now - repairEchoes.front().dueSteadyTick) >= 0) {
             const SentPacketLog::Entry thing = repairEchoes.front().thing;
             repairEchoes.pop_front();
@@ -840,6 +834,13 @@ void ServerConnectionHandler::sendDueRepairEchoes() {
                 repair(thing);
             }
         }
+    });
+}
+
+void ServerConnectionHandler::sendAsRepairs(const std::function<void()>& send) {
+    repairing = true;
+    try {
+        send();
     } catch (...) {
         repairing = false;
         throw;

@@ -15,6 +15,7 @@
 #include "network/SentPacketLog.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -162,6 +163,9 @@ private:
     // Sends the second copy of each repair that is due, as far as the budget
     // above its reserve allows; the others are passed over.
     void sendDueRepairEchoes();
+    // Runs `send` with what it sends noted as repairs: never repaired
+    // themselves, and paid from the repair budget.
+    void sendAsRepairs(const std::function<void()>& send);
     // A broadcast mirrored to the peer once it has logged in.
     void transmitToLoggedIn(HexEvent* event);
     // Mirrors a watched creature's record or step, noting what the client now holds.
