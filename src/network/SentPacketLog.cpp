@@ -55,7 +55,7 @@ void SentPacketLog::note(uint32_t number, const HexEvent& event) {
 
 void SentPacketLog::noteRepair(uint32_t number) { entries[number % CAPACITY] = Entry{number, Subject::NONE, 0, {}}; }
 
-void SentPacketLog::take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair) {
+bool SentPacketLog::take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair) {
     std::set<Entry> repaired; // in this call: a thing whose news filled several datagrams is sent once
     amount = std::min(amount, CAPACITY);
     for (uint32_t i = 0; i < amount; ++i) {
@@ -66,12 +66,13 @@ void SentPacketLog::take(uint32_t first, uint32_t amount, const std::function<bo
         }
         if (repaired.count(entry) == 0) {
             if (!repair(entry)) {
-                return;
+                return false;
             }
             repaired.insert(entry);
         }
         entry.subject = Subject::NONE;
     }
+    return true;
 }
 
 std::vector<SentPacketLog::Entry> SentPacketLog::take(uint32_t first, uint32_t amount) {

@@ -51,8 +51,9 @@ public:
     // carried news of to `repair`, once a call, of the numbers still held and
     // not taken before, and takes those numbers. When `repair` answers false
     // (the connection's budget is spent) it stops there, and the entry it was
-    // given and those after it stay for a later request.
-    void take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair);
+    // given and those after it stay for a later call. True when it went
+    // through every number.
+    bool take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair);
     // As above, taking all: the things, each once, in subject order.
     std::vector<Entry> take(uint32_t first, uint32_t amount);
 

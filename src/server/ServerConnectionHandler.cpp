@@ -133,7 +133,7 @@ void ServerConnectionHandler::subscribeToServerEvents() {
     add(HexEvent::TICK_EVENT, [this](HexEvent*) { processFlushItemInfoTickEvent(); });
     // Steady ticks: repairs go on while the world is paused.
     add(HexEvent::STEADY_TICK_EVENT, [this](HexEvent*) {
-        if (!repairEchoes.empty()) sendDueRepairEchoes();
+        if (!repairCopies.empty() || !deferredRepairs.empty()) sendDeferredRepairs();
     });
     add(HexEvent::PAUSE_GAME_EVENT, [this](HexEvent* event) {
         if (!loggedIn) return;
@@ -809,32 +809,58 @@ void ServerConnectionHandler::resendLost(uint32_t first, uint32_t amount, uint64
     if (world == nullptr) {
         return;
     }
-    const uint32_t echoDue = TickHandler::getInstance()->getSteadyTick() + REPAIR_ECHO_STEADY_TICKS;
+    if (!repairRange(first, amount)) {
+        if (deferredRepairs.size() >= MAX_DEFERRED_REPAIRS) {
+            deferredRepairs.pop_front();
+        }
+        deferredRepairs.emplace_back(first, amount);
+    }
+}
+
+bool ServerConnectionHandler::repairRange(uint32_t first, uint32_t amount) {
+    const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    bool whole = false;
     sendAsRepairs([&] {
-        sentPackets.take(first, amount, [this, echoDue](const SentPacketLog::Entry& lost) {
+        whole = sentPackets.take(first, amount, [this, now](const SentPacketLog::Entry& lost) {
             if (repairAllowance <= 0) {
                 return false;
             }
             repair(lost);
-            if (repairEchoes.size() < SentPacketLog::CAPACITY) {
-                repairEchoes.push_back({lost, echoDue});
+            const bool touchedByLaterNews = lost.subject == SentPacketLog::Subject::CREATURE ||
+                                            lost.subject == SentPacketLog::Subject::CLOCK;
+            if (!touchedByLaterNews && repairCopies.size() < SentPacketLog::CAPACITY) {
+                for (uint32_t delay : REPAIR_COPY_DELAYS) {
+                    repairCopies.push_back({lost, now + delay});
+                }
             }
             return true;
         });
     });
+    return whole;
 }
 
-void ServerConnectionHandler::sendDueRepairEchoes() {
+void ServerConnectionHandler::sendDeferredRepairs() {
     const uint32_t now = TickHandler::getInstance()->getSteadyTick();
+    const auto due = [now](const RepairCopy& copy) { return static_cast<int32_t>(now - copy.dueSteadyTick) >= 0; };
     sendAsRepairs([&] {
-        while (!repairEchoes.empty() && static_cast<int32_t>(now - repairEchoes.front().dueSteadyTick) >= 0) {
-            const SentPacketLog::Entry thing = repairEchoes.front().thing;
-            repairEchoes.pop_front();
-            if (world != nullptr && repairAllowance > REPAIR_ECHO_RESERVE_BYTES) {
-                repair(thing);
+        for (auto at = repairCopies.begin(); at != repairCopies.end();) {
+            if (!due(*at)) {
+                ++at;
+                continue;
             }
+            if (world != nullptr && repairAllowance > 0) {
+                repair(at->thing);
+            }
+            at = repairCopies.erase(at);
         }
     });
+    while (!deferredRepairs.empty() && repairAllowance > 0 && world != nullptr) {
+        const auto [first, amount] = deferredRepairs.front();
+        if (!repairRange(first, amount)) {
+            break;
+        }
+        deferredRepairs.pop_front();
+    }
 }
 
 void ServerConnectionHandler::sendAsRepairs(const std::function<void()>& send) {

@@ -14,6 +14,7 @@
 #include "network/MirroredCreatureRecords.h"
 #include "network/SentPacketLog.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,22 +34,24 @@ public:
     static constexpr int32_t MAX_CONTAINER_NESTING = 64;
     // Repairs of lost datagrams may spend this share of the bytes of the news
     // sent to the client: a link that loses a tenth of its datagrams needs
-    // about a quarter (the present state of a thing is larger than one piece
-    // of its news), while a peer that names every number it was sent can
-    // draw out no more than half as much again as it is sent anyway.
+    // all of it at times (a creature's present state is many times one step
+    // of it), and what the budget leaves goes out as it grows; while a peer
+    // that names every number it was sent can draw out no more than half as
+    // much again as it is sent anyway.
     static constexpr double REPAIR_SHARE = 0.5;
     // What an idle connection saves of that share, at most: a burst of losses
     // is mended at once, and a request naming everything gets this much.
     static constexpr double REPAIR_SAVINGS_BYTES = 16 * 1024;
     // A repair is never repaired itself (no request could then draw repairs
-    // out for ever), so it is sent once more this many steady ticks later,
-    // from the state of then: a lost repair would otherwise leave the thing
-    // wrong on the client for good (an item lying on the ground, which no
-    // later news touches). The second copy is spent only from what the
-    // budget holds above REPAIR_ECHO_RESERVE_BYTES, so that first repairs
-    // come before second copies.
-    static constexpr uint32_t REPAIR_ECHO_STEADY_TICKS = 15;
-    static constexpr double REPAIR_ECHO_RESERVE_BYTES = REPAIR_SAVINGS_BYTES / 8;
+    // out for ever), so the repair of a thing that no later news may touch
+    // (a column, a tile and its items, an item, a container) is sent again
+    // after each of these waits (steady ticks), from the state of then: a
+    // lost repair would otherwise leave it wrong on the client for good (an
+    // item lying on the ground). A creature's next news mends it anyway.
+    static constexpr std::array<uint32_t, 2> REPAIR_COPY_DELAYS{15, 60};
+    // Ranges of a request that the budget stopped, kept to be repaired as the
+    // budget grows again, at most.
+    static constexpr std::size_t MAX_DEFERRED_REPAIRS = 64;
 
     ServerConnectionHandler(const NetworkEndpoint& peer, std::shared_ptr<UdpSocket> socket, HexWorld* world,
                             RemoteActionHandler* remoteActionHandler);
@@ -135,8 +138,8 @@ public:
     // The answer to a client that lost the datagrams numbered first to
     // first + amount - 1: the present state of each thing they carried news
     // of (SentPacketLog), as far as this client may know it and the repair
-    // budget allows; what the budget leaves waits for the client's next
-    // request. The request must carry this connection's link key and name
+    // budget allows; the connection goes on with what the budget leaves as
+    // the budget grows again (or at the client's next request). The request must carry this connection's link key and name
     // only numbers it sent (else Refused); numbers sent too long ago are
     // passed over.
     void resendLost(uint32_t first, uint32_t amount, uint64_t key);
@@ -160,9 +163,13 @@ private:
     bool answerRequest(const HexEvent& request);
     // Sends the present state of the thing a lost datagram carried news of.
     void repair(const SentPacketLog::Entry& lost);
-    // Sends the second copy of each repair that is due, as far as the budget
-    // above its reserve allows; the others are passed over.
-    void sendDueRepairEchoes();
+    // Sends the copies of repairs that are due, and goes on with the ranges
+    // the budget stopped, as far as the budget allows; copies it cannot pay
+    // for are passed over.
+    void sendDeferredRepairs();
+    // Repairs what the numbers first to first + amount - 1 carried news of,
+    // while the budget lasts; false when it stopped.
+    bool repairRange(uint32_t first, uint32_t amount);
     // Runs `send` with what it sends noted as repairs: never repaired
     // themselves, and paid from the repair budget.
     void sendAsRepairs(const std::function<void()>& send);
@@ -193,9 +200,10 @@ private:
     uint64_t linkKey;                                          // drawn at construction, told only to the peer
     bool repairing = false;                                    // the datagrams sent now are repairs
     double repairAllowance = 0;                                // bytes of repairs that may be sent now
-    struct RepairEcho {
+    struct RepairCopy {
         SentPacketLog::Entry thing;
         uint32_t dueSteadyTick;
     };
-    std::deque<RepairEcho> repairEchoes; // repairs to send a second time, oldest first
+    std::deque<RepairCopy> repairCopies;                         // by due tick
+    std::deque<std::pair<uint32_t, uint32_t>> deferredRepairs;   // first number and amount, oldest first
 };

@@ -73,4 +73,27 @@ TEST(SentPacketLogTest, LostNumbersAreTakenOnceEachThingOnceAndOnlyWhileRemember
     EXPECT_EQ(log.take(0, 0xFFFFFFFFu).size(), 1u);
 }
 
+// A repair that the budget stops leaves the thing it stopped at, and those
+// after it, for a later call; what it went through stays taken.
+TEST(SentPacketLogTest, ARepairStoppedByTheBudgetLeavesTheRestForLater) {
+    SentPacketLog log;
+    for (uint32_t number = 40; number < 44; ++number) {
+        log.note(number, *E::makeItemPlacedEvent(9, HexCoord(static_cast<int32_t>(number), 1, 1)));
+    }
+    int budget = 2;
+    std::vector<int32_t> repaired;
+    const auto repair = [&](const SentPacketLog::Entry& entry) {
+        if (budget-- <= 0) return false;
+        repaired.push_back(entry.pos.q);
+        return true;
+    };
+    EXPECT_FALSE(log.take(40, 4, repair));
+    EXPECT_EQ(repaired, (std::vector<int32_t>{40, 41}));
+    budget = 10;
+    EXPECT_TRUE(log.take(40, 4, repair));
+    EXPECT_EQ(repaired, (std::vector<int32_t>{40, 41, 42, 43}));
+    EXPECT_TRUE(log.take(40, 4, repair));
+    EXPECT_EQ(repaired.size(), 4u);
+}
+
 } // namespace

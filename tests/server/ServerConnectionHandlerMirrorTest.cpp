@@ -425,10 +425,10 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     EXPECT_THROW(request(lostRequest(first + 100000, 50)), PeerRequestCheck::Refused);
     EXPECT_TRUE(received().empty());
 
-    // No request can bring a repair again, so it comes once more by itself a
-    // little later, in case it was lost too: as things stand then, and no more.
-    world->setCreature(OTHER, from);
-    drain();
+    // No request can bring a repair again, so the repair of a thing that no
+    // later news may touch (the tile and its items, the column) comes again
+    // by itself twice, in case it was lost too; the creature's next news
+    // mends it anyway. Then no more, named or not.
     const auto steadyTicks = [&](uint32_t ticks) {
         for (uint32_t tick = 0; tick < ticks; ++tick) {
             TickHandler::getInstance()->tick();
@@ -437,21 +437,32 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
             connection->updateTimeout();
         }
     };
-    steadyTicks(ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS - 1);
-    for (E::EventType type : received()) {
-        EXPECT_NE(type, E::COLUMN_INFO_EVENT) << "the second copy came at once";
+    const std::vector<E::EventType> copy{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT, E::COLUMN_INFO_EVENT};
+    std::vector<std::unique_ptr<HexEvent>> copies;
+    uint32_t waited = 0;
+    for (const uint32_t delay : ServerConnectionHandler::REPAIR_COPY_DELAYS) {
+        steadyTicks(delay - waited - 1);
+        for (E::EventType type : received()) {
+            EXPECT_NE(type, E::COLUMN_INFO_EVENT) << "a copy came before " << delay << " steady ticks";
+        }
+        steadyTicks(1);
+        waited = delay;
+        auto got = peer.receiveAll(std::chrono::milliseconds(50));
+        std::erase_if(got, [](const auto& event) { return event->getType() == E::CREATURE_INFO_EVENT; });
+        types.clear();
+        for (auto& event : got) {
+            types.push_back(event->getType());
+            copies.push_back(std::move(event));
+        }
+        EXPECT_EQ(types, copy) << "the copy at " << delay;
     }
-    steadyTicks(1);
-    const auto echo = peer.receiveAll(std::chrono::milliseconds(50));
-    types.clear();
-    for (const auto& event : echo) types.push_back(event->getType());
-    ASSERT_EQ(types, (std::vector<E::EventType>{E::CREATURE_INFO_EVENT, E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT,
-                                                E::COLUMN_INFO_EVENT}));
-    EXPECT_EQ(echo[0]->getValue<HexCoord>(E::POS), from);
-    steadyTicks(3 * ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS);
+    ASSERT_FALSE(copies.empty());
+    steadyTicks(2 * ServerConnectionHandler::REPAIR_COPY_DELAYS.back());
     EXPECT_TRUE(received().empty());
-    request(lostRequest(echo.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(echo.size())));
-    steadyTicks(3 * ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS);
+    for (const auto& event : copies) {
+        request(lostRequest(event->getValue<uint32_t>(E::COUNT), 1));
+    }
+    steadyTicks(2 * ServerConnectionHandler::REPAIR_COPY_DELAYS.back());
     EXPECT_TRUE(received().empty());
 
     // A creature in the middle of a step: its record, and the step, which
@@ -510,16 +521,16 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
 TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOutBeyondTheirBudget) {
     takeControl();
     // Everything the connection sends, through its pacing, until it is quiet
-    // and the second copies of its repairs are due.
+    // and the copies of its repairs are due.
     const auto collect = [&] {
         std::vector<std::unique_ptr<HexEvent>> all;
         for (uint32_t round = 0; round < 200; ++round) {
             TickHandler::getInstance()->tick();
             drain();
             connection->sendQueuedPackets();
-            auto got = peer.receiveAll(std::chrono::milliseconds(20));
+            auto got = peer.receiveAll(std::chrono::milliseconds(5));
             if (got.empty() && connection->getQueuedPacketCount() == 0 &&
-                round > ServerConnectionHandler::REPAIR_ECHO_STEADY_TICKS) {
+                round > ServerConnectionHandler::REPAIR_COPY_DELAYS.back()) {
                 break;
             }
             for (auto& event : got) all.push_back(std::move(event));
@@ -565,32 +576,34 @@ TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOu
     ASSERT_FALSE(repairs.empty());
     const std::size_t oneTile = 2 * bytesOf(news) / news.size() + 64; // its information and its item list
     EXPECT_LE(static_cast<double>(bytesOf(repairs)), budget + static_cast<double>(oneTile));
-    EXPECT_LT(repairs.size(), 2 * news.size()) << "the budget let every tile come again";
-    // A tile comes at most twice: its repair and the repair's second copy.
+    // A tile comes at most three times: its repair and the repair's copies.
     std::map<HexCoord, int> repaired;
     for (const auto& event : repairs) {
         ASSERT_TRUE(event->getType() == E::TILE_INFO_EVENT || event->getType() == E::TILE_ITEMS_EVENT);
         ++repaired[event->getValue<HexCoord>(E::POS)];
     }
+    EXPECT_LT(repaired.size(), news.size()) << "the budget let every tile come again";
+    const int most = 2 * (1 + static_cast<int>(ServerConnectionHandler::REPAIR_COPY_DELAYS.size()));
     for (const auto& [pos, events] : repaired) {
-        EXPECT_TRUE(events == 2 || events == 4) << events << " events of one tile";
+        EXPECT_TRUE(events % 2 == 0 && events <= most) << events << " events of one tile";
     }
 
     // The repairs, named in turn, draw out nothing.
     request(lostRequest(repairs.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(repairs.size())));
     EXPECT_TRUE(collect().empty());
 
-    // Fresh news brings a fresh share: the tiles the budget left come at the
-    // next request, and still none twice.
-    tileNews(40);
-    request(lostRequest(first, 200));
-    const auto later = collect();
-    ASSERT_FALSE(later.empty());
+    // Fresh news brings a fresh share: the tiles the budget left come as it
+    // grows, without another request, and none that came before.
+    const auto later = tileNews(40);
+    std::size_t left = 0;
     for (const auto& event : later) {
-        if (event->hasField(E::POS)) {
-            EXPECT_EQ(repaired.count(event->getValue<HexCoord>(E::POS)), 0u);
+        if (event->getType() == E::TILE_ITEMS_EVENT) {
+            const auto pos = event->getValue<HexCoord>(E::POS);
+            EXPECT_EQ(repaired.count(pos), 0u) << "a tile repaired before";
+            left += pos.r < 20 ? 1 : 0;
         }
     }
+    EXPECT_GT(left, 0u) << "the tiles the budget left never came";
 }
 
 // A creature this connection does not watch (out of range, or not yet told
