@@ -768,8 +768,15 @@ void ServerConnectionHandler::sendColumnInfoEvents(const HexCoord2d& column) {
     }
     HexTerrain* terrain = world->getTerrain();
     transmitEvent(HexEvent::makeColumnInfoEvent(column, terrain->getColumnTilesState(column)).get());
-    // Bottom up, what lies and stands on each level, so that the column
-    // arrives before its contents.
+    sendColumnContents(column);
+}
+
+void ServerConnectionHandler::sendColumnContents(const HexCoord2d& column) {
+    if (world == nullptr || !world->getTerrain()->checkInBounds(column)) {
+        return;
+    }
+    HexTerrain* terrain = world->getTerrain();
+    // Bottom up, what lies and stands on each level.
     for (int32_t level = 0; level < HEX_COLUMN_HEIGHT; ++level) {
         const HexCoord pos(column.q, column.r, level);
         const HexTile tile = terrain->getTile(pos);
@@ -840,27 +847,29 @@ bool ServerConnectionHandler::repairRange(uint32_t first, uint32_t amount) {
 }
 
 void ServerConnectionHandler::sendDeferredRepairs() {
+    if (world == nullptr) {
+        return;
+    }
+    // First repairs before copies: a copy only insures what went out once.
+    while (!deferredRepairs.empty() && repairAllowance > 0) {
+        const auto [first, amount] = deferredRepairs.front();
+        if (!repairRange(first, amount)) {
+            return;
+        }
+        deferredRepairs.pop_front();
+    }
     const uint32_t now = TickHandler::getInstance()->getSteadyTick();
     const auto due = [now](const RepairCopy& copy) { return static_cast<int32_t>(now - copy.dueSteadyTick) >= 0; };
     sendAsRepairs([&] {
-        for (auto at = repairCopies.begin(); at != repairCopies.end();) {
+        for (auto at = repairCopies.begin(); at != repairCopies.end() && repairAllowance > 0;) {
             if (!due(*at)) {
                 ++at;
                 continue;
             }
-            if (world != nullptr && repairAllowance > 0) {
-                repair(at->thing);
-            }
+            repair(at->thing, true);
             at = repairCopies.erase(at);
         }
     });
-    while (!deferredRepairs.empty() && repairAllowance > 0 && world != nullptr) {
-        const auto [first, amount] = deferredRepairs.front();
-        if (!repairRange(first, amount)) {
-            break;
-        }
-        deferredRepairs.pop_front();
-    }
 }
 
 void ServerConnectionHandler::sendAsRepairs(const std::function<void()>& send) {
@@ -874,7 +883,7 @@ void ServerConnectionHandler::sendAsRepairs(const std::function<void()>& send) {
     repairing = false;
 }
 
-void ServerConnectionHandler::repair(const SentPacketLog::Entry& lost) {
+void ServerConnectionHandler::repair(const SentPacketLog::Entry& lost, bool copy) {
     HexTerrain* terrain = world->getTerrain();
     switch (lost.subject) {
     case SentPacketLog::Subject::CREATURE:
@@ -897,7 +906,17 @@ void ServerConnectionHandler::repair(const SentPacketLog::Entry& lost) {
             transmitEvent(HexEvent::makeCreatureOutOfRangeEvent(lost.id).get());
         }
         break;
-    case SentPacketLog::Subject::COLUMN: sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r)); break;
+    case SentPacketLog::Subject::COLUMN:
+        // A column's answer clears what lies and stands on it before its
+        // contents follow: a copy whose contents were lost after its answer
+        // came would empty the column for good. A copy sends the contents
+        // alone; the first repair's answer cleared the column.
+        if (copy) {
+            sendColumnContents(HexCoord2d(lost.pos.q, lost.pos.r));
+        } else {
+            sendColumnInfoEvents(HexCoord2d(lost.pos.q, lost.pos.r));
+        }
+        break;
     case SentPacketLog::Subject::TILE:
         if (terrain->checkInBounds(lost.pos)) {
             sendTileInfoEvent(lost.pos);

@@ -34,11 +34,11 @@ public:
     static constexpr int32_t MAX_CONTAINER_NESTING = 64;
     // Repairs of lost datagrams may spend this share of the bytes of the news
     // sent to the client: a link that loses a tenth of its datagrams needs
-    // all of it at times (a creature's present state is many times one step
-    // of it), and what the budget leaves goes out as it grows; while a peer
-    // that names every number it was sent can draw out no more than half as
-    // much again as it is sent anyway.
-    static constexpr double REPAIR_SHARE = 0.5;
+    // about that much at times (a creature's present state is many times one
+    // step of it, a column's answer many datagrams), and what the budget
+    // leaves goes out as it grows; while a peer that names every number it
+    // was sent can draw out no more than it is sent anyway.
+    static constexpr double REPAIR_SHARE = 1.0;
     // What an idle connection saves of that share, at most: a burst of losses
     // is mended at once, and a request naming everything gets this much.
     static constexpr double REPAIR_SAVINGS_BYTES = 16 * 1024;
@@ -48,6 +48,7 @@ public:
     // after each of these waits (steady ticks), from the state of then: a
     // lost repair would otherwise leave it wrong on the client for good (an
     // item lying on the ground). A creature's next news mends it anyway.
+    // Copies wait, when the budget is spent, behind the repairs it stopped.
     static constexpr std::array<uint32_t, 2> REPAIR_COPY_DELAYS{15, 60};
     // Ranges of a request that the budget stopped, kept to be repaired as the
     // budget grows again, at most.
@@ -135,6 +136,9 @@ public:
     void sendStatEffectsInfoEvent(uint64_t creatureId);
     void sendCreatureMasterInfoEvents(uint64_t masterId);
     void sendColumnInfoEvents(const HexCoord2d& column);
+    // What lies and stands on each level of the column, and its overlays,
+    // without the column's answer (which clears them on the client first).
+    void sendColumnContents(const HexCoord2d& column);
     // The answer to a client that lost the datagrams numbered first to
     // first + amount - 1: the present state of each thing they carried news
     // of (SentPacketLog), as far as this client may know it and the repair
@@ -161,11 +165,12 @@ protected:
 private:
     // Answers the information request when this connection answers its kind.
     bool answerRequest(const HexEvent& request);
-    // Sends the present state of the thing a lost datagram carried news of.
-    void repair(const SentPacketLog::Entry& lost);
-    // Sends the copies of repairs that are due, and goes on with the ranges
-    // the budget stopped, as far as the budget allows; copies it cannot pay
-    // for are passed over.
+    // Sends the present state of the thing a lost datagram carried news of;
+    // a copy of a repair leaves out what would clear the client's state.
+    void repair(const SentPacketLog::Entry& lost, bool copy = false);
+    // Goes on with the ranges the budget stopped, then sends the copies of
+    // repairs that are due, as far as the budget allows; the rest waits for
+    // the budget to grow.
     void sendDeferredRepairs();
     // Repairs what the numbers first to first + amount - 1 carried news of,
     // while the budget lasts; false when it stopped.

@@ -437,13 +437,15 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
             connection->updateTimeout();
         }
     };
-    const std::vector<E::EventType> copy{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT, E::COLUMN_INFO_EVENT};
+    // A column's copy leaves out its answer, which would clear the column on
+    // the client again before its contents (an empty column here).
+    const std::vector<E::EventType> copy{E::TILE_INFO_EVENT, E::TILE_ITEMS_EVENT};
     std::vector<std::unique_ptr<HexEvent>> copies;
     uint32_t waited = 0;
     for (const uint32_t delay : ServerConnectionHandler::REPAIR_COPY_DELAYS) {
         steadyTicks(delay - waited - 1);
         for (E::EventType type : received()) {
-            EXPECT_NE(type, E::COLUMN_INFO_EVENT) << "a copy came before " << delay << " steady ticks";
+            EXPECT_NE(type, E::TILE_ITEMS_EVENT) << "a copy came before " << delay << " steady ticks";
         }
         steadyTicks(1);
         waited = delay;
@@ -593,17 +595,17 @@ TEST_F(ServerConnectionHandlerMirrorTest, RepairsCannotBeForgedRepeatedOrDrawnOu
     EXPECT_TRUE(collect().empty());
 
     // Fresh news brings a fresh share: the tiles the budget left come as it
-    // grows, without another request, and none that came before.
+    // grows, without another request, before the copies that waited for it;
+    // still no tile more than three times.
     const auto later = tileNews(40);
-    std::size_t left = 0;
+    std::set<HexCoord> left;
     for (const auto& event : later) {
-        if (event->getType() == E::TILE_ITEMS_EVENT) {
-            const auto pos = event->getValue<HexCoord>(E::POS);
-            EXPECT_EQ(repaired.count(pos), 0u) << "a tile repaired before";
-            left += pos.r < 20 ? 1 : 0;
-        }
+        const auto pos = event->getValue<HexCoord>(E::POS);
+        if (pos.r >= 20) continue; // the fresh news
+        if (repaired.count(pos) == 0) left.insert(pos);
+        EXPECT_LE(++repaired[pos], most) << "a tile came more than three times";
     }
-    EXPECT_GT(left, 0u) << "the tiles the budget left never came";
+    EXPECT_FALSE(left.empty()) << "the tiles the budget left never came";
 }
 
 // A creature this connection does not watch (out of range, or not yet told
