@@ -219,7 +219,12 @@ void ClientConnectionHandler::onSequenceGap(uint32_t last, uint32_t number) {
 
 bool ClientConnectionHandler::takesLate(const HexEvent& event, uint32_t number) {
     if (!recency.admitsLate(event, number)) {
-        // Overtaken: it stays missing, and its present state is asked for.
+        // Overtaken: it stays missing, and its present state is asked for;
+        // but a step holds nothing newer news of its creature (a later step
+        // or record, which places it, or its leaving) does not replace.
+        if (event.getType() == HexEvent::CREATURE_START_MOVE_EVENT) {
+            missing.erase(number);
+        }
         return false;
     }
     missing.erase(number);

@@ -507,12 +507,20 @@ TEST_F(ConnectionHandlerTest, AClientAppliesLateNewsUnlessNewerOvertookItAndDoub
                                 {E::CHAT_MESSAGE_EVENT, 21},
                                 {E::CHAT_MESSAGE_EVENT, 22}}));
 
-    // Only the overtaken datagram is named, once its wait is over.
+    // A step that a newer step of its creature overtook is dropped, and
+    // nothing of it is missing: the newer one places the creature.
+    deliver(E::makeCreatureStartMoveEvent(9, HexCoord(3, 3, 1), HexCoord(4, 3, 1), 20, 30), 8);
+    deliver(E::makeCreatureStartMoveEvent(9, HexCoord(2, 3, 1), HexCoord(3, 3, 1), 10, 20), 7);
+
+    // Only the overtaken master change is named, once its wait is over.
     EXPECT_TRUE(namedLost().empty());
     advance(C::LATE_WAIT_STEADY_TICKS);
     EXPECT_EQ(namedLost(), (std::vector<std::pair<uint32_t, uint32_t>>{{3, 1}}));
     EXPECT_EQ(areaRequests, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost packet: 2 -> 4\n");
+    // (This bare connection has no world to take the steps.)
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(printed.find("lost packet"), std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(printed.find("lost packet")), "lost packet: 2 -> 4\n") << printed;
 }
 
 TEST_F(ConnectionHandlerTest, AMissIsAskedForOnceAndAgainOnlyForAReason) {
