@@ -42,11 +42,24 @@ std::string ClientConnectionHandler::checkPeerEvent(const HexEvent& event) const
 }
 
 bool ClientConnectionHandler::takeOutOfBand(const HexEvent& event) {
+    if (!provesLink() && event.hasField(HexEvent::LINK_KEY) && event.getType() != HexEvent::VERSION_CHECK_EVENT) {
+        // The server's news after its verdict, come before it on a late link:
+        // its proof cannot be told from a forger's yet. Passed over, its
+        // number stays missing and is asked for once the verdict is here.
+        return true;
+    }
     if (!ConnectionGate::isTicket(event)) {
         return false;
     }
     answerTicket(ConnectionGate::getTicket(event));
     return true;
+}
+
+bool ClientConnectionHandler::passesUnproven(std::span<const uint8_t> datagram) {
+    // Copies of the handshake's answers (a ticket, the verdict) that a late
+    // link delivers after the verdict are passed over; nothing else comes
+    // from the server without the key.
+    return kindOf(datagram) == HexEvent::VERSION_CHECK_EVENT;
 }
 
 bool ClientConnectionHandler::handleOwnEvent(HexEvent& event) {
@@ -66,6 +79,8 @@ void ClientConnectionHandler::processVersionCheckEvent(HexEvent* event) {
         versionAccepted = true;
         if (event->hasField(HexEvent::LINK_KEY)) {
             linkKey = event->getValue<uint64_t>(HexEvent::LINK_KEY);
+            // Everything after the verdict proves the link both ways.
+            beginProof(linkKey);
         }
         EventHandler::addEvent(HexEvent::makeNewClientConnectionEvent(getConnectionId()));
         return;

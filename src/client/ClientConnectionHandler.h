@@ -98,6 +98,7 @@ public:
 protected:
     std::string checkPeerEvent(const HexEvent& event) const override;
     bool takeOutOfBand(const HexEvent& event) override;
+    bool passesUnproven(std::span<const uint8_t> datagram) override;
     bool handleOwnEvent(HexEvent& event) override;
     // Notes the numbers skipped as missing; they are named once overdue.
     void onSequenceGap(uint32_t last, uint32_t number) override;

@@ -6,6 +6,7 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/LinkProof.h"
 #include "network/PeerEventCheck.h"
 #include "network/PeerRequestCheck.h"
 #include "network/RemoteActionHandler.h"
@@ -37,7 +38,12 @@ void ConnectionHandler::transmit(HexEvent* event, bool now) {
     event->setField(HexEvent::COUNT, &number, sizeof(number));
     std::array<uint8_t, PACKET_SIZE> buffer;
     const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
-    const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    std::size_t length = static_cast<std::size_t>(end - buffer.data());
+    // The verdict tells the key itself; every other datagram proves it.
+    if (proofKey && event->getType() != HexEvent::VERSION_CHECK_EVENT) {
+        length = LinkProof::append(buffer, length, *proofKey);
+    }
+    const std::span<const uint8_t> datagram(buffer.data(), length);
     noteNumbered(number, *event, datagram.size());
     if (now) {
         socket->send(datagram, peer);
@@ -98,7 +104,38 @@ void ConnectionHandler::transmitFromBus(HexEvent* event) {
     }
 }
 
+std::optional<uint32_t> ConnectionHandler::kindOf(std::span<const uint8_t> datagram) {
+    if (datagram.empty() || !PeerEventCheck::checkPacketKeys(datagram).empty()) {
+        return std::nullopt;
+    }
+    try {
+        std::unique_ptr<HexEvent> event;
+        HexEventSerializer::unserializeEvent(event, datagram.data(), datagram.data() + datagram.size());
+        if (!event->hasField(HexEvent::TYPE)) {
+            return std::nullopt;
+        }
+        return event->getValue<uint32_t>(HexEvent::TYPE);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
+    std::array<uint8_t, PACKET_SIZE> unproven;
+    if (proofKey) {
+        // Before anything else: what a stranger sends in the peer's name
+        // must not move a number, nor refresh the time-out.
+        const std::optional<uint64_t> key = LinkProof::read(packet);
+        if (!key || *key != *proofKey) {
+            if (passesUnproven(packet)) {
+                return;
+            }
+            throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
+                                     std::to_string(peer.port) + ": " +
+                                     (key ? "it proves another link" : "it does not prove its link") + ".");
+        }
+        packet = LinkProof::strip(packet, unproven);
+    }
     // Only the bytes that arrived are read: a declared length past them is a
     // short packet, never a read of an earlier datagram's leftovers.
     std::string problem = PeerEventCheck::checkPacketKeys(packet);
@@ -111,19 +148,24 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
                                  std::to_string(peer.port) + ": " + problem + ".");
     }
+    bool heard = true;
     try {
         if (!takeOutOfBand(*event)) {
-            handleRemoteEvent(std::move(event));
+            heard = handleRemoteEvent(std::move(event));
         }
     } catch (const PeerRequestCheck::Refused& refusal) {
         throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +
                                  std::to_string(peer.port) + ": " + refusal.what() + ".");
     }
-    lastHeardTime = std::chrono::steady_clock::now();
-    updateTimeout();
+    // A second copy of a datagram says nothing of the peer's being there:
+    // replayed, it would keep a link alive whose client is gone.
+    if (heard) {
+        lastHeardTime = std::chrono::steady_clock::now();
+        updateTimeout();
+    }
 }
 
-void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
+bool ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     const auto type = static_cast<HexEvent::EventType>(event->getValue<uint32_t>(HexEvent::TYPE));
     const auto number = event->getValue<uint32_t>(HexEvent::COUNT);
     switch (received.classify(number)) {
@@ -133,11 +175,11 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
         // Marked received first: a second copy of it is never weighed again.
         received.take(number);
         if (!takesLate(*event, number)) {
-            return;
+            return true;
         }
         break;
     case ReceivedNumbers::Arrival::DOUBLE:
-    case ReceivedNumbers::Arrival::STALE: return;
+    case ReceivedNumbers::Arrival::STALE: return false;
     case ReceivedNumbers::Arrival::FAR_AHEAD:
         throw PeerRequestCheck::Refused("it is numbered " + std::to_string(number) + ", far past the last, " +
                                         std::to_string(received.highest()));
@@ -146,7 +188,7 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     onTaken(*event, number);
 
     if (!hears(*event)) {
-        return;
+        return true;
     }
     switch (type) {
     case HexEvent::PROFILE_SETUP_REQUEST_EVENT:
@@ -161,9 +203,10 @@ void ConnectionHandler::handleRemoteEvent(std::unique_ptr<HexEvent> event) {
     default: break;
     }
     if (handleOwnEvent(*event)) {
-        return;
+        return true;
     }
     remoteActionHandler->processEvent(std::move(event), controlledCreatureId);
+    return true;
 }
 
 void ConnectionHandler::reportGap(uint32_t last, uint32_t number) {

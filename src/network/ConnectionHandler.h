@@ -5,12 +5,15 @@
 // turns each received datagram back into an event. UDP delivers late, twice or
 // not at all: a datagram numbered at or behind the highest one received is
 // never acted on twice nor taken for a gap, and a side takes a late one only
-// where it can tell that nothing newer overtook it (takesLate). The side takes the handshake and what
-// it answers itself; every other event goes to the remote action handler with
+// where it can tell that nothing newer of its kind overtook it (takesLate).
+// The side takes the handshake and what it answers itself; every other event goes to the remote action handler with
 // the id of the creature this connection controls. What it mirrors from the
 // local bus to its peer is set by the side's subscriptions.
 //
-// Every event from the peer is first checked against its kind
+// After the version verdict every datagram proves that it comes from the
+// link's peer (LinkProof): one that does not is dropped before its number is
+// weighed, so a forger moves no count, keeps no link alive and is heard by
+// nobody. Every event from the peer is then checked against its kind
 // (PeerEventCheck, as the side says); a refused one raises an error that the
 // network handler reports, and changes nothing.
 //
@@ -27,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,8 +99,11 @@ public:
     // and refreshes the time-out. A refused or malformed packet raises an
     // error before anything changes (it does not refresh the time-out).
     void handlePacket(std::span<const uint8_t> packet);
-    // The sequence check and the dispatch of one event.
-    void handleRemoteEvent(std::unique_ptr<HexEvent> event);
+    // The sequence check and the dispatch of one event; false when its
+    // number was received before (a second copy), which keeps no link alive.
+    bool handleRemoteEvent(std::unique_ptr<HexEvent> event);
+    // Whether the datagrams of the link carry and must carry the proof.
+    bool provesLink() const { return proofKey.has_value(); }
 
     void updateTimeout();
     void processTimeoutTickEvent();
@@ -130,6 +137,10 @@ protected:
     // Takes a packet that is not an event of the link (a client's gate
     // ticket); false for an event to handle.
     virtual bool takeOutOfBand(const HexEvent&) { return false; }
+    // A datagram that does not prove the link once it must: true when it is
+    // a leftover of the handshake that the side passes over quietly (or
+    // answers as the handshake does), false to refuse it with a line.
+    virtual bool passesUnproven(std::span<const uint8_t> /*datagram*/) { return false; }
     // Whether an event of the kind is heard now (a server hears a client
     // only for its version until that is accepted).
     virtual bool hears(const HexEvent&) const { return true; }
@@ -140,7 +151,7 @@ protected:
     // before it, and the number that came. The base reports it at once.
     virtual void onSequenceGap(uint32_t last, uint32_t number) { reportGap(last, number); }
     // Whether a datagram that came behind newer ones is still acted on; the
-    // base never takes one (a request must not be acted on after a newer one).
+    // base never takes one (the side knows what newer news would replace).
     virtual bool takesLate(const HexEvent& /*event*/, uint32_t /*number*/) { return false; }
     // The datagram numbered so passed the sequence check and is acted on.
     virtual void onTaken(const HexEvent& /*event*/, uint32_t /*number*/) {}
@@ -151,11 +162,17 @@ protected:
     // without the leave of a peer.
     virtual bool dropsUnacceptedPeer() const { return false; }
 
+    // The kind of event a datagram carries; none when it is no well-formed
+    // event (a key given twice, a record past its end, no TYPE).
+    static std::optional<uint32_t> kindOf(std::span<const uint8_t> datagram);
     // transmitEvent, sent at once past the tick's share when now is set.
     void transmit(HexEvent* event, bool now);
     // transmitEvent as a bus callback: a mirrored event that cannot be sent
     // is reported and dropped, the bus goes on.
     void transmitFromBus(HexEvent* event);
+    // From now on every datagram sent but the verdict carries the proof of
+    // the key, and every datagram received must carry it.
+    void beginProof(uint64_t key) { proofKey = key; }
     // The next packet sent is numbered 1 again.
     void restartNumbering() { lastSentNumber = 0; }
     void callGapHandler() const {
@@ -180,8 +197,9 @@ private:
     // Takes one datagram of this steady tick's share; false when it is spent.
     bool takeSendShare();
 
-    uint32_t lastSentNumber = 0; // sequence number of the last packet sent
-    ReceivedNumbers received;    // the numbers of the peer's datagrams received
+    uint32_t lastSentNumber = 0;      // sequence number of the last packet sent
+    std::optional<uint64_t> proofKey; // the link's key, once the verdict made it known
+    ReceivedNumbers received;         // the numbers of the peer's datagrams received
     uint64_t connectionId;           // this process's id for the link
     std::chrono::steady_clock::time_point openedTime;
     NetworkEndpoint peer;

@@ -18,6 +18,7 @@
 #include "items/HexContainerManager.h"
 #include "items/HexItem.h"
 #include "network/ClientRequests.h"
+#include "network/ConnectionGate.h"
 #include "network/HexVersion.h"
 #include "network/PeerEventCheck.h"
 #include "network/PeerRequestCheck.h"
@@ -82,6 +83,28 @@ bool ServerConnectionHandler::handleOwnEvent(HexEvent& event) {
 
 // ---------------------------------------------------------------- handshake and server lists
 
+bool ServerConnectionHandler::passesUnproven(std::span<const uint8_t> datagram) {
+    // Until the verdict reaches it, a client sends its version request at
+    // every heartbeat, and the heartbeat's tick request, without the key: the
+    // verdict may be on its way, or lost. Such a version request is answered
+    // with the verdict again (to the client's address, whoever sent it), and
+    // nothing else of it is taken: it moves no number and keeps the link no
+    // longer alive. Anything else without the proof is refused.
+    std::string problem;
+    if (const std::unique_ptr<HexEvent> request = ConnectionGate::readVersionRequest(datagram, problem)) {
+        if (!HexVersion::isAccepted(request->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER),
+                                    request->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER),
+                                    request->getValue<int32_t>(HexEvent::VERSION_PATCH_NUMBER))) {
+            return false;
+        }
+        std::unique_ptr<HexEvent> verdict = HexEvent::makeVersionCheckEvent(true);
+        verdict->setField(HexEvent::LINK_KEY, &linkKey, sizeof(linkKey));
+        transmitEvent(verdict.get());
+        return true;
+    }
+    return kindOf(datagram) == HexEvent::TICK_REQUEST_EVENT;
+}
+
 void ServerConnectionHandler::processVersionCheckRequestEvent(HexEvent* event) {
     const auto major = event->getValue<int32_t>(HexEvent::VERSION_MAJOR_NUMBER);
     const auto minor = event->getValue<int32_t>(HexEvent::VERSION_MINOR_NUMBER);
@@ -92,6 +115,8 @@ void ServerConnectionHandler::processVersionCheckRequestEvent(HexEvent* event) {
         transmitEvent(verdict.get());
         if (!versionAccepted) {
             versionAccepted = true;
+            // Everything after the verdict proves the link both ways.
+            beginProof(linkKey);
             subscribeToServerEvents();
         }
         return;

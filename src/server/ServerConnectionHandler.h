@@ -13,6 +13,7 @@
 #include "network/ConnectionHandler.h"
 #include "network/MirroredCreatureRecords.h"
 #include "network/SentPacketLog.h"
+#include "server/RequestRecency.h"
 
 #include <array>
 #include <deque>
@@ -160,6 +161,11 @@ protected:
     bool hears(const HexEvent& event) const override;
     bool handleOwnEvent(HexEvent& event) override;
     bool dropsUnacceptedPeer() const override { return !versionAccepted; }
+    bool passesUnproven(std::span<const uint8_t> datagram) override;
+    // A late request is the player's word unless a newer one of its kind for
+    // the same subject was taken (RequestRecency).
+    bool takesLate(const HexEvent& event, uint32_t number) override { return requests.admitsLate(event, number); }
+    void onTaken(const HexEvent& event, uint32_t number) override { requests.note(event, number); }
     void noteNumbered(uint32_t number, const HexEvent& event, std::size_t bytes) override;
 
 private:
@@ -202,6 +208,7 @@ private:
     MirroredCreatureRecords creatureRecords;                   // what the peer holds of each watched creature
     std::unordered_map<uint64_t, std::string> attackStatsSent; // roll id to the text last sent to the peer
     SentPacketLog sentPackets;                                 // what the last datagrams carried news of
+    RequestRecency requests;                                   // the requests taken last for each state they set
     uint64_t linkKey;                                          // drawn at construction, told only to the peer
     bool repairing = false;                                    // the datagrams sent now are repairs
     double repairAllowance = 0;                                // bytes of repairs that may be sent now

@@ -277,7 +277,7 @@ TEST_F(ConnectionGateGameTest, AKeyGivenTwiceRefusesTheDatagram) {
     ASSERT_NE(verdict, nullptr);
     RawPacket twice;
     twice.number(E::TYPE, E::TICK_REQUEST_EVENT).number(E::COUNT, 2).number(E::COUNT, 3);
-    peer.sendBytes(twice.bytes, address);
+    peer.sendProvenBytes(twice.bytes, address);
     EXPECT_EQ(peer.receive(GameProcess::timeLimit(300ms)), nullptr);
     EXPECT_NE(server->errors().find("field COUNT appears twice"), std::string::npos) << server->errors();
     peer.send(E::makeTickRequestEvent(), address);

@@ -125,9 +125,10 @@ protected:
 };
 
 // Links deliver late and twice as well as not at all: a server acts on a
-// client's request at most once, and never after a newer one of its
-// connection; a number behind the highest is no gap, and never moves it back.
-TEST_F(ConnectionHandlerTest, GapsAreReportedAndALateOrDoubledRequestIsNeverActedOn) {
+// client's request at most once (a tick request that comes late is still
+// answered: no newer request of its kind replaces what it asks); a number
+// behind the highest is no gap, and never moves it back.
+TEST_F(ConnectionHandlerTest, GapsAreReportedAndADoubledRequestIsActedOnOnce) {
     struct Case {
         std::vector<uint32_t> numbers; // after the version request, numbered 1
         std::string report;
@@ -136,9 +137,9 @@ TEST_F(ConnectionHandlerTest, GapsAreReportedAndALateOrDoubledRequestIsNeverActe
     const std::vector<Case> cases = {
         {{2, 3, 4}, "", 3},
         {{2, 4}, "lost packet: 2 -> 4\n", 2},
-        // 3 comes after 4: late, not acted on, and 5 follows 4 without a gap.
-        {{2, 4, 3, 5}, "lost packet: 2 -> 4\n", 3},
-        {{2, 5, 3, 4, 6}, "lost packet: 2 -> 5\n", 3},
+        // 3 comes after 4: late, still answered, and 5 follows 4 without a gap.
+        {{2, 4, 3, 5}, "lost packet: 2 -> 4\n", 4},
+        {{2, 5, 3, 4, 6}, "lost packet: 2 -> 5\n", 5},
         // Doubled: once.
         {{2, 2, 3, 3, 2}, "", 2},
         // The version request itself, again: no second answer.

@@ -186,6 +186,7 @@ TEST_F(NetworkHandlerTest, ConnectionsAreCappedPerAddressAndInAllAndATickHandles
     }
     ASSERT_NE(connected, nullptr);
     NetworkTestPeer& busy = *connected;
+    busy.receiveAll(std::chrono::milliseconds(50)); // its verdict, which tells the link's key
     for (std::size_t i = 0; i < NetworkHandler::MAX_DATAGRAMS_PER_TICK + 50; ++i) {
         busy.send(E::makeTickRequestEvent(), address);
     }
@@ -467,7 +468,7 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
              const std::vector<uint8_t> second = {E::TEXT, 11, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 'y', 'e'};
              bytes.insert(bytes.end(), second.begin(), second.end());
              ++bytes[0];
-             ann.sendBytes(bytes, address);
+             ann.sendProvenBytes(bytes, address);
          }},
         {"a path to far outside the world",
          [&] { ann.send(E::makeCreaturePathMoveRequestEvent(annCreature, {-2000000, 0, 99999}), address); }},
@@ -488,8 +489,8 @@ TEST_F(NetworkHandlerTest, HostileDatagramsLeaveTheWorldAsItWasAndTheServerServi
     EXPECT_NE(out.find("RemoteActionHandler cannot handle event 117"), std::string::npos) << out;
     EXPECT_NE(out.find("RemoteActionHandler cannot handle event " + std::to_string(E::DIRECT_DAMAGE_REQUEST_EVENT)),
               std::string::npos);
-    EXPECT_NE(err.find("Packet does not have enough bytes"), std::string::npos) << err;
-    EXPECT_NE(err.find("event field length is larger than a packet"), std::string::npos) << err;
+    // Bytes that are no whole event cannot end with the proof of a link.
+    EXPECT_NE(err.find("it does not prove its link"), std::string::npos) << err;
     EXPECT_NE(err.find("DIRECTION is 9"), std::string::npos) << err;
     EXPECT_NE(err.find("POS lies outside the world"), std::string::npos) << err;
     EXPECT_NE(err.find("field TEXT appears twice"), std::string::npos) << err;

@@ -6,13 +6,16 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "network/ConnectionGate.h"
+#include "network/LinkProof.h"
 #include "network/NetworkEndpoint.h"
 #include "network/UdpSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <thread>
@@ -52,16 +55,31 @@ public:
     NetworkEndpoint endpoint() const { return {address, socket.getLocalPort()}; }
     uint16_t port() const { return socket.getLocalPort(); }
 
-    // Sends the event numbered count (the next number when count is 0).
+    // Sends the event numbered count (the next number when count is 0),
+    // with the proof of its link once a verdict told the key, as a client does.
     void send(std::unique_ptr<HexEvent> event, const NetworkEndpoint& to, uint32_t count = 0) {
         const uint32_t number = count != 0 ? count : ++lastSent;
         if (count != 0) lastSent = count;
         event->setField(HexEvent::COUNT, &number, sizeof(number));
         std::array<uint8_t, 1400> buffer;
         const uint8_t* end = HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size());
-        sendBytes(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(end - buffer.data())), to);
+        std::size_t length = static_cast<std::size_t>(end - buffer.data());
+        if (proofKey) length = LinkProof::append(buffer, length, *proofKey);
+        sendBytes(std::span<const uint8_t>(buffer.data(), length), to);
     }
+    // The key this peer proves its datagrams with; none: it sends them bare
+    // (a forger, or a peer before its verdict). A verdict received sets it.
+    void proveWith(std::optional<uint64_t> key) { proofKey = key; }
+    std::optional<uint64_t> proof() const { return proofKey; }
     void sendBytes(std::span<const uint8_t> bytes, const NetworkEndpoint& to) { socket.send(bytes, to); }
+    // The bytes with the proof of this peer's link after them (as they are
+    // without a key): a malformed event its own client sends.
+    void sendProvenBytes(std::span<const uint8_t> bytes, const NetworkEndpoint& to) {
+        std::array<uint8_t, 1400> buffer;
+        std::copy(bytes.begin(), bytes.end(), buffer.begin());
+        const std::size_t length = proofKey ? LinkProof::append(buffer, bytes.size(), *proofKey) : bytes.size();
+        sendBytes(std::span<const uint8_t>(buffer.data(), length), to);
+    }
 
     // The next event that arrives within the wait, or none.
     std::unique_ptr<HexEvent> receive(std::chrono::milliseconds wait = std::chrono::milliseconds(2000)) {
@@ -72,6 +90,7 @@ public:
             if (auto length = socket.receive(buffer, from)) {
                 std::unique_ptr<HexEvent> event;
                 HexEventSerializer::unserializeEvent(event, buffer.data(), buffer.data() + *length);
+                learnKey(*event);
                 return event;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -106,7 +125,16 @@ public:
         return events;
     }
 
+    // An accepting verdict tells the link's key: the peer proves its datagrams with it from then on.
+    void learnKey(const HexEvent& event) {
+        if (event.getType() == HexEvent::VERSION_CHECK_EVENT && event.hasField(HexEvent::LINK_KEY) &&
+            event.hasField(HexEvent::VERSION_ACCEPTED) && event.getValue<bool>(HexEvent::VERSION_ACCEPTED)) {
+            proofKey = event.getValue<uint64_t>(HexEvent::LINK_KEY);
+        }
+    }
+
 private:
+    std::optional<uint64_t> proofKey;
     uint32_t address;
     UdpSocket socket;
     uint32_t lastSent = 0;

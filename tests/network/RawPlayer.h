@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,15 @@ public:
         if (count == 0) count = ++lastSent;
         lastSent = std::max(lastSent, count);
         peer.send(std::move(event), server, count);
+    }
+    // Sends the event numbered `count` over this player's own socket without
+    // the proof of its link: to the server, what a peer that forges this
+    // player's address and never saw its traffic sends.
+    void forge(std::unique_ptr<HexEvent> event, uint32_t count) {
+        const std::optional<uint64_t> proof = peer.proof();
+        peer.proveWith(std::nullopt);
+        peer.send(std::move(event), server, count);
+        peer.proveWith(proof);
     }
     uint16_t port() const { return peer.port(); }
     // The number the next datagram sent would carry.

@@ -1,15 +1,14 @@
 // A headless server process on a flat world and raw players on the loopback
 // address that send what no real client sends: a chat request that comes
-// twice or behind newer ones, requests for lost datagrams that name every
+// twice or behind newer ones (heard once each, the late one too), requests for lost datagrams that name every
 // number the player was sent, again and again, and the same requests as a
 // peer that forges the player's address would send them, without the
 // connection's key and blind over the numbers. The server acts on a request
-// at most once and never after a newer one, and is nobody's reflector.
+// at most once, and is nobody's reflector.
+#include "FlatServerProcess.h"
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 #include "RawPlayer.h"
-#include "creatures/HexCreatureLibrary.h"
-#include "creatures/ShippedCreatureTypes.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 
@@ -27,25 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using E = HexEvent;
 
-uint64_t humanType() {
-    loadShippedCreatureTypes();
-    return HexCreatureLibrary::getInstance()->getCreatureId("human");
-}
-
-struct FlatServer {
-    explicit FlatServer(const std::string& world)
-        : port(NetworkTestPeer::freeUdpPort()),
-          process({"--disable_graphics", "--flat_terrain", "--world_size", "32", "--world_name", world, "--port",
-                   std::to_string(port)}) {}
-    bool started() { return process.waitForOutput("World initialization complete."); }
-    void stop() {
-        process.send("stop\n");
-        EXPECT_EQ(process.wait(30s), 0) << process.errors();
-    }
-    uint16_t port;
-    GameProcess process;
-};
-
 std::size_t wireBytes(std::unique_ptr<HexEvent> event) {
     std::array<uint8_t, 1400> buffer;
     const uint32_t number = 1;
@@ -61,7 +41,7 @@ std::size_t linesHolding(const std::string& text, const std::string& piece) {
     return count;
 }
 
-TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceAndNeverAfterANewerOne) {
+TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceEach) {
     FlatServer server("late_chat");
     ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
     RawPlayer speaker(server.port);
@@ -99,7 +79,8 @@ TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceAndNeverAfterAN
             }
         }
     }
-    EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four", "six", "seven"}));
+    // A chat line is its own act: late, it is still the player's word.
+    EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four", "six", "five", "seven"}));
     server.stop();
 }
 
@@ -165,8 +146,9 @@ TEST(RepairAbuseTest, PlayersNamingEverythingTheyWereSentDrawOutAtMostTenTimesTh
 
 // The same requests from a peer that forges a logged-in player's address:
 // it never saw the connection's traffic, so it knows neither the key the
-// server gave the player nor the numbers it sent. Nothing is repaired for it,
-// and its refusals are summarised, not written one a datagram.
+// server gave the player nor the numbers it sent. Its datagrams prove no
+// link, so nothing is repaired for it, and its refusals are summarised, not
+// written one a datagram.
 TEST(RepairAbuseTest, RepairRequestsWithoutTheConnectionsKeyDrawOutNothing) {
     FlatServer server("repair_forged");
     ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
@@ -188,7 +170,7 @@ TEST(RepairAbuseTest, RepairRequestsWithoutTheConnectionsKeyDrawOutNothing) {
         // Knowing the numbers (as if it had seen them), and blind over 0 to 65,535.
         guess = guess * 6364136223846793005ULL + 1442695040888963407ULL;
         const uint32_t first = requests % 2 == 0 ? player.highestNumber() - 4095 : (requests * 4096u) % 65536u;
-        player.send(E::makeLostPacketsRequestEvent(first, 4096, guess));
+        player.forge(E::makeLostPacketsRequestEvent(first, 4096, guess), player.nextNumber());
         // The player's own heartbeat, a second apart, keeps its connection.
         if (requests % 40 == 0) player.send(E::makeTickRequestEvent());
         ++requests;
@@ -206,7 +188,7 @@ TEST(RepairAbuseTest, RepairRequestsWithoutTheConnectionsKeyDrawOutNothing) {
     // What it is sent anyway, and no repair beside: within a few times its quiet share.
     EXPECT_LE(sent, 5 * quiet + 4096) << "repairs were sent for forged requests";
     const std::string errors = server.process.errors();
-    const std::size_t refusals = linesHolding(errors, "without this connection's key");
+    const std::size_t refusals = linesHolding(errors, "it does not prove its link");
     EXPECT_GE(refusals, 1u) << errors;
     EXPECT_LE(refusals, 40u) << "every refusal its own line";
     server.stop();

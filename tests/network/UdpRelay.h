@@ -77,6 +77,14 @@ public:
         pending.push_back(std::move(write));
     }
 
+    // Sends a datagram to the client from the relay's front socket, the
+    // server's address as the client knows it: what a forger who knows both
+    // addresses sends. Nothing goes before the client has sent anything.
+    void sendToClient(Writer write) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pendingToClient.push_back(std::move(write));
+    }
+
     // The event a datagram carries; null when it carries none.
     static std::unique_ptr<HexEvent> parse(std::span<const uint8_t> datagram) {
         try {
@@ -89,9 +97,9 @@ public:
     }
 
 private:
-    std::vector<Writer> takePending() {
+    std::vector<Writer> takePending(std::vector<Writer>& from) {
         std::lock_guard<std::mutex> lock(mutex);
-        return std::exchange(pending, {});
+        return std::exchange(from, {});
     }
     Verdict see(const Hook& hook, std::size_t& length) {
         return hook ? hook(std::span<uint8_t>(buffer), length) : FORWARD;
@@ -123,10 +131,17 @@ private:
         NetworkEndpoint client{};
         while (!stopping) {
             bool idle = true;
-            for (const Writer& write : takePending()) {
+            for (const Writer& write : takePending(pending)) {
                 const std::size_t length = write(std::span<uint8_t>(buffer));
                 back.send(std::span<const uint8_t>(buffer.data(), length), server);
                 idle = false;
+            }
+            if (client.port != 0) {
+                for (const Writer& write : takePending(pendingToClient)) {
+                    const std::size_t length = write(std::span<uint8_t>(buffer));
+                    front.send(std::span<const uint8_t>(buffer.data(), length), client);
+                    idle = false;
+                }
             }
             NetworkEndpoint from;
             if (auto length = front.receive(buffer, from)) {
@@ -162,8 +177,9 @@ private:
     UdpSocket front;                    // towards the client
     UdpSocket back;                     // towards the server
     std::array<uint8_t, 1400> buffer{}; // the relay's thread only
-    std::mutex mutex;                   // guards pending
+    std::mutex mutex;                   // guards pending and pendingToClient
     std::vector<Writer> pending;        // datagrams for the server, not yet written
+    std::vector<Writer> pendingToClient; // datagrams for the client, not yet written
     std::atomic<bool> stopping{false};
     std::thread worker; // last: it starts once all above is built
 };
