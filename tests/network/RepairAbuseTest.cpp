@@ -9,6 +9,7 @@
 #include "GameProcess.h"
 #include "NetworkTestPeer.h"
 #include "RawPlayer.h"
+#include "UdpRelay.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,53 @@ TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceEach) {
     }
     // A chat line is its own act: late, it is still the player's word.
     EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four", "six", "five", "seven"}));
+    server.stop();
+}
+
+// A speaker behind a link that holds a tenth of its datagrams back 30 to
+// 150 ms and sends a twentieth twice: every line it says is heard by a
+// bystander, once, also the lines that newer datagrams overtook.
+TEST(RepairAbuseTest, ChatLinesBehindALateAndDoublingLinkAreEachHeardOnce) {
+    FlatServer server("late_link_chat");
+    ASSERT_TRUE(server.started()) << server.process.output() << server.process.errors();
+    std::mt19937 draw(131);
+    UdpRelay relay(NetworkEndpoint{NetworkTestPeer::LOOPBACK, server.port}, {}, {}, [&draw] {
+        const auto between = [&draw](int from, int to) {
+            return std::chrono::microseconds(std::chrono::milliseconds(from + static_cast<int>(draw() % (to - from + 1))));
+        };
+        std::vector<std::chrono::microseconds> copies{draw() % 100 < 10 ? between(30, 150) : 0us};
+        if (draw() % 100 < 5) copies.push_back(copies.front() + between(10, 60));
+        return copies;
+    });
+    RawPlayer speaker(relay.port());
+    RawPlayer bystander(server.port);
+    const uint64_t creature = speaker.logIn(std::string(100, 'l'), humanType(), "Lia");
+    ASSERT_NE(creature, 0u) << server.process.errors();
+    ASSERT_NE(bystander.logIn(std::string(100, 'm'), humanType(), "Max"), 0u) << server.process.errors();
+    bystander.take(300ms);
+    bystander.received.clear();
+
+    constexpr int LINES = 100;
+    for (int line = 0; line < LINES; ++line) {
+        speaker.send(E::makeChatMessageRequestEvent(creature, "line " + std::to_string(line)));
+        speaker.takeUntil(std::chrono::steady_clock::now() + 20ms);
+        bystander.takeUntil(std::chrono::steady_clock::now() + 1ms);
+    }
+    std::multiset<std::string> heard;
+    const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+    do {
+        bystander.take(50ms);
+        heard.clear();
+        for (const auto& event : bystander.received) {
+            if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == creature) {
+                heard.insert(event->getValue<std::string>(E::TEXT));
+            }
+        }
+    } while (heard.size() < LINES && std::chrono::steady_clock::now() < end);
+    bystander.take(300ms);
+    std::multiset<std::string> said;
+    for (int line = 0; line < LINES; ++line) said.insert("line " + std::to_string(line));
+    EXPECT_EQ(heard, said);
     server.stop();
 }
 
