@@ -33,9 +33,8 @@ std::size_t wireBytes(std::unique_ptr<HexEvent> event) {
     std::array<uint8_t, 1400> buffer;
     const uint32_t number = 1;
     event->setField(E::COUNT, &number, sizeof(number));
-    return static_cast<std::size_t>(HexEventSerializer::serializeEvent(*event, buffer.data(),
-                                                                       buffer.data() + buffer.size()) -
-                                    buffer.data());
+    return static_cast<std::size_t>(
+        HexEventSerializer::serializeEvent(*event, buffer.data(), buffer.data() + buffer.size()) - buffer.data());
 }
 
 std::size_t linesHolding(const std::string& text, const std::string& piece) {
@@ -96,7 +95,8 @@ TEST(RepairAbuseTest, ChatLinesBehindALateAndDoublingLinkAreEachHeardOnce) {
     std::mt19937 draw(131);
     UdpRelay relay(NetworkEndpoint{NetworkTestPeer::LOOPBACK, server.port}, {}, {}, [&draw] {
         const auto between = [&draw](int from, int to) {
-            return std::chrono::microseconds(std::chrono::milliseconds(from + static_cast<int>(draw() % (to - from + 1))));
+            return std::chrono::microseconds(
+                std::chrono::milliseconds(from + static_cast<int>(draw() % (to - from + 1))));
         };
         std::vector<std::chrono::microseconds> copies{draw() % 100 < 10 ? between(30, 150) : 0us};
         if (draw() % 100 < 5) copies.push_back(copies.front() + between(10, 60));
