@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -88,6 +89,7 @@ TEST(ForgedPeerTest, RequestsWithoutTheLinksKeyLockNobodyOutAndSpeakForNobody) {
         bystander.take(20ms);
     }
     bystander.take(300ms);
+    std::printf("after the forgeries: %zu of %zu tick requests answered\n", tickAnswers(player), REQUESTS);
     EXPECT_GE(tickAnswers(player), REQUESTS) << "the player's own requests were passed over";
     EXPECT_EQ(chatHeard(bystander, creature), std::vector<std::string>{"mine"});
 

@@ -130,6 +130,10 @@ TEST(RepairAbuseTest, ChatLinesBehindALateAndDoublingLinkAreEachHeardOnce) {
     bystander.take(300ms);
     std::multiset<std::string> said;
     for (int line = 0; line < LINES; ++line) said.insert("line " + std::to_string(line));
+    std::size_t once = 0;
+    for (const std::string& line : said) once += heard.count(line) == 1;
+    std::printf("behind a late and doubling link: %zu of %d chat lines heard once, %zu heard in all\n", once, LINES,
+                heard.size());
     EXPECT_EQ(heard, said);
     server.stop();
 }
