@@ -127,7 +127,9 @@ void ConnectionHandler::handlePacket(std::span<const uint8_t> packet) {
         // must not move a number, nor refresh the time-out.
         const std::optional<uint64_t> key = LinkProof::read(packet);
         if (!key || *key != *proofKey) {
-            if (passesUnproven(packet)) {
+            // What the peer sent bare before the verdict reached it may come
+            // now; a proof of another key never comes from the peer.
+            if (!key && passesUnproven(packet)) {
                 return;
             }
             throw std::runtime_error("Error. Refused a packet from " + peer.addressText() + ':' +

@@ -16,6 +16,7 @@
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
 #include "events/SubscriptionLabel.h"
+#include "network/LinkProof.h"
 #include "network/SentPacketLog.h"
 #include "network/UdpSocket.h"
 #include "server/ServerRemoteActionHandler.h"
@@ -28,6 +29,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -416,6 +419,98 @@ TEST_F(ConnectionHandlerTest, AClientTakesTheFirstVerdictOnlyAndARefusedOneStops
 // too); only a gap longer
 // than the server remembers makes it ask for its whole area anew. A datagram
 // that comes late is no loss.
+// After the verdict every datagram proves its link, both ways: a server's
+// connection refuses what does not (but the client's bare version and tick
+// requests, sent before the verdict reached it), and its answers carry the
+// proof; a client passes over the server's proven news that comes before the
+// verdict (named as lost once the verdict came) and refuses bare or foreign
+// datagrams after it, except late copies of the handshake.
+TEST_F(ConnectionHandlerTest, AfterTheVerdictEveryDatagramProvesItsLinkBothWays) {
+    const auto proven = [](std::unique_ptr<HexEvent> event, uint32_t count, uint64_t key) {
+        std::vector<uint8_t> bytes = serialized(numbered(std::move(event), count));
+        std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer{};
+        std::copy(bytes.begin(), bytes.end(), buffer.begin());
+        return std::vector<uint8_t>(
+            buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(LinkProof::append(buffer, bytes.size(), key)));
+    };
+    const auto refusal = [](ConnectionHandler& side, const std::vector<uint8_t>& bytes) -> std::string {
+        try {
+            side.handlePacket(bytes);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    };
+    // The proof of the next datagram the peer receives; none when it has none.
+    const auto nextProof = [this]() -> std::optional<uint64_t> {
+        std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
+        NetworkEndpoint from;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            if (auto length = peer.rawSocket().receive(buffer, from)) {
+                return LinkProof::read(std::span<const uint8_t>(buffer.data(), *length));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "nothing came";
+        return std::nullopt;
+    };
+
+    ServerConnectionHandler& server = makeServerSide();
+    server.handlePacket(serialized(versionRequest(0, 1, 2169, 1)));
+    ASSERT_EQ(nextProof(), std::nullopt) << "the verdict tells the key and proves nothing";
+    const uint64_t key = server.getLinkKey();
+    EXPECT_EQ(refusal(server, serialized(numbered(E::makeTickRequestEvent(), 2))), "");
+    EXPECT_EQ(refusal(server, serialized(versionRequest(0, 1, 2169, 3))), "");
+    EXPECT_EQ(nextProof(), std::nullopt) << "a bare version request is answered with the verdict again";
+    EXPECT_NE(refusal(server, serialized(numbered(E::makeChatMessageRequestEvent(1, "hi"), 4)))
+                  .find("it does not prove its link"),
+              std::string::npos);
+    EXPECT_NE(refusal(server, proven(E::makeTickRequestEvent(), 5, key + 1)).find("it proves another link"),
+              std::string::npos);
+    EXPECT_EQ(peer.receive(std::chrono::milliseconds(50)), nullptr) << "nothing unproven was answered";
+    // Nothing unproven moved the count: the proven request numbered 2 is the next one.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(refusal(server, proven(E::makeTickRequestEvent(), 2, key)), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(nextProof(), key) << "the answer proves the link";
+
+    ClientConnectionHandler& client = makeClientSide();
+    peer.receiveAll(std::chrono::milliseconds(20));
+    TickHandler::getInstance()->pauseTicking(); // the time-out stands; the steady ticks run
+    // News the server sent after its verdict, come first: not yet to be checked.
+    EXPECT_EQ(refusal(client, proven(E::makeServerTickEvent(5, false), 2, key)), "");
+    auto verdict = E::makeVersionCheckEvent(true);
+    verdict->setField(E::LINK_KEY, &key, sizeof(key));
+    EXPECT_EQ(refusal(client, serialized(numbered(std::move(verdict), 1))), "");
+    drain();
+    ASSERT_TRUE(client.isVersionAccepted());
+    EXPECT_EQ(refusal(client, serialized(numbered(E::makeVersionCheckEvent(true), 1))), "") << "a late copy";
+    EXPECT_NE(refusal(client, serialized(numbered(E::makeServerTickEvent(5, false), 40000)))
+                  .find("it does not prove its link"),
+              std::string::npos);
+    EXPECT_NE(refusal(client, proven(E::makeServerTickEvent(5, false), 40000, key ^ 1)).find("it proves another link"),
+              std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(refusal(client, proven(E::makeServerTickEvent(5, false), 3, key)), "");
+    advance(ClientConnectionHandler::LATE_WAIT_STEADY_TICKS);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::pair<uint32_t, uint32_t>> named;
+    std::optional<uint64_t> proof;
+    std::array<uint8_t, ConnectionHandler::PACKET_SIZE> buffer;
+    NetworkEndpoint from;
+    while (auto length = peer.rawSocket().receive(buffer, from)) {
+        const std::span<const uint8_t> datagram(buffer.data(), *length);
+        std::unique_ptr<HexEvent> event;
+        HexEventSerializer::unserializeEvent(event, datagram.data(), datagram.data() + datagram.size());
+        if (event->getType() != E::LOST_PACKETS_REQUEST_EVENT) continue;
+        named.emplace_back(event->getValue<uint32_t>(E::PACKET_NUMBER), event->getValue<uint32_t>(E::AMOUNT));
+        proof = LinkProof::read(datagram);
+    }
+    EXPECT_EQ(named, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 1}})) << "the news passed over, and only it";
+    EXPECT_EQ(proof, key);
+}
+
 TEST_F(ConnectionHandlerTest, AClientNamesWhatItLostAndAsksForItsAreaOnlyWhenTheServerCannotKnow) {
     using C = ClientConnectionHandler;
     ClientConnectionHandler& client = makeClientSide();
@@ -580,14 +675,14 @@ TEST_F(ConnectionHandlerTest, AMissIsAskedForOnceAndAgainOnlyForAReason) {
     connection->handlePacket(serialized(numbered(
         E::makeCreatureInfoEvent(7001, HexCoord(1, 1, 1), E::CreatureProperties{}, CreatureKinds::EFFECTIVE_PROPERTIES),
         ++count)));
-    connection->handlePacket(serialized(
-        numbered(E::makeContainerInfoEvent(1501, {0}, {ContainerKinds::ContainerSlotType{}}), ++count)));
+    connection->handlePacket(
+        serialized(numbered(E::makeContainerInfoEvent(1501, {0}, {ContainerKinds::ContainerSlotType{}}), ++count)));
     connection->handlePacket(
         serialized(numbered(E::makeItemInfoEvent(5001, E::ItemProperties{}, HexCoord(1, 1, 1)), ++count)));
-    connection->handlePacket(serialized(numbered(
-        E::makeAbilityInfoEvent(6001, 1, AbilityKinds::TargetType{}, AbilityKinds::DelayGroup{}, 0, E::ManaCosts{}, 0,
-                                0, 0, false, CombatKinds::DiceType{}, 1),
-        ++count)));
+    connection->handlePacket(
+        serialized(numbered(E::makeAbilityInfoEvent(6001, 1, AbilityKinds::TargetType{}, AbilityKinds::DelayGroup{}, 0,
+                                                    E::ManaCosts{}, 0, 0, 0, false, CombatKinds::DiceType{}, 1),
+                            ++count)));
     connection->handlePacket(serialized(numbered(E::makeStringInfoEvent(42, "Ann"), ++count)));
     connection->handlePacket(serialized(numbered(E::makeDiceBonusInfoEvent(77, "1d4", ""), ++count)));
     testing::internal::GetCapturedStdout();
