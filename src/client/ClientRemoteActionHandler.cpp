@@ -27,7 +27,9 @@
 #include "terrain/HexTerrain.h"
 #include "terrain/HexTile.h"
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,7 +226,33 @@ void ClientRemoteActionHandler::applyTerrainSize(std::unique_ptr<HexEvent> event
             << "Error. Refused terrain size " << size << " from the server (1 to " << HexTerrain::MAX_SIZE << ")";
         return;
     }
-    getWorld()->getTerrain()->setSize(size);
+    HexTerrain* terrain = getWorld()->getTerrain();
+    // The answer to a request that is asked again until it comes, so it may
+    // come twice, and late behind the columns it should have preceded. The
+    // size the copy has already is kept as it is: a rebuild would destroy
+    // every column received so far, which nothing asks for again.
+    if (terrain->getSize() != HexCoord2d(size, size)) {
+        // Another size destroys every column. The creatures they listed are
+        // taken off the terrain first (they stay known, as a creature out of
+        // range does), so that no step of theirs lists them again on a column
+        // the server has not described yet; the terrain loader, told of the
+        // rebuild by this event, asks for the area again, and each column's
+        // answer brings back what stands and lies on it.
+        std::vector<uint64_t> listed;
+        const HexCoord2d old = terrain->getSize();
+        for (int32_t q = 0; q < old.q; ++q) {
+            for (int32_t r = 0; r < old.r; ++r) {
+                const std::set<uint64_t>& standing = terrain->getCreaturesOnColumn(HexCoord2d(q, r));
+                listed.insert(listed.end(), standing.begin(), standing.end());
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        for (uint64_t creatureId : listed) {
+            takeOffTerrain(creatureId);
+        }
+        terrain->setSize(size);
+    }
     forwardEvent(std::move(event));
 }
 

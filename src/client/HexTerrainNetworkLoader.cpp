@@ -17,6 +17,9 @@ HexTerrainNetworkLoader::HexTerrainNetworkLoader(HexWorld* world) : world(world)
         subscriptionLabel()));
     subscriptions.push_back(EventHandler::subscribeToEvent(
         HexEvent::COLUMN_INFO_EVENT, [this](HexEvent* event) { processColumnInfoEvent(event); }, subscriptionLabel()));
+    subscriptions.push_back(EventHandler::subscribeToEvent(
+        HexEvent::TERRAIN_SIZE_EVENT, [this](HexEvent*) { processTerrainSizeEvent(); }, subscriptionLabel()));
+    gridBuilds = world->getTerrain()->getGridBuilds();
 }
 
 HexTerrainNetworkLoader::~HexTerrainNetworkLoader() = default;
@@ -160,6 +163,29 @@ void HexTerrainNetworkLoader::processColumnInfoEvent(HexEvent* event) {
     const auto column = event->getValue<HexCoord2d>(HexEvent::POS2D);
     pending.erase(column);
     held.insert(column);
+}
+
+void HexTerrainNetworkLoader::processTerrainSizeEvent() {
+    const uint32_t builds = world->getTerrain()->getGridBuilds();
+    if (builds == gridBuilds) {
+        return; // the size the copy had: every column it held is still there
+    }
+    gridBuilds = builds;
+    // The grid was built anew: every column held or asked for is gone, and
+    // the queue may name columns off the new grid. What was held is asked
+    // for again now, not after a resync's wait: nothing else would.
+    held.clear();
+    pending.clear();
+    requestQueue.clear();
+    if (controlledCreatureId == 0) {
+        return; // taking control asks for the whole area
+    }
+    DiagnosticLine("HexTerrainNetworkLoader", "processTerrainSizeEvent", __LINE__)
+        << "The terrain was built anew: asking again for the area around the player.";
+    queueArea(centre);
+    if (nextRequestTick == 0 || nextRequestTick < TickHandler::getInstance()->getSteadyTick()) {
+        scheduleRequestStep();
+    }
 }
 
 void HexTerrainNetworkLoader::processConfirmationTickEvent() {

@@ -33,6 +33,12 @@
 // losses, and at most once per RESYNC_STEADY_TICKS), held or not; each
 // column's answer first clears what the copy held on it.
 //
+// A terrain size from the server that rebuilds the grid (the copy started at
+// another size) destroys every column: the loader then forgets what it held
+// and asked for and asks for the whole area again at once. A size answer that
+// changes nothing (the copy's own size, or the same answer again) changes
+// nothing here either.
+//
 // Clients only; main thread only.
 #pragma once
 
@@ -76,6 +82,7 @@ public:
     void processColumnInfoEvent(HexEvent* event);
     void processTickEvent();
     void processConfirmationTickEvent();
+    void processTerrainSizeEvent();
     // Asks for the load area around the controlled creature again, soon
     // (see above); nothing before a creature is controlled.
     void requestResync();
@@ -116,4 +123,5 @@ private:
     std::unique_ptr<EventSubscription> resyncSubscription; // a resync waiting for its steady tick
     uint32_t lastResyncSteadyTick = 0;
     uint32_t resyncCount = 0; // resyncs done
+    uint32_t gridBuilds = 0;  // the terrain's grid builds when the loader last looked
 };

@@ -23,7 +23,15 @@ HexTerrain::HexTerrain(int size) {
 HexTerrain::~HexTerrain() = default;
 
 void HexTerrain::setSize(int size) {
+    // The columns waiting for a later release are the ones about to be
+    // destroyed: the release after a rebuild would otherwise reach into
+    // freed columns. The new columns hold nothing to give back.
+    left_tiles.clear();
+    recently_left_columns.clear();
+    retried_columns.clear();
+    emptied_columns.clear();
     columns.clear();
+    ++grid_builds;
     size = std::max(size, 0);
     size_q = size;
     size_r = size;

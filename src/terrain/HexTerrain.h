@@ -40,6 +40,10 @@ public:
     // Drops every column and builds size x size fresh ones (every type byte
     // 0, no tile free), each knowing its own (q, r).
     void setSize(int size);
+    // How many times the grid was built (the constructor's build is the
+    // first): a reader who kept columns by position tells from it that every
+    // column it knew was destroyed since.
+    uint32_t getGridBuilds() const { return grid_builds; }
     // (q count, r count); both equal the size.
     HexCoord2d getSize() const;
     bool checkInBounds(const HexCoord& p) const;
@@ -125,4 +129,5 @@ private:
     std::vector<HexColumn*> emptied_columns; // scratch of releaseEmptyTileContents, kept for its capacity
     std::vector<HexColumn*> recently_left_columns; // emptied columns whose sets wait for the next release
     std::vector<HexColumn*> retried_columns;       // scratch of releaseEmptyTileContents, kept for its capacity
+    uint32_t grid_builds = 0;                      // setSize calls
 };

@@ -4,6 +4,8 @@
 // client (sizes, folder names, kinds a server never sends).
 #include "client/ClientRemoteActionHandler.h"
 
+#include "client/HexTerrainNetworkLoader.h"
+
 #include "HexTerrainType.h"
 #include "HexWorld.h"
 #include "TickHandler.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -496,6 +499,124 @@ TEST_F(ClientRemoteActionHandlerTest, UnsafeValuesAndKindsAServerNeverSendsAreRe
     apply(E::makeAbilityUseRequestEvent(5001, 9, HexCoord(1, 1, 1), HexFace::FACE_TOP, 0));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("RemoteActionHandler cannot handle event 126\n"),
               std::string::npos);
+}
+
+// The terrain size is the answer to a request asked again until it comes: it
+// may come twice, or only after the first column answers. What the copy
+// received before it is kept: the size it has already changes nothing.
+TEST_F(ClientRemoteActionHandlerTest, ASizeAnswerRepeatedOrLateKeepsEveryColumnCreatureAndItem) {
+    constexpr uint64_t CREATURE = 5010;
+    constexpr uint64_t ITEM = 7010;
+    const HexCoord2d column(3, 4);
+    const HexCoord cell(3, 4, 1);
+    HexColumn::TilesState state;
+    state.types[0] = 1;
+    state.types[1] = 2;
+    apply(E::makeColumnInfoEvent(column, state));
+    apply(E::makeCreatureInfoEvent(CREATURE, cell, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    HexItem::Properties values{};
+    values[HexItem::VALID] = 1;
+    apply(E::makeItemInfoEvent(ITEM, values, cell));
+    apply(E::makeTileItemsEvent(cell, {ITEM}));
+    HexTerrain* terrain = world->getTerrain();
+    ASSERT_EQ(terrain->getTile(cell).getItems(), (HexColumn::ItemList{ITEM}));
+    const uint32_t builds = terrain->getGridBuilds();
+
+    int posted = 0;
+    auto sizes = EventHandler::subscribeToEvent(
+        E::TERRAIN_SIZE_EVENT, [&posted](HexEvent*) { ++posted; }, subscriptionLabel());
+    for (int answer = 0; answer < 2; ++answer) {
+        apply(E::makeTerrainSizeEvent(16));
+        runTo(TickHandler::getInstance()->getTick() + 1);
+        terrain->releaseEmptyTileContents();
+    }
+    EXPECT_EQ(posted, 2); // both still go on: the join waits for the answer
+    EXPECT_EQ(terrain->getGridBuilds(), builds);
+    EXPECT_EQ(terrain->getColumnTilesState(column).types[0], 1);
+    EXPECT_EQ(terrain->getColumnTilesState(column).types[1], 2);
+    EXPECT_EQ(terrain->getTile(cell).getCreaturesCopy(), (std::set<uint64_t>{CREATURE}));
+    EXPECT_EQ(terrain->getCreaturesOnColumn(column), (std::set<uint64_t>{CREATURE}));
+    EXPECT_EQ(terrain->getTile(cell).getItems(), (HexColumn::ItemList{ITEM}));
+    EXPECT_EQ(world->getCreature(CREATURE)->getPos(), cell);
+}
+
+// A client whose copy started at another size than its server's: the first
+// real answer rebuilds the grid even after columns came, takes the creatures
+// they listed off the terrain (still known), and the terrain loader asks for
+// the whole area again at once, whose answers put everything back.
+TEST_F(ClientRemoteActionHandlerTest, ASizeThatDiffersRebuildsTheGridAndTheAreaIsAskedForAgain) {
+    constexpr uint64_t PLAYER = 5020;
+    constexpr uint64_t OTHER = 5021;
+    const HexCoord home(8, 8, 1);
+    const HexCoord near(9, 8, 1);
+    HexTerrainNetworkLoader loader(world.get());
+    apply(E::makeCreatureInfoEvent(PLAYER, home, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    apply(E::makeCreatureControlEvent(0, PLAYER));
+    std::set<HexCoord2d> asked;
+    auto requestsSeen = EventHandler::subscribeToEvent(
+        E::COLUMN_INFO_REQUEST_EVENT,
+        [&asked](HexEvent* event) { asked.insert(event->getValue<HexCoord2d>(E::POS2D)); }, subscriptionLabel());
+    const auto runSteadyTicks = [](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            TickHandler::getInstance()->tick();
+            EventHandler::getInstance()->processEvents();
+        }
+    };
+    runSteadyTicks(200);
+    ASSERT_EQ(asked.size(), 256u); // the whole 16 x 16 grid lies within the area
+    // Answers for two columns, and a creature that moves on one of them.
+    HexColumn::TilesState state;
+    state.types[0] = 1;
+    apply(E::makeColumnInfoEvent(HexCoord2d(home.q, home.r), state));
+    apply(E::makeColumnInfoEvent(HexCoord2d(near.q, near.r), state));
+    apply(E::makeCreatureInfoEvent(PLAYER, home, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    apply(E::makeCreatureInfoEvent(OTHER, near, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    apply(E::makeCreatureUpdatePosEvent(OTHER, near, HexCoord(10, 8, 1)));
+    // The release at the end of that tick keeps the left column for the next.
+    world->getTerrain()->releaseEmptyTileContents();
+    EXPECT_EQ(loader.getHeld().size(), 2u);
+
+    asked.clear();
+    HexTerrain* terrain = world->getTerrain();
+    apply(E::makeTerrainSizeEvent(20));
+    // The release after the rebuild reaches no column of the old grid.
+    runSteadyTicks(1);
+    terrain->releaseEmptyTileContents();
+    EXPECT_EQ(terrain->getSize(), HexCoord2d(20, 20));
+    EXPECT_EQ(terrain->getColumnTilesState(HexCoord2d(home.q, home.r)).types[0], 0);
+    for (uint64_t id : {PLAYER, OTHER}) {
+        EXPECT_TRUE(world->isCreature(id)) << id;
+        for (const HexCoord& cell : {home, near, HexCoord(10, 8, 1)})
+            EXPECT_EQ(terrain->getTile(cell).getCreatures().count(id), 0u) << id << ' ' << cell;
+    }
+    EXPECT_TRUE(loader.getHeld().empty());
+    runSteadyTicks(300);
+    // Every column of the new grid within the area, the ones held before among them.
+    std::size_t inArea = 0;
+    for (int32_t q = 0; q < 20; ++q)
+        for (int32_t r = 0; r < 20; ++r)
+            inArea += HexCoord2d(q, r).getDistance(HexCoord2d(home.q, home.r)) <= HexTerrainNetworkLoader::LOAD_RADIUS;
+    EXPECT_EQ(asked.size(), inArea);
+    EXPECT_EQ(asked.count(HexCoord2d(home.q, home.r)), 1u);
+    EXPECT_EQ(asked.count(HexCoord2d(17, 8)), 1u); // off the old grid
+
+    // The answers bring the column and its creature back.
+    apply(E::makeColumnInfoEvent(HexCoord2d(home.q, home.r), state));
+    apply(E::makeCreatureInfoEvent(PLAYER, home, creatureProperties(20), HexCreature::EFFECTIVE_PROPERTIES));
+    EXPECT_EQ(terrain->getColumnTilesState(HexCoord2d(home.q, home.r)).types[0], 1);
+    EXPECT_EQ(terrain->getTile(home).getCreaturesCopy(), (std::set<uint64_t>{PLAYER}));
+
+    // The same size again changes nothing more: the column answered stays
+    // held and is not asked for again (the unanswered ones are, in time).
+    const uint32_t builds = terrain->getGridBuilds();
+    asked.clear();
+    apply(E::makeTerrainSizeEvent(20));
+    runSteadyTicks(300);
+    EXPECT_EQ(terrain->getGridBuilds(), builds);
+    EXPECT_EQ(asked.count(HexCoord2d(home.q, home.r)), 0u);
+    EXPECT_EQ(loader.getHeld().count(HexCoord2d(home.q, home.r)), 1u);
+    EXPECT_EQ(terrain->getColumnTilesState(HexCoord2d(home.q, home.r)).types[0], 1);
+    EXPECT_EQ(terrain->getTile(home).getCreaturesCopy(), (std::set<uint64_t>{PLAYER}));
 }
 
 } // namespace

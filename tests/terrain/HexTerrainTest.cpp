@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -309,6 +310,36 @@ TEST_F(HexTerrainTest, RandomPositionsDrawQThenRThenZ) {
     int z = HexRandom::getUniformInt(0, 63);
     EXPECT_EQ(p, HexCoord(q, r, z));
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(terrain.checkInBounds(terrain.getRandomPos()));
+}
+
+// A client's grid is rebuilt when its server's size comes, between the
+// release that kept a column that creatures left for the next tick and that
+// next release: the rebuild must leave it nothing of the old grid to reach.
+TEST_F(HexTerrainTest, ARebuildBetweenTwoReleasesLeavesNoColumnOfTheOldGridToRelease) {
+    TickHandler* clock = TickHandler::getInstance();
+    for (const int newSize : {16, 40}) {
+        terrain.setSize(16);
+        const uint32_t builds = terrain.getGridBuilds();
+        clock->setTick(40);
+        const HexCoord walked(2, 2, 3);
+        terrain.addCreatureToTile(1, walked);
+        terrain.addItemToTile(HexCoord(4, 4, 2), 70, -1);
+        clock->setTick(41);
+        terrain.removeCreatureFromTile(1, walked);
+        terrain.removeItemFromTile(HexCoord(4, 4, 2), 70);
+        terrain.releaseEmptyTileContents();
+        ASSERT_TRUE(terrain.getColumn(HexCoord2d(2, 2)).hasColumnSets()) << "kept for the next release";
+        terrain.setSize(newSize);
+        EXPECT_EQ(terrain.getGridBuilds(), builds + 1);
+        clock->setTick(42);
+        terrain.releaseEmptyTileContents();
+        terrain.addCreatureToTile(2, walked);
+        EXPECT_EQ(terrain.getTile(walked).getCreaturesCopy(), (std::set<uint64_t>{2})) << newSize;
+        EXPECT_EQ(terrain.getCreaturesOnColumn(HexCoord2d(2, 2)), (std::set<uint64_t>{2})) << newSize;
+        terrain.removeCreatureFromTile(2, walked);
+        drain();
+    }
+    clock->setTick(0);
 }
 
 TEST_F(HexTerrainTest, RegionStartsAndThreatLevels) {
