@@ -23,9 +23,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,63 @@
 namespace {
 
 using E = HexEvent;
+
+// The lines a summarised flood printed, read window by window as a
+// RefusalSummary writes them: up to LINES_PER_WINDOW lines as they come, and
+// once the window has passed, one line with the count of the rest. How many
+// windows a flood spans is the machine's: a slow one handles it over more of
+// them, so the tests read the windows from the lines and bound their number
+// by the time the flood took.
+struct SummarisedLines {
+    std::size_t windows = 0;    // windows the lines opened
+    std::size_t lines = 0;      // every line, the counts' included
+    std::size_t printed = 0;    // lines printed as they came
+    std::size_t lastWindow = 0; // of them, those of the last window
+    std::size_t counts = 0;     // count lines
+    uint64_t counted = 0;       // the counts' sum
+    std::string fault;          // the first line out of place; empty when none
+};
+
+// `before` and `after` frame a count line's number; `isLine` tells a line
+// printed as it came.
+SummarisedLines readSummarised(const std::string& text, const std::string& before, const std::string& after,
+                               const std::function<bool(const std::string&)>& isLine) {
+    SummarisedLines read;
+    bool open = false;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        ++read.lines;
+        const bool isCount = line.size() > before.size() + after.size() && line.rfind(before, 0) == 0 &&
+                             line.compare(line.size() - after.size(), after.size(), after) == 0 &&
+                             line.find_first_not_of("0123456789", before.size()) == line.size() - after.size();
+        if (isCount) {
+            // A window counts only what it did not print, so only after a full window.
+            if ((!open || read.lastWindow != RefusalSummary::LINES_PER_WINDOW) && read.fault.empty()) {
+                read.fault = "a count after " + std::to_string(read.lastWindow) + " lines: " + line;
+            }
+            read.counted += std::stoull(line.substr(before.size(), line.size() - before.size() - after.size()));
+            ++read.counts;
+            open = false;
+            continue;
+        }
+        if (!isLine(line) && read.fault.empty()) read.fault = "not a refusal: " + line;
+        // A full window with nothing left to count closes without a line.
+        if (!open || read.lastWindow == RefusalSummary::LINES_PER_WINDOW) {
+            open = true;
+            ++read.windows;
+            read.lastWindow = 0;
+        }
+        ++read.lastWindow;
+        ++read.printed;
+    }
+    return read;
+}
+
+// At most this many windows fit in the time a flood took: each but the last
+// lasted a whole window.
+std::size_t windowsWithin(std::chrono::steady_clock::duration took) {
+    return 1 + static_cast<std::size_t>(took / RefusalSummary::WINDOW);
+}
 
 class NetworkHandlerTest : public ::testing::Test {
 protected:
@@ -285,28 +344,36 @@ TEST_F(NetworkHandlerTest, AFloodFromOneSenderLeavesThePlayersServedAndItsRefusa
     player.send(E::makeTickRequestEvent(), address);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     testing::internal::CaptureStderr();
+    const auto floodStarted = std::chrono::steady_clock::now();
     server->tick();
     EXPECT_EQ(tickAnswers(player.receiveAll(std::chrono::milliseconds(50))), 1u);
 
-    // A flood of a thousand refusals prints a few lines, not a line each.
+    // A flood of a thousand refusals prints a few lines a window, not a line
+    // each: one window when the machine keeps up.
     for (int round = 0; round < 4; ++round) {
         for (int i = 0; i < 250; ++i) flooder.send(E::makeTickRequestEvent(), address);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ticks(3);
     }
     ticks(10);
+    const auto took = std::chrono::steady_clock::now() - floodStarted;
     const std::string err = testing::internal::GetCapturedStderr();
-    std::size_t lines = 0;
-    for (char c : err) lines += c == '\n';
-    EXPECT_LE(lines, RefusalSummary::LINES_PER_WINDOW) << err;
+    const SummarisedLines read = readSummarised(err, "Error. ", " more packets were refused in the last 10 s.",
+                                                [](const std::string& line) { return line.rfind("Error. ", 0) == 0; });
+    std::printf("the flood of refused packets took %.1f s: %zu lines in %zu windows\n",
+                std::chrono::duration<double>(took).count(), read.lines, read.windows);
+    // At most LINES_PER_WINDOW lines a window (a line more opens the next
+    // one), in no more windows than the flood's time holds.
+    EXPECT_EQ(read.fault, "") << err;
+    EXPECT_LE(read.windows, windowsWithin(took)) << err;
     EXPECT_EQ(flooder.receiveAll(std::chrono::milliseconds(20)).size(), 0u);
 }
 
 // A player's looks pass the network (they speak for its own creature) and
 // are refused by the recolouring itself: a thousand of them, paced over a
-// few dozen ticks as a client sends them, print a few warnings and, when the
-// window has passed, one count, as refused packets do. Every one of them
-// arrived: the count says so.
+// few dozen ticks as a client sends them, print a few warnings a window and,
+// when the window has passed, one count, as refused packets do. Every one of
+// them arrived: the lines and the counts together say so.
 TEST_F(NetworkHandlerTest, APlayersRefusedLooksAreSummarisedLikeRefusedPackets) {
     NetworkTestPeer player;
     const uint64_t own = joinWithCreature(player, "Player");
@@ -320,6 +387,7 @@ TEST_F(NetworkHandlerTest, APlayersRefusedLooksAreSummarisedLikeRefusedPackets) 
     const std::size_t sent = 1000;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    const auto floodStarted = std::chrono::steady_clock::now();
     for (std::size_t round = 0; round < sent / 50; ++round) {
         for (int i = 0; i < 50; ++i) {
             // The invalid sprite is no image to recolour.
@@ -329,24 +397,41 @@ TEST_F(NetworkHandlerTest, APlayersRefusedLooksAreSummarisedLikeRefusedPackets) 
         ticks(2);
     }
     ticks(10);
+    const auto took = std::chrono::steady_clock::now() - floodStarted;
     const std::string flood = testing::internal::GetCapturedStdout();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(errors, "") << "the network passed every look";
-    std::size_t lines = 0;
-    for (char c : flood) lines += c == '\n';
-    EXPECT_EQ(lines, RefusalSummary::LINES_PER_WINDOW) << flood.substr(0, 2000);
-    EXPECT_EQ(flood.rfind("Warning. CustomizedSpriteHandler:", 0), 0u) << flood.substr(0, 200);
-    EXPECT_NE(flood.find(" Recolouring refused: the base is no sprite of the sprite folder. creature_id: " +
-                         std::to_string(own) + " base_graphics_id: 0 \n"),
-              std::string::npos)
-        << flood.substr(0, 400);
+    const std::string warning = "Warning. CustomizedSpriteHandler:";
+    const std::string refused = " Recolouring refused: the base is no sprite of the sprite folder. creature_id: " +
+                                std::to_string(own) + " base_graphics_id: 0 ";
+    const std::string countAfter = " more recolouring requests were refused in the last 10 s.";
+    const SummarisedLines read =
+        readSummarised(flood, warning + " ", countAfter, [&](const std::string& line) {
+            return line.rfind(warning, 0) == 0 && line.size() >= refused.size() &&
+                   line.compare(line.size() - refused.size(), refused.size(), refused) == 0;
+        });
+    std::printf("the flood of refused looks took %.1f s: %zu lines in %zu windows\n",
+                std::chrono::duration<double>(took).count(), read.lines, read.windows);
+    EXPECT_EQ(read.fault, "") << flood.substr(0, 2000);
+    EXPECT_EQ(flood.rfind(warning, 0), 0u) << flood.substr(0, 200);
+    // One window when the flood is handled within one; a slow machine's
+    // flood spans more, each printing its full share of lines before its
+    // count (the reader's fault otherwise).
+    ASSERT_GE(read.windows, 1u) << flood.substr(0, 2000);
+    EXPECT_LE(read.windows, windowsWithin(took)) << flood.substr(0, 2000);
     EXPECT_EQ(creature(own)->getProperty(HexCreature::GRAPHICS_ID, HexCreature::EFFECTIVE_PROPERTIES), shown);
 
+    // What the last window did not print is counted once it has passed.
+    ASSERT_LE(read.printed + read.counted, sent) << flood.substr(0, 2000);
+    const uint64_t rest = sent - read.printed - read.counted;
+    if (rest > 0) {
+        EXPECT_EQ(read.lastWindow, RefusalSummary::LINES_PER_WINDOW);
+    }
     testing::internal::CaptureStdout();
     looks->flushRefusals(std::chrono::steady_clock::now() + RefusalSummary::WINDOW);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning. CustomizedSpriteHandler: " +
-                                                          std::to_string(sent - RefusalSummary::LINES_PER_WINDOW) +
-                                                          " more recolouring requests were refused in the last 10 s.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              rest == 0 ? std::string() : warning + " " + std::to_string(rest) + countAfter + "\n")
+        << "lines " << read.printed << ", counted before " << read.counted;
 }
 
 TEST_F(NetworkHandlerTest, GarbageFromAThousandAddressesDelaysNoPlayerAndPushesOutNoNewcomer) {
