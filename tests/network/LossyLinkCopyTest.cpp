@@ -29,6 +29,7 @@
 #include "UdpRelay.h"
 #include "events/HexEvent.h"
 #include "events/HexEventSerializer.h"
+#include "network/LinkProof.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,8 @@ public:
             request->setField(HexEvent::COUNT, &number, sizeof(number));
             const uint8_t* end =
                 HexEventSerializer::serializeEvent(*request, buffer.data(), buffer.data() + buffer.size());
-            return static_cast<std::size_t>(end - buffer.data());
+            // As the client's, it proves the client's link.
+            return LinkProof::append(buffer, static_cast<std::size_t>(end - buffer.data()), linkKey);
         });
     }
 
@@ -161,6 +163,10 @@ private:
         if (event != nullptr && event->getType() == HexEvent::PAUSE_GAME_EVENT) {
             paused = event->getValue<bool>(HexEvent::PAUSED);
         }
+        // The verdict tells the link's key, which the requests slipped in prove.
+        if (event != nullptr && event->getType() == HexEvent::VERSION_CHECK_EVENT && event->hasField(HexEvent::LINK_KEY)) {
+            linkKey = event->getValue<uint64_t>(HexEvent::LINK_KEY);
+        }
         if (draw(toClientDraw, loss)) {
             ++droppedCount;
             return UdpRelay::DROP;
@@ -176,6 +182,7 @@ private:
     std::mt19937 toClientDraw;
     uint32_t lastClientNumber = 0; // as the client numbered it
     uint32_t inserted = 0;         // requests slipped in
+    uint64_t linkKey = 0;          // from the server's verdict
     std::atomic<uint64_t> fromClient{0};
     std::atomic<uint64_t> fromServer{0};
     std::atomic<uint64_t> repairsFromClient{0};

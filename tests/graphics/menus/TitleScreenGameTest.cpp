@@ -213,7 +213,9 @@ TEST_F(TitleScreenGameTest, ANewGameOnAPortInUseFailsAtOnceNamingThePort) {
     title->getField("seed_field")->setText("7");
     title->getField("port_field")->setText(port);
     game.click(title->getButton("Create World")->getPos());
-    ASSERT_EQ(title->getState(), TitleMenu::CREATING_WORLD);
+    // The child may already have failed within the frames of the click.
+    ASSERT_TRUE(title->getState() == TitleMenu::CREATING_WORLD || title->getState() == TitleMenu::WORLD_START_FAILED)
+        << title->getState();
     // Loading the libraries takes a few seconds; a world of this size far longer.
     ASSERT_TRUE(game.waitFor([&] { return title->getState() != TitleMenu::CREATING_WORLD; },
                              std::chrono::seconds(30)))
