@@ -189,10 +189,15 @@ protected:
         for (size_t i = 0; i < players.size(); ++i) {
             const Player& player = players[i];
             inGame += !player.creatureId.empty();
-            std::printf("player %zu: %s after %.1f s; %u creature requests sent, %u reached the server, %u control "
-                        "answers reached the client, %u datagrams dropped\n",
-                        i + 1, player.creatureId.empty() ? "no creature" : ("creature " + player.creatureId).c_str(),
-                        player.seconds, player.link->creatureRequestsSent(), player.link->creatureRequestsPassed(),
+            char got[64];
+            if (player.creatureId.empty()) {
+                std::snprintf(got, sizeof got, "no creature");
+            } else {
+                std::snprintf(got, sizeof got, "creature %s after %.1f s", player.creatureId.c_str(), player.seconds);
+            }
+            std::printf("player %zu: %s; %u creature requests sent, %u reached the server, %u control answers "
+                        "reached the client, %u datagrams dropped\n",
+                        i + 1, got, player.link->creatureRequestsSent(), player.link->creatureRequestsPassed(),
                         player.link->controlAnswersPassed(), player.link->dropped());
         }
         std::printf("%d of %zu first-time players control a creature within %lld s at %g %% loss each way\n", inGame,
