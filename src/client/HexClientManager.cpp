@@ -16,6 +16,8 @@ HexClientManager::HexClientManager(HexWorld* world, std::string profileUid)
     add(HexEvent::WORLD_INFO_EVENT, &HexClientManager::processWorldInfoEvent);
     add(HexEvent::CREATURE_CONTROL_EVENT, &HexClientManager::processCreatureControlEvent);
     add(HexEvent::CREATURE_SETUP_REQUEST_EVENT, &HexClientManager::processCreatureSetupRequestEvent);
+    add(HexEvent::CREATURE_CONTROL_REQUEST_EVENT, &HexClientManager::processCreatureControlRequestEvent);
+    add(HexEvent::DISCONNECT_EVENT, &HexClientManager::processDisconnectEvent);
 }
 
 HexClientManager::~HexClientManager() = default;
@@ -26,8 +28,14 @@ void HexClientManager::armRetry() {
         [this](HexEvent*) { processSteadyTickEvent(); }, subscriptionLabel());
 }
 
+bool HexClientManager::anyPending() const {
+    return terrainSizePending || worldInfoPending || profileSetupPending || creatureRequest.has_value();
+}
+
 void HexClientManager::processNewConnectionEvent(HexEvent* event) {
     connectionId = event->getValue<uint64_t>(HexEvent::CONNECTION_ID);
+    // A new log-in: the server asks anew for the creature it lacks.
+    creatureRequest.reset();
     EventHandler::addEvent(HexEvent::makeTickRequestEvent());
     EventHandler::addEvent(HexEvent::makeTerrainSizeRequestEvent());
     EventHandler::addEvent(HexEvent::makeWorldInfoRequestEvent(connectionId));
@@ -48,7 +56,12 @@ void HexClientManager::processSteadyTickEvent() {
     if (profileSetupPending) {
         EventHandler::addEvent(HexEvent::makeProfileSetupRequestEvent(profileUid, connectionId));
     }
-    if (terrainSizePending || worldInfoPending || profileSetupPending) {
+    if (creatureRequest) {
+        EventHandler::addEvent(HexEvent::makeCreatureControlRequestEvent(
+            creatureRequest->connectionId, creatureRequest->profileUid, 0, creatureRequest->creatureType,
+            creatureRequest->name));
+    }
+    if (anyPending()) {
         armRetry();
     }
 }
@@ -57,6 +70,37 @@ void HexClientManager::processTerrainSizeEvent(HexEvent*) { terrainSizePending =
 
 void HexClientManager::processWorldInfoEvent(HexEvent*) { worldInfoPending = false; }
 
-void HexClientManager::processCreatureControlEvent(HexEvent*) { profileSetupPending = false; }
+void HexClientManager::processCreatureControlEvent(HexEvent*) {
+    profileSetupPending = false;
+    creatureRequest.reset();
+}
 
 void HexClientManager::processCreatureSetupRequestEvent(HexEvent*) { profileSetupPending = false; }
+
+void HexClientManager::processCreatureControlRequestEvent(HexEvent* event) {
+    if (event->getValue<uint64_t>(HexEvent::CREATURE_ID) != 0) {
+        return; // control of an existing creature: no part of the log-in
+    }
+    CreatureRequest request{event->getValue<uint64_t>(HexEvent::CONNECTION_ID),
+                            event->getValue<std::string>(HexEvent::PROFILE_UID),
+                            event->getValue<uint64_t>(HexEvent::CREATURE_TYPE),
+                            event->getValue<std::string>(HexEvent::NAME)};
+    if (creatureRequest == request) {
+        return; // a repeat of this very request (this manager's own, or the same choice again)
+    }
+    creatureRequest = std::move(request);
+    // Its first repeat comes a whole retry after the request.
+    armRetry();
+}
+
+void HexClientManager::processDisconnectEvent(HexEvent* event) {
+    if (connectionId == 0 || event->getValue<uint64_t>(HexEvent::CONNECTION_ID) != connectionId) {
+        return;
+    }
+    // Nothing reaches a server over an ended connection; a new one starts the log-in again.
+    terrainSizePending = false;
+    worldInfoPending = false;
+    profileSetupPending = false;
+    creatureRequest.reset();
+    retrySubscription.reset();
+}

@@ -111,7 +111,14 @@ void ServerRemoteActionHandler::processCreatureControlRequest(std::unique_ptr<He
         return;
     }
     if (controlledCreatureId != 0) {
-        return; // a repeat of its own request, sent before its creature's control arrived
+        // The connection has its creature: this is its request again, sent
+        // because the answer was lost on the way. Nothing new is made; the
+        // request becomes one for the creature the connection controls, which
+        // the log-in answers by telling the client that creature again.
+        forwardEvent(HexEvent::makeCreatureControlRequestEvent(event->getValue<uint64_t>(HexEvent::CONNECTION_ID),
+                                                               event->getValue<std::string>(HexEvent::PROFILE_UID),
+                                                               controlledCreatureId, 0, ""));
+        return;
     }
     requireProfileUid(*event);
     const auto creatureType = event->getValue<uint64_t>(HexEvent::CREATURE_TYPE);

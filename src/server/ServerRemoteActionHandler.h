@@ -28,6 +28,8 @@ public:
 private:
     // A new creature is one of the kind the creation window makes, under a
     // name cleaned as a rename cleans it; control of an existing one only of
-    // the connection's own creature.
+    // the connection's own creature. A connection that controls a creature
+    // asking for a new one asks again (its answer was lost): it is answered
+    // with the creature it controls.
     void processCreatureControlRequest(std::unique_ptr<HexEvent> event, uint64_t controlledCreatureId);
 };

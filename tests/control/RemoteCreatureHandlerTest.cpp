@@ -14,6 +14,7 @@
 #include "items/HexContainer.h"
 #include "items/HexContainerManager.h"
 #include "random/HexRandom.h"
+#include "server/ServerRemoteActionHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,19 @@ protected:
         EventHandler::getInstance()->processEvents();
         testing::internal::GetCapturedStdout();
     }
-    // The (kind, creature or connection id) of the log-in events the event causes.
-    std::vector<std::pair<E::EventType, uint64_t>> answer(std::unique_ptr<HexEvent> event) {
+    // The (kind, creature or connection id) of the log-in events the event
+    // causes; with a gate, the event comes from a client whose connection
+    // controls the given creature, as the network hands it in.
+    std::vector<std::pair<E::EventType, uint64_t>> answer(std::unique_ptr<HexEvent> event,
+                                                          ServerRemoteActionHandler* gate = nullptr,
+                                                          uint64_t connectionControls = 0) {
         EventRecorder recorder({E::CREATURE_CONTROL_EVENT, E::MAIN_CREATURE_CREATED_EVENT,
                                 E::CREATURE_SETUP_REQUEST_EVENT, E::CREATURE_INFO_EVENT});
-        EventHandler::addEvent(std::move(event));
+        if (gate != nullptr) {
+            gate->processEvent(std::move(event), connectionControls);
+        } else {
+            EventHandler::addEvent(std::move(event));
+        }
         drain();
         std::vector<std::pair<E::EventType, uint64_t>> result;
         for (const Recorded& entry : recorder.take()) {
@@ -220,6 +229,64 @@ TEST_F(RemoteCreatureHandlerTest, OneProfilePlaysOnOneConnectionAndStartsOnlyOnc
     drain();
     EXPECT_TRUE(answer(newCreature(5, PLAYER_A)).empty());
     EXPECT_TRUE(handler->getAllRemoteCreatures().empty());
+}
+
+// A client repeats its log-in requests until they are answered; over a lossy
+// link the server may see each several times, before and after its
+// connection learnt the creature. Each repeat is answered with the creature
+// already made or logged in: none is made or loaded twice, and the player
+// stays logged in.
+TEST_F(RemoteCreatureHandlerTest, RepeatedLogInRequestsFromTheNetworkAreAnsweredWithTheSameCreature) {
+    build();
+    ServerRemoteActionHandler gate(world.get());
+    using Events = std::vector<std::pair<E::EventType, uint64_t>>;
+    const uint64_t human = HexCreatureLibrary::getInstance()->getCreatureId("human");
+    auto request = [&](uint64_t connection, const std::string& uid) {
+        return E::makeCreatureControlRequestEvent(connection, uid, 0, human, "Ann");
+    };
+
+    EXPECT_EQ(answer(E::makeProfileSetupRequestEvent(PLAYER_A, 3), &gate),
+              (Events{{E::CREATURE_SETUP_REQUEST_EVENT, 3}}));
+    const Events made = answer(request(3, PLAYER_A), &gate);
+    ASSERT_EQ(made.size(), 3u);
+    const uint64_t player = made.front().second;
+    const size_t creatures = world->getAllCreatures().size();
+
+    struct Repeat {
+        const char* label;
+        bool profile;         // the profile set-up, else the request for a new creature
+        uint64_t connectionKnows; // the creature the connection controls when it arrives
+    };
+    for (const Repeat& repeat : {Repeat{"a request before the connection learnt its creature", false, 0},
+                                 Repeat{"a request after", false, player},
+                                 Repeat{"a profile set-up before", true, 0},
+                                 Repeat{"a profile set-up after", true, player}}) {
+        SCOPED_TRACE(repeat.label);
+        const Events again = answer(repeat.profile ? E::makeProfileSetupRequestEvent(PLAYER_A, 3)
+                                                   : request(3, PLAYER_A),
+                                    &gate, repeat.connectionKnows);
+        EXPECT_EQ(again, (Events{{E::CREATURE_CONTROL_EVENT, player}}));
+        EXPECT_EQ(lastControlConnection, 3u);
+        EXPECT_EQ(world->getAllCreatures().size(), creatures);
+        EXPECT_EQ(handler->getAllRemoteCreatures(), std::set<uint64_t>{player});
+        EXPECT_EQ(world->getPlayerCreatures().count(player), 1u) << "still logged in";
+    }
+
+    // A returning player: logged in once, its repeats told the same creature.
+    world->disconnectPlayerCreature(player);
+    drain();
+    ASSERT_TRUE(handler->isStoredPlayerCreature(PLAYER_A));
+    const Events back = answer(E::makeProfileSetupRequestEvent(PLAYER_A, 8), &gate);
+    ASSERT_FALSE(back.empty());
+    const size_t loggedIn = world->getAllCreatures().size();
+    for (uint64_t connectionKnows : {uint64_t{0}, player}) {
+        EXPECT_EQ(answer(E::makeProfileSetupRequestEvent(PLAYER_A, 8), &gate, connectionKnows),
+                  (Events{{E::CREATURE_CONTROL_EVENT, player}}));
+        EXPECT_EQ(world->getAllCreatures().size(), loggedIn);
+    }
+    EXPECT_EQ(answer(request(8, PLAYER_A), &gate, player), (Events{{E::CREATURE_CONTROL_EVENT, player}}));
+    EXPECT_EQ(world->getAllCreatures().size(), loggedIn);
+    EXPECT_EQ(handler->getAllRemoteCreatures(), std::set<uint64_t>{player});
 }
 
 TEST_F(RemoteCreatureHandlerTest, AStoredPlayerLogsInAndANewOneIsAskedToSetUp) {

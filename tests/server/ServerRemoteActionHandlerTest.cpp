@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,13 +109,29 @@ TEST_F(ServerRemoteActionHandlerTest, LogInRequestsPassAndControlIsOnlyOfANewCre
         uint64_t requested, controlled;
         bool passes;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{0, OWN, false}, Case{OWN, OWN, true}, Case{OTHER, OWN, false},
+    for (const Case& c : {Case{0, 0, true}, Case{0, OWN, true}, Case{OWN, OWN, true}, Case{OTHER, OWN, false},
                           Case{OTHER, 0, false}}) {
         std::vector<std::unique_ptr<HexEvent>> request;
         request.push_back(E::makeCreatureControlRequestEvent(55, UID, c.requested, human(), "Ann"));
         EXPECT_EQ(passed(std::move(request), c.controlled).size(), c.passes ? 1u : 0u)
             << c.requested << " by " << c.controlled;
     }
+
+    // A new-creature request from a connection that has its creature is that
+    // request again (the answer was lost): it asks for the creature it holds,
+    // so that it is told it again, and never for another one.
+    std::optional<std::unique_ptr<HexEvent>> forwarded;
+    auto watch = EventHandler::subscribeToEvent(
+        E::CREATURE_CONTROL_REQUEST_EVENT, [&](HexEvent* event) { forwarded = std::make_unique<HexEvent>(*event); },
+        subscriptionLabel());
+    gate.processEvent(E::makeCreatureControlRequestEvent(55, UID, 0, human(), "Ann"), OWN);
+    EventHandler::getInstance()->processEvents();
+    ASSERT_TRUE(forwarded.has_value());
+    const HexEvent& again = **forwarded;
+    EXPECT_EQ(again.getValue<uint64_t>(E::CONNECTION_ID), 55u);
+    EXPECT_EQ(again.getValue<std::string>(E::PROFILE_UID), UID);
+    EXPECT_EQ(again.getValue<uint64_t>(E::CREATURE_ID), OWN);
+    EXPECT_EQ(again.getValue<uint64_t>(E::CREATURE_TYPE), 0u);
 }
 
 TEST_F(ServerRemoteActionHandlerTest, ANewPlayerNeedsAWellFormedUidTheCreationWindowsKindAndAShownName) {
