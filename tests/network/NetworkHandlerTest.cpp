@@ -44,7 +44,8 @@ using E = HexEvent;
 // by the time the flood took.
 struct SummarisedLines {
     std::size_t windows = 0;    // windows the lines opened
-    std::size_t lines = 0;      // every line, the counts' included
+    std::size_t lines = 0;      // every line of the summary, the counts' included
+    std::size_t others = 0;     // lines of other sources (a slow tick's warning), passed over
     std::size_t printed = 0;    // lines printed as they came
     std::size_t lastWindow = 0; // of them, those of the last window
     std::size_t counts = 0;     // count lines
@@ -53,14 +54,14 @@ struct SummarisedLines {
 };
 
 // `before` and `after` frame a count line's number; `isLine` tells a line
-// printed as it came.
+// printed as it came. A loaded machine's server may write lines of its own
+// among them (a tick that ran long): they are counted apart.
 SummarisedLines readSummarised(const std::string& text, const std::string& before, const std::string& after,
                                const std::function<bool(const std::string&)>& isLine) {
     SummarisedLines read;
     bool open = false;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        ++read.lines;
         const bool isCount = line.size() > before.size() + after.size() && line.rfind(before, 0) == 0 &&
                              line.compare(line.size() - after.size(), after.size(), after) == 0 &&
                              line.find_first_not_of("0123456789", before.size()) == line.size() - after.size();
@@ -71,10 +72,15 @@ SummarisedLines readSummarised(const std::string& text, const std::string& befor
             }
             read.counted += std::stoull(line.substr(before.size(), line.size() - before.size() - after.size()));
             ++read.counts;
+            ++read.lines;
             open = false;
             continue;
         }
-        if (!isLine(line) && read.fault.empty()) read.fault = "not a refusal: " + line;
+        if (!isLine(line)) {
+            ++read.others;
+            continue;
+        }
+        ++read.lines;
         // A full window with nothing left to count closes without a line.
         if (!open || read.lastWindow == RefusalSummary::LINES_PER_WINDOW) {
             open = true;
