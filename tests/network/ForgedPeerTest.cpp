@@ -20,8 +20,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,16 +39,6 @@ std::size_t tickAnswers(const RawPlayer& player) {
     std::size_t count = 0;
     for (const auto& event : player.received) count += event->getType() == E::TICK_EVENT;
     return count;
-}
-
-std::vector<std::string> chatHeard(const RawPlayer& listener, uint64_t speaker) {
-    std::vector<std::string> heard;
-    for (const auto& event : listener.received) {
-        if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == speaker) {
-            heard.push_back(event->getValue<std::string>(E::TEXT));
-        }
-    }
-    return heard;
 }
 
 // Forged requests in a logged-in player's name, numbered just past its count,
@@ -84,14 +74,14 @@ TEST(ForgedPeerTest, RequestsWithoutTheLinksKeyLockNobodyOutAndSpeakForNobody) {
     }
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
     while (std::chrono::steady_clock::now() < end &&
-           (tickAnswers(player) < REQUESTS || chatHeard(bystander, creature).empty())) {
+           (tickAnswers(player) < REQUESTS || bystander.chatHeard(creature).empty())) {
         player.take(20ms);
         bystander.take(20ms);
     }
     bystander.take(300ms);
     std::printf("after the forgeries: %zu of %zu tick requests answered\n", tickAnswers(player), REQUESTS);
     EXPECT_GE(tickAnswers(player), REQUESTS) << "the player's own requests were passed over";
-    EXPECT_EQ(chatHeard(bystander, creature), std::vector<std::string>{"mine"});
+    EXPECT_EQ(bystander.chatHeard(creature), std::vector<std::string>{"mine"});
 
     const std::string output = server.process.output();
     EXPECT_EQ(output.find("Connection closed"), std::string::npos) << "a forged leave logged the player out";

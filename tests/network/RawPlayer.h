@@ -98,6 +98,16 @@ public:
         while (std::chrono::steady_clock::now() < end) takeOne();
     }
 
+    // The chat lines of the speaker's creature received so far, in order.
+    std::vector<std::string> chatHeard(uint64_t speaker) const {
+        std::vector<std::string> heard;
+        for (const auto& event : received) {
+            if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == speaker) {
+                heard.push_back(event->getValue<std::string>(E::TEXT));
+            }
+        }
+        return heard;
+    }
     // The server's secret for this link, from its verdict.
     uint64_t linkKey() const { return key; }
     // The highest number of the server's datagrams received.

@@ -74,12 +74,7 @@ TEST(RepairAbuseTest, AChatRequestThatComesTwiceOrLateIsHeardOnceEach) {
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
     while (std::chrono::steady_clock::now() < end && (heard.empty() || heard.back() != "seven")) {
         bystander.take(50ms);
-        heard.clear();
-        for (const auto& event : bystander.received) {
-            if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == creature) {
-                heard.push_back(event->getValue<std::string>(E::TEXT));
-            }
-        }
+        heard = bystander.chatHeard(creature);
     }
     // A chat line is its own act: late, it is still the player's word.
     EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "four", "six", "five", "seven"}));
@@ -116,18 +111,14 @@ TEST(RepairAbuseTest, ChatLinesBehindALateAndDoublingLinkAreEachHeardOnce) {
         speaker.takeUntil(std::chrono::steady_clock::now() + 20ms);
         bystander.takeUntil(std::chrono::steady_clock::now() + 1ms);
     }
-    std::multiset<std::string> heard;
+    const auto hear = [&bystander, creature] {
+        const std::vector<std::string> lines = bystander.chatHeard(creature);
+        return std::multiset<std::string>(lines.begin(), lines.end());
+    };
     const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
-    do {
-        bystander.take(50ms);
-        heard.clear();
-        for (const auto& event : bystander.received) {
-            if (event->getType() == E::CHAT_MESSAGE_EVENT && event->getValue<uint64_t>(E::CREATURE_ID) == creature) {
-                heard.insert(event->getValue<std::string>(E::TEXT));
-            }
-        }
-    } while (heard.size() < LINES && std::chrono::steady_clock::now() < end);
-    bystander.take(300ms);
+    while (hear().size() < LINES && std::chrono::steady_clock::now() < end) bystander.take(50ms);
+    bystander.take(300ms); // a second copy would come now
+    const std::multiset<std::string> heard = hear();
     std::multiset<std::string> said;
     for (int line = 0; line < LINES; ++line) said.insert("line " + std::to_string(line));
     std::size_t once = 0;
