@@ -858,9 +858,7 @@ bool ServerConnectionHandler::repairRange(uint32_t first, uint32_t amount) {
                 return false;
             }
             repair(lost);
-            const bool touchedByLaterNews = lost.subject == SentPacketLog::Subject::CREATURE ||
-                                            lost.subject == SentPacketLog::Subject::CLOCK;
-            if (!touchedByLaterNews && repairCopies.size() < SentPacketLog::CAPACITY) {
+            if (lost.subject != SentPacketLog::Subject::CLOCK && repairCopies.size() < SentPacketLog::CAPACITY) {
                 for (uint32_t delay : REPAIR_COPY_DELAYS) {
                     repairCopies.push_back({lost, now + delay});
                 }

@@ -425,10 +425,10 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     EXPECT_THROW(request(lostRequest(first + 100000, 50)), PeerRequestCheck::Refused);
     EXPECT_TRUE(received().empty());
 
-    // No request can bring a repair again, so the repair of a thing that no
-    // later news may touch (the tile and its items, the column) comes again
-    // by itself twice, in case it was lost too; the creature's next news
-    // mends it anyway. Then no more, named or not.
+    // No request can bring a repair again, so the repair of each thing (the
+    // tile and its items, the column, the creature, which may stand still
+    // for minutes) comes again by itself twice, in case it was lost too.
+    // Then no more, named or not.
     const auto steadyTicks = [&](uint32_t ticks) {
         for (uint32_t tick = 0; tick < ticks; ++tick) {
             TickHandler::getInstance()->tick();
@@ -450,6 +450,9 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
         steadyTicks(1);
         waited = delay;
         auto got = peer.receiveAll(std::chrono::milliseconds(50));
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                                [](const auto& event) { return event->getType() == E::CREATURE_INFO_EVENT; }))
+            << "the creature's copy at " << delay;
         std::erase_if(got, [](const auto& event) { return event->getType() == E::CREATURE_INFO_EVENT; });
         types.clear();
         for (auto& event : got) {
