@@ -55,6 +55,17 @@ void SentPacketLog::note(uint32_t number, const HexEvent& event) {
 
 void SentPacketLog::noteRepair(uint32_t number) { entries[number % CAPACITY] = Entry{number, Subject::NONE, 0, {}}; }
 
+void SentPacketLog::noteFirstRepair(uint32_t number, const HexEvent& event) {
+    Entry entry = subjectOf(event);
+    if (entry.subject != Subject::CREATURE) {
+        noteRepair(number);
+        return;
+    }
+    entry.number = number;
+    entry.repair = true;
+    entries[number % CAPACITY] = entry;
+}
+
 bool SentPacketLog::take(uint32_t first, uint32_t amount, const std::function<bool(const Entry&)>& repair) {
     std::set<Entry> repaired; // in this call: a thing whose news filled several datagrams is sent once
     amount = std::min(amount, CAPACITY);

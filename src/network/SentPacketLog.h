@@ -8,7 +8,9 @@
 // the client repeats (it may be lost on the way too) costs nothing more; and a
 // repair is noted as carrying nothing (noteRepair), so that no request can make
 // a repair come again: what a peer can draw out of the log is bounded by what
-// the connection sent it, however often it asks.
+// the connection sent it, however often it asks. A creature's first repair is
+// the one exception: repaired once more when its loss is named (and never
+// again), it at most doubles what a peer can draw out.
 //
 // Main thread only (the server's connection).
 #pragma once
@@ -36,6 +38,7 @@ public:
         Subject subject = Subject::NONE;
         uint64_t id = 0; // a creature, item or container
         HexCoord pos;    // a tile, or a column at level 0
+        bool repair = false; // the datagram carried a repair (which may be repaired once more)
         bool operator<(const Entry& other) const;
     };
 
@@ -47,6 +50,10 @@ public:
     void note(uint32_t number, const HexEvent& event);
     // The datagram numbered so carried a repair: never to be repaired itself.
     void noteRepair(uint32_t number);
+    // The datagram numbered so carried the first repair of a creature: its
+    // loss, named, is repaired once more (a creature standing still may have
+    // no news for minutes that would mend it), and that repair never.
+    void noteFirstRepair(uint32_t number, const HexEvent& event);
     // Hands each thing the datagrams numbered first to first + amount - 1
     // carried news of to `repair`, once a call, of the numbers still held and
     // not taken before, and takes those numbers. When `repair` answers false

@@ -817,7 +817,11 @@ void ServerConnectionHandler::sendColumnContents(const HexCoord2d& column) {
 
 void ServerConnectionHandler::noteNumbered(uint32_t number, const HexEvent& event, std::size_t bytes) {
     if (repairing) {
-        sentPackets.noteRepair(number);
+        if (firstCreatureRepair) {
+            sentPackets.noteFirstRepair(number, event);
+        } else {
+            sentPackets.noteRepair(number);
+        }
         repairAllowance -= static_cast<double>(bytes);
         return;
     }
@@ -857,8 +861,14 @@ bool ServerConnectionHandler::repairRange(uint32_t first, uint32_t amount) {
             if (repairAllowance <= 0) {
                 return false;
             }
+            firstCreatureRepair = lost.subject == SentPacketLog::Subject::CREATURE && !lost.repair;
             repair(lost);
-            if (lost.subject != SentPacketLog::Subject::CLOCK && repairCopies.size() < SentPacketLog::CAPACITY) {
+            firstCreatureRepair = false;
+            // A creature's lost repair is repaired once more on request, and
+            // the clock is told at every heartbeat.
+            const bool insuredOtherwise = lost.subject == SentPacketLog::Subject::CREATURE ||
+                                          lost.subject == SentPacketLog::Subject::CLOCK;
+            if (!insuredOtherwise && repairCopies.size() < SentPacketLog::CAPACITY) {
                 for (uint32_t delay : REPAIR_COPY_DELAYS) {
                     repairCopies.push_back({lost, now + delay});
                 }
@@ -901,6 +911,7 @@ void ServerConnectionHandler::sendAsRepairs(const std::function<void()>& send) {
         send();
     } catch (...) {
         repairing = false;
+        firstCreatureRepair = false;
         throw;
     }
     repairing = false;

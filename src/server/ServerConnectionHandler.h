@@ -44,14 +44,15 @@ public:
     // is mended at once, and a request naming everything gets this much.
     static constexpr double REPAIR_SAVINGS_BYTES = 16 * 1024;
     // A repair is never repaired itself (no request could then draw repairs
-    // out for ever), so the repair of a thing (a column, a tile and its
-    // items, an item, a container, a creature) is sent again after each of
-    // these waits (steady ticks), from the state of then: a lost repair would
-    // otherwise leave it wrong on the client until news of it comes again,
-    // which for an item lying on the ground, or a creature standing still
-    // with a wound, may be never or minutes later. The clock is told at every
-    // heartbeat. Copies wait, when the budget is spent, behind the repairs it
-    // stopped.
+    // out for ever), so the repair of a thing that no later news may touch
+    // (a column, a tile and its items, an item, a container) is sent again
+    // after each of these waits (steady ticks), from the state of then: a
+    // lost repair would otherwise leave it wrong on the client for good (an
+    // item lying on the ground). A creature's first repair is insured
+    // otherwise: its loss, named by the client, is repaired once more
+    // (SentPacketLog::noteFirstRepair), which costs bytes only when it was
+    // lost, while a copy would double every creature's repair.
+    // Copies wait, when the budget is spent, behind the repairs it stopped.
     static constexpr std::array<uint32_t, 2> REPAIR_COPY_DELAYS{15, 60};
     // Ranges of a request that the budget stopped, kept to be repaired as the
     // budget grows again, at most.
@@ -213,6 +214,7 @@ private:
     RequestRecency requests;                                   // the requests taken last for each state they set
     uint64_t linkKey;                                          // drawn at construction, told only to the peer
     bool repairing = false;                                    // the datagrams sent now are repairs
+    bool firstCreatureRepair = false;                          // ... the first repair of a creature's news
     double repairAllowance = 0;                                // bytes of repairs that may be sent now
     struct RepairCopy {
         SentPacketLog::Entry thing;

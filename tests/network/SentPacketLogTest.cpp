@@ -73,6 +73,22 @@ TEST(SentPacketLogTest, LostNumbersAreTakenOnceEachThingOnceAndOnlyWhileRemember
     EXPECT_EQ(log.take(0, 0xFFFFFFFFu).size(), 1u);
 }
 
+// A repair carries nothing to repair, but for a creature's first repair,
+// which is repaired once more: a creature standing still may have no news
+// that would mend it.
+TEST(SentPacketLogTest, OnlyACreaturesFirstRepairIsRepairedOnceMore) {
+    SentPacketLog log;
+    log.noteRepair(50);
+    log.noteFirstRepair(51, *E::makeItemPlacedEvent(9, HexCoord(1, 1, 1)));
+    log.noteFirstRepair(52, *E::makeCreatureOutOfRangeEvent(7));
+    const std::vector<SentPacketLog::Entry> taken = log.take(50, 3);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].subject, S::CREATURE);
+    EXPECT_EQ(taken[0].id, 7u);
+    EXPECT_TRUE(taken[0].repair);
+    EXPECT_TRUE(log.take(50, 3).empty());
+}
+
 // A repair that the budget stops leaves the thing it stopped at, and those
 // after it, for a later call; what it went through stays taken.
 TEST(SentPacketLogTest, ARepairStoppedByTheBudgetLeavesTheRestForLater) {

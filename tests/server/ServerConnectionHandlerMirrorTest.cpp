@@ -425,10 +425,10 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     EXPECT_THROW(request(lostRequest(first + 100000, 50)), PeerRequestCheck::Refused);
     EXPECT_TRUE(received().empty());
 
-    // No request can bring a repair again, so the repair of each thing (the
-    // tile and its items, the column, the creature, which may stand still
-    // for minutes) comes again by itself twice, in case it was lost too.
-    // Then no more, named or not.
+    // No request can bring a repair again, so the repair of a thing that no
+    // later news may touch (the tile and its items, the column) comes again
+    // by itself twice, in case it was lost too; the creature's next news
+    // mends it anyway. Then no more, named or not.
     const auto steadyTicks = [&](uint32_t ticks) {
         for (uint32_t tick = 0; tick < ticks; ++tick) {
             TickHandler::getInstance()->tick();
@@ -450,9 +450,6 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
         steadyTicks(1);
         waited = delay;
         auto got = peer.receiveAll(std::chrono::milliseconds(50));
-        EXPECT_TRUE(std::any_of(got.begin(), got.end(),
-                                [](const auto& event) { return event->getType() == E::CREATURE_INFO_EVENT; }))
-            << "the creature's copy at " << delay;
         std::erase_if(got, [](const auto& event) { return event->getType() == E::CREATURE_INFO_EVENT; });
         types.clear();
         for (auto& event : got) {
@@ -485,6 +482,18 @@ TEST_F(ServerConnectionHandlerMirrorTest, WhatAClientLostComesAgainAsItStandsNow
     EXPECT_EQ(stepAgain[1]->getType(), E::CREATURE_START_MOVE_EVENT);
     EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::POS), to);
     EXPECT_EQ(stepAgain[1]->getValue<HexCoord>(E::TARGET_POS), from);
+    // A creature's repair that was lost in turn is repaired once more when
+    // named (a creature standing still may have no news that would mend it),
+    // and that repair never.
+    const auto nameLost = [&](const std::vector<std::unique_ptr<HexEvent>>& lost) {
+        request(lostRequest(lost.front()->getValue<uint32_t>(E::COUNT), static_cast<uint32_t>(lost.size())));
+        return peer.receiveAll(std::chrono::milliseconds(50));
+    };
+    const auto stepOnceMore = nameLost(stepAgain);
+    ASSERT_EQ(stepOnceMore.size(), 2u);
+    EXPECT_EQ(stepOnceMore[0]->getType(), E::CREATURE_INFO_EVENT);
+    EXPECT_EQ(stepOnceMore[1]->getType(), E::CREATURE_START_MOVE_EVENT);
+    EXPECT_TRUE(nameLost(stepOnceMore).empty());
 
     // A creature gone from the world since is taken off the client's terrain.
     connection->sendCreatureInfoEvent(OTHER, HexCreature::EFFECTIVE_PROPERTIES);
