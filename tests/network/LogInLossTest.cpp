@@ -217,8 +217,18 @@ protected:
                 << player.process->output().substr(0, 3000) << player.process->errors().substr(0, 2000);
             EXPECT_LE(player.seconds, static_cast<double>(GameProcess::timeLimit(LOG_IN_LIMIT).count()) / 1000.0);
             EXPECT_TRUE(ids.insert(player.creatureId).second) << "two players hold creature " << player.creatureId;
-            const std::string record = view(*server, "0 " + player.creatureId);
-            EXPECT_EQ(record.substr(0, record.find('\n')), player.controlLine);
+            // The client may have named its creature before the creature's
+            // record reached it over the lossy link (its cell reads 0,0,0
+            // then): its copy is to agree soon after.
+            const auto firstLine = [](const std::string& record) { return record.substr(0, record.find('\n')); };
+            const std::string serverLine = firstLine(view(*server, "0 " + player.creatureId));
+            std::string clientLine = player.controlLine;
+            const auto end = std::chrono::steady_clock::now() + GameProcess::timeLimit(10s);
+            while (clientLine != serverLine && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(250ms);
+                clientLine = firstLine(view(*player.process, "0"));
+            }
+            EXPECT_EQ(clientLine, serverLine);
         }
         EXPECT_EQ(creatureCount(*server), creaturesBefore + static_cast<int>(players.size()))
             << "one creature per player, however often it asked";
